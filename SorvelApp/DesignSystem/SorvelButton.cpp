@@ -1,0 +1,71 @@
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+
+#include "SorvelApp/DesignSystem/ButtonPainting.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+
+#include <QtCore/QtMath>
+#include <QtGui/QPainter>
+
+namespace sorvel {
+
+namespace {
+QFont labelFont(const EnvironmentValues& env) { return sorvelFont(12, FontWeight::medium, std::nullopt, env.sorvelTextScale); }
+}  // namespace
+
+SorvelButton::SorvelButton(const QString& title, bool primary, QWidget* parent)
+    : PressableButton(parent), primary_(primary) {
+    setText(title);
+    setPressAnimation(Animation::easeOut(0.14));
+    setHitShape(Shape::capsule());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QColor SorvelButton::fillColor() const {
+    const EnvironmentValues env = environment();
+    if (primary_) return Rgb{env.colorScheme == ColorScheme::dark ? 0xA89AEDu : 0x5752C5u}.color();
+    return SorvelPalette::card.resolve(env.colorScheme);
+}
+
+std::optional<QColor> SorvelButton::borderColor() const {
+    if (primary_) return std::nullopt;
+    return SorvelPalette::line.resolve(environment().colorScheme);
+}
+
+QColor SorvelButton::labelColor() const {
+    const EnvironmentValues env = environment();
+    if (primary_) return env.colorScheme == ColorScheme::dark ? Rgb{0x201A3B}.color() : QColor(Qt::white);
+    return SorvelPalette::ink.resolve(env.colorScheme);
+}
+
+double SorvelButton::drawnOpacity() const {
+    if (!isEnabled()) return 0.45;
+    return 1.0 - 0.25 * pressProgress();
+}
+
+double SorvelButton::drawnScale() const {
+    if (environment().sorvelReduceMotion) return 1.0;
+    return 1.0 - 0.02 * pressProgress();
+}
+
+QSize SorvelButton::sizeHint() const {
+    const QFontMetricsF metrics(labelFont(environment()));
+    return QSize(qCeil(metrics.horizontalAdvance(text()) + 28), qCeil(metrics.height() + 16));
+}
+
+void SorvelButton::paintEvent(QPaintEvent*) {
+    const EnvironmentValues env = environment();
+    QPainter painter(this);
+    CapsuleButtonLook look;
+    look.fill = fillColor();
+    look.border = borderColor();
+    look.text = labelColor();
+    look.font = labelFont(env);
+    look.opacity = drawnOpacity();
+    look.scale = drawnScale();
+    look.focusRing = hasFocus();
+    look.focusColor = SorvelPalette::violet.resolve(env.colorScheme);
+    paintCapsuleButton(painter, QRectF(rect()), text(), look);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,49 @@
+#include "SorvelApp/DesignSystem/SorvelFont.h"
+
+#include <QtGui/QFontDatabase>
+#include <QtGui/QGuiApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel {
+
+double sorvelFontSize(double size, double scale) {
+    const double p = std::max(size, 11.0);
+    if (p >= 20.0) return p;
+    // std::round rounds halves away from zero.
+    const double scaled = std::round(p * std::max(scale, 1.0));
+    return scaled >= 20.0 ? 20.0 : scaled;
+}
+
+QString sorvelFontFamily() {
+    static const QString family = [] {
+        const QString inter = QStringLiteral("Inter");
+        if (QFontDatabase::families().contains(inter)) return inter;
+        return QGuiApplication::font().family();
+    }();
+    return family;
+}
+
+QFont sorvelFont(double size, std::optional<FontWeight> weight, std::optional<FontDesign> design, double scale) {
+    QFont font;
+    const FontDesign chosenDesign = design.value_or(FontDesign::standard);
+    if (chosenDesign == FontDesign::monospaced) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    } else {
+        font.setFamily(sorvelFontFamily());
+    }
+    font.setStyleStrategy(QFont::PreferAntialias);
+    // Sizes are in points of the layout, which are the widgets' own units.
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(sorvelFontSize(size, scale)))));
+    switch (weight.value_or(FontWeight::regular)) {
+    case FontWeight::regular: font.setWeight(QFont::Normal); break;
+    case FontWeight::medium: font.setWeight(QFont::Medium); break;
+    case FontWeight::semibold: font.setWeight(QFont::DemiBold); break;
+    case FontWeight::bold: font.setWeight(QFont::Bold); break;
+    case FontWeight::heavy: font.setWeight(QFont::ExtraBold); break;
+    }
+    return font;
+}
+
+}  // namespace sorvel

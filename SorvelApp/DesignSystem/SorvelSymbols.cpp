@@ -1,0 +1,118 @@
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
+
+#include "SorvelApp/DesignSystem/BundleImage.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QPainter>
+#include <QtSvg/QSvgRenderer>
+
+#include <array>
+#include <cmath>
+
+namespace sorvel::SorvelSymbols {
+
+namespace {
+
+constexpr std::array entries{
+    SymbolEntry{"arrow.clockwise", "arrow.clockwise.svg"},
+    SymbolEntry{"checkmark", "checkmark.svg"},
+    SymbolEntry{"checkmark.shield", "checkmark.shield.svg"},
+    SymbolEntry{"chevron.down", "chevron.down.svg"},
+    SymbolEntry{"chevron.right", "chevron.right.svg"},
+    SymbolEntry{"clock", "clock.svg"},
+    SymbolEntry{"exclamationmark.shield", "exclamationmark.shield.svg"},
+    SymbolEntry{"exclamationmark.triangle", "exclamationmark.triangle.svg"},
+    SymbolEntry{"externaldrive", "externaldrive.svg"},
+    SymbolEntry{"folder", "folder.svg"},
+    SymbolEntry{"gearshape", "gearshape.svg"},
+    SymbolEntry{"house", "house.svg"},
+    SymbolEntry{"info.circle", "info.circle.svg"},
+    SymbolEntry{"lock.shield", "lock.shield.svg"},
+    SymbolEntry{"magnifyingglass", "magnifyingglass.svg"},
+    SymbolEntry{"pawprint.fill", "pawprint.fill.svg"},
+    SymbolEntry{"sparkles", "sparkles.svg"},
+    SymbolEntry{"square.grid.2x2", "square.grid.2x2.svg"},
+    SymbolEntry{"trash", "trash.svg"},
+    SymbolEntry{"xmark", "xmark.svg"},
+};
+
+// Line width of the icons (drawn at 2 on a 24-unit grid) for each weight.
+double strokeScale(std::optional<FontWeight> weight) {
+    switch (weight.value_or(FontWeight::regular)) {
+    case FontWeight::regular: return 0.85;
+    case FontWeight::medium: return 0.95;
+    case FontWeight::semibold: return 1.05;
+    case FontWeight::bold: return 1.2;
+    case FontWeight::heavy: return 1.4;
+    }
+    return 1.0;
+}
+
+QByteArray iconSource(const QString& path, std::optional<FontWeight> weight) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString source = QString::fromUtf8(file.readAll());
+    static const QRegularExpression strokeWidth(QStringLiteral("stroke-width=\"([0-9.]+)\""));
+    const double scale = strokeScale(weight);
+    QString result;
+    qsizetype last = 0;
+    for (auto it = strokeWidth.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += source.mid(last, match.capturedStart() - last);
+        result += QStringLiteral("stroke-width=\"%1\"").arg(match.captured(1).toDouble() * scale, 0, 'f', 2);
+        last = match.capturedEnd();
+    }
+    result += source.mid(last);
+    return result.toUtf8();
+}
+
+}  // namespace
+
+std::span<const SymbolEntry> table() { return entries; }
+
+std::optional<QString> resourcePath(std::string_view name) {
+    for (const SymbolEntry& entry : entries) {
+        if (entry.name == name) {
+            BundleImage::loadResources();
+            return QStringLiteral(":/Sorvel/Symbols/") +
+                   QString::fromUtf8(entry.file.data(), static_cast<qsizetype>(entry.file.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+QImage render(std::string_view name, double side, const QColor& color, double devicePixelRatio,
+              std::optional<FontWeight> weight) {
+    const auto path = resourcePath(name);
+    if (!path || side <= 0) return {};
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(*path)
+                            .arg(side)
+                            .arg(color.rgba())
+                            .arg(devicePixelRatio)
+                            .arg(static_cast<int>(weight.value_or(FontWeight::regular)));
+    static QHash<QString, QImage> cache;
+    if (auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+
+    QSvgRenderer renderer(iconSource(*path, weight));
+    if (!renderer.isValid()) return {};
+    const int pixels = std::max(1, static_cast<int>(std::lround(side * devicePixelRatio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        // Tint: keep the icon's coverage, take the colour.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    if (cache.size() > 512) cache.clear();
+    cache.insert(key, image);
+    return image;
+}
+
+}  // namespace sorvel::SorvelSymbols

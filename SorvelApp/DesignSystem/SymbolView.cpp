@@ -1,0 +1,71 @@
+#include "SorvelApp/DesignSystem/SymbolView.h"
+
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
+
+#include <QtCore/QtMath>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace {
+// A symbol set beside text of size p fills a square of 1.2 p (its strokes keep a margin inside).
+constexpr double sideForPointSize = 1.2;
+}  // namespace
+
+SymbolView::SymbolView(std::string name, double pointSize, std::optional<DynamicColor> color,
+                       std::optional<FontWeight> weight, QWidget* parent)
+    : View(parent), name_(std::move(name)), pointSize_(pointSize), color_(color), weight_(weight) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SymbolView::setName(std::string name) {
+    name_ = std::move(name);
+    update();
+}
+
+void SymbolView::setColor(std::optional<DynamicColor> color) {
+    color_ = color;
+    update();
+}
+
+void SymbolView::setResizable(bool resizable) {
+    resizable_ = resizable;
+    setSizePolicy(resizable ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                  resizable ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+QColor SymbolView::resolvedColor() const {
+    const EnvironmentValues env = environment();
+    return color_.value_or(env.foreground.value_or(SorvelPalette::ink)).resolve(env.colorScheme);
+}
+
+double SymbolView::side() const {
+    if (resizable_) return std::min(width(), height());
+    return sorvelFontSize(pointSize_, environment().sorvelTextScale) * sideForPointSize;
+}
+
+QSize SymbolView::sizeHint() const {
+    if (resizable_) return QSize(24, 24);
+    const int s = qCeil(side());
+    return QSize(s, s);
+}
+
+void SymbolView::environmentChanged() {
+    updateGeometry();
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    const double s = side();
+    const QImage image = SorvelSymbols::render(name_, s, resolvedColor(), devicePixelRatioF(), weight_);
+    if (image.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF((width() - s) / 2.0, (height() - s) / 2.0, s, s), image);
+}
+
+}  // namespace sorvel

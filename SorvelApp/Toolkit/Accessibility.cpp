@@ -1,0 +1,88 @@
+#include "SorvelApp/Toolkit/Accessibility.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
+
+namespace sorvel::Accessibility {
+
+namespace {
+
+constexpr const char* roleKey = "_sorvel_accessibleRole";
+constexpr const char* hiddenKey = "_sorvel_accessibleHidden";
+
+// The interface of a widget that carries a role or hiding of ours.
+class ToolkitAccessibleWidget : public QAccessibleWidget {
+public:
+    ToolkitAccessibleWidget(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QString text(QAccessible::Text kind) const override {
+        QString result = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && result.isEmpty()) {
+            if (auto* label = qobject_cast<QLabel*>(widget())) return label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget())) return button->text();
+        }
+        return result;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State result = QAccessibleWidget::state();
+        if (isHidden(widget())) result.invisible = true;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget()); button != nullptr && button->isCheckable()) {
+            result.checkable = true;
+            result.checked = button->isChecked();
+        }
+        return result;
+    }
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) return nullptr;
+    const QVariant role = widget->property(roleKey);
+    const bool hidden = widget->property(hiddenKey).toBool();
+    if (!role.isValid() && !hidden) return nullptr;
+    QAccessible::Role chosen = role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Client;
+    if (!role.isValid()) {
+        if (qobject_cast<QLabel*>(widget) != nullptr) chosen = QAccessible::StaticText;
+        if (qobject_cast<QAbstractButton*>(widget) != nullptr) chosen = QAccessible::Button;
+    }
+    return new ToolkitAccessibleWidget(widget, chosen);
+}
+
+void installFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+void setLabel(QWidget* widget, const QString& label) { widget->setAccessibleName(label); }
+
+void setHint(QWidget* widget, const QString& hint) { widget->setAccessibleDescription(hint); }
+
+void setRole(QWidget* widget, QAccessible::Role role) {
+    installFactory();
+    widget->setProperty(roleKey, static_cast<int>(role));
+}
+
+void setHeader(QWidget* widget) { setRole(widget, QAccessible::Heading); }
+
+void setHidden(QWidget* widget, bool hidden) {
+    installFactory();
+    widget->setProperty(hiddenKey, hidden);
+}
+
+bool isHidden(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (w->property(hiddenKey).toBool()) return true;
+        if (w->isWindow()) break;
+    }
+    return false;
+}
+
+}  // namespace sorvel::Accessibility

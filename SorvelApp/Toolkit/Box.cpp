@@ -1,0 +1,162 @@
+#include "SorvelApp/Toolkit/Box.h"
+
+#include <QtCore/QtMath>
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QGridLayout>
+
+namespace sorvel {
+
+Box::Box(Axis axis, Qt::Alignment alignment, double spacing, QWidget* parent)
+    : View(parent), axis_(axis), alignment_(alignment) {
+    if (axis == Axis::overlay) {
+        grid_ = new QGridLayout(this);
+        grid_->setSpacing(0);
+        grid_->setContentsMargins(0, 0, 0, 0);
+    } else {
+        box_ = new QBoxLayout(axis == Axis::vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
+        box_->setSpacing(qRound(spacing));
+        box_->setContentsMargins(0, 0, 0, 0);
+    }
+}
+
+QLayout* Box::stackLayout() const {
+    if (grid_ != nullptr) return grid_;
+    return box_;
+}
+
+Qt::Alignment Box::childAlignment(const QWidget* child) const {
+    const QSizePolicy policy = child->sizePolicy();
+    switch (axis_) {
+    case Axis::vertical:
+        if (policy.horizontalPolicy() & QSizePolicy::ExpandFlag) return {};
+        return alignment_ & Qt::AlignHorizontal_Mask;
+    case Axis::horizontal:
+        if (policy.verticalPolicy() & QSizePolicy::ExpandFlag) return {};
+        return alignment_ & Qt::AlignVertical_Mask;
+    case Axis::overlay: {
+        Qt::Alignment result = alignment_;
+        if (policy.horizontalPolicy() & QSizePolicy::ExpandFlag) result &= ~Qt::AlignHorizontal_Mask;
+        if (policy.verticalPolicy() & QSizePolicy::ExpandFlag) result &= ~Qt::AlignVertical_Mask;
+        return result;
+    }
+    }
+    return {};
+}
+
+Box* Box::add(QWidget* child) {
+    if (child == nullptr) return this;
+    return add(child, childAlignment(child));
+}
+
+Box* Box::add(QWidget* child, Qt::Alignment alignment) {
+    if (child == nullptr) return this;
+    if (grid_ != nullptr) {
+        grid_->addWidget(child, 0, 0, alignment);
+        child->raise();
+    } else {
+        box_->addWidget(child, 0, alignment);
+    }
+    return this;
+}
+
+Box* Box::add(const StackChild& child) {
+    if (child.spacer) return addSpacer(child.spacer->minLength);
+    return add(child.widget);
+}
+
+Box* Box::addSpacer(double minLength) {
+    if (box_ == nullptr) return this;
+    const int length = qRound(minLength);
+    if (axis_ == Axis::vertical) {
+        box_->addItem(new QSpacerItem(0, length, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    } else {
+        box_->addItem(new QSpacerItem(length, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    }
+    return this;
+}
+
+Box* Box::addSpace(double length) {
+    if (box_ != nullptr) box_->addSpacing(qRound(length));
+    return this;
+}
+
+Box* Box::padding(Edges edges) {
+    padding_ = edges;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int leading = qRound(edges.leading), trailing = qRound(edges.trailing);
+    stackLayout()->setContentsMargins(rtl ? trailing : leading, qRound(edges.top), rtl ? leading : trailing,
+                                      qRound(edges.bottom));
+    return this;
+}
+
+Box* Box::background(DynamicColor color, Shape shape) {
+    background_ = color;
+    shape_ = shape;
+    update();
+    return this;
+}
+
+Box* Box::border(DynamicColor color, double lineWidth) {
+    border_ = color;
+    borderWidth_ = lineWidth;
+    update();
+    return this;
+}
+
+Box* Box::shape(Shape shape) {
+    shape_ = shape;
+    update();
+    return this;
+}
+
+Box* Box::clearBackground() {
+    background_.reset();
+    border_.reset();
+    update();
+    return this;
+}
+
+void Box::paintEvent(QPaintEvent*) {
+    if (!background_ && !border_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = colorScheme();
+    const QRectF bounds = rect();
+    if (background_) painter.fillPath(shape_.path(bounds), background_->resolve(scheme));
+    if (border_) {
+        QPen pen(border_->resolve(scheme), borderWidth_);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape_.strokeBorderPath(bounds, borderWidth_));
+    }
+}
+
+namespace {
+Box* build(Box* box, std::initializer_list<StackChild> children) {
+    for (const StackChild& child : children) box->add(child);
+    return box;
+}
+}  // namespace
+
+Box* VStack(Qt::Alignment alignment, double spacing, std::initializer_list<StackChild> children) {
+    return build(new Box(Box::Axis::vertical, alignment, spacing), children);
+}
+
+Box* HStack(Qt::Alignment alignment, double spacing, std::initializer_list<StackChild> children) {
+    return build(new Box(Box::Axis::horizontal, alignment, spacing), children);
+}
+
+Box* ZStack(Qt::Alignment alignment, std::initializer_list<StackChild> children) {
+    return build(new Box(Box::Axis::overlay, alignment, 0), children);
+}
+
+Box* padded(QWidget* child, Edges edges) {
+    Box* box = new Box(Box::Axis::vertical, {}, 0);
+    box->add(child)->padding(edges);
+    // The padded box grows the way its content does.
+    box->setSizePolicy(child->sizePolicy());
+    return box;
+}
+
+}  // namespace sorvel

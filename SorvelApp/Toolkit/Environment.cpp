@@ -1,0 +1,121 @@
+#include "SorvelApp/Toolkit/Environment.h"
+
+#include "SorvelApp/Toolkit/SystemAppearance.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QVariant>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+namespace sorvel::Environment {
+
+namespace {
+
+constexpr const char* textScaleKey = "_sorvel_textScale";
+constexpr const char* reduceMotionKey = "_sorvel_reduceMotion";
+constexpr const char* colorSchemeKey = "_sorvel_colorScheme";
+constexpr const char* sectionTitleKey = "_sorvel_sectionTitle";
+constexpr const char* sectionTitleSetKey = "_sorvel_sectionTitleSet";
+constexpr const char* foregroundLightKey = "_sorvel_foregroundLight";
+constexpr const char* foregroundDarkKey = "_sorvel_foregroundDark";
+constexpr const char* foregroundOpacityKey = "_sorvel_foregroundOpacity";
+
+// The nearest widget, from this one up, that carries the property.
+const QWidget* nearestWith(const QWidget* widget, const char* key) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (w->property(key).isValid()) return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+EnvironmentValues of(const QWidget* widget) {
+    EnvironmentValues values;
+    const SystemAppearance& system = SystemAppearance::instance();
+    values.accessibilityReduceMotion = system.reduceMotion();
+    values.colorScheme = system.colorScheme();
+    if (widget == nullptr) {
+        values.sorvelReduceMotion = values.accessibilityReduceMotion;
+        return values;
+    }
+    if (const QWidget* w = nearestWith(widget, textScaleKey)) values.sorvelTextScale = w->property(textScaleKey).toDouble();
+    bool key = false;
+    if (const QWidget* w = nearestWith(widget, reduceMotionKey)) key = w->property(reduceMotionKey).toBool();
+    values.sorvelReduceMotion = values.accessibilityReduceMotion || key;
+    if (const QWidget* w = nearestWith(widget, colorSchemeKey)) {
+        values.colorScheme = w->property(colorSchemeKey).toInt() == 1 ? ColorScheme::dark : ColorScheme::light;
+    }
+    if (const QWidget* w = nearestWith(widget, sectionTitleSetKey)) {
+        const QVariant title = w->property(sectionTitleKey);
+        if (title.isValid()) values.sorvelSectionTitle = title.toString();
+    }
+    if (const QWidget* w = nearestWith(widget, foregroundLightKey)) {
+        DynamicColor color{{w->property(foregroundLightKey).toUInt()}, {w->property(foregroundDarkKey).toUInt()}};
+        color.opacity = w->property(foregroundOpacityKey).toDouble();
+        values.foreground = color;
+    }
+    values.isEnabled = widget->isEnabled();
+    return values;
+}
+
+void setTextScale(QWidget* widget, double scale) {
+    widget->setProperty(textScaleKey, scale);
+    broadcastChange(widget);
+}
+
+void setReduceMotion(QWidget* widget, bool reduce) {
+    widget->setProperty(reduceMotionKey, reduce);
+    broadcastChange(widget);
+}
+
+void setColorScheme(QWidget* widget, ColorScheme scheme) {
+    widget->setProperty(colorSchemeKey, scheme == ColorScheme::dark ? 1 : 0);
+    broadcastChange(widget);
+}
+
+void setSectionTitle(QWidget* widget, std::optional<QString> title) {
+    widget->setProperty(sectionTitleSetKey, true);
+    widget->setProperty(sectionTitleKey, title ? QVariant(*title) : QVariant());
+    broadcastChange(widget);
+}
+
+void setForeground(QWidget* widget, DynamicColor color) {
+    widget->setProperty(foregroundLightKey, color.light.hex);
+    widget->setProperty(foregroundDarkKey, color.dark.hex);
+    widget->setProperty(foregroundOpacityKey, color.opacity);
+    broadcastChange(widget);
+}
+
+QEvent::Type changeEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void broadcastChange(QWidget* root) {
+    if (root == nullptr) return;
+    QEvent event(changeEventType());
+    QCoreApplication::sendEvent(root, &event);
+    const QList<QWidget*> descendants = root->findChildren<QWidget*>();
+    for (QWidget* child : descendants) {
+        QEvent childEvent(changeEventType());
+        QCoreApplication::sendEvent(child, &childEvent);
+    }
+}
+
+void broadcastChangeToAllWindows() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        // Sheets are reached through their parent window.
+        if (window->parentWidget() == nullptr) broadcastChange(window);
+    }
+}
+
+bool isChangeEvent(const QEvent* event) {
+    const QEvent::Type type = event->type();
+    return type == changeEventType() || type == QEvent::ParentChange || type == QEvent::Polish ||
+           type == QEvent::EnabledChange;
+}
+
+}  // namespace sorvel::Environment

@@ -1,0 +1,133 @@
+#include "SorvelApp/Toolkit/Sheets.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel {
+
+namespace {
+constexpr const char* isSheetKey = "_sorvel_isSheet";
+constexpr const char* attachedSheetKey = "_sorvel_attachedSheet";
+}  // namespace
+
+SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximumHeight)
+    : QDialog(parentWindow, Qt::Dialog | Qt::FramelessWindowHint), content_(content), maximumHeight_(maximumHeight) {
+    setProperty(isSheetKey, true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    setMaximumHeight(static_cast<int>(std::floor(maximumHeight)));
+}
+
+void SheetWindow::fitToContent() {
+    const int width = std::max(content_->minimumSizeHint().width(), content_->sizeHint().width());
+    int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+    height = std::max(height, content_->minimumSizeHint().height());
+    height = std::min(height, static_cast<int>(std::floor(maximumHeight_)));
+    resize(width, height);
+    centreOnParent();
+}
+
+void SheetWindow::centreOnParent() {
+    QWidget* parent = parentWidget();
+    if (parent == nullptr) return;
+    const QRect frame = parent->geometry();
+    QPoint topLeft(frame.x() + (frame.width() - width()) / 2, frame.y() + (frame.height() - height()) / 2);
+    if (QScreen* screen = parent->screen()) {
+        const QRect available = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - width())));
+        topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - height())));
+    }
+    move(topLeft);
+}
+
+bool SheetWindow::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // The content asked for another size (a list opened, the text grew): follow it.
+    if (event->type() == QEvent::LayoutRequest) fitToContent();
+    return handled;
+}
+
+void SheetWindow::keyPressEvent(QKeyEvent* event) {
+    // A sheet is answered by its content; the dialog's own Escape and Return are not used.
+    event->ignore();
+}
+
+namespace Sheets {
+
+double maximumHeight(std::optional<double> visibleScreenHeight) {
+    if (!visibleScreenHeight) return 820.0;
+    return std::max(*visibleScreenHeight - 80.0, 300.0);
+}
+
+double maximumHeight(const QWidget* window) {
+    QScreen* screen = window != nullptr ? window->screen() : nullptr;
+    if (screen == nullptr) return maximumHeight(std::nullopt);
+    return maximumHeight(static_cast<double>(screen->availableGeometry().height()));
+}
+
+bool isSheet(const QWidget* window) { return window != nullptr && window->property(isSheetKey).toBool(); }
+
+SheetWindow* attachedSheet(const QWidget* window) {
+    if (window == nullptr) return nullptr;
+    auto sheet = window->property(attachedSheetKey).value<QPointer<QObject>>();
+    return qobject_cast<SheetWindow*>(sheet.data());
+}
+
+bool canPresent(const QWidget* window) {
+    if (window == nullptr || isSheet(window) || attachedSheet(window) != nullptr) return false;
+    // A modal dialog of any kind already on this window counts as an attached sheet.
+    const QList<QDialog*> dialogs = window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    for (const QDialog* dialog : dialogs) {
+        if (dialog->isVisible() && dialog->windowModality() != Qt::NonModal) return false;
+    }
+    return true;
+}
+
+QWidget* parentWindowCandidate() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (!window->isVisible() || isSheet(window)) continue;
+        if (window->windowType() != Qt::Window) continue;
+        return window;
+    }
+    return nullptr;
+}
+
+SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int)> didEnd,
+                     std::optional<double> maximum) {
+    if (!canPresent(window)) {
+        delete content;
+        return nullptr;
+    }
+    auto* sheet = new SheetWindow(window, content, maximum.value_or(maximumHeight(window)));
+    window->setProperty(attachedSheetKey, QVariant::fromValue(QPointer<QObject>(sheet)));
+    QPointer<QWidget> parent(window);
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, parent, didEnd = std::move(didEnd)](int code) {
+        // The window is free again before the caller hears of the end.
+        if (parent && attachedSheet(parent) == sheet) parent->setProperty(attachedSheetKey, QVariant());
+        sheet->deleteLater();
+        if (didEnd) didEnd(code);
+    });
+    sheet->fitToContent();
+    sheet->open();
+    return sheet;
+}
+
+void end(SheetWindow* sheet, int code) {
+    if (sheet != nullptr) sheet->done(code);
+}
+
+}  // namespace Sheets
+
+}  // namespace sorvel

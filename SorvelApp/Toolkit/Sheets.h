@@ -1,0 +1,59 @@
+// Sheets: content shown in a window-modal panel centred on its window, at most one per window,
+// never taller than the window's screen allows.
+#pragma once
+
+#include <QtWidgets/QDialog>
+
+#include <functional>
+#include <optional>
+
+namespace sorvel {
+
+class SheetWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    SheetWindow(QWidget* parentWindow, QWidget* content, double maximumHeight);
+
+    QWidget* content() const { return content_; }
+    double maximumContentHeight() const { return maximumHeight_; }
+    // Sizes the panel to what the content wants (within the height limit) and centres it.
+    void fitToContent();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void centreOnParent();
+
+    QWidget* content_;
+    double maximumHeight_;
+};
+
+namespace Sheets {
+
+// The tallest a sheet may be on a screen whose visible area is that high: 80 points less, at least
+// 300; 820 when there is no screen.
+double maximumHeight(std::optional<double> visibleScreenHeight);
+double maximumHeight(const QWidget* window);
+
+// The window a sheet attaches to now: the active window, else the first visible ordinary window
+// (dialogs, tool windows and sheets are skipped); nullptr when there is none.
+QWidget* parentWindowCandidate();
+bool isSheet(const QWidget* window);
+SheetWindow* attachedSheet(const QWidget* window);
+// Neither a sheet itself nor carrying one.
+bool canPresent(const QWidget* window);
+
+// Shows content as a sheet of window. Returns nullptr, showing nothing, when the window cannot
+// take a sheet now. didEnd runs once with the code the sheet ended with, after the window is
+// free for the next sheet.
+SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int code)> didEnd,
+                     std::optional<double> maximumHeight = std::nullopt);
+// Ends a sheet with a code (1 confirmed, 0 cancelled by convention).
+void end(SheetWindow* sheet, int code);
+
+}  // namespace Sheets
+
+}  // namespace sorvel

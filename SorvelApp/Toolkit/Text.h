@@ -1,0 +1,62 @@
+// A run of text set with the user's text scale: size, weight, design, tracking, colour (a palette
+// member, else the environment's foreground), wrapping, truncation and selection.
+#pragma once
+
+#include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/Toolkit/DynamicColor.h"
+
+#include <QtWidgets/QLabel>
+
+#include <optional>
+
+namespace sorvel {
+
+struct TextStyle {
+    double size = 13;
+    std::optional<FontWeight> weight = std::nullopt;
+    std::optional<FontDesign> design = std::nullopt;
+    // Extra space between letters, in points (negative tightens).
+    double tracking = 0;
+    // None: the environment's foreground colour (ink by default).
+    std::optional<DynamicColor> color = std::nullopt;
+    // Wraps onto as many lines as it needs and takes the width it is offered.
+    bool wraps = false;
+    // One line, cut with an ellipsis when narrower than the text.
+    bool truncates = false;
+    bool selectable = false;
+    // Extra space between lines, in points.
+    double lineSpacing = 0;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+class Text : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit Text(const QString& text = {}, TextStyle style = {}, QWidget* parent = nullptr);
+
+    const TextStyle& style() const { return style_; }
+    void setStyle(const TextStyle& style);
+    void setColor(std::optional<DynamicColor> color);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    // The colour and the point size the text is drawn with now.
+    QColor resolvedColor() const;
+    double pointSize() const;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    QString text_;
+    TextStyle style_;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,102 @@
+#include "NoFollowReads.h"
+
+#include "model/FileIdentity.h"
+#include "model/IdentityError.h"
+#include "platform/CancellationError.h"
+#include "platform/LocalizedStandardCompare.h"
+#include "platform/Statx.h"
+#include "platform/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace sorvel {
+
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
+
+constexpr size_t readChunk = 16384;
+
+}  // namespace
+
+std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, const FileURL& url,
+                                           std::stop_token stop) {
+    const std::string ownedName(name);
+    UniqueFd fd(::openat(parent, ownedName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) throw IdentityError::unavailable();
+    DirectoryStream stream(::fdopendir(fd.get()));
+    if (!stream) throw IdentityError::unavailable();
+    fd.release();  // the stream owns it now
+
+    struct Entry {
+        std::string name;
+        bool isDirectory;
+    };
+    std::vector<Entry> entries;
+    for (;;) {
+        checkCancellation(stop);
+        errno = 0;
+        const dirent* entry = ::readdir(stream.get());
+        if (!entry) {
+            if (errno != 0) throw IdentityError::unavailable();
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        entries.push_back({entry->d_name, entry->d_type == DT_DIR});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return localizedStandardCompare(a.name, b.name) < 0; });
+
+    std::vector<FileURL> urls;
+    urls.reserve(entries.size());
+    for (const auto& entry : entries) urls.push_back(url.appending(entry.name, entry.isDirectory));
+    return urls;
+}
+
+std::string noFollowBoundedRead(int parent, std::string_view name, int64_t limit, const FileURL& url,
+                                std::stop_token stop) {
+    const std::string ownedName(name);
+    // Non-blocking so a FIFO or device at the name cannot hold us; no controlling terminal is ever taken.
+    UniqueFd fd(::openat(parent, ownedName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fd) throw IdentityError::unavailable();
+    const auto before = Statx::of(fd.get());
+    if (!before || !before->isRegular() || limit < 0 || before->size > static_cast<uint64_t>(limit))
+        throw IdentityError::unavailable();
+
+    std::string bytes;
+    std::string buffer(readChunk, '\0');
+    checkCancellation(stop);
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                checkCancellation(stop);
+                continue;
+            }
+            throw IdentityError::unavailable();
+        }
+        if (count == 0) break;
+        if (static_cast<int64_t>(bytes.size()) + count > limit) throw IdentityError::unavailable();  // it grew
+        bytes.append(buffer.data(), static_cast<size_t>(count));
+        checkCancellation(stop);
+    }
+
+    const auto after = Statx::of(fd.get());
+    if (!after) throw IdentityError::unavailable();
+    const FileIdentity read = FileIdentity::fromStatx(*after);
+    if (FileIdentity::fromStatx(*before) != read) throw IdentityError::unavailable();  // changed while read
+    if (FileIdentity::read(url) != read) throw IdentityError::unavailable();           // the path moved on
+    return bytes;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,21 @@
+// The result of one duplicate analysis: its groups, largest files first, and what it looked at.
+#pragma once
+
+#include "SorvelScanner/Duplicates/DuplicateGroup.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sorvel {
+
+struct DuplicateAnalysis {
+    std::vector<DuplicateGroup> groups;
+    // Distinct paths left out because they could not be opened, read or verified.
+    int64_t skippedCount = 0;
+    // Regular files of the tree that were looked at.
+    int64_t filesChecked = 0;
+
+    bool operator==(const DuplicateAnalysis&) const = default;
+};
+
+}  // namespace sorvel

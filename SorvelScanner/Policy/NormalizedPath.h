@@ -1,0 +1,33 @@
+// A path in the one normal form rules compare paths in, with its "/"-terminated prefix form, built once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvel {
+
+class NormalizedPath {
+public:
+    NormalizedPath() : NormalizedPath(std::string_view{}) {}
+    explicit NormalizedPath(std::string_view path);
+
+    // NFC with letter case kept (the file systems here are case-sensitive); nothing else changes:
+    // no "." or ".." resolution, no trailing "/" trimmed. Bytes that are not UTF-8 stay as they are.
+    static std::string normalize(std::string_view path);
+    // "/" for "/", otherwise the key followed by "/".
+    static std::string prefixForm(std::string_view normalizedPath);
+
+    const std::string& key() const { return key_; }
+    const std::string& prefix() const { return prefix_; }
+
+    // An already normalised candidate equal to the key or beginning with the prefix.
+    bool covers(std::string_view normalizedCandidate) const;
+
+    bool operator==(const NormalizedPath&) const = default;
+
+private:
+    std::string key_;
+    std::string prefix_;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,125 @@
+#include "PersonalLocations.h"
+
+#include "platform/UnicodeText.h"
+
+#include <algorithm>
+#include <span>
+
+namespace sorvel {
+
+namespace {
+
+struct ProfileRow {
+    std::string_view path, owner, bundleIdentifier;
+};
+
+constexpr std::array<ProfileRow, 11> profileTable = {{
+    {"Library/Application Support/Google/Chrome", "Google Chrome", "com.google.Chrome"},
+    {"Library/Application Support/Google/Chrome Canary", "Chrome Canary", "com.google.Chrome.canary"},
+    {"Library/Application Support/Google/Chrome Beta", "Chrome Beta", "com.google.Chrome.beta"},
+    {"Library/Application Support/Google/Chrome Dev", "Chrome Dev", "com.google.Chrome.dev"},
+    {"Library/Application Support/Microsoft Edge", "Microsoft Edge", "com.microsoft.edgemac"},
+    {"Library/Application Support/BraveSoftware/Brave-Browser", "Brave", "com.brave.Browser"},
+    {"Library/Application Support/Chromium", "Chromium", "org.chromium.Chromium"},
+    {"Library/Application Support/Vivaldi", "Vivaldi", "com.vivaldi.Vivaldi"},
+    {"Library/Application Support/Arc/User Data", "Arc", "company.thebrowser.Browser"},
+    {"Library/Application Support/com.operasoftware.Opera", "Opera", "com.operasoftware.Opera"},
+    {"Library/Application Support/com.operasoftware.OperaGX", "Opera GX", "com.operasoftware.OperaGX"},
+}};
+
+constexpr std::array<std::string_view, 5> profileCacheNames = {"Cache", "Code Cache", "GPUCache", "ShaderCache",
+                                                               "GrShaderCache"};
+
+// A URL's path as its components see it: a trailing "/" is not part of it.
+std::string_view pathOf(const FileURL& url) {
+    std::string_view path = url.path;
+    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    return path;
+}
+
+// "/" first for an absolute path, then every non-empty piece between slashes.
+std::vector<std::string_view> pathComponents(std::string_view path) {
+    std::vector<std::string_view> components;
+    if (path.starts_with('/')) components.emplace_back("/");
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) components.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return components;
+}
+
+std::string joined(std::string_view home, std::string_view relative) {
+    return FileURL(std::string(home), true).appending(relative, true).path;
+}
+
+bool hasPhotoLibraryExtension(std::string_view component) {
+    const std::string extension = FileURL(std::string(component)).pathExtension();
+    if (extension.empty()) return false;
+    const std::string lowered = UnicodeText::lowercased(extension);
+    return std::find(photoLibraryExtensions.begin(), photoLibraryExtensions.end(), lowered) !=
+           photoLibraryExtensions.end();
+}
+
+}  // namespace
+
+PersonalLocations::PersonalLocations(const FileURL& homeURL) : home(pathOf(homeURL)) {
+    const std::string_view homePath = pathOf(homeURL);
+    for (auto name : personalFolders) folders.push_back({std::string(name), NormalizedPath(joined(homePath, name))});
+    for (auto root : personalDataRoots) data.emplace_back(joined(homePath, root));
+    for (const auto& row : profileTable) {
+        const std::string path = joined(homePath, row.path);
+        profiles.push_back({NormalizedPath(path), pathComponents(path).size(), std::string(row.owner),
+                            row.bundleIdentifier.starts_with("com.operasoftware.")});
+    }
+}
+
+bool PersonalLocations::isProfileFolderName(std::string_view name) {
+    if (name == "Default" || name == "Guest Profile") return true;
+    constexpr std::string_view prefix = "Profile ";
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool PersonalLocations::isProfileCacheName(std::string_view name) {
+    return std::find(profileCacheNames.begin(), profileCacheNames.end(), name) != profileCacheNames.end();
+}
+
+std::optional<std::string> PersonalLocations::protectionReason(const FileURL& url,
+                                                               const std::optional<std::string>& normalizedPath) const {
+    const std::string_view path = pathOf(url);
+    const std::string key = normalizedPath ? *normalizedPath : NormalizedPath::normalize(path);
+
+    if (key == home.key()) return "Your home folder is protected.";
+    for (const auto& folder : folders) {
+        if (key != folder.path.key()) continue;
+        const auto pieces = pathComponents(folder.name);
+        return std::string(pieces.back()) +
+               " is a standard folder and is protected. Choose the individual items inside it instead.";
+    }
+    for (const auto& root : data)
+        if (root.covers(key)) return "Passwords, keys, mail, messages and browser data are protected.";
+
+    const auto components = pathComponents(path);
+    if (std::any_of(components.begin(), components.end(), hasPhotoLibraryExtension))
+        return "Photo libraries are protected. Manage them in Photos.";
+
+    for (const auto& profile : profiles) {
+        if (!profile.root.covers(key)) continue;
+        if (components.size() > profile.componentCount) {
+            std::span<const std::string_view> remainder(components.begin() + static_cast<ptrdiff_t>(profile.componentCount),
+                                                        components.end());
+            const bool inProfileFolder = isProfileFolderName(remainder[0]);
+            if (profile.opera || inProfileFolder) {
+                const size_t index = inProfileFolder ? 1 : 0;
+                if (index < remainder.size() && isProfileCacheName(remainder[index])) return std::nullopt;
+            }
+        }
+        return profile.owner + " profile data (history, passwords, cookies and sessions) is protected.";
+    }
+    return std::nullopt;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,80 @@
+// The places in one home folder that hold the user's personal data, and why each may not be removed.
+#pragma once
+
+#include "NormalizedPath.h"
+#include "platform/FileURL.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvel {
+
+// Standard folders of a home, refused themselves (not what lies inside them).
+inline constexpr std::array<std::string_view, 15> personalFolders = {
+    "Documents",           "Desktop",
+    "Downloads",           "Pictures",
+    "Movies",              "Music",
+    "Public",              "Applications",
+    "Library/Application Support", "Library/Caches",
+    "Library/Preferences", "Library/Logs",
+    "Library/Containers",  "Library/Group Containers",
+    "Library/Saved Application State",
+};
+
+// Personal data roots: refused with everything inside them.
+inline constexpr std::array<std::string_view, 11> personalDataRoots = {
+    ".ssh",
+    ".gnupg",
+    "Library/Keychains",
+    "Library/Mail",
+    "Library/Messages",
+    "Library/Safari",
+    "Library/Cookies",
+    "Library/Accounts",
+    "Library/Calendars",
+    "Library/Application Support/AddressBook",
+    "Library/Application Support/Firefox",
+};
+
+// Compared with a lower-cased path extension.
+inline constexpr std::array<std::string_view, 4> photoLibraryExtensions = {
+    "photoslibrary", "photolibrary", "aplibrary", "migratedphotolibrary"};
+
+struct PersonalLocations {
+    struct Folder {
+        std::string name;  // the table entry
+        NormalizedPath path;
+        bool operator==(const Folder&) const = default;
+    };
+    struct Profile {
+        NormalizedPath root;
+        size_t componentCount = 0;  // components of the root's path, "/" counting as one
+        std::string owner;
+        bool opera = false;  // the root itself is the profile, no per-profile folder
+        bool operator==(const Profile&) const = default;
+    };
+
+    NormalizedPath home;
+    std::vector<Folder> folders;
+    std::vector<NormalizedPath> data;
+    std::vector<Profile> profiles;
+
+    explicit PersonalLocations(const FileURL& home);
+
+    // The refusal text for a URL that is or lies in a personal location, or nothing. `normalizedPath`, when
+    // given, is the URL's path already normalised.
+    std::optional<std::string> protectionReason(const FileURL& url,
+                                                const std::optional<std::string>& normalizedPath = std::nullopt) const;
+
+    // "Default", "Guest Profile" or "Profile <digits>".
+    static bool isProfileFolderName(std::string_view name);
+    // Cleanable folders inside a browser profile (exact, case-sensitive).
+    static bool isProfileCacheName(std::string_view name);
+
+    bool operator==(const PersonalLocations&) const = default;
+};
+
+}  // namespace sorvel

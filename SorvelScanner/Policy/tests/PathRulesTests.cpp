@@ -1,0 +1,135 @@
+#include "SorvelScanner/Policy/FilePolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sorvel {
+namespace {
+
+const std::string decomposedE = "e\xCC\x81";  // e + combining acute
+const std::string precomposedE = "\xC3\xA9";  // é
+
+TEST(NormalizedPathTest, ComposesButKeepsCaseAndEverythingElse) {
+    EXPECT_EQ(NormalizedPath::normalize("/Users/Caf" + decomposedE), "/Users/Caf" + precomposedE);
+    EXPECT_EQ(NormalizedPath::normalize("/Users/A/./b/../c/"), "/Users/A/./b/../c/");
+    EXPECT_EQ(NormalizedPath::normalize(""), "");
+}
+
+TEST(NormalizedPathTest, InvalidBytesStayDistinct) {
+    std::string a = "/d/\xFF" + decomposedE, b = "/d/\xFE" + decomposedE;
+    EXPECT_EQ(NormalizedPath::normalize(a), "/d/\xFF" + precomposedE);
+    EXPECT_NE(NormalizedPath::normalize(a), NormalizedPath::normalize(b));
+    // A lone continuation byte and a truncated sequence pass through as they are.
+    EXPECT_EQ(NormalizedPath::normalize("/x\x80y\xE2\x82"), "/x\x80y\xE2\x82");
+}
+
+TEST(NormalizedPathTest, PrefixFormAndCovers) {
+    NormalizedPath root("/");
+    EXPECT_EQ(root.key(), "/");
+    EXPECT_EQ(root.prefix(), "/");
+    EXPECT_TRUE(root.covers("/anything"));
+
+    NormalizedPath home("/Users/a");
+    EXPECT_EQ(home.prefix(), "/Users/a/");
+    EXPECT_TRUE(home.covers("/Users/a"));
+    EXPECT_TRUE(home.covers("/Users/a/b"));
+    EXPECT_FALSE(home.covers("/Users/ab"));
+    EXPECT_FALSE(home.covers("/users/a"));
+}
+
+TEST(FilePolicyContainsTest, Table) {
+    struct Case {
+        std::string root, path;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"/Users/A", "/Users/A", true},
+        {"/Users/A", "/Users/A/b/c", true},
+        {"/Users/A", "/users/a", false},  // case kept: a different place here
+        {"/Users/A", "/Users/AB", false},
+        {"/", "/Users/x", true},
+        {"/", "/", true},
+        {"/Users/a", "/Users/a/", true},  // a trailing "/" stays part of the path, beneath it
+        {"/Users/a/", "/Users/a", false},
+        {"/Users/a/Lib", "/Users/a/Li", false},
+        {"/Users/Caf" + decomposedE, "/Users/Caf" + precomposedE + "/x", true},
+        {"/Users/Caf" + precomposedE, "/Users/Caf" + decomposedE, true},
+        {"/Users/a/b", "/Users/a", false},  // the container comes first
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FilePolicy::contains(c.root, c.path), c.expected) << c.root << " ⊇ " << c.path;
+}
+
+TEST(PathMatcherTest, AncestorsOfOneListedPath) {
+    PathMatcher matcher({"/users/a/x"});
+    EXPECT_EQ(matcher.paths(), PathMatcher::PathSet({"/users/a/x"}));
+    EXPECT_EQ(matcher.ancestors(), PathMatcher::PathSet({"/users/a/x", "/", "", "/users", "/users/a"}));
+}
+
+TEST(PathMatcherTest, EmptyMatcherAnswersFalse) {
+    PathMatcher matcher;
+    for (const char* path : {"/", "", "/a", "relative"}) {
+        EXPECT_FALSE(matcher.contains(path)) << path;
+        EXPECT_FALSE(matcher.overlaps(path)) << path;
+    }
+}
+
+TEST(PathMatcherTest, ContainsAndOverlaps) {
+    PathMatcher matcher({"/Users/A/X"});
+    struct Case {
+        std::string path;
+        bool contains, overlaps;
+    };
+    const std::vector<Case> cases = {
+        {"/Users/A/X", true, true},
+        {"/Users/A/X/y", true, true},
+        {"/users/a/x/y", false, false},  // case kept
+        {"/Users/A", false, true},
+        {"/", false, true},
+        {"/Users/B", false, false},
+        {"/Users/A/XY", false, false},
+        {"/Users/A/X/", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matcher.contains(c.path), c.contains) << c.path;
+        EXPECT_EQ(matcher.overlaps(c.path), c.overlaps) << c.path;
+    }
+}
+
+TEST(PathMatcherTest, MatchesAcrossUnicodeComposition) {
+    PathMatcher matcher({"/Users/Caf" + decomposedE});
+    EXPECT_TRUE(matcher.contains("/Users/Caf" + precomposedE + "/menu"));
+    EXPECT_TRUE(matcher.overlaps("/Users"));
+}
+
+TEST(PathMatcherTest, RootContainsEveryAbsolutePath) {
+    PathMatcher matcher({"/"});
+    EXPECT_TRUE(matcher.contains("/"));
+    EXPECT_TRUE(matcher.contains("/a/b/c"));
+    EXPECT_FALSE(matcher.contains("relative/path"));
+}
+
+TEST(PathMatcherTest, SecondInsertOfSameNormalFormChangesNothing) {
+    PathMatcher matcher({"/Users/Caf" + decomposedE + "/x"});
+    const PathMatcher before = matcher;
+    matcher.insert("/Users/Caf" + decomposedE + "/x");
+    EXPECT_EQ(matcher, before);
+    matcher.insert("/Users/Caf" + precomposedE + "/x");
+    EXPECT_EQ(matcher, before);
+    matcher.insert("/Users/caf" + precomposedE + "/x");  // another case is another path
+    EXPECT_EQ(matcher.paths().size(), 2u);
+}
+
+TEST(PathMatcherTest, CoversNormalizedTriesEveryPrefix) {
+    PathMatcher::PathSet paths = {"/a/b"};
+    EXPECT_TRUE(PathMatcher::coversNormalized("/a/b", paths));
+    EXPECT_TRUE(PathMatcher::coversNormalized("/a/b/c", paths));
+    EXPECT_FALSE(PathMatcher::coversNormalized("/a/bc", paths));
+    EXPECT_FALSE(PathMatcher::coversNormalized("/a", paths));
+    EXPECT_FALSE(PathMatcher::coversNormalized("/a/b", {}));
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,128 @@
+#include "DirectoryReader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
+#include "platform/Statx.h"
+#include "platform/UnicodeText.h"
+
+namespace sorvel::DirectoryReader {
+
+namespace {
+
+constexpr std::array<std::string_view, 27> kPackageExtensions = {
+    "app",        "bundle",    "framework",    "plugin",          "kext",         "pkg",       "mpkg",
+    "component",  "qlgenerator", "mdimporter", "prefpane",        "saver",        "wdgt",      "xpc",
+    "appex",      "systemextension", "dext",   "driver",          "rtfd",         "scptd",     "lproj",
+    "photoslibrary", "tvlibrary", "musiclibrary", "aplibrary",    "imovielibrary", "theater",
+};
+
+// Large enough that most directories are listed in one system call; lives on the reading thread's stack.
+constexpr size_t kDirentBufferBytes = 32 * 1024;
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool sameObject(const StatxRecord& record, const FileIdentity& expected) {
+    return record.device == expected.device && record.inode == expected.inode;
+}
+
+}  // namespace
+
+std::span<const std::string_view> packageExtensions() { return kPackageExtensions; }
+
+bool isPackageName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view extension = name.substr(dot + 1);
+    if (extension.empty() || extension.size() > 15) return false;
+    std::string lowered;
+    if (std::all_of(extension.begin(), extension.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        lowered.assign(extension);
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    } else {
+        lowered = UnicodeText::lowercased(extension);  // e.g. a Kelvin sign lower-cases to "k"
+    }
+    return std::find(kPackageExtensions.begin(), kPackageExtensions.end(), lowered) != kPackageExtensions.end();
+}
+
+std::optional<StatInfo> lstatInfo(const std::string& path) {
+    auto record = Statx::at(AT_FDCWD, path.c_str());
+    if (!record) return std::nullopt;
+    return StatInfo::from(*record);
+}
+
+UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path, const FileIdentity& expected,
+                         DirectoryListing& listing, const Context& context) {
+    listing.clear();
+    if (context.observer && *context.observer)
+        (*context.observer)(DirectoryScanEvent{DirectoryScanEvent::Kind::willOpenDirectory, FileURL(path, true)});
+
+    UniqueFd fd(parentFd == AT_FDCWD
+                    ? ProtectedDataGate::openDirectory(name, context.gate, context.stop)
+                    : ProtectedDataGate::openDirectoryAt(parentFd, name, FileURL(path, true), context.gate,
+                                                         context.stop));
+    if (!fd) return {};
+
+    // A different directory, or whatever a link pointed at, found under the expected name is never read.
+    const auto opened = Statx::of(fd.get());
+    if (!opened || !opened->isDirectory() || !sameObject(*opened, expected)) return {};
+    listing.incomplete = FileIdentity::fromStatx(*opened) != expected;
+    if (listing.entries.capacity() < 64) listing.entries.reserve(64);
+
+    alignas(struct dirent64) char buffer[kDirentBufferBytes];
+    bool readFailed = false;
+    for (;;) {
+        const ssize_t got = ::getdents64(fd.get(), buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            readFailed = true;
+            break;
+        }
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* record = reinterpret_cast<const struct dirent64*>(buffer + offset);
+            offset += record->d_reclen;
+            const char* entryName = record->d_name;
+            if (isDotOrDotDot(entryName)) continue;
+            const size_t nameLength = std::strlen(entryName);
+            if (context.observer && *context.observer)
+                (*context.observer)(DirectoryScanEvent{DirectoryScanEvent::Kind::willInspectEntry,
+                                                       FileURL(path, true).appending(entryName)});
+            const auto status = Statx::at(fd.get(), entryName);
+            if (!status) {  // vanished or not inspectable: left out, and the listing is not the whole directory
+                listing.incomplete = true;
+                continue;
+            }
+            ScannedEntry& entry = listing.entries.emplace_back();
+            entry.nameOffset = static_cast<uint32_t>(listing.names.size());
+            entry.nameLength = static_cast<uint32_t>(nameLength);
+            entry.stat = StatInfo::from(*status);
+            entry.isPackage = entry.stat.isDirectory && isPackageName(std::string_view(entryName, nameLength));
+            listing.names.append(entryName, nameLength);
+        }
+    }
+
+    const auto after = Statx::of(fd.get());
+    if (readFailed || !after || FileIdentity::fromStatx(*after) != expected) listing.incomplete = true;
+    return fd;
+}
+
+std::optional<DirectoryListing> readDirectoryEntries(const std::string& path, const FileIdentity& expected,
+                                                     const Context& context) {
+    DirectoryListing listing;
+    UniqueFd fd = readDirectoryAt(AT_FDCWD, path.c_str(), path, expected, listing, context);
+    if (!fd) return std::nullopt;
+    return listing;
+}
+
+}  // namespace sorvel::DirectoryReader

@@ -1,0 +1,54 @@
+// Inspects one path and lists one directory without following links, noticing a directory that changed under it.
+#pragma once
+
+#include <fcntl.h>
+
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "DirectoryListing.h"
+#include "DirectoryScanEvent.h"
+#include "StatInfo.h"
+#include "model/FileIdentity.h"
+#include "platform/UniqueFd.h"
+
+namespace sorvel {
+
+class ProtectedDataGate;
+
+namespace DirectoryReader {
+
+// What a read may consult besides the file system. The gate is the scan's (null: open directly).
+struct Context {
+    const ReadObserver* observer = nullptr;
+    ProtectedDataGate* gate = nullptr;
+    std::stop_token stop;
+};
+
+// The 27 lower-case extensions that make a directory a package.
+std::span<const std::string_view> packageExtensions();
+// The text after the name's last "." is, lower-cased, a package extension (".app" is one, "a." is not).
+bool isPackageName(std::string_view name);
+
+// The status of `path` without following a final link; nothing when it cannot be inspected.
+std::optional<StatInfo> lstatInfo(const std::string& path);
+
+// Opens `name` relative to the open directory `parentFd` (or, with AT_FDCWD, the absolute path `name`), proves
+// that it is the directory `expected` describes, and lists it into `listing` (emptied first), every entry
+// inspected relative to the open directory. `path` is the directory's absolute path, for the gate and the
+// observer. Returns the descriptor, still open for the caller's use, or an invalid one (and an empty listing)
+// when the directory could not be opened as the expected directory.
+UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path, const FileIdentity& expected,
+                         DirectoryListing& listing, const Context& context = {});
+
+// The same for an absolute path, the descriptor closed again: nothing when the directory could not be opened as
+// the expected one, else its listing with the incomplete mark.
+std::optional<DirectoryListing> readDirectoryEntries(const std::string& path, const FileIdentity& expected,
+                                                     const Context& context = {});
+
+}  // namespace DirectoryReader
+
+}  // namespace sorvel

@@ -1,0 +1,83 @@
+// Walks a folder, package, file or volume in parallel into a finished scan tree, and refreshes changed parts of one.
+#pragma once
+
+// Contract
+//
+// Call order. Create a VolumeScanner (worker count, optional read observer), then call scan() or refresh() as
+// often as wanted, from any thread, also concurrently: the scanner keeps nothing from one call to the next.
+// Each call blocks its calling thread until the tree is finished, the stop token is honoured, or it fails.
+//
+// Threads. scan() runs on the calling thread, which inspects and lists the root, creates the scan's store
+// builder and work queue, then starts workerCount - 1 threads and serves as worker 0 itself; it returns only
+// after every worker thread has been joined. Workers read directories (open, list, inspect entries) outside
+// every lock; they touch shared state only through the StoreBuilder (one lock: the only writer of the store,
+// the seen-inode set and the counters) and the WorkQueue (one lock per worker stack plus one for the counts).
+// No lock is held while a directory is read, and the builder's lock is never held together with a queue lock.
+// Threads inherit nothing: the stop token, the protected-data gate and the read observer are handed to every
+// worker explicitly. The progress function is called by the builder under its lock (so one call at a time, no
+// node added meanwhile) on whichever scan thread added the nodes; the final report comes from the calling
+// thread. The read observer is called by the thread reading, so from several threads at once.
+//
+// Ownership. Each scan owns its builder, queue and store. The store reaches the caller (a shared_ptr, sole
+// owner) only when the scan succeeds, finalised and read-only; a failed or cancelled scan discards it. A
+// directory's descriptor is kept open while its subdirectories wait to be opened relative to it, within a
+// budget of descriptors per scan (past it, children are opened by path and checked the same way); every
+// descriptor is closed before scan() returns. The gate, when given, is borrowed: it must outlive the call.
+// refresh() reads the snapshot without changing it and builds a new store.
+//
+// Cancellation. Before the walk begins (at entry, after the root's inspection, or when the root has nothing to
+// walk) a requested stop throws CancellationError; once the walk is about to start or under way it throws
+// ScanError::cancelled, after every worker has stopped. Workers test the token each time they take a directory.
+
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "DirectoryScanEvent.h"
+#include "ScanError.h"
+#include "ScanProgress.h"
+#include "SelectiveScanRefreshResult.h"
+#include "model/NodeStore.h"
+#include "platform/FileURL.h"
+
+namespace sorvel {
+
+class ProtectedDataGate;
+
+class VolumeScanner {
+public:
+    // workerCount 0 or less: automatic, the active processors clamped to 4...8.
+    explicit VolumeScanner(int64_t workerCount = 0, ReadObserver readObserver = {});
+
+    int64_t workerCount() const { return _workerCount; }
+    // The worker count a scan uses for `requested` on a machine with `activeProcessors`.
+    static int64_t resolvedWorkerCount(int64_t requested, int64_t activeProcessors);
+    static int64_t activeProcessorCount();
+
+    // Scans `rootURL` (no link followed, the root included), leaving out every path at or beneath one of
+    // `exclusions`. Throws ScanError::cannotOpenRoot (root excluded, missing or not inspectable),
+    // ScanError::cancelled or CancellationError (see the contract), and nothing for unreadable places inside:
+    // those carry the unreadable flag.
+    std::shared_ptr<NodeStore> scan(const FileURL& rootURL, const std::vector<std::string>& exclusions,
+                                    const ScanProgressFunction& progress = {}, std::stop_token stop = {},
+                                    ProtectedDataGate* gate = nullptr) const;
+
+    // A new tree equal to a fresh scan of the snapshot's root, reading again only the subtrees at `changedURLs`
+    // and the status of the directories above them; falls back to a full scan where it must and says so.
+    // Throws ScanError::cannotOpenRoot (with "Previous scan" for an unusable snapshot, else the path that
+    // vanished or changed), IdentityError, the scans' errors, or CancellationError.
+    SelectiveScanRefreshResult refresh(const std::shared_ptr<const NodeStore>& snapshot,
+                                       const std::vector<FileURL>& changedURLs,
+                                       const std::vector<std::string>& exclusions,
+                                       const std::vector<std::string>& previousExclusions,
+                                       const ScanProgressFunction& progress = {}, std::stop_token stop = {},
+                                       ProtectedDataGate* gate = nullptr) const;
+
+private:
+    int64_t _workerCount;
+    ReadObserver _readObserver;
+};
+
+}  // namespace sorvel

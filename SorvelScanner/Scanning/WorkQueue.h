@@ -1,0 +1,48 @@
+// The directories a scan still has to read: one stack per worker, stolen from when a worker runs dry.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "PendingDir.h"
+
+namespace sorvel {
+
+// A worker takes from the end of its own stack (depth first, few directories waiting) and steals from the start
+// of another's (the shallowest, largest pieces of work). The queue is finished when nothing is queued and no
+// handed-out directory is still being read, or once cancelled; then every next() answers false.
+class WorkQueue {
+public:
+    WorkQueue(size_t workerCount, std::vector<PendingDir> initial);
+
+    // Blocks until a directory is available for `worker` (true) or the queue is finished (false).
+    bool next(size_t worker, PendingDir& out);
+    // The handed-out directory is read: queue what it revealed (taken first, last one first) and count it done.
+    void complete(size_t worker, std::vector<PendingDir>& discovered);
+    // Finishes the queue at once and drops what is queued; directories being read are still completed.
+    void cancel();
+
+private:
+    struct alignas(64) Stack {
+        std::mutex lock;
+        std::deque<PendingDir> items;
+    };
+
+    bool takeOwn(size_t worker, PendingDir& out);
+    bool steal(size_t worker, PendingDir& out);
+
+    std::vector<std::unique_ptr<Stack>> _stacks;
+    std::mutex _lock;  // guards the counts below and the idle waiting
+    std::condition_variable _idle;
+    int64_t _queued = 0;       // in the stacks
+    int64_t _outstanding = 0;  // queued plus handed out and not completed
+    int _sleepers = 0;
+    bool _finished = false;
+};
+
+}  // namespace sorvel

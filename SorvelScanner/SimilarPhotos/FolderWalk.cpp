@@ -1,0 +1,100 @@
+#include "SorvelScanner/SimilarPhotos/FolderWalk.h"
+
+#include "model/IdentityError.h"
+#include "platform/Statx.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace sorvel {
+
+namespace {
+
+constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+// The open descriptor is the directory `expected` names (device and inode: its times may move meanwhile).
+bool isDirectory(int fd, const FileIdentity& expected) {
+    const auto record = Statx::of(fd);
+    return record && record->isDirectory() && record->device == expected.device && record->inode == expected.inode;
+}
+
+struct DirClose {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+FolderWalk::FolderWalk(const FileURL& folder, const FileIdentity& expected, int64_t entryBudget) : _budget(entryBudget) {
+    UniqueFd fd;
+    const bool isRoot = folder.path.find_first_not_of('/') == std::string::npos && !folder.path.empty();
+    if (isRoot) {
+        fd.reset(::open("/", directoryFlags));
+    } else {
+        fd = FileIdentity::withParent(folder, [](int parent, const std::string& name) {
+            return UniqueFd(::openat(parent, name.c_str(), directoryFlags));
+        });
+    }
+    if (!fd || !isDirectory(fd.get(), expected)) throw IdentityError::unavailable();
+    Level root{std::move(fd), FileURL(folder.path, true), {}, 0};
+    if (!list(root)) throw IdentityError::unavailable();
+    _levels.push_back(std::move(root));
+}
+
+bool FolderWalk::list(Level& level) {
+    // fdopendir takes the descriptor it is given; the level keeps its own for the entries' status calls.
+    const int copy = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    std::unique_ptr<DIR, DirClose> dir(::fdopendir(copy));
+    if (!dir) {
+        ::close(copy);
+        return false;
+    }
+    const int64_t room = _budget - _returned;
+    while (int64_t(level.names.size()) < room) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) return false;
+            break;
+        }
+        if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+        level.names.emplace_back(entry->d_name);
+    }
+    return true;
+}
+
+std::optional<FolderWalk::Entry> FolderWalk::next() {
+    _last.reset();
+    while (!_levels.empty()) {
+        Level& level = _levels.back();
+        if (level.next == level.names.size()) {
+            _levels.pop_back();
+            continue;
+        }
+        const std::string& name = level.names[level.next++];
+        ++_returned;
+        _last = Entry{level.url.appending(name), name, level.fd.get()};
+        return _last;
+    }
+    return std::nullopt;
+}
+
+bool FolderWalk::descend(const FileIdentity& expected) {
+    if (!_last) return false;
+    Level level{UniqueFd(::openat(_last->directoryFd, _last->name.c_str(), directoryFlags)),
+                FileURL(_last->url.path, true), {}, 0};
+    _last.reset();
+    if (!level.fd || !isDirectory(level.fd.get(), expected) || !list(level)) {
+        ++_errors;
+        return false;
+    }
+    _levels.push_back(std::move(level));
+    return true;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,83 @@
+#include "FileIdentity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string_view>
+#include <vector>
+
+namespace sorvel {
+
+FileIdentity FileIdentity::fromStatx(const StatxRecord& record) {
+    FileIdentity identity;
+    identity.device = record.device;
+    identity.inode = record.inode;
+    identity.mode = record.mode;
+    identity.owner = record.uid;
+    identity.links = record.nlink;
+    identity.size = static_cast<int64_t>(record.size);
+    identity.modifiedSeconds = record.modified.seconds;
+    identity.modifiedNanoseconds = record.modified.nanoseconds;
+    identity.changedSeconds = record.changed.seconds;
+    identity.changedNanoseconds = record.changed.nanoseconds;
+    if (record.isImmutable()) identity.flags |= immutableFlag;
+    if (record.isAppendOnly()) identity.flags |= appendOnlyFlag;
+    return identity;
+}
+
+bool FileIdentity::isDirectory() const { return S_ISDIR(mode); }
+bool FileIdentity::isRegular() const { return S_ISREG(mode); }
+bool FileIdentity::isSymbolicLink() const { return S_ISLNK(mode); }
+
+double FileIdentity::modified() const {
+    return static_cast<double>(modifiedSeconds) + static_cast<double>(modifiedNanoseconds) / 1'000'000'000.0;
+}
+
+UniqueFd FileIdentity::openParent(const FileURL& url, std::string& finalName) {
+    const std::string& path = url.path;
+    // Only absolute paths are walked from "/": a relative one would name a different place here.
+    if (path.empty() || path.front() != '/') throw IdentityError::invalidPath();
+
+    std::vector<std::string_view> components;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string_view component = rest.substr(0, slash);
+        if (!component.empty()) components.push_back(component);
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    for (std::string_view c : components)
+        if (c == "..") throw IdentityError::invalidPath();
+    for (std::string_view c : components)
+        if (c == ".") throw IdentityError::invalidPath();
+    if (components.empty()) throw IdentityError::invalidPath();
+    // A NUL byte would cut the name short inside the system call and reach another object.
+    if (path.find('\0') != std::string::npos) throw IdentityError::invalidPath();
+
+    UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current) throw IdentityError::unavailable();
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        std::string name(components[i]);
+        UniqueFd next(::openat(current.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (!next) throw IdentityError::unavailable();
+        current = std::move(next);
+    }
+    finalName.assign(components.back());
+    return current;
+}
+
+FileIdentity FileIdentity::read(const FileURL& url) {
+    if (url.path == "/") {
+        auto record = Statx::at(AT_FDCWD, "/");
+        if (!record) throw IdentityError::unavailable();
+        return fromStatx(*record);
+    }
+    return withParent(url, [](int parent, const std::string& name) {
+        auto record = Statx::at(parent, name);
+        if (!record) throw IdentityError::unavailable();
+        return fromStatx(*record);
+    });
+}
+
+}  // namespace sorvel

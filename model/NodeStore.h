@@ -1,0 +1,134 @@
+// One scanned folder tree as a column store: one array per node attribute, names in one byte pool.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/FileFlags.h"
+#include "model/FileIdentity.h"
+#include "model/NodeID.h"
+#include "model/NodeRef.h"
+#include "model/SizeMode.h"
+#include "platform/FileURL.h"
+
+namespace sorvel {
+
+// Built by one writer, then finalize()d and read from any thread. Held by std::shared_ptr (rootRef
+// and NodeRef share it); never copied. Reading an id outside 0..count()-1 is a caller error.
+class NodeStore : public std::enable_shared_from_this<NodeStore> {
+public:
+    static constexpr int64_t maxNodeCount = int64_t{1} << 31;  // ids 0 ... 2^31 - 1
+    static constexpr int64_t maxNameBytes = INT32_MAX;
+
+    NodeStore() = default;
+    NodeStore(const NodeStore&) = delete;
+    NodeStore& operator=(const NodeStore&) = delete;
+
+    // Building (one writer).
+    void reserveCapacity(int64_t nodeCount);
+    // `name` is raw bytes, kept as given. Throws std::logic_error when the store is finalised, a
+    // limit would be passed or `parent` is neither invalidNodeID nor an existing id.
+    NodeID addNode(NodeID parent, std::string_view name, int64_t logicalSize, int64_t physicalSize, FileFlags flags,
+                   const std::optional<FileIdentity>& identity = std::nullopt);
+    // Sums sizes and counts into parents, once; totals saturate at the int64 range instead of wrapping.
+    void finalize();
+
+    int64_t count() const { return _count; }
+    NodeID root() const { return _root; }
+    bool isFinalized() const { return _isFinalized; }
+    // Nothing while there is no root. Needs the store to be owned by a std::shared_ptr.
+    std::optional<NodeRef> rootRef() const;
+
+    // Display text: the name's bytes decoded as UTF-8, invalid sequences replaced by U+FFFD.
+    std::string name(NodeID id) const;
+    // The name's bytes as stored; valid until the next addNode.
+    std::string_view nameBytes(NodeID id) const;
+    // Raw bytes joined with "/", so the path re-opens the same object; invalidNodeID gives "/".
+    FileURL url(NodeID id) const;
+    std::string path(NodeID id) const;
+
+    FileFlags flags(NodeID id) const { return _flags[index(id)]; }
+    bool isDirectory(NodeID id) const { return flags(id).contains(FileFlags::directory); }
+    int32_t kind(NodeID id) const {
+        return std::atomic_ref<int32_t>(const_cast<int32_t&>(_kindID[index(id)])).load(std::memory_order_relaxed);
+    }
+    int64_t fileCount(NodeID id) const { return _fileCount[index(id)]; }
+    NodeID parentID(NodeID id) const { return _parent[index(id)]; }
+    NodeID firstChildID(NodeID id) const { return _firstChild[index(id)]; }
+    NodeID nextSiblingID(NodeID id) const { return _nextSibling[index(id)]; }
+    int64_t size(NodeID id, SizeMode mode) const {
+        return mode == SizeMode::logical ? _logicalSize[index(id)] : _physicalSize[index(id)];
+    }
+    int64_t aggregatedSize(NodeID id, SizeMode mode) const {
+        return mode == SizeMode::logical ? _aggLogical[index(id)] : _aggPhysical[index(id)];
+    }
+    bool hasIdentity(NodeID id) const { return _identityIndex[index(id)] >= 0; }
+    std::optional<FileIdentity> identity(NodeID id) const;
+
+    int64_t childCount(NodeID id) const;
+    std::vector<NodeID> childIDs(NodeID id) const;
+    template <class Function>
+    void forEachChild(NodeID id, Function&& function) const {
+        for (NodeID child = _firstChild[index(id)]; child != invalidNodeID; child = _nextSibling[index(child)])
+            function(child);
+    }
+
+    // The one write after finalisation; safe against concurrent readers of kind().
+    void setKind(NodeID id, int32_t kindID) {
+        std::atomic_ref<int32_t>(_kindID[index(id)]).store(kindID, std::memory_order_relaxed);
+    }
+
+    // Bytes that hold data. Growth slack beyond them is address space the store never touched, which
+    // stays out of resident memory, so finalize() does not copy columns just to trim it.
+    struct MemoryUsage {
+        size_t columnBytes = 0;    // every per-node column
+        size_t nameBytes = 0;      // the name pool
+        size_t identityBytes = 0;  // the identity records
+        size_t reservedBytes = 0;  // all of the above by capacity
+        size_t total() const { return columnBytes + nameBytes + identityBytes; }
+    };
+    MemoryUsage memoryUsage() const;
+
+    // Column bytes per node once the build-only last-child column is released.
+    static constexpr size_t finalizedColumnBytesPerNode = 3 * sizeof(NodeID)   // parent, first child, next sibling
+                                                          + 5 * sizeof(int64_t) // own sizes, totals, file count
+                                                          + sizeof(int32_t)     // kind id
+                                                          + sizeof(FileFlags)
+                                                          + sizeof(int32_t)     // identity index
+                                                          + 2 * sizeof(int32_t); // name offset and length
+
+private:
+    static size_t index(NodeID id) { return static_cast<size_t>(id); }
+
+    std::vector<NodeID> _parent;
+    std::vector<NodeID> _firstChild;
+    std::vector<NodeID> _nextSibling;
+    std::vector<NodeID> _lastChild;  // build-time only; released by finalize()
+    std::vector<int64_t> _logicalSize;
+    std::vector<int64_t> _physicalSize;
+    std::vector<int64_t> _aggLogical;
+    std::vector<int64_t> _aggPhysical;
+    std::vector<int64_t> _fileCount;
+    std::vector<int32_t> _kindID;
+    std::vector<FileFlags> _flags;
+    // Identities are optional and 80 bytes each: nodes without one cost only their -1 index.
+    std::vector<int32_t> _identityIndex;
+    std::vector<FileIdentity> _identities;
+    std::vector<int32_t> _nameOffset;
+    std::vector<int32_t> _nameLength;
+    std::string _nameBlob;
+    int64_t _count = 0;
+    NodeID _root = invalidNodeID;
+    bool _isFinalized = false;
+};
+
+static_assert(NodeStore::finalizedColumnBytesPerNode <= 80, "a finished node must stay within 80 bytes");
+static_assert(std::atomic_ref<int32_t>::required_alignment <= alignof(int32_t));
+
+}  // namespace sorvel

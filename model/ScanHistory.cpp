@@ -1,0 +1,22 @@
+#include "ScanHistory.h"
+
+#include "model/AppStorageLocation.h"
+#include "model/HistoryArchive.h"
+
+namespace sorvel::ScanHistory {
+
+namespace {
+constexpr std::string_view listKey = "summaries";
+}
+
+FileURL directory() { return AppStorageLocation::directory(); }
+
+std::vector<ScanSummary> load(const FileURL& from) {
+    return HistoryArchive::load<ScanSummary>(from, fileName, listKey, limit);
+}
+
+void save(const std::vector<ScanSummary>& summaries, const FileURL& to) {
+    HistoryArchive::save(summaries, to, fileName, listKey, limit);
+}
+
+}  // namespace sorvel::ScanHistory

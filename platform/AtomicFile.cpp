@@ -1,0 +1,123 @@
+#include "AtomicFile.h"
+
+#include "UniqueFd.h"
+#include "FileError.h"
+#include "Uuid.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace sorvel {
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A hidden name beside the target that nobody can predict.
+std::string temporaryName(const std::string& target) {
+    const std::string random = Uuid::random().uuidString();
+    return "." + target.substr(0, 64) + "." + random.substr(0, 8) + random.substr(9, 4) + ".tmp";
+}
+
+// Gives the unnamed file a random name in the folder; false (errno set) when the system allows neither way.
+bool linkUnnamed(int fd, int directory, const std::string& name) {
+    if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EACCES && errno != EINVAL) return false;
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, procPath.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode) {
+    const FileURL folder = url.deletingLastPathComponent();
+    const std::string target = url.lastPathComponent();
+    if (target.empty()) throw FileError::writing(url, EISDIR);
+
+    UniqueFd directory(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory) throw FileError::writing(url, errno);
+
+    // Preferably a file without a name until it is complete; a crash before the link leaves nothing behind.
+    UniqueFd file(::openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    const bool unnamed = file.valid();
+    std::string temporary;
+    if (!unnamed) {
+        // No O_TMPFILE on this file system: an exclusive, randomly named file instead.
+        for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+            temporary = temporaryName(target);
+            file = UniqueFd(::openat(directory.get(), temporary.c_str(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (!file && errno != EEXIST) break;
+        }
+        if (!file) throw FileError::writing(url, errno);
+    }
+
+    auto fail = [&](int error) {
+        file.reset();
+        if (!temporary.empty()) ::unlinkat(directory.get(), temporary.c_str(), 0);
+        throw FileError::writing(url, error);
+    };
+
+    if (!writeAll(file.get(), bytes)) fail(errno);
+    if (::fsync(file.get()) != 0) fail(errno);
+    if (unnamed) {
+        bool linked = false;
+        for (int attempt = 0; attempt < 16 && !linked; ++attempt) {
+            temporary = temporaryName(target);
+            linked = linkUnnamed(file.get(), directory.get(), temporary);
+            if (!linked && errno != EEXIST) {
+                const int error = errno;
+                temporary.clear();
+                fail(error);
+            }
+        }
+        if (!linked) {
+            temporary.clear();
+            fail(EEXIST);
+        }
+    }
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(file.release()) != 0) fail(errno);
+    if (::renameat(directory.get(), temporary.c_str(), directory.get(), target.c_str()) != 0) fail(errno);
+    // The rename is durable once the folder is; a failure here leaves the new file in place and is not reported.
+    ::fsync(directory.get());
+}
+
+void createDirectories(const FileURL& url, mode_t mode) {
+    const std::string& path = url.path;
+    if (path.empty()) throw FileError::creatingFolder(url, ENOENT);
+    // Each prefix that ends before a "/" (and the whole path) is one folder to make.
+    std::size_t position = 0;
+    while (position <= path.size()) {
+        std::size_t slash = path.find('/', position);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string prefix = path.substr(0, slash);
+        position = slash + 1;
+        if (prefix.empty() || prefix.back() == '/') continue;
+        if (::mkdir(prefix.c_str(), mode) == 0) continue;
+        const int error = errno;
+        struct stat status {};
+        if (error == EEXIST && ::stat(prefix.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+        throw FileError::creatingFolder(FileURL(prefix, true), error == EEXIST ? ENOTDIR : error);
+    }
+}
+
+}  // namespace sorvel

@@ -1,0 +1,22 @@
+// Whole-file writes that a reader or a crash sees either completely or not at all, and folder creation.
+#pragma once
+
+#include "FileURL.h"
+
+#include <sys/types.h>
+
+#include <string_view>
+
+namespace sorvel {
+
+// Replaces the file at `url` with `bytes`: written to an unnamed (O_TMPFILE) or randomly named file in the
+// same folder, synced, renamed over the target (a link at the target is replaced, never followed), then
+// the folder synced. `mode` is the new file's permission (0600 for files holding the user's paths), less
+// the umask. Throws FileError (with the system's reason) and leaves the previous file as it was.
+void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode);
+
+// Creates the folder and any missing parents, each with `mode` less the umask; an existing folder is no
+// failure. Throws FileError when a component cannot be made or exists as something else.
+void createDirectories(const FileURL& url, mode_t mode = 0777);
+
+}  // namespace sorvel

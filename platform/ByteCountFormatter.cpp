@@ -1,0 +1,103 @@
+#include "platform/ByteCountFormatter.h"
+
+#include "platform/UserLocale.h"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+
+#include <array>
+#include <string>
+#include <utility>
+
+namespace sorvel {
+
+namespace {
+
+struct Unit {
+    const char* name;
+    int exponent;        // power of ten of one unit
+    int fractionDigits;  // most fraction digits shown
+};
+
+constexpr std::array<Unit, 7> units{{
+    {"bytes", 0, 0}, {"KB", 3, 0}, {"MB", 6, 1}, {"GB", 9, 2}, {"TB", 12, 2}, {"PB", 15, 2}, {"EB", 18, 2},
+}};
+
+constexpr uint64_t powerOfTen(int exponent) {
+    uint64_t value = 1;
+    for (int i = 0; i < exponent; ++i) value *= 10;
+    return value;
+}
+
+// |count| without overflow at INT64_MIN.
+uint64_t magnitude(int64_t count) {
+    return count < 0 ? uint64_t(-(count + 1)) + 1 : uint64_t(count);
+}
+
+// The count in the first unit whose rounded value stays below 1,000, as a plain decimal
+// ("-1.23") with no trailing fraction zeros, and that unit's name. Integer arithmetic, so
+// no boundary depends on how a double happens to round.
+std::pair<std::string, const char*> scaled(int64_t count) {
+    const uint64_t m = magnitude(count);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit& unit = units[i];
+        const uint64_t divisor = powerOfTen(unit.exponent - unit.fractionDigits);
+        const uint64_t fractionScale = powerOfTen(unit.fractionDigits);
+        uint64_t q = m / divisor;
+        const uint64_t r = m % divisor;
+        if (2 * r > divisor || (2 * r == divisor && q % 2 == 1)) ++q;
+        if (q >= 1000 * fractionScale && i + 1 < units.size()) continue;
+
+        std::string text = count < 0 ? "-" : "";
+        text += std::to_string(q / fractionScale);
+        if (unit.fractionDigits > 0) {
+            std::string fraction = std::to_string(q % fractionScale);
+            fraction.insert(0, size_t(unit.fractionDigits) - fraction.size(), '0');
+            while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+            if (!fraction.empty()) text += "." + fraction;
+        }
+        return {text, unit.name};
+    }
+    return {std::to_string(count), units.front().name};  // not reached: EB takes every count
+}
+
+}  // namespace
+
+struct ByteCountFormatter::Impl {
+    std::string localeName;
+    // Immutable after construction; ICU documents const formatting as thread-safe.
+    icu::number::LocalizedNumberFormatter formatter;
+
+    // The decimal in the locale's digits and separators; the plain decimal if ICU fails.
+    std::string number(const std::string& decimal) const {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString text =
+            formatter.formatDecimal(icu::StringPiece(decimal.data(), int32_t(decimal.size())), status)
+                .toString(status);
+        if (U_FAILURE(status) || text.isEmpty()) return decimal;
+        std::string out;
+        text.toUTF8String(out);
+        return out;
+    }
+};
+
+ByteCountFormatter::ByteCountFormatter() : ByteCountFormatter(UserLocale::numberLocaleName()) {}
+
+ByteCountFormatter::ByteCountFormatter(std::string_view localeName) {
+    const std::string name = UserLocale::icuLocaleName(localeName);
+    // The count arrives already rounded; ICU only localises it.
+    impl_ = std::make_shared<const Impl>(Impl{
+        name, icu::number::NumberFormatter::withLocale(icu::Locale(name.c_str()))
+                  .precision(icu::number::Precision::unlimited())});
+}
+
+std::string ByteCountFormatter::string(int64_t byteCount) const {
+    if (byteCount == 0) return "Zero KB";
+    if (byteCount == 1 || byteCount == -1) return impl_->number(std::to_string(byteCount)) + " byte";
+    const auto [decimal, unit] = scaled(byteCount);
+    return impl_->number(decimal) + " " + unit;
+}
+
+const std::string& ByteCountFormatter::localeName() const { return impl_->localeName; }
+
+}  // namespace sorvel

@@ -1,0 +1,20 @@
+// The error a cancelled operation ends with; callers pass it on so that the whole operation stops.
+#pragma once
+
+#include "platform/SorvelError.h"
+
+#include <stop_token>
+
+namespace sorvel {
+
+class CancellationError : public SorvelError {
+public:
+    CancellationError() : SorvelError("The operation was cancelled.") {}
+};
+
+// Throws CancellationError when a stop was requested; the cooperative check between items.
+inline void checkCancellation(const std::stop_token& stop) {
+    if (stop.stop_requested()) throw CancellationError();
+}
+
+}  // namespace sorvel

@@ -1,0 +1,66 @@
+#include "LocalizedStandardCompare.h"
+
+#include "UserLocale.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace sorvel {
+
+namespace {
+
+std::string collationLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) return UserLocale::icuLocaleName(value);
+    return UserLocale::icuLocaleName("");
+}
+
+std::unique_ptr<icu::Collator> makeCollator(icu::Collator::ECollationStrength strength) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(icu::Locale(collationLocaleName().c_str()), status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) return nullptr;
+    }
+    collator->setStrength(strength);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    return U_SUCCESS(status) ? std::move(collator) : nullptr;
+}
+
+struct Collators {
+    std::unique_ptr<icu::Collator> caseless = makeCollator(icu::Collator::SECONDARY);
+    std::unique_ptr<icu::Collator> cased = makeCollator(icu::Collator::TERTIARY);
+};
+
+// ICU collators are cheap to use but not to make; each thread keeps its own pair.
+const Collators& collators() {
+    thread_local const Collators instance;
+    return instance;
+}
+
+int compared(const icu::Collator* collator, std::string_view a, std::string_view b) {
+    if (!collator) return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult result = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                                    icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    if (U_FAILURE(status)) return 0;
+    return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
+}
+
+}  // namespace
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+    if (a == b) return 0;
+    const auto& c = collators();
+    if (int result = compared(c.caseless.get(), a, b)) return result;
+    if (int result = compared(c.cased.get(), a, b)) return result;
+    return a < b ? -1 : 1;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,41 @@
+// Writes a Bitmap as an 8-bit RGBA PNG file, through libpng, replacing the target atomically.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/SorvelError.h"
+
+namespace sorvel {
+
+class PngError : public SorvelError {
+public:
+    using SorvelError::SorvelError;
+};
+
+// The file cannot be created where asked: no name, no such folder, or a folder we may not write to.
+class PngDestinationError : public PngError {
+public:
+    using PngError::PngError;
+};
+
+// Encoding the image, or writing and putting the finished file in place, failed.
+class PngWriteError : public PngError {
+public:
+    using PngError::PngError;
+};
+
+namespace PngWriter {
+
+// The PNG encoding of the image, straight alpha. Throws PngWriteError for an empty image.
+std::vector<std::uint8_t> encode(const Bitmap& image);
+
+// Writes the image to path (relative paths against the current directory) with writeFileAtomically:
+// readers see the old file or the whole new one. New files get 0666 less the umask.
+void write(const Bitmap& image, const std::string& path);
+
+}  // namespace PngWriter
+
+}  // namespace sorvel

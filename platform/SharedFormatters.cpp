@@ -1,0 +1,15 @@
+#include "platform/SharedFormatters.h"
+
+namespace sorvel {
+
+const ByteCountFormatter& sharedByteCountFormatter() {
+    static const ByteCountFormatter formatter;
+    return formatter;
+}
+
+const NumberFormatter& sharedNumberFormatter() {
+    static const NumberFormatter formatter;
+    return formatter;
+}
+
+}  // namespace sorvel

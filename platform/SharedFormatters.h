@@ -1,0 +1,13 @@
+// The one byte-count formatter and the one number formatter of the process, used by every screen.
+#pragma once
+
+#include "platform/ByteCountFormatter.h"
+#include "platform/NumberFormatter.h"
+
+namespace sorvel {
+
+// Created in the user's locale on first use (thread-safe), never reconfigured, never freed.
+const ByteCountFormatter& sharedByteCountFormatter();
+const NumberFormatter& sharedNumberFormatter();
+
+}  // namespace sorvel

@@ -1,0 +1,16 @@
+// The user's locale for formatting numbers, read the POSIX way from the environment.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvel::UserLocale {
+
+// ICU locale name for a POSIX locale name: "de_DE.UTF-8@euro" gives "de_DE". The C and POSIX
+// locales (and an empty name) give "en_US", so untranslated systems still group digits.
+std::string icuLocaleName(std::string_view posixName);
+
+// The locale numbers are shown in: the first set of LC_ALL, LC_NUMERIC and LANG.
+std::string numberLocaleName();
+
+}  // namespace sorvel::UserLocale
