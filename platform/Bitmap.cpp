@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/HugePages.h"
-
 namespace sorvel {
 
 Bitmap::Bitmap(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
@@ -12,11 +10,7 @@ Bitmap::Bitmap(int width, int height) : width_(std::max(width, 0)), height_(std:
         height_ = 0;
         return;
     }
-    const std::size_t count = std::size_t(width_) * std::size_t(height_) * 4;
-    // Allocated untouched first, so that large images can be backed by huge pages before zeroing.
-    bytes_.reserve(count);
-    adviseHugePages(bytes_.data(), count);
-    bytes_.resize(count, 0);
+    bytes_.resize(std::size_t(width_) * std::size_t(height_) * 4, 0);
 }
 
 Bitmap::Pixel Bitmap::pixel(int x, int y) const {

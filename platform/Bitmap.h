@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/HugePageAllocator.h"
+
 namespace sorvel {
 
 class Bitmap {
@@ -41,7 +43,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t, HugePageAllocator<std::uint8_t>> bytes_;
 };
 
 }  // namespace sorvel

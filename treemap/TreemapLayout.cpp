@@ -59,17 +59,22 @@ void TreemapLayout::limitToRows(int top, int bottom) {
     bandBottom_ = bottom;
 }
 
-// A tile's children can reach a few ulps past its edges, so one row either side is kept as well.
+// Whether floor(y0) - 1 < bottom and ceil(y1) + 1 > top: a tile's children can reach a few ulps
+// past its edges, so one row either side is kept as well.
 bool TreemapLayout::touchesRows(const PixelRect& rect) const {
-    return std::floor(rect.y0) - 1 < bandBottom_ && std::ceil(rect.y1) + 1 > bandTop_;
+    return rect.y0 < bandBottom_ + 1 && rect.y1 > bandTop_ - 1;
 }
 
-std::vector<TreemapLayout::Item> TreemapLayout::sizedChildren(std::int32_t node) const {
-    std::vector<Item> items;
+void TreemapLayout::appendSizedChildren(std::int32_t node, std::vector<Item>& items) const {
     for (std::int32_t child = store_.firstChildID(node); child != invalidNodeID; child = store_.nextSiblingID(child)) {
         const std::int64_t size = store_.aggregatedSize(child, mode_);
         if (size > 0) items.push_back(Item{child, double(size)});
     }
+}
+
+std::vector<TreemapLayout::Item> TreemapLayout::sizedChildren(std::int32_t node) const {
+    std::vector<Item> items;
+    appendSizedChildren(node, items);
     return items;
 }
 
@@ -90,10 +95,7 @@ bool TreemapLayout::layoutChildren(std::int32_t node, PixelRect rect, CushionSur
 bool TreemapLayout::pushChildren(std::int32_t node, PixelRect rect, CushionSurface surface, double height,
                                  int childDepth, std::int32_t topLevelAncestor) {
     const std::size_t begin = items_.size();
-    for (std::int32_t child = store_.firstChildID(node); child != invalidNodeID; child = store_.nextSiblingID(child)) {
-        const std::int64_t size = store_.aggregatedSize(child, mode_);
-        if (size > 0) items_.push_back(Item{child, double(size)});
-    }
+    appendSizedChildren(node, items_);
     const std::size_t end = items_.size();
     if (end == begin) return false;
 

@@ -76,6 +76,7 @@ private:
         CushionSurface rowSurface;
     };
 
+    void appendSizedChildren(std::int32_t node, std::vector<Item>& items) const;
     bool pushChildren(std::int32_t node, PixelRect rect, CushionSurface surface, double height, int childDepth,
                       std::int32_t topLevelAncestor);
     void run();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "treemap/TreemapPalette.h"
 
@@ -24,7 +25,7 @@ ColorRGB8 lightened(ColorRGB8 color, double factor) {
 
 TreemapPainter::TreemapPainter(const NodeStore& store, std::int32_t renderRoot, const TreemapOptions& options,
                                double scale, const std::vector<ColorRGB8>& kindColors, ColorRGB8 defaultColor,
-                               Bitmap& pixels, std::vector<std::int32_t>& ids)
+                               Bitmap& pixels, NodeIDBuffer& ids)
     : store_(store),
       options_(options),
       kindColors_(kindColors),
@@ -88,48 +89,54 @@ ColorRGB8 TreemapPainter::tileColor(const TreemapTile& tile) const {
 }
 
 void TreemapPainter::paint(std::int32_t node, ColorRGB8 color, const PixelRect& rect, const CushionSurface& surface) {
-    // Clamp in double first so that huge or NaN edges never reach an int conversion.
-    auto lower = [](double edge, int limit) { return int(std::clamp(std::floor(edge), 0.0, double(limit))); };
-    auto upper = [](double edge, int limit) { return int(std::clamp(std::ceil(edge), 0.0, double(limit))); };
-    const int cx0 = rect.x0 >= 0 ? lower(rect.x0, width_) : 0;
-    const int cy0 = rect.y0 >= 0 ? lower(rect.y0, height_) : 0;
-    const int cx1 = rect.x1 >= 0 ? upper(rect.x1, width_) : 0;
-    const int cy1 = rect.y1 >= 0 ? upper(rect.y1, height_) : 0;
+    // floor and ceil clamped to [0, limit]; inside that range truncation is floor, and huge or NaN
+    // edges never reach an int conversion.
+    auto lower = [](double edge, int limit) {
+        if (!(edge > 0)) return 0;
+        return edge >= limit ? limit : int(edge);
+    };
+    auto upper = [](double edge, int limit) {
+        if (!(edge > 0)) return 0;
+        if (edge >= limit) return limit;
+        const int whole = int(edge);
+        return whole < edge ? whole + 1 : whole;
+    };
+    const int cx0 = lower(rect.x0, width_);
+    const int cy0 = lower(rect.y0, height_);
+    const int cx1 = upper(rect.x1, width_);
+    const int cy1 = upper(rect.y1, height_);
     if (cx0 >= cx1 || cy0 >= cy1) return;
     // Border and shading depend on the whole tile; the band only limits which rows are written.
     const int rowBegin = std::max(cy0, bandTop_);
     const int rowEnd = std::min(cy1, bandBottom_);
     if (rowBegin >= rowEnd) return;
 
-    for (int cy = rowBegin; cy < rowEnd; ++cy) {
-        std::fill(ids_.begin() + std::ptrdiff_t(std::size_t(cy) * std::size_t(width_) + std::size_t(cx0)),
-                  ids_.begin() + std::ptrdiff_t(std::size_t(cy) * std::size_t(width_) + std::size_t(cx1)), node);
-    }
     if (options_.flat) {
-        paintFlat(color, cx0, cx1, cy0, cy1, rowBegin, rowEnd);
+        paintFlat(node, color, cx0, cx1, cy0, cy1, rowBegin, rowEnd);
     } else {
-        paintCushion(color, surface, cx0, cx1, rowBegin, rowEnd);
+        paintCushion(node, color, surface, cx0, cx1, rowBegin, rowEnd);
     }
 }
 
-void TreemapPainter::paintFlat(ColorRGB8 color, int cx0, int cx1, int cy0, int cy1, int rowBegin, int rowEnd) {
+void TreemapPainter::paintFlat(std::int32_t node, ColorRGB8 color, int cx0, int cx1, int cy0, int cy1, int rowBegin,
+                               int rowEnd) {
     const int k = borderWidth_;
     const ColorRGB8 border = options_.borderColor;
     for (int cy = rowBegin; cy < rowEnd; ++cy) {
         const bool borderRow = cy - cy0 < k || cy1 - cy <= k;
         std::uint8_t* p = pixels_.row(cy) + std::size_t(cx0) * 4;
+        std::int32_t* id = ids_.data() + std::size_t(cy) * std::size_t(width_);
         for (int cx = cx0; cx < cx1; ++cx, p += 4) {
             const ColorRGB8 c = borderRow || cx - cx0 < k || cx1 - cx <= k ? border : color;
-            p[0] = c.red;
-            p[1] = c.green;
-            p[2] = c.blue;
-            p[3] = 255;
+            const std::uint8_t rgba[4] = {c.red, c.green, c.blue, 255};
+            std::memcpy(p, rgba, 4);
+            id[cx] = node;
         }
     }
 }
 
-void TreemapPainter::paintCushion(ColorRGB8 color, const CushionSurface& surface, int cx0, int cx1, int rowBegin,
-                                  int rowEnd) {
+void TreemapPainter::paintCushion(std::int32_t node, ColorRGB8 color, const CushionSurface& surface, int cx0, int cx1,
+                                  int rowBegin, int rowEnd) {
     const TreemapLight& light = treemapLight();
     const double ambient = options_.ambient;
     const double diffuse = 1 - ambient;
@@ -137,24 +144,30 @@ void TreemapPainter::paintCushion(ColorRGB8 color, const CushionSurface& surface
     const double green = color.green;
     const double blue = color.blue;
 
-    const int columns = cx1 - cx0;
-    columnSlope_.resize(std::size_t(columns));
-    for (int i = 0; i < columns; ++i) columnSlope_[std::size_t(i)] = 2 * surface.s2x * (cx0 + i + 0.5) + surface.s1x;
+    // The column terms, once per tile: -Lx * dx and dx * dx.
+    const std::size_t columns = std::size_t(cx1 - cx0);
+    columnLight_.resize(columns);
+    columnSquare_.resize(columns);
+    for (std::size_t i = 0; i < columns; ++i) {
+        const double dx = 2 * surface.s2x * (double(cx0 + int(i)) + 0.5) + surface.s1x;
+        columnLight_[i] = -light.x * dx;
+        columnSquare_[i] = dx * dx;
+    }
 
     for (int cy = rowBegin; cy < rowEnd; ++cy) {
         const double dy = 2 * surface.s2y * (cy + 0.5) + surface.s1y;
         const double lightY = light.y * dy;
         const double dy2 = dy * dy;
         std::uint8_t* p = pixels_.row(cy) + std::size_t(cx0) * 4;
-        for (int i = 0; i < columns; ++i, p += 4) {
-            const double dx = columnSlope_[std::size_t(i)];
-            const double cosine = (-light.x * dx - lightY + light.z) / std::sqrt(dx * dx + dy2 + 1);
+        std::int32_t* id = ids_.data() + std::size_t(cy) * std::size_t(width_) + std::size_t(cx0);
+        for (std::size_t i = 0; i < columns; ++i, p += 4) {
+            const double cosine = (columnLight_[i] - lightY + light.z) / std::sqrt(columnSquare_[i] + dy2 + 1);
             double intensity = (cosine > 0 ? cosine : 0) * diffuse + ambient;
             intensity = intensity < 0 ? 0 : (intensity > 1 ? 1 : intensity);
-            p[0] = roundChannel(intensity * red);
-            p[1] = roundChannel(intensity * green);
-            p[2] = roundChannel(intensity * blue);
-            p[3] = 255;
+            const std::uint8_t rgba[4] = {roundChannel(intensity * red), roundChannel(intensity * green),
+                                          roundChannel(intensity * blue), 255};
+            std::memcpy(p, rgba, 4);
+            id[i] = node;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "model/NodeStore.h"
 #include "platform/Bitmap.h"
 #include "treemap/CushionSurface.h"
+#include "treemap/RenderedTreemap.h"
 #include "treemap/TreemapGeometry.h"
 #include "treemap/TreemapLayout.h"
 #include "treemap/TreemapOptions.h"
@@ -21,7 +22,7 @@ public:
     // ids are the rendering's full-size buffers, painted in place.
     TreemapPainter(const NodeStore& store, std::int32_t renderRoot, const TreemapOptions& options, double scale,
                    const std::vector<ColorRGB8>& kindColors, ColorRGB8 defaultColor, Bitmap& pixels,
-                   std::vector<std::int32_t>& ids);
+                   NodeIDBuffer& ids);
 
     // A tile the layout finished: coloured by the tile rule, then painted.
     void fillTile(const TreemapTile& tile) override;
@@ -37,22 +38,24 @@ public:
     void paint(std::int32_t node, ColorRGB8 color, const PixelRect& rect, const CushionSurface& surface);
 
 private:
-    void paintFlat(ColorRGB8 color, int cx0, int cx1, int cy0, int cy1, int rowBegin, int rowEnd);
-    void paintCushion(ColorRGB8 color, const CushionSurface& surface, int cx0, int cx1, int rowBegin, int rowEnd);
+    void paintFlat(std::int32_t node, ColorRGB8 color, int cx0, int cx1, int cy0, int cy1, int rowBegin, int rowEnd);
+    void paintCushion(std::int32_t node, ColorRGB8 color, const CushionSurface& surface, int cx0, int cx1,
+                      int rowBegin, int rowEnd);
 
     const NodeStore& store_;
     TreemapOptions options_;
     const std::vector<ColorRGB8>& kindColors_;
     ColorRGB8 defaultColor_;
     Bitmap& pixels_;
-    std::vector<std::int32_t>& ids_;
+    NodeIDBuffer& ids_;
     int width_;
     int height_;
     int bandTop_;
     int bandBottom_;
     int borderWidth_;
     std::vector<std::pair<std::int32_t, ColorRGB8>> topLevelColors_;  // by node id, flat style only
-    std::vector<double> columnSlope_;                                 // per-tile scratch of the cushion
+    std::vector<double> columnLight_;                                 // per-tile scratch of the cushion
+    std::vector<double> columnSquare_;
 };
 
 }  // namespace sorvel

@@ -15,7 +15,7 @@ namespace sorvel {
 
 struct TreemapRenderer {
     TreemapOptions options;
-    // Threads for the cushion style, 0 for automatic; every count gives the same image.
+    // Threads for the cushion style: 0 for automatic (up to 8), at most 64; every count gives the same image.
     int threadCount = 0;
 
     // Nothing when the image would have no pixels, the root is empty (size below 1) or not a

@@ -66,7 +66,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isDown() ? 0.7 : 1.0);
         const QFontMetricsF metrics(font());
-        const double side = metrics.height() * 0.8;
+        const double side = metrics.height();
         const QImage chevron = SorvelSymbols::render(isChecked() ? "chevron.down" : "chevron.right", side,
                                                      SorvelPalette::violet.resolve(env.colorScheme), devicePixelRatioF(),
                                                      FontWeight::semibold);
@@ -238,7 +238,7 @@ SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
     layout->addWidget(dividerLine(SorvelPalette::line));
     layout->addWidget(actionRow_);
 
-    setFixedWidth(static_cast<int>(width));
+    setFixedWidth(static_cast<int>(dialogWidth));
     setMaximumHeight(static_cast<int>(maximumHeight_));
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -283,7 +283,7 @@ Box* SorvelDialog::buildBody() {
         fillWidth(itemList_);
         itemList_->setVisible(false);
         connect(disclosure, &QAbstractButton::toggled, this, [this](bool on) { setExpanded(on); });
-        body->add(VStack(Qt::AlignLeft, 10, {disclosure, itemList_}));
+        body->add(fillWidth(VStack(Qt::AlignLeft, 10, {disclosure, itemList_})));
     }
     body->padding(24);
     fillWidth(body);
@@ -335,7 +335,7 @@ void SorvelDialog::submit(const std::function<void()>& answer) {
 
 void SorvelDialog::measure() {
     if (contents_ == nullptr || actionRow_ == nullptr) return;
-    contentsHeight_ = contents_->heightForWidth(static_cast<int>(width));
+    contentsHeight_ = contents_->heightForWidth(static_cast<int>(dialogWidth));
     if (contentsHeight_ <= 0) contentsHeight_ = contents_->sizeHint().height();
     actionsHeight_ = actionRow_->sizeHint().height();
     if (const auto minimum = minimumHeight(contentsHeight_, actionsHeight_, maximumHeight_)) {
@@ -345,14 +345,14 @@ void SorvelDialog::measure() {
 
 int SorvelDialog::heightForWidth(int) const {
     if (contents_ == nullptr || actionRow_ == nullptr) return 0;
-    const double contents = contents_->heightForWidth(static_cast<int>(width));
+    const double contents = contents_->heightForWidth(static_cast<int>(dialogWidth));
     const double natural = (contents > 0 ? contents : contents_->sizeHint().height()) + 1 + actionRow_->sizeHint().height();
     return static_cast<int>(std::min(natural, maximumHeight_));
 }
 
-QSize SorvelDialog::sizeHint() const { return QSize(static_cast<int>(width), heightForWidth(static_cast<int>(width))); }
+QSize SorvelDialog::sizeHint() const { return QSize(static_cast<int>(dialogWidth), heightForWidth(static_cast<int>(dialogWidth))); }
 
-QSize SorvelDialog::minimumSizeHint() const { return QSize(static_cast<int>(width), QWidget::minimumHeight()); }
+QSize SorvelDialog::minimumSizeHint() const { return QSize(static_cast<int>(dialogWidth), QWidget::minimumHeight()); }
 
 void SorvelDialog::showEvent(QShowEvent* event) {
     View::showEvent(event);

@@ -82,7 +82,7 @@ public:
         std::function<void()> cancel = {};
     };
 
-    static constexpr double width = 510;
+    static constexpr double dialogWidth = 510;
 
     explicit SorvelDialog(Configuration configuration, QWidget* parent = nullptr);
 

@@ -72,6 +72,8 @@ QByteArray iconSource(const QString& path, std::optional<FontWeight> weight) {
 
 std::span<const SymbolEntry> table() { return entries; }
 
+double side(double pointSize, double textScale) { return sorvelFontSize(pointSize, textScale) * 1.2; }
+
 std::optional<QString> resourcePath(std::string_view name) {
     for (const SymbolEntry& entry : entries) {
         if (entry.name == name) {

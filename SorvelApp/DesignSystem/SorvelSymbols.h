@@ -25,6 +25,8 @@ namespace SorvelSymbols {
 // Every symbol the application names. Screens that need another symbol add its SVG file to
 // Resources/Sorvel/Symbols and one row here.
 std::span<const SymbolEntry> table();
+// The side of the square a symbol set like text of that size is drawn in (its strokes keep a margin).
+double side(double pointSize, double textScale = 1.0);
 // The resource path of a symbol's icon; none for a name not in the table.
 std::optional<QString> resourcePath(std::string_view name);
 // The icon as an image of side `side` points at the pixel ratio, every drawn pixel in `color`,

@@ -10,11 +10,6 @@
 
 namespace sorvel {
 
-namespace {
-// A symbol set beside text of size p fills a square of 1.2 p (its strokes keep a margin inside).
-constexpr double sideForPointSize = 1.2;
-}  // namespace
-
 SymbolView::SymbolView(std::string name, double pointSize, std::optional<DynamicColor> color,
                        std::optional<FontWeight> weight, QWidget* parent)
     : View(parent), name_(std::move(name)), pointSize_(pointSize), color_(color), weight_(weight) {
@@ -45,7 +40,7 @@ QColor SymbolView::resolvedColor() const {
 
 double SymbolView::side() const {
     if (resizable_) return std::min(width(), height());
-    return sorvelFontSize(pointSize_, environment().sorvelTextScale) * sideForPointSize;
+    return SorvelSymbols::side(pointSize_, environment().sorvelTextScale);
 }
 
 QSize SymbolView::sizeHint() const {

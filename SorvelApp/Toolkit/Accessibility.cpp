@@ -59,6 +59,14 @@ void installFactory() {
     (void)installed;
 }
 
+// An interface made before the widget carried a role of ours is replaced by one of ours.
+void refreshInterface(QWidget* widget) {
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(widget);
+    if (existing != nullptr && dynamic_cast<ToolkitAccessibleWidget*>(existing) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+    }
+}
+
 }  // namespace
 
 void setLabel(QWidget* widget, const QString& label) { widget->setAccessibleName(label); }
@@ -68,6 +76,7 @@ void setHint(QWidget* widget, const QString& hint) { widget->setAccessibleDescri
 void setRole(QWidget* widget, QAccessible::Role role) {
     installFactory();
     widget->setProperty(roleKey, static_cast<int>(role));
+    refreshInterface(widget);
 }
 
 void setHeader(QWidget* widget) { setRole(widget, QAccessible::Heading); }
@@ -75,6 +84,7 @@ void setHeader(QWidget* widget) { setRole(widget, QAccessible::Heading); }
 void setHidden(QWidget* widget, bool hidden) {
     installFactory();
     widget->setProperty(hiddenKey, hidden);
+    refreshInterface(widget);
 }
 
 bool isHidden(const QWidget* widget) {

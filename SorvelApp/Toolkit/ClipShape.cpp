@@ -9,20 +9,22 @@ ClipShapeEffect::ClipShapeEffect(Shape shape, QObject* parent) : QGraphicsEffect
 
 void ClipShapeEffect::draw(QPainter* painter) {
     QPoint offset;
-    const QPixmap content = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     if (content.isNull()) return;
-    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    // Filling the shape with the content as its brush keeps the edge antialiased.
-    const QTransform deviceTransform = painter->worldTransform();
-    painter->setWorldTransform(QTransform());
-    QBrush brush(content);
-    brush.setTransform(QTransform::fromTranslate(offset.x(), offset.y()));
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(brush);
-    painter->drawPath(deviceTransform.map(shape_.path(bounds)));
-    painter->restore();
+    QImage clipped = content.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    clipped.setDevicePixelRatio(content.devicePixelRatio());
+    {
+        // Clear what lies outside the shape; the shape's edge keeps its antialiasing.
+        QPainter mask(&clipped);
+        mask.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(QPointF(0, 0), clipped.deviceIndependentSize());
+        QPainterPath outside;
+        outside.addRect(bounds.adjusted(-1, -1, 1, 1));
+        outside = outside.subtracted(shape_.path(bounds));
+        mask.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        mask.fillPath(outside, Qt::black);
+    }
+    painter->drawImage(offset, clipped);
 }
 
 QWidget* clipShape(QWidget* widget, Shape shape) {

@@ -1,5 +1,7 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 
+#include "SorvelApp/Toolkit/ScrollView.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
@@ -24,30 +26,33 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(content);
+    // Content taller than the sheet may be scrolls inside it.
+    auto* scroll = new ScrollView(content);
+    scroll->setFixedWidth(std::max({content->minimumSizeHint().width(), content->sizeHint().width(), content->minimumWidth()}));
+    layout->addWidget(scroll);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     setMaximumHeight(static_cast<int>(std::floor(maximumHeight)));
 }
 
 void SheetWindow::fitToContent() {
-    const int width = std::max(content_->minimumSizeHint().width(), content_->sizeHint().width());
+    const int width = std::max({content_->minimumSizeHint().width(), content_->sizeHint().width(), content_->minimumWidth()});
     int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
-    height = std::max(height, content_->minimumSizeHint().height());
+    height = std::max({height, content_->minimumSizeHint().height(), content_->minimumHeight()});
     height = std::min(height, static_cast<int>(std::floor(maximumHeight_)));
-    resize(width, height);
-    centreOnParent();
+    setGeometry(QRect(centredTopLeft(QSize(width, height)), QSize(width, height)));
 }
 
-void SheetWindow::centreOnParent() {
+QPoint SheetWindow::centredTopLeft(QSize size) const {
     QWidget* parent = parentWidget();
-    if (parent == nullptr) return;
+    if (parent == nullptr) return pos();
     const QRect frame = parent->geometry();
-    QPoint topLeft(frame.x() + (frame.width() - width()) / 2, frame.y() + (frame.height() - height()) / 2);
+    QPoint topLeft(frame.x() + (frame.width() - size.width()) / 2, frame.y() + (frame.height() - size.height()) / 2);
     if (QScreen* screen = parent->screen()) {
         const QRect available = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - width())));
-        topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - height())));
+        topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - size.width())));
+        topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
     }
-    move(topLeft);
+    return topLeft;
 }
 
 bool SheetWindow::event(QEvent* event) {

@@ -25,7 +25,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void centreOnParent();
+    QPoint centredTopLeft(QSize size) const;
 
     QWidget* content_;
     double maximumHeight_;

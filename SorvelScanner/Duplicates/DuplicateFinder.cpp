@@ -16,7 +16,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,10 +28,14 @@ constexpr const char* changedOrShared = "A duplicate candidate changed or shares
 constexpr const char* changedDuringHashing = "File changed during hashing.";
 constexpr const char* changedDuringVerification = "File changed during byte verification.";
 
+// One SHA-256 computation after another on one context: the digest is looked up once per analysis.
 class Sha256 {
 public:
-    Sha256() : _context(EVP_MD_CTX_new()) {
-        if (!_context || EVP_DigestInit_ex(_context.get(), EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+    Sha256() : _digest(EVP_MD_fetch(nullptr, "SHA256", nullptr)), _context(EVP_MD_CTX_new()) {
+        if (!_digest || !_context) throw std::bad_alloc();
+    }
+    void start() {
+        if (EVP_DigestInit_ex2(_context.get(), _digest.get(), nullptr) != 1) throw std::bad_alloc();
     }
     void update(std::span<const std::uint8_t> bytes) { EVP_DigestUpdate(_context.get(), bytes.data(), bytes.size()); }
     std::string hex() {
@@ -50,10 +53,14 @@ public:
     }
 
 private:
-    struct Free {
+    struct FreeDigest {
+        void operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
+    };
+    struct FreeContext {
         void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
     };
-    std::unique_ptr<EVP_MD_CTX, Free> _context;
+    std::unique_ptr<EVP_MD, FreeDigest> _digest;
+    std::unique_ptr<EVP_MD_CTX, FreeContext> _context;
 };
 
 // Sends throttled copies of the state it builds to the analysis' callback, when there is one.
@@ -95,6 +102,33 @@ private:
     const ProgressFunction& _sink;
     uint64_t _last = 0;
 };
+
+// The copy-name pattern "(^copy of |[ _-]copy( [0-9]+)?$| \([0-9]+\)$|[ _-](dup|duplicate)[0-9]*$)",
+// searched in a lower-cased name, matched by hand: the same matches without a regular-expression engine.
+bool matchesCopyPattern(std::string_view name) {
+    const auto trailingDigits = [](std::string_view text) {
+        std::size_t count = 0;
+        while (count < text.size() && text[text.size() - 1 - count] >= '0' && text[text.size() - 1 - count] <= '9') ++count;
+        return count;
+    };
+    const auto endsWithSeparatedWord = [](std::string_view text, std::string_view word) {
+        if (text.size() <= word.size() || !text.ends_with(word)) return false;
+        const char before = text[text.size() - word.size() - 1];
+        return before == ' ' || before == '_' || before == '-';
+    };
+    if (name.starts_with("copy of ")) return true;
+    if (name.ends_with(")")) {
+        const std::string_view inner = name.substr(0, name.size() - 1);
+        const std::size_t digits = trailingDigits(inner);
+        if (digits > 0 && inner.size() >= digits + 2 && inner.substr(inner.size() - digits - 2, 2) == " (") return true;
+    }
+    if (endsWithSeparatedWord(name, "copy")) return true;
+    if (const std::size_t digits = trailingDigits(name); digits > 0 && name.size() > digits && name[name.size() - digits - 1] == ' ') {
+        if (endsWithSeparatedWord(name.substr(0, name.size() - digits - 1), "copy")) return true;
+    }
+    const std::string_view withoutDigits = name.substr(0, name.size() - trailingDigits(name));
+    return endsWithSeparatedWord(withoutDigits, "dup") || endsWithSeparatedWord(withoutDigits, "duplicate");
+}
 
 std::vector<std::string> lowercasedComponents(const std::string& path) {
     std::vector<std::string> components;
@@ -139,11 +173,7 @@ bool isInTrash(const std::string& path, const std::vector<std::string>& componen
 
 std::optional<StatxTime> creationDate(const FileURL& url) {
     try {
-        return FileIdentity::withParent(url, [](int parent, const std::string& name) -> std::optional<StatxTime> {
-            auto record = Statx::at(parent, name);
-            if (!record) return std::nullopt;
-            return record->born;
-        });
+        return VerifiedFile::statusAt(url).born;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -160,25 +190,33 @@ bool textBefore(const std::string& a, const std::string& b) {
     return order != 0 ? order < 0 : a < b;
 }
 
+// What one analysis reuses from file to file.
 struct Buffers {
     std::vector<std::uint8_t> first = std::vector<std::uint8_t>(chunkSize);
     std::vector<std::uint8_t> second = std::vector<std::uint8_t>(chunkSize);
+    Sha256 hash;
 };
 
+// The reads stop at the recorded size: a file that grew is caught by the identity read afterwards.
+std::span<std::uint8_t> nextChunk(std::span<std::uint8_t> buffer, int64_t remaining) {
+    return buffer.first(std::size_t(std::clamp<int64_t>(remaining, 0, int64_t(buffer.size()))));
+}
+
 std::string digestWith(const DuplicateFile& file, const ChunkFunction& chunkRead, const std::stop_token& stop,
-                       std::span<std::uint8_t> buffer) {
+                       std::span<std::uint8_t> buffer, Sha256& hash) {
     UniqueFd fd = openCandidate(file);
-    Sha256 hash;
+    hash.start();
     checkCancellation(stop);
-    for (;;) {
-        const auto chunk = VerifiedFile::read(fd.get(), buffer, file.url);
+    for (int64_t remaining = file.identity.size; remaining > 0;) {
+        const auto chunk = VerifiedFile::read(fd.get(), nextChunk(buffer, remaining), file.url);
         if (chunk.count == 0) break;
         hash.update(buffer.first(chunk.count));
+        remaining -= int64_t(chunk.count);
         if (chunkRead) chunkRead(int64_t(chunk.count));
         checkCancellation(stop);
-        if (chunk.reachedEnd) break;  // the next read could only come back empty
+        if (chunk.reachedEnd) break;
     }
-    if (FileIdentity::read(file.url) != file.identity) throw ReviewFailure(changedDuringHashing);
+    if (VerifiedFile::identityAt(file.url) != file.identity) throw ReviewFailure(changedDuringHashing);
     return hash.hex();
 }
 
@@ -186,18 +224,22 @@ bool equalWith(const DuplicateFile& first, const DuplicateFile& second, const st
     UniqueFd a = openCandidate(first);
     UniqueFd b = openCandidate(second);
     checkCancellation(stop);
+    int64_t remainingA = first.identity.size;
+    int64_t remainingB = second.identity.size;
     for (;;) {
-        const auto chunkA = VerifiedFile::read(a.get(), buffers.first, first.url);
-        const auto chunkB = VerifiedFile::read(b.get(), buffers.second, second.url);
+        const auto chunkA = VerifiedFile::read(a.get(), nextChunk(buffers.first, remainingA), first.url);
+        const auto chunkB = VerifiedFile::read(b.get(), nextChunk(buffers.second, remainingB), second.url);
         if (chunkA.count != chunkB.count ||
             std::memcmp(buffers.first.data(), buffers.second.data(), chunkA.count) != 0) {
             return false;
         }
         if (chunkA.count == 0) break;
+        remainingA -= int64_t(chunkA.count);
+        remainingB -= int64_t(chunkB.count);
         checkCancellation(stop);
         if (chunkA.reachedEnd && chunkB.reachedEnd) break;
     }
-    if (FileIdentity::read(first.url) != first.identity || FileIdentity::read(second.url) != second.identity) {
+    if (VerifiedFile::identityAt(first.url) != first.identity || VerifiedFile::identityAt(second.url) != second.identity) {
         throw ReviewFailure(changedDuringVerification);
     }
     return true;
@@ -228,7 +270,7 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
         remaining.clear();
         bool referenceUnchanged = false;
         try {
-            referenceUnchanged = FileIdentity::read(reference.url) == reference.identity;
+            referenceUnchanged = VerifiedFile::identityAt(reference.url) == reference.identity;
         } catch (const CancellationError&) {
             throw;
         } catch (const std::exception&) {
@@ -263,22 +305,20 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
 bool isExcluded(std::string_view path, const PathMatcher& exclusions) { return exclusions.contains(path); }
 
 UniqueFd openCandidate(const DuplicateFile& file) {
-    return FileIdentity::withParent(file.url, [&file](int parent, const std::string& name) {
-        UniqueFd fd = VerifiedFile::openAt(parent, name);
-        if (!fd) throw IdentityError::unavailable();
-        const auto current = VerifiedFile::identityOf(fd.get());
-        if (!current || *current != file.identity || !file.identity.isRegular() || file.identity.links != 1) {
-            throw ReviewFailure(changedOrShared);
-        }
-        return fd;
-    });
+    UniqueFd fd = VerifiedFile::open(file.url);
+    const auto current = VerifiedFile::identityOf(fd.get());
+    if (!current || *current != file.identity || !file.identity.isRegular() || file.identity.links != 1) {
+        throw ReviewFailure(changedOrShared);
+    }
+    return fd;
 }
 
 std::string digest(const DuplicateFile& file, std::stop_token stop) { return digest(file, ChunkFunction{}, stop); }
 
 std::string digest(const DuplicateFile& file, const ChunkFunction& chunkRead, std::stop_token stop) {
     std::vector<std::uint8_t> buffer(chunkSize);
-    return digestWith(file, chunkRead, stop, buffer);
+    Sha256 hash;
+    return digestWith(file, chunkRead, stop, buffer, hash);
 }
 
 bool equal(const DuplicateFile& first, const DuplicateFile& second, std::stop_token stop) {
@@ -287,12 +327,10 @@ bool equal(const DuplicateFile& first, const DuplicateFile& second, std::stop_to
 }
 
 bool hasCopyName(const FileURL& url) {
-    static const std::regex copyName(R"((^copy of |[ _-]copy( [0-9]+)?$| \([0-9]+\)$|[ _-](dup|duplicate)[0-9]*$))",
-                                     std::regex::ECMAScript | std::regex::optimize);
     std::string name = url.lastPathComponent();
     const std::string extension = url.pathExtension();
     if (!extension.empty()) name.resize(name.size() - extension.size() - 1);
-    return std::regex_search(UnicodeText::lowercased(UnicodeText::decodedForDisplay(name)), copyName);
+    return matchesCopyPattern(UnicodeText::lowercased(UnicodeText::decodedForDisplay(name)));
 }
 
 int keepingPenalty(const FileURL& url) {
@@ -337,9 +375,10 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
     DuplicateProgressReporter reporter(progress);
     reporter.sendNow();
 
-    // Size pass: every regular file of the tree, candidates bucketed by size.
+    // Size pass: every regular file of the tree; candidates are kept as (size, node) until they are hashed.
     const PathMatcher excluded(exclusions);
-    std::unordered_map<int64_t, std::vector<DuplicateFile>> bySize;
+    std::vector<std::pair<int64_t, NodeID>> candidates;
+    std::unordered_map<int64_t, int64_t> bucketSizes;  // for the progress counts only
     int64_t filesChecked = 0;
     for (NodeID id = 0; id < store.count(); ++id) {
         checkCancellation(stop);
@@ -356,39 +395,45 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
         }
         // Every sighting of a hard-linked file stays out: its other names may lie outside the tree.
         if (identity.links != 1 || identity.size <= 0) continue;
-        FileURL url = store.url(id);
-        if (isExcluded(url.path, excluded)) continue;
-        auto& bucket = bySize[identity.size];
-        bucket.emplace_back(std::move(url), identity);
+        if (!excluded.empty() && isExcluded(store.path(id), excluded)) continue;
+        candidates.emplace_back(identity.size, id);
         if (reporter.active()) {
-            if (bucket.size() == 2) {
+            const int64_t count = ++bucketSizes[identity.size];
+            if (count == 2) {
                 reporter.state.candidateCount += 2;
                 reporter.state.candidateBytes += 2 * identity.size;
-            } else if (bucket.size() > 2) {
+            } else if (count > 2) {
                 reporter.state.candidateCount += 1;
                 reporter.state.candidateBytes += identity.size;
             }
         }
     }
+    bucketSizes = {};
     reporter.state.filesChecked = filesChecked;
     reporter.state.stage = DuplicateProgress::Stage::comparing;
     reporter.sendNow();
 
-    // Largest sizes first, so the groups come out in their final order.
-    std::vector<std::pair<int64_t, std::vector<DuplicateFile>*>> buckets;
-    for (auto& [size, files] : bySize) {
-        if (files.size() >= 2) buckets.emplace_back(size, &files);
-    }
-    std::sort(buckets.begin(), buckets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Size buckets largest first, so the groups come out in their final order; ascending ids within one.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
 
     Buffers buffers;
     std::vector<DuplicateGroup> groups;
     std::unordered_set<std::string> skipped;
     const ChunkFunction addComparedBytes = [&reporter](int64_t bytes) { reporter.addComparedBytes(bytes); };
-    for (auto& [size, files] : buckets) {
-        std::vector<DigestBucket> byDigest;
-        std::unordered_map<std::string, std::size_t> digestIndex;
-        for (auto& file : *files) {
+    std::vector<DigestBucket> byDigest;
+    std::unordered_map<std::string, std::size_t> digestIndex;
+    for (std::size_t first = 0; first < candidates.size();) {
+        std::size_t end = first + 1;
+        while (end < candidates.size() && candidates[end].first == candidates[first].first) ++end;
+        if (end - first < 2) {
+            first = end;
+            continue;
+        }
+        byDigest.clear();
+        digestIndex.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            DuplicateFile file(store.url(candidates[i].second), *store.identity(candidates[i].second));
             int64_t comparedBefore = 0;
             if (reporter.active()) {
                 reporter.state.currentPath = file.url.path;
@@ -397,7 +442,8 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
             }
             std::optional<std::string> digest;
             try {
-                digest = digestWith(file, reporter.active() ? addComparedBytes : ChunkFunction{}, stop, buffers.first);
+                digest = digestWith(file, reporter.active() ? addComparedBytes : ChunkFunction{}, stop, buffers.first,
+                                    buffers.hash);
             } catch (const CancellationError&) {
                 throw;
             } catch (const std::exception&) {
@@ -416,8 +462,7 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
         for (auto& bucket : byDigest) {
             if (bucket.files.size() >= 2) confirm(bucket, stop, buffers, groups, skipped);
         }
-        files->clear();
-        files->shrink_to_fit();
+        first = end;
     }
     reporter.send();
 

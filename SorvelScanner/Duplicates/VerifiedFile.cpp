@@ -1,19 +1,94 @@
 #include "SorvelScanner/Duplicates/VerifiedFile.h"
 
 #include "platform/FileError.h"
-#include "platform/Statx.h"
+
+#include "model/IdentityError.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string_view>
 
 namespace sorvel::VerifiedFile {
+
+namespace {
+
+constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+// Cleared once the kernel turns openat2 down; the component walk takes over for good.
+std::atomic<bool> canOpenInOneStep{true};
+
+// The walk's refusals: not absolute, "." or ".." anywhere, no component at all, a NUL byte.
+void checkWalkable(const std::string& path) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) throw IdentityError::invalidPath();
+    bool anyComponent = false;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string_view component(path.data() + start, slash - start);
+        if (component == "." || component == "..") throw IdentityError::invalidPath();
+        anyComponent = anyComponent || !component.empty();
+        start = slash + 1;
+    }
+    if (!anyComponent) throw IdentityError::invalidPath();
+}
+
+// openat2 refusing every link on the way; nothing when the kernel has no such call.
+std::optional<UniqueFd> openInOneStep(const std::string& path, int flags) {
+    if (!canOpenInOneStep.load(std::memory_order_relaxed)) return std::nullopt;
+    open_how how{};
+    how.flags = std::uint64_t(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return UniqueFd(int(fd));
+    if (errno == ENOSYS || errno == E2BIG || errno == EPERM) {
+        canOpenInOneStep.store(false, std::memory_order_relaxed);
+        return std::nullopt;
+    }
+    return UniqueFd();
+}
+
+}  // namespace
+
+UniqueFd open(const FileURL& url) {
+    checkWalkable(url.path);
+    if (auto fd = openInOneStep(url.path, readFlags)) {
+        if (!*fd) throw IdentityError::unavailable();
+        return std::move(*fd);
+    }
+    UniqueFd fd = FileIdentity::withParent(url, [](int parent, const std::string& name) { return openAt(parent, name); });
+    if (!fd) throw IdentityError::unavailable();
+    return fd;
+}
+
+StatxRecord statusAt(const FileURL& url) {
+    std::optional<StatxRecord> record;
+    if (url.path == "/") {
+        record = Statx::at(AT_FDCWD, "/");
+    } else {
+        checkWalkable(url.path);
+        if (auto fd = openInOneStep(url.path, O_PATH | O_NOFOLLOW | O_CLOEXEC)) {
+            if (!*fd) throw IdentityError::unavailable();
+            record = Statx::of(fd->get());
+        } else {
+            record = FileIdentity::withParent(url, [](int parent, const std::string& name) { return Statx::at(parent, name); });
+        }
+    }
+    if (!record) throw IdentityError::unavailable();
+    return *record;
+}
+
+FileIdentity identityAt(const FileURL& url) { return FileIdentity::fromStatx(statusAt(url)); }
 
 UniqueFd openAt(int parentFd, const std::string& name) {
     // O_NONBLOCK: a FIFO or device planted under the recorded name must not stall the caller at open;
     // the identity check that follows refuses it before anything is read.
-    return UniqueFd(::openat(parentFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    return UniqueFd(::openat(parentFd, name.c_str(), readFlags));
 }
 
 std::optional<FileIdentity> identityOf(int fd) {

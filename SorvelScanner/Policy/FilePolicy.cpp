@@ -1,6 +1,377 @@
 #include "FilePolicy.h"
 
+#include "BundleInfo.h"
+#include "DescendantShortcut.h"
+#include "PathComponents.h"
+#include "ProtectedApplicationFailure.h"
+#include "ReviewFailure.h"
+#include "SorvelScanner/Policy/CacheLocationPolicy.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+
 namespace sorvel {
+
+namespace {
+
+using PathComponents::lowercased;
+
+const char* const protectedText = "Protected system, shared, or home location.";
+const char* const unsupportedText = "Protected filesystem flags or an unsupported file type prevent removal.";
+const char* const managedText =
+    "Managed runtimes, worktrees, models and virtual machines are inspection-only; use the owning tool.";
+
+template <size_t N>
+const std::set<std::string, std::less<>>& lowercasedSet(const std::array<std::string_view, N>& table) {
+    static const std::set<std::string, std::less<>> set = [&] {
+        std::set<std::string, std::less<>> result;
+        for (auto name : table) result.insert(lowercased(name));
+        return result;
+    }();
+    return set;
+}
+
+const std::set<std::string, std::less<>>& lowerProtectedNames() { return lowercasedSet(protectedNames); }
+const std::set<std::string, std::less<>>& lowerManagedRuntimeNames() { return lowercasedSet(managedRuntimeNames); }
+
+template <size_t N>
+bool inTable(const std::array<std::string_view, N>& table, std::string_view value) {
+    return std::find(table.begin(), table.end(), value) != table.end();
+}
+
+bool isVolumeTrashName(std::string_view lowerName) {
+    if (!lowerName.starts_with(volumeTrashPrefix) || lowerName.size() == volumeTrashPrefix.size()) return false;
+    return std::all_of(lowerName.begin() + static_cast<ptrdiff_t>(volumeTrashPrefix.size()), lowerName.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A top-level folder named lib, lib64, libx32 and the like.
+bool isUnderLibraryRoot(std::string_view key) {
+    if (!key.starts_with("/lib")) return false;
+    const size_t slash = key.find('/', 1);
+    return slash == std::string_view::npos || slash > 1;
+}
+
+bool isSafeType(const FileIdentity& identity) {
+    return identity.isDirectory() || identity.isRegular() || identity.isSymbolicLink();
+}
+
+// Adobe applications are refused wherever the path runs through an Adobe bundle.
+bool liesInAdobeApplication(const FileURL& url) {
+    std::string path(PathComponents::trimmed(url.path));
+    while (path != "/" && !path.empty()) {
+        const FileURL level(path, true);
+        if (lowercased(PathComponents::extension(level.lastPathComponent())) == "app") {
+            try {
+                const auto info = BundleInfo::read(level);
+                if (const std::string* id = BundleInfo::identifier(info); id && id->starts_with("com.adobe."))
+                    return true;
+            } catch (const std::exception&) {
+                // An unreadable or malformed Info.plist says nothing about the bundle.
+            }
+        }
+        path = level.deletingLastPathComponent().path;
+    }
+    return false;
+}
+
+}  // namespace
+
+FilePolicy::FilePolicy(std::vector<std::string> exclusions, Keepers keepers, FileURL home, uint32_t user)
+    : user(user),
+      _exclusions(std::move(exclusions)),
+      _keepers(std::move(keepers)),
+      _home(std::move(home)),
+      _excludedPaths(_exclusions),
+      _keeperPaths(keeperPaths(_keepers)),
+      _locations(_home) {}
+
+void FilePolicy::setExclusions(std::vector<std::string> exclusions) {
+    _exclusions = std::move(exclusions);
+    _excludedPaths = PathMatcher(_exclusions);
+}
+
+void FilePolicy::setKeepers(Keepers keepers) {
+    _keepers = std::move(keepers);
+    _keeperPaths = keeperPaths(_keepers);
+}
+
+void FilePolicy::setAuthorizedBackups(std::set<std::string> backups) {
+    _authorizedBackups = std::move(backups);
+    _backupPaths = PathMatcher(std::vector<std::string>(_authorizedBackups.begin(), _authorizedBackups.end()));
+}
+
+void FilePolicy::setCleanupCacheRoots(std::vector<std::string> roots) {
+    _cleanupCacheRoots = std::move(roots);
+    _cachePaths = PathMatcher(_cleanupCacheRoots);
+}
+
+void FilePolicy::setDeveloperRoots(std::vector<std::string> roots) {
+    _developerRoots = std::move(roots);
+    resolveDeveloperRoots();
+}
+
+void FilePolicy::setHome(FileURL home) {
+    _home = std::move(home);
+    _locations = HomeLocations(_home);
+}
+
+void FilePolicy::setDeveloperRecognizer(DeveloperRecognizer recognizer) {
+    _developerRecognizer = std::move(recognizer);
+    resolveDeveloperRoots();
+}
+
+std::vector<std::string> FilePolicy::keeperPaths(const Keepers& keepers) {
+    std::vector<std::string> paths;
+    paths.reserve(keepers.size());
+    for (const auto& [path, identity] : keepers) paths.push_back(NormalizedPath::normalize(path));
+    return paths;
+}
+
+void FilePolicy::resolveDeveloperRoots() {
+    std::vector<RecognizedDeveloperRoot> recognized;
+    if (!_developerRecognizer) {
+        _recognizedDeveloperRoots.clear();
+        return;
+    }
+    const std::string homeKey = NormalizedPath::normalize(PathComponents::trimmed(_home.path));
+    for (const auto& root : _developerRoots) {
+        const FileURL url(root, true);
+        // Never "/", never the home itself, only folders that are there: whatever the catalogue says.
+        const std::string key = NormalizedPath::normalize(PathComponents::trimmed(root));
+        if (key.empty() || key.front() != '/' || key == "/" || key == homeKey) continue;
+        std::optional<DeveloperRecognition> recognition;
+        try {
+            if (FileIdentity::read(url).isDirectory()) recognition = _developerRecognizer(url, _home);
+        } catch (const std::exception&) {
+            // A root that cannot be looked at gets no special treatment.
+        }
+        if (recognition) recognized.push_back({url, recognition->allowsLinks});
+    }
+    _recognizedDeveloperRoots = std::move(recognized);
+}
+
+void FilePolicy::validateApplicationBundle() const {
+    if (!applicationBundleRoot) return;
+    const FileURL& bundle = *applicationBundleRoot;
+    const FileIdentity identity = FileIdentity::read(bundle);
+    const auto info = BundleInfo::read(bundle);
+
+    const std::string* identifier = BundleInfo::identifier(info);
+    if (lowercased(PathComponents::extension(bundle.lastPathComponent())) != "app" || !identity.isDirectory() ||
+        !identifier)
+        throw ReviewFailure("This bundle is not eligible for app uninstalling.");
+    if (lowercased(*identifier).starts_with("local.sorvel.")) throw ReviewFailure("Sorvel can't uninstall itself.");
+    if (identifier->starts_with("com.adobe."))
+        throw ReviewFailure("Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
+    if (identity.owner != user) {
+        if (identity.owner != 0)
+            throw ReviewFailure("This app belongs to another user account. Sorvel can't remove it.");
+        if (!protectedBundleAccess) throw ProtectedApplicationFailure();
+    }
+}
+
+bool FilePolicy::mayContain(std::string_view haystack, std::string_view needle) {
+    if (!PathComponents::isASCII(haystack)) return true;
+    return haystack.find(needle) != std::string_view::npos;
+}
+
+std::optional<RecognizedDeveloperRoot> FilePolicy::developerRoot(const FileURL& url) const {
+    if (_recognizedDeveloperRoots.empty()) return std::nullopt;
+    const std::string key = NormalizedPath::normalize(PathComponents::trimmed(url.path));
+    for (const auto& root : _recognizedDeveloperRoots)
+        if (NormalizedPath(PathComponents::trimmed(root.url.path)).covers(key)) return root;
+    return std::nullopt;
+}
+
+std::vector<std::string> FilePolicy::inspectionRoots(const FileURL& url) const {
+    if (inspectionOnlyRoots.empty()) return inspectionOnlyRoots;
+    const auto root = developerRoot(url);
+    if (!root) return inspectionOnlyRoots;
+    const std::string rootPath(PathComponents::trimmed(root->url.path));
+    const std::string rootKey = NormalizedPath::normalize(rootPath);
+    std::vector<std::string> kept;
+    for (const auto& inspected : inspectionOnlyRoots)
+        if (NormalizedPath::normalize(inspected) != rootKey && !contains(inspected, rootPath)) kept.push_back(inspected);
+    return kept;
+}
+
+bool FilePolicy::isInSafariContainerCache(const FileURL& url) const {
+    const std::string key = NormalizedPath::normalize(PathComponents::trimmed(url.path));
+    return std::any_of(_locations.containerCaches.begin(), _locations.containerCaches.end(),
+                       [&](const NormalizedPath& root) { return root.covers(key); });
+}
+
+bool FilePolicy::isProtectedComponent(std::string_view name, size_t position, bool exemptContainers) const {
+    const std::string lower = lowercased(name);
+    if (isVolumeTrashName(lower)) return true;
+    if (!lowerProtectedNames().contains(lower)) return false;  // also decides non-ASCII names: compared lower-cased
+    if (lower == "containers" && exemptContainers && position == PathComponents::of(_home.path).size() + 1)
+        return false;
+    return true;
+}
+
+void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) const {
+    const std::string path(PathComponents::trimmed(url.path));
+    const std::string key = NormalizedPath::normalize(path);
+    const std::string lowerPath = lowercased(path);
+
+    // 1. An authorised relocation backup answers for itself.
+    if (PathMatcher::coversNormalized(key, _backupPaths.paths())) {
+        if (identity.owner == user && isSafeType(identity) && (identity.flags & prohibitedFlags) == 0) return;
+        throw ReviewFailure("Ownership, file type, or filesystem flags prevent removing this copy.");
+    }
+
+    // 2. Where the item lies.
+    const bool insideApplication = applicationBundleRoot &&
+                                   lowercased(PathComponents::extension(applicationBundleRoot->lastPathComponent())) ==
+                                       "app" &&
+                                   contains(PathComponents::trimmed(applicationBundleRoot->path), path);
+    const bool insideSystemJunk = systemJunkAccess && systemJunkRoot &&
+                                  contains(PathComponents::trimmed(systemJunkRoot->path), path) &&
+                                  systemJunkClassifier && systemJunkClassifier(*systemJunkRoot, systemLibrary);
+    const auto cacheRoot = CacheLocationPolicy::cacheRoot(url, _locations.cacheDomains);
+    const bool inCleanupCache = cacheRoot && PathMatcher::coversNormalized(key, _cachePaths.paths());
+    const auto devRoot = developerRoot(url);
+    const bool developerLinks = !inCleanupCache && devRoot && devRoot->allowsLinks;
+
+    FileURL scope(path);
+    if (developerLinks) scope = devRoot->url;
+    else if (insideApplication) scope = *applicationBundleRoot;
+    else if (insideSystemJunk) scope = *systemJunkRoot;
+    const std::string scopePath = lowercased(PathComponents::trimmed(scope.path));
+
+    std::vector<std::string_view> examined;
+    if (insideSystemJunk) {
+        const auto all = PathComponents::of(path);
+        const size_t junkCount = PathComponents::of(PathComponents::trimmed(systemJunkRoot->path)).size();
+        const size_t first = std::min(all.size(), junkCount == 0 ? 0 : junkCount - 1);
+        examined.assign(all.begin() + static_cast<ptrdiff_t>(first), all.end());
+    } else {
+        examined = PathComponents::of(PathComponents::trimmed(scope.path));
+    }
+    const bool trusted = insideApplication || insideSystemJunk || developerLinks || inCleanupCache;
+
+    // 3. Saved data kept inside caches.
+    if (inCleanupCache && CacheLocationPolicy::preservesSavedData(FileURL(path), *cacheRoot))
+        throw ReviewFailure("Saved sessions, offline website data and recovery history are retained inside cache locations.");
+
+    // 4. Adobe applications.
+    if (mayContain(lowerPath, ".app") && path != "/" && liesInAdobeApplication(FileURL(path)))
+        throw ReviewFailure("Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
+
+    // 5. Inspection-only storage.
+    for (const auto& root : inspectionRoots(url))
+        if (NormalizedPath(root).covers(key))
+            throw ReviewFailure("This is managed or custom storage identified for inspection only. Use its owning application.");
+
+    // 6. Relocation backups.
+    for (auto marker : relocationBackupMarkers) {
+        if (!mayContain(lowerPath, marker)) continue;
+        for (auto component : PathComponents::of(path)) {
+            const std::string lower = lowercased(component);
+            for (auto any : relocationBackupMarkers)
+                if (lower.find(any) != std::string::npos)
+                    throw ReviewFailure("Relocation backups can only be retired after explicit testing in Move to SSD.");
+        }
+        break;
+    }
+
+    // 7. Protected places.
+    const std::string homePath(PathComponents::trimmed(_home.path));
+    const std::string homeKey = NormalizedPath::normalize(homePath);
+    if (key == "/" || key == homeKey || key == homeKey + "/Library") throw ReviewFailure(protectedText);
+    for (auto parent : mountParents)
+        if (key == parent) throw ReviewFailure(protectedText);
+    for (auto root : protectedRoots) {
+        if (!NormalizedPath(root).covers(key)) continue;
+        if (root == "/Library" && (inCleanupCache || insideSystemJunk)) continue;
+        throw ReviewFailure(protectedText);
+    }
+    for (auto root : platformProtectedRoots) {
+        if (!NormalizedPath(root).covers(key)) continue;
+        if (root == "/run" && key.starts_with(std::string(removableMediaRoot) + "/")) continue;
+        throw ReviewFailure(protectedText);
+    }
+    if (isUnderLibraryRoot(key)) throw ReviewFailure(protectedText);
+
+    // 8. Personal places.
+    if (auto reason = _locations.personal.protectionReason(FileURL(path), key)) throw ReviewFailure(*reason);
+
+    // 9. Protected components, and the home trash.
+    const char* const componentText = "Shared, cloud-managed, container, or protected content is inspection-only.";
+    if (_locations.trash.covers(key)) throw ReviewFailure(componentText);
+    const bool exemptContainers = inCleanupCache || isInSafariContainerCache(url);
+    for (size_t i = 0; i < examined.size(); ++i)
+        if (isProtectedComponent(examined[i], i, exemptContainers)) throw ReviewFailure(componentText);
+
+    if (!inCleanupCache) {
+        // 10. Shared application storage.
+        for (auto fragment : sharedStorageFragments) {
+            if (!mayContain(scopePath, fragment)) continue;
+            const size_t at = scopePath.find(fragment);
+            if (at == std::string::npos) continue;
+            const size_t end = at + fragment.size();
+            if (end == scopePath.size() || scopePath[end] == '/')
+                throw ReviewFailure("Shared application storage, recovery records or managed components are inspection-only.");
+        }
+        // 11. Managed runtimes.
+        for (auto component : examined)
+            if (lowerManagedRuntimeNames().contains(lowercased(component))) throw ReviewFailure(managedText);
+    }
+
+    // 12. Virtual machines and disk images.
+    for (auto component : examined)
+        if (inTable(virtualMachineExtensions, lowercased(PathComponents::extension(component))))
+            throw ReviewFailure(managedText);
+
+    // 13. Exclusions.
+    if (PathMatcher::coversNormalized(key, _excludedPaths.paths()))
+        throw ReviewFailure("This location is excluded in Settings.");
+
+    // 14. Owner.
+    if (identity.owner != user) {
+        auto allowed = [&](const std::optional<ProtectedBundleAccess>& access) {
+            return access && (identity.owner == 0 || identity.owner == access->user);
+        };
+        const bool passes = (insideApplication && allowed(protectedBundleAccess)) ||
+                            (insideSystemJunk && allowed(systemJunkAccess));
+        if (!passes)
+            throw ReviewFailure(
+                "This item belongs to another user or a system installer. Sorvel cannot remove it with your current "
+                "permissions.");
+    }
+
+    // 15. File type.
+    if (identity.isSymbolicLink()) {
+        const bool linkAllowed = insideApplication || developerLinks ||
+                                 (insideSystemJunk && path != PathComponents::trimmed(systemJunkRoot->path));
+        if (!linkAllowed) throw ReviewFailure(unsupportedText);
+    } else if (!identity.isDirectory() && !identity.isRegular()) {
+        throw ReviewFailure(unsupportedText);
+    }
+
+    // 16. Flags.
+    if ((identity.flags & (trusted ? prohibitedFlags : prohibitedFlagsOutsideTrust)) != 0)
+        throw ReviewFailure(unsupportedText);
+
+    // 17. Hard links.
+    if (!identity.isDirectory() && !(inCleanupCache || insideApplication || developerLinks || insideSystemJunk) &&
+        identity.links != 1 && !(allowSafariCacheHardLinks && isInSafariContainerCache(url)))
+        throw ReviewFailure("Hard-linked files are inspection-only; their space is shared.");
+
+    // 18. Keepers.
+    const std::string prefix = NormalizedPath::prefixForm(key);
+    for (const auto& keeper : _keeperPaths)
+        if (keeper == key || keeper.starts_with(prefix))
+            throw ReviewFailure("This selection contains a required duplicate keeper.");
+}
+
+std::optional<DescendantShortcut> FilePolicy::descendantShortcut(const FileURL& root) const {
+    return DescendantShortcut::make(*this, root);
+}
 
 bool FilePolicy::contains(std::string_view root, std::string_view path) {
     return NormalizedPath(root).covers(NormalizedPath::normalize(path));
@@ -8,6 +379,19 @@ bool FilePolicy::contains(std::string_view root, std::string_view path) {
 
 std::optional<std::string> FilePolicy::personalProtectionReason(const FileURL& url, const FileURL& home) {
     return PersonalLocations(home).protectionReason(url);
+}
+
+std::vector<NormalizedPath> FilePolicy::containerCacheRoots(const FileURL& home) {
+    std::vector<NormalizedPath> roots;
+    for (auto path : containerCachePaths) roots.emplace_back(home.appending(path, true).path);
+    return roots;
+}
+
+bool FilePolicy::isSupportedContainerCache(const FileURL& url, const FileURL& home) {
+    const std::string key = NormalizedPath::normalize(PathComponents::trimmed(url.path));
+    for (const auto& root : containerCacheRoots(home))
+        if (root.covers(key)) return true;
+    return false;
 }
 
 }  // namespace sorvel

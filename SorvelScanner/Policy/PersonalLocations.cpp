@@ -27,6 +27,16 @@ constexpr std::array<ProfileRow, 11> profileTable = {{
     {"Library/Application Support/com.operasoftware.OperaGX", "Opera GX", "com.operasoftware.OperaGX"},
 }};
 
+// Browser profiles under the freedesktop configuration folder (the root is the profile folder for Opera).
+constexpr std::array<ProfileRow, 6> platformProfileTable = {{
+    {".config/google-chrome", "Google Chrome", "com.google.Chrome"},
+    {".config/chromium", "Chromium", "org.chromium.Chromium"},
+    {".config/BraveSoftware/Brave-Browser", "Brave", "com.brave.Browser"},
+    {".config/microsoft-edge", "Microsoft Edge", "com.microsoft.edgemac"},
+    {".config/vivaldi", "Vivaldi", "com.vivaldi.Vivaldi"},
+    {".config/opera", "Opera", "com.operasoftware.Opera"},
+}};
+
 constexpr std::array<std::string_view, 5> profileCacheNames = {"Cache", "Code Cache", "GPUCache", "ShaderCache",
                                                                "GrShaderCache"};
 
@@ -69,11 +79,24 @@ PersonalLocations::PersonalLocations(const FileURL& homeURL) : home(pathOf(homeU
     const std::string_view homePath = pathOf(homeURL);
     for (auto name : personalFolders) folders.push_back({std::string(name), NormalizedPath(joined(homePath, name))});
     for (auto root : personalDataRoots) data.emplace_back(joined(homePath, root));
-    for (const auto& row : profileTable) {
+    auto profileOf = [&](const ProfileRow& row) {
         const std::string path = joined(homePath, row.path);
-        profiles.push_back({NormalizedPath(path), pathComponents(path).size(), std::string(row.owner),
-                            row.bundleIdentifier.starts_with("com.operasoftware.")});
-    }
+        return Profile{NormalizedPath(path), pathComponents(path).size(), std::string(row.owner),
+                       row.bundleIdentifier.starts_with("com.operasoftware.")};
+    };
+    for (const auto& row : profileTable) profiles.push_back(profileOf(row));
+    for (auto root : platformPersonalDataRoots) platformData.emplace_back(joined(homePath, root));
+    for (const auto& row : platformProfileTable) platformProfiles.push_back(profileOf(row));
+}
+
+const std::vector<std::string_view>& PersonalLocations::profileRootPaths() {
+    static const std::vector<std::string_view> paths = [] {
+        std::vector<std::string_view> all;
+        for (const auto& row : profileTable) all.push_back(row.path);
+        for (const auto& row : platformProfileTable) all.push_back(row.path);
+        return all;
+    }();
+    return paths;
 }
 
 bool PersonalLocations::isProfileFolderName(std::string_view name) {
@@ -99,27 +122,35 @@ std::optional<std::string> PersonalLocations::protectionReason(const FileURL& ur
         return std::string(pieces.back()) +
                " is a standard folder and is protected. Choose the individual items inside it instead.";
     }
-    for (const auto& root : data)
-        if (root.covers(key)) return "Passwords, keys, mail, messages and browser data are protected.";
+    for (const auto* roots : {&data, &platformData})
+        for (const auto& root : *roots)
+            if (root.covers(key)) return "Passwords, keys, mail, messages and browser data are protected.";
 
     const auto components = pathComponents(path);
     if (std::any_of(components.begin(), components.end(), hasPhotoLibraryExtension))
         return "Photo libraries are protected. Manage them in Photos.";
 
     for (const auto& profile : profiles) {
-        if (!profile.root.covers(key)) continue;
-        if (components.size() > profile.componentCount) {
-            std::span<const std::string_view> remainder(components.begin() + static_cast<ptrdiff_t>(profile.componentCount),
-                                                        components.end());
-            const bool inProfileFolder = isProfileFolderName(remainder[0]);
-            if (profile.opera || inProfileFolder) {
-                const size_t index = inProfileFolder ? 1 : 0;
-                if (index < remainder.size() && isProfileCacheName(remainder[index])) return std::nullopt;
-            }
-        }
-        return profile.owner + " profile data (history, passwords, cookies and sessions) is protected.";
+        if (profile.root.covers(key)) return profileReason(profile, components);
+    }
+    for (const auto& profile : platformProfiles) {
+        if (profile.root.covers(key)) return profileReason(profile, components);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> PersonalLocations::profileReason(const Profile& profile,
+                                                            const std::vector<std::string_view>& components) {
+    if (components.size() > profile.componentCount) {
+        std::span<const std::string_view> remainder(components.begin() + static_cast<ptrdiff_t>(profile.componentCount),
+                                                    components.end());
+        const bool inProfileFolder = isProfileFolderName(remainder[0]);
+        if (profile.opera || inProfileFolder) {
+            const size_t index = inProfileFolder ? 1 : 0;
+            if (index < remainder.size() && isProfileCacheName(remainder[index])) return std::nullopt;
+        }
+    }
+    return profile.owner + " profile data (history, passwords, cookies and sessions) is protected.";
 }
 
 }  // namespace sorvel

@@ -39,6 +39,11 @@ inline constexpr std::array<std::string_view, 11> personalDataRoots = {
     "Library/Application Support/Firefox",
 };
 
+// Where this platform keeps the same kinds of personal data; refused with the personal data text.
+inline constexpr std::array<std::string_view, 5> platformPersonalDataRoots = {
+    ".local/share/keyrings", ".password-store", ".pki", ".mozilla", ".thunderbird",
+};
+
 // Compared with a lower-cased path extension.
 inline constexpr std::array<std::string_view, 4> photoLibraryExtensions = {
     "photoslibrary", "photolibrary", "aplibrary", "migratedphotolibrary"};
@@ -61,6 +66,9 @@ struct PersonalLocations {
     std::vector<Folder> folders;
     std::vector<NormalizedPath> data;
     std::vector<Profile> profiles;
+    // The same kinds of places where this platform keeps them, checked after the rows above.
+    std::vector<NormalizedPath> platformData;
+    std::vector<Profile> platformProfiles;
 
     explicit PersonalLocations(const FileURL& home);
 
@@ -73,8 +81,14 @@ struct PersonalLocations {
     static bool isProfileFolderName(std::string_view name);
     // Cleanable folders inside a browser profile (exact, case-sensitive).
     static bool isProfileCacheName(std::string_view name);
+    // Every browser profile root below a home, the written rows first.
+    static const std::vector<std::string_view>& profileRootPaths();
 
     bool operator==(const PersonalLocations&) const = default;
+
+private:
+    static std::optional<std::string> profileReason(const Profile& profile,
+                                                    const std::vector<std::string_view>& components);
 };
 
 }  // namespace sorvel

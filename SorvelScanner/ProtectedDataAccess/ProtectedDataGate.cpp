@@ -203,10 +203,7 @@ int ProtectedDataGate::openDirectoryAt(int parent, std::string_view name, const 
     std::string ownedName(name);
     if (!gate) return ::openat(parent, ownedName.c_str(), directoryFlags);
     try {
-        if (!gate->kind(url)) {
-            checkCancellation(stop);
-            return ::openat(parent, ownedName.c_str(), directoryFlags);
-        }
+        if (!gate->admit(url, stop)) return ::openat(parent, ownedName.c_str(), directoryFlags);  // runs here
         const int duplicate = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
         if (duplicate < 0) return -1;
         auto owned = std::make_shared<OwnedDescriptor>(duplicate);

@@ -109,6 +109,11 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
             entry.stat = StatInfo::from(*status);
             entry.isPackage = entry.stat.isDirectory && isPackageName(std::string_view(entryName, nameLength));
             listing.names.append(entryName, nameLength);
+            if (context.onBatch && listing.entries.size() >= context.batchSize) {
+                (*context.onBatch)(listing);
+                listing.entries.clear();
+                listing.names.clear();
+            }
         }
     }
 

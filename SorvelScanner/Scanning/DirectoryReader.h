@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -21,11 +22,18 @@ class ProtectedDataGate;
 
 namespace DirectoryReader {
 
-// What a read may consult besides the file system. The gate is the scan's (null: open directly).
+// Receives a full part of a long listing, which is emptied afterwards (its incomplete mark is kept).
+using BatchHandler = std::function<void(DirectoryListing&)>;
+
+// What a read may consult besides the file system. The gate is the scan's (null: open directly). With a batch
+// handler, a listing never holds more than `batchSize` entries: each full part is handed over and the reading
+// goes on, so a directory of millions of entries costs no more memory than one of a few thousand.
 struct Context {
     const ReadObserver* observer = nullptr;
     ProtectedDataGate* gate = nullptr;
     std::stop_token stop;
+    const BatchHandler* onBatch = nullptr;
+    size_t batchSize = 4096;
 };
 
 // The 27 lower-case extensions that make a directory a package.
@@ -37,8 +45,8 @@ bool isPackageName(std::string_view name);
 std::optional<StatInfo> lstatInfo(const std::string& path);
 
 // Opens `name` relative to the open directory `parentFd` (or, with AT_FDCWD, the absolute path `name`), proves
-// that it is the directory `expected` describes, and lists it into `listing` (emptied first), every entry
-// inspected relative to the open directory. `path` is the directory's absolute path, for the gate and the
+// that it is the directory `expected` describes, and lists it into `listing` (emptied first; with a batch
+// handler, the part after the last full batch), every entry inspected relative to the open directory. `path` is the directory's absolute path, for the gate and the
 // observer. Returns the descriptor, still open for the caller's use, or an invalid one (and an empty listing)
 // when the directory could not be opened as the expected directory.
 UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path, const FileIdentity& expected,

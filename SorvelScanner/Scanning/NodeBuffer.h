@@ -29,6 +29,9 @@ public:
     NodeID append(NodeID parent, std::string_view name, int64_t logicalSize, int64_t physicalSize, FileFlags flags,
                   const FileIdentity& identity);
 
+    // Adds flags to a node already appended.
+    void insertFlags(NodeID id, FileFlags flags);
+
     // Adds every node to `store` (empty) in order, releasing each chunk as soon as it is copied; empties the buffer.
     void moveInto(NodeStore& store);
 
@@ -41,6 +44,7 @@ private:
     static ChunkPtr newChunk(size_t nameCapacity);
 
     std::vector<ChunkPtr> _chunks;
+    std::vector<NodeID> _chunkStart;  // the first id in each chunk
     int64_t _count = 0;
     int64_t _nameBytes = 0;
 };

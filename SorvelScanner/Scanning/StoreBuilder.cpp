@@ -1,8 +1,8 @@
 #include "StoreBuilder.h"
+
 #include <malloc.h>
+#include <chrono>
 #include <cstdio>
-#include <fstream>
-static void dbg(const char* w){ std::ifstream f("/proc/self/status"); std::string l; while(std::getline(f,l)) if(l.rfind("VmRSS",0)==0||l.rfind("VmHWM",0)==0) std::fprintf(stderr,"%s %s\n",w,l.c_str()); auto m=mallinfo2(); std::fprintf(stderr,"%s arena %zu inuse %zu mmap %zu free %zu\n",w,m.arena,m.uordblks,m.hblkhd,m.fordblks);}
 
 #include "SorvelScanner/Policy/NormalizedPath.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 constexpr int64_t kProgressInterval = 4096;
 
-void appendChildPath(std::string& out, std::string_view parentPath, std::string_view name) {
+void assignChildPath(std::string& out, std::string_view parentPath, std::string_view name) {
     out.assign(parentPath);
     if (out.empty() || out.back() != '/') out.push_back('/');
     out.append(name);
@@ -25,8 +25,8 @@ StoreBuilder::StoreBuilder(ScanProgressFunction progress, const PathMatcher& exc
 
 bool StoreBuilder::mayHoldExclusions(std::string_view path) const {
     if (_exclusions.empty()) return false;
-    // A child path is covered only when it is listed itself (its parent is not covered, or it would not have
-    // been read), and then the parent's path is one of the listed paths' leading parts.
+    // A child is covered only when it is listed itself (its parent is not covered, or it would not have been
+    // read), and then the parent's path is one of the listed paths' leading parts.
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path == "/") path = {};
     return _exclusions.ancestors().contains(NormalizedPath::normalize(path));
@@ -37,40 +37,69 @@ bool StoreBuilder::isMountPoint(const StatInfo& stat) const {
            (stat.mountID != 0 && _rootMountID != 0 && stat.mountID != _rootMountID);
 }
 
-void StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, FileFlags flags,
-                           const DirectoryListing* listing, std::vector<uint32_t>& toWalk) {
+NodeID StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, FileFlags flags) {
     std::lock_guard guard(_lock);
     _rootDev = stat.devRaw;
     _rootMountID = stat.mountID;
     _seenInodes.insert({stat.devRaw, stat.ino});
     const NodeID root = _nodes.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
     count(stat.physicalSize);
-    if (stat.isDirectory && listing) addEntries(root, rootPath, *listing, mayHoldExclusions(rootPath), toWalk);
+    return root;
+}
+
+NodeID StoreBuilder::addDirectoryNodeLocked(NodeID parentID, std::string_view name, const StatInfo& stat,
+                                            FileFlags flags) {
+    const NodeID id = _nodes.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
+    count(stat.physicalSize);
+    return id;
+}
+
+void StoreBuilder::reportProgressLocked(const std::string& path) {
+    if (_progress && _nodesDiscovered - _lastProgressNodes >= kProgressInterval) {
+        _lastProgressNodes = _nodesDiscovered;
+        _progress(ScanProgress{_nodesDiscovered, _bytesDiscovered, path, false});
+    }
 }
 
 NodeID StoreBuilder::addDirectory(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags,
                                   const std::string& path, const DirectoryListing* listing, bool mayHoldExclusions,
                                   std::vector<uint32_t>& toWalk) {
     std::lock_guard guard(_lock);
-    const NodeID id = _nodes.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
-    count(stat.physicalSize);
-    if (listing) addEntries(id, path, *listing, mayHoldExclusions, toWalk);
-    if (_progress && _nodesDiscovered - _lastProgressNodes >= kProgressInterval) {
-        _lastProgressNodes = _nodesDiscovered;
-        _progress(ScanProgress{_nodesDiscovered, _bytesDiscovered, path, false});
-    }
+    const NodeID id = addDirectoryNodeLocked(parentID, name, stat, flags);
+    if (listing) addEntriesLocked(id, path, *listing, mayHoldExclusions, toWalk);
+    reportProgressLocked(path);
     return id;
 }
 
-void StoreBuilder::addEntries(NodeID parentID, const std::string& parentPath, const DirectoryListing& listing,
+NodeID StoreBuilder::addDirectoryNode(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags) {
+    std::lock_guard guard(_lock);
+    return addDirectoryNodeLocked(parentID, name, stat, flags);
+}
+
+void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part,
                               bool mayHoldExclusions, std::vector<uint32_t>& toWalk) {
+    std::lock_guard guard(_lock);
+    addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
+}
+
+void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part,
+                                   bool mayHoldExclusions, std::vector<uint32_t>& toWalk, FileFlags extraFlags,
+                                   bool reportProgress) {
+    std::lock_guard guard(_lock);
+    addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
+    if (!extraFlags.isEmpty()) _nodes.insertFlags(id, extraFlags);
+    if (reportProgress) reportProgressLocked(path);
+}
+
+void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPath, const DirectoryListing& listing,
+                                    bool mayHoldExclusions, std::vector<uint32_t>& toWalk) {
     const auto& entries = listing.entries;
     for (uint32_t i = 0; i < entries.size(); ++i) {
         const ScannedEntry& entry = entries[i];
         const StatInfo& stat = entry.stat;
         const std::string_view name = listing.name(entry);
         if (mayHoldExclusions) {
-            appendChildPath(_childPath, parentPath, name);
+            assignChildPath(_childPath, parentPath, name);
             if (_exclusions.contains(_childPath)) continue;
         }
         FileFlags flags;
@@ -78,9 +107,9 @@ void StoreBuilder::addEntries(NodeID parentID, const std::string& parentPath, co
         if (stat.isDirectory) {
             flags = FileFlags::directory;
             if (entry.isPackage) flags |= FileFlags::package;
-            if (!isMountPoint(stat)) {
+            if (!isMountPoint(stat)) {  // a mount point is one node, never walked, never a sighting
                 if (_seenInodes.insert({stat.devRaw, stat.ino})) {
-                    toWalk.push_back(i);  // its node is added once a worker has read it
+                    toWalk.push_back(i);
                     continue;
                 }
                 flags |= FileFlags::hardLinkDuplicate;
@@ -102,11 +131,16 @@ void StoreBuilder::addEntries(NodeID parentID, const std::string& parentPath, co
 
 std::shared_ptr<NodeStore> StoreBuilder::finishStore() {
     std::lock_guard guard(_lock);
-    dbg("walk-end");
+    // What the walk needed is released before the store is allocated, so the two never add up.
+    auto t0 = std::chrono::steady_clock::now();
+    _seenInodes = InodeSet();
+    malloc_trim(0);
     auto store = std::make_shared<NodeStore>();
     _nodes.moveInto(*store);
-    dbg("moved");
+    auto t1 = std::chrono::steady_clock::now();
     store->finalize();
+    auto t2 = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "move %.3f finalize %.3f\n", std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(t2-t1).count());
     if (_progress) _progress(ScanProgress{_nodesDiscovered, _bytesDiscovered, std::string(), true});
     return store;
 }

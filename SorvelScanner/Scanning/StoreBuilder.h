@@ -19,31 +19,44 @@
 
 namespace sorvel {
 
-// Every operation runs under the builder's lock, one at a time, so the store has exactly one writer and the
-// progress function is never called twice at once nor while a node is added.
+// Every operation runs under the builder's lock, one at a time, so the tree has exactly one writer and the
+// progress function is never called twice at once nor while a node is added. Nodes are recorded in a
+// NodeBuffer during the walk and moved into the store, allocated once at its final size, by finishStore().
+//
+// In every operation taking a listing, `toWalk` receives the indices of that listing's entries that are
+// directories to read next (their nodes come later, from the worker that reads them), in listing order.
 class StoreBuilder {
 public:
     StoreBuilder(ScanProgressFunction progress, const PathMatcher& exclusions);
 
-    // Adds the root (node 0) and, when a listing was obtained, its entries. `toWalk` receives the indices of
-    // the listing's entries to read next, in listing order.
-    void addRoot(const std::string& rootPath, const StatInfo& stat, FileFlags flags, const DirectoryListing* listing,
-                 std::vector<uint32_t>& toWalk);
-    // Adds the node of a directory a worker has just read, then its entries, and reports progress.
-    // `listing` is null when the directory could not be opened. `mayHoldExclusions` is false when no excluded
-    // path lies directly inside this directory, which spares the per-entry test.
+    // The root, node 0. Its listing follows through finishDirectory, reporting no progress.
+    NodeID addRoot(const std::string& rootPath, const StatInfo& stat, FileFlags flags);
+    // A directory a worker has just read, with its whole listing (null when it could not be opened); reports
+    // progress when 4,096 nodes were added since the last report.
     NodeID addDirectory(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags,
                         const std::string& path, const DirectoryListing* listing, bool mayHoldExclusions,
                         std::vector<uint32_t>& toWalk);
+    // A part of a long listing: the node of directory `id` is added already (by addDirectoryNode or addRoot).
+    void addEntries(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
+                    std::vector<uint32_t>& toWalk);
+    // The node alone, for a directory whose listing comes in parts.
+    NodeID addDirectoryNode(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags);
+    // The last part of a long listing (or the root's whole listing): adds it, adds `extraFlags` to the
+    // directory's node and, when asked, reports progress.
+    void finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
+                         std::vector<uint32_t>& toWalk, FileFlags extraFlags, bool reportProgress = true);
     // Finalises the store, sends the one final report and hands the store over.
     std::shared_ptr<NodeStore> finishStore();
 
-    // True when an excluded path may lie directly inside the directory at `path` (normalised once per directory).
+    // False when no excluded path can lie directly inside the directory at `path`, which spares the per-entry
+    // test (normalised once per directory, outside the lock).
     bool mayHoldExclusions(std::string_view path) const;
 
 private:
-    void addEntries(NodeID parentID, const std::string& parentPath, const DirectoryListing& listing,
-                    bool mayHoldExclusions, std::vector<uint32_t>& toWalk);
+    void addEntriesLocked(NodeID parentID, const std::string& parentPath, const DirectoryListing& listing,
+                          bool mayHoldExclusions, std::vector<uint32_t>& toWalk);
+    NodeID addDirectoryNodeLocked(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags);
+    void reportProgressLocked(const std::string& path);
     bool isMountPoint(const StatInfo& stat) const;
     void count(int64_t physicalSize) {
         ++_nodesDiscovered;
@@ -51,7 +64,7 @@ private:
     }
 
     std::mutex _lock;
-    NodeBuffer _nodes;  // moved into the store when the walk is over
+    NodeBuffer _nodes;
     uint64_t _rootDev = 0;
     uint64_t _rootMountID = 0;
     InodeSet _seenInodes;

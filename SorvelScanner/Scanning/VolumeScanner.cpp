@@ -64,39 +64,93 @@ struct Walk {
     }
 };
 
-// The subdirectories to walk, copied out of a listing with their names NUL-terminated for openat. The
-// directory's descriptor is kept for them while `retained` stays within `budget` (always when no counter).
-std::shared_ptr<PendingParent> makeParent(NodeID nodeID, std::string path, UniqueFd fd, const DirectoryListing& listing,
-                                          const std::vector<uint32_t>& toWalk, std::atomic<int64_t>* retained,
-                                          int64_t budget) {
-    auto parent = std::make_shared<PendingParent>();
-    parent->nodeID = nodeID;
-    parent->path = std::move(path);
-    if (fd && !retained) {
-        parent->fd = std::move(fd);
-    } else if (fd && retained->fetch_add(1, std::memory_order_relaxed) < budget) {
-        parent->fd = std::move(fd);
-        parent->retainedDescriptors = retained;
-    } else if (fd) {
-        retained->fetch_sub(1, std::memory_order_relaxed);
+// The parent all subdirectories of one directory share: its node, its path and, within the budget, its descriptor.
+class SubdirectoryCollector {
+public:
+    explicit SubdirectoryCollector(Walk& walk) : _walk(walk) {}
+
+    // Copies the listed entries at `toWalk` (names NUL-terminated, ready for openat) and empties `toWalk`.
+    void take(const DirectoryListing& listing, std::vector<uint32_t>& toWalk) {
+        if (toWalk.empty()) return;
+        if (!_parent) _parent = std::make_shared<PendingParent>();
+        DirectoryListing& subdirectories = _parent->subdirectories;
+        for (uint32_t index : toWalk) {
+            ScannedEntry entry = listing.entries[index];
+            const std::string_view name = listing.name(entry);
+            entry.nameOffset = static_cast<uint32_t>(subdirectories.names.size());
+            subdirectories.names.append(name);
+            subdirectories.names.push_back('\0');
+            subdirectories.entries.push_back(entry);
+        }
+        toWalk.clear();
     }
-    DirectoryListing& subdirectories = parent->subdirectories;
-    subdirectories.entries.reserve(toWalk.size());
-    for (uint32_t index : toWalk) {
-        ScannedEntry entry = listing.entries[index];
-        const std::string_view name = listing.name(entry);
-        entry.nameOffset = static_cast<uint32_t>(subdirectories.names.size());
-        subdirectories.names.append(name);
-        subdirectories.names.push_back('\0');
-        subdirectories.entries.push_back(entry);
+
+    // Queues every collected subdirectory under the directory `nodeID` at `path`. The directory's descriptor is
+    // kept for them while the scan's budget allows (always when `counted` is false: the root's one descriptor).
+    void queue(NodeID nodeID, std::string path, UniqueFd fd, std::vector<PendingDir>& out, bool counted = true) {
+        if (!_parent) return;
+        _parent->nodeID = nodeID;
+        _parent->path = std::move(path);
+        if (fd && !counted) {
+            _parent->fd = std::move(fd);
+        } else if (fd && _walk.retainedDescriptors.fetch_add(1, std::memory_order_relaxed) < _walk.descriptorBudget) {
+            _parent->fd = std::move(fd);
+            _parent->retainedDescriptors = &_walk.retainedDescriptors;
+        } else if (fd) {
+            _walk.retainedDescriptors.fetch_sub(1, std::memory_order_relaxed);
+        }
+        const auto count = static_cast<uint32_t>(_parent->subdirectories.entries.size());
+        for (uint32_t i = 0; i < count; ++i) out.push_back(PendingDir{_parent, i});
+        _parent.reset();
     }
-    return parent;
+
+private:
+    Walk& _walk;
+    std::shared_ptr<PendingParent> _parent;
+};
+
+// What one worker reuses from one directory to the next.
+struct WorkerState {
+    DirectoryListing listing;
+    std::vector<uint32_t> toWalk;
+    std::vector<PendingDir> discovered;
+};
+
+// Reads a directory and adds its node under `parentID` (or, for the root, the node `rootID` added already) and its
+// entries; queues its subdirectories in `state`. It is opened as `name` (NUL-terminated) relative to `parentFd`, or
+// by `path` when `parentFd` is AT_FDCWD. A listing longer than one batch goes to the builder part by part, so no
+// worker ever holds a huge listing.
+void readDirectory(Walk& walk, WorkerState& state, int parentFd, std::string_view name, std::string path,
+                   const StatInfo& stat, FileFlags flags, NodeID parentID, NodeID rootID = invalidNodeID) {
+    StoreBuilder& builder = walk.builder;
+    const bool isRoot = rootID != invalidNodeID;
+    const bool mayHoldExclusions = builder.mayHoldExclusions(path);
+    const std::string_view nodeName = name;
+    SubdirectoryCollector subdirectories(walk);
+    NodeID id = rootID;
+
+    const DirectoryReader::BatchHandler onBatch = [&](DirectoryListing& part) {
+        if (id == invalidNodeID) id = builder.addDirectoryNode(parentID, nodeName, stat, flags);
+        builder.addEntries(id, path, part, mayHoldExclusions, state.toWalk);
+        subdirectories.take(part, state.toWalk);
+    };
+    DirectoryReader::Context context = walk.readContext;
+    context.onBatch = &onBatch;
+    UniqueFd fd = DirectoryReader::readDirectoryAt(parentFd, parentFd == AT_FDCWD ? path.c_str() : name.data(), path,
+                                                   stat.identity, state.listing, context);
+
+    const FileFlags unreadable = !fd || state.listing.incomplete ? FileFlags::unreadable : FileFlags{};
+    if (id == invalidNodeID)
+        id = builder.addDirectory(parentID, nodeName, stat, flags | unreadable, path, fd ? &state.listing : nullptr,
+                                  mayHoldExclusions, state.toWalk);
+    else  // the root's listing never triggers a progress report
+        builder.finishDirectory(id, path, state.listing, mayHoldExclusions, state.toWalk, unreadable, !isRoot);
+    subdirectories.take(state.listing, state.toWalk);
+    subdirectories.queue(id, std::move(path), std::move(fd), state.discovered, !isRoot);
 }
 
 void runWorker(Walk& walk, size_t worker) {
-    DirectoryListing listing;  // reused for every directory this worker reads
-    std::vector<uint32_t> toWalk;
-    std::vector<PendingDir> discovered;
+    WorkerState state;
     PendingDir job;
     try {
         while (walk.queue.next(worker, job)) {
@@ -106,27 +160,14 @@ void runWorker(Walk& walk, size_t worker) {
             }
             const PendingParent& parent = *job.parent;
             const ScannedEntry& entry = job.entry();
-            const std::string_view name = parent.subdirectories.name(entry);
-            std::string path = childPath(parent.path, name);
-            UniqueFd fd = parent.fd ? DirectoryReader::readDirectoryAt(parent.fd.get(), name.data(), path,
-                                                                       entry.stat.identity, listing, walk.readContext)
-                                    : DirectoryReader::readDirectoryAt(AT_FDCWD, path.c_str(), path,
-                                                                       entry.stat.identity, listing, walk.readContext);
+            const std::string_view name = parent.subdirectories.name(entry);  // NUL-terminated in the pool
             FileFlags flags = FileFlags::directory;
             if (entry.isPackage) flags |= FileFlags::package;
-            if (!fd || listing.incomplete) flags |= FileFlags::unreadable;
-
-            toWalk.clear();
-            const NodeID id = walk.builder.addDirectory(parent.nodeID, name, entry.stat, flags, path,
-                                                        fd ? &listing : nullptr,
-                                                        walk.builder.mayHoldExclusions(path), toWalk);
+            // Relative to the parent while it is held open; past the budget by path, and checked the same way.
+            readDirectory(walk, state, parent.fd ? parent.fd.get() : AT_FDCWD, name, childPath(parent.path, name),
+                          entry.stat, flags, parent.nodeID);
             job.parent.reset();  // the last child of a parent closes the parent's descriptor here
-            if (!toWalk.empty()) {
-                auto next = makeParent(id, std::move(path), std::move(fd), listing, toWalk, &walk.retainedDescriptors,
-                                       walk.descriptorBudget);
-                for (uint32_t i = 0; i < toWalk.size(); ++i) discovered.push_back(PendingDir{next, i});
-            }
-            walk.queue.complete(worker, discovered);
+            walk.queue.complete(worker, state.discovered);
         }
     } catch (...) {
         walk.fail(std::current_exception());
@@ -171,38 +212,29 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     if (!rootStat) throw ScanError::cannotOpenRoot(rootPath);
 
     const DirectoryReader::Context readContext{_readObserver ? &_readObserver : nullptr, gate, stop};
+    const auto workers = static_cast<size_t>(resolvedWorkerCount(_workerCount, activeProcessorCount()));
+    StoreBuilder builder(progress, matcher);
+    WorkQueue queue(workers);
+    Walk walk(builder, queue, readContext, descriptorBudget());
+
     FileFlags rootFlags;
-    DirectoryListing rootListing;
-    UniqueFd rootFd;
     if (rootStat->isDirectory) {
         rootFlags = FileFlags::directory;
         if (DirectoryReader::isPackageName(rootURL.lastPathComponent())) rootFlags |= FileFlags::package;
-        rootFd = DirectoryReader::readDirectoryAt(AT_FDCWD, rootPath.c_str(), rootPath, rootStat->identity,
-                                                  rootListing, readContext);
-        if (!rootFd || rootListing.incomplete) rootFlags |= FileFlags::unreadable;
     } else if (rootStat->isSymlink) {
         rootFlags = FileFlags::symlink;
     }
-
-    StoreBuilder builder(progress, matcher);
-    std::vector<uint32_t> toWalk;
-    builder.addRoot(rootPath, *rootStat, rootFlags, rootFd ? &rootListing : nullptr, toWalk);
-    if (toWalk.empty()) {
+    const NodeID root = builder.addRoot(rootPath, *rootStat, rootFlags);
+    WorkerState rootState;
+    if (rootStat->isDirectory)
+        readDirectory(walk, rootState, AT_FDCWD, {}, rootPath, *rootStat, rootFlags, invalidNodeID, root);
+    if (rootState.discovered.empty()) {
         checkCancellation(stop);
         return builder.finishStore();
     }
     if (stop.stop_requested()) throw ScanError::cancelled();
-
-    const auto workers = static_cast<size_t>(resolvedWorkerCount(_workerCount, activeProcessorCount()));
-    std::vector<PendingDir> initial;
-    {
-        auto root = makeParent(0, rootPath, std::move(rootFd), rootListing, toWalk, nullptr, 0);
-        for (uint32_t i = 0; i < toWalk.size(); ++i) initial.push_back(PendingDir{root, i});
-    }
-    rootListing = {};
-
-    WorkQueue queue(workers, std::move(initial));
-    Walk walk(builder, queue, readContext, descriptorBudget());
+    queue.seed(rootState.discovered);
+    rootState = {};
     {
         std::vector<std::jthread> threads;
         threads.reserve(workers - 1);

@@ -4,13 +4,21 @@
 
 namespace sorvel {
 
-WorkQueue::WorkQueue(size_t workerCount, std::vector<PendingDir> initial) {
+WorkQueue::WorkQueue(size_t workerCount) {
     _stacks.reserve(workerCount);
     for (size_t i = 0; i < workerCount; ++i) _stacks.push_back(std::make_unique<Stack>());
+}
+
+void WorkQueue::seed(std::vector<PendingDir>& initial) {
+    std::lock_guard guard(_lock);
     _queued = _outstanding = static_cast<int64_t>(initial.size());
     _finished = initial.empty();
-    // Dealt out round-robin so that every worker starts at once without stealing.
-    for (size_t i = 0; i < initial.size(); ++i) _stacks[i % workerCount]->items.push_back(std::move(initial[i]));
+    for (size_t i = 0; i < initial.size(); ++i) {
+        Stack& stack = *_stacks[i % _stacks.size()];
+        std::lock_guard stackGuard(stack.lock);
+        stack.items.push_back(std::move(initial[i]));
+    }
+    initial.clear();
 }
 
 bool WorkQueue::takeOwn(size_t worker, PendingDir& out) {

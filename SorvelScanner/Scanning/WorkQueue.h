@@ -18,7 +18,10 @@ namespace sorvel {
 // handed-out directory is still being read, or once cancelled; then every next() answers false.
 class WorkQueue {
 public:
-    WorkQueue(size_t workerCount, std::vector<PendingDir> initial);
+    explicit WorkQueue(size_t workerCount);
+
+    // The first directories, before any worker asks; dealt out round-robin so every worker starts at once.
+    void seed(std::vector<PendingDir>& initial);
 
     // Blocks until a directory is available for `worker` (true) or the queue is finished (false).
     bool next(size_t worker, PendingDir& out);

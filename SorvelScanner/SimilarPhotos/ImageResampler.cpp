@@ -21,6 +21,7 @@ ImageResampler::ImageResampler(int sourceWidth, int sourceHeight, int targetWidt
 void ImageResampler::makeTaps(int source, int target, std::vector<Tap>& taps, std::vector<int>& firstTap) {
     const double scale = double(target) / double(source);
     firstTap.assign(std::size_t(source) + 1, 0);
+    taps.reserve(std::size_t(source) + std::size_t(target) + 1);  // each cell boundary adds one tap at most
     for (int i = 0; i < source; ++i) {
         firstTap[std::size_t(i)] = int(taps.size());
         const double begin = i * scale;

@@ -58,10 +58,7 @@ Bitmap thumbnail(const DuplicateFile& file, std::stop_token stop) {
     if (!recorded.isRegular() || recorded.links != 1 || recorded.size < 1 || recorded.size > fileByteLimit) {
         throw IdentityError::unavailable();
     }
-    UniqueFd fd = FileIdentity::withParent(file.url, [](int parent, const std::string& name) {
-        return VerifiedFile::openAt(parent, name);
-    });
-    if (!fd) throw IdentityError::unavailable();
+    UniqueFd fd = VerifiedFile::open(file.url);
     const auto current = VerifiedFile::identityOf(fd.get());
     if (!current || *current != recorded) throw IdentityError::unavailable();
 
@@ -73,7 +70,7 @@ Bitmap thumbnail(const DuplicateFile& file, std::stop_token stop) {
 
     auto image = PhotoDecoder::thumbnail(bytes, thumbnailMaxPixelSize, pixelLimit);
     if (!image) throw IdentityError::unavailable();
-    if (FileIdentity::read(file.url) != recorded) throw IdentityError::unavailable();
+    if (VerifiedFile::identityAt(file.url) != recorded) throw IdentityError::unavailable();
     checkCancellation(stop);
     return std::move(*image);
 }
@@ -144,7 +141,7 @@ SimilarPhotoAnalysis analyze(const FileURL& folder, const std::vector<std::strin
         if (!hasImageExtension(entry->url)) continue;
 
         try {
-            DuplicateFile file(entry->url, FileIdentity::read(entry->url));
+            DuplicateFile file(entry->url, VerifiedFile::identityAt(entry->url));
             const auto hash = differenceHash(thumbnail(file, stop));
             if (!hash) {
                 ++skipped;

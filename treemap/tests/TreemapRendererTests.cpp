@@ -212,11 +212,11 @@ TEST(TreemapRenderer, MinimumRectSideTurnsTinyRenderingsIntoTheRootTile) {
     auto renderer = cushionRenderer();
     const auto laidOut = renderer.render(store, root, {0.5, 0.5}, 2, SizeMode::physical, kinds, fallback);
     ASSERT_TRUE(laidOut);
-    EXPECT_EQ(laidOut->idBuffer, std::vector<std::int32_t>{child});
+    EXPECT_EQ(laidOut->idBuffer, NodeIDBuffer{child});
     renderer.options.minimumRectSide = 2.0;
     const auto whole = renderer.render(store, root, {0.5, 0.5}, 2, SizeMode::physical, kinds, fallback);
     ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->idBuffer, std::vector<std::int32_t>{root});
+    EXPECT_EQ(whole->idBuffer, NodeIDBuffer{root});
 }
 
 // Children sorted by id take the palette in turn, also those of size 0; the eighth starts over.
@@ -370,7 +370,7 @@ TEST(TreemapRenderer, ThreadCountNeverChangesTheResult) {
     renderer.threadCount = 1;
     const auto reference = renderer.render(store, root, {350.5, 260.25}, 2, SizeMode::physical, kinds, fallback);
     ASSERT_TRUE(reference);
-    for (int threads : {0, 2, 3, 8, 1000}) {
+    for (int threads : {0, 2, 3, 8, 64}) {
         SCOPED_TRACE(threads);
         renderer.threadCount = threads;
         const auto banded = renderer.render(store, root, {350.5, 260.25}, 2, SizeMode::physical, kinds, fallback);
@@ -388,13 +388,13 @@ TEST(TreemapPainter, CoversWholePixelsAndLeavesTheRestUntouched) {
     const NodeStore& store = tree.finished();
     const TreemapOptions options{1.0, 0.5, 0.8, 0.18, true, false, border};
     Bitmap pixels(6, 3);
-    std::vector<std::int32_t> ids(18, -1);
+    NodeIDBuffer ids(18, -1);
     const std::vector<ColorRGB8> kinds;
     TreemapPainter painter(store, root, options, 1, kinds, fallback, pixels, ids);
 
     painter.paint(a, {1, 2, 3}, PixelRect{0.5, 0, 2.5, 1.2}, {});
     painter.paint(b, {4, 5, 6}, PixelRect{2.5, 0, 4, 1}, {});
-    const std::vector<std::int32_t> expected{a, a, b, b, -1, -1,  //
+    const NodeIDBuffer expected{a, a, b, b, -1, -1,  //
                                              a, a, a, -1, -1, -1,  //
                                              -1, -1, -1, -1, -1, -1};
     EXPECT_EQ(ids, expected);

@@ -361,7 +361,10 @@ TEST(DuplicateKeeping, CopyNames) {
                    Case{"photo dup12", true}, Case{"photo.jpg", false}, Case{"copyright.txt", false},
                    Case{"photocopy.jpg", false}, Case{"photo (1) final.jpg", false}, Case{"photo(1).jpg", false},
                    Case{"copy of", false}, Case{"duplicate.txt", false}, Case{"Copy Of Plans.DOC", true},
-                   Case{"archive copy.tar.gz", false}, Case{"archive copy.tar", true}}) {
+                   Case{"archive copy.tar.gz", false}, Case{"archive copy.tar", true}, Case{"copy", false},
+                   Case{"x copy ", false}, Case{"x copy 1a", false}, Case{"x ()", false}, Case{" (7)", true},
+                   Case{"x (12)3", false}, Case{"-dup", true}, Case{"x-dupe", false}, Case{"x-duplicated", false},
+                   Case{"x.copy", false}, Case{"Ünïcode Copy 3", true}}) {
         EXPECT_EQ(DuplicateFinder::hasCopyName(FileURL(std::string("/u/") + c.name)), c.copy) << c.name;
     }
 }

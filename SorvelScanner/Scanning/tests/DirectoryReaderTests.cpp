@@ -179,6 +179,26 @@ TEST(DirectoryReader, ADirectoryChangedSinceItWasRecordedIsListedButMarkedIncomp
     EXPECT_FALSE(again->incomplete);
 }
 
+TEST(DirectoryReader, ALongListingIsHandedOverInBatches) {
+    ScratchTree tree;
+    for (const char* name : {"a", "b", "c", "d", "e"}) tree.file(std::string("d/") + name);
+    const FileIdentity recorded = identityOf(tree.path("d"));
+    std::vector<std::vector<std::string>> parts;
+    DirectoryReader::BatchHandler handler = [&](DirectoryListing& part) { parts.push_back(names(part)); };
+    DirectoryListing rest;
+    UniqueFd fd = DirectoryReader::readDirectoryAt(AT_FDCWD, tree.path("d").c_str(), tree.path("d"), recorded, rest,
+                                                   {nullptr, nullptr, {}, &handler, 2});
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].size(), 2u);
+    EXPECT_EQ(parts[1].size(), 2u);
+    EXPECT_EQ(rest.entries.size(), 1u);
+    std::vector<std::string> all = parts[0];
+    all.insert(all.end(), parts[1].begin(), parts[1].end());
+    all.push_back(names(rest)[0]);
+    EXPECT_EQ(all, names(*DirectoryReader::readDirectoryEntries(tree.path("d"), recorded)));
+}
+
 TEST(DirectoryReader, KeepsTheDescriptorOpenForTheCaller) {
     ScratchTree tree;
     tree.file("d/x");

@@ -15,9 +15,11 @@
 #include <sstream>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScanFixture.h"
+#include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "platform/CancellationError.h"
 
@@ -442,6 +444,70 @@ TEST(VolumeScanner, ProgressComesAtLeast4096NodesApartAndEndsWithOneFinalReport)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].isComplete);
     EXPECT_EQ(reports[0].nodesDiscovered, 3);
+}
+
+TEST(VolumeScanner, LongDirectoriesAreAddedInPartsAndStayWhole) {
+    // Listings longer than one batch (4,096 entries) reach the tree in parts; the root's too.
+    ScratchTree tree;
+    for (int i = 0; i < 5000; ++i) tree.file("root-file-" + std::to_string(i));
+    for (int i = 0; i < 9000; ++i) tree.file("big/f" + std::to_string(i), static_cast<size_t>(i % 3));
+    for (int i = 0; i < 3; ++i) tree.file("big/sub" + std::to_string(i) + "/inside", 10);
+    for (int workers : {1, 8}) {
+        auto store = VolumeScanner(workers).scan(FileURL(tree.root(), true), {});
+        expectWellFormed(*store);
+        expectEqualToTools(*store, testing::toolTotals(tree.root()));
+        EXPECT_EQ(store->childCount(*testing::find(*store, tree.path("big"))), 9003);
+        EXPECT_EQ(flagsOf(*store, tree.path("big")), FileFlags::directory);
+    }
+
+    // A long directory that changed before it was read is still flagged once all its parts are in.
+    for (const std::string relative : {"big", ""}) {
+        const std::string changing = tree.path(relative);
+        const std::string late = relative.empty() ? "late" : relative + "/late";
+        std::once_flag once;
+        VolumeScanner scanner(4, [&](const DirectoryScanEvent& event) {
+            if (event.kind == DirectoryScanEvent::Kind::willOpenDirectory && event.url.path == changing)
+                std::call_once(once, [&] { tree.file(late); });
+        });
+        auto store = scanner.scan(FileURL(tree.root(), true), {});
+        EXPECT_EQ(flagsOf(*store, changing), FileFlags::directory | FileFlags::unreadable) << changing;
+        std::filesystem::remove(tree.path(late));
+    }
+}
+
+// A gate whose reads of the Documents folder hang (as behind a consent dialog) and give up within milliseconds.
+std::shared_ptr<ProtectedDataGate> hangingDocumentsGate(const std::string& home) {
+    using Seconds = ProtectedDataGate::Seconds;
+    auto hang = [](const FileURL& url) {
+        if (url.lastPathComponent() == "Documents") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    return std::make_shared<ProtectedDataGate>(FileURL(home, true), Seconds(0.02), hang, nullptr, Seconds(0.04),
+                                               std::set<ProtectedDataKind>{}, Seconds(0.04),
+                                               ProtectedDataGate::Intervals{Seconds(0.002), Seconds(0.004)});
+}
+
+TEST(VolumeScanner, EveryWorkerOpensThroughTheGateItWasGiven) {
+    ScratchTree home;
+    home.file("Documents/report/a.txt", 10);
+    home.file("Projects/x/y.txt", 10);
+    for (int workers : {1, 8}) {
+        auto gate = hangingDocumentsGate(home.root());
+        auto store = VolumeScanner(workers).scan(FileURL(home.root(), true), {}, {}, {}, gate.get());
+        const NodeID documents = *testing::find(*store, home.path("Documents"));
+        EXPECT_EQ(store->flags(documents), FileFlags::directory | FileFlags::unreadable);
+        EXPECT_EQ(store->firstChildID(documents), invalidNodeID);
+        EXPECT_TRUE(testing::find(*store, home.path("Projects/x/y.txt")));
+        ASSERT_EQ(gate->skips().size(), 1u);
+        EXPECT_EQ(gate->skips()[0].kind, ProtectedDataKind::documents);
+    }
+    // The root itself is inspected through the gate too: given up, it cannot be opened.
+    auto gate = hangingDocumentsGate(home.root());
+    try {
+        VolumeScanner().scan(FileURL(home.path("Documents"), true), {}, {}, {}, gate.get());
+        FAIL() << "scanned a root the gate gave up";
+    } catch (const ScanError& error) {
+        EXPECT_EQ(error, ScanError::cannotOpenRoot(home.path("Documents")));
+    }
 }
 
 TEST(VolumeScanner, WorkerCountIsClampedOnlyWhenAutomatic) {

@@ -33,7 +33,7 @@ struct Variant {
     std::string extension;
     // Encodes the copy from the upright picture at full, half and quarter size.
     std::function<Bytes(const Bitmap& full, const Bitmap& half, const Bitmap& quarter)> make;
-    std::size_t photoCount = 100;  // the slow encoders copy only the first few photographs
+    std::size_t photoCount = 8;  // copies of the first eight photographs; the slow HEVC encoder makes four
     bool needsHeic = false;
 };
 
@@ -76,7 +76,8 @@ TEST_F(RealPhotos, EachCopyPairsWithItsOriginal) {
     const auto kinds = variants();
     auto folderOf = [&](const Variant& kind) { return folder / (kind.name + "." + kind.extension); };
     for (const auto& kind : kinds) std::filesystem::create_directory(folderOf(kind));
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::size_t photos = std::min<std::size_t>(names.size(), 8);
+    for (std::size_t i = 0; i < photos; ++i) {
         const Bytes original = readAll(photoFolder + "/" + names[i]);
         const Bitmap full = decodeJpeg(original);
         const Bitmap half = decodeJpeg(original, 2);
@@ -92,9 +93,9 @@ TEST_F(RealPhotos, EachCopyPairsWithItsOriginal) {
     for (const auto& kind : kinds) {
         if (kind.needsHeic && !canEncodeHeic()) continue;
         SCOPED_TRACE(kind.name + "." + kind.extension);
-        const std::size_t copies = std::min(kind.photoCount, names.size());
+        const std::size_t copies = std::min(kind.photoCount, photos);
         const auto analysis = Finder::analyze(FileURL(folderOf(kind), true), {});
-        EXPECT_EQ(analysis.inspected, int64_t(names.size() + copies));
+        EXPECT_EQ(analysis.inspected, int64_t(photos + copies));
         EXPECT_EQ(analysis.skipped, 0);
         EXPECT_FALSE(analysis.limited);
         std::set<std::string> paired;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -177,13 +179,29 @@ TEST_F(SimilarPhotoFinderTest, HiddenEntriesLinksPackagesAndUnreadableFilesAreLe
 }
 
 TEST_F(SimilarPhotoFinderTest, AnUnreadableFolderIsSkippedOnce) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     writeImage("closed/a.jpg", encodeJpeg(patternImage(64, 64)));
+    writeImage("open/b.jpg", encodeJpeg(patternImage(64, 64, 5)));
+    ::chmod(folder.path().c_str(), 0755);
     ::chmod((folder / "closed").c_str(), 0);
-    const auto analysis = Finder::analyze(root(), {});
+    // The analysis runs in a child, as nobody when the tests run as root (root reads every folder).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+        if (::geteuid() == 0) ::_exit(4);  // still root: the folder would not be closed
+        try {
+            const auto analysis = Finder::analyze(root(), {});
+            ::_exit(int(10 * analysis.skipped + analysis.inspected));
+        } catch (...) {
+            ::_exit(5);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
     ::chmod((folder / "closed").c_str(), 0755);
-    EXPECT_EQ(analysis.skipped, 1);
-    EXPECT_EQ(analysis.inspected, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 11) << "10 × skipped + inspected";
 }
 
 TEST_F(SimilarPhotoFinderTest, CandidateLimitAtItsBoundary) {

@@ -1,0 +1,102 @@
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+
+#include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Shape.h"
+#include "SorvelApp/Toolkit/Text.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QHBoxLayout>
+
+namespace sorvel {
+
+SorvelCheckBox::SorvelCheckBox(bool on, QWidget* parent) : View(parent), on_(on) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Accessibility::setHidden(this);
+}
+
+void SorvelCheckBox::setOn(bool on) {
+    on_ = on;
+    update();
+}
+
+std::optional<QColor> SorvelCheckBox::fillColor() const {
+    if (!on_) return std::nullopt;
+    return SorvelPalette::violetFill.resolve(colorScheme());
+}
+
+QColor SorvelCheckBox::outlineColor() const {
+    return (on_ ? SorvelPalette::violetFill : SorvelPalette::lavenderLine).resolve(colorScheme());
+}
+
+void SorvelCheckBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20);
+    const Shape shape = Shape::rounded(6);
+    if (const auto fill = fillColor()) painter.fillPath(shape.path(square), *fill);
+    painter.setPen(QPen(outlineColor(), 2.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape.strokeBorderPath(square, 2.0));
+    if (on_) {
+        // The check mark as a 10-point heavy symbol.
+        const double side = SorvelSymbols::side(10, environment().sorvelTextScale);
+        const QImage mark = SorvelSymbols::render("checkmark", side, SorvelPalette::raised.resolve(colorScheme()),
+                                                  devicePixelRatioF(), FontWeight::heavy);
+        painter.drawImage(QRectF(square.center().x() - side / 2, square.center().y() - side / 2, side, side), mark);
+    }
+}
+
+SorvelCheckBoxToggle::SorvelCheckBoxToggle(const QString& label, bool on, QWidget* parent) : PressableButton(parent) {
+    setCheckable(true);
+    setChecked(on);
+    setText(label);
+    setFocusPolicy(Qt::StrongFocus);
+    box_ = new SorvelCheckBox(on);
+    label_ = new Text(label);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(box_, 0, Qt::AlignVCenter);
+    row->addWidget(label_, 1, Qt::AlignVCenter);
+    box_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Accessibility::setHidden(label_);
+    Accessibility::setRole(this, QAccessible::CheckBox);
+    Accessibility::setLabel(this, label);
+    connect(this, &QAbstractButton::toggled, box_, &SorvelCheckBox::setOn);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize SorvelCheckBoxToggle::sizeHint() const { return layout()->sizeHint(); }
+
+void SorvelCheckBoxToggle::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ring = SorvelPalette::violet.resolve(environment().colorScheme);
+    ring.setAlphaF(0.55f);
+    painter.setPen(QPen(ring, 2.0));
+    const QRectF square = QRectF(box_->geometry()).adjusted(-2, -2, 2, 2);
+    painter.drawPath(Shape::rounded(8).strokeBorderPath(square, 2.0));
+}
+
+void SorvelCheckBoxToggle::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) updateOpacity();
+    PressableButton::changeEvent(event);
+}
+
+void SorvelCheckBoxToggle::updateOpacity() {
+    if (isEnabled()) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0.5);
+    setGraphicsEffect(effect);
+}
+
+}  // namespace sorvel

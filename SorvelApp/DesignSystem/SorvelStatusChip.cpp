@@ -1,0 +1,46 @@
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
+
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Text.h"
+
+namespace sorvel {
+
+DynamicColor SorvelStatusChip::textColor(Tone tone) {
+    switch (tone) {
+    case Tone::ready: return SorvelPalette::green;
+    case Tone::attention: return SorvelPalette::amber;
+    case Tone::violet: return SorvelPalette::violet;
+    case Tone::neutral: return SorvelPalette::inkMuted;
+    }
+    return SorvelPalette::inkMuted;
+}
+
+DynamicColor SorvelStatusChip::backgroundColor(Tone tone) {
+    switch (tone) {
+    case Tone::ready: return SorvelPalette::greenTint;
+    case Tone::attention: return SorvelPalette::amberTint;
+    case Tone::violet: return SorvelPalette::violetTint;
+    case Tone::neutral: return SorvelPalette::fill;
+    }
+    return SorvelPalette::fill;
+}
+
+SorvelStatusChip::SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage, QWidget* parent)
+    : Box(Axis::horizontal, Qt::AlignVCenter, 6, parent) {
+    if (systemImage) {
+        symbol_ = new SymbolView(*systemImage, 10, textColor(tone), FontWeight::bold);
+        Accessibility::setHidden(symbol_);
+        add(symbol_);
+    }
+    text_ = new Text(text, {.size = 12, .weight = FontWeight::semibold, .color = textColor(tone)});
+    add(text_);
+    padding(Edges::symmetric(12, 6));
+    background(backgroundColor(tone), Shape::capsule());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Accessibility::setRole(this, QAccessible::StaticText);
+    Accessibility::setLabel(this, text);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,35 @@
+// A coloured status label: an optional symbol and a short text on a tinted capsule, in one of four tones.
+#pragma once
+
+#include "SorvelApp/Toolkit/Box.h"
+
+#include <optional>
+#include <string>
+
+namespace sorvel {
+
+class SymbolView;
+class Text;
+
+class SorvelStatusChip : public Box {
+    Q_OBJECT
+
+public:
+    enum class Tone { ready, attention, violet, neutral };
+
+    SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage = std::nullopt,
+                     QWidget* parent = nullptr);
+
+    // The tone's text colour and background.
+    static DynamicColor textColor(Tone tone);
+    static DynamicColor backgroundColor(Tone tone);
+
+    Text* text() const { return text_; }
+    SymbolView* symbol() const { return symbol_; }
+
+private:
+    Text* text_;
+    SymbolView* symbol_ = nullptr;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,62 @@
+// The free and total space of the volume the header bar describes: asked for by location, read on the
+// main thread one read at a time (later requests fold into one follow-up), read again after every
+// "Sorvel.storageChanged".
+#pragma once
+
+#include "SorvelApp/Frame/NotificationCenter.h"
+#include "platform/FileURL.h"
+
+#include <QtCore/QObject>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sorvel {
+
+struct SorvelStorageStatus {
+    std::string volumeName;
+    std::int64_t total = 0;
+    std::int64_t free = 0;
+    bool operator==(const SorvelStorageStatus&) const = default;
+};
+
+class SorvelStorageStatusStore : public QObject {
+    Q_OBJECT
+
+public:
+    using Reader = std::function<std::optional<SorvelStorageStatus>(const FileURL& location)>;
+
+    explicit SorvelStorageStatusStore(NotificationCenter& notifications, Reader reader = readVolume,
+                                      QObject* parent = nullptr);
+
+    // The store of the process, on the default notification centre.
+    static SorvelStorageStatusStore& shared();
+
+    // The volume's label, else its mount point's name, else "Storage"; free is what the user may still
+    // write. None when the location cannot be read.
+    static std::optional<SorvelStorageStatus> readVolume(const FileURL& location);
+
+    const std::optional<SorvelStorageStatus>& status() const { return status_; }
+    std::optional<FileURL> location() const { return location_; }
+
+    // Asks for the volume holding the location; a different location clears the shown status at once.
+    void refresh(const FileURL& location);
+
+signals:
+    void statusChanged();
+
+private:
+    void scheduleRead();
+    void read();
+    void setStatus(std::optional<SorvelStorageStatus> status);
+
+    Reader reader_;
+    std::optional<FileURL> location_;
+    std::optional<SorvelStorageStatus> status_;
+    bool readQueued_ = false;
+    NotificationCenter::Observation storageChanged_;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,92 @@
+#include "AnalyticsScreen.h"
+
+#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtWidgets/QWidget>
+
+namespace sorvel {
+
+AnalyticsScreen::AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active,
+                                 SorvelTelemetryPublisher& publisher)
+    : QObject(screen),
+      screen_(screen),
+      publisher_(publisher),
+      feature_(feature),
+      active_(active),
+      probe_(publisher.telemetry()) {
+    screen->installEventFilter(this);
+    connect(&publisher_, &SorvelTelemetryPublisher::trackingActiveChanged, this, [this] { update(Trigger::owner); });
+    // In place of the key-window and application-activity notifications: any window's activation and the
+    // application's state, from wherever they come.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { update(Trigger::windowSystem); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { update(Trigger::windowSystem); });
+    update(Trigger::owner);
+}
+
+AnalyticsScreen::AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active)
+    : AnalyticsScreen(screen, feature, active, SorvelTelemetryPublisher::shared()) {}
+
+AnalyticsScreen::~AnalyticsScreen() {
+    // The widget may be half destroyed already: report the exit without asking it anything.
+    probe_.enabled = false;
+    probe_.reevaluate({}, false);
+}
+
+void AnalyticsScreen::setFeature(SorvelFeature feature) {
+    feature_ = feature;
+    update(Trigger::owner);
+}
+
+void AnalyticsScreen::setActive(bool active) {
+    active_ = active;
+    update(Trigger::owner);
+}
+
+bool AnalyticsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == screen_) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate: update(Trigger::windowSystem); break;
+        default: break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AnalyticsScreen::update(Trigger trigger) {
+    // The telemetry is not asked while the screen is inactive.
+    probe_.feature = feature_;
+    probe_.enabled = active_ && publisher_.telemetry().trackingActive();
+    const auto seen = probe_.enabled ? visibility() : AnalyticsScreenProbe::Visibility{};
+    const auto current = probe_.currentScreen(seen, false);
+    if (trigger == Trigger::windowSystem && current && current != probe_.reported()) {
+        // Which screen hears of a change of the active window first is not fixed. Openings wait for the next
+        // turn of the event loop, so that every screen has reported its exit before another one opens.
+        if (!openingQueued_) {
+            openingQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    openingQueued_ = false;
+                    update(Trigger::owner);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    probe_.reevaluate(seen, false);
+}
+
+AnalyticsScreenProbe::Visibility AnalyticsScreen::visibility() const {
+    if (screen_.isNull()) return {};
+    return {screen_->isVisible(), screen_->isActiveWindow(),
+            QGuiApplication::applicationState() == Qt::ApplicationActive};
+}
+
+}  // namespace sorvel

@@ -1,0 +1,131 @@
+// Stand-ins for the telemetry's collaborators in tests: a temporary folder, recording clients, a clock and a
+// timer moved by hand.
+#pragma once
+
+#include "SorvelApp/Telemetry/AnalyticsClient.h"
+#include "SorvelApp/Telemetry/CrashReportingClient.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/TelemetryTimer.h"
+#include "platform/FileURL.h"
+#include "platform/UserDefaults.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sorvel::telemetry_testing {
+
+class TelemetryScratch {
+public:
+    TelemetryScratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-telemetry-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TelemetryScratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TelemetryScratch(const TelemetryScratch&) = delete;
+    TelemetryScratch& operator=(const TelemetryScratch&) = delete;
+
+    FileURL url(const std::string& relative, bool directory = false) const {
+        return FileURL(path + "/" + relative, directory);
+    }
+
+    std::string path;
+};
+
+struct TrackedEvent {
+    std::string name;
+    TelemetryProperties properties;
+    bool operator==(const TrackedEvent&) const = default;
+};
+
+class RecordingAnalyticsClient : public AnalyticsClient {
+public:
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    void discardUnsent() override { ++discards; }
+    void track(std::string_view event, const TelemetryProperties& properties) override {
+        events.push_back({std::string(event), properties});
+    }
+    void flush() override { ++flushes; }
+
+    int starts = 0;
+    int stops = 0;
+    int discards = 0;
+    int flushes = 0;
+    std::vector<TrackedEvent> events;
+};
+
+class RecordingCrashClient : public CrashReportingClient {
+public:
+    void start() override { ++starts; }
+    void close() override { ++closes; }
+    void flush(std::chrono::milliseconds timeout) override { flushTimeouts.push_back(timeout); }
+
+    int starts = 0;
+    int closes = 0;
+    std::vector<std::chrono::milliseconds> flushTimeouts;
+};
+
+// A timer that fires only when the test says so.
+class ManualTimer : public TelemetryTimer {
+public:
+    struct State {
+        std::optional<std::chrono::milliseconds> delay;
+        std::function<void()> fired;
+        int starts = 0;
+    };
+
+    explicit ManualTimer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    ~ManualTimer() override { state_->fired = nullptr; }
+
+    void start(std::chrono::milliseconds delay, std::function<void()> fired) override {
+        state_->delay = delay;
+        state_->fired = std::move(fired);
+        ++state_->starts;
+    }
+    void cancel() override {
+        state_->delay.reset();
+        state_->fired = nullptr;
+    }
+
+    // Runs the pending call, if any; true when there was one.
+    static bool fire(State& state) {
+        if (!state.fired) return false;
+        auto fired = std::move(state.fired);
+        state.fired = nullptr;
+        state.delay.reset();
+        fired();
+        return true;
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// A user-defaults domain of its own, a clock moved by hand and recording clients around one telemetry object.
+struct TelemetryHarness {
+    explicit TelemetryHarness(bool withAnalytics = true, bool withCrashReporting = true)
+        : defaults("local.sorvel.test", scratch.url("Preferences", true)),
+          telemetry(withAnalytics ? &analytics : nullptr, withCrashReporting ? &crash : nullptr, defaults,
+                    [this] { return clock; }, [this](std::string_view line) { log.emplace_back(line); }) {}
+
+    TelemetryScratch scratch;
+    UserDefaults defaults;
+    RecordingAnalyticsClient analytics;
+    RecordingCrashClient crash;
+    double clock = 1000;
+    std::vector<std::string> log;
+    SorvelTelemetry telemetry;
+};
+
+}  // namespace sorvel::telemetry_testing

@@ -1,0 +1,85 @@
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace sorvel {
+namespace {
+
+QWidget* content(int width = 300, int height = 200) {
+    auto* widget = new QWidget;
+    widget->setFixedSize(width, height);
+    return widget;
+}
+
+TEST(Sheets, MaximumHeightFollowsTheScreen) {
+    EXPECT_EQ(Sheets::maximumHeight(1000.0), 920.0);
+    EXPECT_EQ(Sheets::maximumHeight(350.0), 300.0);
+    EXPECT_EQ(Sheets::maximumHeight(std::nullopt), 820.0);
+}
+
+TEST(Sheets, OneSheetPerWindow) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    int firstCode = -1;
+    SheetWindow* first = Sheets::present(&window, content(), [&](int code) { firstCode = code; });
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(Sheets::attachedSheet(&window), first);
+    EXPECT_FALSE(Sheets::canPresent(&window));
+    // A sheet cannot carry a sheet of its own either.
+    EXPECT_TRUE(Sheets::isSheet(first));
+    EXPECT_FALSE(Sheets::canPresent(first));
+
+    bool secondEnded = false;
+    EXPECT_EQ(Sheets::present(&window, content(), [&](int) { secondEnded = true; }), nullptr);
+
+    // Ending frees the window before the caller hears of it, so the caller may present again.
+    SheetWindow* third = nullptr;
+    QObject::connect(first, &QDialog::finished, &window, [] {});
+    Sheets::end(first, 1);
+    EXPECT_EQ(firstCode, 1);
+    EXPECT_EQ(Sheets::attachedSheet(&window), nullptr);
+    third = Sheets::present(&window, content(), [](int) {});
+    EXPECT_NE(third, nullptr);
+    Sheets::end(third, 0);
+    EXPECT_FALSE(secondEnded);
+}
+
+TEST(Sheets, CentredOnItsWindowAndNoTallerThanAllowed) {
+    QWidget window;
+    window.setGeometry(100, 100, 800, 600);
+    window.show();
+    SheetWindow* sheet = Sheets::present(&window, content(300, 900), [](int) {}, 500.0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), 500);
+    EXPECT_EQ(sheet->width(), 300);
+    EXPECT_EQ(sheet->geometry().center().x(), window.geometry().center().x());
+    Sheets::end(sheet, 0);
+}
+
+TEST(Sheets, TheParentIsTheActiveWindowElseAVisibleOrdinaryWindow) {
+    QWidget hiddenWindow;
+    QDialog dialog;
+    dialog.show();
+    QWidget window;
+    window.show();
+    test::processEvents();
+    QWidget* candidate = Sheets::parentWindowCandidate();
+    if (QApplication::activeWindow() != nullptr) {
+        EXPECT_EQ(candidate, QApplication::activeWindow());
+    } else {
+        EXPECT_EQ(candidate, &window);
+    }
+    // Dialogs and sheets are never chosen when nothing is active.
+    if (QApplication::activeWindow() == nullptr) {
+        EXPECT_NE(candidate, &dialog);
+    }
+}
+
+}  // namespace
+}  // namespace sorvel

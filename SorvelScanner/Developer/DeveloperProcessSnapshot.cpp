@@ -1,0 +1,205 @@
+// Taking a DeveloperProcessSnapshot from /proc. Each process is pinned by its open /proc/<pid> folder, so a
+// reused identifier can never be read as the old process.
+#include "DeveloperGuards.h"
+
+#include "platform/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <memory>
+
+namespace sorvel::DeveloperGuards {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// Who the process is: its effective user and its start time, together naming one process for its lifetime.
+struct ProcessIdentity {
+    uid_t user = 0;
+    unsigned long long startTime = 0;
+    bool operator==(const ProcessIdentity&) const = default;
+};
+
+enum class ReadResult { ok, gone, denied, failed };
+
+ReadResult classify(int error) {
+    // A process that exited (or a zombie or kernel thread, which has no executable) is simply not there.
+    if (error == ESRCH || error == ENOENT) return ReadResult::gone;
+    // The owner made the process non-dumpable (key agents, sandboxes): its paths are closed even to its user.
+    if (error == EACCES || error == EPERM) return ReadResult::denied;
+    return ReadResult::failed;
+}
+
+ReadResult readSmallFile(int directory, const char* name, std::string& contents) {
+    UniqueFd file(::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!file) return classify(errno);
+    contents.clear();
+    char buffer[4096];
+    constexpr size_t limit = 64 * 1024;
+    while (contents.size() < limit) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return classify(errno);
+        }
+        if (count == 0) return ReadResult::ok;
+        contents.append(buffer, static_cast<size_t>(count));
+    }
+    return ReadResult::failed;
+}
+
+ReadResult readLink(int directory, const char* name, std::string& target) {
+    char buffer[PATH_MAX + 1];
+    const ssize_t count = ::readlinkat(directory, name, buffer, sizeof buffer);
+    if (count < 0) return classify(errno);
+    if (static_cast<size_t>(count) >= sizeof buffer) return ReadResult::failed;  // possibly cut short
+    target.assign(buffer, static_cast<size_t>(count));
+    return ReadResult::ok;
+}
+
+bool parseUnsigned(std::string_view text, unsigned long long& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// The start time is field 22 of "stat"; the name in field 2 may hold spaces and parentheses.
+bool parseStartTime(std::string_view stat, unsigned long long& startTime) {
+    const size_t close = stat.rfind(')');
+    if (close == std::string_view::npos) return false;
+    std::string_view rest = stat.substr(close + 1);
+    int field = 2;
+    while (!rest.empty()) {
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        const size_t end = rest.find_first_of(" \n");
+        const std::string_view token = rest.substr(0, end);
+        if (token.empty()) break;
+        if (++field == 22) return parseUnsigned(token, startTime);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+    }
+    return false;
+}
+
+// "Uid:" lists the real, effective, saved and file-system users.
+bool parseEffectiveUser(std::string_view status, uid_t& user) {
+    size_t line = 0;
+    while (line < status.size()) {
+        size_t end = status.find('\n', line);
+        if (end == std::string_view::npos) end = status.size();
+        std::string_view text = status.substr(line, end - line);
+        if (text.starts_with("Uid:")) {
+            text.remove_prefix(4);
+            unsigned long long values[2] = {};
+            for (auto& value : values) {
+                while (!text.empty() && (text.front() == '\t' || text.front() == ' ')) text.remove_prefix(1);
+                const size_t stop = text.find_first_of("\t ");
+                if (!parseUnsigned(text.substr(0, stop), value)) return false;
+                text = stop == std::string_view::npos ? std::string_view{} : text.substr(stop);
+            }
+            user = static_cast<uid_t>(values[1]);
+            return values[1] == user;
+        }
+        line = end + 1;
+    }
+    return false;
+}
+
+ReadResult readIdentity(int directory, ProcessIdentity& identity) {
+    std::string status, stat;
+    if (auto result = readSmallFile(directory, "status", status); result != ReadResult::ok) return result;
+    if (auto result = readSmallFile(directory, "stat", stat); result != ReadResult::ok) return result;
+    if (!parseEffectiveUser(status, identity.user) || !parseStartTime(stat, identity.startTime))
+        return ReadResult::failed;
+    return ReadResult::ok;
+}
+
+bool isProcessIdentifier(const char* name) {
+    if (*name == '\0') return false;
+    for (const char* c = name; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    return name[0] != '0';
+}
+
+std::string lastComponent(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+DeveloperProcessSnapshot processSnapshot() { return processSnapshot("/proc", ::getuid()); }
+
+DeveloperProcessSnapshot processSnapshot(const std::string& procRoot, uid_t user) {
+    DeveloperProcessSnapshot snapshot;
+    UniqueFd root(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root) return snapshot;
+
+    std::vector<std::string> identifiers;
+    {
+        UniqueFd listing(::dup(root.get()));
+        if (!listing) return snapshot;
+        DirHandle dir(::fdopendir(listing.get()));
+        if (!dir) return snapshot;
+        listing.release();
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir.get());
+            if (!entry) {
+                if (errno != 0) return snapshot;  // the list was cut short
+                break;
+            }
+            if (isProcessIdentifier(entry->d_name)) identifiers.emplace_back(entry->d_name);
+        }
+    }
+
+    bool complete = true;
+    auto spoils = [&complete](ReadResult result) {
+        // Gone and closed processes are skipped without harm; anything else leaves the view incomplete.
+        if (result == ReadResult::failed) complete = false;
+    };
+    for (const std::string& identifier : identifiers) {
+        UniqueFd process(::openat(root.get(), identifier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!process) {
+            spoils(classify(errno) == ReadResult::gone ? ReadResult::gone : ReadResult::failed);
+            continue;
+        }
+        ProcessIdentity first;
+        if (auto result = readIdentity(process.get(), first); result != ReadResult::ok) {
+            spoils(result == ReadResult::gone ? result : ReadResult::failed);
+            continue;
+        }
+        if (first.user != user) continue;
+
+        ObservedProcess observed;
+        if (auto result = readLink(process.get(), "exe", observed.executable); result != ReadResult::ok) {
+            spoils(result);
+            continue;
+        }
+        if (auto result = readLink(process.get(), "cwd", observed.workingDirectory); result != ReadResult::ok) {
+            spoils(result);
+            continue;
+        }
+        // The pinned folder cannot show another process, but the identity must still read the same.
+        ProcessIdentity second;
+        if (auto result = readIdentity(process.get(), second); result != ReadResult::ok || second != first) {
+            if (result != ReadResult::gone) complete = false;
+            continue;
+        }
+        // A program replaced on disk since it started still runs from its place.
+        if (observed.executable.ends_with(" (deleted)")) observed.executable.resize(observed.executable.size() - 10);
+        observed.name = lastComponent(observed.executable);
+        snapshot.processes.push_back(std::move(observed));
+    }
+    snapshot.complete = complete && !snapshot.processes.empty();
+    return snapshot;
+}
+
+}  // namespace sorvel::DeveloperGuards

@@ -1,0 +1,261 @@
+#include "SorvelScanner/Developer/DeveloperGuards.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace sorvel {
+namespace {
+
+using DeveloperGuards::ClaudeLauncher;
+using testing::TestFolder;
+
+ObservedProcess process(std::string name, std::string executable, std::string workingDirectory) {
+    return {std::move(name), std::move(executable), std::move(workingDirectory)};
+}
+
+const std::string incompleteProjectText =
+    "Sorvel couldn't check every running program. Quit programs working in this project, then try again.";
+
+TEST(DeveloperGuardsTest, BlockingProcesses) {
+    TestFolder t;
+    const std::string project = t.folder("code/App");
+    const std::string modules = t.folder("code/App/node_modules");
+    const FileURL folder(modules, true), projectURL(project, true);
+    struct Case {
+        std::string label;
+        ObservedProcess observed;
+        bool blocks;
+    };
+    const std::vector<Case> cases = {
+        {"works in the project itself", process("node", "/usr/bin/node", project), true},
+        {"works below the project", process("vite", "/usr/bin/vite", project + "/src"), true},
+        {"runs a program from the folder", process("tsc", modules + "/.bin/tsc", "/tmp"), true},
+        {"works elsewhere", process("node", "/usr/bin/node", t / "code/Other"), false},
+        {"works in a sibling with a longer name", process("node", "/usr/bin/node", project + "Two"), false},
+        {"works in the parent", process("zsh", "/bin/zsh", t / "code"), false},
+        {"reports no folder", process("agent", "/usr/bin/agent", ""), false},
+        // Case is kept: another spelling is another folder on these file systems.
+        {"works in another case", process("node", "/usr/bin/node", t / "code/APP"), false},
+    };
+    for (const Case& c : cases) {
+        const auto names = DeveloperGuards::blockingProcessNames(folder, projectURL, {c.observed});
+        EXPECT_EQ(!names.empty(), c.blocks) << c.label;
+    }
+}
+
+TEST(DeveloperGuardsTest, MatchingIgnoresUnicodeComposition) {
+    TestFolder t;
+    const std::string project = t.folder("Caf\u00e9");  // precomposed on disk
+    const auto names = DeveloperGuards::blockingProcessNames(
+        FileURL(project + "/target", true), FileURL(project, true),
+        {process("cargo", "/usr/bin/cargo", t / "Cafe\u0301/src")});
+    EXPECT_EQ(names, std::vector<std::string>{"cargo"});
+}
+
+TEST(DeveloperGuardsTest, ProjectsResolveLinks) {
+    TestFolder t;
+    const std::string project = t.folder("real/App");
+    t.link("shortcut", t / "real");
+    // The caller names the project through a link; the process reports the real place.
+    const auto names = DeveloperGuards::blockingProcessNames(FileURL(t / "shortcut/App/build", true),
+                                                             FileURL(t / "shortcut/App", true),
+                                                             {process("gradle", "/usr/bin/gradle", project)});
+    EXPECT_EQ(names, std::vector<std::string>{"gradle"});
+    EXPECT_EQ(DeveloperGuards::canonical(FileURL(t / "shortcut/App")), project);
+    EXPECT_EQ(DeveloperGuards::canonical(FileURL(t / "shortcut/missing")), t / "shortcut/missing");
+}
+
+TEST(DeveloperGuardsTest, ProjectBlockReasonTexts) {
+    TestFolder t;
+    const std::string project = t.folder("App");
+    const FileURL folder(project + "/node_modules", true), projectURL(project, true);
+    auto reason = [&](std::vector<std::string> names, bool complete = true) {
+        std::vector<ObservedProcess> processes;
+        for (auto& name : names) processes.push_back(process(name, "/usr/bin/" + name, project));
+        return DeveloperGuards::projectBlockReason(folder, projectURL,
+                                                   DeveloperProcessSnapshot::testing(std::move(processes), complete));
+    };
+    EXPECT_EQ(reason({"node"}), "node is running in this project. Quit it first.");
+    EXPECT_EQ(reason({"node", "python3", "node"}), "node, python3 are running in this project. Quit them first.");
+    EXPECT_EQ(reason({"c", "a", "b"}), "a, b, c are running in this project. Quit them first.");
+    EXPECT_EQ(reason({"d", "c", "b", "a"}), "a, b, c and 1 more are running in this project. Quit them first.");
+    EXPECT_EQ(reason({"a", "b", "c", "d", "e"}), "a, b, c and 2 more are running in this project. Quit them first.");
+
+    const auto elsewhere = DeveloperProcessSnapshot::testing({process("node", "/usr/bin/node", "/tmp")}, true);
+    EXPECT_EQ(DeveloperGuards::projectBlockReason(folder, projectURL, elsewhere), std::nullopt);
+    // An incomplete view refuses even when nothing runs there.
+    const auto partial = DeveloperProcessSnapshot::testing({process("node", "/usr/bin/node", "/tmp")}, false);
+    EXPECT_EQ(DeveloperGuards::projectBlockReason(folder, projectURL, partial), incompleteProjectText);
+    EXPECT_EQ(DeveloperGuards::projectBlockReason(folder, projectURL, {}), incompleteProjectText);
+}
+
+class ClaudeTest : public ::testing::Test {
+protected:
+    TestFolder t;
+    FileURL home{t.path(), true};
+    std::string versions = t / ".local/share/claude/versions";
+
+    void installVersions() {
+        t.file(".local/share/claude/versions/1.0.1", "old");
+        t.file(".local/share/claude/versions/1.0.2", "new");
+    }
+    FileURL version(std::string_view name) const { return FileURL(versions + "/" + std::string(name)); }
+};
+
+TEST_F(ClaudeTest, LauncherStates) {
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::notInstalled());
+    installVersions();
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());  // no launcher at all
+
+    t.file(".local/bin/claude", "#!/bin/sh\n");
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());  // a plain file
+
+    std::filesystem::remove(t / ".local/bin/claude");
+    t.link(".local/bin/claude", "../share/claude/versions/1.0.2");
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::active(version("1.0.2")));
+
+    std::filesystem::remove(t / ".local/bin/claude");
+    t.link(".local/bin/claude", versions + "/1.0.1");
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::active(version("1.0.1")));
+
+    std::filesystem::remove(t / ".local/bin/claude");
+    t.link(".local/bin/claude", "../share/claude/versions/2.0.0");  // missing version
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());
+
+    std::filesystem::remove(t / ".local/bin/claude");
+    t.link(".local/bin/claude", t.file("elsewhere/1.0.2", "copy"));  // outside the versions folder
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());
+
+    std::filesystem::remove(t / ".local/bin/claude");
+    t.folder(".local/share/claude/versions/3.0.0");
+    t.link(".local/bin/claude", "../share/claude/versions/3.0.0");  // a folder is no version file
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());
+}
+
+TEST_F(ClaudeTest, VersionsFolderMustBeARealFolder) {
+    t.file("elsewhere/versions/1.0.2");
+    t.folder(".local/share/claude");
+    t.link(".local/share/claude/versions", t / "elsewhere/versions");
+    EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::notInstalled());
+}
+
+TEST_F(ClaudeTest, BlockReasons) {
+    installVersions();
+    t.link(".local/bin/claude", "../share/claude/versions/1.0.2");
+    const std::string linked = "The claude command runs this Claude Code version.";
+    const std::string running = "A Claude Code session is still running this version. Quit it first.";
+    const std::string incomplete = "Sorvel couldn't check every running program. Quit Claude Code sessions, then try again.";
+
+    int calls = 0;
+    DeveloperProcessSnapshot current = DeveloperProcessSnapshot::testing({process("zsh", "/bin/zsh", "/")}, true);
+    auto snapshot = [&] {
+        ++calls;
+        return current;
+    };
+    auto reason = [&](const std::string& selection) {
+        return DeveloperGuards::claudeBlockReason(FileURL(selection), home, snapshot);
+    };
+
+    EXPECT_EQ(reason(t / "Library/Caches/pip"), std::nullopt);
+    EXPECT_EQ(calls, 0);  // no snapshot for places outside the versions folder
+    EXPECT_EQ(reason(versions + "/1.0.2"), linked);
+    EXPECT_EQ(reason(versions), linked);
+    EXPECT_EQ(reason(t / ".local"), linked);
+    EXPECT_EQ(calls, 0);
+
+    EXPECT_EQ(reason(versions + "/1.0.1"), std::nullopt);
+    EXPECT_EQ(calls, 1);
+    current = DeveloperProcessSnapshot::testing({process("1.0.1", versions + "/1.0.1", t.path())}, true);
+    EXPECT_EQ(reason(versions + "/1.0.1"), running);
+    current.complete = false;
+    EXPECT_EQ(reason(versions + "/1.0.1"), incomplete);
+    EXPECT_EQ(calls, 3);
+
+    std::filesystem::remove(t / ".local/bin/claude");
+    EXPECT_EQ(reason(versions + "/1.0.1"),
+              "Sorvel can't tell which Claude Code version the claude command runs, so it keeps them all.");
+}
+
+TEST_F(ClaudeTest, WithoutVersionsFolderEverythingPasses) {
+    int calls = 0;
+    auto snapshot = [&] {
+        ++calls;
+        return DeveloperProcessSnapshot{};
+    };
+    EXPECT_EQ(DeveloperGuards::claudeBlockReason(FileURL(versions + "/1.0.1"), home, snapshot), std::nullopt);
+    EXPECT_EQ(DeveloperGuards::claudeBlockReason(FileURL(t.path()), home, snapshot), std::nullopt);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(DeveloperProcessSnapshotTest, SeesThisProcess) {
+    const auto snapshot = DeveloperGuards::processSnapshot();
+    EXPECT_TRUE(snapshot.complete);
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string directory = std::filesystem::current_path().string();
+    bool found = false;
+    for (const auto& observed : snapshot.processes)
+        found = found || (observed.executable == executable && observed.workingDirectory == directory &&
+                          observed.name == std::filesystem::path(executable).filename().string());
+    EXPECT_TRUE(found) << executable;
+}
+
+// A folder laid out like /proc, for the cases the live system cannot be made to show.
+class FakeProc {
+public:
+    void add(const std::string& pid, uid_t user, std::string_view name, const std::string& executable,
+             const std::string& directory, bool validStat = true) {
+        std::string stat = pid + " (" + std::string(name) + ") S";
+        for (int field = 4; field <= 21; ++field) stat += " 0";
+        stat += " 4242 0 0\n";
+        t.file(pid + "/stat", validStat ? stat : std::string("garbage"));
+        t.file(pid + "/status", "Name:\tx\nUmask:\t0022\nUid:\t" + std::to_string(user) + "\t" +
+                                    std::to_string(user) + "\t" + std::to_string(user) + "\t" +
+                                    std::to_string(user) + "\nGid:\t0\t0\t0\t0\n");
+        if (!executable.empty()) t.link(pid + "/exe", executable);
+        if (!directory.empty()) t.link(pid + "/cwd", directory);
+    }
+    const std::string& root() const { return t.path(); }
+    TestFolder t;
+};
+
+TEST(DeveloperProcessSnapshotTest, ReadsAProcShapedFolder) {
+    FakeProc proc;
+    proc.add("100", 501, "node", "/usr/local/bin/node", "/Users/u/code/App");
+    proc.add("200", 502, "other", "/usr/bin/other", "/");                        // another user: left out
+    proc.add("300", 501, "zombie", "", "");                                      // no executable: gone
+    proc.add("400", 501, "odd) (name", "/opt/tool/bin/tool (deleted)", "/tmp");  // parentheses in the name
+    proc.t.file("self/stat", "not a process");
+    proc.t.file("uptime", "1 1");
+
+    const auto snapshot = DeveloperGuards::processSnapshot(proc.root(), 501);
+    EXPECT_TRUE(snapshot.complete);
+    ASSERT_EQ(snapshot.processes.size(), 2u);
+    std::vector<ObservedProcess> sorted = snapshot.processes;
+    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.executable < b.executable; });
+    EXPECT_EQ(sorted[0], process("tool", "/opt/tool/bin/tool", "/tmp"));
+    EXPECT_EQ(sorted[1], process("node", "/usr/local/bin/node", "/Users/u/code/App"));
+}
+
+TEST(DeveloperProcessSnapshotTest, UnreadableProcessesSpoilTheSnapshot) {
+    FakeProc proc;
+    proc.add("100", 501, "node", "/usr/bin/node", "/");
+    proc.add("101", 501, "broken", "/usr/bin/broken", "/", false);
+    const auto snapshot = DeveloperGuards::processSnapshot(proc.root(), 501);
+    EXPECT_FALSE(snapshot.complete);
+    ASSERT_EQ(snapshot.processes.size(), 1u);
+    EXPECT_EQ(snapshot.processes[0].name, "node");
+}
+
+TEST(DeveloperProcessSnapshotTest, NothingRecordedIsIncomplete) {
+    FakeProc proc;
+    proc.add("100", 502, "other", "/usr/bin/other", "/");
+    EXPECT_EQ(DeveloperGuards::processSnapshot(proc.root(), 501), DeveloperProcessSnapshot{});
+    EXPECT_FALSE(DeveloperGuards::processSnapshot(proc.t / "missing", 501).complete);
+}
+
+}  // namespace
+}  // namespace sorvel

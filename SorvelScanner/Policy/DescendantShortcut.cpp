@@ -1,0 +1,115 @@
+#include "DescendantShortcut.h"
+
+#include "CacheLocationPolicy.h"
+#include "PathComponents.h"
+#include "PolicyTables.h"
+#include "ReviewFailure.h"
+
+#include <algorithm>
+#include <set>
+
+namespace sorvel {
+
+namespace {
+
+using PathComponents::lowercased;
+
+const std::set<std::string, std::less<>>& lowerProtectedNames() {
+    static const std::set<std::string, std::less<>> names = [] {
+        std::set<std::string, std::less<>> result;
+        for (auto name : protectedNames) result.insert(lowercased(name));
+        return result;
+    }();
+    return names;
+}
+
+template <size_t N>
+bool inTable(const std::array<std::string_view, N>& table, std::string_view value) {
+    return std::find(table.begin(), table.end(), value) != table.end();
+}
+
+}  // namespace
+
+DescendantShortcut::DescendantShortcut(FilePolicy policy, bool generatedOutput, bool appResources)
+    : _policy(std::move(policy)),
+      _generatedOutput(generatedOutput),
+      _appResources(appResources),
+      _prohibitedFlags(sorvel::prohibitedFlags) {}
+
+std::optional<DescendantShortcut> DescendantShortcut::make(const FilePolicy& policy, const FileURL& root) {
+    const std::string rootPath(PathComponents::trimmed(root.path));
+    const std::string rootKey = NormalizedPath::normalize(rootPath);
+
+    bool qualifies = false;
+    bool generatedOutput = false;
+    const auto cacheRoot = CacheLocationPolicy::cacheRoot(root, policy.locations().cacheDomains);
+    if (cacheRoot && std::any_of(policy.cleanupCacheRoots().begin(), policy.cleanupCacheRoots().end(),
+                                 [&](const std::string& offered) { return NormalizedPath(offered).covers(rootKey); })) {
+        qualifies = true;
+    } else if (auto developer = policy.developerRoot(root)) {
+        generatedOutput = developer->allowsLinks;
+        qualifies = generatedOutput;
+    }
+    const auto& bundle = policy.applicationBundleRoot;
+    const bool appResources = bundle &&
+                              lowercased(PathComponents::extension(bundle->lastPathComponent())) == "app" &&
+                              FilePolicy::contains(PathComponents::trimmed(bundle->path), rootPath);
+    if (!qualifies && !appResources) return std::nullopt;
+
+    std::vector<std::string> sensitive(policy.exclusions());
+    for (auto& inspected : policy.inspectionRoots(root)) sensitive.push_back(std::move(inspected));
+    sensitive.insert(sensitive.end(), policy.authorizedBackups().begin(), policy.authorizedBackups().end());
+    for (const auto& [path, identity] : policy.keepers()) sensitive.push_back(path);
+    const FileURL& home = policy.home();
+    for (auto name : personalFolders) sensitive.push_back(home.appending(name, true).path);
+    for (auto name : personalDataRoots) sensitive.push_back(home.appending(name, true).path);
+    for (auto name : platformPersonalDataRoots) sensitive.push_back(home.appending(name, true).path);
+    for (auto name : PersonalLocations::profileRootPaths()) sensitive.push_back(home.appending(name, true).path);
+    sensitive.push_back(home.appending(homeTrashPath, true).path);
+    for (auto place : shortcutForbiddenPlaces) sensitive.emplace_back(place);
+    for (auto place : platformShortcutForbiddenPlaces) sensitive.emplace_back(place);
+    sensitive.emplace_back(PathComponents::trimmed(home.path));
+
+    const NormalizedPath normalizedRoot(rootPath);
+    for (const auto& place : sensitive)
+        if (normalizedRoot.covers(NormalizedPath::normalize(PathComponents::trimmed(place)))) return std::nullopt;
+
+    return DescendantShortcut(policy, generatedOutput, appResources);
+}
+
+bool DescendantShortcut::needsFullValidation(std::string_view name) const {
+    const std::string lower = lowercased(name);
+    const std::string_view extension = PathComponents::extension(lower);
+    auto hasMarker = [&] {
+        return std::any_of(relocationBackupMarkers.begin(), relocationBackupMarkers.end(),
+                           [&](std::string_view marker) { return lower.find(marker) != std::string::npos; });
+    };
+    if (_generatedOutput) return inTable(photoLibraryExtensions, extension) || hasMarker();
+    if (CacheLocationPolicy::savedDataNames().contains(lower)) return true;
+    if (extension == "app") return true;
+    if (inTable(photoLibraryExtensions, extension)) return true;
+    if (inTable(virtualMachineExtensions, extension)) return true;
+    if (hasMarker()) return true;
+    return lowerProtectedNames().contains(lower) || lower.starts_with(volumeTrashPrefix);
+}
+
+void DescendantShortcut::check(std::string_view name, const FileIdentity& identity,
+                               const std::function<FileURL()>& url) const {
+    if (needsFullValidation(name)) {
+        _policy.validate(url(), identity);
+        return;
+    }
+    const auto& access = _policy.protectedBundleAccess;
+    const bool owned = identity.owner == _policy.user ||
+                       (_appResources && access && (identity.owner == 0 || identity.owner == access->user));
+    const bool typeAllowed = identity.isDirectory() || identity.isRegular() ||
+                             (identity.isSymbolicLink() && (_generatedOutput || _appResources));
+    if (owned && typeAllowed && (identity.flags & _prohibitedFlags) == 0) return;
+    throw ReviewFailure("Ownership, file type, or filesystem flags prevent a reviewed action.");
+}
+
+namespace DescendantShortcutProbe {
+bool applies(const FileURL& root, const FilePolicy& policy) { return policy.descendantShortcut(root).has_value(); }
+}  // namespace DescendantShortcutProbe
+
+}  // namespace sorvel

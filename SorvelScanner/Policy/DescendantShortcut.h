@@ -1,0 +1,45 @@
+// The cheap per-entry check for the entries below one reviewed root that safely allows it.
+#pragma once
+
+#include "SorvelScanner/Policy/FilePolicy.h"
+#include "model/FileIdentity.h"
+#include "platform/FileURL.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace sorvel {
+
+class DescendantShortcut {
+public:
+    // The shortcut for `root` under `policy`, or nothing: only offered caches, developer output that allows
+    // links and the inside of the bundle being uninstalled qualify, and only when no protected, excluded,
+    // kept or personal place lies at or inside the root.
+    static std::optional<DescendantShortcut> make(const FilePolicy& policy, const FileURL& root);
+
+    // Names that hint at data that must never go without the full rules.
+    bool needsFullValidation(std::string_view name) const;
+    // Throws ReviewFailure when the entry may not go. `url` is called only for a full validation.
+    void check(std::string_view name, const FileIdentity& identity, const std::function<FileURL()>& url) const;
+
+    const FilePolicy& policy() const { return _policy; }
+    bool generatedOutput() const { return _generatedOutput; }
+    bool appResources() const { return _appResources; }
+    uint32_t prohibitedFlags() const { return _prohibitedFlags; }
+
+private:
+    DescendantShortcut(FilePolicy policy, bool generatedOutput, bool appResources);
+
+    FilePolicy _policy;
+    bool _generatedOutput;
+    bool _appResources;
+    uint32_t _prohibitedFlags;
+};
+
+namespace DescendantShortcutProbe {
+bool applies(const FileURL& root, const FilePolicy& policy);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,64 @@
+// The relocation engine's journal storage, fixed names and the guards that the cleanup engine asks before it
+// removes what a move left behind. Stateless: journals are values, the journal files are the only state.
+#pragma once
+
+#include "RelocationJournal.h"
+#include "model/FileIdentity.h"
+#include "platform/FileURL.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvel::Relocation {
+
+// The folder at the top of a drive that receives moved items.
+inline constexpr std::string_view destinationFolderName = "Sorvel";
+// Infix of a fallback destination name: name, infix, a new UUID, extension.
+inline constexpr std::string_view destinationSuffix = "-Sorvel-";
+// In the name the original keeps on the Mac after the switch: name, marker, upper-case id.
+inline constexpr std::string_view backupMarker = ".Sorvel-backup-";
+// In the name of the move-back staging folder.
+inline constexpr std::string_view returnMarker = ".Sorvel-return-";
+// In the name of the launcher staging folder: ".", name, marker, upper-case id.
+inline constexpr std::string_view launcherMarker = ".Sorvel-link-";
+
+// The application data folder plus "Relocations"; computed on each call, created by the first save.
+FileURL journalsDirectory();
+
+// The canonical stored text of a journal: compact, keys sorted in every object, "/" escaped. Every writer
+// uses it, and two journals are the same record exactly when these bytes are equal.
+std::string encoded(const RelocationJournal& journal);
+// A journal from the stored text of any supported version, a version-1 journal migrated. Throws DecodingError,
+// or ReviewFailure for a version this system does not know.
+RelocationJournal decoded(std::string_view bytes);
+
+// Writes the journal whole and atomically as "<UPPER-CASE ID>.json" (0600) in `directory`, creating the folder
+// (0700) and its parents. Throws FileError or EncodingError; a previous file is then left as it was.
+void save(const RelocationJournal& journal, const FileURL& directory);
+// Every "*.json" journal in `directory` (in name order), newest `createdAt` first, those without one last.
+// A missing folder gives none; one unreadable or undecodable file fails the whole load.
+std::vector<RelocationJournal> load(const FileURL& directory);
+
+// Some component of the path carries one of the engine's markers (with the review policy's backup markers,
+// which include the former product name's), letter case ignored.
+bool isSorvelMarker(const FileURL& url);
+
+// The copy on the drive is still the recorded one: its volume, its folder and its top item by inode.
+// Throws ReviewFailure ("Connect “<drive>” first.", "The copy on “<drive>” is missing or was replaced.").
+void checkDriveCopy(const RelocationJournal& journal);
+// The original kept on the Mac may be removed now; throws ReviewFailure (or the failures of the drive check
+// and of taking the inventory) otherwise. Checks only; changes nothing.
+void validateRetirement(const RelocationJournal& journal);
+// The copy left on the drive may be removed now; throws ReviewFailure (or the drive check's failures).
+void validateCopyRemoval(const RelocationJournal& journal);
+
+// The cleanup engine's record check of one request that removes a move's kept original or drive copy: the
+// request's journal is present, `url` is its backup or destination with the recorded inode of `expected`, and
+// exactly one stored journal in `directory` has its id, encodes to the same bytes and is in a phase that
+// allows the removal. Returns that stored journal; throws ReviewFailure with the user's text, or the load's error.
+RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retirement, const FileURL& url,
+                                  const FileIdentity& expected, const FileURL& directory);
+
+}  // namespace sorvel::Relocation

@@ -1,0 +1,141 @@
+#include "RelocationFiles.h"
+
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "model/IdentityError.h"
+#include "platform/UnicodeText.h"
+#include "platform/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace sorvel::RelocationFiles {
+
+namespace {
+
+constexpr std::string_view open = "\u201C";
+constexpr std::string_view close = "\u201D";
+
+std::string quoted(std::string_view before, std::string_view text, std::string_view after) {
+    std::string result(before);
+    result += open;
+    result += UnicodeText::decodedForDisplay(text);
+    result += close;
+    result += after;
+    return result;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+std::vector<std::string_view> pieces(std::string_view path) {
+    std::vector<std::string_view> result;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        result.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+const std::set<std::string, std::less<>>& ignoredNames() {
+    static const std::set<std::string, std::less<>> names = {".DS_Store"};
+    return names;
+}
+
+void walk(int parent, const std::string& name, const std::string& path, const std::function<void()>& checkCancellation,
+          DeviceGuard& device, const Visitor& visit, RelocationInventory& into, bool skipAppleDouble) {
+    if (checkCancellation) checkCancellation();
+    const std::string& shown = path.empty() ? name : path;
+    auto status = Statx::at(parent, name);
+    if (!status) throw ReviewFailure(quoted("", shown, " could not be read."));
+    if (device.unset) {
+        device.device = status->device;
+        device.unset = false;
+    } else if (status->device != device.device) {
+        throw ReviewFailure(quoted("", path, " is a separate disk mounted inside this folder."));
+    }
+    if (visit) visit(path, name, *status);
+
+    RelocationEntry entry;
+    entry.permissions = static_cast<std::uint16_t>(status->mode & 07777);
+    entry.inode = status->inode;
+    entry.modifiedSeconds = status->modified.seconds;
+    entry.modifiedNanoseconds = status->modified.nanoseconds;
+
+    if (status->isRegular()) {
+        entry.kind = RelocationEntry::Kind::file;
+        entry.size = static_cast<std::int64_t>(status->size);
+        into[path] = entry;
+        return;
+    }
+    if (status->isSymbolicLink()) {
+        char target[1025] = {};
+        const ssize_t count = ::readlinkat(parent, name.c_str(), target, 1024);
+        if (count < 0) throw ReviewFailure(quoted("The link ", path, " could not be read."));
+        entry.kind = RelocationEntry::Kind::symlink;
+        entry.size = static_cast<std::int64_t>(status->size);
+        entry.linkTarget = UnicodeText::decodedForDisplay(std::string_view(target, static_cast<size_t>(count)));
+        into[path] = entry;
+        return;
+    }
+    if (!status->isDirectory()) throw ReviewFailure(quoted("", shown, " is a special system file that can't be moved."));
+
+    entry.kind = RelocationEntry::Kind::directory;
+    entry.size = 0;
+    into[path] = entry;
+
+    UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) throw ReviewFailure(quoted("The folder ", shown, " could not be opened."));
+    std::unique_ptr<DIR, DirCloser> stream(::fdopendir(folder.get()));
+    if (!stream) throw IdentityError::unavailable();
+    folder.release();  // the stream owns it now
+
+    std::vector<std::string> names;
+    while (true) {
+        errno = 0;
+        const dirent* child = ::readdir(stream.get());
+        if (!child) break;
+        const std::string_view childName = child->d_name;
+        if (childName == "." || childName == ".." || ignoredNames().contains(childName)) continue;
+        if (skipAppleDouble && childName.starts_with("._")) continue;
+        names.emplace_back(childName);
+    }
+    if (errno != 0) throw IdentityError::unavailable();
+
+    const int descriptor = ::dirfd(stream.get());
+    for (const std::string& childName : names)
+        walk(descriptor, childName, path.empty() ? childName : path + "/" + childName, checkCancellation, device, visit,
+             into, skipAppleDouble);
+}
+
+bool pathPrecedes(std::string_view a, std::string_view b) {
+    const auto left = pieces(a);
+    const auto right = pieces(b);
+    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+        const int order = UnicodeText::canonicalCompare(left[i], right[i]);
+        if (order != 0) return order < 0;
+    }
+    return left.size() < right.size();
+}
+
+std::vector<std::string> orderedPaths(const RelocationInventory& inventory) {
+    std::vector<std::string> paths;
+    paths.reserve(inventory.size());
+    for (const auto& [path, entry] : inventory)
+        if (!path.empty()) paths.push_back(path);
+    std::stable_sort(paths.begin(), paths.end(), pathPrecedes);
+    return paths;
+}
+
+}  // namespace sorvel::RelocationFiles

@@ -1,0 +1,104 @@
+// The checks made before anything a move left behind is removed: the drive copy, the kept original, and the
+// cleanup engine's comparison of a request's journal with the stored record.
+#include "Relocation.h"
+
+#include "RelocationFilesProbe.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "platform/Statx.h"
+#include "platform/VolumeIdentity.h"
+
+#include <fcntl.h>
+
+namespace sorvel::Relocation {
+
+namespace {
+
+std::string quotedName(std::string_view before, std::string_view name, std::string_view after) {
+    return std::string(before) + "\u201C" + std::string(name) + "\u201D" + std::string(after);
+}
+
+std::string withoutTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+// Paths name the item to remove, so they must agree byte for byte (names are bytes here).
+bool samePath(const FileURL& a, const FileURL& b) {
+    return withoutTrailingSlashes(a.path) == withoutTrailingSlashes(b.path);
+}
+
+}  // namespace
+
+void checkDriveCopy(const RelocationJournal& journal) {
+    const FileURL parent = journal.destination.deletingLastPathComponent();
+    const ReviewFailure notConnected(quotedName("Connect ", journal.destinationVolumeName, " first."));
+    const auto volume = VolumeIdentity::of(AT_FDCWD, parent.path);
+    if (!volume || *volume != journal.destinationVolume) throw notConnected;
+    const auto folder = Statx::at(AT_FDCWD, parent.path);
+    if (!folder || (journal.destinationParentInode && *journal.destinationParentInode != folder->inode))
+        throw notConnected;
+    if (!journal.destinationRootInode) return;
+    const auto copy = Statx::at(AT_FDCWD, journal.destination.path);
+    if (!copy || copy->inode != *journal.destinationRootInode)
+        throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName, " is missing or was replaced."));
+}
+
+void validateRetirement(const RelocationJournal& journal) {
+    if (journal.backupRemoved || !journal.backupRootInode) throw ReviewFailure("There's no original left to remove.");
+    if (journal.phase != RelocationPhase::returned) {
+        // After a move back neither the user's confirmation nor the drive is needed.
+        if (journal.phase != RelocationPhase::active) throw ReviewFailure("The original can't be removed at this step.");
+        if (!journal.userTested) throw ReviewFailure("Confirm the moved item works before removing the original.");
+        checkDriveCopy(journal);
+    }
+    const RelocationInventory kept = RelocationFilesProbe::inventory(journal.backup);
+    auto top = kept.find("");
+    if (top == kept.end() || top->second.inode != *journal.backupRootInode ||
+        !RelocationFilesProbe::same(kept, journal.sourceInventory))
+        throw ReviewFailure("The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder.");
+}
+
+void validateCopyRemoval(const RelocationJournal& journal) {
+    if ((journal.phase != RelocationPhase::returned && journal.phase != RelocationPhase::rolledBack) ||
+        journal.destinationRemoved)
+        throw ReviewFailure("The drive copy can't be removed at this step.");
+    checkDriveCopy(journal);
+    bool backAsFolder = false;
+    try {
+        backAsFolder = FileIdentity::read(journal.source).isDirectory();
+    } catch (const IdentityError&) {
+        backAsFolder = false;
+    }
+    if (!backAsFolder)
+        throw ReviewFailure(quotedName("", journal.name, " isn't back on this Mac, so the drive copy is kept."));
+}
+
+RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retirement, const FileURL& url,
+                                  const FileIdentity& expected, const FileURL& directory) {
+    if (!retirement) throw ReviewFailure("Missing move record.");
+    const bool copyRemoval = samePath(url, retirement->destination);
+    const bool backupRemoval = !copyRemoval && samePath(url, retirement->backup);
+    const std::optional<std::uint64_t> recorded =
+        copyRemoval ? retirement->destinationRootInode : backupRemoval ? retirement->backupRootInode : std::nullopt;
+    if (!recorded || *recorded != expected.inode) throw ReviewFailure("This selection doesn't match the recorded move.");
+
+    std::optional<RelocationJournal> stored;
+    int matches = 0;
+    for (RelocationJournal& journal : load(directory)) {
+        if (journal.id != retirement->id) continue;
+        ++matches;
+        stored = std::move(journal);
+    }
+    if (matches != 1)
+        throw ReviewFailure("The recovery record is missing or duplicated. Inspect recovery records before continuing.");
+
+    const bool phaseAllows = stored->phase == RelocationPhase::returned ||
+                             (copyRemoval && stored->phase == RelocationPhase::rolledBack) ||
+                             (backupRemoval && stored->phase == RelocationPhase::active && stored->userTested);
+    if (!phaseAllows || encoded(*stored) != encoded(*retirement))
+        throw ReviewFailure(
+            "The recovery record changed. Reopen the operation and inspect both copies before retiring the backup.");
+    return std::move(*stored);
+}
+
+}  // namespace sorvel::Relocation

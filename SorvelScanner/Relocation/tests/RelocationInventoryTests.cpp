@@ -1,0 +1,178 @@
+#include "SorvelScanner/Relocation/RelocationFiles.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "TestFolder.h"
+#include "model/FileIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace sorvel {
+namespace {
+
+using testing::TestFolder;
+using Kind = RelocationEntry::Kind;
+
+std::vector<std::string> keys(const RelocationInventory& inventory) {
+    std::vector<std::string> result;
+    for (const auto& [path, entry] : inventory) result.push_back(path);
+    return result;
+}
+
+std::string failureText(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ReviewFailure& failure) {
+        return failure.reason();
+    }
+    return "(no failure)";
+}
+
+RelocationInventory walked(const std::string& path, bool skipAppleDouble,
+                           const RelocationFiles::Visitor& visit = {}) {
+    RelocationInventory inventory;
+    RelocationFiles::DeviceGuard device;
+    FileIdentity::withParent(FileURL(path), [&](int parent, const std::string& name) {
+        RelocationFiles::walk(parent, name, "", {}, device, visit, inventory, skipAppleDouble);
+    });
+    return inventory;
+}
+
+TEST(RelocationInventoryTest, EmptyFolderIsItsTopEntry) {
+    TestFolder t;
+    const std::string folder = t.folder("Empty");
+    const auto inventory = RelocationFilesProbe::inventory(FileURL(folder, true));
+    ASSERT_EQ(keys(inventory), std::vector<std::string>{""});
+    const RelocationEntry& top = inventory.at("");
+    EXPECT_EQ(top.kind, Kind::directory);
+    EXPECT_EQ(top.size, 0);
+    struct stat status {};
+    ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+    EXPECT_EQ(top.inode, status.st_ino);
+    EXPECT_EQ(top.permissions, status.st_mode & 07777);
+    EXPECT_EQ(top.modifiedSeconds, status.st_mtim.tv_sec);
+    EXPECT_EQ(top.modifiedNanoseconds, status.st_mtim.tv_nsec);
+}
+
+TEST(RelocationInventoryTest, EntriesOfEachKind) {
+    TestFolder t;
+    t.file("Item/a.txt", "hello");
+    t.file("Item/.DS_Store", "junk");
+    t.file("Item/._a.txt", "apple double");
+    t.file("Item/sub/b.bin", std::string(1000, 'b'));
+    t.link("Item/elsewhere", t.folder("Outside/deep"));
+    t.file("Outside/deep/hidden.txt", "not walked");
+    ::chmod((t / "Item/a.txt").c_str(), 04755);
+
+    const auto inventory = RelocationFilesProbe::inventory(FileURL(t / "Item", true));
+    EXPECT_EQ(keys(inventory), (std::vector<std::string>{"", "._a.txt", "a.txt", "elsewhere", "sub", "sub/b.bin"}));
+    EXPECT_EQ(inventory.at("a.txt").kind, Kind::file);
+    EXPECT_EQ(inventory.at("a.txt").size, 5);
+    EXPECT_EQ(inventory.at("a.txt").permissions, 04755);
+    EXPECT_EQ(inventory.at("sub").size, 0);
+    EXPECT_EQ(inventory.at("sub/b.bin").size, 1000);
+    const RelocationEntry& link = inventory.at("elsewhere");
+    EXPECT_EQ(link.kind, Kind::symlink);
+    EXPECT_EQ(link.linkTarget, t / "Outside/deep");
+    EXPECT_EQ(link.size, static_cast<int64_t>((t / "Outside/deep").size()));
+
+    EXPECT_EQ(keys(walked(t / "Item", true)), (std::vector<std::string>{"", "a.txt", "elsewhere", "sub", "sub/b.bin"}));
+}
+
+TEST(RelocationInventoryTest, VisitorSeesEveryEntryAndCanStop) {
+    TestFolder t;
+    t.file("Item/a.txt", "a");
+    t.file("Item/sub/b.txt", "b");
+    std::vector<std::string> seen;
+    walked(t / "Item", false, [&](const std::string& path, const std::string& name, const StatxRecord&) {
+        seen.push_back(path + "|" + name);
+    });
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"a.txt|a.txt", "sub/b.txt|b.txt", "sub|sub", "|Item"}));
+
+    EXPECT_EQ(failureText([&] {
+                  walked(t / "Item", false, [](const std::string& path, const std::string&, const StatxRecord&) {
+                      if (path == "sub") throw ReviewFailure("stop at sub");
+                  });
+              }),
+              "stop at sub");
+
+    int calls = 0;
+    RelocationInventory partial;
+    RelocationFiles::DeviceGuard device;
+    EXPECT_THROW(FileIdentity::withParent(FileURL(t / "Item"),
+                                          [&](int parent, const std::string& name) {
+                                              RelocationFiles::walk(
+                                                  parent, name, "",
+                                                  [&] {
+                                                      if (++calls == 2) throw std::runtime_error("cancelled");
+                                                  },
+                                                  device, {}, partial, false);
+                                          }),
+                 std::runtime_error);
+    EXPECT_EQ(partial.size(), 1u);
+}
+
+TEST(RelocationInventoryTest, Failures) {
+    TestFolder t;
+    t.folder("Item/x");
+    ASSERT_EQ(::mkfifo((t / "Item/x/fifo").c_str(), 0644), 0);
+    EXPECT_EQ(failureText([&] { RelocationFilesProbe::inventory(FileURL(t / "Item")); }),
+              "\u201Cx/fifo\u201D is a special system file that can't be moved.");
+    EXPECT_EQ(failureText([&] { RelocationFilesProbe::inventory(FileURL(t / "Item/x/fifo")); }),
+              "\u201Cfifo\u201D is a special system file that can't be moved.");
+    EXPECT_EQ(failureText([&] { RelocationFilesProbe::inventory(FileURL(t / "Missing")); }),
+              "\u201CMissing\u201D could not be read.");
+    // A parent reached through a link fails before any entry is read.
+    t.link("Shortcut", t / "Item");
+    EXPECT_THROW(RelocationFilesProbe::inventory(FileURL(t / "Shortcut/x")), IdentityError);
+}
+
+TEST(RelocationInventoryTest, SeparateDiskInsideTheTree) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    TestFolder t;
+    const std::string mountPoint = t.folder("Item/sub/mount");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no mount here";
+    const std::string text = failureText([&] { RelocationFilesProbe::inventory(FileURL(t / "Item")); });
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    EXPECT_EQ(text, "\u201Csub/mount\u201D is a separate disk mounted inside this folder.");
+}
+
+TEST(RelocationInventoryTest, SameTreeOverTime) {
+    TestFolder t;
+    t.file("Item/a.txt", "first");
+    t.file("Item/b.txt", "other");
+    const FileURL item(t / "Item", true);
+    const auto before = RelocationFilesProbe::inventory(item);
+    EXPECT_TRUE(RelocationFilesProbe::same(before, RelocationFilesProbe::inventory(item)));
+
+    ::chmod((t / "Item/a.txt").c_str(), 0600);
+    EXPECT_TRUE(RelocationFilesProbe::same(before, RelocationFilesProbe::inventory(item)));
+
+    t.file("Item/a.txt", "new contents");
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
+    ::utimensat(AT_FDCWD, (t / "Item/a.txt").c_str(), times, 0);
+    EXPECT_FALSE(RelocationFilesProbe::same(before, RelocationFilesProbe::inventory(item)));
+}
+
+TEST(RelocationInventoryTest, PathOrder) {
+    const RelocationInventory inventory = {{"", {}}, {"b", {}}, {"a/c", {}}, {"a", {}}};
+    EXPECT_EQ(RelocationFiles::orderedPaths(inventory), (std::vector<std::string>{"a", "a/c", "b"}));
+    EXPECT_TRUE(RelocationFiles::pathPrecedes("A/B", "A b"));
+    EXPECT_FALSE(RelocationFiles::pathPrecedes("A b", "A/B"));
+    EXPECT_TRUE(RelocationFiles::pathPrecedes("A", "A/B"));
+    EXPECT_FALSE(RelocationFiles::pathPrecedes("A/B", "A"));
+    EXPECT_FALSE(RelocationFiles::pathPrecedes("x", "x"));
+    // Pieces compare in their composed forms: a decomposed é (U+00E9) sorts after è (U+00E8).
+    EXPECT_TRUE(RelocationFiles::pathPrecedes("\u00e8", "e\u0301"));
+    EXPECT_FALSE(RelocationFiles::pathPrecedes("e\u0301", "\u00e8"));
+}
+
+}  // namespace
+}  // namespace sorvel

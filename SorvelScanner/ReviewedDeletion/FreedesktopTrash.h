@@ -1,0 +1,30 @@
+// Moving one item into its volume's trash as the freedesktop Trash specification lays it out.
+#pragma once
+
+#include "platform/FileURL.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvel::FreedesktopTrash {
+
+// The home trash: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
+FileURL homeTrash();
+
+// Moves the item at `url` (never following a link on the way) into the home trash when it lies on the
+// same mount, else into its volume's top-directory trash ($topdir/.Trash/$uid when an administrator made
+// a sticky .Trash there, else $topdir/.Trash-$uid). The .trashinfo record is written first, under a name
+// no other item holds, then the item is renamed into place; a failed rename takes the record back.
+// Answers the item's place in the trash, or nothing when the move happened but could not be confirmed.
+// Throws IdentityError when the item cannot be reached, FileError when the trash cannot take it.
+std::optional<FileURL> trashItem(const FileURL& url);
+
+// "Path=" value: bytes other than unreserved characters and "/" percent-encoded.
+std::string encodedPath(std::string_view path);
+// The whole .trashinfo record.
+std::string trashInfo(std::string_view path, time_t deletionDate);
+
+}  // namespace sorvel::FreedesktopTrash

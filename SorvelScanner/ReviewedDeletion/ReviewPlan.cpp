@@ -1,0 +1,280 @@
+#include "ReviewPlan.h"
+
+#include "SorvelScanner/Policy/DescendantShortcut.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "WalkSupport.h"
+#include "model/IdentityError.h"
+#include "model/NodeStore.h"
+#include "platform/CancellationError.h"
+#include "platform/VolumeIdentity.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace sorvel::ReviewPlan {
+
+namespace {
+
+using WalkSupport::DirectoryStream;
+
+class CaptureWalk {
+public:
+    CaptureWalk(const FileURL& item, const FilePolicy& policy, bool verifyWritable, CleanupWork* work,
+                std::stop_token stop, ReviewInventory& manifest)
+        : _item(item), _policy(policy), _verifyWritable(verifyWritable), _work(work), _stop(std::move(stop)),
+          _manifest(manifest) {
+        _root.device = FileIdentity::read(item).device;
+        _shortcut = policy.descendantShortcut(item);
+        if (policy.applicationBundleRoot) _ownerAccess = policy.protectedBundleAccess;
+        else if (policy.systemJunkRoot) _ownerAccess = policy.systemJunkAccess;
+    }
+
+    void entry(int folder, const std::string& name, const std::string& key, const FileURL* folderURL,
+               bool folderWritable) {
+        checkCancellation(_stop);
+        if (_work) _work->checkCancellation(_stop);
+
+        const auto record = Statx::at(folder, name);
+        if (!record) throw IdentityError::unavailable();
+        const FileIdentity identity = FileIdentity::fromStatx(*record);
+        if (key.empty()) _root = {record->device, record->mountID};
+        auto entryURL = [&] { return folderURL ? folderURL->appending(name, identity.isDirectory()) : _item; };
+
+        if (!key.empty() && _shortcut) _shortcut->check(name, identity, entryURL);
+        else _policy.validate(entryURL(), identity);
+
+        if (WalkSupport::isNestedMount(*record, _root, key.empty()))
+            throw ReviewFailure("A nested mount must be reviewed separately.");
+        if (_ownerAccess && folderWritable && identity.owner != _ownerAccess->user)
+            throw ReviewFailure(
+                "A protected file sits in a folder you can change, so Sorvel won't remove it with administrator rights.");
+
+        _manifest[key] = identity;
+        if (_work) _work->record(false);
+        if (!identity.isDirectory()) return;
+
+        UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) throw IdentityError::unavailable();
+        const int descriptor = fd.get();
+        DirectoryStream stream(::fdopendir(descriptor));
+        if (!stream) throw IdentityError::unavailable();
+        fd.release();  // the stream owns it now
+
+        const auto opened = Statx::of(descriptor);
+        if (!opened || FileIdentity::fromStatx(*opened) != identity)
+            throw ReviewFailure("Folder changed during validation.");
+        if (_verifyWritable && ::faccessat(descriptor, ".", W_OK | X_OK, 0) != 0)
+            throw ReviewFailure("A selected folder is not writable. No files were deleted.");
+        const bool childrenWritable =
+            _ownerAccess && isWritableDirectory(*opened, descriptor, _groups, _ownerAccess->user);
+
+        const FileURL url = entryURL();
+        for (;;) {
+            errno = 0;
+            const dirent* child = ::readdir(stream.get());
+            if (!child) {
+                if (errno != 0) throw IdentityError::unavailable();
+                break;
+            }
+            if (std::strcmp(child->d_name, ".") == 0 || std::strcmp(child->d_name, "..") == 0) continue;
+            const std::string childName = child->d_name;
+            entry(descriptor, childName, WalkSupport::childKey(key, childName), &url, childrenWritable);
+        }
+
+        const auto listed = Statx::of(descriptor);
+        if (!listed || FileIdentity::fromStatx(*listed) != identity)
+            throw ReviewFailure("Folder contents changed during validation.");
+    }
+
+private:
+    const FileURL& _item;
+    const FilePolicy& _policy;
+    bool _verifyWritable;
+    CleanupWork* _work;
+    std::stop_token _stop;
+    ReviewInventory& _manifest;
+    WalkSupport::RootMount _root;
+    std::optional<DescendantShortcut> _shortcut;
+    std::optional<ProtectedBundleAccess> _ownerAccess;
+    GroupMembership _groups;
+};
+
+// A folder's group counts for the user when they belong to it; unanswerable lookups count as membership.
+bool isMember(uint32_t user, uint32_t group) {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name) return true;
+    if (found->pw_gid == group) return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int capacity = count;
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &capacity) >= 0) {
+            groups.resize(static_cast<size_t>(capacity));
+            return std::find(groups.begin(), groups.end(), group) != groups.end();
+        }
+        count = std::max(capacity, count * 2);
+        groups.resize(static_cast<size_t>(count));
+    }
+    return true;
+}
+
+// POSIX access ACLs as the kernel stores them: a 4-byte version, then 8-byte entries (tag, permissions, id).
+// Named user and group entries grant rights beyond the mode; an unreadable list counts as granting them.
+bool hasGrantingACL(int descriptor) {
+    constexpr uint16_t namedUser = 0x02, userObject = 0x01, groupObject = 0x04, namedGroup = 0x08, mask = 0x10,
+                       other = 0x20;
+    unsigned char buffer[4096];
+    const ssize_t size = ::fgetxattr(descriptor, "system.posix_acl_access", buffer, sizeof buffer);
+    if (size < 0) return errno != ENODATA && errno != ENOTSUP;
+    if (size < 4 || (size - 4) % 8 != 0) return true;
+    for (ssize_t offset = 4; offset < size; offset += 8) {
+        uint16_t tag = 0;
+        std::memcpy(&tag, buffer + offset, sizeof tag);
+        if (tag == namedUser || tag == namedGroup) return true;
+        if (tag != userObject && tag != groupObject && tag != mask && tag != other) return true;
+    }
+    return false;
+}
+
+void requireVolume(const ReviewedItem& item, const char* text) {
+    if (volumeID(item.url()) != item.volumeID()) throw ReviewFailure(text);
+}
+
+void requireWritableParent(const FileURL& url) {
+    const FileURL parent = url.deletingLastPathComponent();
+    if (::access(parent.path.c_str(), W_OK | X_OK) != 0) throw ReviewFailure("The parent folder is not writable.");
+}
+
+size_t characterCount(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
+                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+ReviewedItem capture(const FileURL& url, const FileIdentity& expected, const std::string& reason,
+                     const FilePolicy& policy, bool verifyWritable, CleanupWork* work, std::stop_token stop) {
+    if (FileIdentity::read(url) != expected)
+        throw ReviewFailure("The item changed since the scan. Rescan before reviewing it.");
+    std::string volume = volumeID(url);
+    ReviewInventory manifest = inventory(url, policy, verifyWritable, work, std::move(stop));
+    auto root = manifest.find("");
+    if (root == manifest.end() || root->second != expected) throw ReviewFailure("The item changed during review.");
+    return ReviewedItem(url, reason, std::move(volume), std::move(manifest));
+}
+
+ReviewInventory inventory(const FileURL& url, const FilePolicy& policy, bool verifyWritable, CleanupWork* work,
+                          std::stop_token stop) {
+    policy.validateApplicationBundle();
+    ReviewInventory manifest;
+    CaptureWalk walk(url, policy, verifyWritable, work, std::move(stop), manifest);
+    FileIdentity::withParent(url, [&](int parent, const std::string& name) { walk.entry(parent, name, "", nullptr, false); });
+    return manifest;
+}
+
+void storeInventory(NodeID node, const std::string& path, const NodeStore& store, ReviewInventory& into,
+                    std::stop_token stop) {
+    checkCancellation(stop);
+    const auto identity = store.identity(node);
+    if (!identity || store.flags(node).contains(FileFlags::unreadable))
+        throw ReviewFailure("Incomplete scan. Review this location again.");
+    into[path] = *identity;
+    for (NodeID child : store.childIDs(node))
+        storeInventory(child, WalkSupport::childKey(path, store.nameBytes(child)), store, into, stop);
+}
+
+std::string volumeID(const FileURL& url) {
+    std::optional<std::string> volume;
+    if (url.path == "/") volume = VolumeIdentity::of(AT_FDCWD, "/");
+    else
+        volume = FileIdentity::withParent(url, [](int parent, const std::string& name) {
+            if (!Statx::at(parent, name)) throw IdentityError::unavailable();
+            return VolumeIdentity::of(parent, name);
+        });
+    if (!volume || volume->empty()) throw ReviewFailure("Volume identity is unavailable.");
+    return *volume;
+}
+
+void revalidate(const ReviewedItem& item, const FilePolicy& policy) {
+    requireVolume(item, "The original volume is disconnected or has been replaced.");
+    const std::string itemPath = item.url().path;
+    for (const auto& [keeper, identity] : policy.keepers()) {
+        if (FileIdentity::read(FileURL(keeper)) != identity)
+            throw ReviewFailure("A duplicate keeper changed. Run duplicate analysis again.");
+        if (FilePolicy::contains(itemPath, keeper))
+            throw ReviewFailure("This selection contains a required duplicate keeper.");
+    }
+    const auto root = item.inventory().find("");
+    if (root == item.inventory().end() || FileIdentity::read(item.url()) != root->second)
+        throw ReviewFailure("Files changed after review. No action was taken; rescan and review again.");
+    policy.validate(item.url(), root->second);
+
+    std::vector<std::string> places = policy.exclusions();
+    for (auto& inspected : policy.inspectionRoots(item.url())) places.push_back(std::move(inspected));
+    for (const auto& place : places)
+        if (FilePolicy::contains(itemPath, place))
+            throw ReviewFailure("Part of this location is now excluded or inspection-only. No action was taken.");
+    requireWritableParent(item.url());
+}
+
+void validate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWritable, CleanupWork* work,
+              std::stop_token stop) {
+    requireVolume(item, "The original volume is disconnected or has been replaced.");
+    for (const auto& [keeper, identity] : policy.keepers())
+        if (FileIdentity::read(FileURL(keeper)) != identity)
+            throw ReviewFailure("A duplicate keeper changed. Run duplicate analysis again.");
+    if (inventory(item.url(), policy, verifyWritable, work, std::move(stop)) != item.inventory())
+        throw ReviewFailure("Files changed after review. No action was taken; rescan and review again.");
+    requireWritableParent(item.url());
+}
+
+std::vector<ReviewedItem> collapsed(const std::vector<ReviewedItem>& items) {
+    std::vector<const ReviewedItem*> sorted;
+    for (const auto& item : items) sorted.push_back(&item);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ReviewedItem* a, const ReviewedItem* b) {
+        return characterCount(a->url().path) < characterCount(b->url().path);
+    });
+    std::vector<ReviewedItem> kept;
+    for (const ReviewedItem* item : sorted) {
+        const bool covered = std::any_of(kept.begin(), kept.end(), [&](const ReviewedItem& other) {
+            return FilePolicy::contains(other.url().path, item->url().path);
+        });
+        if (!covered) kept.push_back(*item);
+    }
+    return kept;
+}
+
+std::vector<ReviewedItem> excludingKeeperConflicts(const std::vector<ReviewedItem>& items,
+                                                   const FilePolicy::Keepers& keepers) {
+    std::vector<ReviewedItem> kept;
+    for (const auto& item : items) {
+        const bool conflict = std::any_of(keepers.begin(), keepers.end(), [&](const auto& keeper) {
+            return FilePolicy::contains(item.url().path, keeper.first);
+        });
+        if (!conflict) kept.push_back(item);
+    }
+    return kept;
+}
+
+bool isWritableDirectory(const StatxRecord& status, int descriptor, GroupMembership& groupMembership, uint32_t user) {
+    if (status.uid == user) return true;
+    if (status.mode & S_IWOTH) return true;
+    if (status.mode & S_IWGRP) {
+        auto it = groupMembership.find(status.gid);
+        if (it == groupMembership.end()) it = groupMembership.emplace(status.gid, isMember(user, status.gid)).first;
+        if (it->second) return true;
+    }
+    return hasGrantingACL(descriptor);
+}
+
+}  // namespace sorvel::ReviewPlan

@@ -1,0 +1,36 @@
+#include "ReviewedItem.h"
+
+#include "platform/UnicodeText.h"
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace {
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Scalar order of the composed strings; the bytes decide between keys that compose alike.
+bool keyBefore(const std::string& a, const std::string& b) {
+    if (!isASCII(a) || !isASCII(b)) {
+        if (int order = UnicodeText::canonicalCompare(a, b); order != 0) return order < 0;
+    }
+    return a < b;
+}
+
+}  // namespace
+
+ReviewedItem::ReviewedItem(FileURL url, std::string reason, std::string volumeID, ReviewInventory inventory)
+    : _url(std::move(url)), _reason(std::move(reason)), _volumeID(std::move(volumeID)), _inventory(std::move(inventory)) {
+    for (const auto& [key, identity] : _inventory) {
+        if (identity.isRegular()) _logicalBytes += identity.size;
+        if (key.empty()) continue;
+        const size_t slash = key.rfind('/');
+        _childrenByParent[slash == std::string::npos ? std::string() : key.substr(0, slash)].push_back(key);
+    }
+    for (auto& [parent, children] : _childrenByParent) std::sort(children.begin(), children.end(), keyBefore);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,204 @@
+#include "RunningProcessSnapshot.h"
+
+#include "platform/UnicodeText.h"
+#include "platform/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <regex>
+
+namespace sorvel {
+
+namespace {
+
+// Keys hold a "/", which no file name does.
+const std::string pythonKey = "family/python";
+const std::string nodeKey = "family/node";
+const std::string rubyKey = "family/ruby";
+const std::string swiftKey = "family/swift";
+const std::string rustKey = "family/rust";
+const std::string goKey = "family/go";
+
+bool oneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string lowered(std::string_view name) {
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return UnicodeText::lowercased(name);
+    std::string result(name);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// Reads a small /proc file of the pinned process; nothing with errno set on failure.
+std::optional<std::string> readAt(int process, const char* name) {
+    UniqueFd fd(::openat(process, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (count == 0) return text;
+        text.append(buffer, static_cast<size_t>(count));
+        if (text.size() > (1u << 20)) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
+    }
+}
+
+struct ProcessFacts {
+    uint32_t effectiveUser = 0;
+    uint64_t startTime = 0;
+    bool operator==(const ProcessFacts&) const = default;
+};
+
+// The effective user (status "Uid:" line) and the start time (stat field 22, after the command in parentheses).
+std::optional<ProcessFacts> factsOf(int process) {
+    const auto status = readAt(process, "status");
+    if (!status) return std::nullopt;
+    const auto stat = readAt(process, "stat");
+    if (!stat) return std::nullopt;
+    ProcessFacts facts;
+    const size_t uidLine = status->find("\nUid:");
+    if (uidLine == std::string::npos) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    unsigned real = 0, effective = 0;
+    if (std::sscanf(status->c_str() + uidLine + 5, "%u %u", &real, &effective) != 2) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    facts.effectiveUser = effective;
+    const size_t close = stat->rfind(')');
+    if (close == std::string::npos) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    // Fields after the command: state is field 3, start time field 22.
+    size_t position = close + 1;
+    for (int field = 3; field < 22; ++field) {
+        position = stat->find(' ', position + 1);
+        if (position == std::string::npos) {
+            errno = EINVAL;
+            return std::nullopt;
+        }
+    }
+    const char* begin = stat->data() + position + 1;
+    if (std::from_chars(begin, stat->data() + stat->size(), facts.startTime).ec != std::errc()) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    return facts;
+}
+
+// The process ended meanwhile, or never had an executable (a kernel thread, a zombie).
+bool vanished(int error) { return error == ESRCH || error == ENOENT; }
+
+}  // namespace
+
+std::string RunningProcessSnapshot::familyKey(std::string_view name) {
+    static const std::regex pythonPattern("^(python|pip)([23](\\.[0-9]+)*t?)?$");
+    static const std::regex rubyPattern("^ruby[0-9]+(\\.[0-9]+)*$");
+    std::string lower = lowered(name);
+    if (std::regex_search(lower, pythonPattern) || lower == "uv") return pythonKey;
+    if (oneOf(lower, {"node", "nodejs", "npm", "npx", "pnpm", "pnpx", "yarn", "corepack"})) return nodeKey;
+    if (oneOf(lower, {"ruby", "pod", "brew", "bundle", "bundler", "gem"}) || std::regex_search(lower, rubyPattern))
+        return rubyKey;
+    if (oneOf(lower, {"swift", "swift-frontend", "swift-package", "swift-build", "xcodebuild", "sourcekitservice",
+                      "sourcekit-lsp"}))
+        return swiftKey;
+    if (oneOf(lower, {"cargo", "rustc", "rustdoc", "rust-analyzer"})) return rustKey;
+    if (oneOf(lower, {"go", "gopls", "compile", "link", "cgo"})) return goKey;
+    return lower;
+}
+
+bool RunningProcessSnapshot::matches(const std::set<std::string>& required) const {
+    std::set<std::string> keys;
+    for (const auto& name : required) keys.insert(familyKey(name));
+    if (keys.empty()) return false;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return keys.contains(familyKey(name)); });
+}
+
+namespace RunningProcesses {
+
+RunningProcessSnapshot snapshot() {
+    const uid_t user = ::getuid();
+    std::unique_ptr<DIR, DirectoryCloser> proc(::opendir("/proc"));
+    if (!proc) return {};
+
+    RunningProcessSnapshot result;
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(proc.get());
+        if (!entry) {
+            if (errno != 0) complete = false;
+            break;
+        }
+        int pid = 0;
+        const std::string_view name(entry->d_name);
+        if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr != name.data() + name.size() || pid <= 0)
+            continue;
+
+        // The open /proc/<pid> folder pins the process: once it ends, reads through it fail with ESRCH.
+        UniqueFd process(::openat(::dirfd(proc.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!process) {
+            if (!vanished(errno)) complete = false;
+            continue;
+        }
+        const auto first = factsOf(process.get());
+        if (!first) {
+            if (!vanished(errno)) complete = false;
+            continue;
+        }
+        if (first->effectiveUser != user) continue;
+
+        char path[4096];
+        const ssize_t length = ::readlinkat(process.get(), "exe", path, sizeof path);
+        if (length < 1 || static_cast<size_t>(length) >= sizeof path) {
+            if (length >= 1 || !vanished(errno)) complete = false;
+            continue;
+        }
+        const auto second = factsOf(process.get());
+        if (!second || *second != *first) {
+            complete = false;
+            continue;
+        }
+
+        std::string_view executable(path, static_cast<size_t>(length));
+        if (executable.ends_with(" (deleted)")) executable.remove_suffix(10);  // replaced on disk since it started
+        const size_t slash = executable.rfind('/');
+        const std::string_view last = slash == std::string_view::npos ? executable : executable.substr(slash + 1);
+        if (last.empty()) {
+            complete = false;
+            continue;
+        }
+        result.names.emplace(last);
+    }
+    result.complete = complete && !result.names.empty();
+    return result;
+}
+
+}  // namespace RunningProcesses
+
+}  // namespace sorvel

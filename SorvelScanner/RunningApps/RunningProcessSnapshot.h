@@ -1,0 +1,32 @@
+// The executable names of the user's running processes at one moment, matched by tool family.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace sorvel {
+
+struct RunningProcessSnapshot {
+    std::set<std::string> names;  // executable file names, case kept
+    bool complete = false;        // every process of the user was accounted for
+
+    // Some running name is, by tool family, one of `required` (python3 is satisfied by python3.12, npm by
+    // node). Completeness is the caller's concern.
+    bool matches(const std::set<std::string>& required) const;
+
+    // The lower-cased name, or its family's key (which no process name can equal).
+    static std::string familyKey(std::string_view name);
+
+    bool operator==(const RunningProcessSnapshot&) const = default;
+};
+
+namespace RunningProcesses {
+
+// The current real user's processes, read from /proc. Never fails: anything unreadable leaves the
+// snapshot incomplete.
+RunningProcessSnapshot snapshot();
+
+}  // namespace RunningProcesses
+
+}  // namespace sorvel
