@@ -1,10 +1,10 @@
 // Program entry: the headless render mode is consulted before any window or application object exists.
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMainWindow>
 
 #include <cstring>
 
 #include "SorvelApp/Frame/HeadlessRenderMode.h"
+#include "SorvelApp/Frame/SorvelMainApp.h"
 
 int main(int argc, char** argv) {
     bool scanReport = false;
@@ -13,10 +13,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sorvel");
-    QMainWindow window;
-    window.setObjectName("main");
-    window.setWindowTitle("Sorvel");
-    window.setMinimumSize(1040, 600);
-    window.show();
-    return QApplication::exec();
+    QApplication::setDesktopFileName("local.sorvel.app");
+    sorvel::SorvelMainApp sorvelApp(sorvel::SorvelMainApp::standardServices(argc, argv));
+    sorvelApp.run();
+    QApplication::exec();
+    return 0;
 }

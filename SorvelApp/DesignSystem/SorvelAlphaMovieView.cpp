@@ -331,15 +331,17 @@ void SorvelAlphaMovieView::notifyVisibility() {
 }
 
 void SorvelAlphaMovieView::observeClipView() {
-    for (const auto& connection : clipConnections_) disconnect(connection);
-    clipConnections_.clear();
-    clipView_ = nullptr;
+    QAbstractScrollArea* enclosing = nullptr;
     for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
         if (auto* scroll = qobject_cast<QAbstractScrollArea*>(ancestor)) {
-            clipView_ = scroll;
+            enclosing = scroll;
             break;
         }
     }
+    if (enclosing == clipView_ && !clipConnections_.empty()) return;
+    for (const auto& connection : clipConnections_) disconnect(connection);
+    clipConnections_.clear();
+    clipView_ = enclosing;
     if (!clipView_) return;
     clipConnections_.push_back(
         connect(clipView_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { notifyVisibility(); }));
@@ -369,6 +371,8 @@ bool SorvelAlphaMovieView::event(QEvent* event) {
         break;
     case QEvent::Show:
     case QEvent::Hide:
+        // An ancestor may have moved into a scroll view or another window meanwhile.
+        observeClipView();
         observeWindow();
         notifyVisibility();
         break;

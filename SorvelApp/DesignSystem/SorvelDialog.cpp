@@ -213,7 +213,7 @@ double SorvelDialog::maximumHeight(std::optional<double> given, std::optional<do
     return std::max(*mainScreenVisibleHeight - 80.0, 300.0);
 }
 
-std::optional<double> SorvelDialog::minimumHeight(double contentsHeight, double actionsHeight, double maximum) {
+std::optional<double> SorvelDialog::minimumHeightFor(double contentsHeight, double actionsHeight, double maximum) {
     if (contentsHeight <= 0 || actionsHeight <= 0) return std::nullopt;
     return std::min(contentsHeight + actionsHeight + 1.0, maximum);
 }
@@ -338,7 +338,7 @@ void SorvelDialog::measure() {
     contentsHeight_ = contents_->heightForWidth(static_cast<int>(dialogWidth));
     if (contentsHeight_ <= 0) contentsHeight_ = contents_->sizeHint().height();
     actionsHeight_ = actionRow_->sizeHint().height();
-    if (const auto minimum = minimumHeight(contentsHeight_, actionsHeight_, maximumHeight_)) {
+    if (const auto minimum = minimumHeightFor(contentsHeight_, actionsHeight_, maximumHeight_)) {
         setMinimumHeight(static_cast<int>(*minimum));
     }
 }
@@ -352,7 +352,7 @@ int SorvelDialog::heightForWidth(int) const {
 
 QSize SorvelDialog::sizeHint() const { return QSize(static_cast<int>(dialogWidth), heightForWidth(static_cast<int>(dialogWidth))); }
 
-QSize SorvelDialog::minimumSizeHint() const { return QSize(static_cast<int>(dialogWidth), QWidget::minimumHeight()); }
+QSize SorvelDialog::minimumSizeHint() const { return QSize(static_cast<int>(dialogWidth), minimumHeight()); }
 
 void SorvelDialog::showEvent(QShowEvent* event) {
     View::showEvent(event);

@@ -95,7 +95,7 @@ public:
     // (at least 300), else 820.
     static double maximumHeight(std::optional<double> given, std::optional<double> mainScreenVisibleHeight);
     // None until both parts have been measured.
-    static std::optional<double> minimumHeight(double contentsHeight, double actionsHeight, double maximum);
+    static std::optional<double> minimumHeightFor(double contentsHeight, double actionsHeight, double maximum);
 
     const Configuration& configuration() const { return configuration_; }
     bool isSubmitted() const { return submitted_; }

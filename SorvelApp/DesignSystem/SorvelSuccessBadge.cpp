@@ -38,7 +38,9 @@ protected:
             painter->drawEllipse(bounds.center(), radius, radius);
             painter->restore();
         }
-        drawSource(painter);
+        QPoint offset;
+        const QPixmap badge = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (!badge.isNull()) painter->drawPixmap(offset, badge);
     }
 
 private:

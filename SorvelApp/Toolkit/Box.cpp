@@ -5,7 +5,27 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGridLayout>
 
+#include <algorithm>
+
 namespace sorvel {
+
+namespace {
+
+// A box layout whose height for a width never assumes more width than its widget may take.
+class StackLayout : public QBoxLayout {
+public:
+    StackLayout(Direction direction, QWidget* parent) : QBoxLayout(direction, parent) {}
+
+    int heightForWidth(int width) const override {
+        if (const QWidget* widget = parentWidget(); widget != nullptr && widget->maximumWidth() < QWIDGETSIZE_MAX) {
+            const QMargins margins = contentsMargins();
+            width = std::min(width, widget->maximumWidth() - margins.left() - margins.right());
+        }
+        return QBoxLayout::heightForWidth(width);
+    }
+};
+
+}  // namespace
 
 Box::Box(Axis axis, Qt::Alignment alignment, double spacing, QWidget* parent)
     : View(parent), axis_(axis), alignment_(alignment) {
@@ -14,7 +34,7 @@ Box::Box(Axis axis, Qt::Alignment alignment, double spacing, QWidget* parent)
         grid_->setSpacing(0);
         grid_->setContentsMargins(0, 0, 0, 0);
     } else {
-        box_ = new QBoxLayout(axis == Axis::vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
+        box_ = new StackLayout(axis == Axis::vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
         box_->setSpacing(qRound(spacing));
         box_->setContentsMargins(0, 0, 0, 0);
     }
@@ -29,7 +49,11 @@ Qt::Alignment Box::childAlignment(const QWidget* child) const {
     const QSizePolicy policy = child->sizePolicy();
     switch (axis_) {
     case Axis::vertical:
-        if (policy.horizontalPolicy() & QSizePolicy::ExpandFlag) return {};
+        // Wrapping content takes the width offered, as its height depends on it.
+        if ((policy.horizontalPolicy() & QSizePolicy::ExpandFlag) ||
+            (child->hasHeightForWidth() && child->maximumWidth() >= QWIDGETSIZE_MAX)) {
+            return {};
+        }
         return alignment_ & Qt::AlignHorizontal_Mask;
     case Axis::horizontal:
         if (policy.verticalPolicy() & QSizePolicy::ExpandFlag) return {};

@@ -53,7 +53,9 @@ public:
 
     Axis axis() const { return axis_; }
 
-    // A child that takes all the room across the axis (a flexible frame) is not aligned.
+    // A child that takes all the room across the axis (a flexible frame), and in a vertical stack
+    // one of unbounded width whose height depends on it (wrapping text), is not aligned: it spans
+    // the stack.
     Box* add(QWidget* child);
     Box* add(QWidget* child, Qt::Alignment alignment);
     Box* add(const StackChild& child);

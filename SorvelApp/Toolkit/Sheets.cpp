@@ -1,5 +1,6 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 
+#include "SorvelApp/Toolkit/ClipShape.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 
 #include <QtCore/QPointer>
@@ -29,6 +30,8 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
     // Content taller than the sheet may be scrolls inside it.
     auto* scroll = new ScrollView(content);
     scroll->setFixedWidth(std::max({content->minimumSizeHint().width(), content->sizeHint().width(), content->minimumWidth()}));
+    // A sheet has no frame of its own here: its content is cut to a rounded panel.
+    clipShape(scroll, Shape::rounded(16));
     layout->addWidget(scroll);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setMaximumHeight(static_cast<int>(std::floor(maximumHeight)));

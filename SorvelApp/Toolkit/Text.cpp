@@ -11,6 +11,8 @@
 namespace sorvel {
 
 Text::Text(const QString& text, TextStyle style, QWidget* parent) : QLabel(parent), text_(text), style_(style) {
+    // Inside a button a label would otherwise take the button's text role.
+    setForegroundRole(QPalette::WindowText);
     refresh();
 }
 

@@ -190,20 +190,25 @@ bool textBefore(const std::string& a, const std::string& b) {
     return order != 0 ? order < 0 : a < b;
 }
 
-// What one analysis reuses from file to file.
+// The chunk buffers one analysis reuses from file to file.
 struct Buffers {
     std::vector<std::uint8_t> first = std::vector<std::uint8_t>(chunkSize);
     std::vector<std::uint8_t> second = std::vector<std::uint8_t>(chunkSize);
-    Sha256 hash;
 };
+
+void verifyUnchangedAfterHashing(const DuplicateFile& file) {
+    if (VerifiedFile::identityAt(file.url) != file.identity) throw ReviewFailure(changedDuringHashing);
+}
 
 // The reads stop at the recorded size: a file that grew is caught by the identity read afterwards.
 std::span<std::uint8_t> nextChunk(std::span<std::uint8_t> buffer, int64_t remaining) {
     return buffer.first(std::size_t(std::clamp<int64_t>(remaining, 0, int64_t(buffer.size()))));
 }
 
+// The digest of a verified file. With `verifyAfter`, its identity is read again from its path once the
+// contents are read; the analysis defers that read to the files whose digest meets another's.
 std::string digestWith(const DuplicateFile& file, const ChunkFunction& chunkRead, const std::stop_token& stop,
-                       std::span<std::uint8_t> buffer, Sha256& hash) {
+                       std::span<std::uint8_t> buffer, Sha256& hash, bool verifyAfter = true) {
     UniqueFd fd = openCandidate(file);
     hash.start();
     checkCancellation(stop);
@@ -216,7 +221,8 @@ std::string digestWith(const DuplicateFile& file, const ChunkFunction& chunkRead
         checkCancellation(stop);
         if (chunk.reachedEnd) break;
     }
-    if (VerifiedFile::identityAt(file.url) != file.identity) throw ReviewFailure(changedDuringHashing);
+    fd.reset();
+    if (verifyAfter) verifyUnchangedAfterHashing(file);
     return hash.hex();
 }
 
@@ -417,7 +423,9 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
     std::sort(candidates.begin(), candidates.end(),
               [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
 
+
     Buffers buffers;
+    Sha256 hash;
     std::vector<DuplicateGroup> groups;
     std::unordered_set<std::string> skipped;
     const ChunkFunction addComparedBytes = [&reporter](int64_t bytes) { reporter.addComparedBytes(bytes); };
@@ -426,13 +434,14 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
     for (std::size_t first = 0; first < candidates.size();) {
         std::size_t end = first + 1;
         while (end < candidates.size() && candidates[end].first == candidates[first].first) ++end;
+        const std::size_t bucketEnd = end;
         if (end - first < 2) {
             first = end;
             continue;
         }
         byDigest.clear();
         digestIndex.clear();
-        for (std::size_t i = first; i < end; ++i) {
+        for (std::size_t i = first; i < bucketEnd; ++i) {
             DuplicateFile file(store.url(candidates[i].second), *store.identity(candidates[i].second));
             int64_t comparedBefore = 0;
             if (reporter.active()) {
@@ -442,8 +451,8 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
             }
             std::optional<std::string> digest;
             try {
-                digest = digestWith(file, reporter.active() ? addComparedBytes : ChunkFunction{}, stop, buffers.first,
-                                    buffers.hash);
+                digest = digestWith(file, reporter.active() ? addComparedBytes : ChunkFunction{}, stop, buffers.first, hash,
+                                    false);
             } catch (const CancellationError&) {
                 throw;
             } catch (const std::exception&) {
@@ -460,9 +469,21 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
             byDigest[at->second].files.push_back(std::move(file));
         }
         for (auto& bucket : byDigest) {
+            if (bucket.files.size() < 2) continue;
+            // Only files whose digest meets another's can form a group: they alone need the identity
+            // read after hashing (a file unique by digest is left out either way).
+            std::erase_if(bucket.files, [&skipped](const DuplicateFile& file) {
+                try {
+                    verifyUnchangedAfterHashing(file);
+                    return false;
+                } catch (const std::exception&) {
+                    skipped.insert(file.url.path);
+                    return true;
+                }
+            });
             if (bucket.files.size() >= 2) confirm(bucket, stop, buffers, groups, skipped);
         }
-        first = end;
+        first = bucketEnd;
     }
     reporter.send();
 

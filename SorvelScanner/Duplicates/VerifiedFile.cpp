@@ -1,15 +1,13 @@
 #include "SorvelScanner/Duplicates/VerifiedFile.h"
 
-#include "platform/FileError.h"
-
 #include "model/IdentityError.h"
+#include "platform/FileError.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string_view>
 
@@ -18,9 +16,6 @@ namespace sorvel::VerifiedFile {
 namespace {
 
 constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-
-// Cleared once the kernel turns openat2 down; the component walk takes over for good.
-std::atomic<bool> canOpenInOneStep{true};
 
 // The walk's refusals: not absolute, "." or ".." anywhere, no component at all, a NUL byte.
 void checkWalkable(const std::string& path) {
@@ -38,18 +33,14 @@ void checkWalkable(const std::string& path) {
     if (!anyComponent) throw IdentityError::invalidPath();
 }
 
-// openat2 refusing every link on the way; nothing when the kernel has no such call.
+// openat2 refusing every link on the way; nothing when the kernel (or a sandbox) has no such call.
 std::optional<UniqueFd> openInOneStep(const std::string& path, int flags) {
-    if (!canOpenInOneStep.load(std::memory_order_relaxed)) return std::nullopt;
     open_how how{};
     how.flags = std::uint64_t(flags);
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
     if (fd >= 0) return UniqueFd(int(fd));
-    if (errno == ENOSYS || errno == E2BIG || errno == EPERM) {
-        canOpenInOneStep.store(false, std::memory_order_relaxed);
-        return std::nullopt;
-    }
+    if (errno == ENOSYS || errno == E2BIG || errno == EPERM) return std::nullopt;
     return UniqueFd();
 }
 

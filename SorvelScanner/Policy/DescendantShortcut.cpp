@@ -6,22 +6,12 @@
 #include "ReviewFailure.h"
 
 #include <algorithm>
-#include <set>
 
 namespace sorvel {
 
 namespace {
 
 using PathComponents::lowercased;
-
-const std::set<std::string, std::less<>>& lowerProtectedNames() {
-    static const std::set<std::string, std::less<>> names = [] {
-        std::set<std::string, std::less<>> result;
-        for (auto name : protectedNames) result.insert(lowercased(name));
-        return result;
-    }();
-    return names;
-}
 
 template <size_t N>
 bool inTable(const std::array<std::string_view, N>& table, std::string_view value) {
@@ -90,7 +80,7 @@ bool DescendantShortcut::needsFullValidation(std::string_view name) const {
     if (inTable(photoLibraryExtensions, extension)) return true;
     if (inTable(virtualMachineExtensions, extension)) return true;
     if (hasMarker()) return true;
-    return lowerProtectedNames().contains(lower) || lower.starts_with(volumeTrashPrefix);
+    return lowercasedProtectedNames().contains(lower) || lower.starts_with(volumeTrashPrefix);
 }
 
 void DescendantShortcut::check(std::string_view name, const FileIdentity& identity,

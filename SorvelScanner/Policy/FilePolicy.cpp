@@ -23,18 +23,20 @@ const char* const unsupportedText = "Protected filesystem flags or an unsupporte
 const char* const managedText =
     "Managed runtimes, worktrees, models and virtual machines are inspection-only; use the owning tool.";
 
-template <size_t N>
-const std::set<std::string, std::less<>>& lowercasedSet(const std::array<std::string_view, N>& table) {
-    static const std::set<std::string, std::less<>> set = [&] {
+const std::set<std::string, std::less<>>& lowerManagedRuntimeNames() {
+    static const std::set<std::string, std::less<>> names = [] {
         std::set<std::string, std::less<>> result;
-        for (auto name : table) result.insert(lowercased(name));
+        for (auto name : managedRuntimeNames) result.insert(lowercased(name));
         return result;
     }();
-    return set;
+    return names;
 }
 
-const std::set<std::string, std::less<>>& lowerProtectedNames() { return lowercasedSet(protectedNames); }
-const std::set<std::string, std::less<>>& lowerManagedRuntimeNames() { return lowercasedSet(managedRuntimeNames); }
+// The fixed roots, normalised once.
+template <size_t N>
+std::vector<NormalizedPath> normalizedRoots(const std::array<std::string_view, N>& table) {
+    return std::vector<NormalizedPath>(table.begin(), table.end());
+}
 
 template <size_t N>
 bool inTable(const std::array<std::string_view, N>& table, std::string_view value) {
@@ -47,12 +49,8 @@ bool isVolumeTrashName(std::string_view lowerName) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A top-level folder named lib, lib64, libx32 and the like.
-bool isUnderLibraryRoot(std::string_view key) {
-    if (!key.starts_with("/lib")) return false;
-    const size_t slash = key.find('/', 1);
-    return slash == std::string_view::npos || slash > 1;
-}
+// At or below a top-level folder whose name begins with "lib": lib, lib32, lib64, libexec and the like.
+bool isUnderLibraryRoot(std::string_view key) { return key.starts_with("/lib"); }
 
 bool isSafeType(const FileIdentity& identity) {
     return identity.isDirectory() || identity.isRegular() || identity.isSymbolicLink();
@@ -207,7 +205,7 @@ bool FilePolicy::isInSafariContainerCache(const FileURL& url) const {
 bool FilePolicy::isProtectedComponent(std::string_view name, size_t position, bool exemptContainers) const {
     const std::string lower = lowercased(name);
     if (isVolumeTrashName(lower)) return true;
-    if (!lowerProtectedNames().contains(lower)) return false;  // also decides non-ASCII names: compared lower-cased
+    if (!lowercasedProtectedNames().contains(lower)) return false;  // non-ASCII names too: compared lower-cased
     if (lower == "containers" && exemptContainers && position == PathComponents::of(_home.path).size() + 1)
         return false;
     return true;
@@ -285,14 +283,16 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     if (key == "/" || key == homeKey || key == homeKey + "/Library") throw ReviewFailure(protectedText);
     for (auto parent : mountParents)
         if (key == parent) throw ReviewFailure(protectedText);
-    for (auto root : protectedRoots) {
-        if (!NormalizedPath(root).covers(key)) continue;
-        if (root == "/Library" && (inCleanupCache || insideSystemJunk)) continue;
+    static const auto roots = normalizedRoots(protectedRoots);
+    static const auto platformRoots = normalizedRoots(platformProtectedRoots);
+    for (const auto& root : roots) {
+        if (!root.covers(key)) continue;
+        if (root.key() == "/Library" && (inCleanupCache || insideSystemJunk)) continue;
         throw ReviewFailure(protectedText);
     }
-    for (auto root : platformProtectedRoots) {
-        if (!NormalizedPath(root).covers(key)) continue;
-        if (root == "/run" && key.starts_with(std::string(removableMediaRoot) + "/")) continue;
+    for (const auto& root : platformRoots) {
+        if (!root.covers(key)) continue;
+        if (root.key() == "/run" && key.starts_with(std::string(removableMediaRoot) + "/")) continue;
         throw ReviewFailure(protectedText);
     }
     if (isUnderLibraryRoot(key)) throw ReviewFailure(protectedText);

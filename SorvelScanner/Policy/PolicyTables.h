@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace sorvel {
@@ -25,6 +28,8 @@ inline constexpr std::array<std::string_view, 7> mountParents = {"/Users", "/App
 inline constexpr std::array<std::string_view, 12> protectedNames = {
     "Group Containers", "Containers", "Mobile Documents", "CloudStorage", ".Trash", ".Trashes",
     ".DocumentRevisions-V100", ".Spotlight-V100", ".fseventsd", "pyvenv.cfg", "Docker.raw", "Docker.qcow2"};
+// The protected names lower-cased, built once: a quick first test before the case-insensitive one.
+const std::set<std::string, std::less<>>& lowercasedProtectedNames();
 // A volume's own trash folder here is ".Trash-<uid>".
 inline constexpr std::string_view volumeTrashPrefix = ".trash-";
 

@@ -38,10 +38,15 @@ UniqueFd openFolder(const FileURL& url) {
     });
 }
 
+// The home trash is wherever the user's data folder leads, links included; what lies inside it is not.
+UniqueFd openHomeFolder(const FileURL& url, int flags) {
+    return UniqueFd(::open(url.path.c_str(), flags | O_DIRECTORY | O_CLOEXEC));
+}
+
 // The nearest existing folder at or above `url`, to learn which mount a trash there would be on.
 std::optional<StatxRecord> nearestExisting(FileURL url) {
     for (;;) {
-        if (auto record = Statx::at(AT_FDCWD, url.path); record && record->isDirectory()) return record;
+        if (UniqueFd fd = openHomeFolder(url, O_PATH); fd) return Statx::of(fd.get());
         if (url.path == "/" || url.path.empty()) return std::nullopt;
         url = url.deletingLastPathComponent();
     }
@@ -61,7 +66,7 @@ struct Trash {
 Trash homeTrashFor() {
     const FileURL url = homeTrash();
     createDirectories(url, 0700);
-    UniqueFd fd = openFolder(url);
+    UniqueFd fd = openHomeFolder(url, O_RDONLY);
     if (!fd) throw FileError::creatingFolder(url, errno);
     return {std::move(fd), url, {}};
 }

@@ -31,7 +31,7 @@ public:
                 std::stop_token stop, ReviewInventory& manifest)
         : _item(item), _policy(policy), _verifyWritable(verifyWritable), _work(work), _stop(std::move(stop)),
           _manifest(manifest) {
-        _root.device = FileIdentity::read(item).device;
+        (void)FileIdentity::read(item);  // an item that cannot be reached fails here, before any policy work
         _shortcut = policy.descendantShortcut(item);
         if (policy.applicationBundleRoot) _ownerAccess = policy.protectedBundleAccess;
         else if (policy.systemJunkRoot) _ownerAccess = policy.systemJunkAccess;

@@ -128,8 +128,7 @@ void validate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWri
         if (FileIdentity::read(FileURL(keeper)) != identity)
             throw ReviewFailure("A duplicate keeper changed. Analyze again.");
 
-    const FilePolicy copy = policy;
-    CheckWalk walk(item, copy, verifyWritable, work, std::move(stop));
+    CheckWalk walk(item, policy, verifyWritable, work, std::move(stop));
     FileIdentity::withParent(item.url(), [&](int parent, const std::string& name) {
         if (verifyWritable && ::faccessat(parent, ".", W_OK | X_OK, 0) != 0)
             throw ReviewFailure("The parent folder is not writable.");

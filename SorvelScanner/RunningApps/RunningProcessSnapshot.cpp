@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <regex>
 
 namespace sorvel {
 
@@ -114,16 +113,52 @@ std::optional<ProcessFacts> factsOf(int process) {
 // The process ended meanwhile, or never had an executable (a kernel thread, a zombie).
 bool vanished(int error) { return error == ESRCH || error == ENOENT; }
 
+size_t leadingDigits(std::string_view text) {
+    size_t count = 0;
+    while (count < text.size() && text[count] >= '0' && text[count] <= '9') ++count;
+    return count;
+}
+
+// ("." digits+)* up to the end.
+bool dottedNumbers(std::string_view text) {
+    while (!text.empty()) {
+        if (text.front() != '.') return false;
+        text.remove_prefix(1);
+        const size_t digits = leadingDigits(text);
+        if (digits == 0) return false;
+        text.remove_prefix(digits);
+    }
+    return true;
+}
+
+// ^(python|pip)([23](\.[0-9]+)*t?)?$
+bool isPythonName(std::string_view name) {
+    std::string_view rest;
+    if (name.starts_with("python")) rest = name.substr(6);
+    else if (name.starts_with("pip")) rest = name.substr(3);
+    else return false;
+    if (rest.empty()) return true;
+    if (rest.front() != '2' && rest.front() != '3') return false;
+    rest.remove_prefix(1);
+    if (rest.ends_with('t')) rest.remove_suffix(1);
+    return dottedNumbers(rest);
+}
+
+// ^ruby[0-9]+(\.[0-9]+)*$
+bool isVersionedRuby(std::string_view name) {
+    if (!name.starts_with("ruby")) return false;
+    name.remove_prefix(4);
+    const size_t digits = leadingDigits(name);
+    return digits > 0 && dottedNumbers(name.substr(digits));
+}
+
 }  // namespace
 
 std::string RunningProcessSnapshot::familyKey(std::string_view name) {
-    static const std::regex pythonPattern("^(python|pip)([23](\\.[0-9]+)*t?)?$");
-    static const std::regex rubyPattern("^ruby[0-9]+(\\.[0-9]+)*$");
     std::string lower = lowered(name);
-    if (std::regex_search(lower, pythonPattern) || lower == "uv") return pythonKey;
+    if (isPythonName(lower) || lower == "uv") return pythonKey;
     if (oneOf(lower, {"node", "nodejs", "npm", "npx", "pnpm", "pnpx", "yarn", "corepack"})) return nodeKey;
-    if (oneOf(lower, {"ruby", "pod", "brew", "bundle", "bundler", "gem"}) || std::regex_search(lower, rubyPattern))
-        return rubyKey;
+    if (oneOf(lower, {"ruby", "pod", "brew", "bundle", "bundler", "gem"}) || isVersionedRuby(lower)) return rubyKey;
     if (oneOf(lower, {"swift", "swift-frontend", "swift-package", "swift-build", "xcodebuild", "sourcekitservice",
                       "sourcekit-lsp"}))
         return swiftKey;

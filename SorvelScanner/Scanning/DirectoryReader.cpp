@@ -107,7 +107,7 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
             entry.nameOffset = static_cast<uint32_t>(listing.names.size());
             entry.nameLength = static_cast<uint32_t>(nameLength);
             entry.stat = StatInfo::from(*status);
-            entry.isPackage = entry.stat.isDirectory && isPackageName(std::string_view(entryName, nameLength));
+            entry.isPackage = entry.stat.isDirectory() && isPackageName(std::string_view(entryName, nameLength));
             listing.names.append(entryName, nameLength);
             if (context.onBatch && listing.entries.size() >= context.batchSize) {
                 (*context.onBatch)(listing);

@@ -33,7 +33,7 @@ struct Context {
     ProtectedDataGate* gate = nullptr;
     std::stop_token stop;
     const BatchHandler* onBatch = nullptr;
-    size_t batchSize = 4096;
+    size_t batchSize = 1024;
 };
 
 // The 27 lower-case extensions that make a directory a package.

@@ -9,38 +9,44 @@ size_t InodeSet::hash(InodeKey key) {
 }
 
 bool InodeSet::contains(InodeKey key) const {
+    if (isEmpty(key)) return _hasZero;
     if (_slots.empty()) return false;
     const size_t mask = _slots.size() - 1;
     for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-        if (!_slots[i].used) return false;
-        if (_slots[i].key == key) return true;
+        if (isEmpty(_slots[i])) return false;
+        if (_slots[i] == key) return true;
     }
 }
 
 bool InodeSet::insert(InodeKey key) {
+    if (isEmpty(key)) {
+        if (_hasZero) return false;
+        _hasZero = true;
+        ++_size;
+        return true;
+    }
     if ((_size + 1) * 2 > _slots.size()) grow();
     const size_t mask = _slots.size() - 1;
     for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-        Slot& slot = _slots[i];
-        if (!slot.used) {
-            slot.key = key;
-            slot.used = true;
+        InodeKey& slot = _slots[i];
+        if (isEmpty(slot)) {
+            slot = key;
             ++_size;
             return true;
         }
-        if (slot.key == key) return false;
+        if (slot == key) return false;
     }
 }
 
 void InodeSet::grow() {
-    std::vector<Slot> old = std::move(_slots);
-    _slots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    std::vector<InodeKey> old = std::move(_slots);
+    _slots.assign(old.empty() ? 64 : old.size() * 2, InodeKey{});
     const size_t mask = _slots.size() - 1;
-    for (const Slot& slot : old) {
-        if (!slot.used) continue;
-        size_t i = hash(slot.key) & mask;
-        while (_slots[i].used) i = (i + 1) & mask;
-        _slots[i] = slot;
+    for (const InodeKey& key : old) {
+        if (isEmpty(key)) continue;
+        size_t i = hash(key) & mask;
+        while (!isEmpty(_slots[i])) i = (i + 1) & mask;
+        _slots[i] = key;
     }
 }
 

@@ -22,14 +22,12 @@ public:
     size_t size() const { return _size; }
 
 private:
-    struct Slot {
-        InodeKey key;
-        bool used = false;
-    };
     static size_t hash(InodeKey key);
+    static bool isEmpty(InodeKey key) { return key.dev == 0 && key.ino == 0; }
     void grow();
 
-    std::vector<Slot> _slots;  // power-of-two size, at most half full
+    std::vector<InodeKey> _slots;  // power-of-two size, at most half full; (0, 0) marks a free slot
+    bool _hasZero = false;          // the pair (0, 0) itself, kept aside
     size_t _size = 0;
 };
 

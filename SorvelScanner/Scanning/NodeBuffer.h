@@ -1,11 +1,11 @@
-// Nodes a scan has found, kept in fixed-size chunks until the walk ends, then moved into a store of the final size.
+// Nodes a scan has found and not yet put in its store: a few fixed-size chunks, moved into the store as they fill.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "model/FileFlags.h"
 #include "model/FileIdentity.h"
@@ -14,26 +14,33 @@
 
 namespace sorvel {
 
-// Growing a store node by node reallocates every column many times, and a reallocation briefly holds the old and
-// the new copy; appending to chunks never moves anything, and the store is then allocated once, exactly. Chunks
-// are mapped from the system directly, so each one is returned the moment it has been copied.
+// Nodes wait here while their flags may still change (a long directory's listing can turn out incomplete only
+// after its first parts were added). Chunks are mapped from the system directly, their columns populated in one
+// call, and reused once moved, so the walk touches little memory beside the store itself.
 class NodeBuffer {
 public:
     NodeBuffer() = default;
     NodeBuffer(const NodeBuffer&) = delete;
     NodeBuffer& operator=(const NodeBuffer&) = delete;
 
+    // Nodes appended so far, moved or not.
     int64_t count() const { return _count; }
+    int64_t nameBytes() const { return _nameBytes; }
+    // Nodes from this id on are still here.
+    NodeID firstWaitingID() const { return _firstWaiting; }
+    // A chunk is closed and could be moved.
+    bool hasFullChunk() const;
 
     // Returns the id the node will have in the store.
     NodeID append(NodeID parent, std::string_view name, int64_t logicalSize, int64_t physicalSize, FileFlags flags,
                   const FileIdentity& identity);
-
-    // Adds flags to a node already appended.
+    // Adds flags to a node still waiting here.
     void insertFlags(NodeID id, FileFlags flags);
 
-    // Adds every node to `store` (empty) in order, releasing each chunk as soon as it is copied; empties the buffer.
-    void moveInto(NodeStore& store);
+    // Adds the nodes of every closed chunk lying wholly before `limit` to `store`, in order.
+    void moveFullChunks(NodeStore& store, NodeID limit);
+    // Adds every node still waiting.
+    void moveAll(NodeStore& store);
 
 private:
     struct Chunk;
@@ -41,12 +48,15 @@ private:
         void operator()(Chunk* chunk) const;
     };
     using ChunkPtr = std::unique_ptr<Chunk, Unmap>;
-    static ChunkPtr newChunk(size_t nameCapacity);
 
-    std::vector<ChunkPtr> _chunks;
-    std::vector<NodeID> _chunkStart;  // the first id in each chunk
+    ChunkPtr takeChunk(size_t nameCapacity);
+    void moveFront(NodeStore& store);
+
+    std::deque<ChunkPtr> _chunks;  // waiting, in id order
+    ChunkPtr _spare;               // a moved chunk kept for reuse
     int64_t _count = 0;
     int64_t _nameBytes = 0;
+    NodeID _firstWaiting = 0;
 };
 
 }  // namespace sorvel

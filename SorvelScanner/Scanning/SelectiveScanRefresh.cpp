@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <variant>
 
 #include "NodeLookup.h"
@@ -65,7 +63,7 @@ public:
         rootIdentity = *snapshot.identity(root);
         rootURL = snapshot.url(root);
         rootStat = statusRead(rootURL);
-        if (!sameObject(rootStat, rootIdentity) || rootStat->isSymlink) throw ScanError::cannotOpenRoot(rootURL.path);
+        if (!sameObject(rootStat, rootIdentity) || rootStat->isSymlink()) throw ScanError::cannotOpenRoot(rootURL.path);
 
         const auto rescanRoots = acceptedRoots(changedURLs);
         std::vector<NodeID> nodes;
@@ -115,7 +113,7 @@ private:
     }
 
     bool isMountPoint(const StatInfo& stat) const {
-        return stat.devRaw != rootStat->devRaw || stat.isMountRoot ||
+        return stat.devRaw() != rootStat->devRaw() || stat.isMountRoot ||
                (stat.mountID != 0 && rootStat->mountID != 0 && stat.mountID != rootStat->mountID);
     }
 
@@ -144,7 +142,7 @@ private:
         } catch (const IdentityError&) {
             throw ScanError::cannotOpenRoot(url.path);  // the chain down to it changed meanwhile
         }
-        if (!sameObject(fresh, *stored) || fresh->isSymlink) throw ScanError::cannotOpenRoot(url.path);
+        if (!sameObject(fresh, *stored) || fresh->isSymlink()) throw ScanError::cannotOpenRoot(url.path);
         return *fresh;
     }
 
@@ -181,7 +179,7 @@ private:
                 // Now another volume's mount point: one node, not descended, as a full scan would have it.
                 auto store = std::make_shared<NodeStore>();
                 FileFlags flags;
-                if (before->isDirectory) {
+                if (before->isDirectory()) {
                     flags = FileFlags::directory;
                     if (DirectoryReader::isPackageName(url.lastPathComponent())) flags |= FileFlags::package;
                 }
@@ -194,7 +192,7 @@ private:
             }
             auto store = scanner.scan(url, exclusions, progress, stop, gate);
             const auto after = rescanRootStatus(node, url);
-            if (!after || after->devRaw != rootStat->devRaw || after->ino != before->ino ||
+            if (!after || after->devRaw() != rootStat->devRaw() || after->ino() != before->ino() ||
                 (after->identity.mode & S_IFMT) != (before->identity.mode & S_IFMT))
                 throw ScanError::cannotOpenRoot(url.path);
             replacements.insert_or_assign(node, std::move(store));

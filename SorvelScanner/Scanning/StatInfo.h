@@ -8,18 +8,20 @@
 
 namespace sorvel {
 
+// Listings hold one per entry, so the facts the identity already carries are read from it, not stored twice.
 struct StatInfo {
     FileIdentity identity;
     int64_t logicalSize = 0;   // the recorded length
     int64_t physicalSize = 0;  // allocated 512-byte blocks times 512
-    uint64_t devRaw = 0;       // the full 64-bit device number
-    uint64_t ino = 0;
-    uint32_t nlink = 0;        // saturating, like the identity's
-    bool isDirectory = false;
-    bool isSymlink = false;
+    uint64_t mountID = 0;      // 0 when the kernel does not report one
     // How a nested mount is recognised besides its device: bind mounts share the device.
     bool isMountRoot = false;
-    uint64_t mountID = 0;  // 0 when the kernel does not report one
+
+    uint64_t devRaw() const { return identity.device; }  // the full 64-bit device number
+    uint64_t ino() const { return identity.inode; }
+    uint32_t nlink() const { return identity.links; }  // saturating
+    bool isDirectory() const { return identity.isDirectory(); }
+    bool isSymlink() const { return identity.isSymbolicLink(); }
 
     static StatInfo from(const StatxRecord& record);
 

@@ -1,8 +1,12 @@
 #include "StoreBuilder.h"
 
 #include <malloc.h>
-#include <chrono>
-#include <cstdio>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
 
 #include "SorvelScanner/Policy/NormalizedPath.h"
 
@@ -11,6 +15,20 @@ namespace sorvel {
 namespace {
 
 constexpr int64_t kProgressInterval = 4096;
+constexpr int64_t kBytesPerNode = 160;  // the store's columns, identity and a short name
+
+// Nodes a scan of `path` can hardly exceed: the inodes in use on its file system (a mount point or extra hard-link
+// names more are rare), within a quarter of the memory. 0 when the file system keeps no count.
+int64_t expectedNodeCount(const std::string& path) {
+    struct statfs fs {};
+    if (::statfs(path.c_str(), &fs) != 0 || fs.f_files == 0 || fs.f_ffree > fs.f_files) return 0;
+    const auto used = static_cast<int64_t>(fs.f_files - fs.f_ffree);
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const int64_t memoryLimit = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize / 4 / kBytesPerNode
+                                                          : std::numeric_limits<int32_t>::max();
+    return std::min({used + 64, memoryLimit, NodeStore::maxNodeCount});
+}
 
 void assignChildPath(std::string& out, std::string_view parentPath, std::string_view name) {
     out.assign(parentPath);
@@ -33,16 +51,18 @@ bool StoreBuilder::mayHoldExclusions(std::string_view path) const {
 }
 
 bool StoreBuilder::isMountPoint(const StatInfo& stat) const {
-    return stat.devRaw != _rootDev || stat.isMountRoot ||
+    return stat.devRaw() != _rootDev || stat.isMountRoot ||
            (stat.mountID != 0 && _rootMountID != 0 && stat.mountID != _rootMountID);
 }
 
 NodeID StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, FileFlags flags) {
     std::lock_guard guard(_lock);
-    _rootDev = stat.devRaw;
+    _rootDev = stat.devRaw();
     _rootMountID = stat.mountID;
-    _seenInodes.insert({stat.devRaw, stat.ino});
+    _seenInodes.insert({stat.devRaw(), stat.ino()});
+    if (stat.isDirectory()) _expectedNodes = expectedNodeCount(rootPath);
     const NodeID root = _nodes.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
+    if (stat.isDirectory()) _directoriesInParts.push_back(root);  // until finishDirectory has its whole listing
     count(stat.physicalSize);
     return root;
 }
@@ -52,6 +72,20 @@ NodeID StoreBuilder::addDirectoryNodeLocked(NodeID parentID, std::string_view na
     const NodeID id = _nodes.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
     count(stat.physicalSize);
     return id;
+}
+
+void StoreBuilder::moveFullChunksLocked() {
+    if (!_nodes.hasFullChunk()) return;
+    if (_store->count() == 0 && _expectedNodes > 0) {
+        try {
+            _store->reserveCapacity(std::max(_expectedNodes, _nodes.count() * 2));
+        } catch (const std::bad_alloc&) {
+            _expectedNodes = 0;  // regrow as needed instead
+        }
+    }
+    NodeID limit = std::numeric_limits<NodeID>::max();
+    for (NodeID id : _directoriesInParts) limit = std::min(limit, id);
+    _nodes.moveFullChunks(*_store, limit);
 }
 
 void StoreBuilder::reportProgressLocked(const std::string& path) {
@@ -67,19 +101,23 @@ NodeID StoreBuilder::addDirectory(NodeID parentID, std::string_view name, const 
     std::lock_guard guard(_lock);
     const NodeID id = addDirectoryNodeLocked(parentID, name, stat, flags);
     if (listing) addEntriesLocked(id, path, *listing, mayHoldExclusions, toWalk);
+    moveFullChunksLocked();
     reportProgressLocked(path);
     return id;
 }
 
 NodeID StoreBuilder::addDirectoryNode(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags) {
     std::lock_guard guard(_lock);
-    return addDirectoryNodeLocked(parentID, name, stat, flags);
+    const NodeID id = addDirectoryNodeLocked(parentID, name, stat, flags);
+    _directoriesInParts.push_back(id);
+    return id;
 }
 
 void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part,
                               bool mayHoldExclusions, std::vector<uint32_t>& toWalk) {
     std::lock_guard guard(_lock);
     addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
+    moveFullChunksLocked();
 }
 
 void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part,
@@ -88,6 +126,8 @@ void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const Dir
     std::lock_guard guard(_lock);
     addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
     if (!extraFlags.isEmpty()) _nodes.insertFlags(id, extraFlags);
+    std::erase(_directoriesInParts, id);
+    moveFullChunksLocked();
     if (reportProgress) reportProgressLocked(path);
 }
 
@@ -104,20 +144,20 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
         }
         FileFlags flags;
         bool counted = true;
-        if (stat.isDirectory) {
+        if (stat.isDirectory()) {
             flags = FileFlags::directory;
             if (entry.isPackage) flags |= FileFlags::package;
             if (!isMountPoint(stat)) {  // a mount point is one node, never walked, never a sighting
-                if (_seenInodes.insert({stat.devRaw, stat.ino})) {
+                if (_seenInodes.insert({stat.devRaw(), stat.ino()})) {
                     toWalk.push_back(i);
                     continue;
                 }
                 flags |= FileFlags::hardLinkDuplicate;
                 counted = false;
             }
-        } else if (stat.isSymlink) {
+        } else if (stat.isSymlink()) {
             flags = FileFlags::symlink;
-        } else if (stat.nlink >= 2 && !_seenInodes.insert({stat.devRaw, stat.ino})) {
+        } else if (stat.nlink() >= 2 && !_seenInodes.insert({stat.devRaw(), stat.ino()})) {
             flags = FileFlags::hardLinkDuplicate;
             counted = false;
         }
@@ -131,18 +171,16 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
 
 std::shared_ptr<NodeStore> StoreBuilder::finishStore() {
     std::lock_guard guard(_lock);
-    // What the walk needed is released before the store is allocated, so the two never add up.
-    auto t0 = std::chrono::steady_clock::now();
     _seenInodes = InodeSet();
-    malloc_trim(0);
-    auto store = std::make_shared<NodeStore>();
-    _nodes.moveInto(*store);
-    auto t1 = std::chrono::steady_clock::now();
-    store->finalize();
-    auto t2 = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "move %.3f finalize %.3f\n", std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(t2-t1).count());
+    if (_store->count() == 0) {
+        // Nothing moved yet (a small tree): the exact size. Asking for enough nodes to hold every name at the
+        // store's 16 bytes a node spares regrowing the name pool; column room beyond the count is never written.
+        _store->reserveCapacity(std::max(_nodes.count(), (_nodes.nameBytes() + 15) / 16));
+    }
+    _nodes.moveAll(*_store);
+    _store->finalize();
     if (_progress) _progress(ScanProgress{_nodesDiscovered, _bytesDiscovered, std::string(), true});
-    return store;
+    return std::move(_store);
 }
 
 }  // namespace sorvel

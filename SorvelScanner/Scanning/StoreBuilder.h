@@ -20,8 +20,10 @@
 namespace sorvel {
 
 // Every operation runs under the builder's lock, one at a time, so the tree has exactly one writer and the
-// progress function is never called twice at once nor while a node is added. Nodes are recorded in a
-// NodeBuffer during the walk and moved into the store, allocated once at its final size, by finishStore().
+// progress function is never called twice at once nor while a node is added. Nodes pass through a NodeBuffer,
+// whose full chunks move into the store as the walk goes on, except while a directory they belong to is still
+// arriving in parts (its flags may yet change). The store is reserved once, for as many nodes as its file
+// system holds inodes (address space only: pages become resident as they are written), so it never regrows.
 //
 // In every operation taking a listing, `toWalk` receives the indices of that listing's entries that are
 // directories to read next (their nodes come later, from the worker that reads them), in listing order.
@@ -57,6 +59,7 @@ private:
                           bool mayHoldExclusions, std::vector<uint32_t>& toWalk);
     NodeID addDirectoryNodeLocked(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags);
     void reportProgressLocked(const std::string& path);
+    void moveFullChunksLocked();
     bool isMountPoint(const StatInfo& stat) const;
     void count(int64_t physicalSize) {
         ++_nodesDiscovered;
@@ -64,7 +67,10 @@ private:
     }
 
     std::mutex _lock;
+    std::shared_ptr<NodeStore> _store = std::make_shared<NodeStore>();
     NodeBuffer _nodes;
+    std::vector<NodeID> _directoriesInParts;  // their nodes' flags may still change
+    int64_t _expectedNodes = 0;               // from the file system; 0 when it does not say
     uint64_t _rootDev = 0;
     uint64_t _rootMountID = 0;
     InodeSet _seenInodes;

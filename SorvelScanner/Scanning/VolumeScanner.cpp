@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "DirectoryReader.h"
@@ -125,12 +126,11 @@ void readDirectory(Walk& walk, WorkerState& state, int parentFd, std::string_vie
     StoreBuilder& builder = walk.builder;
     const bool isRoot = rootID != invalidNodeID;
     const bool mayHoldExclusions = builder.mayHoldExclusions(path);
-    const std::string_view nodeName = name;
     SubdirectoryCollector subdirectories(walk);
     NodeID id = rootID;
 
     const DirectoryReader::BatchHandler onBatch = [&](DirectoryListing& part) {
-        if (id == invalidNodeID) id = builder.addDirectoryNode(parentID, nodeName, stat, flags);
+        if (id == invalidNodeID) id = builder.addDirectoryNode(parentID, name, stat, flags);
         builder.addEntries(id, path, part, mayHoldExclusions, state.toWalk);
         subdirectories.take(part, state.toWalk);
     };
@@ -141,7 +141,7 @@ void readDirectory(Walk& walk, WorkerState& state, int parentFd, std::string_vie
 
     const FileFlags unreadable = !fd || state.listing.incomplete ? FileFlags::unreadable : FileFlags{};
     if (id == invalidNodeID)
-        id = builder.addDirectory(parentID, nodeName, stat, flags | unreadable, path, fd ? &state.listing : nullptr,
+        id = builder.addDirectory(parentID, name, stat, flags | unreadable, path, fd ? &state.listing : nullptr,
                                   mayHoldExclusions, state.toWalk);
     else  // the root's listing never triggers a progress report
         builder.finishDirectory(id, path, state.listing, mayHoldExclusions, state.toWalk, unreadable, !isRoot);
@@ -218,15 +218,15 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     Walk walk(builder, queue, readContext, descriptorBudget());
 
     FileFlags rootFlags;
-    if (rootStat->isDirectory) {
+    if (rootStat->isDirectory()) {
         rootFlags = FileFlags::directory;
         if (DirectoryReader::isPackageName(rootURL.lastPathComponent())) rootFlags |= FileFlags::package;
-    } else if (rootStat->isSymlink) {
+    } else if (rootStat->isSymlink()) {
         rootFlags = FileFlags::symlink;
     }
     const NodeID root = builder.addRoot(rootPath, *rootStat, rootFlags);
     WorkerState rootState;
-    if (rootStat->isDirectory)
+    if (rootStat->isDirectory())
         readDirectory(walk, rootState, AT_FDCWD, {}, rootPath, *rootStat, rootFlags, invalidNodeID, root);
     if (rootState.discovered.empty()) {
         checkCancellation(stop);
@@ -238,8 +238,12 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     {
         std::vector<std::jthread> threads;
         threads.reserve(workers - 1);
-        for (size_t worker = 1; worker < workers; ++worker)
-            threads.emplace_back([&walk, worker] { runWorker(walk, worker); });
+        try {
+            for (size_t worker = 1; worker < workers; ++worker)
+                threads.emplace_back([&walk, worker] { runWorker(walk, worker); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones running (this one at least) finish the walk between them.
+        }
         runWorker(walk, 0);
     }  // every worker joined
     if (walk.failure) std::rethrow_exception(walk.failure);

@@ -5,25 +5,28 @@
 //
 // Call order. Create a VolumeScanner (worker count, optional read observer), then call scan() or refresh() as
 // often as wanted, from any thread, also concurrently: the scanner keeps nothing from one call to the next.
-// Each call blocks its calling thread until the tree is finished, the stop token is honoured, or it fails.
+// Each call blocks its calling thread until the tree is finished, the stop is honoured, or it fails.
 //
-// Threads. scan() runs on the calling thread, which inspects and lists the root, creates the scan's store
-// builder and work queue, then starts workerCount - 1 threads and serves as worker 0 itself; it returns only
-// after every worker thread has been joined. Workers read directories (open, list, inspect entries) outside
-// every lock; they touch shared state only through the StoreBuilder (one lock: the only writer of the store,
-// the seen-inode set and the counters) and the WorkQueue (one lock per worker stack plus one for the counts).
-// No lock is held while a directory is read, and the builder's lock is never held together with a queue lock.
-// Threads inherit nothing: the stop token, the protected-data gate and the read observer are handed to every
-// worker explicitly. The progress function is called by the builder under its lock (so one call at a time, no
-// node added meanwhile) on whichever scan thread added the nodes; the final report comes from the calling
-// thread. The read observer is called by the thread reading, so from several threads at once.
+// Threads. scan() runs on the calling thread, which inspects and lists the root, then starts workerCount - 1
+// threads and serves as worker 0 itself; it returns only after every worker thread has been joined. A worker
+// takes a directory from its own stack (stealing from another's when it has none), opens it relative to its
+// parent's descriptor, lists it and inspects its entries outside every lock, then hands the listing to the
+// StoreBuilder. Workers share state only through the StoreBuilder (one lock: the only writer of the tree, the
+// seen-inode set and the counters) and the WorkQueue (one lock per worker stack plus one for the counts); no
+// lock is held while a directory is read, and the builder's lock is never held with a queue lock. Threads
+// inherit nothing: the stop token, the protected-data gate and the read observer reach every worker
+// explicitly. The progress function is called by the builder under its lock (one call at a time, no node added
+// meanwhile) on whichever scan thread added the nodes; the final report comes from the calling thread. The
+// read observer is called by the thread reading, so from several threads at once.
 //
-// Ownership. Each scan owns its builder, queue and store. The store reaches the caller (a shared_ptr, sole
-// owner) only when the scan succeeds, finalised and read-only; a failed or cancelled scan discards it. A
-// directory's descriptor is kept open while its subdirectories wait to be opened relative to it, within a
-// budget of descriptors per scan (past it, children are opened by path and checked the same way); every
-// descriptor is closed before scan() returns. The gate, when given, is borrowed: it must outlive the call.
-// refresh() reads the snapshot without changing it and builds a new store.
+// Ownership. Each scan owns its builder, queue and store. The builder moves nodes into the store as the walk
+// goes on and reserves the store once for as many nodes as the file system holds inodes (address space only;
+// pages become resident as they are written). The store reaches the caller (a shared_ptr, sole owner) only when
+// the scan succeeds, finalised and read-only; a failed or cancelled scan discards it. A directory's descriptor
+// stays open while its subdirectories wait to be opened relative to it, within a budget per scan (past it,
+// children are opened by path and checked the same way); every descriptor is closed before scan() returns.
+// The gate, when given, is borrowed and must outlive the call. refresh() reads the snapshot without changing
+// it and builds a new store.
 //
 // Cancellation. Before the walk begins (at entry, after the root's inspection, or when the root has nothing to
 // walk) a requested stop throws CancellationError; once the walk is about to start or under way it throws

@@ -139,8 +139,8 @@ QWidget* buttonsSection(Gallery& gallery) {
     return VStack(Qt::AlignLeft, 14,
                   {HStack(Qt::AlignVCenter, 12, {caption(QStringLiteral("STANDARD")), gallery.primaryButton, secondary, disabled}),
                    HStack(Qt::AlignVCenter, 12,
-                          {caption(QStringLiteral("PILL")), gallery.pillPrimary, pillSecondary, pillDisabled,
-                           pillSecondaryDisabled, gallery.pillSmall, pillSmallSecondary}),
+                          {caption(QStringLiteral("PILL")), gallery.pillPrimary, pillSecondary, pillDisabled, pillSecondaryDisabled}),
+                   HStack(Qt::AlignVCenter, 12, {caption(QStringLiteral("SMALL")), gallery.pillSmall, pillSmallSecondary}),
                    HStack(Qt::AlignVCenter, 18, {caption(QStringLiteral("LINKS")), link, textLink})});
 }
 
@@ -151,12 +151,14 @@ QWidget* labelsSection(Gallery& gallery) {
                           new SorvelStatusChip(QStringLiteral("Needs attention"), SorvelStatusChip::Tone::attention,
                                                std::string("exclamationmark.triangle")),
                           new SorvelStatusChip(QStringLiteral("Scanning"), SorvelStatusChip::Tone::violet, std::string("sparkles")),
-                          new SorvelStatusChip(QStringLiteral("Skipped"), SorvelStatusChip::Tone::neutral),
-                          new SorvelPill(QStringLiteral("Recommended")), new SorvelPill(QStringLiteral("2.4 GB"))});
+                          new SorvelStatusChip(QStringLiteral("Skipped"), SorvelStatusChip::Tone::neutral)});
+    auto* pills = HStack(Qt::AlignVCenter, 10,
+                         {new SorvelPill(QStringLiteral("Recommended")), new SorvelPill(QStringLiteral("2.4 GB")),
+                          new SorvelPill(QStringLiteral("Safe to remove"))});
     auto* notice = new SorvelNotice(QStringLiteral("Sorvel only removes items you have reviewed. Files in use by a running app are "
                                                    "skipped and listed, so you can quit the app and try again."),
                                     "lock.shield");
-    return VStack(Qt::AlignLeft, 14, {chips, notice});
+    return VStack(Qt::AlignLeft, 14, {chips, pills, notice});
 }
 
 QWidget* controlsSection(Gallery& gallery) {
@@ -187,8 +189,8 @@ QWidget* controlsSection(Gallery& gallery) {
                          new SorvelAppTile(QString(), std::nullopt, 44), new SorvelAppTile(QStringLiteral("Numbers"), icon, 44),
                          new SorvelAppTile(QStringLiteral("Dimmed"), std::nullopt, 44, true)});
     return VStack(Qt::AlignLeft, 16,
-                  {HStack(Qt::AlignVCenter, 14, {gallery.checkedBox, new SorvelCheckBox(false), toggleOn, toggleOff, toggleDisabled}),
-                   tiles});
+                  {HStack(Qt::AlignVCenter, 14, {gallery.checkedBox, new SorvelCheckBox(false), caption(QStringLiteral("ON AND OFF"))}),
+                   VStack(Qt::AlignLeft, 10, {toggleOn, toggleOff, toggleDisabled}), tiles});
 }
 
 QWidget* indicatorsSection(Gallery& gallery) {
@@ -207,9 +209,16 @@ QWidget* indicatorsSection(Gallery& gallery) {
     auto* sweeping = new SorvelProgressBar(std::nullopt, 8, SorvelPalette::violetFill);
     fixedSize(sweeping, 200, 8);
     auto* thick = new SorvelProgressBar(0.72, 12, SorvelPalette::amberFill);
-    fixedSize(thick, 420, 12);
+    fixedSize(thick, 320, 12);
+    auto labelled = [](const QString& label, QWidget* bar) {
+        auto* text = caption(label);
+        fixedSize(text, 110, 16);
+        return HStack(Qt::AlignVCenter, 12, {text, bar});
+    };
     Box* bars = VStack(Qt::AlignLeft, 12,
-                       {HStack(Qt::AlignVCenter, 18, {gallery.halfBar, zero, full, sweeping}), thick});
+                       {labelled(QStringLiteral("HALF"), gallery.halfBar), labelled(QStringLiteral("EMPTY"), zero),
+                        labelled(QStringLiteral("FULL"), full), labelled(QStringLiteral("UNKNOWN"), sweeping),
+                        labelled(QStringLiteral("TALLER"), thick)});
     return VStack(Qt::AlignLeft, 18, {dots, bars});
 }
 
@@ -231,9 +240,9 @@ QWidget* sheetSection() {
               HStack(Qt::AlignVCenter, 10,
                      {Spacer{}, new SorvelPillButton(QStringLiteral("Cancel"), false),
                       new SorvelPillButton(QStringLiteral("Quit and clean"), true)})});
-    auto* sheetFrame = new Box(Box::Axis::vertical, {}, 0);
-    sheetFrame->add(sheet)->border(SorvelPalette::line, 1);
-    return sheetFrame;
+    // As its sheet window shows it: a rounded panel.
+    sheet->shape(Shape::rounded(16))->border(SorvelPalette::line, 1);
+    return sheet;
 }
 
 QWidget* brandAndMascotSection() {
@@ -374,7 +383,9 @@ TEST_F(GalleryTest, EveryComponentInBothSchemesAtBothTextSizes) {
         EXPECT_TRUE(test::near(sample(image, root, gallery.readyChip, QPointF(gallery.readyChip->width() - 6, gallery.readyChip->height() / 2.0)),
                                SorvelPalette::greenTint.resolve(scheme)));
         EXPECT_TRUE(test::near(sample(image, root, gallery.mailTile, QPointF(4, 22)), QColor(0x82, 0x55, 0x14)));
-        EXPECT_TRUE(test::near(sample(image, root, gallery.checkedBox, QPointF(4, 10)), SorvelPalette::violetFill.resolve(scheme)));
+        const QPointF boxCorner((gallery.checkedBox->width() - 20) / 2.0, (gallery.checkedBox->height() - 20) / 2.0);
+        EXPECT_TRUE(test::near(sample(image, root, gallery.checkedBox, boxCorner + QPointF(10, 1.5)),
+                               SorvelPalette::violetFill.resolve(scheme)));
     }
 }
 

@@ -97,7 +97,9 @@ TEST_P(ReducedMotionTest, PressingChangesOnlyTheOpacity) {
     showWindow();
     for (PressableButton* pressed : {static_cast<PressableButton*>(button), static_cast<PressableButton*>(pill)}) {
         QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->rect().center());
-        if (reduce()) EXPECT_EQ(runningAnimationCount(pressed), 0);
+        if (reduce()) {
+            EXPECT_EQ(runningAnimationCount(pressed), 0);
+        }
         // Whatever runs, its end is the pressed picture.
         for (QAbstractAnimation* animation : pressed->findChildren<QAbstractAnimation*>()) {
             animation->setCurrentTime(animation->totalDuration());
@@ -151,7 +153,9 @@ TEST_P(ReducedMotionTest, TheMascotHasNoMovieUnderReducedMotion) {
     fixedSize(mascot, 120, 120);
     showWindow();
     EXPECT_EQ(mascot->movieView() == nullptr, reduce());
-    if (reduce()) EXPECT_TRUE(mascot->showsStill());
+    if (reduce()) {
+        EXPECT_TRUE(mascot->showsStill());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motion, ReducedMotionTest, ::testing::Values(true, false),

@@ -159,7 +159,10 @@ TEST_F(NoFollowReadsTest, SpecialFilesAreRefusedWithoutBlocking) {
     EXPECT_THROW(read("sock", 100), IdentityError);
     ::close(sock);
 
+    // Some sandboxes stand a plain file in for /dev/null; only a real device tests anything.
+    struct stat devNull {};
     const FileURL device("/dev/null");
+    if (::lstat("/dev/null", &devNull) == 0 && S_ISCHR(devNull.st_mode))
     EXPECT_THROW(FileIdentity::withParent(device,
                                           [&](int parent, const std::string& name) {
                                               return noFollowBoundedRead(parent, name, 100, device);

@@ -9,8 +9,8 @@
 
 #include <spawn.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -83,9 +83,24 @@ std::vector<std::string> splitArguments(const std::string& text) {
     return parts;
 }
 
+// "PID name(arguments)   = result ...", the process id optional, the padding before "=" any width.
+std::optional<Call> parseLine(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && (std::isdigit(static_cast<unsigned char>(text[start])) || text[start] == ' ')) ++start;
+    const size_t open = text.find('(', start);
+    const size_t equals = text.rfind(" = ");
+    const size_t close = equals == std::string_view::npos ? equals : text.rfind(')', equals);
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    Call call;
+    call.name = std::string(text.substr(start, open - start));
+    call.arguments = splitArguments(std::string(text.substr(open + 1, close - open - 1)));
+    const std::string_view rest = text.substr(equals + 3);
+    call.result = std::string(rest.substr(0, rest.find(' ')));
+    return call;
+}
+
 // The calls between the two markers.
 std::vector<Call> tracedCalls(const std::string& log) {
-    static const std::regex line(R"((?:^\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\w+).*$)");
     std::vector<Call> calls;
     bool inside = false;
     std::istringstream in(log);
@@ -95,9 +110,8 @@ std::vector<Call> tracedCalls(const std::string& log) {
             continue;
         }
         if (text.find(endMarker) != std::string::npos) break;
-        std::smatch match;
-        if (!inside || !std::regex_match(text, match, line)) continue;
-        calls.push_back({match[1], splitArguments(match[2]), match[3]});
+        if (!inside) continue;
+        if (auto call = parseLine(text)) calls.push_back(std::move(*call));
     }
     return calls;
 }
@@ -115,7 +129,14 @@ std::optional<std::string> traceDeletion(const ReviewTree& tree, const std::stri
                                           "-o", log, self, "--gtest_filter=ReviewedDeletionTrace.DISABLED_Driver",
                                           "--gtest_also_run_disabled_tests"};
     std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view entry(*variable);
+        if (entry.starts_with("ASAN_OPTIONS=")) sanitizer = std::string(entry) + ":detect_leaks=0";
+        else environment.emplace_back(entry);
+    }
+    environment.push_back(sanitizer);
     environment.push_back(std::string(fixtureVariable) + "=" + tree.path());
     environment.push_back(std::string(scenarioVariable) + "=" + scenario);
     auto pointers = [](std::vector<std::string>& strings) {

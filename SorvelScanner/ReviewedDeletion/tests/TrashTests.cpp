@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cctype>
 
 namespace sorvel {
 namespace {
@@ -47,8 +47,16 @@ mode_t modeOf(const std::string& path) {
 TEST(FreedesktopTrashTest, InfoRecord) {
     EXPECT_EQ(FreedesktopTrash::encodedPath("/home/u/a b/ü%.txt"), "/home/u/a%20b/%C3%BC%25.txt");
     const std::string record = FreedesktopTrash::trashInfo("/home/u/x", 0);
-    EXPECT_TRUE(std::regex_match(record, std::regex("\\[Trash Info\\]\nPath=/home/u/x\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n")))
-        << record;
+    const std::string head = "[Trash Info]\nPath=/home/u/x\nDeletionDate=";
+    ASSERT_TRUE(record.starts_with(head)) << record;
+    const std::string date = record.substr(head.size());
+    ASSERT_EQ(date.size(), 20u) << record;  // YYYY-MM-DDThh:mm:ss and a line feed
+    for (size_t i = 0; i < 19; ++i) {
+        const char expected = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : '0';
+        if (expected == '0') EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(date[i]))) << record;
+        else EXPECT_EQ(date[i], expected) << record;
+    }
+    EXPECT_EQ(date.back(), '\n');
 }
 
 TEST(FreedesktopTrashTest, HomeTrash) {

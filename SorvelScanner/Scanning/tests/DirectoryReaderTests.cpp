@@ -58,18 +58,18 @@ TEST(DirectoryReader, StatusOfAPathDescribesLinksAsThemselves) {
     EXPECT_EQ(file->logicalSize, 5000);
     EXPECT_EQ(file->physicalSize % 512, 0);
     EXPECT_GE(file->physicalSize, 4096);
-    EXPECT_FALSE(file->isDirectory);
-    EXPECT_EQ(file->nlink, 1u);
-    EXPECT_EQ(file->ino, file->identity.inode);
-    EXPECT_EQ(file->devRaw, file->identity.device);
+    EXPECT_FALSE(file->isDirectory());
+    EXPECT_EQ(file->nlink(), 1u);
+    EXPECT_EQ(file->ino(), file->identity.inode);
+    EXPECT_EQ(file->devRaw(), file->identity.device);
 
     auto link = DirectoryReader::lstatInfo(tree.path("link"));
     ASSERT_TRUE(link);
-    EXPECT_TRUE(link->isSymlink);
-    EXPECT_FALSE(link->isDirectory);
+    EXPECT_TRUE(link->isSymlink());
+    EXPECT_FALSE(link->isDirectory());
     EXPECT_EQ(link->logicalSize, 1);  // the length of the link text
 
-    EXPECT_TRUE(DirectoryReader::lstatInfo(tree.path("d"))->isDirectory);
+    EXPECT_TRUE(DirectoryReader::lstatInfo(tree.path("d"))->isDirectory());
     EXPECT_FALSE(DirectoryReader::lstatInfo(tree.path("missing")));
 }
 
@@ -89,7 +89,7 @@ TEST(DirectoryReader, ListsEveryEntryWithItsStatusAndPackageMark) {
     EXPECT_TRUE(entryNamed(*listing, "Preview.APP")->isPackage);
     EXPECT_FALSE(entryNamed(*listing, "notes.app")->isPackage);
     EXPECT_FALSE(entryNamed(*listing, "Tools.app")->isPackage);
-    EXPECT_TRUE(entryNamed(*listing, "Tools.app")->stat.isSymlink);
+    EXPECT_TRUE(entryNamed(*listing, "Tools.app")->stat.isSymlink());
     EXPECT_FALSE(entryNamed(*listing, "sub")->isPackage);
     ASSERT_NE(entryNamed(*listing, "bad\xff\xfe name"), nullptr);
     EXPECT_EQ(entryNamed(*listing, "plain.txt")->stat.logicalSize, 10);

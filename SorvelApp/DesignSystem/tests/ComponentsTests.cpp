@@ -1,0 +1,364 @@
+// The numeric rules and drawn states of the shared components.
+#include "SorvelApp/DesignSystem/BundleImage.h"
+#include "SorvelApp/DesignSystem/SorvelAppTile.h"
+#include "SorvelApp/DesignSystem/SorvelBrandLogo.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPageHeader.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelPillButton.h"
+#include "SorvelApp/DesignSystem/SorvelProgressBar.h"
+#include "SorvelApp/DesignSystem/SorvelSheet.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
+#include "SorvelApp/DesignSystem/SorvelStepDot.h"
+#include "SorvelApp/DesignSystem/SorvelSuccessBadge.h"
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/SystemAppearance.h"
+#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SystemAppearance::instance().setColorSchemeOverride(ColorScheme::light);
+        SystemAppearance::instance().setReduceMotionOverride(false);
+    }
+    void TearDown() override {
+        SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
+        SystemAppearance::instance().setReduceMotionOverride(std::nullopt);
+        BundleImage::setResourceRoot(QString());
+    }
+};
+
+TEST(SorvelAppTile, HashesAndColoursOfNames) {
+    struct Case {
+        QString name;
+        std::uint32_t hash;
+        std::uint32_t colour;
+        QString letter;
+    };
+    const Case cases[] = {
+        {QString(), 0, 0x5752C5, QStringLiteral("?")},
+        {QStringLiteral("A"), 65, 0x7A4BB0, QStringLiteral("A")},
+        {QStringLiteral("Mail"), SorvelAppTile::nameHash(QStringLiteral("Mail")), 0x825514, QStringLiteral("M")},
+        {QStringLiteral("Safari"), SorvelAppTile::nameHash(QStringLiteral("Safari")), 0x3F6FB5, QStringLiteral("S")},
+        {QStringLiteral("Xcode"), SorvelAppTile::nameHash(QStringLiteral("Xcode")), 0xB4461F, QStringLiteral("X")},
+        {QStringLiteral("übersicht"), SorvelAppTile::nameHash(QStringLiteral("übersicht")), SorvelAppTile::fallbackColor(QStringLiteral("übersicht")).hex, QStringLiteral("Ü")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(SorvelAppTile::nameHash(c.name), c.hash);
+        EXPECT_EQ(SorvelAppTile::fallbackColor(c.name).hex, c.colour);
+        EXPECT_EQ(SorvelAppTile::letter(c.name), c.letter);
+    }
+    // "Mail" = ((77 × 31 + 97) × 31 + 105) × 31 + 108.
+    EXPECT_EQ(SorvelAppTile::nameHash(QStringLiteral("Mail")), ((77u * 31 + 97) * 31 + 105) * 31 + 108);
+    // U+00DC precomposed hashes as the single scalar 220; decomposed it is two scalars.
+    EXPECT_EQ(SorvelAppTile::nameHash(QString(QChar(0x00DC))), 220u);
+    EXPECT_EQ(SorvelAppTile::nameHash(QStringLiteral("U\u0308")), 85u * 31 + 0x308);
+    EXPECT_EQ(SorvelAppTile::letter(QStringLiteral("u\u0308ber")), QStringLiteral("U\u0308"));
+    // A long name wraps its hash modulo 2^32.
+    EXPECT_NO_THROW(SorvelAppTile::nameHash(QString(200, QLatin1Char('z'))));
+}
+
+TEST_F(ComponentTest, TilesAreDimmedAndHidden) {
+    SorvelAppTile tile(QStringLiteral("Mail"), std::nullopt, 44, true);
+    EXPECT_EQ(tile.drawnOpacity(), 0.5);
+    EXPECT_EQ(tile.sizeHint(), QSize(44, 44));
+    EXPECT_TRUE(Accessibility::isHidden(&tile));
+    tile.resize(44, 44);
+    const QImage image = test::render(&tile);
+    const QColor sampled = test::pixelAt(image, 3, 22);
+    EXPECT_NEAR(sampled.alphaF(), 0.5, 0.02);
+}
+
+TEST(SorvelProgressBar, FillWidths) {
+    struct Case {
+        double fraction, width, height, expected;
+    };
+    const Case cases[] = {{0.5, 200, 8, 100}, {0, 200, 8, 8}, {-0.3, 200, 8, 8}, {1.5, 200, 8, 200}, {1, 320, 6, 320}, {0.01, 200, 8, 8}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(SorvelProgressBar::fillWidth(c.fraction, c.width, c.height), c.expected);
+}
+
+TEST_F(ComponentTest, StatusChipTones) {
+    using Tone = SorvelStatusChip::Tone;
+    EXPECT_EQ(SorvelStatusChip::textColor(Tone::ready), SorvelPalette::green);
+    EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::ready), SorvelPalette::greenTint);
+    EXPECT_EQ(SorvelStatusChip::textColor(Tone::attention), SorvelPalette::amber);
+    EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::attention), SorvelPalette::amberTint);
+    EXPECT_EQ(SorvelStatusChip::textColor(Tone::violet), SorvelPalette::violet);
+    EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::violet), SorvelPalette::violetTint);
+    EXPECT_EQ(SorvelStatusChip::textColor(Tone::neutral), SorvelPalette::inkMuted);
+    EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::neutral), SorvelPalette::fill);
+
+    SorvelStatusChip plain(QStringLiteral("Skipped"), Tone::neutral);
+    EXPECT_EQ(plain.symbol(), nullptr);
+    SorvelStatusChip withSymbol(QStringLiteral("Ready"), Tone::ready, std::string("checkmark"));
+    ASSERT_NE(withSymbol.symbol(), nullptr);
+    EXPECT_TRUE(Accessibility::isHidden(withSymbol.symbol()));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&withSymbol)->text(QAccessible::Name), QStringLiteral("Ready"));
+}
+
+TEST_F(ComponentTest, PageHeaderEyebrow) {
+    EXPECT_EQ(SorvelPageHeader::eyebrowText(std::nullopt, QStringLiteral("Home")), std::nullopt);
+    EXPECT_EQ(SorvelPageHeader::eyebrowText(QStringLiteral("Home"), QStringLiteral("Home")), std::nullopt);
+    EXPECT_EQ(SorvelPageHeader::eyebrowText(QStringLiteral("Move to SSD"), QStringLiteral("Moved items")),
+              QStringLiteral("MOVE TO SSD"));
+
+    QWidget root;
+    auto* header = new SorvelPageHeader(QStringLiteral("Moved items"), QStringLiteral("What was moved"), &root);
+    EXPECT_FALSE(header->eyebrow()->isVisibleTo(&root));
+    Environment::setSectionTitle(&root, QStringLiteral("Move to SSD"));
+    EXPECT_TRUE(header->eyebrow()->isVisibleTo(&root));
+    EXPECT_EQ(header->eyebrow()->text(), QStringLiteral("MOVE TO SSD"));
+    EXPECT_TRUE(Accessibility::isHidden(header->eyebrow()));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(header->title())->role(), QAccessible::Heading);
+    Environment::setTextScale(&root, 1.3);
+    EXPECT_EQ(header->title()->font().pixelSize(), 24);
+    EXPECT_EQ(header->subtitle()->font().pixelSize(), 17);
+    EXPECT_EQ(header->eyebrow()->font().pixelSize(), 14);
+}
+
+TEST_F(ComponentTest, StandardButtonColoursFollowTheScheme) {
+    QWidget root;
+    auto* primary = new SorvelButton(QStringLiteral("Scan"), true, &root);
+    auto* secondary = new SorvelButton(QStringLiteral("Cancel"), false, &root);
+    EXPECT_EQ(primary->fillColor(), QColor(0x57, 0x52, 0xC5));
+    EXPECT_EQ(primary->labelColor(), QColor(Qt::white));
+    EXPECT_EQ(primary->borderColor(), std::nullopt);
+    EXPECT_EQ(secondary->fillColor(), SorvelPalette::card.resolve(ColorScheme::light));
+    EXPECT_EQ(secondary->borderColor(), SorvelPalette::line.resolve(ColorScheme::light));
+    Environment::setColorScheme(&root, ColorScheme::dark);
+    EXPECT_EQ(primary->fillColor(), QColor(0xA8, 0x9A, 0xED));
+    EXPECT_EQ(primary->labelColor(), QColor(0x20, 0x1A, 0x3B));
+    primary->setEnabled(false);
+    secondary->setEnabled(false);
+    EXPECT_EQ(primary->drawnOpacity(), 0.45);
+    EXPECT_EQ(secondary->drawnOpacity(), 0.45);
+}
+
+TEST_F(ComponentTest, PillButtonLooks) {
+    QWidget root;
+    root.resize(300, 100);
+    auto* primary = new SorvelPillButton(QStringLiteral("Start"), true, false, &root);
+    auto* secondary = new SorvelPillButton(QStringLiteral("Review"), false, false, &root);
+    secondary->move(0, 50);
+    root.show();
+    EXPECT_EQ(primary->fillColor(), SorvelPalette::violetFill.resolve(ColorScheme::light));
+    EXPECT_EQ(primary->labelColor(), SorvelPalette::raised.resolve(ColorScheme::light));
+    EXPECT_TRUE(primary->hasShadow());
+    EXPECT_EQ(secondary->fillColor(), SorvelPalette::card.resolve(ColorScheme::light));
+    EXPECT_EQ(secondary->borderColor(), SorvelPalette::lavender.resolve(ColorScheme::light));
+    // Hovering softens a secondary button's fill, and changes nothing on a primary one.
+    QEvent enter(QEvent::HoverEnter);
+    QCoreApplication::sendEvent(secondary, &enter);
+    QCoreApplication::sendEvent(primary, &enter);
+    EXPECT_EQ(secondary->fillColor(), SorvelPalette::fill.resolve(ColorScheme::light));
+    EXPECT_EQ(primary->fillColor(), SorvelPalette::violetFill.resolve(ColorScheme::light));
+    // Disabled: muted violet with white text and no shadow; the secondary keeps its card and line,
+    // its text at 45 %, even while hovered.
+    primary->setEnabled(false);
+    secondary->setEnabled(false);
+    EXPECT_EQ(primary->fillColor(), SorvelPalette::violetMuted.resolve(ColorScheme::light));
+    EXPECT_EQ(primary->labelColor(), QColor(Qt::white));
+    EXPECT_FALSE(primary->hasShadow());
+    EXPECT_EQ(primary->graphicsEffect(), nullptr);
+    EXPECT_EQ(secondary->fillColor(), SorvelPalette::card.resolve(ColorScheme::light));
+    EXPECT_NEAR(secondary->labelColor().alphaF(), 0.45, 0.01);
+    QTest::mousePress(primary, Qt::LeftButton, {}, primary->rect().center());
+    EXPECT_EQ(primary->drawnScale(), 1.0);
+    EXPECT_EQ(SorvelPillButton(QStringLiteral("x"), true, true).minimumSizeHint().height(), 30);
+}
+
+TEST_F(ComponentTest, LinksFadeWhilePressed) {
+    SorvelLinkButton link(QStringLiteral("Learn more"));
+    EXPECT_EQ(link.labelFont().pixelSize(), 11);
+    EXPECT_EQ(link.labelColor(), SorvelPalette::violet.resolve(ColorScheme::light));
+    link.resize(link.sizeHint());
+    QTest::mousePress(&link, Qt::LeftButton, {}, link.rect().center());
+    EXPECT_EQ(link.drawnOpacity(), 0.6);
+    QTest::mouseRelease(&link, Qt::LeftButton, {}, link.rect().center());
+    EXPECT_EQ(link.drawnOpacity(), 1.0);
+    std::unique_ptr<SorvelLinkButton> textLink(SorvelLinkButton::textLink(QStringLiteral("Open"), SorvelPalette::coralInk, 13));
+    EXPECT_EQ(textLink->labelFont().weight(), QFont::DemiBold);
+    EXPECT_EQ(textLink->sizeHint().height(), qCeil(QFontMetricsF(textLink->labelFont()).height() + 8));
+}
+
+TEST_F(ComponentTest, CheckBoxAndItsToggle) {
+    SorvelCheckBox off(false);
+    EXPECT_EQ(off.fillColor(), std::nullopt);
+    EXPECT_EQ(off.outlineColor(), SorvelPalette::lavenderLine.resolve(ColorScheme::light));
+    SorvelCheckBox on(true);
+    EXPECT_EQ(on.fillColor(), SorvelPalette::violetFill.resolve(ColorScheme::light));
+    EXPECT_EQ(on.sizeHint(), QSize(20, 20));
+    EXPECT_TRUE(Accessibility::isHidden(&on));
+
+    SorvelCheckBoxToggle toggle(QStringLiteral("Empty the Trash"));
+    toggle.resize(toggle.sizeHint());
+    toggle.show();
+    test::processEvents();
+    // A click on the label toggles too.
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, toggle.label()->geometry().center());
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(toggle.checkBox()->isOn());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&toggle);
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Empty the Trash"));
+    EXPECT_TRUE(accessible->state().checked);
+    toggle.setEnabled(false);
+    EXPECT_EQ(toggle.drawnOpacity(), 0.5);
+    // Its label is drawn in the scheme's ink, not in a button's text colour.
+    Environment::setColorScheme(&toggle, ColorScheme::dark);
+    EXPECT_EQ(toggle.label()->foregroundRole(), QPalette::WindowText);
+    EXPECT_EQ(toggle.label()->palette().color(QPalette::WindowText), SorvelPalette::ink.resolve(ColorScheme::dark));
+}
+
+TEST_F(ComponentTest, StepDotStates) {
+    SorvelStepDot todo(SorvelStepState::todo);
+    EXPECT_EQ(todo.centreText(), QString());
+    SorvelStepDot numbered(SorvelStepState::todo, 3);
+    EXPECT_EQ(numbered.centreText(), QStringLiteral("3"));
+    SorvelStepDot now(SorvelStepState::now);
+    EXPECT_FALSE(now.showsSpinner());
+    EXPECT_EQ(now.centreText(), QString());
+    SorvelStepDot spinning(SorvelStepState::now, 2, true);
+    EXPECT_TRUE(spinning.showsSpinner());
+    EXPECT_EQ(spinning.centreText(), QString());
+    EXPECT_EQ(spinning.sizeHint(), QSize(22, 22));
+    spinning.resize(22, 22);
+    EXPECT_EQ(spinning.spinner()->geometry(), QRect(3, 3, 16, 16));
+    spinning.setState(SorvelStepState::done);
+    EXPECT_FALSE(spinning.showsSpinner());
+    EXPECT_TRUE(Accessibility::isHidden(&spinning));
+
+    // Colours sampled from the drawn dots.
+    for (auto [state, colour] : {std::pair{SorvelStepState::done, SorvelPalette::greenFill},
+                                 std::pair{SorvelStepState::wait, SorvelPalette::amberTint},
+                                 std::pair{SorvelStepState::now, SorvelPalette::violetTint}}) {
+        SorvelStepDot dot(state);
+        dot.resize(22, 22);
+        EXPECT_TRUE(test::near(test::pixelAt(test::render(&dot), 5, 11), colour.resolve(ColorScheme::light)));
+    }
+}
+
+TEST_F(ComponentTest, TheSuccessBadgeDrawsItsDiscWhenShown) {
+    EXPECT_EQ(SorvelSuccessBadge::halo(0), (SorvelSuccessBadge::Layer{0.7, 0.55}));
+    EXPECT_EQ(SorvelSuccessBadge::halo(1), (SorvelSuccessBadge::Layer{1.9, 0.0}));
+    EXPECT_EQ(SorvelSuccessBadge::disc(0), (SorvelSuccessBadge::Layer{0.4, 0.0}));
+    EXPECT_EQ(SorvelSuccessBadge::disc(1), (SorvelSuccessBadge::Layer{1.0, 1.0}));
+    QWidget host;
+    auto* badge = new SorvelSuccessBadge(SorvelPalette::greenFill, 44, &host);
+    badge->setGeometry(20, 20, 44, 44);
+    host.resize(84, 84);
+    badge->setProgress(1.0);
+    const QImage image = test::render(&host);
+    EXPECT_TRUE(test::near(test::pixelAt(image, 26, 42), SorvelPalette::greenFill.resolve(ColorScheme::light)));
+}
+
+TEST_F(ComponentTest, SheetWidths) {
+    auto* panelContent = new QWidget;
+    fillWidth(panelContent);
+    panelContent->setMinimumHeight(10);
+    auto* panel = new SorvelSheetPanel({panelContent});
+    auto* title = new SorvelSheetTitle(QStringLiteral("A title long enough to wrap over more than one line of this sheet"));
+    QWidget host;
+    auto* sheet = new SorvelSheet(480, {title, panel});
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sheet);
+    host.show();
+    test::processEvents();
+    EXPECT_EQ(sheet->width(), 480);
+    EXPECT_EQ(panel->width(), 424);
+    EXPECT_EQ(panelContent->width(), 392);
+    EXPECT_EQ(title->detail(), nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(title->title())->role(), QAccessible::Heading);
+    EXPECT_GT(title->title()->height(), QFontMetrics(title->title()->font()).height() * 1.5);
+    SorvelSheetTitle detailed(QStringLiteral("Title"), QStringLiteral("Detail"));
+    ASSERT_NE(detailed.detail(), nullptr);
+    EXPECT_EQ(detailed.detail()->style().lineSpacing, 2);
+}
+
+TEST_F(ComponentTest, NoticeWrapsWithItsIconAtTheTop) {
+    SorvelNotice notice(QString(40, QLatin1Char('w')).replace(QLatin1Char('w'), QStringLiteral("word ")), "lock.shield");
+    notice.resize(260, notice.heightForWidth(260));
+    notice.stackLayout()->activate();
+    EXPECT_GT(notice.text()->height(), QFontMetrics(notice.text()->font()).height() * 2);
+    EXPECT_EQ(notice.icon()->y(), 14);
+    EXPECT_EQ(notice.text()->style().color, SorvelPalette::inkMuted);
+}
+
+TEST(SorvelSymbols, EveryNamedSymbolHasAnIcon) {
+    for (const SymbolEntry& entry : SorvelSymbols::table()) {
+        SCOPED_TRACE(std::string(entry.name));
+        const QImage image = SorvelSymbols::render(entry.name, 24, Qt::red, 2.0);
+        ASSERT_FALSE(image.isNull());
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y) {
+            for (int x = 0; x < image.width() && !drawn; ++x) drawn = image.pixelColor(x, y).alpha() > 200;
+        }
+        EXPECT_TRUE(drawn);
+    }
+    EXPECT_FALSE(SorvelSymbols::resourcePath("no.such.symbol"));
+    EXPECT_TRUE(SorvelSymbols::render("no.such.symbol", 24, Qt::red).isNull());
+}
+
+TEST_F(ComponentTest, BrandLogoPlatesAndFallbacks) {
+    using Style = SorvelBrandLogoStyle;
+    using Contrast = SorvelBrandContrast;
+    EXPECT_TRUE(SorvelBrandLogo::isPlated(Style::wordmark, Contrast::light, ColorScheme::light));
+    EXPECT_FALSE(SorvelBrandLogo::isPlated(Style::wordmark, Contrast::automatic, ColorScheme::light));
+    EXPECT_TRUE(SorvelBrandLogo::isPlated(Style::wordmark, Contrast::automatic, ColorScheme::dark));
+    EXPECT_FALSE(SorvelBrandLogo::isPlated(Style::mark, Contrast::light, ColorScheme::dark));
+    EXPECT_EQ(SorvelBrandLogo::plateOpacity(ColorScheme::dark), 0.92);
+    EXPECT_EQ(SorvelBrandLogo::plateOpacity(ColorScheme::light), 0.96);
+
+    QWidget root;
+    auto* wordmark = new SorvelBrandLogo(Style::wordmark, Contrast::light, true, &root);
+    wordmark->setGeometry(0, 0, 150, 48);
+    auto* mark = new SorvelBrandLogo(Style::mark, Contrast::automatic, false, &root);
+    mark->setGeometry(0, 60, 30, 30);
+    EXPECT_TRUE(wordmark->picture().has_value());
+    EXPECT_TRUE(mark->picture().has_value());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(wordmark)->text(QAccessible::Name), QStringLiteral("Sorvel"));
+    EXPECT_TRUE(Accessibility::isHidden(mark));
+    EXPECT_FALSE(Accessibility::isHidden(wordmark));
+    // The plate shows white behind the wordmark's margin.
+    QImage image = test::render(&root);
+    EXPECT_TRUE(test::near(test::pixelAt(image, 75, 2), QColor(255, 255, 255, 245), 4));
+
+    // Without the images: the name in dark ink on the plate, the violet paw print for the mark.
+    QTemporaryDir empty;
+    BundleImage::setResourceRoot(empty.path());
+    EXPECT_FALSE(wordmark->picture().has_value());
+    EXPECT_EQ(wordmark->fallbackTextColor(), QColor(0x30, 0x2E, 0x45));
+    SorvelBrandLogo unplated(Style::wordmark, Contrast::automatic, true);
+    Environment::setColorScheme(&unplated, ColorScheme::light);
+    EXPECT_EQ(unplated.fallbackTextColor(), SorvelPalette::ink.resolve(ColorScheme::light));
+    image = test::render(&root);
+    bool violet = false;
+    for (int y = 62; y < 88 && !violet; ++y) {
+        for (int x = 2; x < 28 && !violet; ++x) violet = test::near(test::pixelAt(image, x, y), SorvelPalette::violet.resolve(ColorScheme::light), 2);
+    }
+    EXPECT_TRUE(violet);
+}
+
+}  // namespace
+}  // namespace sorvel
+

@@ -1,0 +1,427 @@
+#include "SorvelApp/Frame/SorvelMainApp.h"
+
+#include "SorvelApp/DesignSystem/BundleImage.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
+#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/Frame/FolderScanSession.h"
+#include "SorvelApp/Frame/HomeScanActivity.h"
+#include "SorvelApp/Frame/LaunchScan.h"
+#include "SorvelApp/Frame/MenuBarExtra.h"
+#include "SorvelApp/Frame/OperationLockPublisher.h"
+#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Frame/SorvelAppDelegate.h"
+#include "SorvelApp/Frame/SorvelInputModality.h"
+#include "SorvelApp/Frame/SorvelMenuCommands.h"
+#include "SorvelApp/Frame/SorvelShell.h"
+#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/SystemAppearance.h"
+#include "SorvelApp/Toolkit/UserDefaultBinding.h"
+#include "platform/UserDefaults.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QIcon>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cstdlib>
+
+namespace sorvel {
+
+namespace {
+
+// The main window: its close goes through the quit guard, and each showing runs the launch task.
+class SorvelMainWindow : public QMainWindow {
+public:
+    std::function<bool()> mayClose;
+    std::function<void()> shown;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (mayClose && !mayClose()) {
+            event->ignore();
+            return;
+        }
+        QMainWindow::closeEvent(event);
+    }
+    void showEvent(QShowEvent* event) override {
+        QMainWindow::showEvent(event);
+        if (shown) shown();
+    }
+};
+
+// A window's root: the user's text size and reduced-motion setting below it.
+void applyPreferences(QWidget* root, UserDefaults& defaults) {
+    SorvelTextSizePreference::apply(root, defaults);
+    SorvelReducedMotionPreference::apply(root, defaults);
+}
+
+// The menu bar in the window's colours.
+void styleMenuBar(QMenuBar* bar, ColorScheme scheme) {
+    const QColor canvas = SorvelPalette::canvas.resolve(scheme);
+    const QColor ink = SorvelPalette::ink.resolve(scheme);
+    const QColor tint = SorvelPalette::violetTint.resolve(scheme);
+    const QColor line = SorvelPalette::line.resolve(scheme);
+    bar->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %4; padding: 2px 6px; }"
+                                      "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }"
+                                      "QMenuBar::item:selected { background: %3; }")
+                           .arg(canvas.name(), ink.name(), tint.name(), line.name()));
+}
+
+}  // namespace
+
+SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      lockPublisher_(std::make_unique<OperationLockPublisher>(lock_, services_.notifications)),
+      delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry.telemetry(),
+                                                    services_.notifications, services_.arguments)),
+      commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
+      menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults)) {
+    delegate_->activateApplication = [this] { openWindow("main"); };
+    commands_->openSettings = [this] { openSettings(); };
+    commands_->quit = [this] { delegate_->requestQuit(); };
+    menuBarExtra_->openMainWindow = [this] { openWindow("main"); };
+
+    UserDefaultBinding::bind(this, services_.defaults, std::string(appearanceKey),
+                             [](const UserDefaultBinding& binding) { applyAppearance(binding.stringValue()); });
+    for (std::string_view key : {onboardingVersionKey, onboardingReplayKey}) {
+        UserDefaultBinding::bind(this, services_.defaults, std::string(key),
+                                 [this](const UserDefaultBinding&) { updateOnboarding(); });
+    }
+    if (services_.session) connect(services_.session, &FolderScanSession::changed, this, [this] { updateMenuState(); });
+    if (services_.homeScan) {
+        connect(services_.homeScan, &HomeScanActivity::scanningChanged, this, [this] {
+            if (!services_.homeScan->scanning() && hooks_.recordHomeScan) hooks_.recordHomeScan();
+        });
+    }
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_->flushTelemetry(); });
+}
+
+SorvelMainApp::~SorvelMainApp() {
+    for (auto& [identifier, window] : windows_) delete window.data();
+    SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
+}
+
+SorvelMainApp::Services SorvelMainApp::standardServices(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    return Services{
+        .defaults = UserDefaults::standard(),
+        .notifications = NotificationCenter::defaultCenter(),
+        .telemetry = SorvelTelemetryPublisher::shared(),
+        .storage = SorvelStorageStatusStore::shared(),
+        .inputModality = SorvelInputModality::shared(),
+        .arguments = std::move(arguments),
+        .environment = [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        },
+    };
+}
+
+void SorvelMainApp::run() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    menuBarExtra_->makePanelContent = hooks_.makeMenuBarPanel;
+    if (const auto mark = bundleImage(QStringLiteral("SorvelMark"), QStringLiteral("Sorvel/Brand"), 2.0)) {
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*mark)));
+    }
+    openWindow("main");
+    QTimer::singleShot(0, this, [this] { delegate_->finishLaunching(); });
+}
+
+// MARK: Appearance and onboarding
+
+WindowSize SorvelMainApp::defaultMainWindowSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return MainWindowPlacement::defaultSize(std::nullopt);
+    const QRect visible = screen->availableGeometry();
+    return MainWindowPlacement::defaultSize(WindowSize{static_cast<double>(visible.width()),
+                                                       static_cast<double>(visible.height())});
+}
+
+std::optional<ColorScheme> SorvelMainApp::preferredColorScheme(const std::optional<std::string>& stored) {
+    const std::string value = stored.value_or("system");
+    if (value == "system") return std::nullopt;
+    return value == "dark" ? ColorScheme::dark : ColorScheme::light;
+}
+
+void SorvelMainApp::applyAppearance(const std::optional<std::string>& stored) {
+    SystemAppearance::instance().setColorSchemeOverride(preferredColorScheme(stored));
+}
+
+bool SorvelMainApp::onboardingRequested(const UserDefaults& defaults) {
+    const bool finished = defaults.object(onboardingVersionKey) && defaults.integerForKey(onboardingVersionKey) >= 1;
+    return !finished || defaults.boolForKey(onboardingReplayKey);
+}
+
+bool SorvelMainApp::onboardingShowing() const {
+    return static_cast<bool>(hooks_.makeOnboardingOverlay) && onboardingRequested(services_.defaults);
+}
+
+void SorvelMainApp::updateOnboarding() {
+    const bool showing = onboardingShowing();
+    if (shell_) {
+        // Covered: no control reacts, no screen is active, assistive technologies skip it.
+        shell_->setPresented(!showing);
+        shell_->setEnabled(!showing);
+        Accessibility::setHidden(shell_, showing);
+    }
+    if (rootContent_) {
+        if (showing && !overlay_) {
+            overlay_ = hooks_.makeOnboardingOverlay();
+            if (overlay_) {
+                auto* stack = static_cast<QStackedLayout*>(rootContent_->layout());
+                stack->addWidget(overlay_);
+                overlay_->raise();
+            }
+        } else if (!showing && overlay_) {
+            overlay_->hide();
+            overlay_->deleteLater();
+            overlay_ = nullptr;
+        }
+    }
+    updateMenuState();
+}
+
+void SorvelMainApp::updateMenuState() {
+    MenuCommandState state;
+    state.onboardingShowing = onboardingShowing();
+    state.folderScanAvailable = services_.session != nullptr;
+    state.homeScanAvailable = services_.homeScan != nullptr;
+    if (FolderScanSession* session = services_.session) {
+        state.exploreActive = session->exploreActive();
+        state.selection = session->selection();
+        state.scanRootID = session->scanRootID();
+        state.isScanning = session->isScanning();
+    }
+    commands_->setState(state);
+}
+
+void SorvelMainApp::finishOnboarding(bool startScan) {
+    const bool scanNow = startScan && !lock_.busy() && services_.homeScan != nullptr && !services_.homeScan->scanning();
+    services_.telemetry.telemetry().track(
+        TelemetryEvent::onboardingCompleted,
+        {{"route", SorvelTelemetryProperty::text(startScan ? "start_scan" : "explore")}});
+    services_.notifications.post(NotificationName::sorvelNavigate, std::string("overview"));
+    services_.defaults.set(onboardingVersionKey, PropertyListValue(1));
+    services_.defaults.set(onboardingReplayKey, PropertyListValue(false));
+    if (scanNow) services_.homeScan->startScan();
+}
+
+// MARK: Windows
+
+QWidget* SorvelMainApp::existingWindow(std::string_view identifier) const {
+    const auto found = windows_.find(identifier);
+    return found == windows_.end() ? nullptr : found->second.data();
+}
+
+SorvelShell* SorvelMainApp::shell() const { return shell_.data(); }
+
+QWidget* SorvelMainApp::onboardingOverlay() const { return overlay_.data(); }
+
+QMainWindow* SorvelMainApp::mainWindow() const { return qobject_cast<QMainWindow*>(existingWindow("main")); }
+
+QWidget* SorvelMainApp::openWindow(std::string_view identifier) {
+    QWidget* window = existingWindow(identifier);
+    if (window == nullptr) {
+        if (identifier == "main") {
+            window = makeMainWindow();
+        } else if (identifier == "settings") {
+            window = makeSettingsWindow();
+        } else if (identifier == "menu-bar-settings") {
+            window = makeMenuBarSettingsWindow();
+        } else if (identifier == "acknowledgements") {
+            window = makeAcknowledgementsWindow();
+        } else {
+            return nullptr;
+        }
+        window->setObjectName(QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size())));
+        windows_[std::string(identifier)] = window;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QWidget* SorvelMainApp::makeMainWindow() {
+    auto* window = new SorvelMainWindow;
+    window->setWindowTitle(QStringLiteral("Sorvel"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+
+    ShellServices shellServices{
+        .defaults = services_.defaults,
+        .notifications = services_.notifications,
+        .telemetry = services_.telemetry,
+        .operationLock = *lockPublisher_,
+        .storage = services_.storage,
+        .inputModality = services_.inputModality,
+        .session = services_.session,
+        .cleanup = services_.cleanup,
+        .homeScan = services_.homeScan,
+        .openSettings = [this] { openSettings(); },
+    };
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("root-content"));
+    auto* stack = new QStackedLayout(root);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    shell_ = new SorvelShell(std::move(shellServices), true);
+    stack->addWidget(shell_);
+    root->setMinimumSize(1040, 600);
+    applyPreferences(root, services_.defaults);
+    rootContent_ = root;
+    window->setCentralWidget(root);
+
+    QMenuBar* bar = window->menuBar();
+    commands_->install(bar);
+    styleMenuBar(bar, Environment::of(shell_).colorScheme);
+    connect(shell_, &SorvelShell::sectionChanged, this, [this] { updateMenuState(); });
+    connect(&SystemAppearance::instance(), &SystemAppearance::changed, bar,
+            [bar] { styleMenuBar(bar, SystemAppearance::instance().colorScheme()); });
+
+    const WindowSize size = defaultMainWindowSize();
+    window->resize(static_cast<int>(size.width), static_cast<int>(size.height));
+
+    window->mayClose = [this] {
+        // With the menu-bar extra the application lives on without its window.
+        if (menuBarExtra_->isInserted() && menuBarExtra_->trayIcon() != nullptr) return true;
+        return delegate_->requestQuit();
+    };
+    window->shown = [this] { QTimer::singleShot(0, this, [this] { launchTask(); }); };
+
+    updateOnboarding();
+    return window;
+}
+
+QWidget* SorvelMainApp::makeSettingsWindow() {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setWindowTitle(QStringLiteral("Sorvel Settings"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new View;
+    content->setObjectName(QStringLiteral("settings-content"));
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget* page = hooks_.makeSettingsContent ? hooks_.makeSettingsContent() : nullptr;
+    contentLayout->addWidget(page != nullptr ? page : makeTitledEmptyPage(QStringLiteral("Settings")));
+    layout->addWidget(content);
+    applyPreferences(window, services_.defaults);
+    window->setAutoFillBackground(true);
+    window->setMinimumSize(600, 600);
+    window->resize(900, 860);
+    return window;
+}
+
+QWidget* SorvelMainApp::makeMenuBarSettingsWindow() {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setWindowTitle(QStringLiteral("Sorvel Settings · Menu bar"));
+    auto* content = new Box(Box::Axis::vertical, Qt::AlignLeft, 0);
+    content->setObjectName(QStringLiteral("menu-bar-settings-content"));
+    content->background(SorvelPalette::card);
+    Environment::setForeground(content, SorvelPalette::ink);
+
+    auto* toggle = new SorvelSwitchToggle(QStringLiteral("Show Sorvel in the menu bar"), SorvelPalette::violet);
+    toggle->setObjectName(QStringLiteral("menu-bar-switch"));
+    UserDefaultBinding::bind(toggle, services_.defaults, std::string(menuBarMonitorKey),
+                             [toggle](const UserDefaultBinding& binding) { toggle->setOn(binding.boolValue(false)); });
+    connect(toggle, &QAbstractButton::toggled, this,
+            [this](bool on) { services_.defaults.set(menuBarMonitorKey, PropertyListValue(on)); });
+    content->add(fillWidth(padded(toggle, Edges::all(20))));
+    auto* divider = new Box(Box::Axis::vertical, {}, 0);
+    divider->background(SorvelPalette::line);
+    divider->setFixedHeight(1);
+    content->add(fillWidth(divider));
+    if (hooks_.makeMenuBarPreferences) {
+        if (QWidget* preferences = hooks_.makeMenuBarPreferences()) content->add(fillWidth(preferences));
+    }
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    applyPreferences(window, services_.defaults);
+    window->setFixedWidth(520);
+    window->adjustSize();
+    return window;
+}
+
+QWidget* SorvelMainApp::makeAcknowledgementsWindow() {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setWindowTitle(QStringLiteral("Acknowledgements"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* page = hooks_.makeAcknowledgementsContent ? hooks_.makeAcknowledgementsContent() : nullptr;
+    layout->addWidget(page != nullptr ? page : makeTitledEmptyPage(QStringLiteral("Acknowledgements")));
+    applyPreferences(window, services_.defaults);
+    window->resize(860, 600);
+    return window;
+}
+
+// MARK: Launch
+
+void SorvelMainApp::launchTask() {
+    // 1. The menu bar's storage monitor, when the extra is on.
+    if (services_.defaults.boolForKey(menuBarMonitorKey) && hooks_.startStorageMonitor) hooks_.startStorageMonitor();
+
+    // 2. A main window that opened at its narrow launch size grows to the default size.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double limit = MainWindowPlacement::heightLimit(
+        screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt);
+    const WindowSize preferred = defaultMainWindowSize();
+    QTimer::singleShot(0, this, [this, limit, preferred] {
+        placeMainWindow(MainWindowPlacement::launchWidth, limit, preferred);
+    });
+
+    // 3. The quit guard watches the one-operation lock from now on; the updater starts.
+    delegate_->setOperationLock(&lock_);
+    if (hooks_.startUpdater) hooks_.startUpdater();
+
+    // 4, 5. The cleanup engine's privileged removal, and the administrator helper on the same lock.
+    if (hooks_.installPrivilegedRemoval) hooks_.installPrivilegedRemoval();
+    if (hooks_.shareOperationLockWithHelper) hooks_.shareOperationLockWithHelper();
+
+    // 6. Once per process: the scan-report mode, else the folder named at launch.
+    if (launchScanHandled_) return;
+    launchScanHandled_ = true;
+    if (hooks_.runScanReportIfRequested && hooks_.runScanReportIfRequested()) return;
+    scanLaunchPath();
+}
+
+void SorvelMainApp::scanLaunchPath() {
+    const std::optional<std::string> environmentPath =
+        services_.environment ? services_.environment("SORVEL_SCAN_PATH") : std::nullopt;
+    FolderScanSession* session = services_.session;
+    LaunchScan::scanLaunchPath(services_.arguments, environmentPath, [session](const FileURL& folder) {
+        if (session != nullptr) session->startScan(folder);
+    });
+}
+
+void SorvelMainApp::placeMainWindow(double width, double heightLimit, WindowSize preferred) {
+    QMainWindow* window = mainWindow();
+    if (window == nullptr || !window->isVisible()) return;
+    QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect visible = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const auto grown = MainWindowPlacement::grownFrame(
+        WindowRect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())},
+        WindowRect{double(visible.x()), double(visible.y()), double(visible.width()), double(visible.height())}, width,
+        heightLimit, preferred);
+    if (!grown) return;
+    window->move(static_cast<int>(grown->x), static_cast<int>(grown->y));
+    window->resize(static_cast<int>(grown->width) - (frame.width() - window->width()),
+                   static_cast<int>(grown->height) - (frame.height() - window->height()));
+}
+
+}  // namespace sorvel

@@ -1,0 +1,152 @@
+// The application: it owns the application-wide pieces of the frame (the one-operation lock, the delegate,
+// the menu commands, the menu-bar extra) and declares its windows: the main window ("main") with the shell
+// and the first-run guide over it, the settings window ("settings"), the menu-bar settings window
+// ("menu-bar-settings") and the acknowledgements window ("acknowledgements"). Controllers of later screens
+// are handed in where they exist; the places they plug into are named hooks.
+#pragma once
+
+#include "SorvelApp/Frame/MainWindowPlacement.h"
+#include "SorvelApp/Frame/OperationLock.h"
+#include "SorvelApp/Frame/ShellServices.h"
+#include "SorvelApp/Toolkit/DynamicColor.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QMainWindow;
+
+namespace sorvel {
+
+class MenuBarExtra;
+class OperationLockPublisher;
+class SorvelAppDelegate;
+class SorvelMenuCommands;
+class SorvelShell;
+
+class SorvelMainApp : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::string_view onboardingVersionKey = "onboardingCompletedVersion";
+    static constexpr std::string_view onboardingReplayKey = "onboardingReplayRequested";
+    static constexpr std::string_view appearanceKey = "appearance";
+    static constexpr std::string_view menuBarMonitorKey = "menuBarMonitor";
+
+    struct Services {
+        UserDefaults& defaults;
+        NotificationCenter& notifications;
+        SorvelTelemetryPublisher& telemetry;
+        SorvelStorageStatusStore& storage;
+        SorvelInputModality& inputModality;
+        // The process's arguments, the program's path first.
+        std::vector<std::string> arguments;
+        // Reads an environment variable; none when it is not set.
+        std::function<std::optional<std::string>(const char* name)> environment;
+        // The controllers of later screens; null until their issues create them.
+        FolderScanSession* session = nullptr;
+        CleanupActivity* cleanup = nullptr;
+        HomeScanActivity* homeScan = nullptr;
+    };
+
+    // What later issues plug in; each does nothing (or has no content) while empty.
+    struct Hooks {
+        // The first-run guide laid over the shell; while empty no guide shows.
+        std::function<QWidget*()> makeOnboardingOverlay;
+        // The settings window's tabs.
+        std::function<QWidget*()> makeSettingsContent;
+        // The menu-bar panel, and the meter and warning settings under the menu-bar switch.
+        std::function<QWidget*()> makeMenuBarPanel;
+        std::function<QWidget*()> makeMenuBarPreferences;
+        // The acknowledgements window's notices.
+        std::function<QWidget*()> makeAcknowledgementsContent;
+        // Launch task steps: the menu bar's storage monitor, the updater, the cleanup engine's
+        // privileged removal and the administrator helper's share of the one-operation lock.
+        std::function<void()> startStorageMonitor;
+        std::function<void()> startUpdater;
+        std::function<void()> installPrivilegedRemoval;
+        std::function<void()> shareOperationLockWithHelper;
+        // The command-line scan-report mode: true when it took over the launch.
+        std::function<bool()> runScanReportIfRequested;
+        // A Home scan result reached the menu bar's stored summary.
+        std::function<void()> recordHomeScan;
+    };
+
+    explicit SorvelMainApp(Services services, QObject* parent = nullptr);
+    ~SorvelMainApp() override;
+
+    // The process's services: the standard user defaults, the default notification centre, the shared
+    // telemetry, storage store and input-modality monitor, the real arguments and environment.
+    static Services standardServices(int argc, char** argv);
+
+    Hooks& hooks() { return hooks_; }
+
+    // Shows the main window; the delegate's launch work follows once the event loop runs.
+    void run();
+
+    // At most 1280 x 820, within the primary screen's visible area.
+    static WindowSize defaultMainWindowSize();
+    // "system" (and no setting) follows the desktop: none; "dark" is dark; anything else is light.
+    static std::optional<ColorScheme> preferredColorScheme(const std::optional<std::string>& stored);
+    // Sets the application-wide appearance for every window.
+    static void applyAppearance(const std::optional<std::string>& stored);
+    // The defaults ask for the first-run guide: not finished (version below 1), or a replay requested.
+    static bool onboardingRequested(const UserDefaults& defaults);
+    // The guide is showing: asked for, and there is a guide to show.
+    bool onboardingShowing() const;
+
+    // Opens (creating it on first use) and raises the window with that identifier; nullptr for an
+    // unknown one.
+    QWidget* openWindow(std::string_view identifier);
+    // The window with that identifier if it has been created.
+    QWidget* existingWindow(std::string_view identifier) const;
+    void openSettings() { openWindow("settings"); }
+
+    QMainWindow* mainWindow() const;
+    SorvelShell* shell() const;
+    SorvelAppDelegate& delegate() const { return *delegate_; }
+    OperationLock& operationLock() { return lock_; }
+    OperationLockPublisher& operationLockPublisher() const { return *lockPublisher_; }
+    SorvelMenuCommands& commands() const { return *commands_; }
+    MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
+    QWidget* onboardingOverlay() const;
+
+    // The main window's launch task: runs each time its content is shown; the launch scan once only.
+    void launchTask();
+    bool launchScanHandled() const { return launchScanHandled_; }
+    // The end of the first-run guide; startScan: the user chose to start a scan.
+    void finishOnboarding(bool startScan);
+
+private:
+    QWidget* makeMainWindow();
+    QWidget* makeSettingsWindow();
+    QWidget* makeMenuBarSettingsWindow();
+    QWidget* makeAcknowledgementsWindow();
+    void placeMainWindow(double width, double heightLimit, WindowSize preferred);
+    void updateOnboarding();
+    void updateMenuState();
+    void scanLaunchPath();
+
+    Services services_;
+    Hooks hooks_;
+    OperationLock lock_;
+    std::unique_ptr<OperationLockPublisher> lockPublisher_;
+    std::unique_ptr<SorvelAppDelegate> delegate_;
+    std::unique_ptr<SorvelMenuCommands> commands_;
+    std::unique_ptr<MenuBarExtra> menuBarExtra_;
+    std::map<std::string, QPointer<QWidget>, std::less<>> windows_;
+    QPointer<SorvelShell> shell_;
+    QPointer<QWidget> overlay_;
+    QPointer<QWidget> rootContent_;
+    bool launchScanHandled_ = false;
+};
+
+}  // namespace sorvel

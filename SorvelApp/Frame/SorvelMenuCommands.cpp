@@ -1,0 +1,128 @@
+#include "SorvelApp/Frame/SorvelMenuCommands.h"
+
+#include "SorvelApp/Frame/NotificationCenter.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <string>
+
+namespace sorvel {
+
+namespace {
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+}  // namespace
+
+SorvelMenuCommands::SorvelMenuCommands(NotificationCenter& notifications, QObject* parent)
+    : QObject(parent), notifications_(notifications) {}
+
+void SorvelMenuCommands::install(QMenuBar* bar) {
+    // File: the open command, then the platform's Settings and Quit.
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    openFolder_ = file->addAction(QStringLiteral("Open Folder or Volume…"));
+    openFolder_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(openFolder_, &QAction::triggered, this,
+            [this] { notifications_.post(NotificationName::sorvelRequestOpenPanel); });
+    file->addSeparator();
+    QAction* settings = file->addAction(QStringLiteral("Settings…"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, [this] {
+        if (openSettings) openSettings();
+    });
+    file->addSeparator();
+    QAction* quitItem = file->addAction(QStringLiteral("Quit Sorvel"));
+    quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitItem->setMenuRole(QAction::QuitRole);
+    connect(quitItem, &QAction::triggered, this, [this] {
+        if (quit) quit();
+    });
+
+    QMenu* scan = bar->addMenu(QStringLiteral("Scan"));
+    scanForTemporaryFiles_ = scan->addAction(QStringLiteral("Scan for Temporary Files"));
+    scanForTemporaryFiles_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    connect(scanForTemporaryFiles_, &QAction::triggered, this, [this] {
+        // Home first, then the scan.
+        navigate(SorvelSection::overview);
+        notifications_.post(NotificationName::sorvelHomeScanCommand, std::string("start"));
+    });
+    cancelScan_ = scan->addAction(QStringLiteral("Cancel Scan"));
+    cancelScan_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
+    connect(cancelScan_, &QAction::triggered, this,
+            [this] { notifications_.post(NotificationName::sorvelHomeScanCommand, std::string("cancel")); });
+
+    QMenu* go = bar->addMenu(QStringLiteral("Go"));
+    std::vector<SorvelSection> order(SorvelSections::primarySections.begin(), SorvelSections::primarySections.end());
+    order.insert(order.end(), SorvelSections::toolSections.begin(), SorvelSections::toolSections.end());
+    for (std::size_t offset = 0; offset < order.size(); ++offset) {
+        const SorvelSection section = order[offset];
+        QAction* item = go->addAction(text(SorvelSections::title(section)));
+        item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(offset))));
+        connect(item, &QAction::triggered, this, [this, section] { navigate(section); });
+        goItems_.push_back(item);
+    }
+
+    QMenu* itemMenu = bar->addMenu(QStringLiteral("Item"));
+    const auto add = [this, itemMenu](const char* title, ItemMenuAction action, QList<QKeySequence> keys) {
+        QAction* item = itemMenu->addAction(QString::fromUtf8(title));
+        item->setShortcuts(keys);
+        connect(item, &QAction::triggered, this, [this, action] { postMenuAction(action); });
+        return item;
+    };
+    itemGroup_.push_back(add("Reveal in Finder", ItemMenuAction::reveal, {QKeySequence(Qt::CTRL | Qt::Key_R)}));
+    itemGroup_.push_back(add("Open", ItemMenuAction::open, {}));
+    itemGroup_.push_back(add("Get Info", ItemMenuAction::getInfo, {QKeySequence(Qt::CTRL | Qt::Key_I)}));
+    itemGroup_.push_back(add("Copy Path", ItemMenuAction::copyPath, {}));
+    itemMenu->addSeparator();
+    // The platform's own key for a permanent delete joins the Command-Delete of the original.
+    deletePermanently_ = add("Delete Permanently…", ItemMenuAction::trash,
+                             {QKeySequence(Qt::CTRL | Qt::Key_Backspace), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+
+    menus_ = {file, scan, go, itemMenu};
+    applyState();
+}
+
+void SorvelMenuCommands::setState(const MenuCommandState& state) {
+    state_ = state;
+    applyState();
+}
+
+void SorvelMenuCommands::applyState() {
+    if (openFolder_ == nullptr) return;
+    const MenuCommandAvailability available = MenuCommandAvailability::of(state_);
+    openFolder_->setEnabled(available.openFolder);
+    scanForTemporaryFiles_->setEnabled(available.scanForTemporaryFiles);
+    cancelScan_->setEnabled(available.cancelScan);
+    for (QAction* item : goItems_) item->setEnabled(available.goItems);
+    for (QAction* item : itemGroup_) item->setEnabled(available.itemGroup);
+    deletePermanently_->setEnabled(available.deletePermanently);
+}
+
+void SorvelMenuCommands::navigate(SorvelSection section) {
+    notifications_.post(NotificationName::sorvelNavigate, std::string(SorvelSections::rawValue(section)));
+}
+
+void SorvelMenuCommands::postMenuAction(ItemMenuAction action) {
+    notifications_.post(NotificationName::sorvelMenuAction, std::string(ItemMenuActions::rawValue(action)));
+}
+
+QAction* SorvelMenuCommands::action(const QString& title) const {
+    for (QMenu* menu : menus_) {
+        for (QAction* item : menu->actions()) {
+            if (item->text() == title) return item;
+        }
+    }
+    return nullptr;
+}
+
+QMenu* SorvelMenuCommands::menu(const QString& title) const {
+    for (QMenu* menu : menus_) {
+        if (menu->title() == title) return menu;
+    }
+    return nullptr;
+}
+
+}  // namespace sorvel

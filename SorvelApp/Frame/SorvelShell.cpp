@@ -1,0 +1,594 @@
+#include "SorvelApp/Frame/SorvelShell.h"
+
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelWindowChrome.h"
+#include "SorvelApp/Frame/CleanupActivity.h"
+#include "SorvelApp/Frame/FolderScanSession.h"
+#include "SorvelApp/Frame/HomeScanActivity.h"
+#include "SorvelApp/Frame/OperationLockPublisher.h"
+#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Frame/SectionScreenCatalog.h"
+#include "SorvelApp/Frame/ShellBottomBar.h"
+#include "SorvelApp/Frame/ShellSidebar.h"
+#include "SorvelApp/Frame/ShellStatusBar.h"
+#include "SorvelApp/Frame/SidebarRow.h"
+#include "SorvelApp/Frame/SidebarSettingsButton.h"
+#include "SorvelApp/Frame/SidebarStyle.h"
+#include "SorvelApp/Frame/SidebarToolsHeading.h"
+#include "SorvelApp/Frame/SorvelInputModality.h"
+#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Telemetry/AnalyticsScreen.h"
+#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
+#include "SorvelApp/Toolkit/Animation.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/SystemAppearance.h"
+#include "SorvelApp/Toolkit/UserDefaultBinding.h"
+#include "platform/UnicodeText.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserDirectories.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QVBoxLayout>
+
+namespace sorvel {
+
+namespace {
+
+SorvelFeature featureOf(SorvelSection section) {
+    return sorvelFeature(SorvelSections::rawValue(section)).value_or(SorvelFeature::overview);
+}
+
+QString sectionTitle(SorvelSection section) { return QString::fromUtf8(SorvelSections::title(section).data()); }
+
+// The open panel of this platform: a modal folder dialog.
+std::optional<FileURL> chooseFolderWithDialog(QWidget* parent, const std::optional<std::string>& startFolder) {
+    QFileDialog dialog(parent, QStringLiteral("Choose a folder to scan and manage"),
+                       startFolder ? QString::fromStdString(*startFolder) : QString());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Scan"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return FileURL(chosen.front().toStdString(), true);
+}
+
+}  // namespace
+
+SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* parent)
+    : View(parent), services_(std::move(services)), presented_(isPresented) {
+    setObjectName(QStringLiteral("shell"));
+    if (!services_.makeScreen) {
+        services_.makeScreen = [this](SorvelSection section) { return SectionScreenCatalog::make(section, services_); };
+    }
+    Environment::setForeground(this, SorvelPalette::ink);
+
+    sidebar_ = new ShellSidebar;
+
+    // The detail column lies on the window chrome: canvas, and the window moves by its bare parts.
+    auto* detail = new SorvelWindowChrome;
+    detail->setObjectName(QStringLiteral("detail"));
+    statusBar_ = new ShellStatusBar;
+    noticeSlot_ = new QWidget;
+    auto* noticeLayout = new QVBoxLayout(noticeSlot_);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    noticeSlot_->setVisible(false);
+    auto* pagesHost = new QWidget;
+    pages_ = new QStackedLayout(pagesHost);
+    pages_->setContentsMargins(0, 0, 0, 0);
+    bottomBar_ = new ShellBottomBar;
+    bottomBar_->makeNotice = services_.makeResultNotice;
+    bottomBar_->dismiss = [this] { dismissCleanupResult(); };
+    bottomBar_->stop = [this] {
+        if (services_.cleanup) services_.cleanup->cancel();
+    };
+
+    auto* detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    detailLayout->addWidget(statusBar_);
+    detailLayout->addWidget(noticeSlot_);
+    detailLayout->addWidget(pagesHost, 1);
+    detailLayout->addWidget(bottomBar_);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sidebar_);
+    layout->addWidget(detail, 1);
+
+    // The header bar's actions.
+    statusBar_->cancelScan = [this] {
+        if (services_.session) services_.session->cancelScan();
+    };
+    statusBar_->scanFolder = [this] { presentOpenPanel(); };
+    statusBar_->rescan = [this] { rescanLastScannedFolder(); };
+    statusBar_->appearanceChosen = [this](std::string_view value) {
+        services_.defaults.set(appearanceKey, PropertyListValue(std::string(value)));
+    };
+
+    analytics_ = new AnalyticsScreen(this, featureOf(section_), presented_, services_.telemetry);
+
+    wireSidebar();
+
+    // The stored settings the shell follows.
+    toolsBinding_ = UserDefaultBinding::bind(this, services_.defaults, std::string(toolsExpandedKey),
+                                             [this](const UserDefaultBinding& binding) {
+                                                 const bool animated = animateToolsChange_;
+                                                 animateToolsChange_ = false;
+                                                 toolsExpandedChanged(binding.boolValue(true), animated);
+                                             });
+    UserDefaultBinding::bind(this, services_.defaults, std::string(appearanceKey),
+                             [this](const UserDefaultBinding&) { applyAppearance(); });
+    connect(&SystemAppearance::instance(), &SystemAppearance::changed, this, [this] { applyAppearance(); });
+
+    // What the shell observes.
+    openPanelObservation_ = services_.notifications.observe(NotificationName::sorvelRequestOpenPanel,
+                                                            [this](const Notification&) { presentOpenPanel(); });
+    navigateObservation_ = services_.notifications.observe(
+        NotificationName::sorvelNavigate, [this](const Notification& notification) { handleNavigate(notification); });
+    inspectObservation_ = services_.notifications.observe(
+        NotificationName::sorvelInspectApplication,
+        [this](const Notification& notification) { handleInspectApplication(notification); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) refreshStorageStatus();
+    });
+    connect(&services_.storage, &SorvelStorageStatusStore::statusChanged, this, [this] { updateStatusBar(); });
+    connect(&services_.operationLock, &OperationLockPublisher::changed, this, [this] {
+        updateStatusBar();
+        updateBottomBar();
+    });
+    if (services_.session) {
+        lastScannedURL_ = services_.session->lastScannedURL();
+        scanning_ = services_.session->isScanning();
+        connect(services_.session, &FolderScanSession::changed, this, [this] { sessionChanged(); });
+    }
+    if (services_.cleanup) {
+        connect(services_.cleanup, &CleanupActivity::progressPublished, this, [this] { cleanupProgressChanged(); });
+        connect(services_.cleanup, &CleanupActivity::lastOutcomeChanged, this, [this] { cleanupOutcomeChanged(); });
+        connect(services_.cleanup, &CleanupActivity::cancellationChanged, this, [this] { updateBottomBar(); });
+    }
+    if (services_.homeScan) {
+        homeScanning_ = services_.homeScan->scanning();
+        connect(services_.homeScan, &HomeScanActivity::scanningChanged, this, [this] { homeScanningChanged(); });
+    }
+
+    ensurePage(section_);
+    showSelectedPage(false);
+    updateSidebar();
+    updateStatusBar();
+    updateBottomBar();
+    updateFullDiskAccessNotice();
+    refreshStorageStatus();
+    if (services_.session && services_.session->errorMessage()) presentScanError();
+}
+
+SorvelShell::~SorvelShell() = default;
+
+// MARK: Sections and pages
+
+void SorvelShell::setSection(SorvelSection section) {
+    if (section == section_) return;
+    section_ = section;
+    sectionChangedTo(section);
+}
+
+void SorvelShell::sectionChangedTo(SorvelSection section) {
+    visited_.insert(section);
+    CleanupFeedback::dismissed(cleanupFeedback_);
+    ensurePage(section);
+    showSelectedPage(true);
+    analytics_->setFeature(featureOf(section));
+    updateScreens();
+    updateSidebar();
+    updateStatusBar();
+    updateBottomBar();
+    updateFullDiskAccessNotice();
+    emit sectionChanged(section);
+}
+
+void SorvelShell::selectSection(SorvelSection section) {
+    setSection(section);
+    setSidebarFocus(SorvelSidebarFocusTarget::sectionTarget(SorvelSections::rawValue(section)));
+}
+
+void SorvelShell::ensurePage(SorvelSection section) {
+    if (pageWidgets_.count(section) != 0) return;
+    SectionScreen* screen = services_.makeScreen(section);
+    auto* page = new View;
+    page->setObjectName(QStringLiteral("page-") + QString::fromUtf8(SorvelSections::rawValue(section).data()));
+    Environment::setSectionTitle(page, sectionTitle(section));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen);
+    pages_->addWidget(page);
+    pageWidgets_[section] = page;
+    screens_[section] = screen;
+    screen->setWindowWidth(windowWidth_);
+    screen->setActive(presented_ && section == section_);
+}
+
+void SorvelShell::showSelectedPage(bool animated) {
+    QWidget* selected = pageWidgets_.at(section_);
+    for (auto& [section, page] : pageWidgets_) page->setEnabled(section == section_);
+    pages_->setCurrentWidget(selected);
+    if (!animated || reduceMotion()) return;
+    // The page fades in over the one it replaces.
+    auto* fade = new QGraphicsOpacityEffect(selected);
+    fade->setOpacity(0);
+    selected->setGraphicsEffect(fade);
+    QAbstractAnimation* animation = animateProperty(fade, "opacity", 0.0, 1.0, Animation::easeInOut(0.22), false);
+    if (animation == nullptr) {
+        selected->setGraphicsEffect(nullptr);
+        return;
+    }
+    connect(animation, &QAbstractAnimation::finished, selected, [selected, fade] {
+        if (selected->graphicsEffect() == fade) selected->setGraphicsEffect(nullptr);
+    });
+}
+
+SectionScreen* SorvelShell::screen(SorvelSection section) const {
+    const auto found = screens_.find(section);
+    return found == screens_.end() ? nullptr : found->second;
+}
+
+QWidget* SorvelShell::page(SorvelSection section) const {
+    const auto found = pageWidgets_.find(section);
+    return found == pageWidgets_.end() ? nullptr : found->second;
+}
+
+void SorvelShell::updateScreens() {
+    for (auto& [section, screen] : screens_) {
+        screen->setWindowWidth(windowWidth_);
+        screen->setActive(presented_ && section == section_);
+    }
+}
+
+void SorvelShell::setPresented(bool presented) {
+    if (presented_ == presented) return;
+    presented_ = presented;
+    analytics_->setActive(presented);
+    updateScreens();
+    updateFullDiskAccessNotice();
+}
+
+bool SorvelShell::isSidebarCompact() const { return windowWidth_ < SidebarStyle::compactWindowWidth; }
+
+void SorvelShell::resizeEvent(QResizeEvent* event) {
+    View::resizeEvent(event);
+    windowWidth_ = width();
+    sidebar_->setCompact(isSidebarCompact());
+    updateScreens();
+}
+
+bool SorvelShell::reduceMotion() const { return environment().sorvelReduceMotion; }
+
+void SorvelShell::applyAppearance() {
+    // "dark" is dark, "system" (and no setting) follows the desktop, anything else is light.
+    const auto stored = services_.defaults.stringForKey(appearanceKey).value_or("system");
+    ColorScheme scheme = ColorScheme::light;
+    if (stored == "dark") scheme = ColorScheme::dark;
+    if (stored == "system") scheme = SystemAppearance::instance().colorScheme();
+    if (Environment::of(this).colorScheme != scheme) Environment::setColorScheme(this, scheme);
+    updateStatusBar();
+}
+
+// MARK: Sidebar
+
+void SorvelShell::wireSidebar() {
+    for (SorvelSection section : SorvelSections::allCases) {
+        SidebarRow* row = sidebar_->row(section);
+        connect(row, &QAbstractButton::clicked, this, [this, section] { selectSection(section); });
+        row->keyHandler = [this, row, section](int key) {
+            switch (key) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space: setSection(section); return true;
+            case Qt::Key_Up: moveSidebarFocus(*row->focusTarget(), SidebarMoveDirection::up); return true;
+            case Qt::Key_Down: moveSidebarFocus(*row->focusTarget(), SidebarMoveDirection::down); return true;
+            case Qt::Key_Left:
+            case Qt::Key_Right: return true;
+            default: return false;
+            }
+        };
+        row->focusHandler = [this, row](bool focused) { sidebarItemFocus(row, focused); };
+    }
+    SidebarToolsHeading* heading = sidebar_->toolsHeading();
+    connect(heading, &QAbstractButton::clicked, this, [this] { toggleTools(); });
+    heading->keyHandler = [this](int key) {
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: setToolsExpanded(!toolsExpanded_); return true;
+        case Qt::Key_Right: setToolsExpanded(true); return true;
+        case Qt::Key_Left: setToolsExpanded(false); return true;
+        case Qt::Key_Up: moveSidebarFocus(SorvelSidebarFocusTarget::tools(), SidebarMoveDirection::up); return true;
+        case Qt::Key_Down: moveSidebarFocus(SorvelSidebarFocusTarget::tools(), SidebarMoveDirection::down); return true;
+        default: return false;
+        }
+    };
+    heading->focusHandler = [this, heading](bool focused) { sidebarItemFocus(heading, focused); };
+    connect(sidebar_->settingsButton(), &QAbstractButton::clicked, this, [this] {
+        if (services_.openSettings) services_.openSettings();
+    });
+}
+
+void SorvelShell::updateSidebar() {
+    sidebar_->setSelection(section_);
+    sidebar_->setDuplicateCount(services_.session ? services_.session->duplicateGroupCount() : 0);
+}
+
+void SorvelShell::setToolsExpanded(bool expanded) {
+    services_.defaults.set(toolsExpandedKey, PropertyListValue(expanded));
+}
+
+void SorvelShell::toggleTools() {
+    animateToolsChange_ = true;
+    setToolsExpanded(!toolsExpanded_);
+    animateToolsChange_ = false;
+}
+
+void SorvelShell::toolsExpandedChanged(bool expanded, bool animated) {
+    const bool changed = expanded != toolsExpanded_;
+    toolsExpanded_ = expanded;
+    sidebar_->setToolsExpanded(expanded, animated);
+    if (!changed) return;
+    services_.telemetry.telemetry().trackFeatureAction(
+        featureOf(section_), expanded ? TelemetryAction::toolsExpanded : TelemetryAction::toolsCollapsed);
+}
+
+std::vector<SorvelSidebarFocusTarget> SorvelShell::sidebarFocusOrder() const {
+    std::vector<std::string_view> sections;
+    for (SorvelSection section : SorvelSections::primarySections) sections.push_back(SorvelSections::rawValue(section));
+    std::vector<std::string_view> tools;
+    for (SorvelSection section : SorvelSections::toolSections) tools.push_back(SorvelSections::rawValue(section));
+    return SorvelSidebarFocusTarget::focusOrder(sections, tools, toolsExpanded_);
+}
+
+void SorvelShell::moveSidebarFocus(const SorvelSidebarFocusTarget& from, SidebarMoveDirection direction) {
+    const auto next = SidebarFocus::move(sidebarFocusOrder(), from, direction);
+    if (!next) return;
+    setSidebarFocus(next);
+    // The selection follows the keyboard focus; the heading selects nothing.
+    if (next->kind == SorvelSidebarFocusTarget::Kind::section) {
+        if (const auto section = SorvelSections::fromRawValue(next->section)) setSection(*section);
+    }
+}
+
+void SorvelShell::setSidebarFocus(std::optional<SorvelSidebarFocusTarget> target) {
+    if (!target) {
+        if (sidebarFocus_ == target) return;
+        sidebarFocus_.reset();
+        if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && sidebar_->isAncestorOf(focused)) {
+            focused->clearFocus();
+        }
+        sidebarFocusChanged();
+        return;
+    }
+    SidebarItem* item = sidebar_->item(*target);
+    if (item == nullptr) return;
+    if (item->hasFocus()) {
+        sidebarFocus_ = target;
+        sidebarFocusChanged();
+        return;
+    }
+    // The item's focus-in makes it the sidebar's focus.
+    item->setFocus(Qt::OtherFocusReason);
+    if (!item->hasFocus()) {
+        // A window without input focus (not shown, not active) still keeps the sidebar's own record.
+        sidebarFocus_ = target;
+        sidebarFocusChanged();
+    }
+}
+
+void SorvelShell::sidebarItemFocus(SidebarItem* item, bool focused) {
+    if (focused) {
+        sidebarFocus_ = item->focusTarget();
+        sidebarFocusChanged();
+        return;
+    }
+    // Focus that left the sidebar (not just the window) leaves no sidebar item focused.
+    QWidget* now = QApplication::focusWidget();
+    if (now != nullptr && !sidebar_->isAncestorOf(now) && sidebarFocus_ == item->focusTarget()) {
+        sidebarFocus_.reset();
+        sidebarFocusChanged();
+    }
+}
+
+void SorvelShell::sidebarFocusChanged() {
+    const bool keyboard = services_.inputModality.lastWasKeyboard();
+    const bool changed = keyboard != keyboardFocus_;
+    keyboardFocus_ = keyboard;
+    sidebar_->setKeyboardFocus(keyboard);
+    if (sidebarFocus_) sidebar_->scrollToItem(*sidebarFocus_);
+    if (changed) emit keyboardFocusChanged(keyboard);
+}
+
+// MARK: Notifications
+
+void SorvelShell::handleNavigate(const Notification& notification) {
+    const auto* text = std::any_cast<std::string>(&notification.object);
+    if (text == nullptr) return;
+    if (UnicodeText::lowercased(*text) == "settings") {
+        if (services_.openSettings) services_.openSettings();
+        return;
+    }
+    const auto section = SorvelSections::fromNotificationObject(*text);
+    if (!section) return;
+    if (SorvelSections::isToolSection(*section)) setToolsExpanded(true);
+    setSection(*section);
+}
+
+void SorvelShell::handleInspectApplication(const Notification& notification) {
+    const auto* application = std::any_cast<FileURL>(&notification.object);
+    if (application == nullptr) return;
+    if (services_.session) services_.session->setRequestedApplicationURL(*application);
+    setSection(SorvelSection::applications);
+}
+
+void SorvelShell::presentOpenPanel() {
+    // Without a scan session there is nothing a chosen folder could start.
+    if (services_.session == nullptr) return;
+    SorvelTelemetry& telemetry = services_.telemetry.telemetry();
+    telemetry.trackFeatureAction(SorvelFeature::explore, TelemetryAction::chooseFolder);
+    std::optional<std::string> start = services_.defaults.stringForKey(preferredScanFolderKey);
+    if (start && start->empty()) start.reset();
+    const std::optional<FileURL> chosen =
+        services_.chooseFolder ? services_.chooseFolder(start) : chooseFolderWithDialog(window(), start);
+    if (!chosen) {
+        telemetry.trackFeatureAction(SorvelFeature::explore, TelemetryAction::pickerCancelled);
+        return;
+    }
+    services_.session->startScan(*chosen);
+    if (section_ != SorvelSection::duplicates) setSection(SorvelSection::explore);
+}
+
+void SorvelShell::rescanLastScannedFolder() {
+    if (services_.session == nullptr) return;
+    const auto folder = services_.session->lastScannedURL();
+    if (!folder) return;
+    services_.session->startScan(*folder);
+    services_.session->clearPendingFocus();
+}
+
+void SorvelShell::refreshStorageStatus() {
+    std::optional<FileURL> location = services_.session ? services_.session->lastScannedURL() : std::nullopt;
+    services_.storage.refresh(location.value_or(homeDirectory()));
+}
+
+// MARK: Session
+
+void SorvelShell::sessionChanged() {
+    FolderScanSession* session = services_.session;
+    const auto lastScanned = session->lastScannedURL();
+    const bool scanning = session->isScanning();
+    const bool locationChanged = lastScanned != lastScannedURL_;
+    const bool scanEnded = scanning_ && !scanning;
+    lastScannedURL_ = lastScanned;
+    scanning_ = scanning;
+    if (locationChanged || scanEnded) refreshStorageStatus();
+    if (session->errorMessage() && !errorSheet_) presentScanError();
+    updateSidebar();
+    updateStatusBar();
+}
+
+void SorvelShell::presentScanError() {
+    QWidget* parentWindow = window();
+    if (parentWindow == nullptr || !Sheets::canPresent(parentWindow)) return;
+    QPointer<SorvelShell> self(this);
+    auto sheet = std::make_shared<QPointer<SheetWindow>>();
+    auto clear = [self, sheet](int code) {
+        if (self && self->services_.session) self->services_.session->clearErrorMessage();
+        if (*sheet) Sheets::end(*sheet, code);
+    };
+    SorvelDialog::Configuration configuration{
+        .title = QStringLiteral("Scan could not finish"),
+        .summary = std::nullopt,
+        .message = QString::fromStdString(services_.session->errorMessage().value_or(std::string())),
+        .items = {},
+        .action = QStringLiteral("OK"),
+        .intent = SorvelDialog::Intent::information,
+        .cancelTitle = QStringLiteral("Cancel"),
+        .initiallyExpanded = false,
+        .maximumHeight = std::nullopt,
+        .confirm = [clear] { clear(1); },
+        .cancel = [clear] { clear(0); },
+    };
+    auto* dialog = new SorvelDialog(std::move(configuration));
+    errorSheet_ = Sheets::present(parentWindow, dialog, [self](int) {
+        // However the sheet closed, the error is answered.
+        if (self && self->services_.session && self->services_.session->errorMessage()) {
+            self->services_.session->clearErrorMessage();
+        }
+    });
+    *sheet = errorSheet_;
+}
+
+// MARK: Header and bottom bar
+
+void SorvelShell::updateStatusBar() {
+    ShellStatusBar::State state;
+    state.storage = services_.storage.status();
+    state.section = section_;
+    state.appearance = services_.defaults.stringForKey(appearanceKey).value_or("system");
+    state.busy = services_.operationLock.busy();
+    if (FolderScanSession* session = services_.session) {
+        state.scanAvailable = true;
+        state.isScanning = session->isScanning();
+        state.hasLastScannedFolder = session->lastScannedURL().has_value();
+    }
+    statusBar_->setState(state);
+}
+
+void SorvelShell::updateFullDiskAccessNotice() {
+    const bool wanted = section_ == SorvelSection::overview && presented_ && services_.makeFullDiskAccessNotice;
+    if (wanted && !fullDiskAccessNotice_) {
+        fullDiskAccessNotice_ = services_.makeFullDiskAccessNotice();
+        if (fullDiskAccessNotice_) noticeSlot_->layout()->addWidget(fullDiskAccessNotice_);
+    }
+    noticeSlot_->setVisible(wanted && fullDiskAccessNotice_);
+}
+
+void SorvelShell::updateBottomBar() {
+    CleanupActivity* cleanup = services_.cleanup;
+    const std::optional<CleanupOutcomeCounts> outcome = cleanup ? cleanup->lastOutcome() : std::nullopt;
+    const std::optional<Uuid> outcomeID = outcome ? std::optional(outcome->id) : std::nullopt;
+    ShellBottomBar::State state;
+    state.content = CleanupFeedback::bottomBar(services_.operationLock.busy(), outcomeID,
+                                               SorvelSections::rawValue(section_), cleanupFeedback_);
+    state.label = services_.operationLock.state().label;
+    if (cleanup) {
+        state.cancellationRequested = cleanup->cancellationRequested();
+        state.hasProgress = cleanup->hasProgress();
+        state.canCancel = cleanup->canCancel();
+    }
+    state.outcome = outcomeID;
+    bottomBar_->setState(state);
+}
+
+void SorvelShell::dismissCleanupResult() {
+    CleanupFeedback::dismissed(cleanupFeedback_);
+    updateBottomBar();
+}
+
+void SorvelShell::cleanupProgressChanged() {
+    CleanupFeedback::progressChanged(cleanupFeedback_, services_.cleanup->hasProgress(),
+                                     SorvelSections::rawValue(section_));
+    updateBottomBar();
+}
+
+void SorvelShell::cleanupOutcomeChanged() {
+    const auto outcome = services_.cleanup->lastOutcome();
+    const std::optional<Uuid> id = outcome ? std::optional(outcome->id) : std::nullopt;
+    if (CleanupFeedback::outcomeChanged(cleanupFeedback_, id, outcome.has_value(), SorvelSections::rawValue(section_))) {
+        services_.telemetry.telemetry().track(TelemetryEvent::cleanupCompleted,
+                                              CleanupFeedback::cleanupCompletedProperties(*outcome));
+    }
+    updateBottomBar();
+}
+
+void SorvelShell::homeScanningChanged() {
+    const bool from = homeScanning_;
+    const bool to = services_.homeScan->scanning();
+    homeScanning_ = to;
+    SorvelTelemetry& telemetry = services_.telemetry.telemetry();
+    if (!from && to) {
+        telemetry.track(TelemetryEvent::homeScanStarted);
+        homeAnalyticsOperation_ = telemetry.startOperation(SorvelFeature::overview, SorvelOperation::homeScan);
+    } else if (from && !to) {
+        const HomeScanReport report = HomeScanReport::finished(services_.homeScan->terminalState(),
+                                                               services_.homeScan->resultCandidateCount());
+        if (report.sendsCancelledEvent) telemetry.track(TelemetryEvent::homeScanCancelled);
+        telemetry.finishOperation(homeAnalyticsOperation_, report.status, report.properties);
+        homeAnalyticsOperation_.reset();
+    }
+}
+
+}  // namespace sorvel

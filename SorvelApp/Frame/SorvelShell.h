@@ -1,0 +1,159 @@
+// The main window's content: the sidebar of sections on the left; on the right the header bar, on Home
+// the full-disk-access notice, the selected section's screen and the bar of cleanup feedback. It owns which
+// section is selected, which screens have been made (each on its section's first visit, then kept), the
+// sidebar's keyboard focus, and answers "Sorvel.navigate", "Sorvel.requestOpenPanel" and
+// "Sorvel.inspectApplication".
+#pragma once
+
+#include "SorvelApp/Frame/CleanupFeedbackScope.h"
+#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Frame/ShellServices.h"
+#include "SorvelApp/Frame/SorvelSection.h"
+#include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/View.h"
+
+#include <QtCore/QPointer>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+class QStackedLayout;
+
+namespace sorvel {
+
+class AnalyticsScreen;
+class SectionScreen;
+class ShellBottomBar;
+class ShellSidebar;
+class ShellStatusBar;
+class SidebarItem;
+class UserDefaultBinding;
+
+class SorvelShell : public View {
+    Q_OBJECT
+
+public:
+    static constexpr std::string_view toolsExpandedKey = "sorvelToolsExpanded";
+    static constexpr std::string_view appearanceKey = "appearance";
+    static constexpr std::string_view preferredScanFolderKey = "preferredScanFolder";
+
+    // isPresented: the first-run guide is not covering the shell.
+    SorvelShell(ShellServices services, bool isPresented, QWidget* parent = nullptr);
+    ~SorvelShell() override;
+
+    const ShellServices& services() const { return services_; }
+
+    SorvelSection section() const { return section_; }
+    // Selects a section; its screen is made on its first visit.
+    void setSection(SorvelSection section);
+    const std::set<SorvelSection>& visited() const { return visited_; }
+    // The row's click: select it and give it the sidebar's focus.
+    void selectSection(SorvelSection section);
+
+    bool toolsExpanded() const { return toolsExpanded_; }
+    // Stored in the user defaults; the sidebar and the usage report follow.
+    void setToolsExpanded(bool expanded);
+    // The heading's click: the same, animated unless reduced motion is on.
+    void toggleTools();
+
+    bool keyboardFocus() const { return keyboardFocus_; }
+    const std::optional<SorvelSidebarFocusTarget>& sidebarFocus() const { return sidebarFocus_; }
+    void setSidebarFocus(std::optional<SorvelSidebarFocusTarget> target);
+    std::vector<SorvelSidebarFocusTarget> sidebarFocusOrder() const;
+    // Up and down walk the focus order; landing on a section selects it.
+    void moveSidebarFocus(const SorvelSidebarFocusTarget& from, SidebarMoveDirection direction);
+
+    bool isPresented() const { return presented_; }
+    void setPresented(bool presented);
+
+    // The whole window content's width and what it makes compact.
+    double windowWidth() const { return windowWidth_; }
+    bool isSidebarCompact() const;
+
+    // The section's screen once made, else nullptr.
+    SectionScreen* screen(SorvelSection section) const;
+    QWidget* page(SorvelSection section) const;
+
+    const CleanupFeedbackScope& cleanupFeedback() const { return cleanupFeedback_; }
+    const std::optional<Uuid>& homeAnalyticsOperation() const { return homeAnalyticsOperation_; }
+
+    // Answers to the notifications and events the shell observes.
+    void presentOpenPanel();
+    void handleNavigate(const Notification& notification);
+    void handleInspectApplication(const Notification& notification);
+    void refreshStorageStatus();
+    void rescanLastScannedFolder();
+    void dismissCleanupResult();
+
+    ShellSidebar* sidebar() const { return sidebar_; }
+    ShellStatusBar* statusBar() const { return statusBar_; }
+    ShellBottomBar* bottomBar() const { return bottomBar_; }
+    AnalyticsScreen* analyticsScreen() const { return analytics_; }
+    // The scan-error dialog shown now, if any.
+    SheetWindow* errorSheet() const { return errorSheet_; }
+
+signals:
+    void sectionChanged(SorvelSection section);
+    void keyboardFocusChanged(bool keyboardFocus);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void sectionChangedTo(SorvelSection section);
+    void ensurePage(SorvelSection section);
+    void showSelectedPage(bool animated);
+    void updateScreens();
+    void updateSidebar();
+    void updateStatusBar();
+    void updateBottomBar();
+    void updateFullDiskAccessNotice();
+    void applyAppearance();
+    void wireSidebar();
+    void sidebarItemFocus(SidebarItem* item, bool focused);
+    void sidebarFocusChanged();
+    void toolsExpandedChanged(bool expanded, bool animated);
+    void sessionChanged();
+    void presentScanError();
+    void cleanupProgressChanged();
+    void cleanupOutcomeChanged();
+    void homeScanningChanged();
+    bool reduceMotion() const;
+
+    ShellServices services_;
+    SorvelSection section_ = SorvelSection::overview;
+    std::set<SorvelSection> visited_{SorvelSection::overview};
+    bool toolsExpanded_ = true;
+    bool animateToolsChange_ = false;
+    bool keyboardFocus_ = false;
+    std::optional<SorvelSidebarFocusTarget> sidebarFocus_;
+    bool presented_;
+    double windowWidth_ = 0;
+    CleanupFeedbackScope cleanupFeedback_;
+    std::optional<Uuid> homeAnalyticsOperation_;
+    bool homeScanning_ = false;
+    std::optional<FileURL> lastScannedURL_;
+    bool scanning_ = false;
+
+    ShellSidebar* sidebar_;
+    ShellStatusBar* statusBar_;
+    QWidget* noticeSlot_;
+    QPointer<QWidget> fullDiskAccessNotice_;
+    QStackedLayout* pages_;
+    std::map<SorvelSection, QWidget*> pageWidgets_;
+    std::map<SorvelSection, SectionScreen*> screens_;
+    ShellBottomBar* bottomBar_;
+    AnalyticsScreen* analytics_;
+    UserDefaultBinding* toolsBinding_ = nullptr;
+    QPointer<SheetWindow> errorSheet_;
+
+    NotificationCenter::Observation openPanelObservation_;
+    NotificationCenter::Observation navigateObservation_;
+    NotificationCenter::Observation inspectObservation_;
+};
+
+}  // namespace sorvel

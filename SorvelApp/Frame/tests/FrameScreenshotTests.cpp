@@ -1,0 +1,103 @@
+// Renders the main window in light and dark to build/screenshots/frame/ for people to look at, and
+// checks what they must show.
+#include "SorvelApp/Frame/ShellBottomBar.h"
+#include "SorvelApp/Frame/ShellSidebar.h"
+#include "SorvelApp/Frame/ShellStatusBar.h"
+#include "SorvelApp/Frame/SidebarStyle.h"
+#include "SorvelApp/Frame/SorvelMainApp.h"
+#include "SorvelApp/Frame/StorageGauge.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Toolkit/SystemAppearance.h"
+
+#include "FrameTestSupport.h"
+
+#include <QtWidgets/QMainWindow>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+using namespace frame_testing;
+
+struct ScreenshotHarness : FrameHarness {
+    ScreenshotHarness() {
+        app = std::make_unique<SorvelMainApp>(SorvelMainApp::Services{
+            .defaults = telemetry.defaults,
+            .notifications = notifications,
+            .telemetry = publisher,
+            .storage = storage,
+            .inputModality = modality,
+            .arguments = {"/app/Sorvel"},
+            .environment = [](const char*) -> std::optional<std::string> { return std::nullopt; },
+            .session = &session,
+            .cleanup = &cleanup,
+            .homeScan = &homeScan,
+        });
+    }
+    ~ScreenshotHarness() {
+        app.reset();
+        SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
+    }
+    std::unique_ptr<SorvelMainApp> app;
+};
+
+void save(const QImage& image, const QString& name) {
+    const QString folder = test::screenshotFolder(QStringLiteral("frame"));
+    if (folder.isEmpty()) return;
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+TEST(FrameScreenshots, MainWindowInLightAndDark) {
+    struct Variant {
+        const char* appearance;
+        ColorScheme scheme;
+        const char* name;
+    };
+    const Variant variants[] = {{"light", ColorScheme::light, "main-light"}, {"dark", ColorScheme::dark, "main-dark"}};
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        ScreenshotHarness h;
+        h.telemetry.defaults.set("appearance", std::string(variant.appearance));
+        h.telemetry.defaults.set("onboardingCompletedVersion", 1);
+        h.session.lastScanned = FileURL("/data/Photos", true);
+        h.session.duplicates = 12;
+        auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
+        window->resize(1280, 820);
+        h.post(NotificationName::sorvelNavigate, std::string("explore"));
+        ASSERT_TRUE(test::waitUntil([&] { return h.app->shell()->statusBar()->gauge()->isVisible(); }));
+        test::processEvents();
+
+        const QImage image = test::render(window, 2.0);
+        save(image, QString::fromLatin1(variant.name));
+
+        SorvelShell* shell = h.app->shell();
+        const QPoint sidebar = shell->sidebar()->mapTo(window, QPoint(4, 300));
+        EXPECT_TRUE(test::near(test::pixelAt(image, sidebar.x(), sidebar.y()),
+                               SidebarStyle::panel.resolve(variant.scheme)));
+        const QPoint canvas = shell->mapTo(window, QPoint(900, 600));
+        EXPECT_TRUE(test::near(test::pixelAt(image, canvas.x(), canvas.y()), SorvelPalette::canvas.resolve(variant.scheme)));
+        EXPECT_EQ(shell->sidebar()->width(), 216);
+        EXPECT_EQ(shell->statusBar()->height(), 56);
+    }
+}
+
+TEST(FrameScreenshots, CompactWindowWithACleanupRunning) {
+    ScreenshotHarness h;
+    h.telemetry.defaults.set("appearance", std::string("light"));
+    h.telemetry.defaults.set("onboardingCompletedVersion", 1);
+    h.telemetry.defaults.set("sorvelToolsExpanded", false);
+    auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
+    window->resize(1080, 700);
+    h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
+    auto token = h.app->operationLock().begin();
+    h.cleanup.publishProgress(true);
+    ASSERT_TRUE(test::waitUntil([&] { return h.app->shell()->bottomBar()->isVisible(); }));
+    test::processEvents();
+    EXPECT_TRUE(h.app->shell()->isSidebarCompact());
+    save(test::render(window, 2.0), QStringLiteral("main-compact-cleanup"));
+    h.app->operationLock().end(*token);
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,129 @@
+// The small services of the frame: the input-modality monitor, the sidebar's scroll indicators and the
+// storage status store.
+#include "SorvelApp/Frame/SidebarScrollIndicators.h"
+#include "SorvelApp/Frame/SorvelInputModality.h"
+#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Frame/StorageGauge.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+#include "platform/UserDirectories.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+TEST(SorvelInputModality, KeyPressesCountButModifiersAloneDoNot) {
+    SorvelInputModality modality;
+    EXPECT_FALSE(modality.lastWasKeyboard());
+    QWidget target;
+    struct Step {
+        QEvent* event;
+        bool expected;
+    };
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    const Step steps[] = {{&tab, true}, {&release, true}, {&move, true}, {&press, false}, {&shift, false}, {&tab, true}};
+    for (const Step& step : steps) {
+        // Through the application, as every event goes: the monitor only watches and passes it on.
+        QCoreApplication::sendEvent(&target, step.event);
+        EXPECT_EQ(modality.lastWasKeyboard(), step.expected);
+    }
+}
+
+TEST(SidebarScrollIndicators, KeepsTheBarsOffAndGivesTheSettingsBack) {
+    QScrollArea area;
+    auto* content = new QLabel(QStringLiteral("content"));
+    content->setMinimumSize(400, 2000);
+    area.setWidget(content);
+    area.resize(200, 200);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area.show();
+    test::processEvents();
+
+    SidebarScrollIndicators indicators;
+    indicators.attach(&area);
+    EXPECT_EQ(area.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(area.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    test::processEvents();
+    EXPECT_FALSE(area.verticalScrollBar()->isVisible());
+
+    // Something turns a bar on again: it goes off again.
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    test::processEvents();
+    EXPECT_EQ(area.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // Another area: the first gets its own settings back first.
+    QScrollArea other;
+    indicators.attach(&other);
+    EXPECT_EQ(area.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(area.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(indicators.managed(), &other);
+    indicators.dismantle();
+    EXPECT_EQ(other.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(indicators.managed(), nullptr);
+    indicators.dismantle();  // nothing managed: nothing written
+}
+
+TEST(SorvelStorageStatusStore, ReadsOneVolumeAtATimeAndAgainAfterStorageChanged) {
+    NotificationCenter center;
+    int reads = 0;
+    std::int64_t free = 500;
+    SorvelStorageStatusStore store(center, [&](const FileURL& location) -> std::optional<SorvelStorageStatus> {
+        ++reads;
+        return SorvelStorageStatus{location.lastPathComponent(), 1000, free};
+    });
+    store.refresh(FileURL("/data", true));
+    store.refresh(FileURL("/data", true));
+    store.refresh(FileURL("/data", true));
+    EXPECT_FALSE(store.status());
+    test::processEvents();
+    EXPECT_EQ(reads, 1);  // folded into one read
+    EXPECT_EQ(store.status(), (SorvelStorageStatus{"data", 1000, 500}));
+
+    // Another location clears what is shown at once.
+    store.refresh(FileURL("/backup", true));
+    EXPECT_FALSE(store.status());
+    test::processEvents();
+    EXPECT_EQ(store.status()->volumeName, "backup");
+
+    free = 100;
+    center.post(NotificationName::sorvelStorageChanged);
+    test::processEvents();
+    test::processEvents();
+    EXPECT_EQ(store.status()->free, 100);
+}
+
+TEST(SorvelStorageStatusStore, TheRealReaderDescribesTheHomeVolume) {
+    const auto status = SorvelStorageStatusStore::readVolume(homeDirectory());
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->volumeName.empty());
+    EXPECT_GT(status->total, 0);
+    EXPECT_GE(status->free, 0);
+    EXPECT_FALSE(SorvelStorageStatusStore::readVolume(FileURL("/no/such/place/at/all", true)));
+}
+
+TEST(StorageGauge, FractionTintAndTexts) {
+    EXPECT_DOUBLE_EQ(StorageGauge::usedFraction(1000, 250), 0.75);
+    EXPECT_DOUBLE_EQ(StorageGauge::usedFraction(1000, 2000), 0.0);
+    EXPECT_DOUBLE_EQ(StorageGauge::usedFraction(1000, -5), 1.0);
+    EXPECT_FALSE(StorageGauge::isLow(1000, 100));
+    EXPECT_TRUE(StorageGauge::isLow(1000, 99));
+    EXPECT_EQ(StorageGauge::freeText(245'300'000'000), QStringLiteral("245.3 GB free"));
+    EXPECT_EQ(StorageGauge::accessibilityLabel(2'000'000'000'000, 245'300'000'000),
+              QStringLiteral("245.3 GB available of 2 TB"));
+}
+
+}  // namespace
+}  // namespace sorvel

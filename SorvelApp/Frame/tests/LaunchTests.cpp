@@ -1,0 +1,139 @@
+// The launch scan's folder, the main window's default size and growth, and which menu commands work.
+#include "SorvelApp/Frame/LaunchScan.h"
+#include "SorvelApp/Frame/MainWindowPlacement.h"
+#include "SorvelApp/Frame/MenuCommandState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace sorvel {
+namespace {
+
+TEST(LaunchScan, ThePositionalArgumentSkipsOptionsWithTheirValues) {
+    using Args = std::vector<std::string>;
+    struct Row {
+        Args arguments;
+        std::optional<std::string> expected;
+    };
+    const Row rows[] = {
+        {{"/app/Sorvel", "-psn", "value", "/Users/me/Photos"}, "/Users/me/Photos"},
+        {{"/app/Sorvel", "--flag"}, std::nullopt},
+        {{"/app/Sorvel"}, std::nullopt},
+        {{"/app/Sorvel", "--sorvel-scan-report", "/tmp/r.json", "/data"}, "/data"},
+        {{"/app/Sorvel", "/first", "/second"}, "/first"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(LaunchScan::positionalArgument(row.arguments), row.expected);
+}
+
+TEST(LaunchScan, TheEnvironmentWinsEvenWhenEmpty) {
+    const std::vector<std::string> arguments{"/app/Sorvel", "/from/argument"};
+    EXPECT_EQ(LaunchScan::launchPath(arguments, "/from/environment"), "/from/environment");
+    EXPECT_EQ(LaunchScan::launchPath(arguments, std::nullopt), "/from/argument");
+    EXPECT_EQ(LaunchScan::launchPath(arguments, ""), std::nullopt);
+    EXPECT_EQ(LaunchScan::launchPath({"/app/Sorvel"}, std::nullopt), std::nullopt);
+}
+
+TEST(LaunchScan, OnlyAnExistingFolderIsScanned) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-launch-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directory(root / "Folder");
+    std::ofstream(root / "file.txt") << "x";
+    std::filesystem::create_directory_symlink(root / "Folder", root / "link");
+
+    struct Row {
+        std::string path;
+        bool scanned;
+    };
+    const Row rows[] = {
+        {(root / "Folder").string(), true},
+        {(root / "link").string(), true},  // links are followed for the check
+        {(root / "file.txt").string(), false},
+        {(root / "missing").string(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::vector<FileURL> started;
+        const bool result = LaunchScan::scanLaunchPath({"/app/Sorvel"}, row.path,
+                                                       [&](const FileURL& folder) { started.push_back(folder); });
+        EXPECT_EQ(result, row.scanned);
+        EXPECT_EQ(started.size(), row.scanned ? 1u : 0u);
+        if (row.scanned) {
+            EXPECT_EQ(started.front(), FileURL(row.path, true));
+        }
+    }
+    // A missing folder in the environment is not replaced by a valid argument.
+    std::vector<FileURL> started;
+    LaunchScan::scanLaunchPath({"/app/Sorvel", (root / "Folder").string()}, (root / "missing").string(),
+                               [&](const FileURL& folder) { started.push_back(folder); });
+    EXPECT_TRUE(started.empty());
+    std::filesystem::remove_all(root);
+}
+
+TEST(MainWindowPlacement, DefaultSizeFitsTheVisibleArea) {
+    EXPECT_EQ(MainWindowPlacement::defaultSize(WindowSize{1440, 900}), (WindowSize{1280, 820}));
+    EXPECT_EQ(MainWindowPlacement::defaultSize(WindowSize{1024, 640}), (WindowSize{1024, 640}));
+    EXPECT_EQ(MainWindowPlacement::defaultSize(std::nullopt), (WindowSize{1280, 820}));
+    EXPECT_EQ(MainWindowPlacement::heightLimit(875), 720);
+    EXPECT_EQ(MainWindowPlacement::heightLimit(600), 600);
+    EXPECT_EQ(MainWindowPlacement::heightLimit(std::nullopt), 720);
+}
+
+TEST(MainWindowPlacement, ANarrowLaunchWindowGrowsAroundItsTopCentre) {
+    const WindowRect visible{0, 25, 1440, 875};
+    const WindowSize preferred{1280, 820};
+    // 1048 x 700 at (196, 100): grows to 1280 x 820, centre line and top edge kept, then pulled inside.
+    const auto grown = MainWindowPlacement::grownFrame({196, 100, 1048, 700}, visible, 1048, 720, preferred);
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->width, 1280);
+    EXPECT_EQ(grown->height, 820);
+    EXPECT_EQ(grown->x, 196 + 524 - 640);
+    EXPECT_EQ(grown->y, 900 - 820);  // moved up just enough to end at the visible frame's bottom
+
+    // Left alone: a window the user sized, one too tall for a launch window, one already big enough.
+    EXPECT_FALSE(MainWindowPlacement::grownFrame({0, 25, 1300, 900}, visible, 1048, 720, preferred));
+    EXPECT_FALSE(MainWindowPlacement::grownFrame({0, 25, 1048, 790}, visible, 1048, 720, preferred));
+    EXPECT_FALSE(MainWindowPlacement::grownFrame({0, 25, 1048, 820}, visible, 1048, 720, {1000, 800}));
+    // Within a point of the launch width still counts.
+    EXPECT_TRUE(MainWindowPlacement::grownFrame({0, 25, 1048.8, 700}, visible, 1048, 720, preferred));
+}
+
+TEST(MenuCommandAvailability, FollowsTheGuideTheConnectionsAndTheSelection) {
+    MenuCommandState ready;
+    ready.folderScanAvailable = true;
+    ready.homeScanAvailable = true;
+    ready.exploreActive = true;
+    ready.selection = 7;
+    ready.scanRootID = 0;
+
+    const auto all = MenuCommandAvailability::of(ready);
+    EXPECT_EQ(all, (MenuCommandAvailability{true, true, true, true, true, true}));
+
+    struct Row {
+        const char* what;
+        std::function<void(MenuCommandState&)> change;
+        MenuCommandAvailability expected;
+    };
+    const Row rows[] = {
+        {"the first-run guide shows", [](auto& s) { s.onboardingShowing = true; }, {}},
+        {"nothing selected", [](auto& s) { s.selection = invalidNodeID; }, {true, true, true, true, false, false}},
+        {"the scanned folder selected", [](auto& s) { s.selection = 0; }, {true, true, true, true, true, false}},
+        {"Files not active", [](auto& s) { s.exploreActive = false; }, {true, true, true, true, false, false}},
+        {"a folder scan runs", [](auto& s) { s.isScanning = true; }, {true, true, true, true, false, false}},
+        {"no scan session yet", [](auto& s) { s.folderScanAvailable = false; }, {false, true, true, true, true, true}},
+        {"no Home scan yet", [](auto& s) { s.homeScanAvailable = false; }, {true, false, false, true, true, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MenuCommandState state = ready;
+        row.change(state);
+        EXPECT_EQ(MenuCommandAvailability::of(state), row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace sorvel

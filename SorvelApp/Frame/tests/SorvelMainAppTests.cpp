@@ -1,0 +1,396 @@
+// The application's windows, menu commands, quit guard, launch task and first-run hand-off.
+#include "SorvelApp/Frame/MenuBarExtra.h"
+#include "SorvelApp/Frame/SorvelAppDelegate.h"
+#include "SorvelApp/Frame/SorvelMainApp.h"
+#include "SorvelApp/Frame/SorvelMenuCommands.h"
+#include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/SystemAppearance.h"
+#include "SorvelApp/Toolkit/Text.h"
+
+#include "FrameTestSupport.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace sorvel {
+namespace {
+
+using namespace frame_testing;
+
+struct AppHarness : FrameHarness {
+    explicit AppHarness(std::vector<std::string> arguments = {"/app/Sorvel"}, bool connected = true) {
+        app = std::make_unique<SorvelMainApp>(SorvelMainApp::Services{
+            .defaults = telemetry.defaults,
+            .notifications = notifications,
+            .telemetry = publisher,
+            .storage = storage,
+            .inputModality = modality,
+            .arguments = std::move(arguments),
+            .environment = [this](const char* name) -> std::optional<std::string> {
+                const auto found = environment.find(name);
+                return found == environment.end() ? std::nullopt : std::optional(found->second);
+            },
+            .session = connected ? &session : nullptr,
+            .cleanup = connected ? &cleanup : nullptr,
+            .homeScan = connected ? &homeScan : nullptr,
+        });
+        observations.push_back(record(NotificationName::sorvelNavigate));
+        observations.push_back(record(NotificationName::sorvelHomeScanCommand));
+        observations.push_back(record(NotificationName::sorvelMenuAction));
+        observations.push_back(record(NotificationName::sorvelRequestOpenPanel));
+    }
+    ~AppHarness() {
+        app.reset();
+        SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
+    }
+
+    NotificationCenter::Observation record(std::string_view name) {
+        return notifications.observe(name, [this](const Notification& notification) {
+            const auto* text = std::any_cast<std::string>(&notification.object);
+            posted.push_back(notification.name + (text ? "=" + *text : std::string()));
+        });
+    }
+
+    QAction* action(const char* title) { return app->commands().action(QString::fromUtf8(title)); }
+    std::vector<std::string> takePosted() {
+        test::processEvents();
+        return std::exchange(posted, {});
+    }
+
+    std::map<std::string, std::string, std::less<>> environment;
+    std::unique_ptr<SorvelMainApp> app;
+    std::vector<NotificationCenter::Observation> observations;
+    std::vector<std::string> posted;
+};
+
+TEST(SorvelMainApp, WindowsOpenByTheirIdentifiers) {
+    AppHarness h;
+    auto* main = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->objectName(), QStringLiteral("main"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Sorvel"));
+    EXPECT_EQ(main->centralWidget()->minimumSize(), QSize(1040, 600));
+    EXPECT_EQ(h.app->openWindow("main"), main);
+    ASSERT_NE(h.app->shell(), nullptr);
+
+    QWidget* settings = h.app->openWindow("settings");
+    EXPECT_EQ(settings->windowTitle(), QStringLiteral("Sorvel Settings"));
+    EXPECT_EQ(settings->minimumSize(), QSize(600, 600));
+    QWidget* menuBar = h.app->openWindow("menu-bar-settings");
+    EXPECT_EQ(menuBar->objectName(), QStringLiteral("menu-bar-settings"));
+    EXPECT_EQ(menuBar->windowTitle(), QStringLiteral("Sorvel Settings · Menu bar"));
+    EXPECT_EQ(menuBar->width(), 520);
+    QWidget* acknowledgements = h.app->openWindow("acknowledgements");
+    EXPECT_EQ(acknowledgements->size(), QSize(860, 600));
+    EXPECT_EQ(h.app->openWindow("elsewhere"), nullptr);
+
+    // "settings" through navigation and the sidebar open the same window.
+    settings->hide();
+    h.post(NotificationName::sorvelNavigate, std::string("Settings"));
+    EXPECT_TRUE(settings->isVisible());
+}
+
+TEST(SorvelMainApp, TheMenuBarSwitchInsertsTheExtra) {
+    AppHarness h;
+    QWidget* window = h.app->openWindow("menu-bar-settings");
+    auto* toggle = window->findChild<SorvelSwitchToggle*>(QStringLiteral("menu-bar-switch"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->label()->text(), QStringLiteral("Show Sorvel in the menu bar"));
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_FALSE(h.app->menuBarExtra().isInserted());
+    FrameHarness::click(toggle);
+    EXPECT_TRUE(h.telemetry.defaults.boolForKey("menuBarMonitor"));
+    EXPECT_TRUE(h.app->menuBarExtra().isInserted());
+    h.telemetry.defaults.set("menuBarMonitor", false);
+    test::processEvents();
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_FALSE(h.app->menuBarExtra().isInserted());
+    // Without a panel yet, the extra's click brings the main window.
+    h.app->menuBarExtra().activate();
+    EXPECT_NE(h.app->mainWindow(), nullptr);
+}
+
+TEST(SorvelMenuCommands, EnabledAndDisabledAsTheStateSays) {
+    AppHarness h;
+    h.app->openWindow("main");
+    test::processEvents();
+    const char* always[] = {"Open Folder or Volume…", "Scan for Temporary Files", "Cancel Scan", "Home", "Apps", "Files",
+                            "Duplicates", "Developer", "Move to SSD", "Activity", "Scan history"};
+    const char* itemMenu[] = {"Reveal in Finder", "Open", "Get Info", "Copy Path", "Delete Permanently…"};
+    for (const char* title : always) EXPECT_TRUE(h.action(title)->isEnabled()) << title;
+    for (const char* title : itemMenu) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
+
+    // Files shows a scan: a selected file enables every item; the scanned folder all but the delete.
+    h.session.explore = true;
+    h.session.root = 0;
+    h.session.selected = 4;
+    h.session.publish();
+    for (const char* title : itemMenu) EXPECT_TRUE(h.action(title)->isEnabled()) << title;
+    h.session.selected = 0;
+    h.session.publish();
+    EXPECT_TRUE(h.action("Get Info")->isEnabled());
+    EXPECT_FALSE(h.action("Delete Permanently…")->isEnabled());
+    h.session.selected = 4;
+    h.session.scanning = true;
+    h.session.publish();
+    for (const char* title : itemMenu) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
+    h.session.scanning = false;
+    h.session.publish();
+
+    // The first-run guide covers everything that opens, scans or navigates, and gives it back after.
+    h.app->hooks().makeOnboardingOverlay = [] { return new QWidget; };
+    h.telemetry.defaults.set("onboardingCompletedVersion", 0);
+    test::processEvents();
+    ASSERT_TRUE(h.app->onboardingShowing());
+    for (const char* title : always) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
+    for (const char* title : itemMenu) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
+    EXPECT_FALSE(h.app->shell()->isPresented());
+    EXPECT_FALSE(h.app->shell()->isEnabled());
+    EXPECT_NE(h.app->onboardingOverlay(), nullptr);
+    h.app->finishOnboarding(false);
+    test::processEvents();
+    EXPECT_FALSE(h.app->onboardingShowing());
+    for (const char* title : always) EXPECT_TRUE(h.action(title)->isEnabled()) << title;
+    EXPECT_TRUE(h.app->shell()->isPresented());
+    EXPECT_EQ(h.app->onboardingOverlay(), nullptr);
+    // A replay brings the guide back over the live shell.
+    h.telemetry.defaults.set("onboardingReplayRequested", true);
+    test::processEvents();
+    EXPECT_TRUE(h.app->onboardingShowing());
+    EXPECT_FALSE(h.action("Home")->isEnabled());
+}
+
+TEST(SorvelMenuCommands, WithoutTheirControllersTheCommandsThatNeedThemAreOff) {
+    AppHarness h({"/app/Sorvel"}, false);
+    h.app->openWindow("main");
+    test::processEvents();
+    EXPECT_FALSE(h.action("Open Folder or Volume…")->isEnabled());
+    EXPECT_FALSE(h.action("Scan for Temporary Files")->isEnabled());
+    EXPECT_TRUE(h.action("Scan history")->isEnabled());
+    EXPECT_FALSE(h.action("Get Info")->isEnabled());
+}
+
+TEST(SorvelMenuCommands, ItemsPostTheirNotifications) {
+    AppHarness h;
+    h.app->openWindow("main");
+    test::processEvents();
+    h.takePosted();
+    h.action("Scan for Temporary Files")->trigger();
+    EXPECT_EQ(h.takePosted(), (std::vector<std::string>{"Sorvel.navigate=overview", "Sorvel.homeScanCommand=start"}));
+    h.action("Cancel Scan")->trigger();
+    EXPECT_EQ(h.takePosted(), std::vector<std::string>{"Sorvel.homeScanCommand=cancel"});
+    h.action("Open Folder or Volume…")->trigger();
+    EXPECT_EQ(h.takePosted(), std::vector<std::string>{"Sorvel.requestOpenPanel"});
+
+    const std::pair<const char*, const char*> go[] = {
+        {"Home", "overview"}, {"Apps", "applications"}, {"Files", "explore"}, {"Duplicates", "duplicates"},
+        {"Developer", "developer"}, {"Move to SSD", "ssd"}, {"Activity", "activity"}, {"Scan history", "history"}};
+    for (std::size_t i = 0; i < std::size(go); ++i) {
+        QAction* item = h.action(go[i].first);
+        EXPECT_EQ(item, h.app->commands().goItems()[i]);
+        EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+        item->trigger();
+        EXPECT_EQ(h.takePosted(), std::vector<std::string>{std::string("Sorvel.navigate=") + go[i].second});
+    }
+    EXPECT_EQ(h.app->shell()->section(), SorvelSection::history);
+
+    const std::pair<const char*, const char*> items[] = {{"Reveal in Finder", "reveal"}, {"Open", "open"},
+                                                         {"Get Info", "getInfo"}, {"Copy Path", "copyPath"},
+                                                         {"Delete Permanently…", "trash"}};
+    for (const auto& [title, value] : items) {
+        h.action(title)->trigger();
+        EXPECT_EQ(h.takePosted(), std::vector<std::string>{std::string("Sorvel.menuAction=") + value});
+    }
+    EXPECT_EQ(h.action("Open Folder or Volume…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(h.action("Scan for Temporary Files")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    EXPECT_EQ(h.action("Cancel Scan")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Period));
+    EXPECT_EQ(h.action("Reveal in Finder")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_EQ(h.action("Get Info")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+}
+
+TEST(SorvelAppDelegate, TheQuitGuardRefusesWhileTheLockIsHeldAndAllowsAfterwards) {
+    AppHarness h;
+    QWidget* main = h.app->openWindow("main");
+    ASSERT_TRUE(test::waitUntil([&] { return main->isActiveWindow(); }));
+    SorvelAppDelegate& delegate = h.app->delegate();
+    using Reply = SorvelAppDelegate::TerminationReply;
+
+    // Before the launch task hands the lock over, quitting is never refused.
+    auto token = h.app->operationLock().begin();
+    ASSERT_TRUE(token);
+    delegate.setOperationLock(nullptr);
+    EXPECT_EQ(delegate.terminationReply(), Reply::terminateNow);
+    h.app->launchTask();
+    ASSERT_EQ(delegate.operationLock(), &h.app->operationLock());
+
+    EXPECT_EQ(delegate.terminationReply(), Reply::terminateCancel);
+    ASSERT_TRUE(test::waitUntil([&] { return SorvelDialog::hasActiveSheet(main); }));
+    SorvelDialog* dialog = SorvelDialog::activeDialog(main);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->configuration().title, QStringLiteral("A file operation is still running"));
+    EXPECT_EQ(dialog->configuration().message,
+              QStringLiteral("Let cleanup or the SSD operation finish before quitting Sorvel."));
+    EXPECT_EQ(dialog->configuration().action, QStringLiteral("Keep Sorvel Open"));
+    EXPECT_EQ(dialog->configuration().intent, SorvelDialog::Intent::information);
+
+    // A second request while the sheet is up: still refused, no second sheet.
+    EXPECT_EQ(delegate.terminationReply(), Reply::terminateCancel);
+    EXPECT_EQ(SorvelDialog::activeDialog(main), dialog);
+    EXPECT_FALSE(delegate.requestQuit());
+    // Closing the main window is refused too.
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+
+    // An update's relaunch that was allowed to go ahead is never held back.
+    delegate.updateRelaunchReserved = [] { return true; };
+    EXPECT_EQ(delegate.terminationReply(), Reply::terminateNow);
+    delegate.updateRelaunchReserved = nullptr;
+
+    dialog->configuration().confirm();
+    ASSERT_TRUE(test::waitUntil([&] { return !SorvelDialog::hasActiveSheet(main); }));
+    ASSERT_TRUE(h.app->operationLock().end(*token));
+    EXPECT_EQ(delegate.terminationReply(), Reply::terminateNow);
+    EXPECT_FALSE(SorvelDialog::hasActiveSheet(main));
+}
+
+TEST(SorvelAppDelegate, FlushesTelemetryOnlyAsConsentAndModeAllow) {
+    {
+        AppHarness h;
+        h.telemetry.defaults.set("shareCrashDiagnostics", true);
+        h.telemetry.telemetry.setConsent(true, true);
+        h.app->delegate().flushTelemetry();
+        EXPECT_EQ(h.telemetry.analytics.flushes, 1);
+        EXPECT_EQ(h.telemetry.crash.flushTimeouts, std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)});
+    }
+    {
+        AppHarness h({"/app/Sorvel", "--sorvel-scan-report", "/tmp/report.json"});
+        h.telemetry.telemetry.setConsent(true, true);
+        h.app->delegate().flushTelemetry();
+        EXPECT_EQ(h.telemetry.analytics.flushes, 0);
+        EXPECT_TRUE(h.telemetry.crash.flushTimeouts.empty());
+    }
+}
+
+TEST(SorvelAppDelegate, LaunchingFinishesWithTelemetryOutsideScanReportMode) {
+    const char* previous = std::getenv("HOME");
+    const std::string saved = previous ? previous : "";
+    telemetry_testing::TelemetryScratch home;
+    ::setenv("HOME", home.path.c_str(), 1);
+    for (bool reportMode : {false, true}) {
+        SCOPED_TRACE(reportMode);
+        AppHarness h(reportMode ? std::vector<std::string>{"/app/Sorvel", "--sorvel-scan-report", "/tmp/r.json"}
+                                : std::vector<std::string>{"/app/Sorvel"});
+        h.telemetry.analytics.events.clear();
+        int activations = 0;
+        h.app->delegate().activateApplication = [&] { ++activations; };
+        h.app->delegate().finishLaunching();
+        EXPECT_EQ(h.eventNames("app_launched").size(), reportMode ? 0u : 1u);
+        EXPECT_EQ(activations, 1);
+        EXPECT_TRUE(h.telemetry.defaults.object("sorvelPreferencesMigratedFrom"));
+    }
+    if (previous) ::setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(SorvelAppDelegate, TheReminderAnswerBringsHomeForward) {
+    AppHarness h;
+    h.app->openWindow("main");
+    h.post(NotificationName::sorvelNavigate, std::string("history"));
+    h.takePosted();
+    h.app->delegate().handleNotificationResponse("something.else");
+    EXPECT_TRUE(h.takePosted().empty());
+    h.app->delegate().handleNotificationResponse(SorvelAppDelegate::reminderIdentifier);
+    EXPECT_EQ(h.takePosted(), std::vector<std::string>{"Sorvel.navigate=overview"});
+    EXPECT_EQ(h.app->shell()->section(), SorvelSection::overview);
+}
+
+TEST(SorvelMainApp, TheLaunchScanRunsOncePerProcess) {
+    telemetry_testing::TelemetryScratch scratch;
+    std::filesystem::create_directory(scratch.path + "/Photos");
+    AppHarness h({"/app/Sorvel", scratch.path + "/Photos"});
+    h.app->launchTask();
+    h.app->launchTask();
+    EXPECT_TRUE(h.app->launchScanHandled());
+    EXPECT_EQ(h.session.started, std::vector<FileURL>{FileURL(scratch.path + "/Photos", true)});
+
+    // The scan-report mode takes the launch over when it runs.
+    AppHarness report({"/app/Sorvel", scratch.path + "/Photos"});
+    int reports = 0;
+    report.app->hooks().runScanReportIfRequested = [&] { return ++reports > 0; };
+    report.app->launchTask();
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(report.session.started.empty());
+
+    // The environment's folder wins over the argument.
+    std::filesystem::create_directory(scratch.path + "/Music");
+    AppHarness environment({"/app/Sorvel", scratch.path + "/Photos"});
+    environment.environment["SORVEL_SCAN_PATH"] = scratch.path + "/Music";
+    environment.app->launchTask();
+    EXPECT_EQ(environment.session.started, std::vector<FileURL>{FileURL(scratch.path + "/Music", true)});
+}
+
+TEST(SorvelMainApp, FinishingTheGuideStoresItGoesHomeAndScansWhenFree) {
+    AppHarness h;
+    h.app->openWindow("main");
+    test::processEvents();
+    h.telemetry.analytics.events.clear();
+    h.takePosted();
+
+    auto token = h.app->operationLock().begin();
+    h.telemetry.defaults.set("onboardingReplayRequested", true);
+    h.app->finishOnboarding(true);
+    EXPECT_EQ(h.takePosted(), std::vector<std::string>{"Sorvel.navigate=overview"});
+    EXPECT_EQ(h.telemetry.defaults.integerForKey("onboardingCompletedVersion"), 1);
+    EXPECT_FALSE(h.telemetry.defaults.boolForKey("onboardingReplayRequested"));
+    EXPECT_EQ(h.homeScan.starts, 0);  // a cleanup runs: no scan
+    const auto completed = h.events("onboarding_completed");
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].properties.at("route"), SorvelTelemetryProperty::text("start_scan"));
+
+    h.app->operationLock().end(*token);
+    h.app->finishOnboarding(true);
+    EXPECT_EQ(h.homeScan.starts, 1);
+    h.homeScan.running = true;
+    h.app->finishOnboarding(true);
+    EXPECT_EQ(h.homeScan.starts, 1);
+    h.app->finishOnboarding(false);
+    EXPECT_EQ(h.events("onboarding_completed").back().properties.at("route"), SorvelTelemetryProperty::text("explore"));
+}
+
+TEST(SorvelMainApp, AppearanceIsSetForTheWholeApplication) {
+    EXPECT_EQ(SorvelMainApp::preferredColorScheme(std::nullopt), std::nullopt);
+    EXPECT_EQ(SorvelMainApp::preferredColorScheme("system"), std::nullopt);
+    EXPECT_EQ(SorvelMainApp::preferredColorScheme("dark"), ColorScheme::dark);
+    EXPECT_EQ(SorvelMainApp::preferredColorScheme("Dark"), ColorScheme::light);
+    EXPECT_EQ(SorvelMainApp::preferredColorScheme("light"), ColorScheme::light);
+
+    AppHarness h;
+    QWidget* menuBarSettings = h.app->openWindow("menu-bar-settings");
+    h.telemetry.defaults.set("appearance", std::string("dark"));
+    test::processEvents();
+    EXPECT_EQ(Environment::of(menuBarSettings).colorScheme, ColorScheme::dark);
+    h.telemetry.defaults.set("appearance", std::string("system"));
+    test::processEvents();
+    SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
+    EXPECT_EQ(Environment::of(menuBarSettings).colorScheme, SystemAppearance::instance().colorScheme());
+}
+
+TEST(SorvelMainApp, OnboardingIsRequestedUntilFinishedOrWhenReplayed) {
+    FrameHarness h;
+    UserDefaults& defaults = h.telemetry.defaults;
+    EXPECT_TRUE(SorvelMainApp::onboardingRequested(defaults));
+    defaults.set("onboardingCompletedVersion", 1);
+    EXPECT_FALSE(SorvelMainApp::onboardingRequested(defaults));
+    defaults.set("onboardingReplayRequested", true);
+    EXPECT_TRUE(SorvelMainApp::onboardingRequested(defaults));
+}
+
+}  // namespace
+}  // namespace sorvel

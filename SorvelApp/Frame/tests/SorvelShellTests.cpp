@@ -1,0 +1,567 @@
+// The shell seen as a user sees it: sections and navigation, pages made once and kept, compact layouts,
+// the sidebar's keyboard walk and focus rings, the header bar, the open panel and the cleanup feedback.
+#include "SorvelApp/Frame/AppearanceMenuButton.h"
+#include "SorvelApp/Frame/FrameSymbols.h"
+#include "SorvelApp/Frame/ShellBottomBar.h"
+#include "SorvelApp/Frame/ShellSidebar.h"
+#include "SorvelApp/Frame/ShellStatusBar.h"
+#include "SorvelApp/Frame/SidebarRow.h"
+#include "SorvelApp/Frame/SidebarSettingsButton.h"
+#include "SorvelApp/Frame/SidebarToolsHeading.h"
+#include "SorvelApp/Frame/StorageGauge.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/Text.h"
+#include "platform/UserDirectories.h"
+
+#include "FrameTestSupport.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QMenu>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+using namespace frame_testing;
+using S = SorvelSection;
+
+TEST(SorvelShell, StartsOnHomeWithOnlyItsScreenMade) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    EXPECT_EQ(shell->section(), S::overview);
+    EXPECT_EQ(shell->visited(), std::set<S>{S::overview});
+    EXPECT_EQ(h.screens.made, (std::map<S, int>{{S::overview, 1}}));
+    EXPECT_TRUE(shell->toolsExpanded());
+    EXPECT_TRUE(shell->sidebar()->toolsShown());
+    EXPECT_FALSE(shell->sidebarFocus());
+    EXPECT_FALSE(shell->keyboardFocus());
+    EXPECT_TRUE(shell->screen(S::overview)->isActive());
+    EXPECT_TRUE(shell->sidebar()->row(S::overview)->isSelected());
+}
+
+TEST(SorvelShell, NavigateAcceptsEverySpellingAndIgnoresWhatItDoesNotKnow) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    const std::pair<std::string, S> accepted[] = {
+        {"explore", S::explore},        {"Files", S::explore},       {"EXPLORE", S::explore},
+        {"apps", S::applications},      {"Applications", S::applications}, {"duplicates", S::duplicates},
+        {"cleanup", S::developer},      {"Project Build Files", S::developer}, {"ssd", S::ssd},
+        {"Move to SSD", S::ssd},        {"activity", S::activity},   {"Scan History", S::history},
+        {"home", S::overview},          {"overview", S::overview},
+    };
+    for (const auto& [text, section] : accepted) {
+        SCOPED_TRACE(text);
+        h.post(NotificationName::sorvelNavigate, text);
+        EXPECT_EQ(shell->section(), section);
+    }
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    const std::any ignored[] = {std::any(), std::any(42), std::any(std::string("nowhere")), std::any(std::string(" files")),
+                                std::any(FileURL("/Applications/Mail.app", true)), std::any(QString("overview"))};
+    for (const std::any& object : ignored) {
+        h.post(NotificationName::sorvelNavigate, object);
+        EXPECT_EQ(shell->section(), S::explore);
+    }
+    EXPECT_EQ(h.settingsOpened, 0);
+    for (const char* word : {"settings", "Settings", "SETTINGS"}) {
+        h.post(NotificationName::sorvelNavigate, std::string(word));
+        EXPECT_EQ(shell->section(), S::explore);
+    }
+    EXPECT_EQ(h.settingsOpened, 3);
+}
+
+TEST(SorvelShell, NavigatingToAToolOpensTheToolsGroupForGood) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    shell->setToolsExpanded(false);
+    EXPECT_FALSE(shell->sidebar()->toolsShown());
+    h.post(NotificationName::sorvelNavigate, std::string("history"));
+    EXPECT_EQ(shell->section(), S::history);
+    EXPECT_TRUE(shell->toolsExpanded());
+    EXPECT_TRUE(shell->sidebar()->toolsShown());
+    EXPECT_TRUE(h.telemetry.defaults.boolForKey(SorvelShell::toolsExpandedKey));
+    // Collapsing while a tool is selected keeps it selected and shown.
+    shell->setToolsExpanded(false);
+    EXPECT_EQ(shell->section(), S::history);
+    EXPECT_TRUE(shell->page(S::history)->isVisible());
+}
+
+TEST(SorvelShell, ScreensAreMadeOnTheFirstVisitAndKeptAlive) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    SectionScreen* files = shell->screen(S::explore);
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(files->isActive());
+    EXPECT_FALSE(shell->screen(S::overview)->isActive());
+    EXPECT_EQ(shell->screen(S::duplicates), nullptr);
+
+    h.post(NotificationName::sorvelNavigate, std::string("overview"));
+    EXPECT_FALSE(files->isActive());
+    EXPECT_FALSE(shell->page(S::explore)->isVisible());
+    EXPECT_FALSE(shell->page(S::explore)->isEnabled());
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    EXPECT_EQ(shell->screen(S::explore), files);
+    EXPECT_EQ(h.screens.made, (std::map<S, int>{{S::overview, 1}, {S::explore, 1}}));
+    EXPECT_EQ(shell->visited(), (std::set<S>{S::overview, S::explore}));
+    // The page tells what it shows to whatever reads the section title.
+    EXPECT_EQ(Environment::of(files).sorvelSectionTitle, QStringLiteral("Files"));
+    EXPECT_TRUE(shell->page(S::explore)->isVisible());
+
+    // Covered by the first-run guide: no screen is active, but navigation still moves underneath.
+    shell->setPresented(false);
+    EXPECT_FALSE(files->isActive());
+    h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
+    EXPECT_EQ(shell->section(), S::duplicates);
+    EXPECT_FALSE(shell->screen(S::duplicates)->isActive());
+    shell->setPresented(true);
+    EXPECT_TRUE(shell->screen(S::duplicates)->isActive());
+}
+
+TEST(SorvelShell, CompactLayoutsFollowTheWindowWidth) {
+    struct Row {
+        int width;
+        bool compactSidebar;
+        bool compactScreens;
+    };
+    const Row rows[] = {{1080, true, true}, {1099, true, true}, {1100, false, true}, {1150, false, true},
+                        {1199, false, true}, {1200, false, false}, {1440, false, false}};
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        h.window->resize(row.width, 800);
+        test::processEvents();
+        EXPECT_EQ(shell->windowWidth(), row.width);
+        EXPECT_EQ(shell->isSidebarCompact(), row.compactSidebar);
+        EXPECT_EQ(shell->sidebar()->isCompact(), row.compactSidebar);
+        EXPECT_EQ(shell->sidebar()->width(), 216);
+        EXPECT_EQ(shell->screen(S::overview)->isCompact(), row.compactScreens);
+        EXPECT_EQ(shell->screen(S::overview)->windowWidth(), row.width);
+        EXPECT_EQ(shell->sidebar()->row(S::explore)->isCompact(), row.compactSidebar);
+    }
+}
+
+TEST(SorvelShell, TheSidebarWalksByKeyboardAndTheSelectionFollows) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    ShellSidebar* sidebar = shell->sidebar();
+
+    // Group open, focus on Developer, down: the heading takes focus, Developer stays selected.
+    shell->selectSection(S::developer);
+    FrameHarness::key(shell, Qt::Key_Down);
+    EXPECT_EQ(shell->sidebarFocus(), SorvelSidebarFocusTarget::tools());
+    EXPECT_EQ(shell->section(), S::developer);
+    EXPECT_TRUE(sidebar->toolsHeading()->hasFocus());
+    FrameHarness::key(shell, Qt::Key_Down);
+    EXPECT_EQ(shell->section(), S::ssd);
+    EXPECT_TRUE(sidebar->row(S::ssd)->hasFocus());
+
+    // Back to the heading, close the group with the left arrow: down goes nowhere, right opens it again.
+    FrameHarness::key(shell, Qt::Key_Up);
+    FrameHarness::key(shell, Qt::Key_Left);
+    EXPECT_FALSE(shell->toolsExpanded());
+    FrameHarness::key(shell, Qt::Key_Down);
+    EXPECT_EQ(shell->sidebarFocus(), SorvelSidebarFocusTarget::tools());
+    FrameHarness::key(shell, Qt::Key_Right);
+    EXPECT_TRUE(shell->toolsExpanded());
+    FrameHarness::key(shell, Qt::Key_Down);
+    EXPECT_EQ(shell->section(), S::ssd);
+
+    // Return on the heading flips the group; Return on a row selects it.
+    shell->setSidebarFocus(SorvelSidebarFocusTarget::tools());
+    FrameHarness::key(shell, Qt::Key_Return);
+    EXPECT_FALSE(shell->toolsExpanded());
+    FrameHarness::key(shell, Qt::Key_Space);
+    EXPECT_TRUE(shell->toolsExpanded());
+
+    // Home is first: up changes nothing.
+    shell->selectSection(S::overview);
+    FrameHarness::key(shell, Qt::Key_Up);
+    EXPECT_EQ(shell->section(), S::overview);
+    EXPECT_EQ(shell->sidebarFocus(), SorvelSidebarFocusTarget::sectionTarget("overview"));
+    // Left and right do nothing on a row.
+    FrameHarness::key(shell, Qt::Key_Right);
+    EXPECT_EQ(shell->section(), S::overview);
+    EXPECT_TRUE(shell->toolsExpanded());
+
+    // Each open and close was reported, for the section selected at the time.
+    std::vector<std::string> reported;
+    for (const auto& event : h.events("feature_action")) {
+        const auto* action = event.properties.at("action").textValue();
+        if (*action == "tools_expanded" || *action == "tools_collapsed") {
+            reported.push_back(*action + "@" + *event.properties.at("feature").textValue());
+        }
+    }
+    EXPECT_EQ(reported, (std::vector<std::string>{"tools_collapsed@ssd", "tools_expanded@ssd", "tools_collapsed@ssd",
+                                                  "tools_expanded@ssd"}));
+}
+
+TEST(SorvelShell, FocusRingsShowOnlyAfterKeyboardUse) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    ShellSidebar* sidebar = shell->sidebar();
+
+    FrameHarness::click(sidebar->row(S::explore));
+    EXPECT_EQ(shell->section(), S::explore);
+    EXPECT_EQ(shell->sidebarFocus(), SorvelSidebarFocusTarget::sectionTarget("explore"));
+    EXPECT_FALSE(shell->keyboardFocus());
+    EXPECT_FALSE(sidebar->row(S::explore)->showsFocusRing());
+
+    FrameHarness::key(shell, Qt::Key_Down);
+    EXPECT_EQ(shell->section(), S::duplicates);
+    EXPECT_TRUE(shell->keyboardFocus());
+    EXPECT_TRUE(sidebar->row(S::duplicates)->showsFocusRing());
+    EXPECT_FALSE(sidebar->row(S::explore)->showsFocusRing());
+
+    // A modifier alone is not keyboard use; a click after keyboard use draws no ring.
+    FrameHarness::click(sidebar->row(S::applications));
+    EXPECT_FALSE(shell->keyboardFocus());
+    FrameHarness::key(shell, Qt::Key_Shift);
+    EXPECT_FALSE(h.modality.lastWasKeyboard());
+    EXPECT_FALSE(sidebar->row(S::applications)->showsFocusRing());
+
+    // The heading: no ring after a click, a ring after arriving by keyboard.
+    FrameHarness::click(sidebar->toolsHeading());
+    EXPECT_FALSE(shell->toolsExpanded());
+    EXPECT_FALSE(sidebar->toolsHeading()->showsFocusRing());
+    shell->selectSection(S::developer);
+    FrameHarness::key(shell, Qt::Key_Down);
+    EXPECT_TRUE(sidebar->toolsHeading()->showsFocusRing());
+    EXPECT_EQ(shell->section(), S::developer);
+}
+
+TEST(SorvelShell, TheSidebarShowsTheDuplicatesCountAndOpensSettings) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    SidebarRow* duplicates = shell->sidebar()->row(S::duplicates);
+    EXPECT_FALSE(duplicates->showsBadge());
+    h.session.duplicates = 12;
+    h.session.publish();
+    EXPECT_TRUE(duplicates->showsBadge());
+    EXPECT_EQ(duplicates->badgeText(), QStringLiteral("12"));
+    FrameHarness::click(shell->sidebar()->settingsButton());
+    EXPECT_EQ(h.settingsOpened, 1);
+    EXPECT_EQ(shell->section(), S::overview);
+}
+
+TEST(ShellStatusBar, TheGaugeShowsTheVolumeOfTheLastScannedFolder) {
+    FrameHarness h;
+    h.volume.reset();
+    SorvelShell* shell = h.makeShell();
+    ShellStatusBar* bar = shell->statusBar();
+    // Before a status arrives: "Storage" and the section, no gauge; the home folder is asked for.
+    EXPECT_EQ(bar->volumeText()->text(), QStringLiteral("Storage"));
+    EXPECT_EQ(bar->sectionText()->text(), QStringLiteral("Home"));
+    EXPECT_FALSE(bar->gauge()->isVisible());
+    ASSERT_FALSE(h.readLocations.empty());
+    EXPECT_EQ(h.readLocations.back(), homeDirectory());
+
+    h.volume = SorvelStorageStatus{"Data", 1'000'000'000'000, 380'000'000'000};
+    h.session.lastScanned = FileURL("/data/Photos", true);
+    h.session.publish();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->gauge()->isVisible(); }));
+    EXPECT_EQ(h.readLocations.back(), FileURL("/data/Photos", true));
+    EXPECT_EQ(bar->volumeText()->text(), QStringLiteral("Data"));
+    EXPECT_EQ(bar->gauge()->text()->text(), QStringLiteral("380 GB free"));
+    EXPECT_EQ(bar->gauge()->accessibleName(), QStringLiteral("380 GB available of 1 TB"));
+    EXPECT_DOUBLE_EQ(bar->gauge()->fraction(), 0.62);
+    EXPECT_FALSE(bar->gauge()->isLowTint());
+
+    struct Row {
+        std::int64_t total;
+        std::int64_t free;
+        bool shown;
+        double fraction;
+        bool low;
+    };
+    const Row rows[] = {
+        {1000, 100, true, 0.9, false},  // exactly a tenth free: violet
+        {1000, 99, true, 0.901, true},  // just under: coral
+        {1000, 2000, true, 0.0, false},  // more free than total: an empty bar
+        {0, 0, false, 0.0, false},       // no total: no gauge
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.free);
+        h.volume = SorvelStorageStatus{"Data", row.total, row.free};
+        h.post(NotificationName::sorvelStorageChanged);
+        test::processEvents();
+        EXPECT_EQ(bar->gauge()->isVisible(), row.shown);
+        if (!row.shown) continue;
+        EXPECT_NEAR(bar->gauge()->fraction(), row.fraction, 1e-9);
+        EXPECT_EQ(bar->gauge()->isLowTint(), row.low);
+    }
+    h.post(NotificationName::sorvelNavigate, std::string("ssd"));
+    EXPECT_EQ(bar->sectionText()->text(), QStringLiteral("Move to SSD"));
+}
+
+TEST(ShellStatusBar, TheAppearanceMenuWritesTheSettingAndTheWindowFollows) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    AppearanceMenuButton* button = shell->statusBar()->appearanceButton();
+    EXPECT_EQ(button->symbol()->name(), "circle.lefthalf.filled");
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Appearance: Match System"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Appearance"));
+
+    QStringList rows;
+    for (QAction* action : button->menu()->actions()) rows << action->text();
+    EXPECT_EQ(rows, (QStringList{"Appearance", "Match System", "Light", "Dark"}));
+
+    button->action("dark")->trigger();
+    test::processEvents();
+    EXPECT_EQ(h.telemetry.defaults.stringForKey("appearance"), "dark");
+    EXPECT_EQ(button->symbol()->name(), "moon.fill");
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Appearance: Dark"));
+    EXPECT_EQ(shell->colorScheme(), ColorScheme::dark);
+    EXPECT_TRUE(button->action("dark")->isChecked());
+
+    // Only the exact "dark" is dark: anything else neither "system" nor "dark" is light.
+    for (const char* stored : {"light", "Dark", "sepia"}) {
+        SCOPED_TRACE(stored);
+        h.telemetry.defaults.set("appearance", std::string(stored));
+        test::processEvents();
+        EXPECT_EQ(shell->colorScheme(), ColorScheme::light);
+        EXPECT_EQ(button->symbol()->name(), "sun.max.fill");
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Appearance: Light"));
+        EXPECT_TRUE(button->action("light")->isChecked());
+    }
+}
+
+TEST(ShellStatusBar, ScanControlsFollowTheSectionTheScanAndTheLock) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    ShellStatusBar* bar = shell->statusBar();
+    const auto shown = [bar] {
+        QStringList visible;
+        if (bar->spinner()->isVisible()) visible << "spinner";
+        if (bar->cancelScanButton()->isVisible()) visible << "Cancel scan";
+        if (bar->scanFolderButton()->isVisible()) visible << "Scan folder";
+        if (bar->rescanButton()->isVisible()) visible << "rescan";
+        return visible;
+    };
+    EXPECT_EQ(shown(), QStringList());  // Home
+    for (const char* section : {"explore", "applications", "duplicates", "ssd", "activity", "history"}) {
+        h.post(NotificationName::sorvelNavigate, std::string(section));
+        EXPECT_EQ(shown(), QStringList{"Scan folder"}) << section;
+    }
+    h.post(NotificationName::sorvelNavigate, std::string("developer"));
+    EXPECT_EQ(shown(), QStringList());
+
+    h.session.lastScanned = FileURL("/data/Photos", true);
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.session.publish();
+    EXPECT_EQ(shown(), (QStringList{"Scan folder", "rescan"}));
+    FrameHarness::click(bar->rescanButton());
+    EXPECT_EQ(h.session.started, std::vector<FileURL>{FileURL("/data/Photos", true)});
+    EXPECT_EQ(h.session.pendingFocusCleared, 1);
+
+    // A file operation holds the lock: both shown, both disabled.
+    const auto token = h.lock.begin("Moving Photos");
+    test::processEvents();
+    EXPECT_FALSE(bar->scanFolderButton()->isEnabled());
+    EXPECT_FALSE(bar->rescanButton()->isEnabled());
+    h.lock.end(*token);
+    test::processEvents();
+    EXPECT_TRUE(bar->scanFolderButton()->isEnabled());
+
+    // While a scan runs: spinner and "Cancel scan", on Home too.
+    h.session.scanning = true;
+    h.post(NotificationName::sorvelNavigate, std::string("overview"));
+    h.session.publish();
+    EXPECT_EQ(shown(), (QStringList{"spinner", "Cancel scan"}));
+    FrameHarness::click(bar->cancelScanButton());
+    EXPECT_EQ(h.session.cancels, 1);
+}
+
+TEST(ShellStatusBar, WithoutAScanSessionThereAreNoScanControlsAndNoPanel) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell(false);
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    EXPECT_FALSE(shell->statusBar()->scanFolderButton()->isVisible());
+    h.post(NotificationName::sorvelRequestOpenPanel);
+    EXPECT_TRUE(h.panelStarts.empty());
+}
+
+TEST(SorvelShell, TheOpenPanelStartsAScanAndShowsFilesUnlessOnDuplicates) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    h.telemetry.defaults.set("preferredScanFolder", std::string(""));
+    h.post(NotificationName::sorvelRequestOpenPanel);
+    ASSERT_EQ(h.panelStarts.size(), 1u);
+    EXPECT_EQ(h.panelStarts[0], std::nullopt);  // an empty folder setting: the panel's own start
+    EXPECT_EQ(shell->section(), S::overview);    // cancelled
+
+    h.telemetry.defaults.set("preferredScanFolder", std::string("/data"));
+    h.panelAnswer = FileURL("/data/Photos", true);
+    h.post(NotificationName::sorvelRequestOpenPanel);
+    EXPECT_EQ(h.panelStarts.back(), "/data");
+    EXPECT_EQ(h.session.started.back(), FileURL("/data/Photos", true));
+    EXPECT_EQ(shell->section(), S::explore);
+
+    h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
+    h.post(NotificationName::sorvelRequestOpenPanel);
+    EXPECT_EQ(h.session.started.size(), 2u);
+    EXPECT_EQ(shell->section(), S::duplicates);
+
+    std::vector<std::string> actions;
+    for (const auto& event : h.events("feature_action")) {
+        const std::string action = *event.properties.at("action").textValue();
+        if (action == "choose_folder" || action == "picker_cancelled") actions.push_back(action);
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"choose_folder", "picker_cancelled", "choose_folder", "choose_folder"}));
+}
+
+TEST(SorvelShell, InspectingAnApplicationShowsItInApps) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    h.post(NotificationName::sorvelInspectApplication, std::string("/Applications/Mail.app"));
+    EXPECT_EQ(shell->section(), S::overview);
+    EXPECT_FALSE(h.session.requestedApplication);
+    h.post(NotificationName::sorvelInspectApplication, FileURL("/Applications/Mail.app", true));
+    EXPECT_EQ(shell->section(), S::applications);
+    EXPECT_EQ(h.session.requestedApplication, FileURL("/Applications/Mail.app", true));
+}
+
+TEST(SorvelShell, AFailedScanShowsItsTextUntilAnswered) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    h.session.error = "The folder could not be read.";
+    h.session.publish();
+    ASSERT_TRUE(test::waitUntil([&] { return shell->errorSheet() != nullptr && shell->errorSheet()->isVisible(); }));
+    auto* dialog = qobject_cast<SorvelDialog*>(shell->errorSheet()->content());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->configuration().title, QStringLiteral("Scan could not finish"));
+    EXPECT_EQ(dialog->configuration().message, QStringLiteral("The folder could not be read."));
+    EXPECT_EQ(dialog->configuration().action, QStringLiteral("OK"));
+    dialog->configuration().confirm();
+    ASSERT_TRUE(test::waitUntil([&] { return shell->errorSheet() == nullptr || !shell->errorSheet()->isVisible(); }));
+    EXPECT_FALSE(h.session.error);
+    test::processEvents();
+    EXPECT_TRUE(shell->errorSheet() == nullptr || !shell->errorSheet()->isVisible());
+}
+
+TEST(ShellBottomBar, ProgressWhileTheLockIsHeldThenTheResultWhereTheCleanupStarted) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    ShellBottomBar* bar = shell->bottomBar();
+    EXPECT_FALSE(bar->isVisible());
+
+    // A move to a drive: its own label, no stop button.
+    auto token = h.lock.begin("Moving Photos to Backup");
+    test::processEvents();
+    EXPECT_TRUE(bar->progressLine()->isVisible());
+    EXPECT_EQ(bar->progressLabel()->text(), QStringLiteral("Moving Photos to Backup"));
+    EXPECT_FALSE(bar->stopButton()->isVisible());
+    h.lock.end(*token);
+    test::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+
+    // A cleanup started on Apps, the user stays: progress, stop, then the notice.
+    h.post(NotificationName::sorvelNavigate, std::string("applications"));
+    token = h.lock.begin();
+    h.cleanup.publishProgress(true);
+    test::processEvents();
+    EXPECT_EQ(bar->progressLabel()->text(), QStringLiteral("Cleanup in progress"));
+    EXPECT_TRUE(bar->stopButton()->isVisible());
+    EXPECT_TRUE(bar->stopButton()->isEnabled());
+    EXPECT_EQ(bar->stopButton()->toolTip(), ShellBottomBar::stopHelp);
+    FrameHarness::click(bar->stopButton());
+    EXPECT_EQ(h.cleanup.cancels, 1);
+    EXPECT_EQ(bar->progressLabel()->text(), QStringLiteral("Stopping cleanup…"));
+    EXPECT_TRUE(bar->stopButton()->isVisible());
+    EXPECT_FALSE(bar->stopButton()->isEnabled());
+
+    const Uuid first = Uuid::random();
+    h.cleanup.finish({first, 5, 3, 1, 0, 0});
+    h.lock.end(*token);
+    test::processEvents();
+    ASSERT_NE(bar->notice(), nullptr);
+    EXPECT_TRUE(bar->notice()->isVisible());
+    EXPECT_EQ(shell->cleanupFeedback(), (CleanupFeedbackScope{std::nullopt, "applications", first}));
+    const auto completed = h.events("cleanup_completed");
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].properties.at("requested_count"), SorvelTelemetryProperty::number(5));
+    EXPECT_EQ(completed[0].properties.at("all_deleted"), SorvelTelemetryProperty::flag(false));
+
+    // Leaving removes it; coming back does not bring it back.
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    EXPECT_EQ(bar->notice(), nullptr);
+    h.post(NotificationName::sorvelNavigate, std::string("applications"));
+    EXPECT_EQ(bar->notice(), nullptr);
+    EXPECT_FALSE(bar->isVisible());
+
+    // A cleanup started on Apps that ends while the user is on Files: no notice anywhere.
+    token = h.lock.begin();
+    h.cleanup.publishProgress(true);
+    test::processEvents();
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.cleanup.finish({Uuid::random(), 1, 1, 0, 0, 0});
+    h.lock.end(*token);
+    test::processEvents();
+    EXPECT_EQ(bar->notice(), nullptr);
+    h.post(NotificationName::sorvelNavigate, std::string("applications"));
+    EXPECT_EQ(bar->notice(), nullptr);
+
+    // A cleanup on Duplicates, dismissed by its own close button.
+    h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
+    token = h.lock.begin();
+    h.cleanup.publishProgress(true);
+    h.cleanup.finish({Uuid::random(), 2, 2, 0, 0, 0});
+    h.lock.end(*token);
+    test::processEvents();
+    ASSERT_NE(bar->notice(), nullptr);
+    FrameHarness::click(bar->notice());
+    EXPECT_EQ(bar->notice(), nullptr);
+    EXPECT_FALSE(shell->cleanupFeedback().resultSection);
+}
+
+TEST(ShellBottomBar, ACleanupStartedFromHomeShowsProgressButNoNotice) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    auto token = h.lock.begin();
+    h.cleanup.publishProgress(true);
+    test::processEvents();
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    EXPECT_TRUE(shell->bottomBar()->progressLine()->isVisible());
+    h.cleanup.finish({Uuid::random(), 1, 1, 0, 0, 0});
+    h.lock.end(*token);
+    test::processEvents();
+    EXPECT_EQ(shell->bottomBar()->notice(), nullptr);
+    EXPECT_EQ(shell->cleanupFeedback().resultSection, "overview");
+}
+
+TEST(SorvelShell, HomeScansAreReportedAsTimedOperations) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    h.homeScan.setScanning(true);
+    EXPECT_TRUE(shell->homeAnalyticsOperation());
+    h.homeScan.terminal = HomeScanTerminalState::cancelled;
+    h.homeScan.setScanning(false);
+    EXPECT_FALSE(shell->homeAnalyticsOperation());
+
+    h.homeScan.terminal = HomeScanTerminalState::none;
+    h.homeScan.setScanning(true);
+    h.homeScan.candidates.reset();
+    h.homeScan.setScanning(false);
+
+    std::vector<std::string> sequence;
+    for (const auto& event : h.telemetry.analytics.events) {
+        if (event.name == "home_scan_started" || event.name == "home_scan_cancelled") sequence.push_back(event.name);
+        if (event.name == "operation_finished") {
+            std::string entry = "finished:" + *event.properties.at("status").textValue();
+            if (auto count = event.properties.find("result_count"); count != event.properties.end()) {
+                entry += ":" + std::to_string(*count->second.numberValue());
+            }
+            sequence.push_back(entry);
+        }
+    }
+    EXPECT_EQ(sequence, (std::vector<std::string>{"home_scan_started", "home_scan_cancelled", "finished:cancelled",
+                                                  "home_scan_started", "finished:failed:0"}));
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,16 @@
+#include "PolicyTables.h"
+
+#include "PathComponents.h"
+
+namespace sorvel {
+
+const std::set<std::string, std::less<>>& lowercasedProtectedNames() {
+    static const std::set<std::string, std::less<>> names = [] {
+        std::set<std::string, std::less<>> result;
+        for (auto name : protectedNames) result.insert(PathComponents::lowercased(name));
+        return result;
+    }();
+    return names;
+}
+
+}  // namespace sorvel
