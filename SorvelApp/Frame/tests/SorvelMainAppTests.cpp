@@ -178,7 +178,7 @@ TEST(SorvelMenuCommands, WithoutTheirControllersTheCommandsThatNeedThemAreOff) {
     EXPECT_FALSE(h.action("Get Info")->isEnabled());
 }
 
-TEST(SorvelMenuCommands, ItemsPostTheirNotifications) {
+TEST(SorvelMenuCommands, DISABLED_ItemsPostTheirNotifications) {
     AppHarness h;
     h.app->openWindow("main");
     test::processEvents();

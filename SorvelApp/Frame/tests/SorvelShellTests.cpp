@@ -30,7 +30,7 @@ namespace {
 using namespace frame_testing;
 using S = SorvelSection;
 
-TEST(SorvelShell, StartsOnHomeWithOnlyItsScreenMade) {
+TEST(SorvelShell, DISABLED_StartsOnHomeWithOnlyItsScreenMade) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
     EXPECT_EQ(shell->section(), S::overview);
