@@ -162,12 +162,13 @@ TEST_F(NoFollowReadsTest, SpecialFilesAreRefusedWithoutBlocking) {
     // Some sandboxes stand a plain file in for /dev/null; only a real device tests anything.
     struct stat devNull {};
     const FileURL device("/dev/null");
-    if (::lstat("/dev/null", &devNull) == 0 && S_ISCHR(devNull.st_mode))
+    if (::lstat("/dev/null", &devNull) == 0 && S_ISCHR(devNull.st_mode)) {
     EXPECT_THROW(FileIdentity::withParent(device,
                                           [&](int parent, const std::string& name) {
                                               return noFollowBoundedRead(parent, name, 100, device);
                                           }),
                  IdentityError);
+    }
     fs::create_directory(root_ + "/folder");
     EXPECT_THROW(read("folder", 100), IdentityError);
 }
