@@ -64,7 +64,7 @@ inline constexpr std::array<std::string_view, 15> platformShortcutForbiddenPlace
     "/boot", "/proc", "/sys", "/run", "/var", "/root", "/srv", "/snap", "/lib", "/lib32", "/lib64", "/libx32",
     "/home", "/media", "/mnt"};
 
-// The home trash of the freedesktop Trash specification, below the home.
+// The freedesktop home trash, below the home.
 inline constexpr std::string_view homeTrashPath = ".local/share/Trash";
 
 // The four Safari container caches, below the home.

@@ -1,4 +1,4 @@
-// Moving one item into its volume's trash as the freedesktop Trash specification lays it out.
+// Moving one item into its volume's trash in the freedesktop layout (files/ plus info/*.trashinfo).
 #pragma once
 
 #include "platform/FileURL.h"
