@@ -7,6 +7,8 @@
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
+
 namespace sorvel {
 
 namespace {

@@ -21,7 +21,7 @@ constexpr std::string_view svgOpen =
 constexpr std::array<std::pair<std::string_view, std::string_view>, 10> drawings{{
     {"square.split.2x2", R"(<rect x="4" y="4" width="16" height="16" rx="3"/><path d="M12 4v16M4 12h16"/>)"},
     {"square.grid.3x3",
-     R"(<g stroke-width="1.7"><rect x="3.6" y="3.6" width="4" height="4" rx="1"/><rect x="10" y="3.6" width="4" height="4" rx="1"/><rect x="16.4" y="3.6" width="4" height="4" rx="1"/><rect x="3.6" y="10" width="4" height="4" rx="1"/><rect x="10" y="10" width="4" height="4" rx="1"/><rect x="16.4" y="10" width="4" height="4" rx="1"/><rect x="3.6" y="16.4" width="4" height="4" rx="1"/><rect x="10" y="16.4" width="4" height="4" rx="1"/><rect x="16.4" y="16.4" width="4" height="4" rx="1"/></g>)"},
+     R"(<g fill="#000000" stroke="none"><rect x="3.5" y="3.5" width="4.6" height="4.6" rx="1.3"/><rect x="9.7" y="3.5" width="4.6" height="4.6" rx="1.3"/><rect x="15.9" y="3.5" width="4.6" height="4.6" rx="1.3"/><rect x="3.5" y="9.7" width="4.6" height="4.6" rx="1.3"/><rect x="9.7" y="9.7" width="4.6" height="4.6" rx="1.3"/><rect x="15.9" y="9.7" width="4.6" height="4.6" rx="1.3"/><rect x="3.5" y="15.9" width="4.6" height="4.6" rx="1.3"/><rect x="9.7" y="15.9" width="4.6" height="4.6" rx="1.3"/><rect x="15.9" y="15.9" width="4.6" height="4.6" rx="1.3"/></g>)"},
     {"doc.on.doc",
      R"(<path d="M5.8 7.2h5.9l3.9 3.9v8.1a1.8 1.8 0 0 1-1.8 1.8H5.8A1.8 1.8 0 0 1 4 19.2V9a1.8 1.8 0 0 1 1.8-1.8z"/><path d="M8.4 7.2V4.8A1.8 1.8 0 0 1 10.2 3h5.7L20 7.1v8.1a1.8 1.8 0 0 1-1.8 1.8h-2.6"/>)"},
     {"chevron.left.forwardslash.chevron.right", R"(<path d="M7.6 7.4L3 12l4.6 4.6M16.4 7.4L21 12l-4.6 4.6M13.7 5l-3.4 14"/>)"},

@@ -1,8 +1,6 @@
 #include "SorvelApp/Frame/MenuBarExtra.h"
 
 #include "SorvelApp/DesignSystem/BundleImage.h"
-#include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 
 #include <QtGui/QIcon>

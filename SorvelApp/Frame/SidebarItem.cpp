@@ -37,7 +37,7 @@ void SidebarItem::setCompact(bool compact) {
 void SidebarItem::addContent(QWidget* child, int stretch) {
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
     child->setFocusPolicy(Qt::NoFocus);
-    layout_->addWidget(child, stretch);
+    layout_->addWidget(child, stretch, Qt::AlignVCenter);
 }
 
 QSize SidebarItem::sizeHint() const {

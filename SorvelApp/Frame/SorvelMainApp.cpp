@@ -1,6 +1,7 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 
 #include "SorvelApp/DesignSystem/BundleImage.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
@@ -272,6 +273,9 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .cleanup = services_.cleanup,
         .homeScan = services_.homeScan,
         .openSettings = [this] { openSettings(); },
+        .chooseFolder = services_.chooseFolder,
+        .makeResultNotice = hooks_.makeCleanupResultNotice,
+        .makeFullDiskAccessNotice = hooks_.makeFullDiskAccessNotice,
     };
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("root-content"));
@@ -285,6 +289,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
     window->setCentralWidget(root);
 
     QMenuBar* bar = window->menuBar();
+    bar->setFont(sorvelFont(13));
     commands_->install(bar);
     styleMenuBar(bar, Environment::of(shell_).colorScheme);
     connect(shell_, &SorvelShell::sectionChanged, this, [this] { updateMenuState(); });
@@ -310,15 +315,15 @@ QWidget* SorvelMainApp::makeSettingsWindow() {
     window->setWindowTitle(QStringLiteral("Sorvel Settings"));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* content = new View;
+    auto* content = new Box(Box::Axis::vertical, Qt::AlignLeft, 0);
+    content->background(SorvelPalette::canvas);
+    Environment::setForeground(content, SorvelPalette::ink);
     content->setObjectName(QStringLiteral("settings-content"));
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
     QWidget* page = hooks_.makeSettingsContent ? hooks_.makeSettingsContent() : nullptr;
-    contentLayout->addWidget(page != nullptr ? page : makeTitledEmptyPage(QStringLiteral("Settings")));
+    content->add(fillWidth(page != nullptr ? page : makeTitledEmptyPage(QStringLiteral("Settings"))));
+    content->addSpacer();
     layout->addWidget(content);
     applyPreferences(window, services_.defaults);
-    window->setAutoFillBackground(true);
     window->setMinimumSize(600, 600);
     window->resize(900, 860);
     return window;
@@ -361,8 +366,13 @@ QWidget* SorvelMainApp::makeAcknowledgementsWindow() {
     window->setWindowTitle(QStringLiteral("Acknowledgements"));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new Box(Box::Axis::vertical, Qt::AlignLeft, 0);
+    content->background(SorvelPalette::canvas);
+    Environment::setForeground(content, SorvelPalette::ink);
     QWidget* page = hooks_.makeAcknowledgementsContent ? hooks_.makeAcknowledgementsContent() : nullptr;
-    layout->addWidget(page != nullptr ? page : makeTitledEmptyPage(QStringLiteral("Acknowledgements")));
+    content->add(fillWidth(page != nullptr ? page : makeTitledEmptyPage(QStringLiteral("Acknowledgements"))));
+    content->addSpacer();
+    layout->addWidget(content);
     applyPreferences(window, services_.defaults);
     window->resize(860, 600);
     return window;

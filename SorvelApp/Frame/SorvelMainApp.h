@@ -55,12 +55,17 @@ public:
         FolderScanSession* session = nullptr;
         CleanupActivity* cleanup = nullptr;
         HomeScanActivity* homeScan = nullptr;
+        // The open panel; the platform's folder dialog when empty.
+        std::function<std::optional<FileURL>(const std::optional<std::string>& startFolder)> chooseFolder = {};
     };
 
     // What later issues plug in; each does nothing (or has no content) while empty.
     struct Hooks {
         // The first-run guide laid over the shell; while empty no guide shows.
         std::function<QWidget*()> makeOnboardingOverlay;
+        // The notice of a finished cleanup in the shell's bottom bar, and the full-disk-access notice on Home.
+        std::function<QWidget*(const Uuid& outcome, std::function<void()> dismiss)> makeCleanupResultNotice;
+        std::function<QWidget*()> makeFullDiskAccessNotice;
         // The settings window's tabs.
         std::function<QWidget*()> makeSettingsContent;
         // The menu-bar panel, and the meter and warning settings under the menu-bar switch.

@@ -65,6 +65,9 @@ std::optional<FileURL> chooseFolderWithDialog(QWidget* parent, const std::option
 SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* parent)
     : View(parent), services_(std::move(services)), presented_(isPresented) {
     setObjectName(QStringLiteral("shell"));
+    // The window starts with the shell focused, not the first sidebar row: rings wait for the keyboard.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
     if (!services_.makeScreen) {
         services_.makeScreen = [this](SorvelSection section) { return SectionScreenCatalog::make(section, services_); };
     }
@@ -167,7 +170,13 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
     updateBottomBar();
     updateFullDiskAccessNotice();
     refreshStorageStatus();
-    if (services_.session && services_.session->errorMessage()) presentScanError();
+    // An error the session already holds is shown once the shell sits in its window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (services_.session && services_.session->errorMessage() && !errorSheet_) presentScanError();
+        },
+        Qt::QueuedConnection);
 }
 
 SorvelShell::~SorvelShell() = default;

@@ -6,6 +6,7 @@
 #include "SorvelApp/Toolkit/Shape.h"
 #include "SorvelApp/Toolkit/Text.h"
 
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 
@@ -14,6 +15,8 @@ namespace sorvel {
 namespace {
 constexpr double switchWidth = 38;
 constexpr double switchHeight = 22;
+// Room for the focus ring around the switch.
+constexpr double ringMargin = 3;
 }  // namespace
 
 SorvelSwitchToggle::SorvelSwitchToggle(const QString& label, DynamicColor tint, QWidget* parent)
@@ -25,7 +28,7 @@ SorvelSwitchToggle::SorvelSwitchToggle(const QString& label, DynamicColor tint, 
     label_ = new Text(label, {.size = 13});
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, static_cast<int>(switchWidth) + 12, 0);
+    layout->setContentsMargins(0, 0, static_cast<int>(switchWidth + ringMargin) + 12, 0);
     layout->addWidget(label_, 1);
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
         animateProperty(this, "knobPosition", knob_, on ? 1.0 : 0.0, Animation::easeOut(0.16),
@@ -46,14 +49,20 @@ void SorvelSwitchToggle::setKnobPosition(double value) {
 
 QSize SorvelSwitchToggle::sizeHint() const {
     const QSize labelSize = label_->sizeHint();
-    return QSize(labelSize.width() + static_cast<int>(switchWidth) + 12,
-                 std::max(labelSize.height(), static_cast<int>(switchHeight)));
+    return QSize(labelSize.width() + static_cast<int>(switchWidth + ringMargin) + 12,
+                 std::max(labelSize.height(), static_cast<int>(switchHeight + 2 * ringMargin)));
 }
 
 QSize SorvelSwitchToggle::minimumSizeHint() const { return sizeHint(); }
 
 QRectF SorvelSwitchToggle::switchRect() const {
-    return QRectF(width() - switchWidth, (height() - switchHeight) / 2.0, switchWidth, switchHeight);
+    return QRectF(width() - switchWidth - ringMargin, (height() - switchHeight) / 2.0, switchWidth, switchHeight);
+}
+
+void SorvelSwitchToggle::focusInEvent(QFocusEvent* event) {
+    // The ring marks focus that arrived by keyboard.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    PressableButton::focusInEvent(event);
 }
 
 void SorvelSwitchToggle::paintEvent(QPaintEvent*) {
@@ -78,7 +87,7 @@ void SorvelSwitchToggle::paintEvent(QPaintEvent*) {
     painter.drawEllipse(knob.translated(0, 0.6));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knob);
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(SorvelPalette::violet.resolve(scheme), 2));
         painter.drawPath(Shape::capsule().path(track.adjusted(-2, -2, 2, 2)));

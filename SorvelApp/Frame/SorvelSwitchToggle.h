@@ -29,10 +29,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QRectF switchRect() const;
 
+    bool keyboardFocus_ = false;
     DynamicColor tint_;
     Text* label_;
     double knob_ = 0;

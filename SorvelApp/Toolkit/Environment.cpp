@@ -3,9 +3,12 @@
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
+
+#include <vector>
 
 namespace sorvel::Environment {
 
@@ -94,12 +97,14 @@ QEvent::Type changeEventType() {
 
 void broadcastChange(QWidget* root) {
     if (root == nullptr) return;
-    QEvent event(changeEventType());
-    QCoreApplication::sendEvent(root, &event);
+    // A widget answering the change may delete others below it (a view it no longer needs).
+    std::vector<QPointer<QWidget>> targets{root};
     const QList<QWidget*> descendants = root->findChildren<QWidget*>();
-    for (QWidget* child : descendants) {
-        QEvent childEvent(changeEventType());
-        QCoreApplication::sendEvent(child, &childEvent);
+    targets.insert(targets.end(), descendants.begin(), descendants.end());
+    for (const QPointer<QWidget>& target : targets) {
+        if (!target) continue;
+        QEvent event(changeEventType());
+        QCoreApplication::sendEvent(target.data(), &event);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QtGui/QKeySequence>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 

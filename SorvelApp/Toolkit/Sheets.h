@@ -46,9 +46,9 @@ SheetWindow* attachedSheet(const QWidget* window);
 // Neither a sheet itself nor carrying one.
 bool canPresent(const QWidget* window);
 
-// Shows content as a sheet of window. Returns nullptr, showing nothing, when the window cannot
-// take a sheet now. didEnd runs once with the code the sheet ended with, after the window is
-// free for the next sheet.
+// Shows content as a sheet of window (the sheet owns content; it is deleted when the window
+// cannot take a sheet now, and then nullptr is returned and nothing shows). didEnd runs once with
+// the code the sheet ended with, after the window is free for the next sheet.
 SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int code)> didEnd,
                      std::optional<double> maximumHeight = std::nullopt);
 // Ends a sheet with a code (1 confirmed, 0 cancelled by convention).

@@ -76,8 +76,6 @@ void Text::refresh() {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-    } else if (style_.truncates) {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     } else {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -86,6 +84,11 @@ void Text::refresh() {
         const QFontMetricsF metrics(font);
         const double percent = 100.0 * (metrics.lineSpacing() + style_.lineSpacing) / metrics.lineSpacing();
         QLabel::setTextFormat(Qt::RichText);
+        // Read aloud as the text, not as its markup.
+        if (accessibleName().isEmpty() || accessibleName() == property("_sorvel_spokenText").toString()) {
+            setAccessibleName(text_);
+            setProperty("_sorvel_spokenText", text_);
+        }
         QLabel::setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
                             .arg(qRound(percent))
                             .arg(text_.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))));

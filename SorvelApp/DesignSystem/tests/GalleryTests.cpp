@@ -24,6 +24,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
@@ -254,17 +255,24 @@ QWidget* brandAndMascotSection() {
     fixedSize(mark, 30, 30);
     auto* bigMark = new SorvelBrandLogo(SorvelBrandLogoStyle::mark, SorvelBrandContrast::automatic, false);
     fixedSize(bigMark, 64, 64);
-    Box* mascots = HStack(Qt::AlignBottom, 10, {});
-    for (SorvelMascotPose pose : MascotPose::allCases) {
-        auto* mascot = new SorvelMascotView(pose, false, true);
-        fixedSize(mascot, 120, 120);
-        const std::string_view name = MascotPose::resourceName(pose);
-        auto* label = new Text(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
-                               {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter});
-        fixedSize(label, 120, 16);
-        mascots->add(VStack(Qt::AlignHCenter, 4, {mascot, label}));
-    }
-    return VStack(Qt::AlignLeft, 18, {HStack(Qt::AlignVCenter, 24, {wordmark, plated, bigMark, mark}), mascots});
+    // The movies' first frames, and under reduced motion the stills.
+    auto mascotRow = [](bool stills) {
+        Box* row = HStack(Qt::AlignBottom, 10, {});
+        for (SorvelMascotPose pose : MascotPose::allCases) {
+            auto* mascot = new SorvelMascotView(pose, false, true);
+            fixedSize(mascot, 120, 120);
+            const std::string_view name = MascotPose::resourceName(pose);
+            auto* label = new Text(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
+                                       (stills ? QStringLiteral(" still") : QString()),
+                                   {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter});
+            fixedSize(label, 120, 16);
+            row->add(VStack(Qt::AlignHCenter, 4, {mascot, label}));
+        }
+        if (stills) Environment::setReduceMotion(row, true);
+        return row;
+    };
+    return VStack(Qt::AlignLeft, 18,
+                  {HStack(Qt::AlignVCenter, 24, {wordmark, plated, bigMark, mark}), mascotRow(false), mascotRow(true)});
 }
 
 Gallery buildGallery(const Variant& variant) {
@@ -438,6 +446,30 @@ TEST_F(GalleryTest, DialogsInBothSchemesAtBothTextSizes) {
             EXPECT_EQ(dialog->cancelButton() != nullptr, destructive);
         }
     }
+}
+
+TEST_F(GalleryTest, ADialogPresentedAsASheet) {
+    QWidget window;
+    window.resize(900, 700);
+    Environment::setColorScheme(&window, ColorScheme::dark);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }, 2000));
+    SorvelDialog::presentSheet(QStringLiteral("Quit Sorvel?"), QStringLiteral("A cleanup is running"),
+                               QStringLiteral("Sorvel finishes the cleanup before it quits."), {}, QStringLiteral("Quit"),
+                               SorvelDialog::Intent::neutral, [] {});
+    SheetWindow* sheet = Sheets::attachedSheet(&window);
+    ASSERT_NE(sheet, nullptr);
+    test::processEvents();
+    const QImage image = test::render(sheet, 2.0, Qt::transparent);
+    if (const QString folder = test::screenshotFolder(QStringLiteral("design")); !folder.isEmpty()) {
+        image.save(folder + QStringLiteral("/dialog-sheet-dark.png"));
+    }
+    EXPECT_EQ(sheet->width(), 510);
+    // Rounded: the corner is clear, the header band fills the top.
+    EXPECT_EQ(test::pixelAt(image, 1, 1).alpha(), 0);
+    EXPECT_TRUE(test::near(test::pixelAt(image, 60, 10), SorvelPalette::fill.resolve(ColorScheme::dark)));
+    Sheets::end(sheet, 0);
 }
 
 }  // namespace

@@ -203,6 +203,20 @@ TEST_F(MascotTest, ScrolledOutOfSightItPauses) {
     EXPECT_TRUE(playing(mascot));
 }
 
+TEST_F(MascotTest, ReducedMotionRemovesTheMovieAndBringsItBackFromTheStart) {
+    writeMovie(QStringLiteral("cleaning"));
+    writeStill(QStringLiteral("cleaning"));
+    SorvelMascotView* mascot = show(new SorvelMascotView(SorvelMascotPose::cleaning, true, true));
+    ASSERT_TRUE(test::waitUntil([&] { return playing(mascot) && player(mascot)->currentFrameNumber() >= 2; }));
+    Environment::setReduceMotion(window.get(), true);
+    EXPECT_EQ(mascot->movieView(), nullptr);
+    EXPECT_TRUE(mascot->showsStill());
+    Environment::setReduceMotion(window.get(), false);
+    ASSERT_NE(mascot->movieView(), nullptr);
+    EXPECT_LE(player(mascot)->currentFrameNumber(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return mascot->isMovieReady() && playing(mascot); }));
+}
+
 TEST_F(MascotTest, WithoutAMovieTheStillShows) {
     writeStill(QStringLiteral("resting"));
     SorvelMascotView* mascot = show(new SorvelMascotView(SorvelMascotPose::resting, true, true));

@@ -7,6 +7,7 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/StorageGauge.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 
 #include "FrameTestSupport.h"
@@ -33,6 +34,7 @@ struct ScreenshotHarness : FrameHarness {
             .session = &session,
             .cleanup = &cleanup,
             .homeScan = &homeScan,
+            .chooseFolder = [](const std::optional<std::string>&) { return std::optional<FileURL>(); },
         });
     }
     ~ScreenshotHarness() {
@@ -65,7 +67,9 @@ TEST(FrameScreenshots, MainWindowInLightAndDark) {
         auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
         window->resize(1280, 820);
         h.post(NotificationName::sorvelNavigate, std::string("explore"));
-        ASSERT_TRUE(test::waitUntil([&] { return h.app->shell()->statusBar()->gauge()->isVisible(); }));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return h.app->shell()->statusBar()->gauge()->isVisible() && runningAnimationCount(window) == 0;
+        }));
         test::processEvents();
 
         const QImage image = test::render(window, 2.0);
@@ -92,11 +96,24 @@ TEST(FrameScreenshots, CompactWindowWithACleanupRunning) {
     h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
     auto token = h.app->operationLock().begin();
     h.cleanup.publishProgress(true);
-    ASSERT_TRUE(test::waitUntil([&] { return h.app->shell()->bottomBar()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return h.app->shell()->bottomBar()->isVisible() && runningAnimationCount(h.app->shell()->page(SorvelSection::duplicates)) == 0;
+    }));
     test::processEvents();
     EXPECT_TRUE(h.app->shell()->isSidebarCompact());
     save(test::render(window, 2.0), QStringLiteral("main-compact-cleanup"));
     h.app->operationLock().end(*token);
+}
+
+TEST(FrameScreenshots, MenuBarSettingsWindow) {
+    for (const char* appearance : {"light", "dark"}) {
+        ScreenshotHarness h;
+        h.telemetry.defaults.set("appearance", std::string(appearance));
+        QWidget* window = h.app->openWindow("menu-bar-settings");
+        test::processEvents();
+        EXPECT_EQ(window->width(), 520);
+        save(test::render(window, 2.0), QStringLiteral("menu-bar-settings-") + QString::fromLatin1(appearance));
+    }
 }
 
 }  // namespace

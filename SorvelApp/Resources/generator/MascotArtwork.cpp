@@ -374,7 +374,8 @@ void drawCharacter(QPainter& p, const Pose& pose) {
     p.setFont(letters);
     for (const auto& [position, opacity] : pose.sleepLetters) {
         if (opacity <= 0.01) continue;
-        QColor color(0x57, 0x52, 0xC5);
+        // Readable on light and dark backgrounds alike.
+        QColor color(0x84, 0x77, 0xE6);
         color.setAlphaF(static_cast<float>(opacity));
         p.setPen(color);
         p.drawText(position, QStringLiteral("z"));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
+
 #include <memory>
 
 namespace sorvel {
@@ -86,6 +88,24 @@ TEST_F(EnvironmentTest, TheColourSchemeDefaultsToTheSystems) {
     EXPECT_EQ(Environment::of(&widget).colorScheme, ColorScheme::light);
     SystemAppearance::instance().setColorSchemeOverride(ColorScheme::dark);
     EXPECT_EQ(Environment::of(&widget).colorScheme, ColorScheme::dark);
+}
+
+// Answers a change by deleting a widget that comes later in the same broadcast.
+class Pruner : public View {
+public:
+    QPointer<QWidget> victim;
+
+protected:
+    void environmentChanged() override { delete victim.data(); }
+};
+
+TEST_F(EnvironmentTest, AWidgetMayDeleteOthersWhileTheChangeIsHandedDown) {
+    auto* pruner = new Pruner;
+    auto* victim = new Text(QStringLiteral("Gone"));
+    std::unique_ptr<Box> root(VStack(Qt::AlignLeft, 0, {pruner, VStack(Qt::AlignLeft, 0, {victim})}));
+    pruner->victim = victim;
+    Environment::setColorScheme(root.get(), ColorScheme::dark);
+    EXPECT_TRUE(pruner->victim.isNull());
 }
 
 TEST(SystemAppearance, PortalValues) {
