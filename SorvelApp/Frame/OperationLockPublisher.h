@@ -2,7 +2,7 @@
 // "Sorvel.storageChanged" whenever an operation ends.
 #pragma once
 
-#include "SorvelApp/Frame/OperationLock.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
 
 #include <QtCore/QObject>
 

@@ -2,7 +2,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Frame/NotificationCenter.h"
-#include "SorvelApp/Frame/OperationLock.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Telemetry/AnalyticsClient.h"
 #include "SorvelApp/Telemetry/CrashReportingClient.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "SorvelApp/Frame/MainWindowPlacement.h"
-#include "SorvelApp/Frame/OperationLock.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 

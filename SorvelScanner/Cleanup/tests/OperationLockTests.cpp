@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/OperationLock.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,42 @@
+#include "platform/Published.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace sorvel {
+namespace {
+
+TEST(Published, DeliversCurrentValueThenEveryAssignmentUntilCancelled) {
+    Published<int> value(1);
+    std::vector<int> seen;
+    auto subscription = value.subscribe([&](int v) { seen.push_back(v); });
+    value = 2;
+    value = 2;  // equal values are published too
+    subscription.reset();
+    value = 3;
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 2}));
+}
+
+TEST(Published, ObserverMayCancelAnotherDuringDelivery) {
+    Published<int> value;
+    std::optional<Subscription> second;
+    std::vector<int> seen;
+    auto first = value.observeChanges([&](int) { second.reset(); });
+    second.emplace(value.observeChanges([&](int v) { seen.push_back(v); }));
+    value = 5;
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(Published, SubscriptionOutlivingTheValueIsHarmless) {
+    Subscription subscription;
+    {
+        Published<int> value;
+        subscription = value.observeChanges([](int) {});
+    }
+    subscription.reset();
+}
+
+}  // namespace
+}  // namespace sorvel
