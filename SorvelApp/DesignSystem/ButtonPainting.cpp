@@ -37,8 +37,22 @@ void paintCapsuleButton(QPainter& painter, const QRectF& bounds, const QString& 
     painter.setPen(look.text);
     QString text = label;
     const QFontMetricsF metrics(look.font);
-    if (look.elide) text = metrics.elidedText(label, Qt::ElideRight, bounds.width() - metrics.height());
-    painter.drawText(bounds, Qt::AlignCenter, text);
+    const bool withSymbol = !look.symbol.isNull() && look.symbolSide > 0;
+    const double symbolRoom = withSymbol ? look.symbolSide + 6 : 0;
+    if (look.elide) text = metrics.elidedText(label, Qt::ElideRight, bounds.width() - metrics.height() - symbolRoom);
+    if (!withSymbol) {
+        painter.drawText(bounds, Qt::AlignCenter, text);
+        painter.restore();
+        return;
+    }
+    // Symbol and label centred together.
+    const double textWidth = metrics.horizontalAdvance(text);
+    const double left = bounds.center().x() - (symbolRoom + textWidth) / 2.0;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(left, bounds.center().y() - look.symbolSide / 2.0, look.symbolSide, look.symbolSide),
+                      look.symbol);
+    painter.drawText(QRectF(left + symbolRoom, bounds.top(), textWidth + 1, bounds.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text);
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QImage>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 
@@ -23,6 +24,9 @@ struct CapsuleButtonLook {
     bool focusRing = false;
     QColor focusColor;
     bool elide = false;
+    // A symbol drawn before the label, `symbolSide` points square, 6 points from it; none when null.
+    QImage symbol = {};
+    double symbolSide = 0;
 };
 
 void paintCapsuleButton(QPainter& painter, const QRectF& bounds, const QString& label, const CapsuleButtonLook& look);

@@ -9,9 +9,10 @@
 namespace sorvel {
 
 ColorScheme SorvelAppearance::colorScheme(const std::optional<std::string>& stored, ColorScheme system) {
-    if (stored == "light") return ColorScheme::light;
-    if (stored == "dark") return ColorScheme::dark;
-    return system;
+    const std::string_view value = stored ? std::string_view(*stored) : std::string_view("system");
+    if (value == "system") return system;
+    if (value == "dark") return ColorScheme::dark;
+    return ColorScheme::light;
 }
 
 void SorvelAppearance::apply(QWidget* root, UserDefaults& defaults) {

@@ -16,7 +16,8 @@ class UserDefaults;
 
 namespace SorvelAppearance {
 inline constexpr std::string_view defaultsKey = "appearance";
-// "light" and "dark" choose; anything else follows the system.
+// "system" (the default, also when nothing is stored) follows the desktop, exactly "dark" is dark, and any other
+// value (a "Dark" written by hand included) is light.
 ColorScheme colorScheme(const std::optional<std::string>& stored, ColorScheme system);
 // Keeps root's colour scheme equal to the setting, following both it and the desktop.
 void apply(QWidget* root, UserDefaults& defaults);

@@ -3,9 +3,12 @@
 #include "SorvelApp/DesignSystem/ButtonPainting.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
 
 #include <QtCore/QtMath>
 #include <QtGui/QPainter>
+
+#include <algorithm>
 
 namespace sorvel {
 
@@ -48,9 +51,23 @@ double SorvelButton::drawnScale() const {
     return 1.0 - 0.02 * pressProgress();
 }
 
+void SorvelButton::setSymbol(std::optional<std::string> name) {
+    symbol_ = std::move(name);
+    updateGeometry();
+    update();
+}
+
+double SorvelButton::symbolSide() const {
+    if (!symbol_ || !SorvelSymbols::resourcePath(*symbol_)) return 0;
+    return SorvelSymbols::side(12, environment().sorvelTextScale);
+}
+
 QSize SorvelButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont(environment()));
-    return QSize(qCeil(metrics.horizontalAdvance(text()) + 28), qCeil(metrics.height() + 16));
+    const double side = symbolSide();
+    const double symbolRoom = side > 0 ? side + 6 : 0;
+    return QSize(qCeil(metrics.horizontalAdvance(text()) + symbolRoom + 28),
+                 qCeil(std::max(metrics.height(), side) + 16));
 }
 
 void SorvelButton::paintEvent(QPaintEvent*) {
@@ -65,6 +82,10 @@ void SorvelButton::paintEvent(QPaintEvent*) {
     look.scale = drawnScale();
     look.focusRing = hasFocus();
     look.focusColor = SorvelPalette::violet.resolve(env.colorScheme);
+    if (const double side = symbolSide(); side > 0) {
+        look.symbol = SorvelSymbols::render(*symbol_, side, look.text, devicePixelRatioF(), FontWeight::medium);
+        look.symbolSide = side;
+    }
     paintCapsuleButton(painter, QRectF(rect()), text(), look);
 }
 

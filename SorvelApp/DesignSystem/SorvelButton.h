@@ -4,6 +4,9 @@
 
 #include "SorvelApp/Toolkit/PressableButton.h"
 
+#include <optional>
+#include <string>
+
 namespace sorvel {
 
 class SorvelButton : public PressableButton {
@@ -13,6 +16,9 @@ public:
     SorvelButton(const QString& title, bool primary, QWidget* parent = nullptr);
 
     bool isPrimary() const { return primary_; }
+    // A named symbol before the title, in the label's colour; none by default.
+    void setSymbol(std::optional<std::string> name);
+    const std::optional<std::string>& symbol() const { return symbol_; }
     // What the button draws now: fill, border (none when clear), label colour, opacity and scale.
     QColor fillColor() const;
     std::optional<QColor> borderColor() const;
@@ -27,7 +33,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double symbolSide() const;
+
     bool primary_;
+    std::optional<std::string> symbol_;
 };
 
 }  // namespace sorvel

@@ -23,6 +23,11 @@ double SorvelProgressBar::fillWidth(double fraction, double width, double height
     return std::max(width * std::clamp(fraction, 0.0, 1.0), height);
 }
 
+void SorvelProgressBar::setTint(DynamicColor tint) {
+    tint_ = tint;
+    update();
+}
+
 void SorvelProgressBar::setFraction(std::optional<double> fraction) {
     const bool wasKnown = fraction_.has_value();
     fraction_ = fraction;

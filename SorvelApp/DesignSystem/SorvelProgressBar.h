@@ -26,6 +26,9 @@ public:
     // never narrower than the bar is high.
     static double fillWidth(double fraction, double width, double height);
 
+    // The colour of the filled part (and of the sweeping segment).
+    const DynamicColor& tint() const { return tint_; }
+    void setTint(DynamicColor tint);
     std::optional<double> fraction() const { return fraction_; }
     // Changes animate (ease-in-out, 0.22 s) unless reduced motion is on.
     void setFraction(std::optional<double> fraction);

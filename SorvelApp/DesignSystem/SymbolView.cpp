@@ -60,7 +60,14 @@ void SymbolView::paintEvent(QPaintEvent*) {
     if (image.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF((width() - s) / 2.0, (height() - s) / 2.0, s, s), image);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(rotation_);
+    painter.drawImage(QRectF(-s / 2.0, -s / 2.0, s, s), image);
+}
+
+void SymbolView::setRotation(double degrees) {
+    rotation_ = degrees;
+    update();
 }
 
 }  // namespace sorvel

@@ -26,6 +26,9 @@ public:
     QColor resolvedColor() const;
     // The side of the square the symbol is drawn in, in points.
     double side() const;
+    // Degrees the symbol is turned about its centre (a disclosure chevron pointing down).
+    void setRotation(double degrees);
+    double rotation() const { return rotation_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return resizable_ ? QSize(0, 0) : sizeHint(); }
@@ -40,6 +43,7 @@ private:
     std::optional<DynamicColor> color_;
     std::optional<FontWeight> weight_;
     bool resizable_ = false;
+    double rotation_ = 0;
 };
 
 }  // namespace sorvel

@@ -1,7 +1,7 @@
 #include "SorvelApp/Frame/AppearanceMenuButton.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Frame/FrameSymbols.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Shape.h"
 
@@ -25,7 +25,7 @@ AppearanceMenuButton::AppearanceMenuButton(QWidget* parent) : PressableButton(pa
     setFocusPolicy(Qt::TabFocus);
     Accessibility::setLabel(this, QStringLiteral("Appearance"));
 
-    symbol_ = new ShellSymbolView("circle.lefthalf.filled", 13, SorvelPalette::ink, FontWeight::medium);
+    symbol_ = new SymbolView("circle.lefthalf.filled", 13, SorvelPalette::ink, FontWeight::medium);
     symbol_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -14,7 +14,7 @@ class QAction;
 
 namespace sorvel {
 
-class ShellSymbolView;
+class SymbolView;
 
 class AppearanceMenuButton : public PressableButton {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
 
     QMenu* menu() const { return menu_; }
     QAction* action(std::string_view value) const;
-    ShellSymbolView* symbol() const { return symbol_; }
+    SymbolView* symbol() const { return symbol_; }
 
     QSize sizeHint() const override { return QSize(32, 32); }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -53,7 +53,7 @@ private:
     void showMenu();
 
     std::string appearance_ = "system";
-    ShellSymbolView* symbol_;
+    SymbolView* symbol_;
     QMenu* menu_;
 };
 

@@ -1,5 +1,9 @@
 #include "SorvelApp/Frame/MainWindowPlacement.h"
 
+#include "SorvelApp/Toolkit/Animation.h"
+
+#include <QtWidgets/QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +31,17 @@ std::optional<WindowRect> grownFrame(const WindowRect& frame, const WindowRect& 
     x = std::min(std::max(x, visible.x), visible.x + visible.width - newWidth);
     y = std::min(std::max(y, visible.y), visible.y + visible.height - newHeight);
     return WindowRect{x, y, newWidth, newHeight};
+}
+
+void setFrame(QWidget* window, const WindowRect& frame, bool animated) {
+    // The window system adds its decorations around the client area: the same margins around the new frame.
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QRect target(static_cast<int>(std::lround(frame.x)) + (inner.x() - outer.x()),
+                       static_cast<int>(std::lround(frame.y)) + (inner.y() - outer.y()),
+                       static_cast<int>(std::lround(frame.width)) - (outer.width() - inner.width()),
+                       static_cast<int>(std::lround(frame.height)) - (outer.height() - inner.height()));
+    animateProperty(window, "geometry", inner, target, Animation::easeInOut(0.2), !animated);
 }
 
 }  // namespace sorvel::MainWindowPlacement

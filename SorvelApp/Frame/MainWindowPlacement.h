@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace sorvel {
 
 struct WindowRect {
@@ -35,6 +37,10 @@ double heightLimit(std::optional<double> visibleHeight);
 // and centre line kept, then moved only as far as needed to lie inside. None when it is left alone.
 std::optional<WindowRect> grownFrame(const WindowRect& frame, const WindowRect& visible, double width,
                                      double heightLimit, WindowSize preferred);
+
+// Gives the top-level window that outer frame: eased over a fifth of a second when `animated` (reduced motion
+// off), else at once.
+void setFrame(QWidget* window, const WindowRect& frame, bool animated);
 
 }  // namespace MainWindowPlacement
 

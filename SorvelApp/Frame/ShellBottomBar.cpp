@@ -3,10 +3,16 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Text.h"
 
+#include <QtCore/QParallelAnimationGroup>
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
+
+#include <algorithm>
+#include <tuple>
 
 namespace sorvel {
 
@@ -16,7 +22,7 @@ const QString ShellBottomBar::stopHelp =
 ShellBottomBar::ShellBottomBar(QWidget* parent) : Box(Axis::vertical, Qt::AlignLeft, 0, parent) {
     setObjectName(QStringLiteral("bottom-bar"));
     spinner_ = new SorvelSpinner(14, SorvelPalette::violet);
-    progressText_ = new Text({}, {.size = 11, .truncates = true});
+    progressText_ = new Text({}, {.size = 11, .truncates = true, .truncationMode = Qt::ElideMiddle});
     stop_ = new SorvelButton(QStringLiteral("Stop cleanup"), false);
     stop_->setToolTip(stopHelp);
     connect(stop_, &QAbstractButton::clicked, this, [this] {
@@ -41,24 +47,20 @@ QString ShellBottomBar::progressText(const std::optional<std::string>& label, bo
     return QStringLiteral("Cleanup in progress");
 }
 
-void ShellBottomBar::setState(const State& state) {
+void ShellBottomBar::setState(const State& state, bool animated) {
+    settle();
     state_ = state;
     using CleanupFeedback::BottomBar;
     const bool progress = state.content == BottomBar::progress;
-    progressLine_->setVisible(progress);
     if (progress) {
         progressText_->setText(progressText(state.label, state.cancellationRequested));
         stop_->setVisible(state.hasProgress);
         stop_->setEnabled(state.canCancel);
     }
-
     const bool wantsNotice = state.content == BottomBar::resultNotice && state.outcome && makeNotice;
     if (!wantsNotice || noticeOutcome_ != state.outcome) {
         // A new outcome makes a new notice.
-        if (notice_) {
-            notice_->hide();
-            notice_->deleteLater();
-        }
+        if (notice_) leaving_.push_back(notice_);
         notice_ = nullptr;
         noticeOutcome_.reset();
     }
@@ -69,8 +71,74 @@ void ShellBottomBar::setState(const State& state) {
         noticeOutcome_ = state.outcome;
         if (notice_) noticeHost_->add(fillWidth(notice_));
     }
+    const Element before = shown_;
+    shown_ = progress ? Element::progress : notice_ ? Element::notice : Element::none;
+    if (animated && shown_ == Element::none && before != Element::none && isVisible()) {
+        // What leaves stays in view while it moves out.
+        moveOut();
+        return;
+    }
+    settle();
+    progressLine_->setVisible(progress);
     noticeHost_->setVisible(notice_ != nullptr);
-    setVisible(progress || notice_ != nullptr);
+    setVisible(shown_ != Element::none);
+    if (animated && shown_ != Element::none && shown_ != before && isVisible()) moveIn();
+}
+
+void ShellBottomBar::settle() {
+    if (animation_) animation_->stop();  // deletes it
+    animation_ = nullptr;
+    setGraphicsEffect(nullptr);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    for (const QPointer<QWidget>& leaving : leaving_) {
+        if (!leaving) continue;
+        leaving->hide();
+        leaving->deleteLater();
+    }
+    leaving_.clear();
+    if (shown_ == Element::none) {
+        progressLine_->setVisible(false);
+        noticeHost_->setVisible(false);
+        setVisible(false);
+    }
+}
+
+void ShellBottomBar::moveIn() {
+    const Animation ease = Animation::easeInOut(0.22);
+    const int height = std::max(1, sizeHint().height());
+    auto* fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0);
+    setGraphicsEffect(fade);
+    setMaximumHeight(0);
+    slide(fade, ease, 0, height, 0.0, 1.0);
+}
+
+void ShellBottomBar::moveOut() {
+    const Animation ease = Animation::easeInOut(0.22);
+    auto* fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(1);
+    setGraphicsEffect(fade);
+    slide(fade, ease, height(), 0, 1.0, 0.0);
+}
+
+void ShellBottomBar::slide(QGraphicsOpacityEffect* fade, const Animation& ease, int fromHeight, int toHeight,
+                           double fromOpacity, double toOpacity) {
+    auto* group = new QParallelAnimationGroup(this);
+    for (auto [target, property, from, to] :
+         {std::tuple<QObject*, const char*, QVariant, QVariant>{this, "maximumHeight", fromHeight, toHeight},
+          {fade, "opacity", fromOpacity, toOpacity}}) {
+        auto* run = new CurveAnimation(target, property, ease.curve);
+        run->setDuration(static_cast<int>(ease.duration * 1000));
+        run->setStartValue(from);
+        run->setEndValue(to);
+        group->addAnimation(run);
+    }
+    connect(group, &QAbstractAnimation::finished, this, [this] {
+        animation_ = nullptr;
+        settle();
+    });
+    animation_ = group;
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ShellBottomBar::paintEvent(QPaintEvent* event) {

@@ -10,9 +10,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+class QAbstractAnimation;
+class QGraphicsOpacityEffect;
 
 namespace sorvel {
 
+struct Animation;
 class SorvelButton;
 class SorvelSpinner;
 class Text;
@@ -41,8 +46,12 @@ public:
     // The label, else "Stopping cleanup…" once a stop was asked for, else "Cleanup in progress".
     static QString progressText(const std::optional<std::string>& label, bool cancellationRequested);
 
-    void setState(const State& state);
+    // `animated`: the element that comes or goes moves in from, or out to, the bottom edge while fading
+    // (ease-in-out, 0.22 s); otherwise the bar changes at once.
+    void setState(const State& state, bool animated = false);
     const State& state() const { return state_; }
+    // The bar is moving in or out.
+    bool isAnimating() const { return !animation_.isNull(); }
 
     std::function<void()> stop;
     std::function<void()> dismiss;
@@ -60,7 +69,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    enum class Element { none, progress, notice };
+
+    void moveIn();
+    void moveOut();
+    // Height and opacity eased together; the bar settles when the run ends.
+    void slide(QGraphicsOpacityEffect* fade, const Animation& ease, int fromHeight, int toHeight, double fromOpacity,
+               double toOpacity);
+    // Ends a move at once, in the state the bar is set to.
+    void settle();
+
     State state_;
+    Element shown_ = Element::none;
+    QPointer<QAbstractAnimation> animation_;
+    // Notices replaced while the bar moves out stay until it is gone.
+    std::vector<QPointer<QWidget>> leaving_;
     Box* progressLine_;
     SorvelSpinner* spinner_;
     Text* progressText_;

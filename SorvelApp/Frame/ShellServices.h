@@ -19,6 +19,7 @@ class FolderScanSession;
 class HomeScanActivity;
 class NotificationCenter;
 class OperationLockPublisher;
+class ScanSessionObject;
 class SectionScreen;
 class SorvelInputModality;
 class SorvelStorageStatusStore;
@@ -36,6 +37,8 @@ struct ShellServices {
 
     // The scan session: folder scans, the error dialog, the selection the menus read.
     FolderScanSession* session = nullptr;
+    // The scan session itself, for the screens that show and navigate its tree.
+    ScanSessionObject* scanSession = nullptr;
     // The cleanup engine's runs: progress, stop, outcomes.
     CleanupActivity* cleanup = nullptr;
     // The Home scan controller: reported as a timed operation.

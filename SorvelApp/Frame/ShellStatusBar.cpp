@@ -4,7 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/Frame/AppearanceMenuButton.h"
-#include "SorvelApp/Frame/FrameSymbols.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Frame/StorageGauge.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Text.h"
@@ -26,7 +26,7 @@ public:
         const QString label = QStringLiteral("Rescan selected scope");
         setToolTip(label);
         Accessibility::setLabel(this, label);
-        auto* symbol = new ShellSymbolView("arrow.clockwise", 13, SorvelPalette::ink, FontWeight::medium);
+        auto* symbol = new SymbolView("arrow.clockwise", 13, SorvelPalette::ink, FontWeight::medium);
         symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +47,7 @@ protected:
     }
 
 private:
-    ShellSymbolView* symbol_;
+    SymbolView* symbol_;
 };
 
 }  // namespace
@@ -59,9 +59,9 @@ ShellStatusBar::ShellStatusBar(QWidget* parent) : Box(Axis::horizontal, Qt::Alig
     padding(Edges{0, 24, 1, 24});
 
     const TextStyle muted{.size = 11, .color = SorvelPalette::inkMuted};
-    auto* drive = new ShellSymbolView("internaldrive", 11, SorvelPalette::inkMuted);
+    auto* drive = new SymbolView("internaldrive", 11, SorvelPalette::inkMuted);
     volume_ = new Text(QStringLiteral("Storage"), {.size = 11, .weight = FontWeight::medium, .color = SorvelPalette::inkMuted});
-    auto* chevron = new ShellSymbolView("chevron.right", 9, SorvelPalette::inkMuted);
+    auto* chevron = new SymbolView("chevron.right", 9, SorvelPalette::inkMuted);
     sectionTitle_ = new Text({}, muted);
     add(HStack(Qt::AlignVCenter, 7, {drive, volume_, chevron, sectionTitle_}));
     addSpacer();

@@ -1,14 +1,18 @@
 #include "SorvelApp/Frame/SidebarRow.h"
 
-#include "SorvelApp/Frame/FrameSymbols.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Frame/SidebarStyle.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Shape.h"
 #include "SorvelApp/Toolkit/Text.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
+
+#include <algorithm>
 
 namespace sorvel {
 
@@ -22,7 +26,7 @@ SidebarRow::SidebarRow(SorvelSection section, QWidget* parent)
     // Checked stands for the selected row to assistive technologies.
     setCheckable(true);
 
-    icon_ = new ShellSymbolView(std::string(SorvelSections::symbolName(section)), 16, SidebarStyle::foreground);
+    icon_ = new SymbolView(std::string(SorvelSections::symbolName(section)), 16, SidebarStyle::foreground);
     icon_->setFixedWidth(18);
     title_ = new Text(title, {.size = 13, .color = SidebarStyle::foreground, .truncates = true});
     badgeLabel_ = new Text({}, {.size = 9, .weight = FontWeight::semibold, .color = SidebarStyle::selectedForeground});
@@ -41,6 +45,16 @@ void SidebarRow::setSelected(bool selected) {
     selected_ = selected;
     setChecked(selected);
     restyle();
+    if (selectionAnimation_) selectionAnimation_->stop();
+    // Only a row on screen eases; one not yet shown starts in its final look.
+    const bool still = Environment::of(this).sorvelReduceMotion || !isVisible();
+    selectionAnimation_ = animateProperty(this, "selectionAmount", selectionAmount_, selected ? 1.0 : 0.0,
+                                          Animation::easeOut(0.14), still);
+}
+
+void SidebarRow::setSelectionAmount(double amount) {
+    selectionAmount_ = amount;
+    update();
 }
 
 void SidebarRow::setBadgeCount(std::size_t count) {
@@ -66,12 +80,14 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    if (selected_) {
+    if (selectionAmount_ > 0) {
+        painter.setOpacity(std::clamp(selectionAmount_, 0.0, 1.0));
         painter.fillPath(Shape::rounded(SidebarStyle::cornerRadius).path(bounds),
                          SidebarStyle::selectedFill.resolve(ColorScheme::light));
         // The marker at the leading edge, inset from the top and bottom.
         const QRectF marker(0, 10, 3, bounds.height() - 20);
         painter.fillPath(Shape::capsule().path(marker), SidebarStyle::selectionMarker.resolve(ColorScheme::light));
+        painter.setOpacity(1);
     }
     painter.end();
     SidebarItem::paintEvent(event);

@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/SidebarSettingsButton.h"
 
-#include "SorvelApp/Frame/FrameSymbols.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Frame/SidebarStyle.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Text.h"
@@ -16,7 +16,7 @@ SidebarSettingsButton::SidebarSettingsButton(QWidget* parent) : SidebarItem(std:
     const QString hint = QStringLiteral("Opens Sorvel settings in a separate window");
     Accessibility::setHint(this, hint);
     setToolTip(hint);
-    auto* icon = new ShellSymbolView("gearshape", 15, SidebarStyle::foreground);
+    auto* icon = new SymbolView("gearshape", 15, SidebarStyle::foreground);
     icon->setFixedWidth(18);
     addContent(icon);
     addContent(new Text(QStringLiteral("Settings"), {.size = 13, .color = SidebarStyle::foreground}), 1);

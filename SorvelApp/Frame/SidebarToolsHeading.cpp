@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/SidebarToolsHeading.h"
 
-#include "SorvelApp/Frame/FrameSymbols.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Frame/SidebarStyle.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Animation.h"
@@ -15,7 +15,7 @@ SidebarToolsHeading::SidebarToolsHeading(QWidget* parent)
     setObjectName(QStringLiteral("sidebar-tools"));
     title_ = new Text(QStringLiteral("MORE TOOLS"),
                       {.size = 11, .weight = FontWeight::semibold, .tracking = 1, .color = SidebarStyle::foreground});
-    chevron_ = new ShellSymbolView("chevron.right", 10, SidebarStyle::foreground, FontWeight::semibold);
+    chevron_ = new SymbolView("chevron.right", 10, SidebarStyle::foreground, FontWeight::semibold);
     addContent(title_);
     contentLayout()->addStretch(1);
     addContent(chevron_);

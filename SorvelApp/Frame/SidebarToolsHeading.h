@@ -10,7 +10,7 @@ class QAbstractAnimation;
 
 namespace sorvel {
 
-class ShellSymbolView;
+class SymbolView;
 class Text;
 
 class SidebarToolsHeading : public SidebarItem {
@@ -30,7 +30,7 @@ public:
 private:
     bool expanded_ = true;
     Text* title_;
-    ShellSymbolView* chevron_;
+    SymbolView* chevron_;
     QPointer<QAbstractAnimation> turning_;
 };
 

@@ -1,5 +1,6 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 
+#include "SorvelApp/Cleanup/CleanupCoordinatorObject.h"
 #include "SorvelApp/DesignSystem/BundleImage.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -17,12 +18,15 @@
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Frame/SorvelStorageStatusStore.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 #include "platform/UserDefaults.h"
@@ -86,11 +90,24 @@ void styleMenuBar(QMenuBar* bar, ColorScheme scheme) {
 SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
+      scanSession_(services_.makesScanSession && services_.session == nullptr
+                       ? std::make_unique<ScanSession>(
+                             QtMainThreadExecutor::shared(), lock_, nullptr, true, VolumeScanner(0), &services_.defaults,
+                             nullptr,
+                             CleanupCoordinatorObject::poster(services_.notifications))
+                       : nullptr),
+      scanSessionObject_(scanSession_ ? std::make_unique<ScanSessionObject>(*scanSession_) : nullptr),
       lockPublisher_(std::make_unique<OperationLockPublisher>(lock_, services_.notifications)),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry.telemetry(),
                                                     services_.notifications, services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
       menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults)) {
+    if (scanSessionObject_) {
+        services_.session = scanSessionObject_.get();
+        services_.scanSession = scanSessionObject_.get();
+        cleanupObject_ = std::make_unique<CleanupCoordinatorObject>(scanSession_->cleanup(), lockPublisher_.get());
+        if (services_.cleanup == nullptr) services_.cleanup = cleanupObject_.get();
+    }
     delegate_->activateApplication = [this] { openWindow("main"); };
     commands_->openSettings = [this] { openSettings(); };
     commands_->quit = [this] { delegate_->requestQuit(); };
@@ -129,6 +146,7 @@ SorvelMainApp::Services SorvelMainApp::standardServices(int argc, char** argv) {
             const char* value = std::getenv(name);
             return value ? std::optional<std::string>(value) : std::nullopt;
         },
+        .makesScanSession = true,
     };
 }
 
@@ -270,6 +288,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .storage = services_.storage,
         .inputModality = services_.inputModality,
         .session = services_.session,
+        .scanSession = services_.scanSession,
         .cleanup = services_.cleanup,
         .homeScan = services_.homeScan,
         .openSettings = [this] { openSettings(); },
@@ -429,9 +448,7 @@ void SorvelMainApp::placeMainWindow(double width, double heightLimit, WindowSize
         WindowRect{double(visible.x()), double(visible.y()), double(visible.width()), double(visible.height())}, width,
         heightLimit, preferred);
     if (!grown) return;
-    window->move(static_cast<int>(grown->x), static_cast<int>(grown->y));
-    window->resize(static_cast<int>(grown->width) - (frame.width() - window->width()),
-                   static_cast<int>(grown->height) - (frame.height() - window->height()));
+    MainWindowPlacement::setFrame(window, *grown, !ReducedMotion::isOn(services_.defaults));
 }
 
 }  // namespace sorvel

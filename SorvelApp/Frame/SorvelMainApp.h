@@ -26,7 +26,9 @@ class QMainWindow;
 
 namespace sorvel {
 
+class CleanupCoordinatorObject;
 class MenuBarExtra;
+class ScanSession;
 class OperationLockPublisher;
 class SorvelAppDelegate;
 class SorvelMenuCommands;
@@ -53,10 +55,13 @@ public:
         std::function<std::optional<std::string>(const char* name)> environment;
         // The controllers of later screens; null until their issues create them.
         FolderScanSession* session = nullptr;
+        ScanSessionObject* scanSession = nullptr;
         CleanupActivity* cleanup = nullptr;
         HomeScanActivity* homeScan = nullptr;
         // The open panel; the platform's folder dialog when empty.
         std::function<std::optional<FileURL>(const std::optional<std::string>& startFolder)> chooseFolder = {};
+        // Make the application's one scan session (with its cleanup engine) when none is given.
+        bool makesScanSession = false;
     };
 
     // What later issues plug in; each does nothing (or has no content) while empty.
@@ -120,6 +125,8 @@ public:
     SorvelAppDelegate& delegate() const { return *delegate_; }
     OperationLock& operationLock() { return lock_; }
     OperationLockPublisher& operationLockPublisher() const { return *lockPublisher_; }
+    // The scan session the application made; null when one was handed in or none was asked for.
+    ScanSession* scanSession() const { return scanSession_.get(); }
     SorvelMenuCommands& commands() const { return *commands_; }
     MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
     QWidget* onboardingOverlay() const;
@@ -143,7 +150,12 @@ private:
     Services services_;
     Hooks hooks_;
     OperationLock lock_;
+    // Declared after the lock: the session's cleanup engine holds it until the session goes.
+    std::unique_ptr<ScanSession> scanSession_;
+    std::unique_ptr<ScanSessionObject> scanSessionObject_;
     std::unique_ptr<OperationLockPublisher> lockPublisher_;
+    // The session's cleanup engine as the shell sees it; goes before the lock publisher and the session.
+    std::unique_ptr<CleanupCoordinatorObject> cleanupObject_;
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;

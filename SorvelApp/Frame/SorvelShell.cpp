@@ -65,9 +65,8 @@ std::optional<FileURL> chooseFolderWithDialog(QWidget* parent, const std::option
 SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* parent)
     : View(parent), services_(std::move(services)), presented_(isPresented) {
     setObjectName(QStringLiteral("shell"));
-    // The window starts with the shell focused, not the first sidebar row: rings wait for the keyboard.
+    // The window starts with the shell focused, not the first sidebar row (showEvent).
     setFocusPolicy(Qt::ClickFocus);
-    setFocus(Qt::OtherFocusReason);
     if (!services_.makeScreen) {
         services_.makeScreen = [this](SorvelSection section) { return SectionScreenCatalog::make(section, services_); };
     }
@@ -275,6 +274,14 @@ void SorvelShell::resizeEvent(QResizeEvent* event) {
     windowWidth_ = width();
     sidebar_->setCompact(isSidebarCompact());
     updateScreens();
+}
+
+void SorvelShell::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    // A window without a focus widget hands focus to the first in its tab chain when it becomes active: the
+    // Home row, which would count as sidebar focus. The shell takes it instead; the sidebar waits for the user.
+    QWidget* focused = window()->focusWidget();
+    if (focused == nullptr || !focused->isVisibleTo(window())) setFocus(Qt::OtherFocusReason);
 }
 
 bool SorvelShell::reduceMotion() const { return environment().sorvelReduceMotion; }
@@ -559,7 +566,12 @@ void SorvelShell::updateBottomBar() {
         state.canCancel = cleanup->canCancel();
     }
     state.outcome = outcomeID;
-    bottomBar_->setState(state);
+    // The bar moves for a change of the lock or of the last outcome, not for a change of section.
+    const bool busy = services_.operationLock.busy();
+    const bool animated = (busy != bottomBarBusy_ || outcomeID != bottomBarOutcome_) && !reduceMotion();
+    bottomBarBusy_ = busy;
+    bottomBarOutcome_ = outcomeID;
+    bottomBar_->setState(state, animated);
 }
 
 void SorvelShell::dismissCleanupResult() {

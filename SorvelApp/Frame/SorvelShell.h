@@ -102,6 +102,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void sectionChangedTo(SorvelSection section);
@@ -136,6 +137,9 @@ private:
     CleanupFeedbackScope cleanupFeedback_;
     std::optional<Uuid> homeAnalyticsOperation_;
     bool homeScanning_ = false;
+    // What the bottom bar last showed, so that only changes of these two move it.
+    bool bottomBarBusy_ = false;
+    std::optional<Uuid> bottomBarOutcome_;
     std::optional<FileURL> lastScannedURL_;
     bool scanning_ = false;
 

@@ -106,6 +106,14 @@ QSize Text::minimumSizeHint() const {
     return size;
 }
 
+QString Text::displayedText() const {
+    if (!style_.truncates || style_.wraps) return text_;
+    const QFontMetrics metrics(font());
+    const int width = contentsRect().width();
+    if (metrics.horizontalAdvance(text_) <= width) return text_;
+    return metrics.elidedText(text_, style_.truncationMode, width);
+}
+
 void Text::paintEvent(QPaintEvent* event) {
     if (!style_.truncates || style_.wraps) {
         QLabel::paintEvent(event);
@@ -120,7 +128,7 @@ void Text::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    painter.drawText(area, static_cast<int>(style_.alignment), metrics.elidedText(text_, Qt::ElideRight, area.width()));
+    painter.drawText(area, static_cast<int>(style_.alignment), displayedText());
 }
 
 }  // namespace sorvel

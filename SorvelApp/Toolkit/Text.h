@@ -23,6 +23,8 @@ struct TextStyle {
     bool wraps = false;
     // One line, cut with an ellipsis when narrower than the text.
     bool truncates = false;
+    // Where a truncated line is cut: at its end, or in its middle (paths, names with a telling end).
+    Qt::TextElideMode truncationMode = Qt::ElideRight;
     bool selectable = false;
     // Extra space between lines, in points.
     double lineSpacing = 0;
@@ -42,6 +44,8 @@ public:
     void setColor(std::optional<DynamicColor> color);
     void setText(const QString& text);
     QString text() const { return text_; }
+    // The text as it is drawn at the current width: cut where the style says when it does not fit.
+    QString displayedText() const;
     // The colour and the point size the text is drawn with now.
     QColor resolvedColor() const;
     double pointSize() const;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +35,8 @@ enum class ReadResult { ok, gone, denied, failed };
 ReadResult classify(int error) {
     // A process that exited (or a zombie or kernel thread, which has no executable) is simply not there.
     if (error == ESRCH || error == ENOENT) return ReadResult::gone;
-    // The owner made the process non-dumpable (key agents, sandboxes): its paths are closed even to its user.
+    // Another user's process behind a /proc mounted with hidepid, or a non-dumpable one (key agents,
+    // sandboxes), whose paths are closed even to its own user.
     if (error == EACCES || error == EPERM) return ReadResult::denied;
     return ReadResult::failed;
 }
@@ -161,19 +163,33 @@ DeveloperProcessSnapshot processSnapshot(const std::string& procRoot, uid_t user
     }
 
     bool complete = true;
+    // Before the process's user is known, a refusal is judged by the owner of its folder (root for a
+    // non-dumpable process): only the user's own processes are in scope. Once it is known to be the user's,
+    // anything but its end leaves the view incomplete.
+    auto unknownOwnerFailed = [&](ReadResult result, const std::string& identifier) {
+        if (result == ReadResult::gone) return;
+        if (result == ReadResult::denied) {
+            struct stat folder {};
+            if (::fstatat(root.get(), identifier.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (classify(errno) != ReadResult::gone) complete = false;
+                return;
+            }
+            if (folder.st_uid != user) return;
+        }
+        complete = false;
+    };
     auto spoils = [&complete](ReadResult result) {
-        // Gone and closed processes are skipped without harm; anything else leaves the view incomplete.
-        if (result == ReadResult::failed) complete = false;
+        if (result != ReadResult::gone) complete = false;
     };
     for (const std::string& identifier : identifiers) {
         UniqueFd process(::openat(root.get(), identifier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!process) {
-            spoils(classify(errno) == ReadResult::gone ? ReadResult::gone : ReadResult::failed);
+            unknownOwnerFailed(classify(errno), identifier);
             continue;
         }
         ProcessIdentity first;
         if (auto result = readIdentity(process.get(), first); result != ReadResult::ok) {
-            spoils(result == ReadResult::gone ? result : ReadResult::failed);
+            unknownOwnerFailed(result, identifier);
             continue;
         }
         if (first.user != user) continue;

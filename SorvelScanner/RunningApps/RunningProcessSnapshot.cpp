@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,8 +111,33 @@ std::optional<ProcessFacts> factsOf(int process) {
     return facts;
 }
 
+// The program a process was started as: the first word of its command line, else the command in stat.
+std::optional<std::string> commandName(int process) {
+    if (auto line = readAt(process, "cmdline")) {
+        std::string first = line->substr(0, line->find('\0'));
+        if (!first.empty()) return first;
+    }
+    const auto stat = readAt(process, "stat");
+    if (!stat) return std::nullopt;
+    const auto open = stat->find('(');
+    const auto close = stat->rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close <= open + 1) return std::nullopt;
+    return stat->substr(open + 1, close - open - 1);
+}
+
 // The process ended meanwhile, or never had an executable (a kernel thread, a zombie).
 bool vanished(int error) { return error == ESRCH || error == ENOENT; }
+
+// Whether a failed read of /proc/<pid> leaves the snapshot incomplete. A refusal comes from another user's
+// process (a /proc mounted with hidepid) or from a non-dumpable one, whose folder belongs to root: the folder's
+// owner says whose it is, and only the user's own processes are in scope.
+bool spoilsSnapshot(int error, int procRoot, const char* pid, uid_t user) {
+    if (vanished(error)) return false;
+    if (error != EACCES && error != EPERM) return true;
+    struct stat folder {};
+    if (::fstatat(procRoot, pid, &folder, AT_SYMLINK_NOFOLLOW) != 0) return !vanished(errno);
+    return folder.st_uid == user;
+}
 
 size_t leadingDigits(std::string_view text) {
     size_t count = 0;
@@ -176,9 +202,10 @@ bool RunningProcessSnapshot::matches(const std::set<std::string>& required) cons
 
 namespace RunningProcesses {
 
-RunningProcessSnapshot snapshot() {
-    const uid_t user = ::getuid();
-    std::unique_ptr<DIR, DirectoryCloser> proc(::opendir("/proc"));
+RunningProcessSnapshot snapshot() { return snapshot("/proc", ::getuid()); }
+
+RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user) {
+    std::unique_ptr<DIR, DirectoryCloser> proc(::opendir(procRoot.c_str()));
     if (!proc) return {};
 
     RunningProcessSnapshot result;
@@ -198,19 +225,25 @@ RunningProcessSnapshot snapshot() {
         // The open /proc/<pid> folder pins the process: once it ends, reads through it fail with ESRCH.
         UniqueFd process(::openat(::dirfd(proc.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!process) {
-            if (!vanished(errno)) complete = false;
+            if (spoilsSnapshot(errno, ::dirfd(proc.get()), entry->d_name, user)) complete = false;
             continue;
         }
         const auto first = factsOf(process.get());
         if (!first) {
-            if (!vanished(errno)) complete = false;
+            if (spoilsSnapshot(errno, ::dirfd(proc.get()), entry->d_name, user)) complete = false;
             continue;
         }
         if (first->effectiveUser != user) continue;
 
         char path[4096];
         const ssize_t length = ::readlinkat(process.get(), "exe", path, sizeof path);
-        if (length < 1 || static_cast<size_t>(length) >= sizeof path) {
+        std::string withheld;
+        if (length < 1 && (errno == EACCES || errno == EPERM)) {
+            // A non-dumpable process of the user (a key agent, a keyring) withholds its executable link; its
+            // command line still names the program.
+            if (auto name = commandName(process.get())) withheld = std::move(*name);
+        }
+        if (withheld.empty() && (length < 1 || static_cast<size_t>(length) >= sizeof path)) {
             if (length >= 1 || !vanished(errno)) complete = false;
             continue;
         }
@@ -220,7 +253,8 @@ RunningProcessSnapshot snapshot() {
             continue;
         }
 
-        std::string_view executable(path, static_cast<size_t>(length));
+        std::string_view executable = withheld.empty() ? std::string_view(path, static_cast<size_t>(length))
+                                                       : std::string_view(withheld);
         if (executable.ends_with(" (deleted)")) executable.remove_suffix(10);  // replaced on disk since it started
         const size_t slash = executable.rfind('/');
         const std::string_view last = slash == std::string_view::npos ? executable : executable.substr(slash + 1);

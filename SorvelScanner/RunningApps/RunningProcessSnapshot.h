@@ -1,6 +1,8 @@
 // The executable names of the user's running processes at one moment, matched by tool family.
 #pragma once
 
+#include <sys/types.h>
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,9 +25,11 @@ struct RunningProcessSnapshot {
 
 namespace RunningProcesses {
 
-// The current real user's processes, read from /proc. Never fails: anything unreadable leaves the
-// snapshot incomplete.
+// The current real user's processes, read from /proc. Never fails: a process of that user that cannot be
+// read leaves the snapshot incomplete; other users' processes are out of scope, also when /proc hides them.
 RunningProcessSnapshot snapshot();
+// The same over a folder laid out like /proc, for `user`.
+RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user);
 
 }  // namespace RunningProcesses
 

@@ -153,6 +153,48 @@ TEST_F(ComponentTest, StandardButtonColoursFollowTheScheme) {
     EXPECT_EQ(secondary->drawnOpacity(), 0.45);
 }
 
+TEST_F(ComponentTest, AStandardButtonCanLeadWithASymbol) {
+    QWidget root;
+    auto* plain = new SorvelButton(QStringLiteral("Rescan"), false, &root);
+    auto* withSymbol = new SorvelButton(QStringLiteral("Rescan"), false, &root);
+    withSymbol->setSymbol("arrow.clockwise");
+    const double side = SorvelSymbols::side(12);
+    EXPECT_NEAR(withSymbol->sizeHint().width() - plain->sizeHint().width(), side + 6, 1.0);
+    EXPECT_GE(withSymbol->sizeHint().height(), plain->sizeHint().height());
+
+    // The symbol is drawn inside the capsule: with an empty title it is all that shows there.
+    auto inkInside = [](const QString& title, std::optional<std::string> symbol) {
+        SorvelButton button(title, false);
+        button.setSymbol(std::move(symbol));
+        button.resize(button.sizeHint());
+        const QImage image = button.grab().toImage();
+        const QColor fill = button.fillColor();
+        int count = 0;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = image.height() / 2; x < image.width() - image.height() / 2; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - fill.red()) + std::abs(pixel.green() - fill.green()) +
+                             std::abs(pixel.blue() - fill.blue()) > 60;
+            }
+        return count;
+    };
+    EXPECT_EQ(inkInside(QString(), std::nullopt), 0);
+    EXPECT_GT(inkInside(QString(), std::string("arrow.clockwise")), 10);
+
+    // A name the table does not know leaves the plain button.
+    withSymbol->setSymbol("no.such.symbol");
+    EXPECT_EQ(withSymbol->sizeHint(), plain->sizeHint());
+}
+
+TEST_F(ComponentTest, ProgressBarTakesANewTint) {
+    SorvelProgressBar bar(1.0, 8, SorvelPalette::violet);
+    bar.resize(200, 8);
+    bar.setTint(SorvelPalette::green);
+    EXPECT_EQ(bar.tint(), SorvelPalette::green);
+    const QImage image = bar.grab().toImage();
+    EXPECT_EQ(image.pixelColor(100, 4).rgb(), SorvelPalette::green.resolve(ColorScheme::light).rgb());
+}
+
 TEST_F(ComponentTest, PillButtonLooks) {
     QWidget root;
     root.resize(300, 100);

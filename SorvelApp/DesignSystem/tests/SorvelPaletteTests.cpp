@@ -1,3 +1,4 @@
+#include "SorvelApp/DesignSystem/SorvelAppearance.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,28 @@ TEST(SorvelPalette, MembersWithEqualValuesStaySeparate) {
     EXPECT_EQ(SorvelPalette::coral, SorvelPalette::coralFill);
     EXPECT_EQ(SorvelPalette::violet.light, SorvelPalette::violetFill.light);
     EXPECT_NE(SorvelPalette::violet.dark, SorvelPalette::violetFill.dark);
+}
+
+TEST(SorvelAppearance, OnlySystemFollowsTheDesktopAndOnlyDarkIsDark) {
+    struct Case {
+        std::optional<std::string> stored;
+        ColorScheme onLightDesktop;
+        ColorScheme onDarkDesktop;
+    };
+    const Case cases[] = {
+        {std::nullopt, ColorScheme::light, ColorScheme::dark},
+        {"system", ColorScheme::light, ColorScheme::dark},
+        {"dark", ColorScheme::dark, ColorScheme::dark},
+        {"light", ColorScheme::light, ColorScheme::light},
+        {"Dark", ColorScheme::light, ColorScheme::light},
+        {"System", ColorScheme::light, ColorScheme::light},
+        {"", ColorScheme::light, ColorScheme::light},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(nothing)"));
+        EXPECT_EQ(SorvelAppearance::colorScheme(c.stored, ColorScheme::light), c.onLightDesktop);
+        EXPECT_EQ(SorvelAppearance::colorScheme(c.stored, ColorScheme::dark), c.onDarkDesktop);
+    }
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ TEST(FrameScreenshots, CompactWindowWithACleanupRunning) {
     auto token = h.app->operationLock().begin();
     h.cleanup.publishProgress(true);
     ASSERT_TRUE(test::waitUntil([&] {
-        return h.app->shell()->bottomBar()->isVisible() && runningAnimationCount(h.app->shell()->page(SorvelSection::duplicates)) == 0;
+        return h.app->shell()->bottomBar()->isVisible() && !h.app->shell()->bottomBar()->isAnimating() &&
+               runningAnimationCount(h.app->shell()->page(SorvelSection::duplicates)) == 0;
     }));
     test::processEvents();
     EXPECT_TRUE(h.app->shell()->isSidebarCompact());

@@ -2,6 +2,10 @@
 #include "SorvelApp/Frame/LaunchScan.h"
 #include "SorvelApp/Frame/MainWindowPlacement.h"
 #include "SorvelApp/Frame/MenuCommandState.h"
+#include "SorvelApp/Toolkit/Animation.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,25 @@ TEST(MainWindowPlacement, ANarrowLaunchWindowGrowsAroundItsTopCentre) {
     EXPECT_FALSE(MainWindowPlacement::grownFrame({0, 25, 1048, 820}, visible, 1048, 720, {1000, 800}));
     // Within a point of the launch width still counts.
     EXPECT_TRUE(MainWindowPlacement::grownFrame({0, 25, 1048.8, 700}, visible, 1048, 720, preferred));
+}
+
+TEST(MainWindowPlacement, TheNewFrameIsEasedInUnlessMotionIsReduced) {
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated);
+        QWidget window;
+        window.resize(1048, 700);
+        window.move(40, 60);
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return window.isVisible(); }));
+        const QRect outer = window.frameGeometry();
+        const QRect inner = window.geometry();
+        MainWindowPlacement::setFrame(&window, {20, 30, 1280, 820}, animated);
+        EXPECT_EQ(runningAnimationCount(&window) > 0, animated);
+        ASSERT_TRUE(test::waitUntil([&] { return runningAnimationCount(&window) == 0; }));
+        EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(20, 30));
+        EXPECT_EQ(window.frameGeometry().size(), QSize(1280, 820));
+        EXPECT_EQ(window.geometry().size(), QSize(1280 - (outer.width() - inner.width()), 820 - (outer.height() - inner.height())));
+    }
 }
 
 TEST(MenuCommandAvailability, FollowsTheGuideTheConnectionsAndTheSelection) {

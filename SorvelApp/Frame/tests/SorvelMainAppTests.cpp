@@ -41,6 +41,8 @@ struct AppHarness : FrameHarness {
             .session = connected ? &session : nullptr,
             .cleanup = connected ? &cleanup : nullptr,
             .homeScan = connected ? &homeScan : nullptr,
+            // The open panel answers "cancelled" at once instead of waiting for a person.
+            .chooseFolder = [](const std::optional<std::string>&) { return std::optional<FileURL>(); },
         });
         observations.push_back(record(NotificationName::sorvelNavigate));
         observations.push_back(record(NotificationName::sorvelHomeScanCommand));
@@ -178,7 +180,7 @@ TEST(SorvelMenuCommands, WithoutTheirControllersTheCommandsThatNeedThemAreOff) {
     EXPECT_FALSE(h.action("Get Info")->isEnabled());
 }
 
-TEST(SorvelMenuCommands, DISABLED_ItemsPostTheirNotifications) {
+TEST(SorvelMenuCommands, ItemsPostTheirNotifications) {
     AppHarness h;
     h.app->openWindow("main");
     test::processEvents();
@@ -202,6 +204,11 @@ TEST(SorvelMenuCommands, DISABLED_ItemsPostTheirNotifications) {
     }
     EXPECT_EQ(h.app->shell()->section(), SorvelSection::history);
 
+    // The Item menu works on a selected item of the Files screen.
+    h.session.explore = true;
+    h.session.root = 0;
+    h.session.selected = 4;
+    h.session.publish();
     const std::pair<const char*, const char*> items[] = {{"Reveal in Finder", "reveal"}, {"Open", "open"},
                                                          {"Get Info", "getInfo"}, {"Copy Path", "copyPath"},
                                                          {"Delete Permanently…", "trash"}};

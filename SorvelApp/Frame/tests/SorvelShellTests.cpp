@@ -1,7 +1,7 @@
 // The shell seen as a user sees it: sections and navigation, pages made once and kept, compact layouts,
 // the sidebar's keyboard walk and focus rings, the header bar, the open panel and the cleanup feedback.
 #include "SorvelApp/Frame/AppearanceMenuButton.h"
-#include "SorvelApp/Frame/FrameSymbols.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Frame/ShellBottomBar.h"
 #include "SorvelApp/Frame/ShellSidebar.h"
 #include "SorvelApp/Frame/ShellStatusBar.h"
@@ -30,7 +30,7 @@ namespace {
 using namespace frame_testing;
 using S = SorvelSection;
 
-TEST(SorvelShell, DISABLED_StartsOnHomeWithOnlyItsScreenMade) {
+TEST(SorvelShell, StartsOnHomeWithOnlyItsScreenMade) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
     EXPECT_EQ(shell->section(), S::overview);
@@ -447,6 +447,8 @@ TEST(SorvelShell, AFailedScanShowsItsTextUntilAnswered) {
 TEST(ShellBottomBar, ProgressWhileTheLockIsHeldThenTheResultWhereTheCleanupStarted) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
+    // What the bar shows, without its moves (BottomBarMovesInAndOutUnlessMotionIsReduced).
+    Environment::setReduceMotion(shell, true);
     ShellBottomBar* bar = shell->bottomBar();
     EXPECT_FALSE(bar->isVisible());
 
@@ -561,6 +563,111 @@ TEST(SorvelShell, HomeScansAreReportedAsTimedOperations) {
     }
     EXPECT_EQ(sequence, (std::vector<std::string>{"home_scan_started", "home_scan_cancelled", "finished:cancelled",
                                                   "home_scan_started", "finished:failed:0"}));
+}
+
+// What went to the analytics client: screens as "opened/exited:section[:reason:ms:actions]", actions as
+// "action:feature:name".
+std::vector<std::string> screenReports(const telemetry_testing::RecordingAnalyticsClient& client) {
+    std::vector<std::string> result;
+    for (const auto& event : client.events) {
+        auto text = [&event](const char* key) { return *event.properties.at(key).textValue(); };
+        if (event.name == "section_opened") result.push_back("opened:" + text("section"));
+        if (event.name == "section_exited") {
+            result.push_back("exited:" + text("section") + ":" + text("reason") + ":" +
+                             std::to_string(*event.properties.at("duration_ms").numberValue()) + ":" +
+                             std::to_string(*event.properties.at("action_count").numberValue()));
+        }
+        if (event.name == "feature_action") result.push_back("action:" + text("feature") + ":" + text("action"));
+    }
+    return result;
+}
+
+TEST(SorvelShell, ReportsTheShownSectionWithItsTimeAndActions) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    SorvelTelemetry& telemetry = h.telemetry.telemetry;
+    ASSERT_TRUE(test::waitUntil([&] { return telemetry.activeScreen().has_value(); }));
+    EXPECT_EQ(screenReports(h.telemetry.analytics), std::vector<std::string>{"opened:overview"});
+
+    // Switching sections in front: the old one exits with its time on the clock and its actions.
+    h.telemetry.analytics.events.clear();
+    h.telemetry.clock += 2.5;
+    telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::refresh);
+    h.post(NotificationName::sorvelNavigate, std::string("history"));
+    EXPECT_EQ(screenReports(h.telemetry.analytics),
+              (std::vector<std::string>{"action:overview:refresh", "exited:overview:focus_lost:2500:1", "opened:history"}));
+
+    // The first-run guide covers the shell: the screen exits, navigating underneath reports nothing, and the
+    // guide closing opens the section then selected.
+    h.telemetry.analytics.events.clear();
+    shell->setPresented(false);
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    shell->setPresented(true);
+    EXPECT_EQ(screenReports(h.telemetry.analytics),
+              (std::vector<std::string>{"exited:history:focus_lost:0:0", "opened:explore"}));
+
+    // Another window of the application in front, then the main window again.
+    h.telemetry.analytics.events.clear();
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return other.isActiveWindow() && !telemetry.activeScreen(); }));
+    h.window->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return telemetry.activeScreen().has_value(); }));
+    EXPECT_EQ(screenReports(h.telemetry.analytics),
+              (std::vector<std::string>{"exited:explore:focus_lost:0:0", "opened:explore"}));
+}
+
+TEST(ShellBottomBar, BottomBarMovesInAndOutUnlessMotionIsReduced) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    ShellBottomBar* bar = shell->bottomBar();
+    auto token = h.lock.begin("Moving Photos to Backup");
+    test::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->isAnimating());
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isAnimating(); }));
+    EXPECT_EQ(bar->height(), bar->sizeHint().height());
+    EXPECT_EQ(bar->graphicsEffect(), nullptr);
+
+    // A change of section is no move; the end of the lock moves it out, then it is gone.
+    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    EXPECT_FALSE(bar->isAnimating());
+    h.lock.end(*token);
+    test::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->isAnimating());
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }));
+    EXPECT_FALSE(bar->isAnimating());
+
+    // Under reduced motion it comes and goes at once.
+    Environment::setReduceMotion(shell, true);
+    token = h.lock.begin("Moving Photos to Backup");
+    test::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->isAnimating());
+    h.lock.end(*token);
+    test::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST(SidebarRow, SelectionEasesInUnlessMotionIsReduced) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    SidebarRow* home = shell->sidebar()->row(S::overview);
+    SidebarRow* files = shell->sidebar()->row(S::explore);
+    EXPECT_EQ(home->selectionAmount(), 1.0);  // the first look is drawn at once
+    EXPECT_EQ(files->selectionAmount(), 0.0);
+    shell->setSection(S::explore);
+    EXPECT_TRUE(files->isSelected());
+    EXPECT_LT(files->selectionAmount(), 1.0);
+    ASSERT_TRUE(test::waitUntil([&] { return files->selectionAmount() == 1.0 && home->selectionAmount() == 0.0; }));
+
+    Environment::setReduceMotion(shell, true);
+    shell->setSection(S::history);
+    EXPECT_EQ(shell->sidebar()->row(S::history)->selectionAmount(), 1.0);
+    EXPECT_EQ(files->selectionAmount(), 0.0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "SorvelApp/Telemetry/AnalyticsScreen.h"
 #include "SorvelApp/Telemetry/QtTelemetryTimer.h"
+#include "SorvelApp/Telemetry/SearchFieldTracking.h"
 #include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -146,6 +149,41 @@ TEST(QtTelemetryTimer, FiresOnceAndARestartReplacesThePendingCall) {
     timer.start(std::chrono::milliseconds(1), [&second] { ++second; });
     ASSERT_TRUE(test::waitUntil([&] { return second == 2; }));
     EXPECT_EQ(first, 0);
+}
+
+TEST(SearchFieldTracking, TypingReportsOneSearchPerPauseWithTheCountShownForThatText) {
+    ScreenHarness h;
+    h.telemetry.screenOpened(SorvelFeature::developer);
+    h.analytics.events.clear();
+    auto timer = std::make_shared<ManualTimer::State>();
+    auto field = std::make_unique<QLineEdit>();
+    std::vector<QString> asked;
+    new SearchFieldTracking(
+        field.get(), SorvelFeature::developer,
+        [&asked](const QString& query) {
+            asked.push_back(query);
+            return static_cast<std::int64_t>(10 - query.size());
+        },
+        h.publisher, std::make_unique<ManualTimer>(timer));
+
+    QTest::keyClicks(field.get(), QStringLiteral("nod"));
+    EXPECT_EQ(asked, (std::vector<QString>{"n", "no", "nod"}));
+    EXPECT_EQ(timer->starts, 3);
+    EXPECT_EQ(timer->delay, std::chrono::milliseconds(700));
+    ASSERT_TRUE(ManualTimer::fire(*timer));
+    ASSERT_EQ(h.analytics.events.size(), 1u);
+    EXPECT_EQ(h.analytics.events[0].properties.at("action"), SorvelTelemetryProperty::text("search"));
+    EXPECT_EQ(h.analytics.events[0].properties.at("result_count"), SorvelTelemetryProperty::number(7));
+
+    // Clearing the field cancels what was pending and reports nothing.
+    QTest::keyClick(field.get(), Qt::Key_E);
+    field->clear();
+    EXPECT_FALSE(ManualTimer::fire(*timer));
+    // The field going away takes its pending report along.
+    QTest::keyClick(field.get(), Qt::Key_X);
+    field.reset();
+    EXPECT_FALSE(ManualTimer::fire(*timer));
+    EXPECT_EQ(h.analytics.events.size(), 1u);
 }
 
 }  // namespace

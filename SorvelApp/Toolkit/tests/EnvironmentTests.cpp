@@ -134,5 +134,26 @@ TEST_F(EnvironmentTest, StacksAlignTheirChildrenAndPad) {
     EXPECT_EQ(wide->y(), 5 + 10 + 8);
 }
 
+TEST(Text, ALongLineIsCutWhereItsStyleSays) {
+    const QString path = QStringLiteral("/Users/me/Library/Caches/com.example.Editor/Shaders/compiled/large-file.bin");
+    struct Case {
+        Qt::TextElideMode mode;
+        bool keepsStart;
+        bool keepsEnd;
+    };
+    for (const Case& c : {Case{Qt::ElideRight, true, false}, Case{Qt::ElideMiddle, true, true}}) {
+        SCOPED_TRACE(c.mode);
+        Text text(path, {.size = 11, .truncates = true, .truncationMode = c.mode});
+        text.resize(160, 20);
+        const QString shown = text.displayedText();
+        EXPECT_LT(shown.size(), path.size());
+        EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+        EXPECT_EQ(shown.startsWith(QStringLiteral("/Users")), c.keepsStart);
+        EXPECT_EQ(shown.endsWith(QStringLiteral(".bin")), c.keepsEnd);
+        text.resize(2000, 20);
+        EXPECT_EQ(text.displayedText(), path);  // it fits: nothing is cut
+    }
+}
+
 }  // namespace
 }  // namespace sorvel

@@ -1,8 +1,13 @@
 #include "SorvelScanner/Developer/DeveloperGuards.h"
+#include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -191,16 +196,20 @@ TEST_F(ClaudeTest, WithoutVersionsFolderEverythingPasses) {
     EXPECT_EQ(calls, 0);
 }
 
+// Runs as the unprivileged test user, as the application does: root's own processes include ones that hide
+// themselves from it (a container's init), which would rightly leave root's view incomplete.
 TEST(DeveloperProcessSnapshotTest, SeesThisProcess) {
-    const auto snapshot = DeveloperGuards::processSnapshot();
-    EXPECT_TRUE(snapshot.complete);
-    const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string directory = std::filesystem::current_path().string();
-    bool found = false;
-    for (const auto& observed : snapshot.processes)
-        found = found || (observed.executable == executable && observed.workingDirectory == directory &&
-                          observed.name == std::filesystem::path(executable).filename().string());
-    EXPECT_TRUE(found) << executable;
+    const std::string report = testing::Unprivileged::run([](const auto&) {
+        const auto snapshot = DeveloperGuards::processSnapshot();
+        const std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string directory = std::filesystem::current_path().string();
+        bool found = false;
+        for (const auto& observed : snapshot.processes)
+            found = found || (observed.executable == executable && observed.workingDirectory == directory &&
+                              observed.name == std::filesystem::path(executable).filename().string());
+        return "complete " + std::to_string(snapshot.complete) + " found " + std::to_string(found);
+    });
+    EXPECT_EQ(report, "complete 1 found 1");
 }
 
 // A folder laid out like /proc, for the cases the live system cannot be made to show.
@@ -255,6 +264,67 @@ TEST(DeveloperProcessSnapshotTest, NothingRecordedIsIncomplete) {
     proc.add("100", 502, "other", "/usr/bin/other", "/");
     EXPECT_EQ(DeveloperGuards::processSnapshot(proc.root(), 501), DeveloperProcessSnapshot{});
     EXPECT_FALSE(DeveloperGuards::processSnapshot(proc.t / "missing", 501).complete);
+}
+
+// Another user's process that /proc hides is out of scope; one of the user's own that cannot be read is not.
+TEST(DeveloperProcessSnapshotTest, OnlyTheUsersOwnUnreadableProcessesSpoilTheSnapshot) {
+    if (::getuid() != 0) GTEST_SKIP() << "laying out another user's process folder needs root";
+    const auto subject = testing::Unprivileged::subjectUser();
+    ASSERT_TRUE(subject) << "user " << testing::Unprivileged::userName << " is missing (scripts/setup creates it)";
+    const uid_t me = subject->pw_uid;
+    struct Case {
+        const char* what;
+        uid_t owner;  // of the hidden process's folder, as /proc shows it
+        const char* report;
+    };
+    const Case cases[] = {
+        {"another user's, hidden", 0, "complete 1 node"},
+        {"the user's, hidden", me, "complete 0 node"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeProc proc;
+        proc.add("100", me, "node", "/usr/bin/node", "/");
+        proc.add("200", c.owner, "other", "/usr/bin/other", "/");
+        const std::string status = proc.t / "200/status";
+        if (::chmod(status.c_str(), 0) != 0 || ::chown(status.c_str(), c.owner, c.owner) != 0 ||
+            ::chown((proc.t / "200").c_str(), c.owner, c.owner) != 0 ||
+            ::chown(proc.root().c_str(), me, subject->pw_gid) != 0)
+            FAIL() << "cannot lay out the process folders";
+        const std::string report = testing::Unprivileged::run([&](const auto&) {
+            const auto snapshot = DeveloperGuards::processSnapshot(proc.root(), ::getuid());
+            std::string names;
+            for (const auto& observed : snapshot.processes) names += " " + observed.name;
+            return "complete " + std::to_string(snapshot.complete) + names;
+        });
+        EXPECT_EQ(report, c.report);
+    }
+}
+
+// A non-dumpable process of the user (as key agents make themselves) hides where it works: the guards cannot
+// clear it, so the snapshot is incomplete.
+TEST(DeveloperProcessSnapshotTest, AnOwnProcessThatHidesItselfSpoilsTheSnapshot) {
+    const std::string report = testing::Unprivileged::run([](const auto&) {
+        int ready[2];
+        if (::pipe(ready) != 0) return std::string("pipe");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+            char byte = 'x';
+            (void)!::write(ready[1], &byte, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char byte = 0;
+        (void)!::read(ready[0], &byte, 1);
+        const auto snapshot = DeveloperGuards::processSnapshot();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return "complete " + std::to_string(snapshot.complete) + " empty " + std::to_string(snapshot.processes.empty());
+    });
+    EXPECT_EQ(report, "complete 0 empty 0");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -74,6 +76,86 @@ TEST(RunningProcessSnapshotTest, SeesOwnProcessesByExecutableName) {
                std::to_string(snapshot.matches({"python3"})) + " complete " + std::to_string(snapshot.complete);
     });
     EXPECT_EQ(report, "tool 1 self 1 python3 1 complete 1");
+}
+
+// A process folder laid out like /proc/<pid>, made by root; `hidden` makes "status" unreadable to the subject
+// and `owner` owns the folder, as /proc shows the owner of a hidden process.
+void addProcess(const ReviewTree& proc, const std::string& pid, uid_t user, const std::string& executable,
+                bool hidden = false, uid_t owner = 0) {
+    std::string stat = pid + " (x) S";
+    for (int field = 4; field <= 21; ++field) stat += " 0";
+    stat += " 4242 0 0\n";
+    proc.file(pid + "/stat", stat);
+    const std::string id = std::to_string(user);
+    const std::string status = proc.file(pid + "/status", "Name:\tx\nUid:\t" + id + "\t" + id + "\t" + id + "\t" + id + "\n");
+    proc.link(pid + "/exe", executable);
+    if (hidden) ::chmod(status.c_str(), 0);
+    if (::lchown(status.c_str(), owner, owner) != 0 || ::chown((proc / pid).c_str(), owner, owner) != 0)
+        throw std::runtime_error("cannot give the process folder its owner");
+}
+
+// Another user's process that /proc hides is out of scope; one of the user's own that cannot be read is not.
+TEST(RunningProcessSnapshotTest, OnlyTheUsersOwnUnreadableProcessesMakeItIncomplete) {
+    if (::getuid() != 0) GTEST_SKIP() << "laying out another user's process folder needs root";
+    const auto subject = testing::Unprivileged::subjectUser();
+    ASSERT_TRUE(subject) << "user " << testing::Unprivileged::userName << " is missing (scripts/setup creates it)";
+    const uid_t me = subject->pw_uid;
+    struct Case {
+        const char* what;
+        bool hidden;
+        uid_t owner;
+        uid_t user;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"another user's, readable", false, 0, 0, "complete 1 node"},
+        {"another user's, hidden", true, 0, 0, "complete 1 node"},
+        {"the user's, hidden", true, me, me, "complete 0 node"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReviewTree proc;
+        addProcess(proc, "100", me, "/usr/bin/node", false, me);
+        addProcess(proc, "200", c.user, "/usr/bin/other", c.hidden, c.owner);
+        testing::Unprivileged::handOver(proc.path());
+        const std::string report = testing::Unprivileged::run([&](const auto&) {
+            const auto snapshot = RunningProcesses::snapshot(proc.path(), ::getuid());
+            std::string names;
+            for (const auto& name : snapshot.names) names += " " + name;
+            return "complete " + std::to_string(snapshot.complete) + names;
+        });
+        EXPECT_EQ(report, c.report);
+    }
+}
+
+// A non-dumpable process of the user (key agents make themselves so; an execute-only program is so) hides its
+// executable even from its user: its command line names it, and the snapshot stays complete.
+TEST(RunningProcessSnapshotTest, AnOwnProcessThatHidesItsExecutableIsNamedByItsCommandLine) {
+    ReviewTree tree;
+    testing::Unprivileged::handOver(tree.path());
+    const std::string report = testing::Unprivileged::run([&](const auto&) {
+        const std::string tool = tree / "gopls";
+        std::filesystem::copy_file("/bin/sleep", tool);
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_exec);
+        char* arguments[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("30"), nullptr};
+        pid_t child = 0;
+        if (::posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ) != 0) return std::string("spawn");
+        // Wait until the program runs: before the exec the child is still a readable copy of this process.
+        const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+        std::error_code error;
+        for (int tries = 0; tries < 500; ++tries) {
+            (void)std::filesystem::read_symlink(exe, error);
+            if (error) break;
+            ::usleep(2000);
+        }
+        const auto snapshot = RunningProcesses::snapshot();
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return "withheld " + std::to_string(error == std::errc::permission_denied) + " tool " +
+               std::to_string(snapshot.names.contains("gopls")) + " go " + std::to_string(snapshot.matches({"go"})) +
+               " complete " + std::to_string(snapshot.complete);
+    });
+    EXPECT_EQ(report, "withheld 1 tool 1 go 1 complete 1");
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include "SorvelApp/Explore/ActionTarget.h"
+
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "model/NodeStore.h"
+
+#include <QtCore/QUrl>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QMenu>
+
+namespace sorvel {
+
+namespace {
+
+QUrl qtURL(const FileURL& url) { return QUrl::fromLocalFile(QString::fromLocal8Bit(url.path.data(), static_cast<qsizetype>(url.path.size()))); }
+
+void track(TelemetryAction action, TelemetryProperties properties = {}) {
+    SorvelTelemetry::shared().trackFeatureAction(SorvelFeature::explore, action, std::move(properties));
+}
+
+}  // namespace
+
+ActionTarget::ActionTarget(ScanSessionObject& session, NodeID nodeID, FileURL url, QObject* parent)
+    : QObject(parent), session_(session), nodeID_(nodeID), url_(std::move(url)) {}
+
+void ActionTarget::fillMenu(QMenu& menu, NodeID nodeID, ScanSessionObject& session) {
+    menu.clear();
+    for (ActionTarget* previous : menu.findChildren<ActionTarget*>(QString(), Qt::FindDirectChildrenOnly)) delete previous;
+    const auto entries = ExploreItemActions::menuEntries(session.session(), nodeID);
+    if (entries.empty()) return;
+    auto* target = new ActionTarget(session, nodeID, session.session().store.get()->url(nodeID), &menu);
+    for (const ItemMenuEntry& entry : entries) {
+        if (entry.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* item = menu.addAction(QString::fromStdString(entry.title));
+        if (entry.action) {
+            const ItemAction action = *entry.action;
+            // Queued: the menu closes before a sheet opens.
+            QObject::connect(item, &QAction::triggered, target, [target, action] {
+                QMetaObject::invokeMethod(target, [target, action] { target->perform(action); }, Qt::QueuedConnection);
+            });
+        } else {
+            item->setEnabled(false);
+        }
+    }
+}
+
+void ActionTarget::perform(ItemAction action) {
+    switch (action) {
+    case ItemAction::open: return open();
+    case ItemAction::reveal: return reveal();
+    case ItemAction::getInfo: return getInfo();
+    case ItemAction::copyPath: return copyPath();
+    case ItemAction::zoomIn: return zoomIn();
+    case ItemAction::moveToTrash: return moveToTrash();
+    }
+}
+
+void ActionTarget::open() {
+    track(TelemetryAction::open);
+    QDesktopServices::openUrl(qtURL(url_));
+}
+
+void ActionTarget::reveal() {
+    track(TelemetryAction::reveal);
+    const QUrl item = qtURL(url_);
+    const QUrl folder = qtURL(url_.deletingLastPathComponent());
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [folder](QDBusPendingCallWatcher* finished) {
+        if (finished->isError()) QDesktopServices::openUrl(folder);
+        finished->deleteLater();
+    });
+}
+
+void ActionTarget::copyPath() {
+    track(TelemetryAction::copyPath);
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(QString::fromLocal8Bit(url_.path.data(), static_cast<qsizetype>(url_.path.size())));
+    }
+}
+
+void ActionTarget::getInfo() {
+    NotificationCenter::defaultCenter().post(NotificationName::sorvelShowGetInfo, nodeID_);
+}
+
+void ActionTarget::zoomIn() { session_.session().zoom(nodeID_); }
+
+void ActionTarget::moveToTrash() {
+    ScanSession& session = session_.session();
+    const auto sheet = ExploreItemActions::confirmation(session, nodeID_, url_);
+    if (!sheet) return;
+    const std::shared_ptr<NodeStore> store = session.store.get();
+    if (sheet->intent == DeleteConfirmationSheet::Intent::information) {
+        presentDeleteConfirmation(*sheet, [] {});
+        return;
+    }
+    // The sheet's completion keeps what the question was about until it has run.
+    ScanSessionObject* sessionObject = &session_;
+    presentDeleteConfirmation(*sheet, [sessionObject, store, nodeID = nodeID_, url = url_] {
+        ActionTarget(*sessionObject, nodeID, url).deleteConfirmed(store);
+    });
+}
+
+void ActionTarget::deleteConfirmed(const std::shared_ptr<NodeStore>& store) {
+    ScanSession& session = session_.session();
+    auto request = ExploreItemActions::confirmedRequest(session, store, nodeID_, url_);
+    if (!request) return;
+    track(TelemetryAction::cleanSelection, {{"selected_count", SorvelTelemetryProperty::number(1)}});
+    session.cleanup().clean({std::move(*request)}, std::nullopt, [](const CleanupOutcome&) {});
+}
+
+void presentDeleteConfirmation(const DeleteConfirmationSheet& sheet, std::function<void()> onConfirm) {
+    std::vector<SorvelDialog::Item> items;
+    for (const auto& item : sheet.items) {
+        SorvelDialog::Item row;
+        row.name = QString::fromStdString(item.name);
+        if (item.path) row.path = QString::fromStdString(*item.path);
+        items.push_back(row);
+    }
+    const std::optional<QString> summary =
+        sheet.summary ? std::optional(QString::fromStdString(*sheet.summary)) : std::nullopt;
+    SorvelDialog::presentSheet(QString::fromStdString(sheet.title), summary, QString::fromStdString(sheet.message), items,
+                               QString::fromStdString(sheet.action),
+                               sheet.intent == DeleteConfirmationSheet::Intent::destructive ? SorvelDialog::Intent::destructive
+                                                                                              : SorvelDialog::Intent::information,
+                               std::move(onConfirm));
+}
+
+void presentDeleteConfirmationSheet(const std::vector<std::string>& names, std::int64_t bytes,
+                                    const std::vector<FileURL>& urls, const std::optional<std::string>& detail,
+                                    const std::string& action, std::function<void()> onConfirm) {
+    if (auto sheet = DeleteConfirmationSheet::batch(names, bytes, urls, detail, action))
+        presentDeleteConfirmation(*sheet, std::move(onConfirm));
+}
+
+}  // namespace sorvel

@@ -1,0 +1,55 @@
+#include "SorvelApp/Explore/AgeSummaryLoader.h"
+
+#include "SorvelApp/Explore/ModificationAge.h"
+
+namespace sorvel {
+
+AgeSummaryLoader::AgeSummaryLoader(MainThreadExecutor& main, BackgroundRunner background, Hooks hooks)
+    : task_(main, std::move(background)), hooks_(std::move(hooks)) {}
+
+void AgeSummaryLoader::refresh(const AgeRequest& request, const std::shared_ptr<const NodeStore>& store) {
+    lastRequest_ = request;
+    task_.cancel();
+    summary_.reset();
+    selectedMonth_.reset();
+    calculationError_.reset();
+    changed();
+    if (!store || !request.store.refersTo(store) || request.root < 0 || request.root >= store->count()) return;
+
+    const auto now = hooks_.now ? hooks_.now() : std::chrono::system_clock::now();
+    task_.start<AgeSummary>(
+        [store, request, now](std::stop_token stop) {
+            return ModificationAge::summarize(*store, request.root, request.mode, now, stop);
+        },
+        [this, request](AgeSummary summary) {
+            if (hooks_.currentRequest && hooks_.currentRequest() != request) return;
+            summary_ = std::move(summary);
+            changed();
+        },
+        [this, request](std::exception_ptr) {
+            if (hooks_.currentRequest && hooks_.currentRequest() != request) return;
+            calculationError_ = std::string(ModificationAge::failureText);
+            changed();
+        });
+}
+
+void AgeSummaryLoader::update(const AgeRequest& request, const std::shared_ptr<const NodeStore>& store) {
+    if (lastRequest_ == request) return;
+    refresh(request, store);
+}
+
+void AgeSummaryLoader::cancel() {
+    task_.cancel();
+    lastRequest_.reset();
+}
+
+void AgeSummaryLoader::setSelectedMonth(std::optional<AgeMonth> month) {
+    selectedMonth_ = std::move(month);
+    changed();
+}
+
+void AgeSummaryLoader::changed() {
+    if (hooks_.changed) hooks_.changed();
+}
+
+}  // namespace sorvel

@@ -1,0 +1,642 @@
+#include "SorvelApp/Explore/ContentView.h"
+
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelCard.h"
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPageHeader.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
+#include "SorvelApp/Explore/ActionTarget.h"
+#include "SorvelApp/Explore/EmptyStateView.h"
+#include "SorvelApp/Explore/ExploreBackground.h"
+#include "SorvelApp/Explore/ExploreInspector.h"
+#include "SorvelApp/Explore/FileKindsPanel.h"
+#include "SorvelApp/Explore/FolderHeaderView.h"
+#include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/Explore/KindLegend.h"
+#include "SorvelApp/Explore/LargeFilesView.h"
+#include "SorvelApp/Explore/ModificationAgeView.h"
+#include "SorvelApp/Explore/NativeFilePreview.h"
+#include "SorvelApp/Explore/OutlineView.h"
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/Treemap/TreemapView.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "model/FullDiskAccessProbe.h"
+#include "model/NodeStore.h"
+#include "platform/SharedFormatters.h"
+#include "platform/UnicodeText.h"
+#include "platform/UserDefaults.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QKeySequence>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace sorvel {
+
+namespace {
+
+constexpr const char* colorByKindKey = "treemapColorByKind";
+constexpr const char* densityKey = "density";
+
+void track(TelemetryAction action, TelemetryProperties properties = {}) {
+    SorvelTelemetry::shared().trackFeatureAction(SorvelFeature::explore, action, std::move(properties));
+}
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A labelled pop-up picker of the toolbar.
+QWidget* labelledPicker(const QString& label, QComboBox* picker, int width) {
+    picker->setFixedWidth(width);
+    picker->setAccessibleName(label);
+    auto* row = HStack(Qt::AlignVCenter, 6, {new Text(label, TextStyle{.size = 12}), picker});
+    row->setFixedWidth(width + 6 + row->fontMetrics().horizontalAdvance(label) + 8);
+    return row;
+}
+
+}  // namespace
+
+ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, QWidget* parent)
+    : SectionScreen(parent), session_(session), defaults_(defaults) {
+    setAccessibleName(QStringLiteral("Files"));
+    ScanSession& model = session_.session();
+    NameFilterRunner::Scheduling scheduling{
+        [this](std::chrono::milliseconds delay, std::function<void()> work) {
+            QTimer::singleShot(delay, this, std::move(work));
+        },
+        [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }};
+    filter_ = std::make_unique<NameFilterRunner>(
+        QtMainThreadExecutor::shared(), std::move(scheduling),
+        [&model] { return std::shared_ptr<const NodeStore>(model.store.get()); },
+        [](std::int64_t count) {
+            const auto& screen = SorvelTelemetry::shared().activeScreen();
+            if (screen && screen->feature == SorvelFeature::explore)
+                track(TelemetryAction::search, {{"result_count", SorvelTelemetryProperty::number(count)}});
+        });
+
+    // The main card.
+    folderHeader_ = new FolderHeaderView(session_);
+    headerArea_ = VStack(Qt::AlignLeft, 11, {folderHeader_, buildModeRow()});
+    Box* toolbar = buildToolbar();
+    toolbar->padding(Edges{0, 23, 10, 23});
+    protectedNotice_ = new SorvelNotice({}, "lock.shield");
+    Box* protectedRow = VStack(Qt::AlignLeft, 0, {protectedNotice_});
+    protectedRow->padding(Edges{0, 17, 10, 17});
+    Box* unreadableRow = VStack(Qt::AlignLeft, 0, {buildUnreadableNotice()});
+    unreadableRow->padding(Edges{0, 17, 10, 17});
+    protectedNotice_->setProperty("row", QVariant::fromValue<QObject*>(protectedRow));
+    unreadableNotice_->setProperty("row", QVariant::fromValue<QObject*>(unreadableRow));
+
+    content_ = new QStackedWidget;
+    content_->setMinimumHeight(160);
+    scanningView_ = buildScanningView();
+    emptyState_ = new EmptyStateView([this] { scanHomeFolder(); }, [this] { requestOpenPanel(); });
+    treemap_ = new TreemapView(
+        session_, colorByKind(),
+        [this](NodeID id, QWidget* view, QMouseEvent* event) {
+            auto* menu = new QMenu(view);
+            ActionTarget::fillMenu(*menu, id, session_);
+            connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+            if (menu->isEmpty()) {
+                menu->deleteLater();
+                return;
+            }
+            menu->popup(event ? event->globalPosition().toPoint() : view->mapToGlobal(view->rect().center()));
+        },
+        [this](NodeID id) { preview(id); });
+    outline_ = new OutlineView(session_, [this](NodeID id) { preview(id); });
+    outline_->setDensity(qs(defaults_.stringForKey(densityKey).value_or("comfortable")));
+    connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
+    largeFiles_ = new LargeFilesView(session_, defaults_, [this](NodeID id) { preview(id); }, exploreBackground());
+    ageMap_ = new ModificationAgeView(session_, exploreBackground());
+    for (QWidget* page : {scanningView_, emptyState_, treemap_, static_cast<QWidget*>(outline_), largeFiles_, ageMap_})
+        content_->addWidget(page);
+    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    Box* contentArea = VStack(Qt::AlignLeft, 0, {content_});
+    contentArea->padding(Edges{0, 17, 12, 17});
+    contentArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    legend_ = new Box(Box::Axis::horizontal, Qt::AlignVCenter, 12);
+    legend_->padding(Edges{0, 23, 8, 23});
+    legend_->setAccessibleName(QStringLiteral("Kind legend"));
+
+    kindsButton_ = new SorvelLinkButton(QStringLiteral("File kinds"));
+    connect(kindsButton_, &QAbstractButton::clicked, this, [this] { setShowKinds(!showKinds_); });
+    Box* footer = HStack(Qt::AlignVCenter, 8, {Spacer{0}, kindsButton_});
+    footer->padding(Edges{0, 23, 17, 23});
+
+    Box* card = VStack(Qt::AlignLeft, 0, {headerArea_, toolbar, protectedRow, unreadableRow, contentArea, legend_, footer});
+    card->background(SorvelPalette::card, Shape::rounded(20));
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    // The inspector column.
+    auto* placeholderText = VStack(Qt::AlignLeft, 16,
+                                   {new SymbolView("folder.fill", 36, SorvelPalette::series[0]),
+                                    new Text(QStringLiteral("A little more detail"), TextStyle{.size = 17, .weight = FontWeight::medium}),
+                                    new Text(QStringLiteral("Select a file or folder to see its size, path and available actions."),
+                                             TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
+    inspectorPlaceholder_ = new SorvelCard(placeholderText);
+    inspector_ = new ExploreInspector(
+        session_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, exploreBackground());
+    inspector_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    inspectorColumn_ = VStack(Qt::AlignLeft, 0, {inspectorPlaceholder_, inspector_, Spacer{0}});
+    // The pane takes the column's height; the placeholder card keeps its own, the spacer below it.
+    qobject_cast<QBoxLayout*>(inspectorColumn_->stackLayout())->setStretch(1, 1);
+    inspectorColumn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+
+    Box* body = HStack(Qt::AlignTop, 18, {card, inspectorColumn_});
+    auto* pageHeader = new SorvelPageHeader(QStringLiteral("Files"), QStringLiteral("See where your space went. Bigger box, more space."));
+    Box* headerRow = VStack(Qt::AlignLeft, 0, {pageHeader});
+    headerRow->padding(Edges{22, 7, 0, 7});
+    Box* page = VStack(Qt::AlignLeft, 18, {headerRow, body});
+    page->padding(Edges{0, 23, 23, 23});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+
+    // Follow the session and the filter.
+    visibleIDsObservation_ = filter_->visibleIDs.observeChanges(
+        [this](const std::shared_ptr<const NodeIDSet>& ids) { outline_->setVisibleIDs(ids); });
+    for (auto signal : {&ScanSessionObject::isScanningChanged, &ScanSessionObject::progressChanged,
+                        &ScanSessionObject::scanRootIDChanged, &ScanSessionObject::treemapRootIDChanged,
+                        &ScanSessionObject::selectionChanged, &ScanSessionObject::sizeModeChanged,
+                        &ScanSessionObject::kindsChanged, &ScanSessionObject::highlightedKindsChanged,
+                        &ScanSessionObject::unreadableCountChanged, &ScanSessionObject::protectedSkipsChanged})
+        connect(&session_, signal, this, &ContentView::refresh);
+    connect(&session_, &ScanSessionObject::storeChanged, this, [this] {
+        filter_->storeDidChange();
+        refresh();
+    });
+    connect(this, &SectionScreen::activeChanged, this, [this](bool active) {
+        if (shown_) session_.session().exploreActive = active;
+        observeNotifications();
+    });
+    connect(this, &SectionScreen::windowWidthChanged, this, [this] { refreshCompact(); });
+    refresh();
+    refreshCompact();
+}
+
+ContentView::~ContentView() {
+    // The popover is a child; take it down while this screen is still whole and without its close handling.
+    if (kindsPopover_) {
+        disconnect(kindsPopover_, nullptr, this, nullptr);
+        delete kindsPopover_.data();
+    }
+}
+
+Box* ContentView::buildModeRow() {
+    auto* picker = new QWidget;
+    auto* group = new QButtonGroup(picker);
+    group->setExclusive(true);
+    auto* row = new QHBoxLayout(picker);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (ExploreMode mode : ExploreModes::allCases) {
+        auto* button = new QToolButton;
+        button->setText(qs(ExploreModes::pickerTitle(mode)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setCheckable(true);
+        button->setChecked(mode == exploreMode_);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setAccessibleName(qs(ExploreModes::pickerTitle(mode)));
+        group->addButton(button);
+        row->addWidget(button);
+        modeButtons_.push_back(button);
+        connect(button, &QAbstractButton::clicked, this, [this, mode] { setExploreMode(mode); });
+    }
+    picker->setAccessibleName(QStringLiteral("Explore view"));
+    modePicker_ = picker;
+    refreshModeIcons();
+
+    auto* magnifier = new SymbolView("magnifyingglass", 12, SorvelPalette::inkMuted);
+    search_ = new QLineEdit;
+    search_->setFrame(false);
+    search_->setPlaceholderText(QStringLiteral("Filter by name\u2026"));
+    search_->setAccessibleName(QStringLiteral("Find in this scan"));
+    search_->setStyleSheet(QStringLiteral("background: transparent;"));
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text.toStdString()); });
+    auto* clear = new QToolButton;
+    clear->setText(QStringLiteral("\u2715"));
+    clear->setAutoRaise(true);
+    clear->setAccessibleName(QStringLiteral("Clear search"));
+    clear->setVisible(false);
+    connect(clear, &QAbstractButton::clicked, this, [this] { clearQuery(); });
+    clearSearch_ = clear;
+    searchCapsule_ = HStack(Qt::AlignVCenter, 7, {magnifier, search_, clear});
+    searchCapsule_->padding(Edges::symmetric(8, 7));
+    searchCapsule_->background(SorvelPalette::fill, Shape::capsule());
+
+    Box* modeRow = HStack(Qt::AlignVCenter, 8, {picker, Spacer{0}, searchCapsule_});
+    modeRow->padding(Edges{7, 0, 0, 0});
+    return modeRow;
+}
+
+Box* ContentView::buildToolbar() {
+    sizePicker_ = new QComboBox;
+    sizePicker_->addItem(QStringLiteral("Size on disk"));
+    sizePicker_->addItem(QStringLiteral("File size"));
+    sizePicker_->setToolTip(QStringLiteral("Size on disk is the space a file takes up. File size is its length, which can "
+                                           "differ for compressed, sparse or cloned files."));
+    connect(sizePicker_, &QComboBox::activated, this, [this](int index) {
+        ScanSession& session = session_.session();
+        session.sizeMode = index == 0 ? SizeMode::physical : SizeMode::logical;
+        session.sizeModeDidChange();
+    });
+    colorBy_ = new QComboBox;
+    colorBy_->addItem(QStringLiteral("Folder"));
+    colorBy_->addItem(QStringLiteral("File type"));
+    colorBy_->setCurrentIndex(colorByKind() ? 1 : 0);
+    connect(colorBy_, &QComboBox::activated, this, [this](int index) { setColorByKind(index == 1); });
+    sortPicker_ = new QComboBox;
+    for (OutlineSortKey key : OutlineSortKeys::allCases) sortPicker_->addItem(qs(OutlineSortKeys::pickerTitle(key)));
+    connect(sortPicker_, &QComboBox::activated, this,
+            [this](int index) { setSortKey(OutlineSortKeys::allCases[static_cast<std::size_t>(index)]); });
+    toolbarNote_ = new Text({}, TextStyle{.size = 11, .color = SorvelPalette::inkMuted});
+
+    colorByGroup_ = labelledPicker(QStringLiteral("Color by"), colorBy_, 160);
+    sortGroup_ = labelledPicker(QStringLiteral("Sort"), sortPicker_, 200);
+    return HStack(Qt::AlignVCenter, 12,
+                  {labelledPicker(QStringLiteral("Size"), sizePicker_, 170), colorByGroup_, Spacer{0}, sortGroup_, toolbarNote_});
+}
+
+QWidget* ContentView::buildScanningView() {
+    auto* spinner = new SorvelSpinner(24, SorvelPalette::violet);
+    auto* title = new Text(QStringLiteral("Getting the lay of your storage\u2026"), TextStyle{.size = 20, .weight = FontWeight::medium});
+    scanningPath_ = new Text({}, TextStyle{.size = 11, .truncates = true, .alignment = Qt::AlignCenter});
+    scanningCounts_ = new Text({}, TextStyle{.size = 12, .alignment = Qt::AlignCenter});
+    auto* cancel = new SorvelButton(QStringLiteral("Cancel scan"), false);
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { session_.session().cancelScan(); });
+    Box* view = VStack(Qt::AlignHCenter, 18, {Spacer{0}, spinner, title, scanningPath_, scanningCounts_, cancel, Spacer{0}});
+    view->padding(30);
+    view->background(SorvelPalette::fill);
+    view->setAccessibleName(QStringLiteral("Scanning"));
+    return view;
+}
+
+Box* ContentView::buildUnreadableNotice() {
+    auto* symbol = new SymbolView("lock.shield", 12, SorvelPalette::violet);
+    Accessibility::setHidden(symbol);
+    unreadableText_ = new Text({}, TextStyle{.size = 12, .wraps = true});
+    auto* allow = new SorvelButton(QStringLiteral("Allow access\u2026"), false);
+    allow->setToolTip(QStringLiteral("Opens Full Disk Access in System Settings. Turn Sorvel on there, then reopen "
+                                     "Sorvel and scan again."));
+    allowAccess_ = allow;
+    unreadableNotice_ = HStack(Qt::AlignVCenter, 10, {symbol, unreadableText_, Spacer{6}, allow});
+    unreadableNotice_->padding(Edges::symmetric(12, 8));
+    unreadableNotice_->background(SorvelPalette::canvas, Shape::rounded(10));
+    unreadableNotice_->setAccessibleName(QStringLiteral("Unreadable folders"));
+    return unreadableNotice_;
+}
+
+QAbstractButton* ContentView::modeButton(ExploreMode mode) const {
+    for (std::size_t i = 0; i < modeButtons_.size(); ++i)
+        if (ExploreModes::allCases[i] == mode) return modeButtons_[i];
+    return nullptr;
+}
+
+void ContentView::setExploreMode(ExploreMode mode) {
+    if (mode == exploreMode_) return;
+    exploreMode_ = mode;
+    track(TelemetryAction::filter);
+    refresh();
+}
+
+void ContentView::setQuery(const std::string& query) {
+    if (query == filter_->query()) return;
+    if (search_->text().toStdString() != query) {
+        QSignalBlocker blocker(search_);
+        search_->setText(QString::fromStdString(query));
+    }
+    filter_->setQuery(query);
+    refresh();
+}
+
+void ContentView::setSortKey(OutlineSortKey key) {
+    if (key == sortKey_) return;
+    sortKey_ = key;
+    track(TelemetryAction::sort);
+    outline_->setSortKey(key);
+    refresh();
+}
+
+void ContentView::setShowKinds(bool show) {
+    if (show == showKinds_) return;
+    showKinds_ = show;
+    track(TelemetryAction::filter);
+    if (show) {
+        presentKinds();
+    } else if (kindsPopover_) {
+        kindsPopover_->close();
+    }
+}
+
+FileKindsPanel* ContentView::kindsPanel() const {
+    return kindsPopover_ ? kindsPopover_->findChild<FileKindsPanel*>() : nullptr;
+}
+
+void ContentView::presentKinds() {
+    // A popup below the button (above it when the screen ends first); closing it by any means clears showKinds.
+    auto* popover = new QWidget(this, Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFixedSize(320, 460);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new FileKindsPanel(session_));
+    kindsPopover_ = popover;
+    QPointer<ContentView> self = this;
+    connect(popover, &QObject::destroyed, this, [self] {
+        if (self && self->showKinds_) self->setShowKinds(false);
+    });
+    const QPoint below = kindsButton_->mapToGlobal(QPoint(kindsButton_->width() - 320, kindsButton_->height() + 4));
+    QPoint origin = below;
+    if (const QScreen* screen = kindsButton_->screen(); screen && below.y() + 460 > screen->availableGeometry().bottom())
+        origin.setY(kindsButton_->mapToGlobal(QPoint(0, 0)).y() - 460 - 4);
+    popover->move(origin);
+    popover->show();
+}
+
+bool ContentView::colorByKind() const { return defaults_.boolForKey(colorByKindKey); }
+
+void ContentView::setColorByKind(bool colorByKind) {
+    defaults_.set(colorByKindKey, PropertyListValue(colorByKind));
+    if (auto* treemap = qobject_cast<TreemapView*>(treemap_)) treemap->setColorByKind(colorByKind);
+    refresh();
+}
+
+void ContentView::setGetInfoNodeID(std::optional<NodeID> id) {
+    const bool appears = id && !getInfoNodeID_;
+    getInfoNodeID_ = id;
+    if (appears) {
+        track(TelemetryAction::inspect);
+        presentGetInfo();
+    }
+    if (!id && getInfoSheet_) Sheets::end(getInfoSheet_, 0);
+}
+
+void ContentView::setPreviewURL(std::optional<FileURL> url) {
+    const bool appears = url && !previewURL_;
+    previewURL_ = std::move(url);
+    if (appears) {
+        track(TelemetryAction::preview);
+        presentPreview();
+    }
+    if (!previewURL_ && previewSheet_) Sheets::end(previewSheet_, 0);
+}
+
+NodeID ContentView::targetNodeID() const {
+    const ScanSession& session = session_.session();
+    return ExploreScreenRules::targetNodeID(session.selection.get(), session.treemapRootID.get());
+}
+
+std::string ContentView::contentKey() const {
+    const ScanSession& session = session_.session();
+    return ExploreScreenRules::contentKey(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, query());
+}
+
+void ContentView::preview(NodeID id) {
+    ScanSession& session = session_.session();
+    const auto& store = session.store.get();
+    if (!store || id < 0 || id >= store->count()) return;
+    session.select(id);
+    setPreviewURL(store->url(id));
+}
+
+void ContentView::showInfoForTarget() { setGetInfoNodeID(targetNodeID()); }
+
+void ContentView::previewTarget() {
+    const auto& store = session_.session().store.get();
+    const NodeID id = targetNodeID();
+    if (!store || id < 0 || id >= store->count()) return;
+    setPreviewURL(store->url(id));
+}
+
+void ContentView::scanHomeFolder() {
+    track(TelemetryAction::chooseFolder);
+    session_.session().startScan(session_.session().cleanup().home());
+}
+
+void ContentView::requestOpenPanel() { NotificationCenter::defaultCenter().post(NotificationName::sorvelRequestOpenPanel); }
+
+void ContentView::handleShowGetInfo(const std::any& object) {
+    if (!isActive()) return;
+    if (const auto id = ExploreScreenRules::getInfoNodeID(object)) setGetInfoNodeID(*id);
+}
+
+void ContentView::handleMenuAction(const std::string& rawValue) {
+    if (!isActive()) return;
+    if (const auto action = ItemMenuActions::fromRawValue(rawValue)) perform(*action);
+}
+
+void ContentView::perform(ItemMenuAction action) {
+    ScanSession& session = session_.session();
+    const auto& store = session.store.get();
+    const NodeID id = targetNodeID();
+    if (!store || id < 0 || id >= store->count()) return;
+    ActionTarget target(session_, id, store->url(id));
+    switch (action) {
+    case ItemMenuAction::open: return target.open();
+    case ItemMenuAction::reveal: return target.reveal();
+    case ItemMenuAction::getInfo: return setGetInfoNodeID(id);
+    case ItemMenuAction::copyPath: return target.copyPath();
+    case ItemMenuAction::trash: return target.moveToTrash();
+    }
+}
+
+void ContentView::observeNotifications() {
+    if (!isActive()) {
+        showGetInfoObservation_.cancel();
+        menuActionObservation_.cancel();
+        return;
+    }
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    showGetInfoObservation_ = center.observe(NotificationName::sorvelShowGetInfo,
+                                             [this](const Notification& note) { handleShowGetInfo(note.object); });
+    menuActionObservation_ = center.observe(NotificationName::sorvelMenuAction, [this](const Notification& note) {
+        if (const auto* text = std::any_cast<std::string>(&note.object)) handleMenuAction(*text);
+    });
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    SectionScreen::showEvent(event);
+    shown_ = true;
+    session_.session().exploreActive = isActive();
+}
+
+void ContentView::hideEvent(QHideEvent* event) {
+    SectionScreen::hideEvent(event);
+    shown_ = false;
+    session_.session().exploreActive = false;
+}
+
+void ContentView::refresh() {
+    const ScanSession& session = session_.session();
+    const std::string& q = query();
+    const ExploreScreenRules::ToolbarEnd end = ExploreScreenRules::toolbarEnd(exploreMode_, q);
+    for (std::size_t i = 0; i < modeButtons_.size(); ++i)
+        modeButtons_[i]->setChecked(ExploreModes::allCases[i] == exploreMode_);
+    modePicker_->setToolTip(QString::fromStdString(ExploreScreenRules::modeHint(exploreMode_, q)));
+    clearSearch_->setVisible(!q.empty());
+    sizePicker_->setCurrentIndex(session.sizeMode.get() == SizeMode::physical ? 0 : 1);
+    colorByGroup_->setVisible(ExploreScreenRules::showsColorBy(exploreMode_, q));
+    colorBy_->setCurrentIndex(colorByKind() ? 1 : 0);
+    sortGroup_->setVisible(end == ExploreScreenRules::ToolbarEnd::sortPicker);
+    sortPicker_->setCurrentIndex(static_cast<int>(sortKey_));
+    toolbarNote_->setVisible(end == ExploreScreenRules::ToolbarEnd::treemapNote || end == ExploreScreenRules::ToolbarEnd::ageNote);
+    toolbarNote_->setText(end == ExploreScreenRules::ToolbarEnd::ageNote ? QStringLiteral("By last change")
+                                                                          : QStringLiteral("Bigger box, more space"));
+
+    const auto& skips = session.protectedSkips.get();
+    protectedNotice_->text()->setText(QString::fromStdString(ExploreScreenRules::protectedSkipsText(skips)));
+    qobject_cast<QWidget*>(protectedNotice_->property("row").value<QObject*>())->setVisible(!skips.empty());
+    const std::int64_t unreadable = session.unreadableCount.get();
+    unreadableText_->setText(QString::fromStdString(ExploreScreenRules::unreadableText(unreadable)));
+    qobject_cast<QWidget*>(unreadableNotice_->property("row").value<QObject*>())->setVisible(unreadable >= 1);
+    if (unreadable >= 1) allowAccess_->setVisible(FullDiskAccessProbe::current() != FullDiskAccessStatus::granted);
+
+    refreshContent();
+    refreshInspector();
+    refreshLegend();
+}
+
+void ContentView::refreshInspector() {
+    const auto& store = session_.session().store.get();
+    const NodeID id = targetNodeID();
+    const bool describes = store && id >= 0 && id < store->count();
+    if (describes && inspector_->nodeID() != id) inspector_->setNodeID(id);
+    inspector_->setVisible(describes);
+    inspectorPlaceholder_->setVisible(!describes);
+}
+
+void ContentView::refreshModeIcons() {
+    for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
+        QAbstractButton* button = modeButtons_[i];
+        const double side = SorvelSymbols::side(11);
+        const QImage image = SorvelSymbols::render(ExploreModes::symbol(ExploreModes::allCases[i]), side,
+                                                   button->palette().color(QPalette::ButtonText), devicePixelRatioF());
+        button->setIcon(QIcon(QPixmap::fromImage(image)));
+        button->setIconSize(QSize(static_cast<int>(side), static_cast<int>(side)));
+    }
+}
+
+void ContentView::refreshContent() {
+    const ScanSession& session = session_.session();
+    const std::string& q = query();
+    const auto shown = ExploreScreenRules::content(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, q);
+    switch (shown) {
+    case ExploreScreenRules::Content::scanning: {
+        const auto& progress = session.progress.get();
+        scanningPath_->setVisible(progress.has_value());
+        scanningCounts_->setVisible(progress.has_value());
+        if (progress) {
+            scanningPath_->setText(QString::fromStdString(UnicodeText::decodedForDisplay(progress->currentDirectory)));
+            scanningCounts_->setText(QString::fromStdString(ExploreScreenRules::scanningCounts(*progress)));
+        }
+        content_->setCurrentWidget(scanningView_);
+        break;
+    }
+    case ExploreScreenRules::Content::empty: content_->setCurrentWidget(emptyState_); break;
+    case ExploreScreenRules::Content::treemap: content_->setCurrentWidget(treemap_); break;
+    case ExploreScreenRules::Content::large: content_->setCurrentWidget(largeFiles_); break;
+    case ExploreScreenRules::Content::age: content_->setCurrentWidget(ageMap_); break;
+    case ExploreScreenRules::Content::list:
+        outline_->setRootID(q.empty() ? session.treemapRootID.get() : session.scanRootID.get());
+        content_->setCurrentWidget(outline_);
+        break;
+    }
+}
+
+void ContentView::refreshLegend() {
+    const ScanSession& session = session_.session();
+    const bool visible = ExploreScreenRules::showsLegend(colorByKind(), exploreMode_, query(), session.store.get() != nullptr,
+                                                         session.isScanning.get());
+    legend_->setVisible(visible);
+    if (!visible) return;
+    while (QLayoutItem* item = legend_->stackLayout()->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    const auto entries = KindLegend::entries(session.kinds.get());
+    const auto& highlighted = session.highlightedKinds.get();
+    for (std::size_t i = 0; i < entries.size() && i < 8; ++i) {
+        const auto& entry = entries[i];
+        std::set<std::int32_t> ids;
+        for (const auto& kind : session.kinds.get())
+            if (kind.category == entry.category) ids.insert(kind.id);
+        const bool isHighlighted = !highlighted.empty() && highlighted == ids;
+        const QString label = qs(title(entry.category));
+        auto* button = new SorvelLinkButton(label);
+        button->setToolTip(QStringLiteral("Highlight ") + label.toLower() + QStringLiteral(" \u00B7 ") +
+                           QString::fromStdString(sharedByteCountFormatter().string(entry.bytes)));
+        Accessibility::setHint(button, QStringLiteral("Highlights these files in the treemap"));
+        button->setCheckable(true);
+        button->setChecked(isHighlighted);
+        const KindCategory category = entry.category;
+        connect(button, &QAbstractButton::clicked, this, [this, category] { session_.session().toggleHighlight(category); });
+        legend_->add(button);
+    }
+    legend_->addSpacer(0);
+}
+
+void ContentView::refreshCompact() {
+    const bool compact = isCompact();
+    headerArea_->padding(Edges{24, compact ? 18.0 : 23.0, 18, compact ? 18.0 : 23.0});
+    inspectorColumn_->setFixedWidth(compact ? 215 : 241);
+    modePicker_->setFixedWidth(compact ? 320 : 350);
+    searchCapsule_->setMaximumWidth(compact ? 130 : 170);
+}
+
+void ContentView::presentGetInfo() {
+    ScanSession& session = session_.session();
+    const auto& store = session.store.get();
+    if (!store || !getInfoNodeID_ || *getInfoNodeID_ < 0 || *getInfoNodeID_ >= store->count()) return;
+    QWidget* window = Sheets::parentWindowCandidate();
+    if (!window) return;
+    auto* content = new GetInfoView(session_, *getInfoNodeID_, [this] { setGetInfoNodeID(std::nullopt); });
+    QPointer<ContentView> self = this;
+    getInfoSheet_ = Sheets::present(window, content, [self](int) {
+        if (!self) return;
+        self->getInfoSheet_ = nullptr;
+        self->getInfoNodeID_.reset();
+    });
+}
+
+void ContentView::presentPreview() {
+    QWidget* window = Sheets::parentWindowCandidate();
+    if (!window || !previewURL_) return;
+    auto* done = new SorvelButton(QStringLiteral("Done"), true);
+    done->setShortcut(QKeySequence(Qt::Key_Escape));
+    auto* preview = new NativeFilePreview(*previewURL_);
+    preview->setMinimumSize(600, 430);
+    Box* content = VStack(Qt::AlignHCenter, 12, {preview, done});
+    content->padding(20);
+    connect(done, &QAbstractButton::clicked, this, [this] { setPreviewURL(std::nullopt); });
+    QPointer<ContentView> self = this;
+    previewSheet_ = Sheets::present(window, content, [self](int) {
+        if (!self) return;
+        self->previewSheet_ = nullptr;
+        self->previewURL_.reset();
+    });
+}
+
+}  // namespace sorvel

@@ -1,0 +1,176 @@
+// The Files section's screen: the scanned tree as a treemap, an outline, large and old files or an
+// age map, with the folder header, the name filter, the toolbar, notices, the inspector column, the
+// kinds popover and the Get Info and preview sheets. It keeps only view state; the tree, roots,
+// selection, size mode and kinds belong to the session.
+#pragma once
+
+#include "SorvelApp/Explore/ExploreScreenRules.h"
+#include "SorvelApp/Explore/NameFilterRunner.h"
+#include "SorvelApp/Explore/OutlineSortKey.h"
+#include "SorvelApp/Frame/ItemMenuAction.h"
+#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "platform/FileURL.h"
+
+#include <QtCore/QPointer>
+
+#include <any>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QStackedWidget;
+
+namespace sorvel {
+
+class ExploreInspector;
+class FileKindsPanel;
+class FolderHeaderView;
+class OutlineView;
+class ScanSessionObject;
+class SheetWindow;
+class SorvelNotice;
+class Text;
+class UserDefaults;
+
+class ContentView : public SectionScreen {
+    Q_OBJECT
+
+public:
+    ContentView(ScanSessionObject& session, UserDefaults& defaults, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    // View state.
+    ExploreMode exploreMode() const { return exploreMode_; }
+    void setExploreMode(ExploreMode mode);
+    const std::string& query() const { return filter_->query(); }
+    void setQuery(const std::string& query);
+    void clearQuery() { setQuery(""); }
+    std::shared_ptr<const NodeIDSet> visibleIDs() const { return filter_->visibleIDs.get(); }
+    OutlineSortKey sortKey() const { return sortKey_; }
+    void setSortKey(OutlineSortKey key);
+    bool showKinds() const { return showKinds_; }
+    void setShowKinds(bool show);
+    bool colorByKind() const;
+    void setColorByKind(bool colorByKind);
+    std::optional<NodeID> getInfoNodeID() const { return getInfoNodeID_; }
+    void setGetInfoNodeID(std::optional<NodeID> id);
+    const std::optional<FileURL>& previewURL() const { return previewURL_; }
+    void setPreviewURL(std::optional<FileURL> url);
+
+    // Derived values.
+    NodeID targetNodeID() const;
+    std::string contentKey() const;
+
+    // The callbacks handed to the hosted views.
+    void preview(NodeID id);
+    void showInfoForTarget();
+    void previewTarget();
+    void scanHomeFolder();
+    void requestOpenPanel();
+    void handleShowGetInfo(const std::any& object);
+    void handleMenuAction(const std::string& rawValue);
+    void perform(ItemMenuAction action);
+
+    // What a user sees, for tests.
+    QStackedWidget* contentStack() const { return content_; }
+    OutlineView* outlineView() const { return outline_; }
+    FolderHeaderView* folderHeader() const { return folderHeader_; }
+    QLineEdit* searchField() const { return search_; }
+    QAbstractButton* clearSearchButton() const { return clearSearch_; }
+    QComboBox* sizePicker() const { return sizePicker_; }
+    QComboBox* colorByPicker() const { return colorBy_; }
+    QComboBox* sortPicker() const { return sortPicker_; }
+    Text* toolbarNote() const { return toolbarNote_; }
+    QWidget* modePicker() const { return modePicker_; }
+    QAbstractButton* modeButton(ExploreMode mode) const;
+    QWidget* unreadableNotice() const { return unreadableNotice_; }
+    Text* unreadableLabel() const { return unreadableText_; }
+    QWidget* legendStrip() const { return legend_; }
+    QWidget* inspectorColumn() const { return inspectorColumn_; }
+    // The inspector pane, shown in the column while the target lies in the tree (else the placeholder).
+    ExploreInspector* inspector() const { return inspector_; }
+    QWidget* inspectorPlaceholder() const { return inspectorPlaceholder_; }
+    QWidget* emptyState() const { return emptyState_; }
+    QWidget* largeFilesView() const { return largeFiles_; }
+    QWidget* ageMapView() const { return ageMap_; }
+    QAbstractButton* kindsButton() const { return kindsButton_; }
+    // The kinds popover while it is open, else null.
+    FileKindsPanel* kindsPanel() const;
+    SheetWindow* getInfoSheet() const { return getInfoSheet_; }
+    SheetWindow* previewSheet() const { return previewSheet_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    Box* buildModeRow();
+    Box* buildToolbar();
+    QWidget* buildScanningView();
+    Box* buildUnreadableNotice();
+    void refresh();
+    void refreshContent();
+    void refreshInspector();
+    void refreshLegend();
+    void refreshCompact();
+    void observeNotifications();
+    void presentGetInfo();
+    void presentPreview();
+    void presentKinds();
+    void refreshModeIcons();
+
+    ScanSessionObject& session_;
+    UserDefaults& defaults_;
+    std::unique_ptr<NameFilterRunner> filter_;
+    ExploreMode exploreMode_ = ExploreMode::treemap;
+    OutlineSortKey sortKey_ = OutlineSortKey::size;
+    bool showKinds_ = false;
+    std::optional<NodeID> getInfoNodeID_;
+    std::optional<FileURL> previewURL_;
+    bool shown_ = false;
+
+    FolderHeaderView* folderHeader_ = nullptr;
+    Box* headerArea_ = nullptr;
+    QWidget* modePicker_ = nullptr;
+    std::vector<QAbstractButton*> modeButtons_;
+    Box* searchCapsule_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QAbstractButton* clearSearch_ = nullptr;
+    QComboBox* sizePicker_ = nullptr;
+    QWidget* colorByGroup_ = nullptr;
+    QComboBox* colorBy_ = nullptr;
+    QWidget* sortGroup_ = nullptr;
+    QComboBox* sortPicker_ = nullptr;
+    Text* toolbarNote_ = nullptr;
+    SorvelNotice* protectedNotice_ = nullptr;
+    Box* unreadableNotice_ = nullptr;
+    Text* unreadableText_ = nullptr;
+    QAbstractButton* allowAccess_ = nullptr;
+    QStackedWidget* content_ = nullptr;
+    QWidget* scanningView_ = nullptr;
+    Text* scanningPath_ = nullptr;
+    Text* scanningCounts_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    QWidget* treemap_ = nullptr;
+    OutlineView* outline_ = nullptr;
+    QWidget* largeFiles_ = nullptr;
+    QWidget* ageMap_ = nullptr;
+    Box* legend_ = nullptr;
+    QAbstractButton* kindsButton_ = nullptr;
+    Box* inspectorColumn_ = nullptr;
+    ExploreInspector* inspector_ = nullptr;
+    QWidget* inspectorPlaceholder_ = nullptr;
+    QPointer<QWidget> kindsPopover_;
+    SheetWindow* getInfoSheet_ = nullptr;
+    SheetWindow* previewSheet_ = nullptr;
+    Subscription visibleIDsObservation_;
+    NotificationCenter::Observation showGetInfoObservation_;
+    NotificationCenter::Observation menuActionObservation_;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,75 @@
+// The Explore screen's side pane for one node: icon, name, kind, size and share, facts, path, the four
+// largest children and the open, preview and delete actions. Reads the session; changes only the selection.
+#pragma once
+
+#include "SorvelApp/Explore/InspectorFacts.h"
+#include "SorvelApp/Explore/LargestChildrenLoader.h"
+#include "SorvelApp/Toolkit/View.h"
+#include "platform/Published.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+
+namespace sorvel {
+
+class Box;
+class ExploreInspectorButton;
+class ScanSessionObject;
+class Text;
+
+class ExploreInspector : public View {
+    Q_OBJECT
+
+public:
+    // `info` opens Get Info for the node, `preview` its preview; `background` runs the children's sort.
+    ExploreInspector(ScanSessionObject& session, std::function<void()> info, std::function<void()> preview,
+                     BackgroundRunner background, QWidget* parent = nullptr);
+    ~ExploreInspector() override;
+
+    // The node described, of the session's current tree; the screen shows its placeholder instead of
+    // this pane when the id lies outside the tree.
+    void setNodeID(NodeID nodeID);
+    NodeID nodeID() const { return nodeID_; }
+
+    // What the pane shows now.
+    const InspectorFacts& facts() const { return facts_; }
+    std::vector<NodeID> children() const;
+
+    // Actions, also behind the buttons.
+    void openItem();
+    void deleteItem();
+    void selectChild(NodeID child);
+
+    // Controls, for tests.
+    QAbstractButton* infoButton() const { return infoButton_; }
+    ExploreInspectorButton* openButton() const { return openButton_; }
+    ExploreInspectorButton* previewButton() const { return previewButton_; }
+    ExploreInspectorButton* deleteButton() const { return deleteButton_; }
+    const std::vector<QAbstractButton*>& childRows() const { return childRows_; }
+    QWidget* content() const { return content_; }
+
+private:
+    void refresh();
+    void rebuild();
+    InspectorContext context() const;
+
+    ScanSessionObject& session_;
+    std::function<void()> info_;
+    std::function<void()> preview_;
+    LargestChildrenLoader children_;
+    NodeID nodeID_ = invalidNodeID;
+    InspectorFacts facts_;
+    Subscription busyObservation_;
+
+    QWidget* content_ = nullptr;
+    QAbstractButton* infoButton_ = nullptr;
+    ExploreInspectorButton* openButton_ = nullptr;
+    ExploreInspectorButton* previewButton_ = nullptr;
+    ExploreInspectorButton* deleteButton_ = nullptr;
+    std::vector<QAbstractButton*> childRows_;
+};
+
+}  // namespace sorvel

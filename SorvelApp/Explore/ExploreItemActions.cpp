@@ -1,0 +1,103 @@
+#include "SorvelApp/Explore/ExploreItemActions.h"
+
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/ReviewedDeletion/TrashConfirmation.h"
+#include "model/NodeStore.h"
+#include "platform/SharedFormatters.h"
+#include "platform/UnicodeText.h"
+
+namespace sorvel {
+
+namespace {
+
+bool inRange(const NodeStore& store, NodeID id) { return id >= 0 && id < store.count(); }
+
+}  // namespace
+
+std::optional<DeleteConfirmationSheet> DeleteConfirmationSheet::batch(const std::vector<std::string>& names,
+                                                                      std::int64_t bytes,
+                                                                      const std::vector<FileURL>& urls,
+                                                                      const std::optional<std::string>& detail,
+                                                                      const std::string& action) {
+    if (names.empty()) return std::nullopt;
+    const std::string count = std::to_string(names.size());
+    DeleteConfirmationSheet sheet;
+    sheet.title = "Permanently delete " + count + " " + (names.size() == 1 ? "item" : "items") + "?";
+    sheet.summary = count + " selected \u00B7 " + sharedByteCountFormatter().string(bytes);
+    sheet.message = "These items will be permanently deleted. They won't go to Trash, and this cannot be undone.";
+    if (detail) sheet.message += "\n\n" + *detail;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        sheet.items.push_back({names[i], i < urls.size() ? std::optional(UnicodeText::decodedForDisplay(urls[i].path))
+                                                         : std::nullopt});
+    sheet.action = action;
+    sheet.intent = Intent::destructive;
+    return sheet;
+}
+
+std::vector<ItemMenuEntry> ExploreItemActions::menuEntries(const ScanSession& session, NodeID nodeID) {
+    const auto& store = session.store.get();
+    if (!store || !inRange(*store, nodeID)) return {};
+    std::vector<ItemMenuEntry> entries{
+        {false, "Open", ItemAction::open},
+        {false, "Reveal in Finder", ItemAction::reveal},
+        {true, {}, std::nullopt},
+        {false, "Get Info", ItemAction::getInfo},
+        {false, "Copy Path", ItemAction::copyPath},
+        {true, {}, std::nullopt},
+    };
+    if (store->isDirectory(nodeID)) entries.push_back({false, "Look Inside", ItemAction::zoomIn});
+    entries.push_back({false, "Delete Permanently\u2026",
+                       nodeID == session.scanRootID.get() ? std::nullopt : std::optional(ItemAction::moveToTrash)});
+    return entries;
+}
+
+bool ExploreItemActions::canDelete(const ScanSession& session) {
+    return session.store.get() && !session.isScanning.get() && !session.cleanup().busy.get();
+}
+
+std::optional<DeleteConfirmationSheet> ExploreItemActions::confirmation(const ScanSession& session, NodeID nodeID,
+                                                                        const FileURL& url) {
+    if (!canDelete(session)) return std::nullopt;
+    const NodeStore& store = *session.store.get();
+    if (!inRange(store, nodeID)) return std::nullopt;
+    if (store.url(nodeID).path != url.path || !store.hasIdentity(nodeID)) return std::nullopt;
+
+    const TrashConfirmation answer = TrashConfirmation::make(store, nodeID, session.scanRootID.get(),
+                                                             session.sizeMode.get(), session.cleanup().home());
+    DeleteConfirmationSheet sheet;
+    if (answer.kind == TrashConfirmation::Case::confirm) {
+        sheet.title = answer.title;
+        sheet.message = answer.message;
+        sheet.items.push_back({UnicodeText::decodedForDisplay(url.lastPathComponent()),
+                               UnicodeText::decodedForDisplay(url.path)});
+        sheet.action = "Delete Permanently";
+        sheet.intent = DeleteConfirmationSheet::Intent::destructive;
+    } else {
+        sheet.title = "This item can't be deleted";
+        sheet.message = answer.reason;
+        sheet.action = "OK";
+        sheet.intent = DeleteConfirmationSheet::Intent::information;
+    }
+    return sheet;
+}
+
+std::optional<CleanupRequest> ExploreItemActions::confirmedRequest(const ScanSession& session,
+                                                                   const std::shared_ptr<NodeStore>& askedStore,
+                                                                   NodeID nodeID, const FileURL& url) {
+    if (!canDelete(session)) return std::nullopt;
+    const auto& store = session.store.get();
+    if (store != askedStore) return std::nullopt;
+    if (!inRange(*store, nodeID) || nodeID == session.scanRootID.get()) return std::nullopt;
+    if (store->url(nodeID).path != url.path) return std::nullopt;
+    const std::optional<FileIdentity> identity = store->identity(nodeID);
+    if (!identity) return std::nullopt;
+    CleanupRequest request;
+    request.url = url;
+    request.expected = *identity;
+    request.reason = deletionReason;
+    request.bytes = 0;
+    return request;
+}
+
+}  // namespace sorvel

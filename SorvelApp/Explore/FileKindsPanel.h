@@ -1,0 +1,51 @@
+// The file kinds popover: bytes by category and by kind, a click highlights them in the treemap, a
+// colour well per kind sets the colour the treemap and the catalogue use.
+#pragma once
+
+#include "SorvelApp/Toolkit/View.h"
+#include "file_kinds/KindCategory.h"
+
+#include <QtGui/QColor>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class QAbstractButton;
+
+namespace sorvel {
+
+class Box;
+class PlainButton;
+class ScanSessionObject;
+class Text;
+
+class FileKindsPanel : public View {
+    Q_OBJECT
+
+public:
+    explicit FileKindsPanel(ScanSessionObject& session, QWidget* parent = nullptr);
+
+    // A colour picked in a kind's well (what the well calls).
+    void pickColor(std::int32_t kindID, const QColor& color);
+
+    // What a user sees, for tests.
+    QAbstractButton* showAllButton() const { return showAll_; }
+    const std::vector<PlainButton*>& categoryRows() const { return categoryRows_; }
+    const std::vector<PlainButton*>& kindRows() const { return kindRows_; }
+    Text* emptyText() const { return emptyText_; }
+
+private:
+    void rebuild();
+
+    ScanSessionObject& session_;
+    // The colour each kind's well shows: the kind's when the row first appears, then the user's picks.
+    std::map<std::int32_t, QColor> swatches_;
+    QAbstractButton* showAll_ = nullptr;
+    Box* body_ = nullptr;
+    Text* emptyText_ = nullptr;
+    std::vector<PlainButton*> categoryRows_;
+    std::vector<PlainButton*> kindRows_;
+};
+
+}  // namespace sorvel

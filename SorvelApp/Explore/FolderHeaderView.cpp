@@ -1,0 +1,91 @@
+#include "SorvelApp/Explore/FolderHeaderView.h"
+
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/Explore/FolderHeader.h"
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Text.h"
+
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QLayout>
+
+namespace sorvel {
+
+namespace {
+
+// Long paths keep their start and end.
+constexpr int maximumSegmentWidth = 420;
+
+}  // namespace
+
+FolderHeaderView::FolderHeaderView(ScanSessionObject& session, QWidget* parent)
+    : Box(Axis::vertical, Qt::AlignLeft, 11, parent), session_(session) {
+    auto* drive = new SymbolView("internaldrive", 11, SorvelPalette::inkMuted);
+    Accessibility::setHidden(drive);
+    placeholder_ = new Text(QString::fromLatin1(FolderHeader::placeholderCrumb), TextStyle{.size = 11, .color = SorvelPalette::inkMuted});
+    crumbSegments_ = new Box(Axis::horizontal, Qt::AlignVCenter, 4);
+    crumbs_ = HStack(Qt::AlignVCenter, 4, {drive, placeholder_, crumbSegments_, Spacer{0}});
+    crumbs_->setAccessibleName(QStringLiteral("Breadcrumb"));
+
+    title_ = new Text({}, TextStyle{.size = 25, .weight = FontWeight::medium, .tracking = -0.8, .truncates = true});
+    sizeLine_ = new Text({}, TextStyle{.size = 11, .color = SorvelPalette::inkMuted});
+    back_ = SorvelLinkButton::textLink(QStringLiteral("Back"), SorvelPalette::violet, 12);
+    back_->setToolTip(QStringLiteral("Go to the parent folder"));
+    Accessibility::setLabel(back_, QStringLiteral("Go to parent folder"));
+    connect(back_, &QAbstractButton::clicked, this, [this] { session_.session().zoomOut(); });
+    Box* titleRow = HStack(Qt::AlignVCenter, 10, {VStack(Qt::AlignLeft, 5, {title_, sizeLine_}), Spacer{0}, back_});
+
+    add(crumbs_);
+    add(titleRow);
+
+    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::scanRootIDChanged,
+                        &ScanSessionObject::treemapRootIDChanged, &ScanSessionObject::sizeModeChanged})
+        connect(&session_, signal, this, &FolderHeaderView::refresh);
+    refresh();
+}
+
+void FolderHeaderView::refresh() {
+    ScanSession& session = session_.session();
+    const NodeStore* store = session.store.get().get();
+    const auto crumbs = FolderHeader::breadcrumb(store, session.scanRootID.get(), session.treemapRootID.get());
+
+    for (SorvelLinkButton* button : segments_) button->deleteLater();
+    segments_.clear();
+    while (QLayoutItem* item = crumbSegments_->stackLayout()->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    placeholder_->setVisible(crumbs.empty());
+    crumbSegments_->setVisible(!crumbs.empty());
+    for (const BreadcrumbSegment& segment : crumbs) {
+        if (segment.chevronBefore) {
+            auto* chevron = new SymbolView("chevron.right", 8, SorvelPalette::inkMuted);
+            Accessibility::setHidden(chevron);
+            crumbSegments_->add(chevron);
+        }
+        const QString label = QString::fromStdString(segment.label);
+        auto* button = new SorvelLinkButton(label);
+        const QString shown = QFontMetrics(button->labelFont()).elidedText(label, Qt::ElideMiddle, maximumSegmentWidth);
+        if (shown != label) {
+            button->setText(shown);
+            button->setToolTip(label);
+        }
+        button->setEnabled(segment.enabled);
+        Accessibility::setLabel(button, QString::fromStdString(segment.accessibilityLabel));
+        const NodeID id = segment.id;
+        connect(button, &QAbstractButton::clicked, this, [this, id] { FolderHeader::goToFolder(session_.session(), id); });
+        crumbSegments_->add(button);
+        segments_.push_back(button);
+    }
+
+    title_->setText(QString::fromStdString(FolderHeader::currentFolderName(store, session.treemapRootID.get())));
+    const auto line = FolderHeader::sizeLine(store, session.treemapRootID.get(), session.sizeMode.get());
+    sizeLine_->setVisible(line.has_value());
+    sizeLine_->setText(line ? QString::fromStdString(*line) : QString());
+    back_->setVisible(session.canZoomOut());
+}
+
+}  // namespace sorvel

@@ -1,0 +1,45 @@
+// The first two rows of the Explore header: the breadcrumb from the scanned folder to the folder shown,
+// and the folder's name with its size line and the back button.
+#pragma once
+
+#include "SorvelApp/Toolkit/Box.h"
+
+#include <vector>
+
+class QAbstractButton;
+
+namespace sorvel {
+
+class ScanSessionObject;
+class SorvelLinkButton;
+class Text;
+
+class FolderHeaderView : public Box {
+    Q_OBJECT
+
+public:
+    explicit FolderHeaderView(ScanSessionObject& session, QWidget* parent = nullptr);
+
+    // Follows the session; called on its changes.
+    void refresh();
+
+    Box* breadcrumbRow() const { return crumbs_; }
+    // The segment buttons, scan root first.
+    const std::vector<SorvelLinkButton*>& segmentButtons() const { return segments_; }
+    Text* placeholder() const { return placeholder_; }
+    Text* title() const { return title_; }
+    Text* sizeLine() const { return sizeLine_; }
+    SorvelLinkButton* backButton() const { return back_; }
+
+private:
+    ScanSessionObject& session_;
+    Box* crumbs_;
+    Box* crumbSegments_;
+    Text* placeholder_;
+    std::vector<SorvelLinkButton*> segments_;
+    Text* title_;
+    Text* sizeLine_;
+    SorvelLinkButton* back_;
+};
+
+}  // namespace sorvel

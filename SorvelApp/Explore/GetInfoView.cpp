@@ -1,0 +1,128 @@
+#include "SorvelApp/Explore/GetInfoView.h"
+
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/KeyHandling.h"
+#include "SorvelApp/Toolkit/Text.h"
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QFileIconProvider>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include <sys/stat.h>
+
+namespace sorvel {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    return line;
+}
+
+}  // namespace
+
+GetInfoView::GetInfoView(ScanSessionObject& session, NodeID nodeID, std::function<void()> onClose, QWidget* parent)
+    : View(parent),
+      session_(session),
+      openedFor_(session.session().store.get()),
+      nodeID_(nodeID),
+      onClose_(std::move(onClose)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setFixedWidth(panelWidth);
+    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::kindsChanged})
+        connect(&session_, signal, this, &GetInfoView::rebuild);
+    KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {
+        if (onClose_) onClose_();
+        return true;
+    });
+    rebuild();
+}
+
+QIcon GetInfoView::icon(const FileURL& url, bool isDirectory) {
+    static QFileIconProvider provider;
+    struct stat info {};
+    // lstat: a link is shown as itself, never as what it points to.
+    if (lstat(url.path.c_str(), &info) == 0) return provider.icon(QFileInfo(QString::fromStdString(url.path)));
+    return provider.icon(isDirectory ? QFileIconProvider::Folder : QFileIconProvider::File);
+}
+
+Text* GetInfoView::value(const QString& label) const {
+    if (!content_) return nullptr;
+    for (Text* text : content_->findChildren<Text*>())
+        if (text->objectName() == QStringLiteral("value:") + label) return text;
+    return nullptr;
+}
+
+void GetInfoView::rebuild() {
+    const ScanSession& session = session_.session();
+    facts_ = GetInfoFacts::make(openedFor_, session.store.get(), nodeID_,
+                                [&session](std::int32_t kind) { return session.kindLabel(kind); });
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    done_ = nullptr;
+    noItem_ = nullptr;
+
+    if (!facts_) {
+        noItem_ = new Text(QString::fromUtf8(GetInfoFacts::noItemText), {.size = 13, .color = SorvelPalette::inkMuted});
+        content_ = padded(noItem_, Edges::all(16));
+        layout()->addWidget(content_);
+        return;
+    }
+
+    auto* iconView = new QLabel;
+    iconView->setPixmap(icon(facts_->url, facts_->isDirectory).pixmap(48, 48));
+    iconView->setFixedSize(48, 48);
+    auto* name = new Text(qs(facts_->name), {.size = 15, .weight = FontWeight::semibold, .selectable = true});
+    name->setObjectName(QStringLiteral("getInfoName"));
+    auto* kind = new Text(qs(facts_->kind), {.size = 12, .color = SorvelPalette::inkMuted});
+    Box* title = HStack(Qt::AlignVCenter, 12, {iconView, VStack(Qt::AlignLeft, 2, {name, kind}), Spacer{}});
+
+    auto* grid = new QWidget;
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setHorizontalSpacing(14);
+    gridLayout->setVerticalSpacing(8);
+    int row = 0;
+    for (const FactRow& fact : facts_->rows) {
+        auto* label = new Text(qs(fact.label), {.size = 12, .color = SorvelPalette::inkMuted,
+                                                .alignment = Qt::AlignRight | Qt::AlignTop});
+        auto* value = new Text(qs(fact.value), {.size = 12, .wraps = true, .selectable = fact.label == "Where"});
+        // The first row of a label names its value ("Note" may come up to three times).
+        if (!grid->findChild<Text*>(QStringLiteral("value:") + qs(fact.label)))
+            value->setObjectName(QStringLiteral("value:") + qs(fact.label));
+        gridLayout->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignTop);
+        gridLayout->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        ++row;
+    }
+    gridLayout->setColumnStretch(1, 1);
+
+    auto* done = new SorvelButton(QStringLiteral("Done"), true);
+    connect(done, &QAbstractButton::clicked, this, [this] {
+        if (onClose_) onClose_();
+    });
+    done_ = done;
+    Box* buttons = HStack(Qt::AlignVCenter, 8, {Spacer{}, done});
+
+    Box* facts = VStack(Qt::AlignLeft, 14, {fillWidth(title), fillWidth(divider()), fillWidth(grid), fillWidth(divider()),
+                                            fillWidth(buttons)});
+    facts->padding(20);
+    content_ = facts;
+    layout()->addWidget(content_);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,315 @@
+#include "SorvelApp/Explore/LargeFilesView.h"
+
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/Explore/ActionTarget.h"
+#include "SorvelApp/Explore/ExploreText.h"
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "platform/UnicodeText.h"
+
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFileIconProvider>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace sorvel {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A listed file: double-click previews, the context menu offers Quick Look and Show in Finder.
+class FileRow : public Box {
+public:
+    FileRow(std::function<void()> preview, std::function<void()> reveal)
+        : Box(Axis::horizontal, Qt::AlignVCenter, 10), preview_(std::move(preview)), reveal_(std::move(reveal)) {}
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent*) override { preview_(); }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Quick Look"), preview_);
+        menu.addAction(QStringLiteral("Show in Finder"), reveal_);
+        menu.exec(event->globalPos());
+    }
+
+private:
+    std::function<void()> preview_;
+    std::function<void()> reveal_;
+};
+
+QComboBox* picker(const auto& options) {
+    auto* box = new QComboBox;
+    for (const auto& option : options) box->addItem(qs(option.title), QVariant::fromValue<qint64>(option.value));
+    return box;
+}
+
+void choose(QComboBox* box, std::int64_t value) {
+    const int index = box->findData(QVariant::fromValue<qint64>(value));
+    // A stored value the picker does not offer still filters; the picker then shows nothing chosen.
+    box->setCurrentIndex(index);
+}
+
+}  // namespace
+
+LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& defaults, std::function<void(NodeID)> onPreview,
+                               BackgroundRunner background, QWidget* parent)
+    : View(parent), session_(session), onPreview_(std::move(onPreview)) {
+    controller_ = std::make_unique<LargeFilesController>(defaults, QtMainThreadExecutor::shared(), std::move(background),
+                                                         LargeFilesController::Hooks{[this] { refresh(); }});
+
+    // Filter bar.
+    minimum_ = picker(LargeFilesController::minimumOptions);
+    minimum_->setFixedWidth(170);
+    age_ = picker(LargeFilesController::ageOptions);
+    age_->setFixedWidth(230);
+    installers_ = new SorvelCheckBoxToggle(QStringLiteral("Installers & archives only"));
+    choose(minimum_, controller_->minimum());
+    choose(age_, controller_->age());
+    installers_->checkBox()->setOn(controller_->installersOnly());
+    connect(minimum_, &QComboBox::activated, this, [this](int index) {
+        controller_->setMinimum(minimum_->itemData(index).toLongLong());
+        reload();
+    });
+    connect(age_, &QComboBox::activated, this, [this](int index) {
+        controller_->setAge(age_->itemData(index).toLongLong());
+        reload();
+    });
+    connect(installers_, &QAbstractButton::clicked, this, [this] {
+        controller_->setInstallersOnly(!controller_->installersOnly());
+        installers_->checkBox()->setOn(controller_->installersOnly());
+        reload();
+    });
+    Box* filters = HStack(Qt::AlignVCenter, 10,
+                          {new Text(QStringLiteral("Larger than"), {.size = 12}), minimum_,
+                           new Text(QStringLiteral("Last changed"), {.size = 12}), age_, installers_, Spacer{}});
+    filters->padding(Edges::symmetric(12, 10));
+
+    // Content.
+    content_ = new QStackedWidget;
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setMaximumWidth(160);
+    loading_ = VStack(Qt::AlignHCenter, 8, {Spacer{}, progress, new Text(QStringLiteral("Finding large files…"), {.size = 12}), Spacer{}});
+    failure_ = new Text({}, {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignCenter});
+    auto* check = new SymbolView("checkmark.circle", 28, SorvelPalette::violet);
+    empty_ = VStack(Qt::AlignHCenter, 8,
+                    {Spacer{}, check, new Text(QStringLiteral("No files match these filters here."), {.size = 13, .weight = FontWeight::medium}),
+                     new Text(QStringLiteral("Try a smaller size or any age."), {.size = 12, .color = SorvelPalette::inkMuted}), Spacer{}});
+    list_ = VStack(Qt::AlignLeft, 0, {});
+    listScroll_ = new ScrollView(list_);
+    content_->addWidget(loading_);
+    content_->addWidget(padded(failure_, Edges::all(20)));
+    content_->addWidget(empty_);
+    content_->addWidget(listScroll_);
+
+    // Bottom bar.
+    summary_ = new Text({}, {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced});
+    auto* note = new Text(QStringLiteral("Dates show when a file last changed, not when you last opened it."),
+                          {.size = 11, .color = SorvelPalette::inkMuted});
+    export_ = new SorvelButton(QStringLiteral("Export list…"), false);
+    delete_ = new SorvelButton(QStringLiteral("Delete permanently…"), true);
+    connect(export_, &QAbstractButton::clicked, this, [this] { exportList(); });
+    connect(delete_, &QAbstractButton::clicked, this, &LargeFilesView::confirmDeletion);
+    Box* bottom = HStack(Qt::AlignVCenter, 12, {VStack(Qt::AlignLeft, 2, {summary_, note}), Spacer{}, export_, delete_});
+    bottom->padding(Edges::symmetric(12, 10));
+
+    auto divider = [] {
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setFixedHeight(1);
+        return line;
+    };
+    Box* page = VStack(Qt::AlignLeft, 0, {fillWidth(filters), fillWidth(divider()), content_, fillWidth(divider()), fillWidth(bottom)});
+    page->background(SorvelPalette::card);
+    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+
+    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::treemapRootIDChanged,
+                        &ScanSessionObject::sizeModeChanged})
+        connect(&session_, signal, this, &LargeFilesView::reload);
+    connect(&session_, &ScanSessionObject::isScanningChanged, this, [this] {
+        controller_->scanningChanged(session_.session().isScanning.get());
+        refresh();
+    });
+    busyObservation_ = session_.session().cleanup().busy.observeChanges([this](const bool&) { refresh(); });
+    refresh();
+}
+
+LargeFilesView::~LargeFilesView() = default;
+
+void LargeFilesView::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    reload();
+}
+
+void LargeFilesView::hideEvent(QHideEvent* event) {
+    View::hideEvent(event);
+    controller_->stop();
+}
+
+void LargeFilesView::reload() {
+    if (!isVisible()) return;
+    const ScanSession& session = session_.session();
+    const auto& store = session.store.get();
+    controller_->load(controller_->request(store, session.treemapRootID.get(), session.sizeMode.get()), store,
+                      session.cleanup().home());
+}
+
+std::vector<SorvelCheckBoxToggle*> LargeFilesView::rowCheckBoxes() const {
+    std::vector<SorvelCheckBoxToggle*> boxes;
+    for (QWidget* row : rows_) boxes.push_back(row->findChild<SorvelCheckBoxToggle*>());
+    return boxes;
+}
+
+void LargeFilesView::refresh() {
+    const ScanSession& session = session_.session();
+    const bool locked = session.cleanup().busy.get() || session.isScanning.get();
+    switch (controller_->contentState()) {
+    case LargeFilesController::ContentState::loading: content_->setCurrentWidget(loading_); break;
+    case LargeFilesController::ContentState::failure:
+        failure_->setText(qs(controller_->failure().value_or("")));
+        content_->setCurrentWidget(failure_->parentWidget());
+        break;
+    case LargeFilesController::ContentState::empty: content_->setCurrentWidget(empty_); break;
+    case LargeFilesController::ContentState::list: content_->setCurrentWidget(listScroll_); break;
+    }
+    if (shownFiles_ != controller_->files()) rebuildRows();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        auto* box = rows_[i]->findChild<SorvelCheckBoxToggle*>();
+        box->checkBox()->setOn(controller_->isSelected(shownFiles_[i].id));
+        box->setEnabled(!locked);
+        Accessibility::setHint(rows_[i], controller_->isSelected(shownFiles_[i].id) ? QStringLiteral("Deselect")
+                                                                                     : QStringLiteral("Select"));
+    }
+    summary_->setText(qs(controller_->summaryText()));
+    export_->setEnabled(controller_->canExport());
+    delete_->setText(qs(controller_->deleteTitle()));
+    delete_->setEnabled(controller_->canDelete(session.cleanup().busy.get(), session.isScanning.get()));
+}
+
+void LargeFilesView::rebuildRows() {
+    for (QWidget* row : rows_) {
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+    shownFiles_ = controller_->files();
+    for (const auto& file : shownFiles_) {
+        QWidget* widget = row(file);
+        rows_.push_back(widget);
+        list_->add(fillWidth(widget));
+    }
+}
+
+QWidget* LargeFilesView::row(const LargeFileCandidate& file) {
+    const NodeID id = file.id;
+    const QString name = qs(UnicodeText::decodedForDisplay(file.name()));
+    auto* row = new FileRow([this, id] { if (onPreview_) onPreview_(id); }, [this, file] { reveal(file); });
+    auto* box = new SorvelCheckBoxToggle(QString());
+    Accessibility::setLabel(box, QStringLiteral("Select ") + name);
+    connect(box, &QAbstractButton::clicked, this, [this, id] { controller_->toggleSelection(id); });
+
+    static QFileIconProvider provider;
+    auto* icon = new QLabel;
+    icon->setPixmap(provider.icon(QFileInfo(name)).pixmap(20, 20));
+    icon->setFixedSize(20, 20);
+    Accessibility::setHidden(icon);
+
+    auto* title = new Text(name, {.size = 12, .weight = FontWeight::medium, .truncates = true});
+    title->setObjectName(QStringLiteral("fileName"));
+    auto* folder = new Text(qs(UnicodeText::decodedForDisplay(file.url.deletingLastPathComponent().path)),
+                            {.size = 11, .color = SorvelPalette::inkMuted, .truncates = true});
+    Box* names = VStack(Qt::AlignLeft, 2, {title, folder});
+    names->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    QWidget* badge = nullptr;
+    if (const auto text = LargeFilesController::badge(file)) {
+        auto* label = new Text(qs(*text), {.size = 11});
+        label->setObjectName(QStringLiteral("badge"));
+        Box* capsule = padded(label, Edges::symmetric(7, 2));
+        capsule->background(SorvelPalette::canvas, Shape::capsule());
+        badge = capsule;
+    }
+    auto* size = new Text(qs(ExploreText::bytes(file.bytes)),
+                          {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced,
+                           .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    auto* changed = new Text(QStringLiteral("Changed ") + qs(ExploreText::abbreviatedDate(file.modified)),
+                             {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    row->add(box);
+    row->add(icon);
+    row->add(names);
+    if (badge) row->add(badge);
+    row->add(VStack(Qt::AlignRight, 2, {size, changed}));
+    row->padding(Edges{3, 12, 3, 12});
+    Accessibility::setLabel(row, name);
+    return row;
+}
+
+void LargeFilesView::exportList() {
+    const QString path = QFileDialog::getSaveFileName(this, QString(), qs(LargeFilesController::exportFileName),
+                                                      QStringLiteral("Comma-separated text (*.csv)"));
+    if (path.isEmpty()) return;
+    exportList(FileURL(path.toStdString()));
+}
+
+void LargeFilesView::exportList(const FileURL& destination) { controller_->exportList(destination); }
+
+void LargeFilesView::confirmDeletion() {
+    const ScanSession& session = session_.session();
+    const std::vector<LargeFileCandidate> chosen = controller_->selectedCandidates();
+    if (chosen.empty() || session.cleanup().busy.get() || session.isScanning.get()) return;
+    std::vector<SorvelDialog::Item> items;
+    for (const auto& file : chosen) {
+        SorvelDialog::Item item;
+        item.name = qs(UnicodeText::decodedForDisplay(file.name()));
+        item.path = qs(UnicodeText::decodedForDisplay(file.url.path));
+        items.push_back(item);
+    }
+    QPointer<LargeFilesView> self = this;
+    // The files asked about are the ones deleted, whatever the list does meanwhile.
+    SorvelDialog::presentSheet(qs(LargeFilesController::dialogTitle(chosen)), qs(LargeFilesController::dialogSummary(chosen)),
+                               qs(LargeFilesController::deletionMessage), items, QStringLiteral("Delete Permanently"),
+                               SorvelDialog::Intent::destructive, [self, chosen] {
+                                   if (self) self->deleteSelected(chosen);
+                               });
+}
+
+void LargeFilesView::deleteSelected(const std::vector<LargeFileCandidate>& files) {
+    SorvelTelemetry::shared().trackFeatureAction(
+        SorvelFeature::explore, TelemetryAction::cleanSelection,
+        {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(files.size()))}});
+    QPointer<LargeFilesView> self = this;
+    ScanSessionObject* session = &session_;
+    session_.session().cleanup().clean(LargeFilesController::cleanupRequests(files), std::nullopt,
+                                       [self, session](const CleanupOutcome&) {
+                                           // Whatever the engine reported: nothing stays ticked, the folder is read again.
+                                           if (self) self->controller_->clearSelection();
+                                           session->session().rescan(true);
+                                       });
+}
+
+void LargeFilesView::reveal(const LargeFileCandidate& file) { ActionTarget(session_, file.id, file.url).reveal(); }
+
+}  // namespace sorvel

@@ -1,0 +1,34 @@
+#include "SorvelApp/Explore/LargestChildrenLoader.h"
+
+#include "SorvelApp/Explore/InspectorFacts.h"
+
+namespace sorvel {
+
+LargestChildrenLoader::LargestChildrenLoader(MainThreadExecutor& main, BackgroundRunner background,
+                                             std::function<void()> changed)
+    : task_(main, std::move(background)), changed_(std::move(changed)) {}
+
+void LargestChildrenLoader::request(const std::shared_ptr<const NodeStore>& store, NodeID node, SizeMode mode) {
+    Key key{StoreIdentity(store), node, mode};
+    if (requested_ == key) return;
+    requested_ = key;
+    if (!store || node < 0 || node >= store->count()) {
+        task_.cancel();
+        return;
+    }
+    task_.start<std::vector<NodeID>>(
+        [store, node, mode](std::stop_token) { return InspectorFacts::largestChildren(*store, node, mode); },
+        [this, key](std::vector<NodeID> children) {
+            computedKey_ = key;
+            computed_ = std::move(children);
+            if (changed_) changed_();
+        });
+}
+
+std::vector<NodeID> LargestChildrenLoader::children(const std::shared_ptr<const NodeStore>& store, NodeID node,
+                                                    SizeMode mode) const {
+    if (!store || computedKey_ != Key{StoreIdentity(store), node, mode}) return {};
+    return computed_;
+}
+
+}  // namespace sorvel

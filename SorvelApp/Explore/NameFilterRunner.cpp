@@ -1,0 +1,72 @@
+#include "SorvelApp/Explore/NameFilterRunner.h"
+
+#include "SorvelApp/Explore/ExploreNameFilter.h"
+#include "model/NodeStore.h"
+#include "platform/MainThreadExecutor.h"
+
+#include <atomic>
+
+namespace sorvel {
+
+struct NameFilterRunner::Run {
+    std::atomic<bool> cancelled{false};
+};
+
+NameFilterRunner::NameFilterRunner(MainThreadExecutor& main, Scheduling scheduling,
+                                   std::function<std::shared_ptr<const NodeStore>()> currentStore,
+                                   std::function<void(std::int64_t)> reportSearch)
+    : main_(main),
+      scheduling_(std::move(scheduling)),
+      currentStore_(std::move(currentStore)),
+      reportSearch_(std::move(reportSearch)),
+      self_(std::make_shared<NameFilterRunner*>(this)) {}
+
+NameFilterRunner::~NameFilterRunner() {
+    if (queryRun_) queryRun_->cancelled = true;
+}
+
+void NameFilterRunner::setQuery(std::string query) {
+    query_ = std::move(query);
+    if (queryRun_) queryRun_->cancelled = true;
+    queryRun_ = std::make_shared<Run>();
+    runNameFilter(queryRun_);
+}
+
+void NameFilterRunner::storeDidChange() {
+    visibleIDs = nullptr;
+    // Not cancelled by later typing: the checks after the sweep drop what no longer fits.
+    auto run = std::make_shared<Run>();
+    main_.post([weak = std::weak_ptr(self_), run] {
+        if (auto self = weak.lock()) (*self)->runNameFilter(run);
+    });
+}
+
+void NameFilterRunner::runNameFilter(std::shared_ptr<Run> run) {
+    std::shared_ptr<const NodeStore> store = currentStore_ ? currentStore_() : nullptr;
+    const std::string query = query_;
+    if (!store || query.empty()) {
+        visibleIDs = nullptr;
+        return;
+    }
+    std::weak_ptr<NameFilterRunner*> weak = self_;
+    scheduling_.after(typingPause, [this, weak, run, store, query] {
+        if (!weak.lock() || run->cancelled) return;
+        MainThreadExecutor* main = &main_;
+        scheduling_.background([this, main, weak, run, store, query] {
+            auto result = std::make_shared<const NodeIDSet>(ExploreNameFilter::matchingNodeIDs(*store, query));
+            // `this` is touched only back on the main thread, after the runner proved alive.
+            main->post([this, weak, run, store, query, result] {
+                if (!weak.lock() || run->cancelled) return;
+                const auto current = currentStore_ ? currentStore_() : nullptr;
+                if (current != store || query_ != query) return;
+                visibleIDs = result;
+                scheduling_.after(searchReportDelay, [this, weak, run, query, result] {
+                    if (!weak.lock() || run->cancelled) return;
+                    if (query_ == query && reportSearch_) reportSearch_(static_cast<std::int64_t>(result->size()));
+                });
+            });
+        });
+    });
+}
+
+}  // namespace sorvel

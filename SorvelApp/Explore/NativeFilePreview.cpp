@@ -1,0 +1,122 @@
+#include "SorvelApp/Explore/NativeFilePreview.h"
+
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Explore/ExploreText.h"
+#include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/Explore/PreviewFile.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Text.h"
+#include "model/FileIdentity.h"
+#include "platform/UnicodeText.h"
+
+#include <QtCore/QBuffer>
+#include <QtGui/QImageReader>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace {
+
+// The longest side an image is decoded at; larger images are scaled while they are read.
+constexpr int largestSide = 2048;
+
+bool looksLikeText(const std::string& bytes) {
+    const std::string_view start = std::string_view(bytes).substr(0, 8192);
+    if (start.find('\0') != std::string_view::npos) return false;
+    // A cut at the limit may split the last character; the rest must be UTF-8.
+    std::string_view checked = start;
+    while (!checked.empty() && (static_cast<unsigned char>(checked.back()) & 0xC0) == 0x80) checked.remove_suffix(1);
+    if (!checked.empty() && static_cast<unsigned char>(checked.back()) >= 0xC0) checked.remove_suffix(1);
+    return UnicodeText::isValidUTF8(checked);
+}
+
+}  // namespace
+
+NativeFilePreview::NativeFilePreview(FileURL url, QWidget* parent) : View(parent), url_(std::move(url)) {
+    stack_ = new QStackedWidget;
+    image_ = new QLabel;
+    image_->setAlignment(Qt::AlignCenter);
+    image_->setMinimumSize(1, 1);
+    text_ = new QPlainTextEdit;
+    text_->setReadOnly(true);
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    icon_ = new QLabel;
+    icon_->setFixedSize(128, 128);
+    name_ = new Text({}, {.size = 17, .weight = FontWeight::medium, .wraps = true, .alignment = Qt::AlignHCenter});
+    facts_ = new Text({}, {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignHCenter});
+    other_ = VStack(Qt::AlignHCenter, 12, {Spacer{}, icon_, name_, facts_, Spacer{}});
+    stack_->addWidget(image_);
+    stack_->addWidget(text_);
+    stack_->addWidget(other_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack_);
+    setMinimumSize(600, 430);
+    load();
+}
+
+void NativeFilePreview::setURL(FileURL url) {
+    url_ = std::move(url);
+    load();
+}
+
+void NativeFilePreview::load() {
+    image_->clear();
+    text_->clear();
+    const auto file = PreviewFile::read(url_, imageLimit);
+    if (file) {
+        QByteArray bytes(file->bytes.data(), static_cast<qsizetype>(file->bytes.size()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        // Decoding never takes more than this much memory, whatever the file claims.
+        reader.setAllocationLimit(256);
+        if (!file->truncated && reader.canRead()) {
+            const QSize size = reader.size();
+            if (size.isValid() && std::max(size.width(), size.height()) > largestSide)
+                reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+            const QImage image = reader.read();
+            if (!image.isNull()) {
+                kind_ = Kind::image;
+                image_->setPixmap(QPixmap::fromImage(image).scaled(600, 430, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                stack_->setCurrentWidget(image_);
+                return;
+            }
+        }
+        const std::string start = file->bytes.substr(0, static_cast<std::size_t>(textLimit));
+        if (looksLikeText(start)) {
+            kind_ = Kind::text;
+            text_->setPlainText(QString::fromUtf8(start.data(), static_cast<qsizetype>(start.size())));
+            stack_->setCurrentWidget(text_);
+            return;
+        }
+    }
+
+    // Folders, PDFs and every other file: the icon, the name and what the file system says of it.
+    kind_ = Kind::other;
+    std::optional<FileIdentity> identity;
+    try {
+        identity = FileIdentity::read(url_);
+    } catch (const std::exception&) {
+    }
+    const bool isDirectory = identity ? identity->isDirectory() : url_.isDirectory;
+    icon_->setPixmap(GetInfoView::icon(url_, isDirectory).pixmap(128, 128));
+    name_->setText(QString::fromStdString(ExploreText::displayName(url_)));
+    QString facts;
+    if (identity) {
+        facts = isDirectory ? QStringLiteral("Folder") : QString::fromStdString(ExploreText::bytes(identity->size));
+        facts += QStringLiteral(" · Changed ") +
+                 QString::fromStdString(ExploreText::abbreviatedDate(ExploreText::modificationDate(*identity)));
+    } else {
+        facts = QStringLiteral("This item is no longer there.");
+    }
+    facts_->setText(facts);
+    stack_->setCurrentWidget(other_);
+}
+
+}  // namespace sorvel

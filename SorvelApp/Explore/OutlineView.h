@@ -1,0 +1,97 @@
+// The Explore screen's outline list: the folder shown as one top-level row with its contents below,
+// opened on demand, narrowed by the name filter, sorted by the screen's key or the column headers, and
+// kept in step with the session's selection both ways.
+#pragma once
+
+#include <QtWidgets/QTreeView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "SorvelApp/Explore/NodeIDSet.h"
+#include "SorvelApp/Explore/OutlineModel.h"
+#include "SorvelApp/Explore/OutlineSortKey.h"
+#include "SorvelApp/Toolkit/View.h"
+
+class QMenu;
+
+namespace sorvel {
+
+class ScanSessionObject;
+
+// The tree view itself: its own row background and soft selection, rows as high as the density says.
+class OutlineTreeView : public QTreeView {
+    Q_OBJECT
+
+public:
+    explicit OutlineTreeView(QWidget* parent = nullptr);
+    int rowHeight() const { return rowHeight_; }
+    void setRowHeight(int height);
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int rowHeight_ = 32;
+};
+
+class OutlineView : public View {
+    Q_OBJECT
+
+public:
+    using SortKey = OutlineSortKey;
+
+    static constexpr int compactRowHeight = 24;
+    static constexpr int comfortableRowHeight = 32;
+    // 24 for "compact", 32 for anything else.
+    static int rowHeight(const QString& density);
+
+    OutlineView(ScanSessionObject& session, std::function<void(NodeID)> onPreview, QWidget* parent = nullptr);
+
+    // The host's inputs; each applies the update steps.
+    void setVisibleIDs(std::shared_ptr<const NodeIDSet> visibleIDs);
+    // None: the scanned folder.
+    void setRootID(std::optional<NodeID> rootID);
+    void setSortKey(SortKey key);
+    SortKey sortKey() const { return sortKey_; }
+    void setDensity(const QString& density);
+    void setOnPreview(std::function<void(NodeID)> onPreview) { onPreview_ = std::move(onPreview); }
+
+    OutlineTreeView* treeView() const { return tree_; }
+    OutlineModel* model() const { return model_; }
+    OutlineDataSource& dataSource() { return model_->source(); }
+    QMenu* contextMenu() const { return menu_; }
+
+    // The update: tree and root, filter and size mode, sort key, row height, selection.
+    void refresh();
+    // Fills the context menu for the row at a point of the tree's viewport (the selected row when
+    // none is there); answers the node it is for.
+    NodeID prepareContextMenu(QPoint viewportPosition);
+    // A double-click: folders open, anything else is previewed.
+    void activate(NodeID id);
+
+signals:
+    // A header click chose another key; the host's binding follows.
+    void sortKeyChanged(OutlineSortKey key);
+
+private:
+    void reloadKeepingExpansion(const std::function<void()>& change, bool applyFilterExpansion);
+    void syncSelection(NodeID id);
+    void headerClicked(int column);
+    void showHeaderSort();
+
+    ScanSessionObject& session_;
+    std::function<void(NodeID)> onPreview_;
+    OutlineTreeView* tree_;
+    OutlineModel* model_;
+    QMenu* menu_;
+    std::shared_ptr<const NodeIDSet> visibleIDs_;
+    std::optional<NodeID> rootID_;
+    SortKey sortKey_ = SortKey::size;
+    QString density_ = QStringLiteral("comfortable");
+    bool isApplyingSelection_ = false;
+    bool isReloading_ = false;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QWidget>
+
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/Explore/ActionTarget.h"
+#include "SorvelApp/Explore/ExploreItemActions.h"
+#include "SorvelApp/Explore/OutlineView.h"
+#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Scanning/NodeLookup.h"
+
+namespace sorvel {
+namespace {
+
+using namespace session_testing;
+
+class ExploreActions : public ScanSessionTest {
+protected:
+    void SetUp() override {
+        root = home.path("tree");
+        writeFile(root + "/docs/report.txt", 3000);
+        writeFile(root + "/docs/old/draft.txt", 9000);
+        writeFile(root + "/big.bin", 200000);  // larger than docs with its folders on disk
+        writeFile(root + "/small.bin", 100);
+        session = makeSession(false);
+        object = std::make_unique<ScanSessionObject>(*session);
+        session->startScan(FileURL(root, true));
+        settle(*session);
+        ASSERT_TRUE(session->store.get());
+    }
+
+    NodeID node(const std::string& relative) const {
+        const auto id = NodeLookup::nodeID(relative.empty() ? root : root + "/" + relative, *session->store.get());
+        EXPECT_TRUE(id.has_value()) << relative;
+        return id.value_or(invalidNodeID);
+    }
+    FileURL url(NodeID id) const { return session->store.get()->url(id); }
+
+    // Until the engine and any refresh are done.
+    void settleAll() {
+        for (int i = 0; i < 3000; ++i) {
+            executor.runPending();
+            QCoreApplication::processEvents();
+            if (!session->cleanup().busy.get() && !session->isScanning.get() && !session->pendingFolderRefresh() &&
+                session->store.get())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        executor.runPending();
+    }
+
+    static std::vector<std::pair<QString, bool>> itemsOf(const QMenu& menu) {
+        std::vector<std::pair<QString, bool>> items;
+        for (QAction* action : menu.actions()) items.emplace_back(action->isSeparator() ? QStringLiteral("-") : action->text(), action->isEnabled());
+        return items;
+    }
+
+    std::string root;
+    std::unique_ptr<ScanSession> session;
+    std::unique_ptr<ScanSessionObject> object;
+};
+
+TEST_F(ExploreActions, MenuEntriesAndTheirEnabledStates) {
+    QMenu menu;
+    ActionTarget::fillMenu(menu, node("docs"), *object);
+    const std::vector<std::pair<QString, bool>> folder{
+        {"Open", true}, {"Reveal in Finder", true}, {"-", true}, {"Get Info", true}, {"Copy Path", true},
+        {"-", true}, {"Look Inside", true}, {"Delete Permanently\u2026", true}};
+    EXPECT_EQ(itemsOf(menu), folder);
+
+    ActionTarget::fillMenu(menu, node("big.bin"), *object);  // a file: no Look Inside
+    EXPECT_EQ(itemsOf(menu).size(), 7u);
+    EXPECT_EQ(itemsOf(menu).back(), std::make_pair(QStringLiteral("Delete Permanently\u2026"), true));
+
+    ActionTarget::fillMenu(menu, session->scanRootID.get(), *object);  // the scanned folder
+    EXPECT_EQ(itemsOf(menu).back(), std::make_pair(QStringLiteral("Delete Permanently\u2026"), false));
+
+    ActionTarget::fillMenu(menu, -1, *object);
+    EXPECT_TRUE(menu.isEmpty());
+    ActionTarget::fillMenu(menu, static_cast<NodeID>(session->store.get()->count()), *object);
+    EXPECT_TRUE(menu.isEmpty());
+}
+
+TEST_F(ExploreActions, CopyPathAndGetInfo) {
+    const NodeID id = node("docs/report.txt");
+    ActionTarget(*object, id, url(id)).copyPath();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), root + "/docs/report.txt");
+}
+
+TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
+    const NodeID report = node("docs/report.txt");
+    const auto sheet = ExploreItemActions::confirmation(*session, report, url(report));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title, "Permanently delete \u201Creport.txt\u201D?");
+    EXPECT_EQ(sheet->action, "Delete Permanently");
+    EXPECT_EQ(sheet->intent, DeleteConfirmationSheet::Intent::destructive);
+    ASSERT_EQ(sheet->items.size(), 1u);
+    EXPECT_EQ(sheet->items[0].path, root + "/docs/report.txt");
+
+    // The scanned folder is refused with the engine's reason.
+    const auto rootSheet = ExploreItemActions::confirmation(*session, session->scanRootID.get(), url(session->scanRootID.get()));
+    ASSERT_TRUE(rootSheet);
+    EXPECT_EQ(rootSheet->title, "This item can't be deleted");
+    EXPECT_EQ(rootSheet->action, "OK");
+    EXPECT_EQ(rootSheet->intent, DeleteConfirmationSheet::Intent::information);
+
+    // A node made for another place, or an id out of range: nothing.
+    EXPECT_FALSE(ExploreItemActions::confirmation(*session, report, FileURL(root + "/elsewhere")));
+    EXPECT_FALSE(ExploreItemActions::confirmation(*session, -1, url(report)));
+
+    const auto asked = session->store.get();
+    ASSERT_TRUE(ExploreItemActions::confirmedRequest(*session, asked, report, url(report)));
+    const CleanupRequest request = *ExploreItemActions::confirmedRequest(*session, asked, report, url(report));
+    EXPECT_EQ(request.reason, "Explicitly selected in Explore.");
+    EXPECT_EQ(request.expected, *asked->identity(report));
+    EXPECT_EQ(request.bytes, 0);
+    EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, session->scanRootID.get(), url(session->scanRootID.get())));
+
+    // While the engine is busy nothing is asked or confirmed.
+    ASSERT_TRUE(session->cleanup().beginExternalOperation());
+    executor.runPending();
+    EXPECT_FALSE(ExploreItemActions::confirmation(*session, report, url(report)));
+    EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, report, url(report)));
+    session->cleanup().endExternalOperation();
+    executor.runPending();
+
+    // After a rescan replaced the tree, the same id in the new tree is not deleted.
+    session->startScan(FileURL(root, true));
+    settle(*session);
+    ASSERT_NE(session->store.get(), asked);
+    EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, report, url(report)));
+}
+
+TEST_F(ExploreActions, ConfirmedDeletionGoesThroughTheEngineAndTheTreeRefreshes) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    test::processEvents();
+
+    const NodeID draft = node("docs/old/draft.txt");
+    ActionTarget(*object, draft, url(draft)).moveToTrash();
+    test::processEvents();
+    SorvelDialog* dialog = SorvelDialog::activeDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->configuration().title, QStringLiteral("Permanently delete \u201Cdraft.txt\u201D?"));
+    // A second request while the sheet shows is ignored.
+    ActionTarget(*object, draft, url(draft)).moveToTrash();
+    EXPECT_EQ(SorvelDialog::activeDialog(&window), dialog);
+
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !SorvelDialog::hasActiveSheet(&window); }));
+    settleAll();
+    ASSERT_TRUE(session->cleanup().lastOutcome.get());
+    ASSERT_EQ(session->cleanup().lastOutcome.get()->entries.size(), 1u);
+    EXPECT_EQ(session->cleanup().lastOutcome.get()->entries[0].status, CleanupStatus::deleted);
+    EXPECT_FALSE(fs::exists(root + "/docs/old/draft.txt"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        settleAll();
+        return session->store.get() && !NodeLookup::nodeID(root + "/docs/old/draft.txt", *session->store.get());
+    }, 20000));
+    EXPECT_TRUE(NodeLookup::nodeID(root + "/docs/report.txt", *session->store.get()));
+}
+
+TEST_F(ExploreActions, OutlineListsTheFolderShownAndFollowsTheSelection) {
+    OutlineView outline(*object, {});
+    outline.resize(700, 400);
+    outline.show();
+    test::processEvents();
+    OutlineModel* model = outline.model();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex top = model->index(0, 0);
+    EXPECT_EQ(model->nodeID(top), session->scanRootID.get());
+    EXPECT_TRUE(outline.treeView()->isExpanded(top));
+    // Largest first.
+    std::vector<QString> names;
+    for (int row = 0; row < model->rowCount(top); ++row) names.push_back(model->index(row, 0, top).data().toString());
+    EXPECT_EQ(names, (std::vector<QString>{"big.bin", "docs", "small.bin"}));
+    // The closed folder has built no rows.
+    const QModelIndex docs = model->indexOf(node("docs"));
+    EXPECT_FALSE(outline.treeView()->isExpanded(docs));
+
+    // Selecting deep in the session opens the way there; nothing is echoed back.
+    const NodeID draft = node("docs/old/draft.txt");
+    session->select(draft);
+    test::processEvents();
+    EXPECT_TRUE(outline.treeView()->isExpanded(model->indexOf(node("docs/old"))));
+    EXPECT_EQ(model->nodeID(outline.treeView()->selectionModel()->selectedRows().value(0)), draft);
+
+    // A filter and a sort change keep the opened folders.
+    auto filter = std::make_shared<NodeIDSet>(session->store.get()->count());
+    for (NodeID id : {session->scanRootID.get(), node("docs"), node("docs/old"), draft}) filter->insert(id);
+    outline.setVisibleIDs(filter);
+    outline.setSortKey(OutlineSortKey::name);
+    EXPECT_TRUE(outline.treeView()->isExpanded(model->indexOf(node("docs/old"))));
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 1);
+    outline.setVisibleIDs(nullptr);
+    EXPECT_TRUE(outline.treeView()->isExpanded(model->indexOf(node("docs"))));
+    EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data().toString(), QStringLiteral("big.bin"));
+
+    // The share column: the folder shown is 100 %.
+    EXPECT_EQ(model->index(0, OutlineModel::percent).data(Qt::ToolTipRole).toString(), QStringLiteral("100.0% of the folder shown"));
+    EXPECT_EQ(OutlineModel::percentText(0.125), QStringLiteral("12.5%"));
+    EXPECT_EQ(OutlineModel::percentText(1.7), QStringLiteral("100.0%"));
+    EXPECT_EQ(OutlineView::rowHeight("compact"), 24);
+    EXPECT_EQ(OutlineView::rowHeight("other"), 32);
+
+    // Double-click: a folder is zoomed into.
+    outline.activate(node("docs"));
+    EXPECT_EQ(session->treemapRootID.get(), node("docs"));
+    EXPECT_EQ(model->nodeID(model->index(0, 0)), session->scanRootID.get());  // this outline shows the scan root
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,66 @@
+#include "SorvelApp/History/CleanupLogCard.h"
+
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/History/HistoryDates.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+
+namespace sorvel {
+
+namespace {
+
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QWidget* recordLine(const CleanupLogLine& line) {
+    auto* description = new Text(qt(line.description), {.size = 11});
+    auto* date = new Text(qt(line.date), {.size = 10, .color = SorvelPalette::inkMuted});
+    Box* row = HStack(Qt::AlignVCenter, 8, {description, Spacer{}, date});
+    row->setObjectName(QStringLiteral("cleanup-log-line"));
+    // One element for assistive technologies.
+    Accessibility::setLabel(row, qt(line.description) + QStringLiteral(", ") + qt(line.date));
+    Accessibility::setHidden(description);
+    Accessibility::setHidden(date);
+    return fillWidth(row);
+}
+
+}  // namespace
+
+CleanupLogCard::CleanupLogCard(CleanupCoordinator& cleanup, QWidget* parent)
+    : Box(Axis::vertical, Qt::AlignLeft, 12, parent) {
+    auto* title = new Text(qt(CleanupLogContent::title), {.size = 14, .weight = FontWeight::semibold});
+    Accessibility::setHeader(title);
+    add(title);
+    fillWidth(this);
+    subscription_ = cleanup.history.subscribe([this](const std::vector<CleanupRecord>& history) { rebuild(history); });
+}
+
+void CleanupLogCard::rebuild(const std::vector<CleanupRecord>& history) {
+    content_ = CleanupLogContent::make(history, HistoryDates::user());
+    if (body_) {
+        body_->hide();
+        body_->deleteLater();
+    }
+    Box* body = VStack(Qt::AlignLeft, 12, {});
+    if (content_.isEmpty) {
+        body->add(new Text(qt(CleanupLogContent::emptyText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
+    } else {
+        body->add(new Text(qt(content_.totals), {.size = 12, .weight = FontWeight::medium, .wraps = true}));
+        for (const CleanupLogLine& line : content_.lines) body->add(recordLine(line));
+        body->add(new Text(qt(CleanupLogContent::note), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}));
+    }
+    body_ = fillWidth(body);
+    add(body_);
+    body_->setVisible(true);
+}
+
+QStringList CleanupLogCard::shownTexts() const {
+    QStringList texts;
+    for (const Text* text : findChildren<Text*>()) {
+        if (text->isVisibleTo(this)) texts << text->text();
+    }
+    return texts;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,199 @@
+#include "SorvelApp/DesignSystem/SorvelPageHeader.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/History/CleanupLogCard.h"
+#include "SorvelApp/History/CleanupTotalsText.h"
+#include "SorvelApp/History/ScanComparisonsTab.h"
+#include "SorvelApp/History/SegmentedPicker.h"
+#include "model/NodeStore.h"
+#include "platform/SharedFormatters.h"
+
+#include "HistoryFixtures.h"
+#include "HistoryViewTestSupport.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace sorvel {
+namespace {
+
+using namespace history_testing;
+
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString bytes(std::int64_t count) { return q(sharedByteCountFormatter().string(count)); }
+
+TEST(HistoryView, EmptyHistoryAndOneScan) {
+    HistoryHarness h;
+    HistoryView& view = *h.view;
+    EXPECT_EQ(view.header()->title()->text(), "Scan history");
+    EXPECT_EQ(view.header()->subtitle()->text(), "What changed between scans, and everything Sorvel has cleaned for you.");
+    EXPECT_EQ(view.tab(), "Scan comparisons");
+    EXPECT_EQ(view.picker()->selected(), "Scan comparisons");
+    EXPECT_EQ(view.shownTab(), view.comparisons());
+    EXPECT_EQ(view.comparisons()->listTexts(),
+              QStringList({"COMPARE LATEST WITH", "Earlier scans will appear here. The latest 20 summaries stay on this Mac."}));
+    EXPECT_EQ(view.comparisons()->paneTexts(),
+              QStringList({"Your first scan starts the story.",
+                           "Complete two scans of the same folder with matching size mode, exclusions and readable "
+                           "coverage to see changes here.",
+                           "Scan history, not a backup. Local summaries cannot restore files or recover deleted data."}));
+
+    const ScanSummary only = summary(12 * GB);
+    h.session.history = {only};
+    const QStringList pane = view.comparisons()->paneTexts();
+    ASSERT_EQ(pane.size(), 5);
+    EXPECT_EQ(pane[0], "A baseline for next time.");
+    EXPECT_EQ(pane[1], bytes(12 * GB));
+    EXPECT_TRUE(pane[2].startsWith(QString::fromUtf8("Latest scan \u00B7 "))) << pane[2].toStdString();
+    EXPECT_EQ(view.comparisons()->listTexts().size(), 2);
+    EXPECT_TRUE(view.comparisons()->rowButtons().empty());
+}
+
+TEST(HistoryView, PickingABaselineMarksItAndReportsWhetherItCompares) {
+    HistoryHarness h;
+    HistoryView& view = *h.view;
+    const ScanSummary a = summary(12 * GB, 0, {{"Src", 7 * GB}}, {{"Code", 5 * GB}});
+    const ScanSummary b = otherRoot(summary(11 * GB, 1), "/Volumes/Work/Other");
+    const ScanSummary c = summary(10 * GB, 2, {{"Src", 2 * GB}}, {{"Code", 5 * GB}});
+    h.session.history = {a, b, c};
+
+    auto rows = view.comparisons()->rowButtons();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->summary().id, b.id);
+    EXPECT_FALSE(rows[0]->isMarked());
+    EXPECT_TRUE(rows[1]->isMarked());
+    EXPECT_TRUE(rows[1]->isChecked());
+    EXPECT_EQ(view.comparisons()->listTexts().count("Different scope or coverage"), 1);
+    const QStringList comparable = view.comparisons()->paneTexts();
+    EXPECT_TRUE(comparable.contains("A little more on your disk."));
+    EXPECT_TRUE(comparable.contains("+" + bytes(2 * GB)));
+    EXPECT_TRUE(comparable.contains("Latest logical scan"));
+    EXPECT_TRUE(comparable.contains("Src"));
+    EXPECT_TRUE(comparable.contains("+" + bytes(5 * GB)));
+    EXPECT_TRUE(comparable.contains("Code"));
+    auto* verdict = findText(&view, "A little more on your disk.");
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_EQ(verdict->style().size, 23);
+    auto* net = findText(&view, "+" + bytes(2 * GB));
+    ASSERT_NE(net, nullptr);
+    EXPECT_EQ(net->style().color, SorvelPalette::coralInk);
+
+    view.resize(1100, 760);
+    view.show();
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, rows[0]->rect().center());
+    EXPECT_EQ(view.selected(), b.id);
+    EXPECT_EQ(view.effectiveBaseline()->id, b.id);
+    rows = view.comparisons()->rowButtons();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0]->isMarked());
+    EXPECT_FALSE(rows[1]->isMarked());
+    EXPECT_EQ(h.featureActions(), std::vector<std::string>{"history compare compatible=false"});
+    const QStringList incomparable = view.comparisons()->paneTexts();
+    EXPECT_TRUE(incomparable.contains("These scans cannot be compared."));
+    EXPECT_FALSE(incomparable.contains("Where it changed"));
+    EXPECT_TRUE(incomparable.contains("/Volumes/Work/Projects"));
+    EXPECT_EQ(incomparable.last(),
+              "Scan history, not a backup. These are saved local summaries, not APFS snapshots. There is no restore or "
+              "file recovery here.");
+
+    // A new scan keeps the pick while it is in the history.
+    h.session.history = {summary(13 * GB), a, b, c};
+    EXPECT_EQ(view.effectiveBaseline()->id, b.id);
+    h.session.history = {summary(13 * GB), a, c};
+    EXPECT_EQ(view.effectiveBaseline()->id, a.id);
+    EXPECT_EQ(view.selected(), b.id);
+}
+
+TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
+    HistoryHarness h;
+    HistoryView& view = *h.view;
+    view.resize(1100, 760);
+    view.show();
+    QTest::mouseClick(view.picker()->segments()[1], Qt::LeftButton);
+    EXPECT_EQ(view.tab(), "Cleanup log");
+    EXPECT_TRUE(view.cleanupLog()->isVisible());
+    EXPECT_FALSE(view.comparisons()->isVisible());
+    EXPECT_EQ(view.cleanupLog()->shownTexts(),
+              QStringList({"Cleanups", "Cleanups you run from Sorvel will be listed here."}));
+
+    std::vector<CleanupRecord> records;
+    for (int i = 0; i < 13; ++i) records.push_back(record(CleanupRecord::Kind::deleted, 1, GB, 0, i));
+    h.session.cleanup().history = records;
+    const QStringList texts = view.cleanupLog()->shownTexts();
+    ASSERT_EQ(texts.size(), 1 + 1 + 12 * 2 + 1);
+    EXPECT_EQ(texts[1], q(*cleanupTotalsText(0, 13 * GB)));
+    EXPECT_EQ(texts[2], "Freed about " + bytes(GB) + QString::fromUtf8(" \u00B7 1 item"));
+    EXPECT_EQ(texts.last(),
+              "Sizes are estimates. Earlier versions moved items to the Trash; current cleanups delete them permanently.");
+
+    view.setTab("Something else");
+    EXPECT_EQ(view.shownTab(), view.comparisons());
+    EXPECT_TRUE(view.picker()->selected() == "Something else");
+    for (PickerSegment* segment : view.picker()->segments()) EXPECT_FALSE(segment->isChecked());
+}
+
+void writeFile(const std::string& path, std::size_t size) {
+    std::ofstream(path) << std::string(size, 'x');
+}
+
+TEST(HistoryView, DrillInOpensAFolderOfTheLoadedScanInExplore) {
+    HistoryHarness h;
+    const std::string root = h.telemetry.scratch.path + "/Projects";
+    std::filesystem::create_directories(root + "/Big/inner");
+    std::filesystem::create_directories(root + "/Small");
+    writeFile(root + "/Big/inner/a.bin", 50000);
+    writeFile(root + "/Small/b.bin", 1000);
+    writeFile(root + "/top.txt", 10);
+    h.session.sizeMode = SizeMode::logical;
+    ASSERT_TRUE(h.scan(root));
+    writeFile(root + "/Big/c.bin", 20000);
+    ASSERT_TRUE(h.scan(root));
+    ASSERT_EQ(h.session.history->size(), 2u);
+    ASSERT_TRUE(h.session.history.get()[0].compatible(h.session.history.get()[1]));
+
+    HistoryView& view = *h.view;
+    view.resize(1100, 760);
+    view.show();
+    auto buttons = view.comparisons()->folderButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->text(), "Big");
+    EXPECT_TRUE(buttons[0]->isEnabled());
+    EXPECT_EQ(buttons[0]->toolTip(), "Explore this entry in the current scan");
+    const NodeStore& store = *h.session.store.get();
+    const NodeID big = *buttons[0]->target();
+    EXPECT_EQ(store.name(big), "Big");
+
+    std::vector<std::string> navigations;
+    auto observation = h.notifications.observe(NotificationName::sorvelNavigate, [&](const Notification& n) {
+        navigations.push_back(std::any_cast<std::string>(n.object));
+    });
+    QTest::mouseClick(buttons[0], Qt::LeftButton, {}, QPoint(4, buttons[0]->height() / 2));
+    EXPECT_EQ(h.session.selection.get(), big);
+    EXPECT_EQ(h.session.treemapRootID.get(), big);
+    EXPECT_TRUE(test::waitUntil([&] { return !navigations.empty(); }));
+    EXPECT_EQ(navigations, std::vector<std::string>{"Explore"});
+    EXPECT_EQ(h.featureActions(), std::vector<std::string>{"history inspect"});
+
+    // While a scan runs, and in another size mode, nothing can be drilled into.
+    for (auto change : {std::function<void()>([&] { h.session.isScanning = true; }),
+                        std::function<void()>([&] {
+                            h.session.isScanning = false;
+                            h.session.sizeMode = SizeMode::physical;
+                        })}) {
+        change();
+        buttons = view.comparisons()->folderButtons();
+        ASSERT_EQ(buttons.size(), 2u);
+        for (FolderDrillButton* button : buttons) {
+            EXPECT_FALSE(button->isEnabled());
+            EXPECT_EQ(button->toolTip(), "Drill-in needs a matching current scan containing this entry");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,182 @@
+#include "ScanSessionTestSupport.h"
+
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Scanning/NodeLookup.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+using namespace session_testing;
+
+class ScanSessionCleanup : public ScanSessionTest {
+protected:
+    void SetUp() override {
+        root = home.path("tree");
+        writeFile(root + "/a/b/c/deep.bin", 16 * 1024);
+        writeFile(root + "/a/keep.bin", 8 * 1024);
+        writeFile(root + "/notes.txt", 5000);
+        session = makeSession();
+    }
+
+    void scan() {
+        session->startScan(FileURL(root, true));
+        settle(*session);
+        ASSERT_TRUE(session->store.get());
+    }
+
+    NodeID node(const std::string& relative) const {
+        const auto id = NodeLookup::nodeID(relative.empty() ? root : root + "/" + relative, *session->store.get());
+        EXPECT_TRUE(id.has_value()) << relative;
+        return id.value_or(invalidNodeID);
+    }
+
+    // The engine publishes a finished cleanup.
+    void publish(std::vector<std::pair<std::string, CleanupStatus>> entries) {
+        CleanupOutcome outcome;
+        for (const auto& [path, status] : entries) outcome.entries.push_back({FileURL(path), status, "", 0});
+        session->cleanup().lastOutcome = outcome;
+    }
+
+    void holdEngine() {
+        ASSERT_TRUE(session->cleanup().beginExternalOperation());
+        executor.runPending();
+        ASSERT_TRUE(session->cleanup().busy.get());
+    }
+    void releaseEngine() {
+        session->cleanup().endExternalOperation();
+        executor.runPending();
+        ASSERT_FALSE(session->cleanup().busy.get());
+    }
+
+    std::string root;
+    std::unique_ptr<ScanSession> session;
+};
+
+TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
+    struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, CleanupStatus>> entries;
+        std::int64_t revisionAdded;
+    };
+    const Row rows[] = {
+        {"nothing removed",
+         {{"/x", CleanupStatus::blocked}, {"/y", CleanupStatus::failed}, {"/z", CleanupStatus::cancelled}},
+         0},
+        {"removed elsewhere", {{"/elsewhere/file", CleanupStatus::deleted}}, 1},
+        {"maybe removed elsewhere", {{"/elsewhere/file", CleanupStatus::unconfirmed}}, 1},
+        {"a sibling whose name starts alike", {{root + "-other/file", CleanupStatus::deleted}}, 1},
+    };
+    scan();
+    const auto shown = session->store.get();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::int64_t before = session->inventoryRevision.get();
+        publish(row.entries);
+        executor.runPending();
+        EXPECT_EQ(session->inventoryRevision.get(), before + row.revisionAdded);
+        EXPECT_EQ(session->store.get(), shown);
+        EXPECT_FALSE(session->pendingFolderRefresh());
+    }
+
+    // With no folder ever scanned only the count moves.
+    auto fresh = makeSession();
+    fresh->cleanup().lastOutcome = CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
+    EXPECT_EQ(fresh->inventoryRevision.get(), 1);
+    EXPECT_FALSE(fresh->pendingFolderRefresh());
+}
+
+TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsThePlace) {
+    scan();
+    const auto snapshot = session->store.get();
+    session->zoom(node("a/b/c"));
+    session->select(node("a/b/c/deep.bin"));
+    session->toggleHighlight(session->store.get()->kind(node("notes.txt")));
+    const auto highlight = session->highlightedKinds.get();
+    const std::int64_t revision = session->inventoryRevision.get();
+
+    holdEngine();
+    fs::remove_all(root + "/a/b");
+    publish({{root + "/a/b", CleanupStatus::deleted}});
+    EXPECT_FALSE(session->store.get());
+    EXPECT_EQ(session->treemapRootID.get(), invalidNodeID);
+    EXPECT_EQ(session->lastScannedURL.get()->path, root);
+    executor.runPending();
+    EXPECT_FALSE(session->isScanning.get()) << "the refresh must wait while the engine is busy";
+
+    fs::remove(root + "/notes.txt");
+    publish({{root + "/notes.txt", CleanupStatus::unconfirmed}});
+    executor.runPending();
+    ASSERT_TRUE(session->pendingFolderRefresh());
+    EXPECT_EQ(session->pendingFolderRefresh()->snapshot, snapshot);
+    ASSERT_EQ(session->pendingFolderRefresh()->changed.size(), 2u);
+    EXPECT_EQ(session->pendingFolderRefresh()->changed[0].path, root + "/a/b");
+    EXPECT_EQ(session->pendingFolderRefresh()->changed[1].path, root + "/notes.txt");
+    EXPECT_EQ(session->inventoryRevision.get(), revision + 2);
+
+    releaseEngine();
+    settle(*session);
+    ASSERT_TRUE(session->store.get());
+    EXPECT_NE(session->store.get(), snapshot);
+    EXPECT_FALSE(NodeLookup::nodeID(root + "/notes.txt", *session->store.get()));
+    EXPECT_EQ(session->treemapRootID.get(), node("a"));
+    EXPECT_EQ(session->selection.get(), invalidNodeID);
+    EXPECT_EQ(session->highlightedKinds.get(), highlight);
+    EXPECT_FALSE(session->currentSummaryID.get());
+    EXPECT_EQ(session->history->size(), 1u);
+    EXPECT_FALSE(session->pendingFolderRefresh());
+}
+
+TEST_F(ScanSessionCleanup, AnOutcomeDuringAFullScanScansAgainOnceIdle) {
+    session->startScan(FileURL(root, true));
+    fs::remove(root + "/notes.txt");
+    publish({{root + "/notes.txt", CleanupStatus::deleted}});
+    ASSERT_TRUE(session->pendingFolderRefresh());
+    EXPECT_FALSE(session->pendingFolderRefresh()->snapshot);
+    settle(*session);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    settle(*session);
+    ASSERT_TRUE(session->store.get());
+    EXPECT_FALSE(NodeLookup::nodeID(root + "/notes.txt", *session->store.get()));
+    EXPECT_TRUE(session->currentSummaryID.get()) << "a full scan records its summary";
+}
+
+TEST_F(ScanSessionCleanup, ScanningAnotherFolderDropsThePendingRefresh) {
+    scan();
+    holdEngine();
+    publish({{root + "/notes.txt", CleanupStatus::deleted}});
+    ASSERT_TRUE(session->pendingFolderRefresh());
+    releaseEngine();  // schedules the refresh; the user is quicker
+    const std::string other = home.path("other");
+    writeFile(other + "/x.txt", 10);
+    session->startScan(FileURL(other, true));
+    EXPECT_FALSE(session->pendingFolderRefresh());
+    settle(*session);
+    EXPECT_EQ(session->lastScannedURL.get()->path, other);
+    EXPECT_EQ(session->store.get()->path(session->scanRootID.get()), other);
+}
+
+TEST_F(ScanSessionCleanup, ScansAreRefusedWhileTheEngineIsBusyButAFocusStaysPending) {
+    scan();
+    session->zoom(node("a"));
+    holdEngine();
+    analytics.events.clear();
+    session->startScan(FileURL(root, true));
+    EXPECT_FALSE(session->isScanning.get());
+    EXPECT_TRUE(session->store.get());
+    EXPECT_TRUE(analytics.events.empty());
+
+    session->rescan(true);
+    EXPECT_FALSE(session->isScanning.get());
+    ASSERT_TRUE(session->pendingFocus());
+    EXPECT_EQ(session->pendingFocus()->treemap, root + "/a");
+
+    releaseEngine();
+    session->startScan(FileURL(root, true));  // the focus was kept for the next result
+    settle(*session);
+    EXPECT_EQ(session->treemapRootID.get(), node("a"));
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,122 @@
+// A scan session in a temporary home, driven headless through a queued executor, with recorded telemetry.
+#pragma once
+
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
+#include "platform/MainThreadExecutor.h"
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sorvel::session_testing {
+
+namespace fs = std::filesystem;
+
+// Points HOME at a fresh temporary folder for the life of the object.
+class TemporaryHome {
+public:
+    TemporaryHome() {
+        if (const char* home = std::getenv("HOME")) previous_ = home;
+        home = fs::canonical(scratch_.path).string() + "/home";
+        fs::create_directories(home);
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~TemporaryHome() {
+        if (previous_) ::setenv("HOME", previous_->c_str(), 1);
+        else ::unsetenv("HOME");
+    }
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    std::string path(const std::string& relative) const { return fs::canonical(scratch_.path).string() + "/" + relative; }
+    std::string historyFile() const { return home + "/Library/Application Support/Sorvel/history.json"; }
+
+    std::string home;
+
+private:
+    telemetry_testing::TelemetryScratch scratch_;
+    std::optional<std::string> previous_;
+};
+
+inline void writeFile(const std::string& path, std::size_t bytes, char fill = 'x') {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(bytes, fill);
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ScanSessionTest : public ::testing::Test {
+protected:
+    ScanSessionTest()
+        : defaults("local.sorvel.session-tests", FileURL(home.path("prefs"), true)),
+          telemetry(&analytics, nullptr, defaults, [] { return 1.0; }, [](std::string_view) {}) {
+        telemetry.setConsent(true, false);
+        analytics.events.clear();
+    }
+
+    std::unique_ptr<ScanSession> makeSession(bool histories = true) {
+        return std::make_unique<ScanSession>(executor, lock, nullptr, histories, VolumeScanner(2), &defaults,
+                                             &telemetry);
+    }
+
+    // Runs posted work until the session has neither a scan nor an analysis running.
+    void settle(ScanSession& session) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            executor.runPending();
+            if (!session.isScanning.get() && !session.duplicateBusy.get()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        executor.runPending();
+        ASSERT_FALSE(session.isScanning.get());
+        ASSERT_FALSE(session.duplicateBusy.get());
+    }
+
+    // The statuses of the finished operations, in order.
+    std::vector<std::string> finishedStatuses() const {
+        std::vector<std::string> statuses;
+        for (const auto& event : analytics.events) {
+            if (event.name != "operation_finished") continue;
+            const auto found = event.properties.find("status");
+            statuses.push_back(found != event.properties.end() && found->second.textValue()
+                                   ? *found->second.textValue()
+                                   : std::string("?"));
+        }
+        return statuses;
+    }
+
+    std::vector<std::string> featureActions() const {
+        std::vector<std::string> actions;
+        for (const auto& event : analytics.events) {
+            if (event.name != "feature_action") continue;
+            const auto found = event.properties.find("action");
+            if (found != event.properties.end() && found->second.textValue()) actions.push_back(*found->second.textValue());
+        }
+        return actions;
+    }
+
+    TemporaryHome home;
+    UserDefaults defaults;
+    telemetry_testing::RecordingAnalyticsClient analytics;
+    SorvelTelemetry telemetry;
+    QueuedExecutor executor;
+    OperationLock lock{[](std::string_view) {}};
+};
+
+}  // namespace sorvel::session_testing

@@ -1,0 +1,652 @@
+#include "SorvelApp/Treemap/TreemapView.h"
+
+#include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Treemap/TreemapOverlays.h"
+#include "SorvelApp/Treemap/TreemapTileElement.h"
+#include "platform/SharedFormatters.h"
+#include "treemap/TreemapNavigation.h"
+#include "treemap/TreemapOptions.h"
+#include "treemap/TreemapRenderer.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtCore/QThreadPool>
+#include <QtCore/QUrl>
+#include <QtGui/QAccessible>
+#include <QtGui/QDrag>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QWindow>
+#include <QtWidgets/QFileIconProvider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel {
+
+const QString TreemapView::accessibleLabel = QStringLiteral("Storage treemap");
+const QString TreemapView::accessibleHelp = QStringLiteral(
+    "Each box is a file or folder sized by the space it uses. Use the arrow keys to move between boxes, Return to "
+    "open a folder, Space to preview a file and Escape to go back.");
+
+namespace {
+
+// The desktop's stock colours for window backgrounds, label text and separators.
+constexpr DynamicColor windowBackground{{0xECECEC}, {0x323232}};
+constexpr DynamicColor primaryLabel{{0x000000}, {0xFFFFFF}, 0.85};
+constexpr DynamicColor secondaryLabel{{0x000000}, {0xFFFFFF}, 0.5};
+constexpr DynamicColor separator{{0x000000}, {0xFFFFFF}, 0.1};
+
+QFont systemFont(double size, FontWeight weight) {
+    QFont font(sorvelFontFamily());
+    font.setPixelSize(static_cast<int>(size));
+    switch (weight) {
+    case FontWeight::medium: font.setWeight(QFont::Medium); break;
+    case FontWeight::semibold: font.setWeight(QFont::DemiBold); break;
+    default: font.setWeight(QFont::Normal); break;
+    }
+    return font;
+}
+
+QString sizeText(const NodeStore& store, NodeID node, SizeMode mode) {
+    return QString::fromStdString(sharedByteCountFormatter().string(store.aggregatedSize(node, mode)));
+}
+
+QString nameText(const NodeStore& store, NodeID node) { return QString::fromStdString(store.name(node)); }
+
+// Text on one line, cut at the tail with an ellipsis when it does not fit.
+void drawTruncated(QPainter& painter, const QRectF& rect, const QString& text) {
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+    const QString shown = QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width());
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+QImage imageOf(const std::shared_ptr<const RenderedTreemap>& rendering) {
+    if (!rendering || !rendering->image || rendering->image->isEmpty()) return {};
+    const auto* bitmap = rendering->image.get();
+    // Painted pixels are opaque and the rest transparent black, so straight and premultiplied agree.
+    // The image reads the bitmap in place and keeps the rendering alive while it does.
+    auto* keeper = new std::shared_ptr<const RenderedTreemap>(rendering);
+    return QImage(
+        bitmap->data(), bitmap->width(), bitmap->height(), static_cast<qsizetype>(bitmap->bytesPerRow()),
+        QImage::Format_RGBA8888_Premultiplied,
+        [](void* info) { delete static_cast<std::shared_ptr<const RenderedTreemap>*>(info); }, keeper);
+}
+
+}  // namespace
+
+TreemapView::TreemapView(ScanSessionObject& session, bool colorByKind, ContextMenuCallback onContextMenu,
+                         PreviewCallback onPreview, QWidget* parent)
+    : QWidget(parent),
+      session_(&session),
+      colorByKind_(colorByKind),
+      onContextMenu_(std::move(onContextMenu)),
+      onPreview_(std::move(onPreview)) {
+    TreemapViewAccessible::install();
+    setAccessibleName(accessibleLabel);
+    setAccessibleDescription(accessibleHelp);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // It takes the space it is offered.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    pendingResize_.setSingleShot(true);
+    pendingResize_.setInterval(resizeDebounceMilliseconds);
+    connect(&pendingResize_, &QTimer::timeout, this, &TreemapView::startRender);
+
+    jobRunner_ = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    dragRunner_ = [](QDrag& drag, Qt::DropActions actions) { drag.exec(actions, Qt::CopyAction); };
+
+    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::treemapRootIDChanged,
+                        &ScanSessionObject::sizeModeChanged, &ScanSessionObject::kindColorsChanged,
+                        &ScanSessionObject::selectionChanged, &ScanSessionObject::highlightedKindsChanged}) {
+        connect(&session, signal, this, &TreemapView::scheduleInputs);
+    }
+    // Hover cards and tile labels read kind names.
+    connect(&session, &ScanSessionObject::kindsChanged, this, qOverload<>(&QWidget::update));
+
+    appearance_ = colorScheme();
+    takeInputs();
+}
+
+TreemapView::~TreemapView() {
+    pendingResize_.stop();
+    clearTileElements();
+}
+
+void TreemapView::setColorByKind(bool colorByKind) {
+    if (colorByKind_ == colorByKind) return;
+    colorByKind_ = colorByKind;
+    scheduleInputs();
+}
+
+void TreemapView::setOnContextMenu(ContextMenuCallback callback) { onContextMenu_ = std::move(callback); }
+
+void TreemapView::setOnPreview(PreviewCallback callback) { onPreview_ = std::move(callback); }
+
+void TreemapView::setJobRunner(JobRunner runner) { jobRunner_ = std::move(runner); }
+
+void TreemapView::setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
+
+// Several published members change together (a new tree sets store, kinds, colours and roots in a row):
+// the inputs are taken once, after the change is complete.
+void TreemapView::scheduleInputs() {
+    if (inputsQueued_) return;
+    inputsQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            inputsQueued_ = false;
+            takeInputs();
+        },
+        Qt::QueuedConnection);
+}
+
+ColorScheme TreemapView::colorScheme() const { return Environment::of(this).colorScheme; }
+
+double TreemapView::backingScale() const {
+    const QWidget* top = window();
+    const QWindow* handle = top != nullptr ? top->windowHandle() : nullptr;
+    return handle != nullptr ? handle->devicePixelRatio() : scaleWithoutWindow;
+}
+
+// MARK: inputs and rendering
+
+void TreemapView::takeInputs() {
+    if (!session_) return;
+    const ScanSession& session = session_->session();
+    const std::shared_ptr<NodeStore> store = session.store.get();
+    const NodeID rootID = session.treemapRootID.get();
+    const SizeMode mode = session.sizeMode.get();
+    const std::vector<ColorRGB8>& colors = session.kindColors.get();
+    const NodeID selection = session.selection.get();
+    const std::set<std::int32_t>& highlight = session.highlightedKinds.get();
+
+    // Stores compare by identity: a new scan of the same folder is a new tree.
+    const bool renderInputsChanged = store != inStore_ || rootID != inRootID_ || mode != inMode_ ||
+                                     colors != inColors_ || colorByKind_ != inColorByKind_;
+    const bool marksChanged = selection != inSelection_ || highlight != inHighlight_;
+
+    inStore_ = store;
+    inRootID_ = rootID;
+    inMode_ = mode;
+    inColors_ = colors;
+    inColorByKind_ = colorByKind_;
+    inSelection_ = selection;
+    inHighlight_ = highlight;
+
+    if (renderInputsChanged) {
+        hovered_ = invalidNodeID;
+        pendingResize_.stop();
+        startRender();
+    } else if (marksChanged) {
+        update();
+        if (selection != invalidNodeID) postAccessibilityEvent(QAccessible::SelectionWithin);
+    }
+}
+
+void TreemapView::startRender() {
+    if (!inStore_) {
+        rendered_.reset();
+        renderedImage_ = QImage();
+        update();
+        return;
+    }
+    const QSizeF bounds = size();
+    if (!(bounds.width() >= 1) || !(bounds.height() >= 1) || inRootID_ == invalidNodeID ||
+        inRootID_ >= inStore_->count()) {
+        return;
+    }
+
+    TreemapRenderer renderer;
+    renderer.options = TreemapOptions{1.0, 0.5, 0.8, 0.18, true, inColorByKind_,
+                                      colorScheme() == ColorScheme::dark ? darkBorderColor : lightBorderColor};
+    lastRenderedSize_ = bounds;
+    const std::int64_t generation = ++renderGeneration_;
+
+    jobRunner_([renderer, store = inStore_, root = inRootID_, pointSize = TreemapSize{bounds.width(), bounds.height()},
+                scale = backingScale(), mode = inMode_, colors = inColors_, view = QPointer<TreemapView>(this),
+                generation] {
+        std::shared_ptr<const RenderedTreemap> result;
+        if (auto rendering = renderer.render(*store, root, pointSize, scale, mode, colors, defaultColor)) {
+            result = std::make_shared<const RenderedTreemap>(std::move(*rendering));
+        }
+        QtMainThreadExecutor::shared().post([view, result, generation] {
+            if (view) view->acceptRender(result, generation);
+        });
+    });
+}
+
+void TreemapView::scheduleRender(bool debounced) {
+    pendingResize_.stop();
+    if (debounced) {
+        pendingResize_.start();
+    } else {
+        startRender();
+    }
+}
+
+void TreemapView::acceptRender(std::shared_ptr<const RenderedTreemap> rendering, std::int64_t generation) {
+    if (generation != renderGeneration_) return;  // a newer rendering has started since
+    renderedImage_ = imageOf(rendering);
+    rendered_ = renderedImage_.isNull() ? nullptr : std::move(rendering);
+    ++renderedGeneration_;
+    update();
+    postAccessibilityEvent(QAccessible::ObjectReorder);
+}
+
+std::optional<TreemapRect> TreemapView::selectionRect(NodeID node, const RenderedTreemap& rendering) const {
+    return TreemapOverlays::selectionRect(node, rendering, inStore_.get());
+}
+
+std::optional<QImage> TreemapView::dimOverlay() {
+    if (dimCache_.generation == renderedGeneration_ && dimCache_.highlight == inHighlight_) return dimCache_.image;
+    if (dimWork_.generation == renderedGeneration_ && dimWork_.highlight == inHighlight_) return std::nullopt;
+    if (!rendered_ || !inStore_) return std::nullopt;
+
+    dimWork_ = {renderedGeneration_, inHighlight_};
+    jobRunner_([rendering = rendered_, store = inStore_, highlight = inHighlight_, view = QPointer<TreemapView>(this),
+                generation = renderedGeneration_] {
+        std::optional<QImage> image = TreemapOverlays::makeDimOverlay(rendering->pixelWidth, rendering->pixelHeight,
+                                                                      rendering->idBuffer, *store, highlight);
+        QtMainThreadExecutor::shared().post([view, image = std::move(image), generation, highlight] {
+            if (view) view->acceptDimOverlay(image, generation, highlight);
+        });
+    });
+    return std::nullopt;
+}
+
+void TreemapView::acceptDimOverlay(std::optional<QImage> image, std::int64_t generation,
+                                   std::set<std::int32_t> highlight) {
+    if (generation != renderedGeneration_ || highlight != inHighlight_) return;
+    // A failed overlay is kept as failed for its key, so drawing does not start it again.
+    dimCache_ = {generation, std::move(highlight), std::move(image)};
+    dimWork_ = {};
+    update();
+}
+
+// MARK: events that render
+
+bool TreemapView::event(QEvent* event) {
+    if (Environment::isChangeEvent(event)) {
+        const ColorScheme scheme = colorScheme();
+        if (scheme != appearance_) {
+            appearance_ = scheme;
+            scheduleRender(false);
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TreemapView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (QSizeF(size()) != lastRenderedSize_) scheduleRender(true);
+}
+
+void TreemapView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!rendered_) scheduleRender(false);
+}
+
+// MARK: drawing
+
+void TreemapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const ColorScheme scheme = colorScheme();
+    painter.fillRect(rect(), windowBackground.resolve(scheme));
+    if (!rendered_ || !inStore_) return;
+
+    // Image pixels are never smoothed: at the backing scale one pixel covers one device pixel.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRectF bounds = QRectF(rect());
+    painter.drawImage(bounds, renderedImage_);
+    if (!inHighlight_.empty()) {
+        if (std::optional<QImage> overlay = dimOverlay(); overlay && !overlay->isNull()) {
+            painter.drawImage(bounds, *overlay);
+        }
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    drawLabels(painter, *rendered_, *inStore_);
+    if (inSelection_ != invalidNodeID) drawSelectionOutline(painter);
+    if (hovered_ != invalidNodeID && hovered_ < inStore_->count()) drawHoverCard(painter, *inStore_);
+}
+
+void TreemapView::drawLabels(QPainter& painter, const RenderedTreemap& rendering, const NodeStore& store) {
+    const QFont headerFont = systemFont(11, FontWeight::semibold);
+    const QFont nameFont = systemFont(10, FontWeight::medium);
+    const QFont sizeFont = systemFont(10, FontWeight::regular);
+    painter.setPen(labelTextColor.color());
+    for (const TreemapLabel& label : rendering.labels) {
+        if (label.nodeID < 0 || label.nodeID >= store.count()) continue;
+        const QRectF rect(label.rect.x, label.rect.y, label.rect.width, label.rect.height);
+        painter.save();
+        const double clipHeight = label.isHeader ? 15 : std::max(0.0, rect.height() - 2);
+        painter.setClipRect(QRectF(rect.x() + 2, rect.y() + 1, std::max(0.0, rect.width() - 4), clipHeight));
+        painter.setFont(label.isHeader ? headerFont : nameFont);
+        drawTruncated(painter, QRectF(rect.x() + 5, rect.y() + 2, rect.width() - 10, 14), nameText(store, label.nodeID));
+        if (!label.isHeader && rect.width() > 55 && rect.height() > 35) {
+            painter.setFont(sizeFont);
+            drawTruncated(painter, QRectF(rect.x() + 5, rect.y() + 17, rect.width() - 10, 13),
+                          sizeText(store, label.nodeID, inMode_));
+        }
+        painter.restore();
+    }
+}
+
+void TreemapView::drawSelectionOutline(QPainter& painter) {
+    if (!selectionCache_ || selectionCache_->generation != renderedGeneration_ ||
+        selectionCache_->node != inSelection_) {
+        selectionCache_ = SelectionCache{renderedGeneration_, inSelection_, selectionRect(inSelection_, *rendered_)};
+    }
+    if (!selectionCache_->rect) return;
+    const TreemapRect& box = *selectionCache_->rect;
+    painter.save();
+    painter.setPen(QPen(selectionOutlineColor.color(), 3));
+    painter.setBrush(Qt::NoBrush);
+    // Inset by half the line width, so the stroke lies inside the tile.
+    painter.drawRect(QRectF(box.x, box.y, box.width, box.height).adjusted(1.5, 1.5, -1.5, -1.5));
+    painter.restore();
+}
+
+void TreemapView::drawHoverCard(QPainter& painter, const NodeStore& store) {
+    const ColorScheme scheme = colorScheme();
+    const QString title = nameText(store, hovered_);
+    QString kindWord;
+    if (store.isDirectory(hovered_)) {
+        kindWord = QStringLiteral("Folder");
+    } else if (session_) {
+        kindWord = QString::fromStdString(session_->session().kindLabel(store.kind(hovered_)));
+    } else {
+        kindWord = QStringLiteral("File");
+    }
+    const QString detail = sizeText(store, hovered_, inMode_) + QStringLiteral(" · ") + kindWord;
+
+    const QFont titleFont = systemFont(12, FontWeight::semibold);
+    const QFont detailFont = systemFont(11, FontWeight::regular);
+    const double textWidth =
+        std::max(QFontMetricsF(titleFont).horizontalAdvance(title), QFontMetricsF(detailFont).horizontalAdvance(detail));
+    const double width = std::min(textWidth + 20, TreemapOverlays::hoverCardMaximumWidth);
+    const QRectF card = TreemapOverlays::hoverCardRect(hoverPoint_, width, QRectF(rect()));
+
+    painter.save();
+    QPainterPath path;
+    path.addRoundedRect(card, 8, 8);
+    painter.fillPath(path, windowBackground.withOpacity(0.96).resolve(scheme));
+    painter.setPen(QPen(separator.resolve(scheme), 1));
+    painter.drawPath(path);
+    painter.setFont(titleFont);
+    painter.setPen(primaryLabel.resolve(scheme));
+    drawTruncated(painter, QRectF(card.x() + 10, card.y() + 5, card.width() - 20, 16), title);
+    painter.setFont(detailFont);
+    painter.setPen(secondaryLabel.resolve(scheme));
+    drawTruncated(painter, QRectF(card.x() + 10, card.y() + 22, card.width() - 20, 15), detail);
+    painter.restore();
+}
+
+// MARK: pointer
+
+NodeID TreemapView::hitNode(QPointF viewPoint) const {
+    if (!rendered_) return invalidNodeID;
+    return rendered_->nodeID(TreemapPoint{viewPoint.x(), viewPoint.y()});
+}
+
+bool TreemapView::isFolder(NodeID node) const {
+    if (!session_) return false;
+    const auto& store = session_->session().store.get();
+    if (!store || node < 0 || node >= store->count()) return false;
+    const FileFlags flags = store->flags(node);
+    return flags.contains(FileFlags::directory) && !flags.contains(FileFlags::package);
+}
+
+void TreemapView::open(NodeID node) {
+    if (!session_) return;
+    if (isFolder(node)) {
+        session_->session().zoom(node);
+    } else if (onPreview_) {
+        onPreview_(node);
+    }
+}
+
+void TreemapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        rightMouseDown(event);
+    } else if (event->button() == Qt::LeftButton) {
+        mouseDown(event, 1);
+    } else {
+        QWidget::mousePressEvent(event);
+    }
+}
+
+void TreemapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        mouseDown(event, 2);
+    } else {
+        mousePressEvent(event);
+    }
+}
+
+void TreemapView::mouseDown(QMouseEvent* event, int clickCount) {
+    setFocus(Qt::MouseFocusReason);
+    const NodeID hit = hitNode(event->position());
+    pressedNode_ = hit;
+    pressLocation_ = event->position();
+    dragStarted_ = false;
+    event->accept();
+    // A click on empty space keeps the selection.
+    if (hit == invalidNodeID || !session_) return;
+    ScanSession& session = session_->session();
+    session.select(hit);
+    if (clickCount >= 2 && session.store.get()) open(hit);
+}
+
+void TreemapView::rightMouseDown(QMouseEvent* event) {
+    contextMenuTaken_ = false;
+    const NodeID hit = hitNode(event->position());
+    if (hit != invalidNodeID && session_) {
+        session_->session().select(hit);
+        if (onContextMenu_) onContextMenu_(hit, this, event);
+        contextMenuTaken_ = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TreemapView::contextMenuEvent(QContextMenuEvent* event) {
+    // The right press has already answered for a tile; anything else goes on to the parent.
+    if (event->reason() == QContextMenuEvent::Mouse && contextMenuTaken_) {
+        contextMenuTaken_ = false;
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void TreemapView::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        mouseDragged(event);
+    } else if (event->buttons() == Qt::NoButton) {
+        mouseMoved(event->position());
+    }
+}
+
+void TreemapView::mouseDragged(QMouseEvent* event) {
+    if (dragStarted_ || pressedNode_ == invalidNodeID || !inStore_ || pressedNode_ >= inStore_->count()) return;
+    const QPointF location = event->position();
+    const QPointF delta = location - pressLocation_;
+    if (std::hypot(delta.x(), delta.y()) <= dragThreshold) return;
+    dragStarted_ = true;  // one drag per press
+
+    const FileURL url = inStore_->url(pressedNode_);
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(url.path))});
+    // A running drag deletes its object later itself; one that never ran is deleted here.
+    QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(mime);
+    const QIcon icon = QFileIconProvider().icon(QFileInfo(QString::fromStdString(url.path)));
+    const QPixmap pixmap = icon.pixmap(QSize(32, 32), devicePixelRatioF());
+    if (!pixmap.isNull()) {
+        drag->setPixmap(pixmap);
+        drag->setHotSpot(QPoint(16, 16));
+    }
+    dragRunner_(*drag, Qt::CopyAction | Qt::LinkAction);
+    if (drag) drag->deleteLater();
+}
+
+void TreemapView::mouseMoved(QPointF location) {
+    const NodeID hit = hitNode(location);
+    if (hit == hovered_ && location == hoverPoint_) return;
+    hovered_ = hit;
+    hoverPoint_ = location;
+    update();
+}
+
+void TreemapView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (hovered_ != invalidNodeID) {
+        hovered_ = invalidNodeID;
+        update();
+    }
+}
+
+void TreemapView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+// MARK: keyboard
+
+void TreemapView::keyPressEvent(QKeyEvent* event) {
+    if (!session_ || !session_->session().store.get() || inRootID_ == invalidNodeID) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    ScanSession& session = session_->session();
+    const NodeStore& store = *session.store.get();
+    const NodeID s = session.selection.get();
+    auto moveTo = [&](TreemapNavigation::Move move) {
+        session.select(TreemapNavigation::move(move, s, inRootID_, store, inMode_));
+    };
+    auto zoomOutElseClear = [&] {
+        if (session.canZoomOut()) {
+            session.zoomOut();
+        } else {
+            session.selection = invalidNodeID;
+        }
+    };
+
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (s == invalidNodeID) {
+            moveTo(TreemapNavigation::Move::next);
+        } else if (isFolder(s)) {
+            session.zoom(s);
+        } else if (onPreview_) {
+            onPreview_(s);
+        }
+        break;
+    case Qt::Key_Space:
+        if (s != invalidNodeID && !isFolder(s) && onPreview_) onPreview_(s);
+        break;
+    case Qt::Key_Escape:
+        zoomOutElseClear();
+        break;
+    case Qt::Key_Left:
+        moveTo(TreemapNavigation::Move::previous);
+        break;
+    case Qt::Key_Right:
+        moveTo(TreemapNavigation::Move::next);
+        break;
+    case Qt::Key_Down:
+        moveTo(TreemapNavigation::Move::firstChild);
+        break;
+    case Qt::Key_Up:
+        if (s != invalidNodeID && s < store.count() && store.parentID(s) == inRootID_ && session.canZoomOut()) {
+            session.zoomOut();
+        } else {
+            moveTo(TreemapNavigation::Move::parent);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+// MARK: accessibility
+
+void TreemapView::activateTile(NodeID node) {
+    if (!session_) return;
+    ScanSession& session = session_->session();
+    const auto& store = session.store.get();
+    if (!store || node < 0 || node >= store->count()) return;
+    session.select(node);
+    // A press never previews.
+    if (isFolder(node)) session.zoom(node);
+}
+
+const std::vector<TreemapTileElement*>& TreemapView::accessibilityChildren() {
+    static const std::vector<TreemapTileElement*> none;
+    if (!rendered_ || !inStore_) return none;
+    if (tileElements_.list && tileElements_.generation == renderedGeneration_ &&
+        tileElements_.selection == inSelection_) {
+        return *tileElements_.list;
+    }
+    clearTileElements();
+    std::vector<TreemapTileElement*> list;
+    list.reserve(rendered_->labels.size());
+    for (const TreemapLabel& label : rendered_->labels) {
+        if (label.nodeID < 0 || label.nodeID >= inStore_->count()) continue;
+        list.push_back(makeTileElement(label, *inStore_));
+    }
+    tileElements_ = {renderedGeneration_, inSelection_, std::move(list)};
+    return *tileElements_.list;
+}
+
+TreemapTileElement* TreemapView::makeTileElement(const TreemapLabel& label, const NodeStore& store) {
+    const NodeID node = label.nodeID;
+    QString kindWord;
+    if (store.isDirectory(node)) {
+        kindWord = QStringLiteral("folder");
+    } else if (session_) {
+        kindWord = QString::fromStdString(session_->session().kindLabel(store.kind(node)));
+    } else {
+        kindWord = QStringLiteral("file");
+    }
+    const QString text = nameText(store, node) + QStringLiteral(", ") + sizeText(store, node, inMode_) +
+                         QStringLiteral(", ") + kindWord;
+    auto* element = new TreemapTileElement(node, this, QRectF(label.rect.x, label.rect.y, label.rect.width,
+                                                              label.rect.height),
+                                           text, node == inSelection_);
+    QAccessible::registerAccessibleInterface(element);
+    return element;
+}
+
+void TreemapView::clearTileElements() {
+    if (tileElements_.list) {
+        for (TreemapTileElement* element : *tileElements_.list) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(element));
+        }
+    }
+    tileElements_ = {};
+}
+
+void TreemapView::postAccessibilityEvent(int event) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent notification(this, static_cast<QAccessible::Event>(event));
+    QAccessible::updateAccessibility(&notification);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,459 @@
+#include "CleanupCoordinator.h"
+
+#include "CleanupRun.h"
+#include "SorvelScanner/Developer/DeveloperCatalog.h"
+#include "SorvelScanner/Developer/DeveloperGuards.h"
+#include "SorvelScanner/Applications/ApplicationInventory.h"
+#include "SorvelScanner/Applications/SystemJunk.h"
+#include "model/CleanupHistory.h"
+#include "platform/UserDefaults.h"
+#include "platform/UnicodeText.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace sorvel {
+
+// Background steps: each a thread of its own, joined when the coordinator goes.
+struct CleanupCoordinator::Workers {
+    struct Worker {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Worker> running;
+    std::jthread watcher;
+
+    void prune() {
+        running.remove_if([](Worker& worker) { return worker.done->load(); });
+    }
+};
+
+namespace {
+
+std::int64_t positive(std::int64_t bytes) { return std::max<std::int64_t>(bytes, 0); }
+
+}  // namespace
+
+CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, std::optional<FileURL> historyDirectory,
+                                       Providers providers, OperationLock& lock, MainThreadExecutor& executor, Post post)
+    : home_(std::move(home)), journalsDirectory_(std::move(journalsDirectory)),
+      historyDirectory_(std::move(historyDirectory)), providers_(std::move(providers)), lock_(lock),
+      executor_(executor), post_(std::move(post)), workers_(std::make_unique<Workers>()) {
+    if (!providers_.runningApplications) providers_.runningApplications = RunningApplications::list;
+    if (!providers_.runningProcesses) providers_.runningProcesses = [] { return RunningProcesses::snapshot(); };
+    if (!providers_.developerProcesses)
+        providers_.developerProcesses = [] { return DeveloperGuards::processSnapshot(); };
+    if (!providers_.exclusions)
+        providers_.exclusions = [] {
+            return UserDefaults::standard().stringArrayForKey("exclusions").value_or(std::vector<std::string>{});
+        };
+    if (!providers_.installedApplications)
+        providers_.installedApplications = [](const FileURL& root) { return ApplicationInventory::scan({root}, {}); };
+    if (!providers_.developerRecognizer) providers_.developerRecognizer = DeveloperCatalog::recognition;
+    if (!providers_.now) providers_.now = [] { return Clock::now(); };
+    cleanupStartedAt_ = lastProgressAt_ = now();
+    if (historyDirectory_) {
+        try {
+            history.set(CleanupHistory::load(*historyDirectory_));
+        } catch (...) {
+            // An unreadable archive starts an empty list; the next append reports nothing either.
+        }
+    }
+    busy.set(lock_.busy());
+    externalLabel.set(lock_.label());
+}
+
+CleanupCoordinator::~CleanupCoordinator() {
+    lifetime_.reset();
+    if (work_) work_->cancel();
+    if (run_) run_->children.request_stop();
+    workers_.reset();  // joins
+}
+
+CleanupCoordinator::Clock::time_point CleanupCoordinator::now() const { return providers_.now(); }
+
+void CleanupCoordinator::background(std::function<void()> work, std::function<void()> done) {
+    workers_->prune();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::weak_ptr<int> alive = lifetime_;
+    workers_->running.push_back(Workers::Worker{
+        std::jthread([this, alive, finished, work = std::move(work), done = std::move(done)]() mutable {
+            work();
+            // The executor outlives the coordinator; the step runs only while the coordinator does.
+            executor_.post([alive, done = std::move(done)] {
+                if (!alive.expired()) done();
+            });
+            finished->store(true);
+        }),
+        finished});
+}
+
+// MARK: - The one-operation lock
+
+bool CleanupCoordinator::beginExternalOperation(std::optional<std::string> label) {
+    if (token_) return false;
+    auto token = lock_.begin(label);
+    if (!token) {
+        syncWithLock();
+        return false;
+    }
+    token_ = *token;
+    busy.set(true);
+    externalLabel.set(std::move(label));
+    return true;
+}
+
+void CleanupCoordinator::endExternalOperation() {
+    if (token_) {
+        lock_.end(*token_);
+        token_.reset();
+    } else {
+        OperationLock::systemLog("end of an operation the cleanup engine does not hold");
+    }
+    // Mirrors the lock: another component may still hold it.
+    const auto state = lock_.state();
+    busy.set(state.busy);
+    externalLabel.set(state.busy ? state.label : std::nullopt);
+    if (post_) post_(storageChangedNotification);
+}
+
+void CleanupCoordinator::updateExternalLabel(std::string label) {
+    if (!busy.get() || progress.get()) return;
+    externalLabel.set(std::move(label));
+}
+
+void CleanupCoordinator::syncWithLock() {
+    const auto state = lock_.state();
+    if (busy.get() != state.busy) busy.set(state.busy);
+    if (!token_ && externalLabel.get() != state.label) externalLabel.set(state.label);
+}
+
+// MARK: - Status and progress
+
+void CleanupCoordinator::report(std::optional<CleanupProgress> value) {
+    progress.set(std::move(value));
+    lastProgressAt_ = now();
+    waitingForSystem.set(false);
+}
+
+bool CleanupCoordinator::canCancel() const {
+    return busy.get() && progress.get().has_value() && !cancellationRequested.get();
+}
+
+void CleanupCoordinator::cancel() {
+    if (!canCancel()) return;
+    cancellationRequested.set(true);
+    if (work_) work_->cancel();
+}
+
+std::string CleanupCoordinator::statusText() const {
+    if (externalLabel.get()) return *externalLabel.get();
+    if (cancellationRequested.get()) return "Stopping after the current file operation…";
+    if (waitingForSystem.get()) return "Still processing the current item. Waiting for macOS…";
+    const std::string& location = currentLocation.get();
+    if (checkingManifest.get()) return location.empty() ? "Checking reviewed files…" : "Checking reviewed files · " + location;
+    std::string text = progress.get() ? progress.get()->summary() : "Preparing cleanup…";
+    if (!location.empty()) text += " · " + location;
+    return text;
+}
+
+void CleanupCoordinator::sampleProgress() {
+    if (!progress.get() || !work_) return;
+    const auto snapshot = work_->snapshot();
+    currentLocation.set(snapshot.currentName);
+    checkingManifest.set(snapshot.phase == CleanupWork::Snapshot::Phase::checking);
+    const auto current = now();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(current - cleanupStartedAt_).count();
+    fileActivity.set(" · " + std::to_string(snapshot.checked) + " entries checked · " + std::to_string(snapshot.deleted) +
+                     " deleted · " + std::to_string(std::max<std::int64_t>(seconds, 0)) + "s");
+    const auto reference = std::max(snapshot.lastActivity, lastProgressAt_);
+    waitingForSystem.set(current - reference >= std::chrono::seconds(10));
+}
+
+void CleanupCoordinator::startWatcher() {
+    stopWatcher();
+    if (providers_.watchInterval.count() <= 0) return;
+    std::weak_ptr<int> alive = lifetime_;
+    workers_->watcher = std::jthread([this, alive, interval = providers_.watchInterval](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        while (!stop.stop_requested()) {
+            std::unique_lock guard(mutex);
+            wake.wait_for(guard, stop, interval, [] { return false; });
+            if (stop.stop_requested()) return;
+            executor_.post([this, alive] {
+                if (!alive.expired()) sampleProgress();
+            });
+        }
+    });
+}
+
+void CleanupCoordinator::stopWatcher() {
+    if (workers_->watcher.joinable()) {
+        workers_->watcher.request_stop();
+        workers_->watcher.join();
+    }
+}
+
+// MARK: - The clean entry
+
+std::size_t CleanupCoordinator::depth(std::string_view path) {
+    std::size_t components = 1;  // the leading "/"
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > start) ++components;
+        start = slash + 1;
+    }
+    return components;
+}
+
+void CleanupCoordinator::orderByDepth(std::vector<OrderedRequest>& requests) {
+    std::stable_sort(requests.begin(), requests.end(),
+                     [](const OrderedRequest& a, const OrderedRequest& b) { return a.depth < b.depth; });
+}
+
+void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
+                               Completion completion) {
+    // 1. Nothing to do.
+    if (requests.empty()) {
+        completion(CleanupOutcome{});
+        return;
+    }
+    auto refuse = [&](const std::string& message, bool publish) {
+        auto outcome = CleanupOutcome::refusingAll(requests, message);
+        if (publish) lastOutcome.set(outcome);
+        completion(outcome);
+    };
+
+    // 2. Retained keepers agree.
+    FilePolicy::Keepers keepers;
+    for (const auto& request : requests) {
+        for (const auto& [path, identity] : request.requiredKeepers) {
+            auto [it, inserted] = keepers.emplace(path, identity);
+            if (!inserted && it->second != identity) {
+                refuse("Retained comparison photo identities disagree. Analyze again.", true);
+                return;
+            }
+        }
+    }
+    // 3. No keeper inside the selection.
+    PathMatcher selected;
+    for (const auto& request : requests) selected.insert(request.url.path);
+    for (const auto& [path, identity] : keepers) {
+        if (selected.contains(path)) {
+            refuse("The selection contains a retained comparison photo.", true);
+            return;
+        }
+    }
+    // 4. The lock.
+    if (!beginExternalOperation()) {
+        refuse("Another operation is still processing files.", false);
+        return;
+    }
+    // 5.
+    lastOutcome.set(std::nullopt);
+
+    // 6. Owner paths of every request, accepted or not.
+    requiredOwnerPaths_.clear();
+    for (const auto& request : requests) {
+        std::set<std::string> owners = request.ownerBundleIDs;
+        if (request.ownerBundleID) owners.insert(*request.ownerBundleID);
+        for (const auto& owner : owners) requiredOwnerPaths_[owner].insert(request.url.path);
+    }
+
+    // 7. Shallowest first, screen order within a depth.
+    std::vector<OrderedRequest> ordered;
+    ordered.reserve(requests.size());
+    for (const auto& request : requests) ordered.push_back({request, request.url.path, depth(request.url.path)});
+    orderByDepth(ordered);
+
+    // 8. A request at or inside an accepted one goes with it.
+    auto run = std::make_shared<Run>();
+    PathMatcher accepted;
+    for (auto& item : ordered) {
+        if (accepted.contains(item.path)) continue;
+        accepted.insert(item.path);
+        run->requests.push_back(std::move(item.request));
+    }
+
+    // 9. The uninstalled application first.
+    if (application) {
+        auto it = std::find_if(run->requests.begin(), run->requests.end(), [&](const CleanupRequest& request) {
+            return UnicodeText::canonicallyEqual(request.url.path, application->path);
+        });
+        if (it != run->requests.end()) std::rotate(run->requests.begin(), it, it + 1);
+    }
+
+    // 10. Keepers travel with every request.
+    for (auto& request : run->requests) request.requiredKeepers = keepers;
+
+    // 11. Requests with a project folder, under the accepted request that holds them.
+    std::map<std::string, std::string> index;
+    for (const auto& request : run->requests) index.emplace(NormalizedPath::normalize(request.url.path), request.url.path);
+    for (const auto& request : requests) {
+        if (!request.projectRoot) continue;
+        FileURL location = request.url;
+        while (true) {
+            auto hit = index.find(NormalizedPath::normalize(location.path));
+            if (hit != index.end()) {
+                if (hit->second != request.projectRoot->path)
+                    run->nestedProjects[hit->second].emplace_back(request.url, *request.projectRoot);
+                break;
+            }
+            if (location.path.empty() || location.path == "/") break;
+            location = location.deletingLastPathComponent();
+        }
+    }
+
+    // 12. Totals.
+    for (const auto& request : run->requests) {
+        const std::int64_t bytes = positive(request.bytes);
+        run->bytesTotal = bytes > INT64_MAX - run->bytesTotal ? INT64_MAX : run->bytesTotal + bytes;
+    }
+
+    // 13. Run state.
+    run->application = std::move(application);
+    run->completion = std::move(completion);
+    run->work = std::make_shared<CleanupWork>();
+    cancellationRequested.set(false);
+    work_ = run->work;
+    run_ = run;
+    cleanupStartedAt_ = now();
+    fileActivity.set("");
+    currentLocation.set("");
+    checkingManifest.set(true);
+    report(CleanupProgress{CleanupProgress::Phase::checking, 0, static_cast<std::int64_t>(run->requests.size()), 0,
+                           run->bytesTotal});
+
+    // 14, 15. The stall watcher and the run.
+    startWatcher();
+    std::weak_ptr<int> alive = lifetime_;
+    executor_.post([this, alive, run] {
+        if (!alive.expired()) startRun(run);
+    });
+}
+
+// MARK: - Finishing a run
+
+void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
+    if (run->finished) return;
+    run->finished = true;
+
+    if (cancellationRequested.get()) {
+        for (const auto& request : run->requests) {
+            if (!run->outcomes.count(request.url.path))
+                run->record(request, CleanupStatus::cancelled, "Not deleted: cleanup stopped before this item started.");
+        }
+    }
+    CleanupOutcome outcome;
+    for (const auto& request : run->requests) {
+        auto it = run->outcomes.find(request.url.path);
+        if (it != run->outcomes.end()) outcome.entries.push_back(it->second);
+    }
+
+    requiredOwnerPaths_.clear();
+    stopWatcher();
+    report(std::nullopt);
+    work_.reset();
+    run_.reset();
+    fileActivity.set("");
+    currentLocation.set("");
+    cancellationRequested.set(false);
+
+    const std::int64_t deleted = outcome.deletedCount();
+    const std::int64_t notDeleted = static_cast<std::int64_t>(outcome.entries.size()) - deleted;
+    appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, deleted, std::max<std::int64_t>(outcome.deletedBytes(), 0),
+                                std::max<std::int64_t>(notDeleted, 0)));
+    lastOutcome.set(outcome);
+    endExternalOperation();
+    if (run->completion) run->completion(outcome);
+}
+
+// MARK: - Keepers, inspected storage and history
+
+FilePolicy CleanupCoordinator::currentPolicy() const {
+    FilePolicy policy(providers_.exclusions(), keepers_, home_);
+    policy.setDeveloperRecognizer(providers_.developerRecognizer);
+    policy.systemJunkClassifier = [](const FileURL& item, const FileURL& library) {
+        return SystemJunk::kind(item, library).has_value();
+    };
+    policy.inspectionOnlyRoots.assign(inspectedStorageRoots_.begin(), inspectedStorageRoots_.end());
+    return policy;
+}
+
+void CleanupCoordinator::recordInspectedStorage(const InspectedStorageScan& scan) {
+    if (!scan.deep) return;
+    PathMatcher measured;
+    PathMatcher unavailable;
+    for (const auto& entry : scan.coverage) {
+        if (entry.state == CoverageState::measured || entry.state == CoverageState::partial) measured.insert(entry.url.path);
+        if (entry.state == CoverageState::unavailable) unavailable.insert(entry.url.path);
+    }
+    std::set<std::string> roots;
+    for (const auto& root : inspectedStorageRoots_) {
+        if (measured.contains(root) && !unavailable.contains(root)) continue;
+        roots.insert(root);
+    }
+    for (const auto& location : scan.inspectionOnly) roots.insert(location.path);
+    inspectedStorageRoots_ = std::move(roots);
+    inspectedStorageMatcher_ = PathMatcher(std::vector<std::string>(inspectedStorageRoots_.begin(), inspectedStorageRoots_.end()));
+}
+
+bool CleanupCoordinator::updateKeepers(const std::vector<DuplicateGroup>& groups) {
+    if (busy.get()) return false;
+    FilePolicy::Keepers keepers;
+    for (const auto& group : groups) {
+        if (group.files.empty()) continue;
+        keepers.emplace(group.keeper().url.path, group.keeper().identity);
+    }
+    keepers_ = std::move(keepers);
+    return true;
+}
+
+void CleanupCoordinator::changeKeeper(const DuplicateGroup& group, std::string path,
+                                      std::function<void(const DuplicateGroup&)> update) {
+    auto result = std::make_shared<std::optional<DuplicateGroup>>();
+    auto failure = std::make_shared<std::string>();
+    background(
+        [group, path = std::move(path), result, failure] {
+            try {
+                *result = group.selectingKeeper(path);
+            } catch (const std::exception& error) {
+                *failure = error.what();
+            }
+        },
+        [this, group, result, failure, update = std::move(update)] {
+            if (*result && !group.files.empty() && !(*result)->files.empty()) {
+                keepers_.erase(group.keeper().url.path);
+                keepers_[(*result)->keeper().url.path] = (*result)->keeper().identity;
+                if (update) update(**result);
+            } else {
+                CleanupOutcome outcome;
+                const FileURL keeper = group.files.empty() ? FileURL() : group.keeper().url;
+                outcome.entries.push_back({keeper, CleanupStatus::blocked, "Keeper unchanged: " + *failure, 0});
+                lastOutcome.set(outcome);
+            }
+            endExternalOperation();
+        });
+}
+
+void CleanupCoordinator::appendHistory(const CleanupRecord& record) {
+    if (record.itemCount <= 0 || !historyDirectory_) return;
+    try {
+        history.set(CleanupHistory::append(record, *historyDirectory_));
+    } catch (...) {
+        // A failed write is dropped; the next append writes the archive again from what it loads.
+    }
+}
+
+void CleanupCoordinator::recordToolCleanup(std::int64_t bytes) {
+    if (bytes < 1) return;
+    appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, 1, bytes, 0));
+}
+
+}  // namespace sorvel

@@ -1,0 +1,248 @@
+// The cleanup engine: the one object every screen deletes through. It holds the application's one-operation
+// lock for each run, orders and checks the requests, revalidates their manifests off the main thread, removes
+// item by item and delivers one outcome. Lives on the main thread; background steps post back through the
+// executor.
+#pragma once
+
+#include "CleanupOutcome.h"
+#include "CleanupProgress.h"
+#include "CleanupRequest.h"
+#include "InspectedStorageScan.h"
+#include "ObservedOwnerApp.h"
+#include "OperationLock.h"
+#include "SorvelScanner/Applications/InstalledApplication.h"
+#include "SorvelScanner/Applications/ProtectedUninstallResult.h"
+#include "SorvelScanner/Applications/SystemJunkKind.h"
+#include "SorvelScanner/Developer/DeveloperProcessSnapshot.h"
+#include "SorvelScanner/Duplicates/DuplicateGroup.h"
+#include "SorvelScanner/Junk/JunkCandidate.h"
+#include "SorvelScanner/Policy/FilePolicy.h"
+#include "SorvelScanner/Relocation/RelocationJournal.h"
+#include "SorvelScanner/ReviewedDeletion/CleanupWork.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewedItem.h"
+#include "SorvelScanner/RunningApps/RunningApplication.h"
+#include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
+#include "model/CleanupRecord.h"
+#include "platform/FileURL.h"
+#include "platform/MainThreadExecutor.h"
+#include "platform/Published.h"
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sorvel {
+
+class CleanupCoordinator {
+public:
+    using Completion = std::function<void(const CleanupOutcome&)>;
+    // Posts an application-wide notification by name ("Sorvel.storageChanged"), without an object.
+    using Post = std::function<void(std::string_view name)>;
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr std::string_view storageChangedNotification = "Sorvel.storageChanged";
+    // Manifests revalidated at once.
+    static constexpr std::size_t revalidationWindow = 6;
+
+    // The administrator helper's functions, installed by the application frame once it runs. `remove` and
+    // `removeSystem` block until the helper answers and are called off the main thread; once the request went
+    // out, a lost or unreadable answer must be ProtectedUninstall::OutcomeUnknown (the item may be gone).
+    struct PrivilegedRemoval {
+        std::function<bool()> isReady;  // main thread; true only while the helper is on
+        std::function<ProtectedUninstall::Result(const ReviewedItem& item, const std::string& bundleID)> remove;
+        std::function<ProtectedUninstall::Result(const ReviewedItem& item, SystemJunk::Kind kind)> removeSystem;
+        FileURL applications{"/Applications", true};
+        FileURL library{"/Library", true};
+        std::uint32_t rootOwner = 0;
+    };
+
+    // Where the engine looks at the world; an empty member gets the system's own source.
+    struct Providers {
+        std::function<std::vector<RunningApplication>()> runningApplications;  // main thread
+        std::function<RunningProcessSnapshot()> runningProcesses;
+        std::function<DeveloperProcessSnapshot()> developerProcesses;
+        // The user's excluded paths; by default the user default "exclusions".
+        std::function<std::vector<std::string>()> exclusions;
+        // Off the main thread: the applications under one folder (an uninstall's bundle). Throws on failure.
+        std::function<std::vector<InstalledApplication>(const FileURL& root)> installedApplications;
+        // Replaces the reviewed deletion of one item (off the main thread); the application never sets it.
+        std::function<void(const ReviewedItem& item, const FilePolicy& policy)> remove;
+        // Replaces the manifest preparation of one checked request (off the main thread); the application
+        // never sets it.
+        std::function<ReviewedItem(const CleanupRequest& request, const FilePolicy& policy)> manifest;
+        DeveloperRecognizer developerRecognizer;
+        std::function<Clock::time_point()> now;
+        // How often the stall watcher samples a run; zero leaves sampling to sampleProgress() calls.
+        std::chrono::milliseconds watchInterval{200};
+    };
+
+    // `journalsDirectory` holds the relocation journals; without `historyDirectory` no cleanup history is
+    // kept. The lock and the executor must outlive the coordinator.
+    CleanupCoordinator(FileURL home, FileURL journalsDirectory, std::optional<FileURL> historyDirectory,
+                       Providers providers, OperationLock& lock, MainThreadExecutor& executor, Post post);
+    ~CleanupCoordinator();
+    CleanupCoordinator(const CleanupCoordinator&) = delete;
+    CleanupCoordinator& operator=(const CleanupCoordinator&) = delete;
+
+    // Published state: observe freely, written by the coordinator only (main thread).
+    // Mirrors the one-operation lock; changes made by other components show after syncWithLock().
+    Published<bool> busy{false};
+    Published<std::optional<CleanupProgress>> progress;
+    Published<bool> cancellationRequested{false};
+    Published<bool> waitingForSystem{false};
+    Published<std::optional<std::string>> externalLabel;
+    Published<std::optional<CleanupOutcome>> lastOutcome;
+    Published<std::vector<CleanupRecord>> history;  // newest first
+    Published<std::string> fileActivity;
+    Published<std::string> currentLocation;
+    Published<bool> checkingManifest{true};
+
+    // Installed by the application frame; absent until then.
+    std::optional<PrivilegedRemoval> privilegedRemoval;
+
+    const FileURL& home() const { return home_; }
+    const FileURL& journalsDirectory() const { return journalsDirectory_; }
+    const std::optional<FileURL>& historyDirectory() const { return historyDirectory_; }
+    const FilePolicy::Keepers& keepers() const { return keepers_; }
+    const std::set<std::string>& inspectedStorageRoots() const { return inspectedStorageRoots_; }
+    const PathMatcher& inspectedStorageMatcher() const { return inspectedStorageMatcher_; }
+    // Owner bundle identifier to the paths of this run's requests that name it.
+    const std::map<std::string, PathMatcher>& requiredOwnerPaths() const { return requiredOwnerPaths_; }
+
+    // The one-operation lock. Begin fails at once while anything holds the lock; end gives back what the
+    // coordinator holds and always posts "Sorvel.storageChanged".
+    bool beginExternalOperation(std::optional<std::string> label = std::nullopt);
+    void endExternalOperation();
+    // Replaces the label of a running external operation; nothing during a cleanup run.
+    void updateExternalLabel(std::string label);
+    // Re-reads the lock after another component took or gave it back.
+    void syncWithLock();
+
+    void report(std::optional<CleanupProgress> progress);
+    bool canCancel() const;
+    void cancel();
+    std::string statusText() const;
+
+    // Cleans the requests (uninstalling `application` when given); the completion gets exactly one outcome,
+    // on the main thread, never from inside this call when a run starts.
+    void clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application, Completion completion);
+    // Cleans selected junk candidates (quit-to-clean ones only when allowed) and the further requests in one
+    // run; refuses the whole selection when a candidate is not ready.
+    void cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed, std::vector<CleanupRequest> including,
+                   Completion completion);
+
+    // Keepers, inspected storage and history.
+    FilePolicy currentPolicy() const;
+    void recordInspectedStorage(const InspectedStorageScan& scan);
+    bool updateKeepers(const std::vector<DuplicateGroup>& groups);
+    // Call only after beginExternalOperation() succeeded; always ends the lock.
+    void changeKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> update);
+    void switchKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> apply) {
+        changeKeeper(group, std::move(path), std::move(apply));
+    }
+    void appendHistory(const CleanupRecord& record);
+    void recordToolCleanup(std::int64_t bytes);
+
+    // One pass of the stall watcher: activity texts and the waiting flag from the run's work object.
+    void sampleProgress();
+
+    // The checks of one run, also used by screens that test items the same way.
+    struct SnapshotSlots {
+        std::optional<RunningProcessSnapshot> processes;
+        std::optional<DeveloperProcessSnapshot> developer;
+    };
+    std::vector<ObservedOwnerApp> observedOwners(ObservedOwnerApp::IdentifierCache& cache) const;
+    std::vector<ObservedOwnerApp> observedOwnerApps() const;
+    // Throws ReviewFailure with the first refusing check's text.
+    void preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners, SnapshotSlots& slots,
+                   const std::optional<FileURL>& projectRoot) const;
+    // The policy under which this one request is checked and deleted. Throws ReviewFailure or the move
+    // record's failures.
+    FilePolicy requestPolicy(const CleanupRequest& request, const FilePolicy& base,
+                             const std::optional<std::string>& bundleID) const;
+    FilePolicy itemPolicy(const CleanupRequest& request, const FilePolicy& base,
+                          const std::optional<std::string>& applicationBundleID) const {
+        return requestPolicy(request, base, applicationBundleID);
+    }
+    RelocationJournal verifyMoveRecord(const CleanupRequest& request, const FileURL& directory) const;
+    RelocationJournal retirementRecord(const CleanupRequest& request, const FileURL& directory) const {
+        return verifyMoveRecord(request, directory);
+    }
+    // The manifest to delete for one checked request (off the main thread). Throws the refusal.
+    static ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
+                                         const std::optional<FileURL>& application, CleanupWork* work,
+                                         std::stop_token stop = {});
+
+    // Path depth as the entry orders requests: "/" is 1, "/Users" 2.
+    static std::size_t depth(std::string_view path);
+    struct OrderedRequest {
+        CleanupRequest request;
+        std::string path;
+        std::size_t depth = 0;
+    };
+    static void orderByDepth(std::vector<OrderedRequest>& requests);
+
+private:
+    struct Run;
+
+    void startRun(std::shared_ptr<Run> run);
+    void checkNext(std::shared_ptr<Run> run, std::size_t index, bool resumed = false);
+    // Why the administrator helper cannot take this request now, or nothing (also for ordinary items).
+    std::optional<std::string> helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
+                                               const std::optional<std::string>& bundleID) const;
+    void afterValidation(std::shared_ptr<Run> run, std::optional<std::string> failure,
+                         std::optional<std::string> bundleID);
+    void startRevalidation(std::shared_ptr<Run> run);
+    void startChild(std::shared_ptr<Run> run);
+    void childFinished(std::shared_ptr<Run> run, std::string path, std::optional<ReviewedItem> item,
+                       std::string failure);
+    void enterDeleting(std::shared_ptr<Run> run);
+    void deleteNext(std::shared_ptr<Run> run, std::size_t index);
+    void removeItem(std::shared_ptr<Run> run, std::size_t index);
+    void removalFinished(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error,
+                         std::optional<ProtectedUninstall::Result> helper);
+    void recordSuccess(Run& run, std::size_t index);
+    void recordItemFailure(Run& run, std::size_t index, std::exception_ptr error, bool duringCheck);
+    void finish(std::shared_ptr<Run> run);
+    void startWatcher();
+    void stopWatcher();
+
+    // Runs `work` on a thread of its own, then `done` on the main thread unless the coordinator is gone.
+    void background(std::function<void()> work, std::function<void()> done);
+
+    Clock::time_point now() const;
+
+    FileURL home_;
+    FileURL journalsDirectory_;
+    std::optional<FileURL> historyDirectory_;
+    Providers providers_;
+    OperationLock& lock_;
+    MainThreadExecutor& executor_;
+    Post post_;
+
+    std::optional<OperationLock::Token> token_;
+    FilePolicy::Keepers keepers_;
+    std::set<std::string> inspectedStorageRoots_;
+    PathMatcher inspectedStorageMatcher_;
+    std::map<std::string, PathMatcher> requiredOwnerPaths_;
+    std::shared_ptr<CleanupWork> work_;
+    std::shared_ptr<Run> run_;
+    Clock::time_point cleanupStartedAt_;
+    Clock::time_point lastProgressAt_;
+
+    struct Workers;
+    std::unique_ptr<Workers> workers_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace sorvel

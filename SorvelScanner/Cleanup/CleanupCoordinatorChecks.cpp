@@ -1,0 +1,148 @@
+// The per-request checks of a cleanup run: running owners and tools, the request's own policy, its move
+// record and its reviewed manifest.
+#include "CleanupCoordinator.h"
+
+#include "SorvelScanner/Applications/ApplicationUninstall.h"
+#include "SorvelScanner/Applications/SystemJunk.h"
+#include "SorvelScanner/Developer/DeveloperGuards.h"
+#include "SorvelScanner/Junk/JunkProcessRequirements.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
+#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "platform/UnicodeText.h"
+
+#include <unistd.h>
+
+namespace sorvel {
+
+std::vector<ObservedOwnerApp> CleanupCoordinator::observedOwners(ObservedOwnerApp::IdentifierCache& cache) const {
+    std::vector<ObservedOwnerApp> owners;
+    for (const RunningApplication& app : providers_.runningApplications()) {
+        const std::string key = std::to_string(app.processID) + "|" + (app.bundleURL ? app.bundleURL->path : "") + "|" +
+                                app.bundleIdentifier.value_or("");
+        auto cached = cache.find(key);
+        if (cached == cache.end())
+            cached = cache.emplace(key, RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier)).first;
+        owners.push_back({app.localizedName.value_or("the running app"), cached->second, app.bundleURL});
+    }
+    return owners;
+}
+
+std::vector<ObservedOwnerApp> CleanupCoordinator::observedOwnerApps() const {
+    ObservedOwnerApp::IdentifierCache cache;
+    return observedOwners(cache);
+}
+
+void CleanupCoordinator::preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners, SnapshotSlots& slots,
+                                   const std::optional<FileURL>& projectRoot) const {
+    auto developer = [&]() -> const DeveloperProcessSnapshot& {
+        if (!slots.developer) slots.developer = providers_.developerProcesses();
+        return *slots.developer;
+    };
+    // 1. Developer tool versions.
+    if (auto reason = DeveloperGuards::claudeBlockReason(url, home_, [&] { return developer(); }))
+        throw ReviewFailure(*reason);
+    // 2. Tools working in the request's project.
+    if (projectRoot) {
+        const FileURL project = FilePolicy::contains(projectRoot->path, url.path) ? *projectRoot
+                                                                                  : url.deletingLastPathComponent();
+        if (auto reason = DeveloperGuards::projectBlockReason(url, project, developer())) throw ReviewFailure(*reason);
+    }
+    // 3. Tools that use the location.
+    const auto required = JunkRules::requiredProcesses(url, home_);
+    if (!required.empty()) {
+        if (!slots.processes) slots.processes = providers_.runningProcesses();
+        if (!slots.processes->complete)
+            throw ReviewFailure("Running-tool checks are incomplete. Close builds and package tools, then try again.");
+        if (slots.processes->matches(required))
+            throw ReviewFailure("A build or package tool may be using this cache. Close those tools before removing it.");
+    }
+    // 4. Running owner apps.
+    const std::string name = url.lastPathComponent();
+    for (const ObservedOwnerApp& app : owners) {
+        if (!RunningAppOwnership::conflictingIdentifiers(url, home_, app.identifiers, app.bundleURL).empty())
+            throw ReviewFailure("Quit " + app.name + " before removing its supported storage, including enclosing folders.");
+        for (const auto& identifier : app.identifiers) {
+            auto matcher = requiredOwnerPaths_.find(identifier);
+            if (matcher != requiredOwnerPaths_.end() && matcher->second.overlaps(url.path))
+                throw ReviewFailure("Quit " + app.name + " before removing its storage.");
+        }
+        if (app.bundleURL && (FilePolicy::contains(url.path, app.bundleURL->path) ||
+                              FilePolicy::contains(app.bundleURL->path, url.path)))
+            throw ReviewFailure("Quit " + app.name + " before removing its files.");
+        for (const auto& identifier : app.identifiers) {
+            if (UnicodeText::canonicallyEqual(name, identifier) || UnicodeText::canonicallyEqual(name, identifier + ".plist"))
+                throw ReviewFailure("Quit the associated application before removing its data.");
+        }
+    }
+}
+
+FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, const FilePolicy& base,
+                                             const std::optional<std::string>& bundleID) const {
+    FilePolicy policy = base;
+    const bool retiring = request.retirement.has_value();
+    const std::uint32_t rootOwner = privilegedRemoval ? privilegedRemoval->rootOwner : 0;
+
+    // 1. Retained keepers.
+    if (!request.requiredKeepers.empty()) {
+        FilePolicy::Keepers keepers = policy.keepers();
+        for (const auto& [path, identity] : request.requiredKeepers) {
+            auto [it, inserted] = keepers.emplace(path, identity);
+            if (!inserted && it->second != identity) throw ReviewFailure("A retained comparison photo changed. Analyze again.");
+        }
+        policy.setKeepers(std::move(keepers));
+    }
+    // 2. An uninstalled app's own places.
+    if (bundleID && !retiring) policy = ApplicationUninstall::policy(policy, request.url, *bundleID);
+    // 3. The app bundle itself.
+    if (request.applicationBundleRoot && request.applicationBundleRoot->path == request.url.path && bundleID && !retiring) {
+        policy.applicationBundleRoot = request.applicationBundleRoot;
+        if (request.expected.owner == rootOwner) policy.protectedBundleAccess = ProtectedBundleAccess{::getuid()};
+    }
+    // 4.
+    policy.allowSafariCacheHardLinks = true;
+    // 5. A cache cleaned as such.
+    if (request.cacheCleanup && !retiring) policy.setCleanupCacheRoots({request.url.path});
+    // 6. A Mac-wide item.
+    if (request.systemJunk && !bundleID && !request.cacheCleanup && !retiring && request.expected.owner == rootOwner) {
+        policy.systemLibrary = privilegedRemoval ? privilegedRemoval->library : SystemJunk::library();
+        policy.systemJunkRoot = request.url;
+        policy.systemJunkAccess = ProtectedBundleAccess{::getuid()};
+    }
+    // 7. A developer folder.
+    if (request.developerRoot && !retiring && !bundleID && FilePolicy::contains(request.developerRoot->path, request.url.path))
+        policy.setDeveloperRoots({request.developerRoot->path});
+    // 8, 9. A move's kept original or drive copy, after the relocation engine's own guard.
+    if (retiring) {
+        const RelocationJournal stored = verifyMoveRecord(request, journalsDirectory_);
+        if (request.url.path == stored.destination.path) Relocation::validateCopyRemoval(stored);
+        else Relocation::validateRetirement(stored);
+        auto backups = policy.authorizedBackups();
+        backups.insert(request.url.path);
+        policy.setAuthorizedBackups(std::move(backups));
+    }
+    return policy;
+}
+
+RelocationJournal CleanupCoordinator::verifyMoveRecord(const CleanupRequest& request, const FileURL& directory) const {
+    return Relocation::checkMoveRecord(request.retirement, request.url, request.expected, directory);
+}
+
+ReviewedItem CleanupCoordinator::reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
+                                                  const std::optional<FileURL>& application, CleanupWork* work,
+                                                  std::stop_token stop) {
+    const bool verifyWritable = !policy.protectedBundleAccess && !policy.systemJunkAccess;
+    if (!request.reviewedItem)
+        return ReviewPlan::capture(request.url, request.expected, request.reason, policy, verifyWritable, work, stop);
+    const ReviewedItem& item = *request.reviewedItem;
+    auto root = item.inventory().find("");
+    if (item.url().path != request.url.path || root == item.inventory().end() || root->second != request.expected)
+        throw ReviewFailure("The reviewed selection changed. Review this location again.");
+    ReviewPlan::revalidate(item, policy);
+    if (application) ReviewedDeletion::validate(item, policy, verifyWritable, work, stop);
+    return item;
+}
+
+}  // namespace sorvel

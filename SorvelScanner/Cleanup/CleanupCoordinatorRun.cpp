@@ -1,0 +1,446 @@
+// The phases of one cleanup run: checking, revalidation, deleting item by item.
+#include "CleanupCoordinator.h"
+
+#include "CleanupRun.h"
+#include "SorvelScanner/Applications/ProtectedUninstall.h"
+#include "SorvelScanner/Applications/SystemJunk.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/ReviewedDeletion/DeletionFailure.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace {
+
+constexpr std::uint32_t restrictedFlag = 0x80000;
+constexpr std::size_t yieldEvery = 32;
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ReviewFailure& failure) {
+        return failure.reason();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "The operation couldn't be completed.";
+    }
+}
+
+std::int64_t saturatingAdd(std::int64_t total, std::int64_t bytes) {
+    bytes = std::max<std::int64_t>(bytes, 0);
+    return bytes > INT64_MAX - total ? INT64_MAX : total + bytes;
+}
+
+}  // namespace
+
+// MARK: - Start and checking
+
+void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
+    // 1.
+    if (cancellationRequested.get()) return finish(run);
+    // 2. An uninstall is checked against a fresh inventory first.
+    if (!run->application) return afterValidation(run, std::nullopt, std::nullopt);
+    auto found = std::make_shared<std::vector<InstalledApplication>>();
+    auto error = std::make_shared<std::exception_ptr>();
+    background(
+        [lister = providers_.installedApplications, root = *run->application, found, error] {
+            try {
+                *found = lister(root);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, run, found, error] {
+            if (*error) return afterValidation(run, describe(*error), std::nullopt);
+            const std::string changed = "The selected application changed or is protected. Refresh the inventory.";
+            if (found->size() != 1) return afterValidation(run, changed, std::nullopt);
+            const InstalledApplication& app = found->front();
+            auto request = std::find_if(run->requests.begin(), run->requests.end(), [&](const CleanupRequest& r) {
+                return r.url.path == run->application->path;
+            });
+            const bool valid = request != run->requests.end() && app.identity == request->expected && app.bundleID &&
+                               request->ownerBundleID && *app.bundleID == *request->ownerBundleID &&
+                               !FilePolicy::contains("/System", app.url.path) &&
+                               !FilePolicy::contains("/System/Volumes/Data/System", app.url.path) &&
+                               (app.identity.flags & restrictedFlag) == 0;
+            if (!valid) return afterValidation(run, changed, std::nullopt);
+            afterValidation(run, std::nullopt, app.bundleID);
+        });
+}
+
+void CleanupCoordinator::afterValidation(std::shared_ptr<Run> run, std::optional<std::string> failure,
+                                         std::optional<std::string> bundleID) {
+    if (failure) {
+        for (const auto& request : run->requests)
+            run->record(request, CleanupStatus::blocked, "Uninstall stopped before making changes: " + *failure);
+        return finish(run);
+    }
+    run->applicationBundleID = std::move(bundleID);
+    // 3, 4.
+    run->outcomes.clear();
+    run->ownerApps = observedOwners(run->identifiers);
+    run->slots = {};
+    run->basePolicy = currentPolicy();
+    run->prepared.clear();
+    report(CleanupProgress{CleanupProgress::Phase::checking, 0, static_cast<std::int64_t>(run->requests.size()), 0,
+                           run->bytesTotal});
+    checkNext(run, 0);
+}
+
+void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, bool resumed) {
+    for (; index < run->requests.size(); ++index, resumed = false) {
+        // 5. Let the interface breathe before every 32nd request, the first one included.
+        if (index % yieldEvery == 0 && !resumed) {
+            std::weak_ptr<int> alive = lifetime_;
+            executor_.post([this, alive, run, index] {
+                if (!alive.expired()) checkNext(run, index, true);
+            });
+            return;
+        }
+        // 6.
+        if (cancellationRequested.get()) return finish(run);
+        const CleanupRequest& request = run->requests[index];
+        try {
+            // 7, 8. Running owners and tools, for the request and the project requests it covers.
+            preflight(request.url, run->ownerApps, run->slots, request.projectRoot);
+            auto nested = run->nestedProjects.find(request.url.path);
+            if (nested != run->nestedProjects.end())
+                for (const auto& [url, project] : nested->second) preflight(url, run->ownerApps, run->slots, project);
+            // 9, 10. Its own policy and the administrator helper.
+            auto policy = requestPolicy(request, *run->basePolicy, run->applicationBundleID);
+            if (auto refusal = helperReadiness(request, policy, run->applicationBundleID)) throw ReviewFailure(*refusal);
+            // 11.
+            run->prepared.emplace_back(index, std::move(policy));
+        } catch (...) {
+            run->record(request, CleanupStatus::blocked, "Not deleted: " + describe(std::current_exception()));
+        }
+    }
+    startRevalidation(run);
+}
+
+std::optional<std::string> CleanupCoordinator::helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
+                                                               const std::optional<std::string>& bundleID) const {
+    const bool ready = privilegedRemoval && privilegedRemoval->isReady && privilegedRemoval->isReady();
+    if (request.systemJunk) {
+        if (!ready)
+            return "Mac-wide caches, logs and leftovers need Sorvel's administrator helper. Turn it on in Settings › "
+                   "Scan & safety, then try again.";
+        return SystemJunk::refusal(request.url, request.expected, *request.systemJunk, privilegedRemoval->library,
+                                   privilegedRemoval->rootOwner, SystemJunk::exists);
+    }
+    if (policy.protectedBundleAccess) {
+        if (!ready)
+            return "This app was installed with administrator rights. Set up Sorvel's administrator helper in Apps, "
+                   "then try again.";
+        return ProtectedUninstall::refusal(request.url, request.expected, bundleID, privilegedRemoval->applications,
+                                           privilegedRemoval->rootOwner);
+    }
+    return std::nullopt;
+}
+
+// MARK: - Revalidation
+
+void CleanupCoordinator::startRevalidation(std::shared_ptr<Run> run) {
+    // 12.
+    run->checkedCount = static_cast<std::int64_t>(run->requests.size() - run->prepared.size());
+    run->checkedBytes = 0;
+    run->requestsByPath.clear();
+    for (const auto& [index, policy] : run->prepared) run->requestsByPath.emplace(run->requests[index].url.path, index);
+    run->nextChild = 0;
+    run->inFlight = 0;
+    // 13.
+    if (!cancellationRequested.get()) {
+        const std::size_t first = std::min(revalidationWindow, run->prepared.size());
+        for (std::size_t i = 0; i < first; ++i) startChild(run);
+    }
+    if (run->inFlight == 0) enterDeleting(run);
+}
+
+void CleanupCoordinator::startChild(std::shared_ptr<Run> run) {
+    const auto& [index, policy] = run->prepared[run->nextChild++];
+    ++run->inFlight;
+    auto item = std::make_shared<std::optional<ReviewedItem>>();
+    auto failure = std::make_shared<std::string>();
+    background(
+        [replacement = providers_.manifest, request = run->requests[index], policy = policy,
+         application = run->application, work = run->work, stop = run->children.get_token(), item, failure] {
+            try {
+                *item = replacement ? replacement(request, policy)
+                                    : reviewedManifest(request, policy, application, work.get(), stop);
+            } catch (...) {
+                *failure = describe(std::current_exception());
+            }
+        },
+        [this, run, path = run->requests[index].url.path, item, failure] {
+            childFinished(run, path, std::move(*item), *failure);
+        });
+}
+
+void CleanupCoordinator::childFinished(std::shared_ptr<Run> run, std::string path, std::optional<ReviewedItem> item,
+                                       std::string failure) {
+    --run->inFlight;
+    // 14a. A stop drops this and every later result and cancels the rest.
+    if (run->droppingResults || cancellationRequested.get()) {
+        if (!run->droppingResults) {
+            run->droppingResults = true;
+            run->children.request_stop();
+        }
+    } else if (auto found = run->requestsByPath.find(path); found != run->requestsByPath.end()) {
+        const CleanupRequest& request = run->requests[found->second];
+        // 14b.
+        if (item) run->reviewedItems.insert_or_assign(path, std::move(*item));
+        else run->record(request, CleanupStatus::blocked, "Not deleted: " + failure);
+        // 14c, d.
+        run->checkedCount += 1;
+        run->checkedBytes = saturatingAdd(run->checkedBytes, request.bytes);
+        report(CleanupProgress{CleanupProgress::Phase::checking, run->checkedCount,
+                               static_cast<std::int64_t>(run->requests.size()), run->checkedBytes, run->bytesTotal});
+        // 14e. Keep the window full.
+        if (run->nextChild < run->prepared.size()) startChild(run);
+    }
+    // 15. Every started child has ended.
+    if (run->inFlight == 0) enterDeleting(run);
+}
+
+// MARK: - Deleting
+
+void CleanupCoordinator::enterDeleting(std::shared_ptr<Run> run) {
+    // 16.
+    if (cancellationRequested.get()) return finish(run);
+    // 17. An uninstall deletes nothing unless every one of its items passed.
+    if (run->application) {
+        const bool passes = run->reviewedItems.count(run->application->path) != 0 && run->outcomes.empty();
+        if (!passes) {
+            for (const auto& request : run->requests) {
+                if (run->outcomes.count(request.url.path)) continue;
+                run->record(request, CleanupStatus::blocked,
+                            "Uninstall stopped before making changes because its selection could not be validated.");
+            }
+            return finish(run);
+        }
+    }
+    // 18.
+    run->itemPolicies.clear();
+    for (const auto& [index, policy] : run->prepared) run->itemPolicies.emplace(run->requests[index].url.path, policy);
+    run->deletedBytes = 0;
+    run->appRemovalUnconfirmed = false;
+    deleteNext(run, 0);
+}
+
+void CleanupCoordinator::deleteNext(std::shared_ptr<Run> run, std::size_t index) {
+    for (; index < run->requests.size(); ++index) {
+        // 19.
+        if (cancellationRequested.get()) return finish(run);
+        const CleanupRequest& request = run->requests[index];
+        // 20. Refused earlier, or its revalidation was dropped.
+        if (!run->reviewedItems.count(request.url.path) || !run->itemPolicies.count(request.url.path)) continue;
+        // 21.
+        report(CleanupProgress{CleanupProgress::Phase::deleting, static_cast<std::int64_t>(index),
+                               static_cast<std::int64_t>(run->requests.size()), run->deletedBytes, run->bytesTotal});
+        // 22.
+        if (run->appRemovalUnconfirmed) {
+            run->record(request, CleanupStatus::blocked, "App removal was not confirmed. Associated data was retained.");
+            continue;
+        }
+        // 23. The removal step continues the loop when it is done.
+        return removeItem(run, index);
+    }
+    finish(run);
+}
+
+void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index) {
+    const CleanupRequest& request = run->requests[index];
+    const ReviewedItem& item = run->reviewedItems.at(request.url.path);
+    const FilePolicy& policy = run->itemPolicies.at(request.url.path);
+    run->journal = request.retirement;
+    run->retiringWritten = false;
+
+    enum class Path { ordinary, application, system };
+    Path path = Path::ordinary;
+    try {
+        // 1. Running owners and tools, observed again right before this item.
+        const auto owners = observedOwners(run->identifiers);
+        run->slots = {};
+        preflight(request.url, owners, run->slots, request.projectRoot);
+        auto nested = run->nestedProjects.find(request.url.path);
+        if (nested != run->nestedProjects.end())
+            for (const auto& [url, project] : nested->second) preflight(url, owners, run->slots, project);
+
+        // 2. The move record, advanced to retiring before anything is touched.
+        if (request.retirement) {
+            run->journal = verifyMoveRecord(request, journalsDirectory_);
+            if (run->journal->phase == RelocationPhase::active) {
+                run->journal->phase = RelocationPhase::retiring;
+                Relocation::save(*run->journal, journalsDirectory_);
+                run->retiringWritten = true;
+            }
+        }
+
+        // 3. The removal path.
+        auto root = item.inventory().find("");
+        if (request.systemJunk) {
+            path = Path::system;
+            if (!privilegedRemoval || root == item.inventory().end() ||
+                root->second.owner != privilegedRemoval->rootOwner || !privilegedRemoval->isReady ||
+                !privilegedRemoval->removeSystem || !privilegedRemoval->isReady())
+                throw ReviewFailure("Sorvel's administrator helper isn't on. Nothing was deleted.");
+        } else if (policy.protectedBundleAccess) {
+            path = Path::application;
+            if (!privilegedRemoval || !run->applicationBundleID || root == item.inventory().end() ||
+                root->second.owner != privilegedRemoval->rootOwner || !privilegedRemoval->isReady ||
+                !privilegedRemoval->remove || !privilegedRemoval->isReady())
+                throw ReviewFailure("Sorvel's administrator helper isn't set up. Nothing was deleted.");
+        }
+    } catch (...) {
+        recordItemFailure(*run, index, std::current_exception(), true);
+        return deleteNext(run, index + 1);
+    }
+
+    auto error = std::make_shared<std::exception_ptr>();
+    auto helper = std::make_shared<std::optional<ProtectedUninstall::Result>>();
+    std::function<void()> removal;
+    switch (path) {
+        case Path::system:
+            removal = [removeSystem = privilegedRemoval->removeSystem, item, kind = *request.systemJunk, helper] {
+                *helper = removeSystem(item, kind);
+            };
+            break;
+        case Path::application:
+            removal = [remove = privilegedRemoval->remove, item, bundleID = *run->applicationBundleID, helper] {
+                *helper = remove(item, bundleID);
+            };
+            break;
+        case Path::ordinary:
+            removal = [replacement = providers_.remove, item, policy, work = run->work] {
+                if (replacement) replacement(item, policy);
+                else ReviewedDeletion::remove(item, policy, work.get());
+            };
+            break;
+    }
+    background(
+        [removal = std::move(removal), error] {
+            try {
+                removal();
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, run, index, error, helper] {
+            removalFinished(run, index, *error, *helper);
+            deleteNext(run, index + 1);
+        });
+}
+
+void CleanupCoordinator::removalFinished(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error,
+                                         std::optional<ProtectedUninstall::Result> helper) {
+    const CleanupRequest& request = run->requests[index];
+    const bool privileged = request.systemJunk || run->itemPolicies.at(request.url.path).protectedBundleAccess;
+    if (!privileged) {
+        if (error) return recordItemFailure(*run, index, error, false);
+        return recordSuccess(*run, index);
+    }
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ProtectedUninstall::OutcomeUnknown& unknown) {
+            run->record(request, CleanupStatus::unconfirmed, std::string("Deletion not confirmed: ") + unknown.what());
+            run->appRemovalUnconfirmed = !request.systemJunk;
+            return;
+        } catch (...) {
+            return recordItemFailure(*run, index, error, true);
+        }
+    }
+    using Status = ProtectedUninstall::Result::Status;
+    switch (helper ? helper->status : Status::failed) {
+        case Status::deleted:
+            return recordSuccess(*run, index);
+        case Status::failed:
+            run->record(request, helper && helper->removedContents ? CleanupStatus::unconfirmed : CleanupStatus::failed,
+                        "Not deleted or deletion incomplete: " + (helper ? helper->message : std::string()));
+            run->appRemovalUnconfirmed = !request.systemJunk;
+            return;
+        case Status::refused:
+            return recordItemFailure(*run, index, std::make_exception_ptr(ReviewFailure(helper->message)), true);
+        case Status::permissionDenied:
+            return recordItemFailure(
+                *run, index,
+                std::make_exception_ptr(ReviewFailure(
+                    request.systemJunk
+                        ? "macOS didn't allow the administrator helper to delete this item. Nothing was deleted."
+                        : "macOS didn't allow the administrator helper to delete this app. In System Settings → "
+                          "Privacy & Security → App Management, allow Sorvel, then try again.")),
+                false);
+    }
+}
+
+void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
+    const CleanupRequest& request = run.requests[index];
+    run.deletedBytes = saturatingAdd(run.deletedBytes, request.bytes);
+    run.record(request, CleanupStatus::deleted,
+               "Permanently deleted. This cannot be undone. Shared blocks and snapshots may still occupy space.",
+               request.bytes);
+    if (!run.journal) return;
+    if (request.url.path == run.journal->destination.path) {
+        run.journal->destinationRemoved = true;
+    } else {
+        run.journal->backupRemoved = true;
+        if (run.journal->phase == RelocationPhase::retiring) run.journal->phase = RelocationPhase::retired;
+    }
+    try {
+        Relocation::save(*run.journal, journalsDirectory_);
+    } catch (...) {
+        run.record(request, CleanupStatus::unconfirmed,
+                   "Permanently deleted, but the recovery record could not be saved. Inspect recovery records.",
+                   request.bytes);
+    }
+}
+
+void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exception_ptr error, bool duringCheck) {
+    const CleanupRequest& request = run.requests[index];
+    const ReviewedItem& item = run.reviewedItems.at(request.url.path);
+    // 1. Untouched: the item reads as the manifest's root (both absent counts as untouched too).
+    std::optional<FileIdentity> present;
+    try {
+        present = FileIdentity::read(item.url());
+    } catch (...) {
+    }
+    std::optional<FileIdentity> reviewed;
+    if (auto root = item.inventory().find(""); root != item.inventory().end()) reviewed = root->second;
+    const bool unchanged = present == reviewed;
+    // 2.
+    bool removedContents = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DeletionFailure& failure) {
+        removedContents = failure.removedContents();
+    } catch (...) {
+    }
+    // 3, 4.
+    CleanupStatus status;
+    if (cancellationRequested.get() && unchanged && !removedContents) status = CleanupStatus::cancelled;
+    else if (duringCheck) status = CleanupStatus::blocked;
+    else if (removedContents || !unchanged) status = CleanupStatus::unconfirmed;
+    else status = CleanupStatus::failed;
+    // 5, 6.
+    const std::string text = describe(error);
+    run.record(request, status, "Not deleted or deletion incomplete: " + text);
+    run.appRemovalUnconfirmed = run.application && run.application->path == request.url.path;
+    // 7. A move record this run advanced goes back, or says what may be gone.
+    if (run.journal && run.retiringWritten) {
+        run.journal->error = text;
+        run.journal->phase = removedContents || !unchanged ? RelocationPhase::retiring : RelocationPhase::active;
+        try {
+            Relocation::save(*run.journal, journalsDirectory_);
+        } catch (...) {
+            run.record(request, CleanupStatus::unconfirmed,
+                       "The recovery record could not be updated. Inspect the source backup and destination before "
+                       "continuing.");
+        }
+    }
+}
+
+}  // namespace sorvel

@@ -1,0 +1,40 @@
+#include "CleanupOutcome.h"
+
+#include <algorithm>
+
+namespace sorvel {
+
+std::string_view rawValue(CleanupStatus status) {
+    switch (status) {
+        case CleanupStatus::deleted: return "deleted";
+        case CleanupStatus::blocked: return "blocked";
+        case CleanupStatus::failed: return "failed";
+        case CleanupStatus::unconfirmed: return "unconfirmed";
+        case CleanupStatus::cancelled: return "cancelled";
+    }
+    return "blocked";
+}
+
+std::vector<std::string> CleanupOutcome::detailLines() const {
+    std::vector<std::string> lines;
+    lines.reserve(entries.size());
+    for (const auto& entry : entries) lines.push_back(entry.message + "\n" + entry.url.path);
+    return lines;
+}
+
+std::int64_t CleanupOutcome::deletedCount() const {
+    return std::count_if(entries.begin(), entries.end(),
+                         [](const CleanupEntryOutcome& entry) { return entry.status == CleanupStatus::deleted; });
+}
+
+std::int64_t CleanupOutcome::deletedBytes() const {
+    std::int64_t total = 0;
+    for (const auto& entry : entries) {
+        if (entry.status != CleanupStatus::deleted || entry.bytes <= 0) continue;
+        // Saturates: a sum past the range is no byte count anyone can free.
+        total = entry.bytes > INT64_MAX - total ? INT64_MAX : total + entry.bytes;
+    }
+    return total;
+}
+
+}  // namespace sorvel

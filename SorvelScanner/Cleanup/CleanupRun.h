@@ -1,0 +1,58 @@
+// The state of one cleanup run, shared by the coordinator's steps on the main thread.
+#pragma once
+
+#include "CleanupCoordinator.h"
+
+#include <map>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sorvel {
+
+struct CleanupCoordinator::Run {
+    // Inputs, settled by the clean entry.
+    std::vector<CleanupRequest> requests;
+    std::optional<FileURL> application;
+    std::int64_t bytesTotal = 0;
+    // Accepted path to the (request location, project root) pairs checked with it.
+    std::map<std::string, std::vector<std::pair<FileURL, FileURL>>> nestedProjects;
+    std::shared_ptr<CleanupWork> work;
+    Completion completion;
+
+    // Checking.
+    std::map<std::string, CleanupEntryOutcome> outcomes;
+    std::vector<ObservedOwnerApp> ownerApps;
+    ObservedOwnerApp::IdentifierCache identifiers;
+    SnapshotSlots slots;
+    std::optional<FilePolicy> basePolicy;
+    std::optional<std::string> applicationBundleID;
+    std::vector<std::pair<std::size_t, FilePolicy>> prepared;  // request index, its policy
+
+    // Revalidation.
+    std::map<std::string, std::size_t> requestsByPath;  // path to request index (first kept)
+    std::map<std::string, ReviewedItem> reviewedItems;
+    std::int64_t checkedCount = 0;
+    std::int64_t checkedBytes = 0;
+    std::size_t nextChild = 0;
+    std::size_t inFlight = 0;
+    bool droppingResults = false;
+    std::stop_source children;
+
+    // Deleting.
+    std::map<std::string, FilePolicy> itemPolicies;
+    std::int64_t deletedBytes = 0;
+    bool appRemovalUnconfirmed = false;
+    // The item being removed: its move record and whether this run moved it to retiring.
+    std::optional<RelocationJournal> journal;
+    bool retiringWritten = false;
+
+    bool finished = false;
+
+    void record(const CleanupRequest& request, CleanupStatus status, std::string message, std::int64_t bytes = 0) {
+        outcomes[request.url.path] = CleanupEntryOutcome{request.url, status, std::move(message), bytes};
+    }
+};
+
+}  // namespace sorvel

@@ -1,0 +1,97 @@
+// A cleanup engine over real folders in a temporary tree, driven by a queue the test drains.
+#pragma once
+
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sorvel::testing {
+
+class EngineHarness {
+public:
+    EngineHarness() {
+        tree.folder("home");
+        tree.folder("journals");
+    }
+
+    CleanupCoordinator& engine() {
+        if (!coordinator) make();
+        return *coordinator;
+    }
+
+    void make() {
+        CleanupCoordinator::Providers providers;
+        providers.runningApplications = [this] { return apps; };
+        providers.runningProcesses = [this] {
+            ++processSnapshots;
+            return processes;
+        };
+        providers.developerProcesses = [this] { return developer; };
+        providers.exclusions = [] { return std::vector<std::string>{}; };
+        providers.remove = remove;
+        providers.manifest = manifest;
+        providers.now = [this] { return clock; };
+        providers.watchInterval = std::chrono::milliseconds(0);
+        coordinator = std::make_unique<CleanupCoordinator>(
+            tree.url("home", true), tree.url("journals", true), tree.url("history", true), std::move(providers), lock,
+            executor, [this](std::string_view name) { events.push_back("post " + std::string(name)); });
+    }
+
+    // Runs the queue until `done` holds; background steps post their results meanwhile.
+    template <class Done>
+    void drainUntil(Done done) {
+        for (int spins = 0; !done() && spins < 200000; ++spins) {
+            if (executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+    CleanupOutcome clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application = std::nullopt) {
+        std::optional<CleanupOutcome> outcome;
+        engine().clean(std::move(requests), std::move(application), [&](const CleanupOutcome& result) {
+            events.push_back("completion");
+            outcome = result;
+        });
+        drainUntil([&] { return outcome.has_value(); });
+        return outcome.value_or(CleanupOutcome{});
+    }
+
+    CleanupRequest request(const std::string& relative, std::int64_t bytes = 0) {
+        const bool folder = std::filesystem::is_directory(tree / relative);
+        const FileURL url = tree.url(relative, folder);
+        CleanupRequest request{url, FileIdentity::read(url), "Explicitly selected in Explore."};
+        request.bytes = bytes;
+        return request;
+    }
+
+    ReviewTree tree;
+    QueuedExecutor executor;
+    OperationLock lock{[](std::string_view) {}};
+    std::vector<std::string> events;
+    std::vector<RunningApplication> apps;
+    RunningProcessSnapshot processes{{}, true};
+    int processSnapshots = 0;
+    DeveloperProcessSnapshot developer = DeveloperProcessSnapshot::testing({}, true);
+    std::function<void(const ReviewedItem&, const FilePolicy&)> remove;
+    std::function<ReviewedItem(const CleanupRequest&, const FilePolicy&)> manifest;
+    CleanupCoordinator::Clock::time_point clock = CleanupCoordinator::Clock::now();
+    std::unique_ptr<CleanupCoordinator> coordinator;
+};
+
+inline std::vector<std::string> describe(const CleanupOutcome& outcome, const std::string& base) {
+    std::vector<std::string> lines;
+    for (const auto& entry : outcome.entries) {
+        std::string path = entry.url.path.rfind(base, 0) == 0 ? entry.url.path.substr(base.size() + 1) : entry.url.path;
+        lines.push_back(path + " " + std::string(rawValue(entry.status)) + " " + std::to_string(entry.bytes) + ": " +
+                        entry.message);
+    }
+    return lines;
+}
+
+inline const std::string deletedText =
+    "Permanently deleted. This cannot be undone. Shared blocks and snapshots may still occupy space.";
+
+}  // namespace sorvel::testing

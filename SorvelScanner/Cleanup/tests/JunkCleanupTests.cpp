@@ -1,0 +1,206 @@
+#include "EngineHarness.h"
+
+#include "SorvelScanner/Junk/JunkCandidate.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace sorvel {
+namespace {
+
+using testing::EngineHarness;
+using testing::deletedText;
+using testing::describe;
+using Lines = std::vector<std::string>;
+
+const std::string notReady = "Selection changed or is not ready to clean. Scan again.";
+const std::string replaced = "Not deleted: this location was replaced after the scan. Scan again.";
+
+// A measured candidate for a real location of the harness tree, ready to clean as reviewed.
+JunkCandidate candidate(EngineHarness& h, const std::string& relative, std::int64_t bytes = 4) {
+    JunkCandidate c;
+    c.url = h.tree.url(relative, std::filesystem::is_directory(h.tree / relative));
+    c.identity = FileIdentity::read(c.url);
+    c.bytes = bytes;
+    c.owner = "Browser";
+    c.evidence = "Browser cache";
+    c.canReview = true;
+    return c;
+}
+
+JunkCandidate quitToClean(JunkCandidate c) {
+    c.canReview = false;
+    c.appsToQuit = {"org.example.browser"};
+    return c;
+}
+
+struct Result {
+    CleanupOutcome outcome;
+    bool lockTaken = false;
+};
+
+Result cleanJunk(EngineHarness& h, std::vector<JunkCandidate> candidates, bool quitAllowed,
+                 std::vector<CleanupRequest> including = {}) {
+    std::optional<CleanupOutcome> outcome;
+    bool lockTaken = false;
+    auto watch = h.engine().busy.observeChanges([&](bool busy) { lockTaken = lockTaken || busy; });
+    h.engine().cleanJunk(std::move(candidates), quitAllowed, std::move(including),
+                         [&](const CleanupOutcome& result) { outcome = result; });
+    h.drainUntil([&] { return outcome.has_value(); });
+    return {outcome.value_or(CleanupOutcome{}), lockTaken};
+}
+
+TEST(JunkCleanupTest, OneCandidateNotReadyRefusesTheWholeSelection) {
+    struct Case {
+        const char* name;
+        bool quitAllowed;
+        std::function<void(JunkCandidate&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"nothing measured", true, [](JunkCandidate& c) { c.bytes = 0; }},
+        {"storage details", true, [](JunkCandidate& c) { c.details = StorageDetails{}; }},
+        {"partly measured", true, [](JunkCandidate& c) { c.scanPartial = true; }},
+        {"blocked", true, [](JunkCandidate& c) { c.canReview = false; }},
+        {"quit to clean not allowed", false, [](JunkCandidate& c) { c = quitToClean(c); }},
+        {"tools to close", true, [](JunkCandidate& c) {
+             c = quitToClean(c);
+             c.toolsToClose = {"node"};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        h.tree.file("cache/a", "aaaa");
+        h.tree.file("cache/b", "bbbb");
+        h.tree.file("leftover", "cc");
+        JunkCandidate spoilt = candidate(h, "cache/b");
+        c.spoil(spoilt);
+        const auto result = cleanJunk(h, {candidate(h, "cache/a"), spoilt}, c.quitAllowed, {h.request("leftover", 2)});
+        EXPECT_EQ(describe(result.outcome, h.tree.path()),
+                  (Lines{"cache/a blocked 0: " + notReady, "cache/b blocked 0: " + notReady,
+                         "leftover blocked 0: " + notReady}));
+        EXPECT_FALSE(result.lockTaken);
+        EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
+        EXPECT_TRUE(h.tree.exists("cache/a") && h.tree.exists("cache/b") && h.tree.exists("leftover"));
+    }
+}
+
+TEST(JunkCleanupTest, RequestBytesLeaveOutSharedBytes) {
+    struct Case {
+        std::int64_t bytes, shared, expected;
+    };
+    for (const Case& c : {Case{100, 30, 70}, Case{100, -5, 100}, Case{10, 15, 0}}) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " shared " + std::to_string(c.shared));
+        EngineHarness h;
+        h.tree.file("cache/a", "aaaa");
+        JunkCandidate junk = candidate(h, "cache/a", c.bytes);
+        junk.sharedBytes = c.shared;
+        const auto result = cleanJunk(h, {junk}, false);
+        EXPECT_EQ(describe(result.outcome, h.tree.path()),
+                  (Lines{"cache/a deleted " + std::to_string(c.expected) + ": " + deletedText}));
+        EXPECT_FALSE(h.tree.exists("cache/a"));
+    }
+}
+
+TEST(JunkCleanupTest, QuitToCleanLocationIsReadAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(EngineHarness&, JunkCandidate&)> change;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"size and dates changed", [](EngineHarness& h, JunkCandidate&) { h.tree.file("cache/data", "grown contents"); },
+         true},
+        {"recorded as a file", [](EngineHarness&, JunkCandidate& c) { c.identity.mode = S_IFREG | 0644; }, false},
+        {"other device", [](EngineHarness&, JunkCandidate& c) { ++c.identity.device; }, false},
+        {"other inode", [](EngineHarness&, JunkCandidate& c) { ++c.identity.inode; }, false},
+        {"gone", [](EngineHarness& h, JunkCandidate&) { std::filesystem::remove_all(h.tree / "cache"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineHarness h;
+        h.tree.file("cache/data");
+        h.tree.file("first", "1");
+        JunkCandidate waiting = quitToClean(candidate(h, "cache"));
+        waiting.reviewedItem = ReviewedItem(waiting.url, waiting.evidence, "volume", {{"", waiting.identity}});
+        c.change(h, waiting);
+        // The engine captures a fresh manifest for the waiting location, against its fresh identity.
+        std::mutex capturing;
+        std::map<std::string, FileIdentity> captured;  // filled from the engine's worker threads
+        h.manifest = [&](const CleanupRequest& request, const FilePolicy& policy) {
+            {
+                std::lock_guard guard(capturing);
+                captured.emplace(request.url.path, request.expected);
+            }
+            return CleanupCoordinator::reviewedManifest(request, policy, std::nullopt, nullptr);
+        };
+        const FileIdentity now = std::filesystem::exists(h.tree / "cache") ? h.tree.identity("cache") : FileIdentity{};
+        const JunkCandidate first = candidate(h, "first", 1);
+        const auto result = cleanJunk(h, {waiting, first}, true);
+        if (c.accepted) {
+            EXPECT_EQ(describe(result.outcome, h.tree.path()),
+                      (Lines{"cache deleted 4: " + deletedText, "first deleted 1: " + deletedText}));
+            EXPECT_FALSE(h.tree.exists("cache"));
+            std::lock_guard guard(capturing);
+            EXPECT_EQ(captured, (std::map<std::string, FileIdentity>{
+                                    {h.tree / "cache", now}, {h.tree / "first", first.identity}}));
+        } else {
+            EXPECT_EQ(describe(result.outcome, h.tree.path()),
+                      (Lines{"first deleted 1: " + deletedText, "cache blocked 0: " + replaced}));
+        }
+        EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
+    }
+}
+
+TEST(JunkCleanupTest, RefusedEntriesFollowTheRunInANewOutcome) {
+    EngineHarness h;
+    h.tree.folder("gone");
+    h.tree.file("cache/a", "aaaa");
+    h.tree.file("leftover", "cc");
+    JunkCandidate stale = quitToClean(candidate(h, "gone"));
+    std::filesystem::remove(h.tree / "gone");
+
+    std::vector<std::optional<CleanupOutcome>> published;
+    auto watch = h.engine().lastOutcome.observeChanges(
+        [&](const std::optional<CleanupOutcome>& outcome) { published.push_back(outcome); });
+    const auto result = cleanJunk(h, {stale, candidate(h, "cache/a")}, true, {h.request("leftover", 2)});
+    EXPECT_EQ(describe(result.outcome, h.tree.path()),
+              (Lines{"leftover deleted 2: " + deletedText, "cache/a deleted 4: " + deletedText,
+                     "gone blocked 0: " + replaced}));
+    // The run (shallowest first) publishes its own outcome; the merged one replaces it under a new identifier.
+    ASSERT_GE(published.size(), 2u);
+    const auto& runOutcome = published[published.size() - 2];
+    ASSERT_TRUE(runOutcome.has_value());
+    EXPECT_EQ(runOutcome->entries.size(), 2u);
+    EXPECT_NE(runOutcome->id, result.outcome.id);
+    EXPECT_EQ(published.back(), result.outcome);
+    EXPECT_FALSE(h.lock.busy());
+}
+
+TEST(JunkCleanupTest, OnlyReplacedCandidatesAnswerWithoutTakingTheLock) {
+    EngineHarness h;
+    h.tree.folder("one");
+    h.tree.folder("two");
+    JunkCandidate first = quitToClean(candidate(h, "one"));
+    JunkCandidate second = quitToClean(candidate(h, "two"));
+    std::filesystem::remove(h.tree / "one");
+    std::filesystem::remove(h.tree / "two");
+    const auto result = cleanJunk(h, {first, second}, true);
+    EXPECT_EQ(describe(result.outcome, h.tree.path()),
+              (Lines{"one blocked 0: " + replaced, "two blocked 0: " + replaced}));
+    EXPECT_FALSE(result.lockTaken);
+    EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
+
+    const auto empty = cleanJunk(h, {}, false);
+    EXPECT_TRUE(empty.outcome.entries.empty());
+    EXPECT_FALSE(empty.lockTaken);
+    EXPECT_NE(empty.outcome.id, result.outcome.id);
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,73 @@
+#include "RunningApplication.h"
+
+#include "SorvelScanner/Policy/BundleInfo.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string_view>
+
+namespace sorvel {
+
+namespace {
+
+// The outermost ".app" folder on the executable's path, or nothing.
+std::optional<std::string> enclosingBundle(std::string_view executable) {
+    std::size_t start = 0;
+    while (start < executable.size()) {
+        std::size_t slash = executable.find('/', start + 1);
+        if (slash == std::string_view::npos) break;  // the executable's own name is no bundle
+        std::string_view component = executable.substr(start + 1, slash - start - 1);
+        if (component.size() > 4 && component.substr(component.size() - 4) == ".app")
+            return std::string(executable.substr(0, slash));
+        start = slash;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace RunningApplications {
+
+std::vector<RunningApplication> list() {
+    std::vector<RunningApplication> apps;
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+    if (!proc) return apps;
+    const uid_t user = getuid();
+    std::set<std::string> seen;
+    while (dirent* entry = readdir(proc.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        const std::string base = std::string("/proc/") + entry->d_name;
+        struct stat status {};
+        if (stat(base.c_str(), &status) != 0 || status.st_uid != user) continue;
+        char target[4096];
+        const ssize_t length = readlink((base + "/exe").c_str(), target, sizeof target - 1);
+        if (length <= 0) continue;
+        const auto bundle = enclosingBundle(std::string_view(target, static_cast<std::size_t>(length)));
+        if (!bundle || !seen.insert(*bundle).second) continue;
+
+        RunningApplication app;
+        app.processID = static_cast<std::int32_t>(pid);
+        app.bundleURL = FileURL(*bundle, true);
+        try {
+            const auto info = BundleInfo::read(*app.bundleURL);
+            if (const std::string* identifier = BundleInfo::identifier(info)) app.bundleIdentifier = *identifier;
+        } catch (...) {
+            // An unreadable Info.plist leaves the app without an identifier.
+        }
+        std::string name = app.bundleURL->lastPathComponent();
+        app.localizedName = name.substr(0, name.size() - 4);
+        apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+}  // namespace RunningApplications
+
+}  // namespace sorvel

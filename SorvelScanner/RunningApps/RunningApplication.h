@@ -1,0 +1,34 @@
+// One running application as the desktop reports it: process, names and bundle, and how it presents itself.
+#pragma once
+
+#include "platform/FileURL.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvel {
+
+struct RunningApplication {
+    // regular: a windowed app; accessory: a status or menu-bar app; prohibited: background only.
+    enum class ActivationPolicy { regular, accessory, prohibited };
+
+    std::int32_t processID = 0;
+    std::optional<std::string> localizedName;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<FileURL> bundleURL;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+
+    bool operator==(const RunningApplication&) const = default;
+};
+
+namespace RunningApplications {
+
+// The current user's processes that run from inside an application bundle (".app"), one per bundle, in
+// process order. Never fails; unreadable processes are left out.
+std::vector<RunningApplication> list();
+
+}  // namespace RunningApplications
+
+}  // namespace sorvel

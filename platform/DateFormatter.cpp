@@ -1,0 +1,95 @@
+#include "platform/DateFormatter.h"
+
+#include "platform/UserLocale.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace sorvel {
+
+namespace {
+
+icu::DateFormat::EStyle icuStyle(DateFormatter::DateStyle style) {
+    return style == DateFormatter::DateStyle::abbreviated ? icu::DateFormat::kMedium : icu::DateFormat::kNone;
+}
+
+icu::DateFormat::EStyle icuStyle(DateFormatter::TimeStyle style) {
+    return style == DateFormatter::TimeStyle::shortened ? icu::DateFormat::kShort : icu::DateFormat::kNone;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+struct DateFormatter::Impl {
+    std::string localeName;
+    // icu::DateFormat::format writes into its calendar: one caller at a time.
+    std::mutex mutex;
+    std::unique_ptr<icu::DateFormat> format;
+};
+
+DateFormatter::DateFormatter(DateStyle date, TimeStyle time) : DateFormatter(date, time, timeLocaleName()) {}
+
+DateFormatter::DateFormatter(DateStyle date, TimeStyle time, std::string_view localeName,
+                             std::optional<std::string> timeZone)
+    : impl_(std::make_shared<Impl>()) {
+    impl_->localeName = UserLocale::icuLocaleName(localeName);
+    const icu::Locale locale(impl_->localeName.c_str());
+    impl_->format.reset(icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), locale));
+    if (impl_->format && timeZone)
+        impl_->format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*timeZone)));
+}
+
+std::string DateFormatter::string(std::chrono::system_clock::time_point date) const {
+    if (!impl_->format) return {};
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    icu::UnicodeString text;
+    std::lock_guard lock(impl_->mutex);
+    impl_->format->format(static_cast<UDate>(milliseconds), text);
+    return utf8(text);
+}
+
+namespace {
+
+std::vector<std::string> monthNames(const std::string& localeName, icu::DateFormatSymbols::DtContextType context,
+                                    icu::DateFormatSymbols::DtWidthType width) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(icu::Locale(localeName.c_str()), status);
+    std::vector<std::string> names;
+    if (U_FAILURE(status)) return names;
+    int32_t count = 0;
+    const icu::UnicodeString* months = symbols.getMonths(count, context, width);
+    for (int32_t i = 0; i < count && i < 12; ++i) names.push_back(utf8(months[i]));
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> DateFormatter::monthSymbols() const {
+    return monthNames(impl_->localeName, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+}
+
+std::vector<std::string> DateFormatter::veryShortMonthSymbols() const {
+    return monthNames(impl_->localeName, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+}
+
+const std::string& DateFormatter::localeName() const { return impl_->localeName; }
+
+std::string DateFormatter::timeLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return UserLocale::icuLocaleName(value);
+    }
+    return UserLocale::icuLocaleName("");
+}
+
+}  // namespace sorvel

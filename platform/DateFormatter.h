@@ -1,0 +1,43 @@
+// Dates as text in the user's locale: the abbreviated date ("Mar 5, 2025"), optionally with the
+// shortened time, and the locale's month names.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvel {
+
+class DateFormatter {
+public:
+    enum class DateStyle { none, abbreviated };
+    enum class TimeStyle { none, shortened };
+
+    // In the user's locale (timeLocaleName()) and the process's time zone.
+    DateFormatter(DateStyle date, TimeStyle time);
+    // In a fixed locale, named the POSIX or the ICU way, and a time zone ("UTC", "Europe/Berlin");
+    // none is the process's time zone.
+    DateFormatter(DateStyle date, TimeStyle time, std::string_view localeName,
+                  std::optional<std::string> timeZone = std::nullopt);
+
+    // Safe to call from several threads.
+    std::string string(std::chrono::system_clock::time_point date) const;
+
+    // January first: full names ("March") and the very short stand-alone symbols ("M").
+    std::vector<std::string> monthSymbols() const;
+    std::vector<std::string> veryShortMonthSymbols() const;
+
+    const std::string& localeName() const;
+
+    // The locale dates are shown in: the first set of LC_ALL, LC_TIME and LANG.
+    static std::string timeLocaleName();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,62 @@
+#include "platform/DateFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace sorvel;
+using namespace std::chrono;
+
+namespace {
+
+// 2025-03-05 16:07:00 UTC.
+const system_clock::time_point fifthOfMarch = system_clock::time_point(seconds(1741190820));
+
+TEST(DateFormatter, AbbreviatedDateWithAndWithoutTime) {
+    struct Case {
+        DateFormatter::DateStyle date;
+        DateFormatter::TimeStyle time;
+        const char* locale;
+        const char* zone;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::none, "en_US.UTF-8", "UTC", "Mar 5, 2025"},
+        {DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::none, "de_DE", "UTC", "05.03.2025"},
+        // Late in the day in Tokyo it is already the 6th.
+        {DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::none, "en_US", "Asia/Tokyo", "Mar 6, 2025"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateFormatter(c.date, c.time, c.locale, std::string(c.zone)).string(fifthOfMarch), c.expected)
+            << c.locale << " " << c.zone;
+
+    const std::string withTime =
+        DateFormatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened, "en_US", "UTC")
+            .string(fifthOfMarch);
+    EXPECT_NE(withTime.find("Mar 5, 2025"), std::string::npos) << withTime;
+    EXPECT_NE(withTime.find("4:07"), std::string::npos) << withTime;
+}
+
+TEST(DateFormatter, MonthSymbolsFollowTheLocale) {
+    const DateFormatter english(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::none, "en_US");
+    ASSERT_EQ(english.monthSymbols().size(), 12u);
+    EXPECT_EQ(english.monthSymbols()[2], "March");
+    EXPECT_EQ(english.veryShortMonthSymbols().size(), 12u);
+    EXPECT_EQ(english.veryShortMonthSymbols()[0], "J");
+    const DateFormatter german(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::none, "de_DE");
+    EXPECT_EQ(german.monthSymbols()[2], "März");
+}
+
+TEST(DateFormatter, TimeLocaleNameReadsTheTimeVariables) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedAll = saved ? saved : "";
+    unsetenv("LC_ALL");
+    setenv("LC_TIME", "fr_FR.UTF-8", 1);
+    EXPECT_EQ(DateFormatter::timeLocaleName(), "fr_FR");
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(DateFormatter::timeLocaleName(), "en_US");
+    unsetenv("LC_TIME");
+    if (saved) setenv("LC_ALL", savedAll.c_str(), 1); else unsetenv("LC_ALL");
+}
+
+}  // namespace
