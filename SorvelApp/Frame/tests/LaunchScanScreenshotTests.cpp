@@ -52,7 +52,9 @@ TEST(LaunchScanScreenshot, FolderNamedAtLaunchIsScannedAndDrawn) {
     test::processEvents();
 
     const QString folder = test::screenshotFolder(QStringLiteral("."));
-    if (!folder.isEmpty()) EXPECT_TRUE(test::render(window, 2.0).save(folder + QStringLiteral("/launch-usr-share.png")));
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(test::render(window, 2.0).save(folder + QStringLiteral("/launch-usr-share.png")));
+    }
 }
 
 }  // namespace

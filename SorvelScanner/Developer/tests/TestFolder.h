@@ -16,7 +16,7 @@ namespace sorvel::testing {
 class TestFolder {
 public:
     TestFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-developer-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         // The real path: the code under test walks it without following links.
         path_ = std::filesystem::canonical(pattern).string();

@@ -1,7 +1,7 @@
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
-#include "TestFolder.h"
+#include "SorvelScanner/Developer/tests/TestFolder.h"
 #include "model/FileIdentity.h"
 
 #include <gtest/gtest.h>
