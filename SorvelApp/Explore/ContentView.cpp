@@ -24,7 +24,10 @@
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Animation.h"
+#include "SorvelApp/Toolkit/ClipShape.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/Text.h"
@@ -49,6 +52,7 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -132,7 +136,12 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, QWi
     for (QWidget* page : {scanningView_, emptyState_, treemap_, static_cast<QWidget*>(outline_), largeFiles_, ageMap_})
         content_->addWidget(page);
     content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    Box* contentArea = VStack(Qt::AlignLeft, 0, {content_});
+    // The clip sits on a holder so the content itself can fade when it changes.
+    auto* clipHost = new Box(Box::Axis::vertical, Qt::AlignLeft, 0);
+    clipHost->add(content_);
+    clipHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    clipShape(clipHost, Shape::rounded(12));
+    Box* contentArea = VStack(Qt::AlignLeft, 0, {clipHost});
     contentArea->padding(Edges{0, 17, 12, 17});
     contentArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
@@ -542,6 +551,19 @@ void ContentView::refreshModeIcons() {
 void ContentView::refreshContent() {
     const ScanSession& session = session_.session();
     const std::string& q = query();
+    const std::string key = contentKey();
+    if (key != shownContentKey_) {
+        const bool animated = !shownContentKey_.empty() && !ReducedMotion::isOn(defaults_);
+        shownContentKey_ = key;
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
+        if (fade == nullptr) {
+            fade = new QGraphicsOpacityEffect(content_);
+            fade->setOpacity(1);
+            content_->setGraphicsEffect(fade);
+        }
+        if (animated) animateProperty(fade, "opacity", 0.0, 1.0, Animation::easeInOut(0.22), false);
+        else fade->setOpacity(1);
+    }
     const auto shown = ExploreScreenRules::content(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, q);
     switch (shown) {
     case ExploreScreenRules::Content::scanning: {

@@ -133,6 +133,8 @@ private:
     std::optional<NodeID> getInfoNodeID_;
     std::optional<FileURL> previewURL_;
     bool shown_ = false;
+    // The content last shown; a change fades the new content in.
+    std::string shownContentKey_;
 
     FolderHeaderView* folderHeader_ = nullptr;
     Box* headerArea_ = nullptr;

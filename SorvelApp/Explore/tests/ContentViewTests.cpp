@@ -2,6 +2,7 @@
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStackedWidget>
 #include <QtTest/QTest>
@@ -14,6 +15,9 @@
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
 #include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
+#include "SorvelApp/Toolkit/Animation.h"
+#include "SorvelApp/Toolkit/ClipShape.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
@@ -171,6 +175,32 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
 }
 
 // Every mode of a real scanned tree, light and dark, for people to look at.
+// The content is clipped to a rounded rectangle, and a change of content fades in unless motion is reduced.
+TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced);
+        defaults.set(std::string(ReducedMotion::defaultsKey), PropertyListValue(reduced));
+        ContentView view(*object, defaults);
+        view.resize(1300, 800);
+        view.show();
+        test::processEvents();
+        auto* content = view.findChild<QStackedWidget*>();
+        ASSERT_NE(content, nullptr);
+        EXPECT_NE(qobject_cast<ClipShapeEffect*>(content->parentWidget()->graphicsEffect()), nullptr);
+        test::waitUntil([&] { return runningAnimationCount(&view) == 0; });
+
+        view.setExploreMode(ExploreMode::list);
+        EXPECT_EQ(runningAnimationCount(content) > 0, !reduced);
+        EXPECT_TRUE(test::waitUntil([&] { return runningAnimationCount(content) == 0; }));
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+        ASSERT_NE(fade, nullptr);
+        EXPECT_DOUBLE_EQ(fade->opacity(), 1.0);
+    }
+}
+
 TEST_F(ExploreScreen, Screenshots) {
     const QString folder = test::screenshotFolder(QStringLiteral("explore"));
     if (folder.isEmpty()) GTEST_SKIP() << "SORVEL_SOURCE_DIR is not set";
