@@ -1,5 +1,6 @@
 // The permanent-delete confirmations as the user sees them: texts, the items listed, the buttons, and that only
 // a confirmed deletion runs its action, once, with one sheet per window.
+#include "SorvelApp/DesignSystem/tests/SheetHostTest.h"
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/Toolkit/Sheets.h"
@@ -87,22 +88,10 @@ TEST(PermanentDeleteConfirmation, SeveralItemsAreCountedInPlainDigits) {
     EXPECT_EQ(Confirmation::batch({}, 0, {}, std::nullopt, QStringLiteral("Delete Permanently")), std::nullopt);
 }
 
-class PermanentDeleteSheet : public ::testing::Test {
+class PermanentDeleteSheet : public test::SheetHostTest {
 protected:
-    void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window.get(); }, 2000));
-    }
-    void TearDown() override {
-        if (SheetWindow* sheet = Sheets::attachedSheet(window.get())) Sheets::end(sheet, 0);
-        window.reset();
-    }
     SorvelDialog* dialog() const { return SorvelDialog::activeDialog(window.get()); }
 
-    std::unique_ptr<QWidget> window;
 };
 
 TEST_F(PermanentDeleteSheet, OnlyAConfirmedDeletionRuns) {

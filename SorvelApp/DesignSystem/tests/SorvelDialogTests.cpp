@@ -1,3 +1,4 @@
+#include "SorvelApp/DesignSystem/tests/SheetHostTest.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
@@ -214,25 +215,13 @@ TEST(SorvelDialogContent, RowsAreMadeAsTheyScrollIntoView) {
     EXPECT_GT(rowCount(), initial);
 }
 
-class PresentSheetTest : public ::testing::Test {
+class PresentSheetTest : public test::SheetHostTest {
 protected:
-    void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(900, 700);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window.get(); }, 2000));
-    }
-    void TearDown() override {
-        if (SheetWindow* sheet = Sheets::attachedSheet(window.get())) Sheets::end(sheet, 0);
-        window.reset();
-    }
     static void present(std::function<void()> onConfirm, Intent intent = Intent::neutral) {
         SorvelDialog::presentSheet(QStringLiteral("Empty the Trash?"), std::nullopt, QStringLiteral("All items are removed."), {},
                                    QStringLiteral("Empty"), intent, std::move(onConfirm));
     }
 
-    std::unique_ptr<QWidget> window;
 };
 
 TEST_F(PresentSheetTest, OneDialogPerWindow) {
