@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -391,6 +392,8 @@ TEST_F(DuplicateFinderTest, KeepingOrder) {
     folder.write("Trash/.local/share/Trash/files/a.txt", "x");
     folder.write("z/Downloads/a copy.txt", "x");
     folder.write("longer-folder-name/a.txt", "x");
+    // Birth times come from the kernel's coarse clock: files made within one tick share one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     folder.write("short/a.txt", "x");
     folder.write("docs/b.txt", "x");
     folder.write("docs/a.txt", "x");
