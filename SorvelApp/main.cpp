@@ -5,6 +5,10 @@
 
 #include "SorvelApp/Frame/HeadlessRenderMode.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
+#include "SorvelApp/Onboarding/SorvelFullDiskAccess.h"
+#include "SorvelApp/Onboarding/SorvelFullDiskAccessNotice.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "platform/UserDefaults.h"
 
 int main(int argc, char** argv) {
     bool scanReport = false;
@@ -15,6 +19,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Sorvel");
     QApplication::setDesktopFileName("local.sorvel.app");
     sorvel::SorvelMainApp sorvelApp(sorvel::SorvelMainApp::standardServices(argc, argv));
+    // Home's notice follows the one Full Disk Access store and the standard defaults.
+    sorvelApp.hooks().makeFullDiskAccessNotice = [] {
+        return new sorvel::SorvelFullDiskAccessNotice(sorvel::SorvelFullDiskAccess::shared(),
+                                                      sorvel::UserDefaults::standard(), sorvel::SorvelTelemetry::shared());
+    };
     sorvelApp.run();
     QApplication::exec();
     return 0;

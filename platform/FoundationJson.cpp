@@ -84,7 +84,12 @@ void appendValue(std::string& out, const Json& value, int depth) {
     }
 }
 
-std::string typeName(const Json& value) {
+}  // namespace
+
+namespace {
+
+template <class AnyJson>
+std::string typeName(const AnyJson& value) {
     if (value.is_number()) return "a number";
     if (value.is_string()) return "a string";
     if (value.is_array()) return "an array";
@@ -93,7 +98,10 @@ std::string typeName(const Json& value) {
     return "null";
 }
 
-[[noreturn]] void mismatch(const Json& value, const std::string& path, std::string_view expected) {
+}  // namespace
+
+template <class AnyJson>
+[[noreturn]] void mismatch(const AnyJson& value, const std::string& path, std::string_view expected) {
     if (value.is_null())
         throw DecodingError(DecodingError::Kind::valueNotFound, path,
                             "Expected " + std::string(expected) + " value but found null instead.");
@@ -101,12 +109,11 @@ std::string typeName(const Json& value) {
                         "Expected to decode " + std::string(expected) + " but found " + typeName(value) + " instead.");
 }
 
-[[noreturn]] void doesNotFit(const Json& value, const std::string& path, std::string_view type) {
+template <class AnyJson>
+[[noreturn]] void doesNotFit(const AnyJson& value, const std::string& path, std::string_view type) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, path,
                         "Parsed JSON number <" + value.dump() + "> does not fit in " + std::string(type) + ".");
 }
-
-}  // namespace
 
 std::string formatDouble(double value) {
     if (!std::isfinite(value)) throw EncodingError("Unable to encode Double." + std::string(std::isnan(value) ? "nan" : "infinity") + " directly in JSON.");
@@ -202,17 +209,20 @@ std::string elementPath(const std::string& path, std::size_t index) {
     return path + "[" + std::to_string(index) + "]";
 }
 
-const Json& requireObject(const Json& value, const std::string& path) {
+template <class AnyJson>
+const AnyJson& requireObject(const AnyJson& value, const std::string& path) {
     if (!value.is_object()) mismatch(value, path, "a dictionary");
     return value;
 }
 
-const Json& requireArray(const Json& value, const std::string& path) {
+template <class AnyJson>
+const AnyJson& requireArray(const AnyJson& value, const std::string& path) {
     if (!value.is_array()) mismatch(value, path, "an array");
     return value;
 }
 
-const Json& member(const Json& object, std::string_view key, const std::string& path) {
+template <class AnyJson>
+const AnyJson& member(const AnyJson& object, std::string_view key, const std::string& path) {
     requireObject(object, path);
     auto found = object.find(key);
     if (found == object.end())
@@ -221,58 +231,64 @@ const Json& member(const Json& object, std::string_view key, const std::string& 
     return *found;
 }
 
-std::string decodeString(const Json& value, const std::string& path) {
+template <class AnyJson>
+std::string decodeString(const AnyJson& value, const std::string& path) {
     if (!value.is_string()) mismatch(value, path, "a string");
-    return value.get<std::string>();
+    return value.template get<std::string>();
 }
 
-bool decodeBool(const Json& value, const std::string& path) {
+template <class AnyJson>
+bool decodeBool(const AnyJson& value, const std::string& path) {
     if (!value.is_boolean()) mismatch(value, path, "a boolean");
-    return value.get<bool>();
+    return value.template get<bool>();
 }
 
-std::int64_t decodeInt64(const Json& value, const std::string& path) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+template <class AnyJson>
+std::int64_t decodeInt64(const AnyJson& value, const std::string& path) {
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.template get<std::int64_t>();
     if (value.is_number_unsigned()) {
-        const auto v = value.get<std::uint64_t>();
+        const auto v = value.template get<std::uint64_t>();
         if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) doesNotFit(value, path, "Int64");
         return static_cast<std::int64_t>(v);
     }
     if (value.is_number_float()) {
-        const double d = value.get<double>();
+        const double d = value.template get<double>();
         if (std::trunc(d) != d || !(d >= -0x1.0p63 && d < 0x1.0p63)) doesNotFit(value, path, "Int64");
         return static_cast<std::int64_t>(d);
     }
     mismatch(value, path, "an Int64");
 }
 
-std::uint64_t decodeUInt64(const Json& value, const std::string& path) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+template <class AnyJson>
+std::uint64_t decodeUInt64(const AnyJson& value, const std::string& path) {
+    if (value.is_number_unsigned()) return value.template get<std::uint64_t>();
     if (value.is_number_integer()) {
-        const auto v = value.get<std::int64_t>();
+        const auto v = value.template get<std::int64_t>();
         if (v < 0) doesNotFit(value, path, "UInt64");
         return static_cast<std::uint64_t>(v);
     }
     if (value.is_number_float()) {
-        const double d = value.get<double>();
+        const double d = value.template get<double>();
         if (std::trunc(d) != d || !(d >= 0 && d < 0x1.0p64)) doesNotFit(value, path, "UInt64");
         return static_cast<std::uint64_t>(d);
     }
     mismatch(value, path, "a UInt64");
 }
 
-double decodeDouble(const Json& value, const std::string& path) {
+template <class AnyJson>
+double decodeDouble(const AnyJson& value, const std::string& path) {
     if (value.is_number_float()) {
-        const double d = value.get<double>();
+        const double d = value.template get<double>();
         if (!std::isfinite(d)) doesNotFit(value, path, "Double");
         return d;
     }
-    if (value.is_number_unsigned()) return static_cast<double>(value.get<std::uint64_t>());
-    if (value.is_number_integer()) return static_cast<double>(value.get<std::int64_t>());
+    if (value.is_number_unsigned()) return static_cast<double>(value.template get<std::uint64_t>());
+    if (value.is_number_integer()) return static_cast<double>(value.template get<std::int64_t>());
     mismatch(value, path, "a Double");
 }
 
-TimePoint decodeDate(const Json& value, const std::string& path) {
+template <class AnyJson>
+TimePoint decodeDate(const AnyJson& value, const std::string& path) {
     const double seconds = decodeDouble(value, path);
     // Beyond what a nanosecond clock holds (about the years 1678 to 2262).
     const double unixSeconds = seconds + static_cast<double>(referenceDateOffset);
@@ -281,7 +297,8 @@ TimePoint decodeDate(const Json& value, const std::string& path) {
     return fromReferenceDate(seconds);
 }
 
-Uuid decodeUuid(const Json& value, const std::string& path) {
+template <class AnyJson>
+Uuid decodeUuid(const AnyJson& value, const std::string& path) {
     const std::string text = decodeString(value, path);
     auto uuid = Uuid::parse(text);
     if (!uuid)
@@ -289,5 +306,23 @@ Uuid decodeUuid(const Json& value, const std::string& path) {
                             "Attempted to decode UUID from invalid UUID string.");
     return *uuid;
 }
+
+#define SORVEL_FOUNDATION_JSON_READERS(AnyJson)                                                                    \
+    template const AnyJson& member(const AnyJson&, std::string_view, const std::string&);                         \
+    template const AnyJson& requireObject(const AnyJson&, const std::string&);                                    \
+    template const AnyJson& requireArray(const AnyJson&, const std::string&);                                     \
+    template std::string decodeString(const AnyJson&, const std::string&);                                        \
+    template bool decodeBool(const AnyJson&, const std::string&);                                                 \
+    template std::int64_t decodeInt64(const AnyJson&, const std::string&);                                        \
+    template std::uint64_t decodeUInt64(const AnyJson&, const std::string&);                                      \
+    template double decodeDouble(const AnyJson&, const std::string&);                                             \
+    template TimePoint decodeDate(const AnyJson&, const std::string&);                                            \
+    template Uuid decodeUuid(const AnyJson&, const std::string&);                                                 \
+    template void mismatch(const AnyJson&, const std::string&, std::string_view);                                 \
+    template void doesNotFit(const AnyJson&, const std::string&, std::string_view);
+
+SORVEL_FOUNDATION_JSON_READERS(Json)
+SORVEL_FOUNDATION_JSON_READERS(nlohmann::json)
+#undef SORVEL_FOUNDATION_JSON_READERS
 
 }  // namespace sorvel::FoundationJson

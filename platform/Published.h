@@ -8,32 +8,9 @@
 #include <memory>
 #include <utility>
 
+#include "platform/Subscription.h"
+
 namespace sorvel {
-
-// Ends an observation when destroyed; observations outlive neither their subscription nor the value.
-class Subscription {
-public:
-    Subscription() = default;
-    explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
-    Subscription& operator=(Subscription&& other) noexcept {
-        if (this != &other) {
-            reset();
-            cancel_ = std::exchange(other.cancel_, nullptr);
-        }
-        return *this;
-    }
-    Subscription(const Subscription&) = delete;
-    Subscription& operator=(const Subscription&) = delete;
-    ~Subscription() { reset(); }
-
-    void reset() {
-        if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
-    }
-
-private:
-    std::function<void()> cancel_;
-};
 
 template <typename T>
 class Published {

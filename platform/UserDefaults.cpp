@@ -16,7 +16,7 @@
 
 namespace sorvel {
 
-struct UserDefaults::Subscription::Registry {
+struct UserDefaults::Registry {
     std::mutex mutex;
     std::uint64_t nextToken = 1;
     std::map<std::uint64_t, std::shared_ptr<Observer>> observers;
@@ -91,38 +91,9 @@ bool textMeansTrue(std::string_view text) {
 
 }  // namespace
 
-UserDefaults::Subscription::Subscription(std::weak_ptr<Registry> registry, std::uint64_t token)
-    : registry_(std::move(registry)), token_(token) {}
-
-UserDefaults::Subscription::Subscription(Subscription&& other) noexcept
-    : registry_(std::move(other.registry_)), token_(other.token_) {
-    other.token_ = 0;
-}
-
-UserDefaults::Subscription& UserDefaults::Subscription::operator=(Subscription&& other) noexcept {
-    if (this != &other) {
-        cancel();
-        registry_ = std::move(other.registry_);
-        token_ = other.token_;
-        other.token_ = 0;
-    }
-    return *this;
-}
-
-UserDefaults::Subscription::~Subscription() { cancel(); }
-
-void UserDefaults::Subscription::cancel() {
-    if (auto registry = registry_.lock()) {
-        std::lock_guard lock(registry->mutex);
-        registry->observers.erase(token_);
-    }
-    registry_.reset();
-    token_ = 0;
-}
-
 UserDefaults::UserDefaults(std::string domain, FileURL preferencesFolder)
     : domain_(std::move(domain)), folder_(std::move(preferencesFolder)),
-      observers_(std::make_shared<Subscription::Registry>()) {
+      observers_(std::make_shared<Registry>()) {
     if (!isValidDomainName(domain_)) throw SorvelError("The preferences domain name is not valid.");
     folder_.isDirectory = true;
 }
@@ -338,7 +309,12 @@ UserDefaults::Subscription UserDefaults::observe(Observer observer) {
     std::lock_guard lock(observers_->mutex);
     std::uint64_t token = observers_->nextToken++;
     observers_->observers.emplace(token, std::make_shared<Observer>(std::move(observer)));
-    return Subscription(observers_, token);
+    return Subscription([registry = std::weak_ptr(observers_), token] {
+        if (auto live = registry.lock()) {
+            std::lock_guard lock(live->mutex);
+            live->observers.erase(token);
+        }
+    });
 }
 
 void UserDefaults::notify(const std::vector<std::string>& keys) {

@@ -4,6 +4,7 @@
 
 #include "FileURL.h"
 #include "PropertyListValue.h"
+#include "Subscription.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,23 +25,7 @@ public:
     static constexpr std::string_view standardDomainName = "local.sorvel.app";
 
     // Ends one observation when destroyed (or on cancel()); safe to outlive the store.
-    class Subscription {
-    public:
-        Subscription() = default;
-        Subscription(Subscription&&) noexcept;
-        Subscription& operator=(Subscription&&) noexcept;
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
-        ~Subscription();
-        void cancel();
-
-    private:
-        friend class UserDefaults;
-        struct Registry;
-        Subscription(std::weak_ptr<Registry> registry, std::uint64_t token);
-        std::weak_ptr<Registry> registry_;
-        std::uint64_t token_ = 0;
-    };
+    using Subscription = sorvel::Subscription;
 
     // The domain's values live in <preferencesFolder>/<domain>.plist. A domain name that is empty,
     // "." or "..", or holds "/" or a NUL, throws SorvelError.
@@ -119,7 +104,8 @@ private:
     Dictionary registered_;
     mutable std::optional<FileSignature> loadedSignature_;
     bool unsaved_ = false;
-    std::shared_ptr<Subscription::Registry> observers_;
+    struct Registry;
+    std::shared_ptr<Registry> observers_;
 };
 
 }  // namespace sorvel

@@ -1,5 +1,6 @@
 #include "SorvelApp/Explore/ContentView.h"
 
+#include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCard.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
@@ -8,7 +9,6 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
-#include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Explore/EmptyStateView.h"
 #include "SorvelApp/Explore/ExploreBackground.h"
@@ -21,6 +21,7 @@
 #include "SorvelApp/Explore/ModificationAgeView.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
+#include "SorvelApp/Onboarding/SorvelFullDiskAccess.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
@@ -33,7 +34,6 @@
 #include "SorvelApp/Toolkit/Text.h"
 #include "SorvelApp/Treemap/TreemapView.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "model/FullDiskAccessProbe.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
@@ -47,7 +47,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
@@ -80,8 +79,12 @@ QWidget* labelledPicker(const QString& label, QComboBox* picker, int width) {
 
 }  // namespace
 
-ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, QWidget* parent)
-    : SectionScreen(parent), session_(session), defaults_(defaults) {
+ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, SorvelFullDiskAccess* access,
+                         QWidget* parent)
+    : SectionScreen(parent),
+      session_(session),
+      defaults_(defaults),
+      access_(access != nullptr ? *access : SorvelFullDiskAccess::shared()) {
     setAccessibleName(QStringLiteral("Files"));
     ScanSession& model = session_.session();
     NameFilterRunner::Scheduling scheduling{
@@ -214,28 +217,16 @@ ContentView::~ContentView() {
 }
 
 Box* ContentView::buildModeRow() {
-    auto* picker = new QWidget;
-    auto* group = new QButtonGroup(picker);
-    group->setExclusive(true);
-    auto* row = new QHBoxLayout(picker);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (ExploreMode mode : ExploreModes::allCases) {
-        auto* button = new QToolButton;
-        button->setText(qs(ExploreModes::pickerTitle(mode)).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        button->setCheckable(true);
-        button->setChecked(mode == exploreMode_);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setAccessibleName(qs(ExploreModes::pickerTitle(mode)));
-        group->addButton(button);
-        row->addWidget(button);
-        modeButtons_.push_back(button);
-        connect(button, &QAbstractButton::clicked, this, [this, mode] { setExploreMode(mode); });
-    }
-    picker->setAccessibleName(QStringLiteral("Explore view"));
+    std::vector<SegmentedPicker::Segment> segments;
+    for (ExploreMode mode : ExploreModes::allCases)
+        segments.push_back({qs(ExploreModes::pickerTitle(mode)), std::string(ExploreModes::symbol(mode))});
+    auto* picker = new SegmentedPicker(QStringLiteral("Explore view"), segments);
+    picker->setSelected(qs(ExploreModes::pickerTitle(exploreMode_)));
+    connect(picker, &SegmentedPicker::picked, this, [this](const QString& title) {
+        for (ExploreMode mode : ExploreModes::allCases)
+            if (qs(ExploreModes::pickerTitle(mode)) == title) setExploreMode(mode);
+    });
     modePicker_ = picker;
-    refreshModeIcons();
 
     auto* magnifier = new SymbolView("magnifyingglass", 12, SorvelPalette::inkMuted);
     search_ = new QLineEdit;
@@ -310,6 +301,8 @@ Box* ContentView::buildUnreadableNotice() {
     auto* allow = new SorvelButton(QStringLiteral("Allow access\u2026"), false);
     allow->setToolTip(QStringLiteral("Opens Full Disk Access in System Settings. Turn Sorvel on there, then reopen "
                                      "Sorvel and scan again."));
+    connect(allow, &QAbstractButton::clicked, this, [this] { access_.openSettings(); });
+    connect(&access_, &SorvelFullDiskAccess::statusChanged, this, [this] { refreshAccessButton(); });
     allowAccess_ = allow;
     unreadableNotice_ = HStack(Qt::AlignVCenter, 10, {symbol, unreadableText_, Spacer{6}, allow});
     unreadableNotice_->padding(Edges::symmetric(12, 8));
@@ -319,8 +312,9 @@ Box* ContentView::buildUnreadableNotice() {
 }
 
 QAbstractButton* ContentView::modeButton(ExploreMode mode) const {
-    for (std::size_t i = 0; i < modeButtons_.size(); ++i)
-        if (ExploreModes::allCases[i] == mode) return modeButtons_[i];
+    const auto& segments = modePicker_->segments();
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (ExploreModes::allCases[i] == mode) return segments[i];
     return nullptr;
 }
 
@@ -498,12 +492,15 @@ void ContentView::hideEvent(QHideEvent* event) {
     session_.session().exploreActive = false;
 }
 
+void ContentView::refreshAccessButton() {
+    allowAccess_->setVisible(access_.status() != FullDiskAccessStatus::granted);
+}
+
 void ContentView::refresh() {
     const ScanSession& session = session_.session();
     const std::string& q = query();
     const ExploreScreenRules::ToolbarEnd end = ExploreScreenRules::toolbarEnd(exploreMode_, q);
-    for (std::size_t i = 0; i < modeButtons_.size(); ++i)
-        modeButtons_[i]->setChecked(ExploreModes::allCases[i] == exploreMode_);
+    modePicker_->setSelected(qs(ExploreModes::pickerTitle(exploreMode_)));
     modePicker_->setToolTip(QString::fromStdString(ExploreScreenRules::modeHint(exploreMode_, q)));
     clearSearch_->setVisible(!q.empty());
     sizePicker_->setCurrentIndex(session.sizeMode.get() == SizeMode::physical ? 0 : 1);
@@ -521,7 +518,7 @@ void ContentView::refresh() {
     const std::int64_t unreadable = session.unreadableCount.get();
     unreadableText_->setText(QString::fromStdString(ExploreScreenRules::unreadableText(unreadable)));
     qobject_cast<QWidget*>(unreadableNotice_->property("row").value<QObject*>())->setVisible(unreadable >= 1);
-    if (unreadable >= 1) allowAccess_->setVisible(FullDiskAccessProbe::current() != FullDiskAccessStatus::granted);
+    refreshAccessButton();
 
     refreshContent();
     refreshInspector();
@@ -535,17 +532,6 @@ void ContentView::refreshInspector() {
     if (describes && inspector_->nodeID() != id) inspector_->setNodeID(id);
     inspector_->setVisible(describes);
     inspectorPlaceholder_->setVisible(!describes);
-}
-
-void ContentView::refreshModeIcons() {
-    for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
-        QAbstractButton* button = modeButtons_[i];
-        const double side = SorvelSymbols::side(11);
-        const QImage image = SorvelSymbols::render(ExploreModes::symbol(ExploreModes::allCases[i]), side,
-                                                   button->palette().color(QPalette::ButtonText), devicePixelRatioF());
-        button->setIcon(QIcon(QPixmap::fromImage(image)));
-        button->setIconSize(QSize(static_cast<int>(side), static_cast<int>(side)));
-    }
 }
 
 void ContentView::refreshContent() {

@@ -31,8 +31,10 @@ class ExploreInspector;
 class FileKindsPanel;
 class FolderHeaderView;
 class OutlineView;
+class SegmentedPicker;
 class ScanSessionObject;
 class SheetWindow;
+class SorvelFullDiskAccess;
 class SorvelNotice;
 class Text;
 class UserDefaults;
@@ -41,7 +43,9 @@ class ContentView : public SectionScreen {
     Q_OBJECT
 
 public:
-    ContentView(ScanSessionObject& session, UserDefaults& defaults, QWidget* parent = nullptr);
+    // access: the Full Disk Access store the access button follows; the shared one when null.
+    ContentView(ScanSessionObject& session, UserDefaults& defaults, SorvelFullDiskAccess* access = nullptr,
+                QWidget* parent = nullptr);
     ~ContentView() override;
 
     // View state.
@@ -86,10 +90,11 @@ public:
     QComboBox* colorByPicker() const { return colorBy_; }
     QComboBox* sortPicker() const { return sortPicker_; }
     Text* toolbarNote() const { return toolbarNote_; }
-    QWidget* modePicker() const { return modePicker_; }
+    SegmentedPicker* modePicker() const { return modePicker_; }
     QAbstractButton* modeButton(ExploreMode mode) const;
     QWidget* unreadableNotice() const { return unreadableNotice_; }
     Text* unreadableLabel() const { return unreadableText_; }
+    QAbstractButton* allowAccessButton() const { return allowAccess_; }
     QWidget* legendStrip() const { return legend_; }
     QWidget* inspectorColumn() const { return inspectorColumn_; }
     // The inspector pane, shown in the column while the target lies in the tree (else the placeholder).
@@ -114,6 +119,7 @@ private:
     QWidget* buildScanningView();
     Box* buildUnreadableNotice();
     void refresh();
+    void refreshAccessButton();
     void refreshContent();
     void refreshInspector();
     void refreshLegend();
@@ -122,10 +128,10 @@ private:
     void presentGetInfo();
     void presentPreview();
     void presentKinds();
-    void refreshModeIcons();
 
     ScanSessionObject& session_;
     UserDefaults& defaults_;
+    SorvelFullDiskAccess& access_;
     std::unique_ptr<NameFilterRunner> filter_;
     ExploreMode exploreMode_ = ExploreMode::treemap;
     OutlineSortKey sortKey_ = OutlineSortKey::size;
@@ -138,8 +144,7 @@ private:
 
     FolderHeaderView* folderHeader_ = nullptr;
     Box* headerArea_ = nullptr;
-    QWidget* modePicker_ = nullptr;
-    std::vector<QAbstractButton*> modeButtons_;
+    SegmentedPicker* modePicker_ = nullptr;
     Box* searchCapsule_ = nullptr;
     QLineEdit* search_ = nullptr;
     QAbstractButton* clearSearch_ = nullptr;

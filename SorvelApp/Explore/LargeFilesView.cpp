@@ -109,12 +109,14 @@ LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& default
     auto* progress = new QProgressBar;
     progress->setRange(0, 0);
     progress->setMaximumWidth(160);
-    loading_ = VStack(Qt::AlignHCenter, 8, {Spacer{}, progress, new Text(QStringLiteral("Finding large files…"), {.size = 12}), Spacer{}});
+    loading_ = VStack(Qt::AlignHCenter, 8, {Spacer{}, progress, new Text(QStringLiteral("Finding large files…"), {.size = 12, .alignment = Qt::AlignCenter}), Spacer{}});
     failure_ = new Text({}, {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignCenter});
     auto* check = new SymbolView("checkmark.circle", 28, SorvelPalette::violet);
     empty_ = VStack(Qt::AlignHCenter, 8,
-                    {Spacer{}, check, new Text(QStringLiteral("No files match these filters here."), {.size = 13, .weight = FontWeight::medium}),
-                     new Text(QStringLiteral("Try a smaller size or any age."), {.size = 12, .color = SorvelPalette::inkMuted}), Spacer{}});
+                    {Spacer{}, check, new Text(QStringLiteral("No files match these filters here."),
+                              {.size = 13, .weight = FontWeight::medium, .alignment = Qt::AlignCenter}),
+                     new Text(QStringLiteral("Try a smaller size or any age."),
+                              {.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter}), Spacer{}});
     list_ = VStack(Qt::AlignLeft, 0, {});
     listScroll_ = new ScrollView(list_);
     content_->addWidget(loading_);

@@ -9,7 +9,7 @@
 
 namespace sorvel {
 
-struct NotificationCenter::Observation::Registry {
+struct NotificationCenter::Registry {
     struct Entry {
         std::string name;
         Observer observer;
@@ -49,34 +49,7 @@ struct NotificationCenter::Observation::Registry {
     }
 };
 
-NotificationCenter::Observation::Observation(std::weak_ptr<Registry> registry, std::uint64_t token)
-    : registry_(std::move(registry)), token_(token) {}
-
-NotificationCenter::Observation::Observation(Observation&& other) noexcept
-    : registry_(std::move(other.registry_)), token_(other.token_) {
-    other.token_ = 0;
-}
-
-NotificationCenter::Observation& NotificationCenter::Observation::operator=(Observation&& other) noexcept {
-    if (this != &other) {
-        cancel();
-        registry_ = std::move(other.registry_);
-        token_ = other.token_;
-        other.token_ = 0;
-    }
-    return *this;
-}
-
-NotificationCenter::Observation::~Observation() { cancel(); }
-
-void NotificationCenter::Observation::cancel() {
-    if (token_ == 0) return;
-    if (auto registry = registry_.lock()) registry->remove(token_);
-    registry_.reset();
-    token_ = 0;
-}
-
-NotificationCenter::NotificationCenter() : registry_(std::make_shared<Observation::Registry>()) {}
+NotificationCenter::NotificationCenter() : registry_(std::make_shared<Registry>()) {}
 
 NotificationCenter::~NotificationCenter() = default;
 
@@ -88,7 +61,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 void NotificationCenter::post(std::string_view name, std::any object) {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) return;
-    std::weak_ptr<Observation::Registry> registry = registry_;
+    std::weak_ptr<Registry> registry = registry_;
     QMetaObject::invokeMethod(
         application,
         [registry, notification = Notification{std::string(name), std::move(object)}] {
@@ -100,9 +73,10 @@ void NotificationCenter::post(std::string_view name, std::any object) {
 NotificationCenter::Observation NotificationCenter::observe(std::string_view name, Observer observer) {
     std::lock_guard guard(registry_->mutex);
     const std::uint64_t token = registry_->nextToken++;
-    registry_->entries.emplace(token, std::make_shared<Observation::Registry::Entry>(
-                                          Observation::Registry::Entry{std::string(name), std::move(observer)}));
-    return Observation(registry_, token);
+    registry_->entries.emplace(token, std::make_shared<Registry::Entry>(Registry::Entry{std::string(name), std::move(observer)}));
+    return Observation([registry = std::weak_ptr(registry_), token] {
+        if (auto live = registry.lock()) live->remove(token);
+    });
 }
 
 bool NotificationCenter::hasObservers(std::string_view name) const {

@@ -2,6 +2,8 @@
 // any thread and delivered to their observers on the main thread, in the order they were posted.
 #pragma once
 
+#include "platform/Subscription.h"
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -41,23 +43,7 @@ public:
 
     // Ends one observation when destroyed (or on cancel()); safe to outlive the centre. An observation
     // ended on the main thread is not called again, not even for notifications already queued.
-    class Observation {
-    public:
-        Observation() = default;
-        Observation(Observation&&) noexcept;
-        Observation& operator=(Observation&&) noexcept;
-        Observation(const Observation&) = delete;
-        Observation& operator=(const Observation&) = delete;
-        ~Observation();
-        void cancel();
-
-    private:
-        friend class NotificationCenter;
-        struct Registry;
-        Observation(std::weak_ptr<Registry> registry, std::uint64_t token);
-        std::weak_ptr<Registry> registry_;
-        std::uint64_t token_ = 0;
-    };
+    using Observation = Subscription;
 
     NotificationCenter();
     ~NotificationCenter();
@@ -77,7 +63,8 @@ public:
     bool hasObservers(std::string_view name) const;
 
 private:
-    std::shared_ptr<Observation::Registry> registry_;
+    struct Registry;
+    std::shared_ptr<Registry> registry_;
 };
 
 }  // namespace sorvel

@@ -6,7 +6,7 @@
 #include "SorvelApp/History/ScanBaseline.h"
 #include "SorvelApp/History/ScanComparison.h"
 #include "SorvelApp/History/ScanComparisonsTab.h"
-#include "SorvelApp/History/SegmentedPicker.h"
+#include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"

@@ -13,6 +13,7 @@
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Applications/ProtectedUninstallResult.h"
 #include "SorvelScanner/Applications/SystemJunkKind.h"
+#include "SorvelScanner/Developer/DeveloperFinding.h"
 #include "SorvelScanner/Developer/DeveloperProcessSnapshot.h"
 #include "SorvelScanner/Duplicates/DuplicateGroup.h"
 #include "SorvelScanner/Junk/JunkCandidate.h"
@@ -42,6 +43,8 @@
 #include <vector>
 
 namespace sorvel {
+
+class DeveloperCleanerController;
 
 class CleanupCoordinator {
 public:
@@ -140,6 +143,11 @@ public:
     // run; refuses the whole selection when a candidate is not ready.
     void cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed, std::vector<CleanupRequest> including,
                    Completion completion);
+    // Cleans the removable parts of the developer storage screen's findings in one run, then takes the
+    // handed-in findings out of the controller's selection when it still exists; refuses the whole hand-over
+    // when a finding is not ready.
+    void cleanDeveloperFindings(std::vector<DeveloperFinding> findings,
+                                std::weak_ptr<DeveloperCleanerController> controller, Completion completion);
 
     // Keepers, inspected storage and history.
     FilePolicy currentPolicy() const;

@@ -200,19 +200,6 @@ std::vector<JunkRule> build() {
     return rules;
 }
 
-constexpr std::array<BrowserProfileRoot, 11> profileRoots = {{
-    {"Library/Application Support/Google/Chrome", "Google Chrome", "com.google.Chrome"},
-    {"Library/Application Support/Google/Chrome Canary", "Chrome Canary", "com.google.Chrome.canary"},
-    {"Library/Application Support/Google/Chrome Beta", "Chrome Beta", "com.google.Chrome.beta"},
-    {"Library/Application Support/Google/Chrome Dev", "Chrome Dev", "com.google.Chrome.dev"},
-    {"Library/Application Support/Microsoft Edge", "Microsoft Edge", "com.microsoft.edgemac"},
-    {"Library/Application Support/BraveSoftware/Brave-Browser", "Brave", "com.brave.Browser"},
-    {"Library/Application Support/Chromium", "Chromium", "org.chromium.Chromium"},
-    {"Library/Application Support/Vivaldi", "Vivaldi", "com.vivaldi.Vivaldi"},
-    {"Library/Application Support/Arc/User Data", "Arc", "company.thebrowser.Browser"},
-    {"Library/Application Support/com.operasoftware.Opera", "Opera", "com.operasoftware.Opera"},
-    {"Library/Application Support/com.operasoftware.OperaGX", "Opera GX", "com.operasoftware.OperaGX"},
-}};
 
 }  // namespace
 
@@ -228,11 +215,11 @@ std::optional<JunkRule> exact(std::string_view path) {
     return *it;
 }
 
-const std::array<BrowserProfileRoot, 11>& browserProfileRoots() { return profileRoots; }
+const std::array<BrowserProfileRoot, 11>& browserProfileRoots() { return browserProfileRootTable; }
 
 std::vector<FileURL> additionalStorageRoots(const FileURL& home, std::string_view identifier) {
     std::vector<FileURL> roots;
-    for (const auto& root : profileRoots)
+    for (const auto& root : browserProfileRootTable)
         if (root.bundleID == identifier) roots.push_back(home.appending(root.path, true));
     return roots;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "JunkRule.h"
+#include "SorvelScanner/Policy/BrowserProfileRoot.h"
 #include "platform/FileURL.h"
 
 #include <array>
@@ -12,12 +13,6 @@
 #include <vector>
 
 namespace sorvel {
-
-struct BrowserProfileRoot {
-    std::string_view path;  // below the home folder
-    std::string_view owner;
-    std::string_view bundleID;
-};
 
 namespace JunkRules {
 

@@ -1,5 +1,7 @@
 #include "PersonalLocations.h"
 
+#include "BrowserProfileRoot.h"
+#include "PathComponents.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
@@ -9,26 +11,8 @@ namespace sorvel {
 
 namespace {
 
-struct ProfileRow {
-    std::string_view path, owner, bundleIdentifier;
-};
-
-constexpr std::array<ProfileRow, 11> profileTable = {{
-    {"Library/Application Support/Google/Chrome", "Google Chrome", "com.google.Chrome"},
-    {"Library/Application Support/Google/Chrome Canary", "Chrome Canary", "com.google.Chrome.canary"},
-    {"Library/Application Support/Google/Chrome Beta", "Chrome Beta", "com.google.Chrome.beta"},
-    {"Library/Application Support/Google/Chrome Dev", "Chrome Dev", "com.google.Chrome.dev"},
-    {"Library/Application Support/Microsoft Edge", "Microsoft Edge", "com.microsoft.edgemac"},
-    {"Library/Application Support/BraveSoftware/Brave-Browser", "Brave", "com.brave.Browser"},
-    {"Library/Application Support/Chromium", "Chromium", "org.chromium.Chromium"},
-    {"Library/Application Support/Vivaldi", "Vivaldi", "com.vivaldi.Vivaldi"},
-    {"Library/Application Support/Arc/User Data", "Arc", "company.thebrowser.Browser"},
-    {"Library/Application Support/com.operasoftware.Opera", "Opera", "com.operasoftware.Opera"},
-    {"Library/Application Support/com.operasoftware.OperaGX", "Opera GX", "com.operasoftware.OperaGX"},
-}};
-
 // Browser profiles under the freedesktop configuration folder (the root is the profile folder for Opera).
-constexpr std::array<ProfileRow, 6> platformProfileTable = {{
+constexpr std::array<BrowserProfileRoot, 6> platformProfileTable = {{
     {".config/google-chrome", "Google Chrome", "com.google.Chrome"},
     {".config/chromium", "Chromium", "org.chromium.Chromium"},
     {".config/BraveSoftware/Brave-Browser", "Brave", "com.brave.Browser"},
@@ -40,26 +24,7 @@ constexpr std::array<ProfileRow, 6> platformProfileTable = {{
 constexpr std::array<std::string_view, 5> profileCacheNames = {"Cache", "Code Cache", "GPUCache", "ShaderCache",
                                                                "GrShaderCache"};
 
-// A URL's path as its components see it: a trailing "/" is not part of it.
-std::string_view pathOf(const FileURL& url) {
-    std::string_view path = url.path;
-    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-    return path;
-}
-
-// "/" first for an absolute path, then every non-empty piece between slashes.
-std::vector<std::string_view> pathComponents(std::string_view path) {
-    std::vector<std::string_view> components;
-    if (path.starts_with('/')) components.emplace_back("/");
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) components.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return components;
-}
+std::string_view pathOf(const FileURL& url) { return PathComponents::trimmed(url.path); }
 
 std::string joined(std::string_view home, std::string_view relative) {
     return FileURL(std::string(home), true).appending(relative, true).path;
@@ -79,12 +44,12 @@ PersonalLocations::PersonalLocations(const FileURL& homeURL) : home(pathOf(homeU
     const std::string_view homePath = pathOf(homeURL);
     for (auto name : personalFolders) folders.push_back({std::string(name), NormalizedPath(joined(homePath, name))});
     for (auto root : personalDataRoots) data.emplace_back(joined(homePath, root));
-    auto profileOf = [&](const ProfileRow& row) {
+    auto profileOf = [&](const BrowserProfileRoot& row) {
         const std::string path = joined(homePath, row.path);
-        return Profile{NormalizedPath(path), pathComponents(path).size(), std::string(row.owner),
-                       row.bundleIdentifier.starts_with("com.operasoftware.")};
+        return Profile{NormalizedPath(path), PathComponents::of(path).size(), std::string(row.owner),
+                       row.bundleID.starts_with("com.operasoftware.")};
     };
-    for (const auto& row : profileTable) profiles.push_back(profileOf(row));
+    for (const auto& row : browserProfileRootTable) profiles.push_back(profileOf(row));
     for (auto root : platformPersonalDataRoots) platformData.emplace_back(joined(homePath, root));
     for (const auto& row : platformProfileTable) platformProfiles.push_back(profileOf(row));
 }
@@ -92,7 +57,7 @@ PersonalLocations::PersonalLocations(const FileURL& homeURL) : home(pathOf(homeU
 const std::vector<std::string_view>& PersonalLocations::profileRootPaths() {
     static const std::vector<std::string_view> paths = [] {
         std::vector<std::string_view> all;
-        for (const auto& row : profileTable) all.push_back(row.path);
+        for (const auto& row : browserProfileRootTable) all.push_back(row.path);
         for (const auto& row : platformProfileTable) all.push_back(row.path);
         return all;
     }();
@@ -118,7 +83,7 @@ std::optional<std::string> PersonalLocations::protectionReason(const FileURL& ur
     if (key == home.key()) return "Your home folder is protected.";
     for (const auto& folder : folders) {
         if (key != folder.path.key()) continue;
-        const auto pieces = pathComponents(folder.name);
+        const auto pieces = PathComponents::of(folder.name);
         return std::string(pieces.back()) +
                " is a standard folder and is protected. Choose the individual items inside it instead.";
     }
@@ -126,7 +91,7 @@ std::optional<std::string> PersonalLocations::protectionReason(const FileURL& ur
         for (const auto& root : *roots)
             if (root.covers(key)) return "Passwords, keys, mail, messages and browser data are protected.";
 
-    const auto components = pathComponents(path);
+    const auto components = PathComponents::of(path);
     if (std::any_of(components.begin(), components.end(), hasPhotoLibraryExtension))
         return "Photo libraries are protected. Manage them in Photos.";
 

@@ -26,19 +26,19 @@ Json parse(std::string_view text);
 Json encodeURL(const FileURL& url);
 
 // Reads in the manner of Foundation's decoder; every failure is a DecodingError naming the value's path.
-const Json& requireObject(const Json& value, const std::string& path);
+using FoundationJson::decodeBool;
+using FoundationJson::decodeDate;
+using FoundationJson::decodeInt64;
+using FoundationJson::decodeString;
+using FoundationJson::decodeUInt64;
+using FoundationJson::decodeUuid;
+using FoundationJson::requireObject;
 // A key that must be present and not null.
 const Json& required(const Json& object, std::string_view key, const std::string& path);
 // A key that may be missing; null reads as missing.
 const Json* optional(const Json& object, std::string_view key);
 
-std::string decodeString(const Json& value, const std::string& path);
-bool decodeBool(const Json& value, const std::string& path);
-std::int64_t decodeInt64(const Json& value, const std::string& path);
-std::uint64_t decodeUInt64(const Json& value, const std::string& path);
 std::uint16_t decodeUInt16(const Json& value, const std::string& path);
-TimePoint decodeDate(const Json& value, const std::string& path);
-Uuid decodeUuid(const Json& value, const std::string& path);
 FileURL decodeURL(const Json& value, const std::string& path);
 
 // A text that must be one of an enumeration's values.

@@ -7,6 +7,7 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtTest/QTest>
 
+#include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/EmptyStateView.h"
 #include "SorvelApp/Explore/ExploreInspector.h"
@@ -64,6 +65,8 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
 
     view.modeButton(ExploreMode::large)->click();
     EXPECT_EQ(view.exploreMode(), ExploreMode::large);
+    EXPECT_EQ(view.modePicker()->selected(), QStringLiteral("Large & old"));
+    EXPECT_EQ(view.modePicker()->width(), 350);
     EXPECT_FALSE(view.toolbarNote()->isVisibleTo(&view));
     view.modeButton(ExploreMode::list)->click();
     EXPECT_EQ(view.contentStack()->currentWidget(), view.outlineView());

@@ -3,7 +3,7 @@
 #include "SorvelApp/History/CleanupLogCard.h"
 #include "SorvelApp/History/CleanupTotalsText.h"
 #include "SorvelApp/History/ScanComparisonsTab.h"
-#include "SorvelApp/History/SegmentedPicker.h"
+#include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
 
