@@ -1,24 +1,17 @@
 #include "FileURLString.h"
 
+#include "HexDigits.h"
+
 #include <cstring>
 
 namespace sorvel::FileURLString {
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
 // The characters a URL path keeps as they are (RFC 3986 pchar and "/").
 bool isPathCharacter(unsigned char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     return c != 0 && std::strchr("-._~!$&'()*+,;=:@/", c) != nullptr;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -30,8 +23,8 @@ std::string absoluteString(const FileURL& url) {
             result.push_back(static_cast<char>(c));
         } else {
             result.push_back('%');
-            result.push_back(hexDigits[c >> 4]);
-            result.push_back(hexDigits[c & 0xF]);
+            result.push_back(HexDigits::upper[c >> 4]);
+            result.push_back(HexDigits::upper[c & 0xF]);
         }
     }
     if (url.isDirectory && !result.ends_with('/')) result.push_back('/');
@@ -53,8 +46,8 @@ std::optional<FileURL> parse(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = HexDigits::value(text[i + 1]);
+        const int low = HexDigits::value(text[i + 2]);
         if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
         path.push_back(static_cast<char>(high * 16 + low));
         i += 2;

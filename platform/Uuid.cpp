@@ -1,5 +1,6 @@
 #include "Uuid.h"
 
+#include "HexDigits.h"
 #include "SorvelError.h"
 
 #include <sys/random.h>
@@ -11,16 +12,8 @@ namespace sorvel {
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
 // Where the hyphens stand in the text form.
 constexpr bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -50,8 +43,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        int high = hexValue(text[i]);
-        int low = hexValue(text[i + 1]);
+        int high = HexDigits::value(text[i]);
+        int low = HexDigits::value(text[i + 1]);
         if (high < 0 || low < 0 || isHyphenPosition(i + 1)) return std::nullopt;
         uuid.bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);
         i += 2;
@@ -64,8 +57,8 @@ std::string Uuid::uuidString() const {
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(hexDigits[bytes[i] >> 4]);
-        text.push_back(hexDigits[bytes[i] & 0x0F]);
+        text.push_back(HexDigits::upper[bytes[i] >> 4]);
+        text.push_back(HexDigits::upper[bytes[i] & 0x0F]);
     }
     return text;
 }

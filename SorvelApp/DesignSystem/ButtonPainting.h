@@ -2,6 +2,8 @@
 // opacity and the keyboard focus ring.
 #pragma once
 
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -9,6 +11,7 @@
 #include <QtCore/QString>
 
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -30,5 +33,20 @@ struct CapsuleButtonLook {
 };
 
 void paintCapsuleButton(QPainter& painter, const QRectF& bounds, const QString& label, const CapsuleButtonLook& look);
+
+// The look the design system's standard and pill buttons share: the colours the button draws now, its press
+// scale, and the violet focus ring while it has focus; the button adds what only it has.
+template <class Button>
+CapsuleButtonLook standardCapsuleLook(const Button& button, QFont font) {
+    CapsuleButtonLook look;
+    look.fill = button.fillColor();
+    look.border = button.borderColor();
+    look.text = button.labelColor();
+    look.font = std::move(font);
+    look.scale = button.drawnScale();
+    look.focusRing = button.hasFocus();
+    look.focusColor = SorvelPalette::violet.resolve(button.environment().colorScheme);
+    return look;
+}
 
 }  // namespace sorvel

@@ -73,15 +73,8 @@ QSize SorvelButton::sizeHint() const {
 void SorvelButton::paintEvent(QPaintEvent*) {
     const EnvironmentValues env = environment();
     QPainter painter(this);
-    CapsuleButtonLook look;
-    look.fill = fillColor();
-    look.border = borderColor();
-    look.text = labelColor();
-    look.font = labelFont(env);
+    CapsuleButtonLook look = standardCapsuleLook(*this, labelFont(env));
     look.opacity = drawnOpacity();
-    look.scale = drawnScale();
-    look.focusRing = hasFocus();
-    look.focusColor = SorvelPalette::violet.resolve(env.colorScheme);
     if (const double side = symbolSide(); side > 0) {
         look.symbol = SorvelSymbols::render(*symbol_, side, look.text, devicePixelRatioF(), FontWeight::medium);
         look.symbolSide = side;

@@ -92,14 +92,7 @@ void SorvelPillButton::updateShadow() {
 void SorvelPillButton::paintEvent(QPaintEvent*) {
     const EnvironmentValues env = environment();
     QPainter painter(this);
-    CapsuleButtonLook look;
-    look.fill = fillColor();
-    look.border = borderColor();
-    look.text = labelColor();
-    look.font = labelFont(small_, env.sorvelTextScale);
-    look.scale = drawnScale();
-    look.focusRing = hasFocus();
-    look.focusColor = SorvelPalette::violet.resolve(env.colorScheme);
+    CapsuleButtonLook look = standardCapsuleLook(*this, labelFont(small_, env.sorvelTextScale));
     look.elide = true;
     paintCapsuleButton(painter, QRectF(rect()), text(), look);
 }

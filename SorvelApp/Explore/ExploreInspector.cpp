@@ -43,22 +43,11 @@ protected:
 };
 
 // The 6 by 6 dot of a child row.
-class Dot : public View {
-public:
-    explicit Dot(DynamicColor color) : color_(color) { setFixedSize(6, 6); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_.resolve(colorScheme()));
-        painter.drawEllipse(rect());
-    }
-
-private:
-    DynamicColor color_;
-};
+Box* dot(DynamicColor color) {
+    Box* dot = (new Box(Box::Axis::vertical, {}, 0))->background(color, Shape::circle());
+    dot->setFixedSize(6, 6);
+    return dot;
+}
 
 }  // namespace
 
@@ -193,7 +182,7 @@ void ExploreInspector::rebuild() {
             auto* childSize = new Text(qs(ExploreText::bytes(store->aggregatedSize(child, session.sizeMode.get()))),
                                        {.size = 11, .color = SorvelPalette::inkMuted});
             childSize->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-            Box* face = HStack(Qt::AlignVCenter, 6, {new Dot(SorvelPalette::seriesColor(i)), childName, Spacer{}, childSize});
+            Box* face = HStack(Qt::AlignVCenter, 6, {dot(SorvelPalette::seriesColor(i)), childName, Spacer{}, childSize});
             face->padding(Edges{7, 0, 7, 0});
             auto* row = new ChildRow(face);
             Accessibility::setLabel(row, qs(store->name(child)));

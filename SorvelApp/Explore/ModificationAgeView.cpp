@@ -61,27 +61,15 @@ private:
     double fraction_;
 };
 
-// A month cell's face: a rounded rectangle 24 points high.
-class Cell : public View {
-public:
-    explicit Cell(DynamicColor color) : color_(color) {
-        setFixedHeight(24);
-        setMinimumWidth(14);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_.resolve(colorScheme()));
-        painter.drawRoundedRect(QRectF(rect()), 4, 4);
-    }
-
-private:
-    DynamicColor color_;
-};
+// A month cell's face: a rounded rectangle (circular corners) 24 points high.
+Box* cellFace(DynamicColor color) {
+    Box* face = (new Box(Box::Axis::vertical, {}, 0))
+                    ->background(color, Shape{Shape::Kind::roundedRectangle, 4, Shape::allCorners, false});
+    face->setFixedHeight(24);
+    face->setMinimumWidth(14);
+    face->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return face;
+}
 
 // The hairline along one edge of a section or row.
 class Ruled : public Box {
@@ -277,7 +265,7 @@ void ModificationAgeView::rebuild() {
             const DynamicColor color =
                 bytes > 0 ? SorvelPalette::violet.withOpacity(0.45 + 0.45 * static_cast<double>(bytes) / static_cast<double>(busiest))
                           : SorvelPalette::fill;
-            auto* cell = new PlainButton(new Cell(color));
+            auto* cell = new PlainButton(cellFace(color));
             const QString title = qs(ModificationAge::monthTitle(key));
             const QString bytesText = qs(ExploreText::bytes(bytes));
             Accessibility::setLabel(cell, title + QStringLiteral(", ") + bytesText + QStringLiteral(" last modified, ") +

@@ -211,7 +211,13 @@ void ScanSession::startScan(const FileURL& folder) {
     highlightedKinds.set({});
 
     scanExclusions_ = exclusionsSetting();
-    startScanTask(root, generation_);
+    startFolderScanTask(root, generation_,
+                        [root, scanner = scanner_, exclusions = scanExclusions_](
+                            const ScanProgressFunction& relay, std::stop_token stop, ProtectedDataGate* gate) {
+                            return SelectiveScanRefreshResult{.store = scanner.scan(root, exclusions, relay, stop, gate),
+                                                              .rescannedRoots = {root},
+                                                              .usedFullScan = true};
+                        });
 }
 
 ScanProgressFunction ScanSession::progressRelay(const Uuid& generation) {
@@ -227,37 +233,39 @@ ScanProgressFunction ScanSession::progressRelay(const Uuid& generation) {
     };
 }
 
-void ScanSession::startScanTask(const FileURL& root, const Uuid& generation) {
+void ScanSession::startFolderScanTask(const FileURL& root, const Uuid& generation, FolderScan scan) {
     auto task = std::make_shared<Task>();
     scanTask_ = task;
     MainThreadExecutor* executor = &executor_;
     std::weak_ptr<ScanSession*> weak = self_;
     const SizeMode mode = sizeMode.get();
     const FileURL home = cleanupHome();
-    task->stop = workers_->start([executor, weak, task, generation, mode, home, root, scanner = scanner_,
-                                  exclusions = scanExclusions_,
+    task->stop = workers_->start([executor, weak, task, generation, mode, home, root, scan = std::move(scan),
                                   relay = progressRelay(generation)](std::stop_token stop) {
         try {
-            auto [tree, skips] =
+            auto [result, skips] =
                 ProtectedDataGate::folderScan(home, root, [&](const std::shared_ptr<ProtectedDataGate>& gate) {
-                    return scanner.scan(root, exclusions, relay, stop, gate.get());
+                    return scan(relay, stop, gate.get());
                 });
-            executor->post([weak, task, generation, mode, tree = std::move(tree), skips = std::move(skips)] {
+            executor->post([weak, task, generation, mode, result = std::move(result), skips = std::move(skips)] {
                 if (task->cancelled) return;
                 const auto self = weak.lock();
                 if (!self) return;
                 ScanSession& session = **self;
                 if (session.generation_ != generation) return;
-                session.applyResult(tree, mode, true);
+                session.activeFolderRefresh_.reset();
+                session.applyResult(result.store, mode, result.usedFullScan);
                 session.protectedSkips = skips;
             });
-        } catch (const CancellationError&) {
         } catch (...) {
+            // A stop comes with a new generation, so a cancelled scan's failure is dropped here too.
             executor->post([weak, generation, error = std::current_exception()] {
                 const auto self = weak.lock();
                 if (!self) return;
                 ScanSession& session = **self;
-                if (session.generation_ == generation) session.fail(error);
+                if (session.generation_ != generation) return;
+                session.activeFolderRefresh_.reset();
+                session.fail(error);
             });
         }
     });
@@ -618,47 +626,12 @@ void ScanSession::startFolderRefresh(FolderRefresh refresh, std::optional<ScanFo
     std::vector<std::string> previousExclusions = std::move(scanExclusions_);
     scanExclusions_ = exclusions;
     activeFolderRefresh_ = refresh;
-    startRefreshTask(refresh, exclusions, previousExclusions, generation_);
-}
-
-void ScanSession::startRefreshTask(const FolderRefresh& refresh, const std::vector<std::string>& exclusions,
-                                   const std::vector<std::string>& previousExclusions, const Uuid& generation) {
-    auto task = std::make_shared<Task>();
-    scanTask_ = task;
-    MainThreadExecutor* executor = &executor_;
-    std::weak_ptr<ScanSession*> weak = self_;
-    const SizeMode mode = sizeMode.get();
-    const FileURL home = cleanupHome();
-    std::shared_ptr<const NodeStore> snapshot = refresh.snapshot;
-    task->stop = workers_->start([executor, weak, task, generation, mode, home, root = refresh.root, snapshot,
-                                  changed = refresh.changed, exclusions, previousExclusions, scanner = scanner_,
-                                  relay = progressRelay(generation)](std::stop_token stop) {
-        try {
-            auto [result, skips] =
-                ProtectedDataGate::folderScan(home, root, [&](const std::shared_ptr<ProtectedDataGate>& gate) {
-                    return scanner.refresh(snapshot, changed, exclusions, previousExclusions, relay, stop, gate.get());
-                });
-            executor->post([weak, task, generation, mode, result = std::move(result), skips = std::move(skips)] {
-                if (task->cancelled) return;
-                const auto self = weak.lock();
-                if (!self) return;
-                ScanSession& session = **self;
-                if (session.generation_ != generation) return;
-                session.activeFolderRefresh_.reset();
-                session.applyResult(result.store, mode, result.usedFullScan);
-                session.protectedSkips = skips;
-            });
-        } catch (...) {
-            executor->post([weak, generation, error = std::current_exception()] {
-                const auto self = weak.lock();
-                if (!self) return;
-                ScanSession& session = **self;
-                if (session.generation_ != generation) return;
-                session.activeFolderRefresh_.reset();
-                session.fail(error);
-            });
-        }
-    });
+    startFolderScanTask(refresh.root, generation_,
+                        [snapshot = refresh.snapshot, changed = refresh.changed, exclusions = std::move(exclusions),
+                         previousExclusions = std::move(previousExclusions), scanner = scanner_](
+                            const ScanProgressFunction& relay, std::stop_token stop, ProtectedDataGate* gate) {
+                            return scanner.refresh(snapshot, changed, exclusions, previousExclusions, relay, stop, gate);
+                        });
 }
 
 // MARK: duplicate analysis

@@ -194,9 +194,12 @@ private:
     void applyDuplicateAnalysis(const Task& task, const Uuid& treeGeneration, const Uuid& analysisGeneration,
                                 const DuplicateAnalysis& analysis);
     void failDuplicateAnalysis(const Uuid& treeGeneration, const Uuid& analysisGeneration, std::exception_ptr error);
-    void startScanTask(const FileURL& root, const Uuid& generation);
-    void startRefreshTask(const FolderRefresh& refresh, const std::vector<std::string>& exclusions,
-                          const std::vector<std::string>& previousExclusions, const Uuid& generation);
+    // A folder scan or refresh as a worker runs it: the new tree and whether it stands for a full scan.
+    using FolderScan = std::function<SelectiveScanRefreshResult(const ScanProgressFunction& progress,
+                                                                std::stop_token stop, ProtectedDataGate* gate)>;
+    // Runs `scan` on a worker under the root's protected-data gate; its tree or its failure reaches the session
+    // unless a newer scan began meanwhile.
+    void startFolderScanTask(const FileURL& root, const Uuid& generation, FolderScan scan);
 
     MainThreadExecutor& executor_;
     OperationLock& operationLock_;

@@ -36,6 +36,20 @@ struct OwnedDescriptor {
     ~OwnedDescriptor() { closeDescriptor(fd); }
 };
 
+// The descriptor a guarded open gives, or -1 with errno as open(2) would set it: ECANCELED when stopped, EACCES
+// when the gate refused or gave up.
+template <class Open>
+int descriptorOrErrno(Open&& open) {
+    try {
+        return open();
+    } catch (const CancellationError&) {
+        errno = ECANCELED;
+    } catch (...) {
+        errno = EACCES;
+    }
+    return -1;
+}
+
 }  // namespace
 
 ProtectedDataGate::ProtectedDataGate(const FileURL& home, Seconds timeout)
@@ -186,23 +200,18 @@ std::vector<FileURL> ProtectedDataGate::contents(const FileURL& url, ProtectedDa
 int ProtectedDataGate::openDirectory(std::string_view path, ProtectedDataGate* gate, std::stop_token stop) {
     std::string ownedPath(path);
     if (!gate) return ::open(ownedPath.c_str(), directoryFlags);
-    try {
+    return descriptorOrErrno([&] {
         return gate->guardedRead(
             FileURL(ownedPath, true), [ownedPath] { return ::open(ownedPath.c_str(), directoryFlags); },
             std::function<void(int&)>(closeDescriptor), stop);
-    } catch (const CancellationError&) {
-        errno = ECANCELED;
-    } catch (...) {
-        errno = EACCES;
-    }
-    return -1;
+    });
 }
 
 int ProtectedDataGate::openDirectoryAt(int parent, std::string_view name, const FileURL& url,
                                        ProtectedDataGate* gate, std::stop_token stop) {
     std::string ownedName(name);
     if (!gate) return ::openat(parent, ownedName.c_str(), directoryFlags);
-    try {
+    return descriptorOrErrno([&] {
         if (!gate->admit(url, stop)) return ::openat(parent, ownedName.c_str(), directoryFlags);  // runs here
         const int duplicate = ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
         if (duplicate < 0) return -1;
@@ -210,12 +219,7 @@ int ProtectedDataGate::openDirectoryAt(int parent, std::string_view name, const 
         return gate->guardedRead(
             url, [owned, ownedName] { return ::openat(owned->fd, ownedName.c_str(), directoryFlags); },
             std::function<void(int&)>(closeDescriptor), stop);
-    } catch (const CancellationError&) {
-        errno = ECANCELED;
-    } catch (...) {
-        errno = EACCES;
-    }
-    return -1;
+    });
 }
 
 ProtectedDataGate::ConsentProbe ProtectedDataGate::consentDialogProbe() {

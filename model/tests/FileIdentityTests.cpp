@@ -14,44 +14,27 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "IdentityErrorCode.h"
 #include "ScratchFolder.h"
 #include "platform/SorvelError.h"
+#include "platform/tests/StatCommand.h"
 
 using sorvel::FileIdentity;
 using sorvel::FileURL;
 using sorvel::IdentityError;
 using sorvel::testing::ScratchFolder;
+using sorvel::testing::identityErrorCode;
+using sorvel::testing::statCommand;
 
 namespace {
 
 const char* const invalidPathText = "The path is not eligible for this operation.";
 const char* const unavailableText = "The file is unavailable, inaccessible, or an ancestor is a symbolic link.";
 
-std::string statCommand(const std::string& format, const std::string& path) {
-    std::string command = "stat -c '" + format + "' -- '" + path + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::string output;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
-}
-
 size_t openDescriptorCount() {
     size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
-}
-
-IdentityError::Code failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IdentityError& error) {
-        return error.code();
-    }
-    ADD_FAILURE() << "no IdentityError";
-    return IdentityError::Code::invalidPath;
 }
 
 FileIdentity sample() {
@@ -106,7 +89,7 @@ TEST(FileIdentity, RootIsReadButNotWalked) {
     struct stat st {};
     ASSERT_EQ(::lstat("/", &st), 0);
     EXPECT_EQ(root.inode, st.st_ino);
-    EXPECT_EQ(failureOf([] { FileIdentity::withParent(FileURL("/"), [](int, const std::string&) {}); }),
+    EXPECT_EQ(identityErrorCode([] { FileIdentity::withParent(FileURL("/"), [](int, const std::string&) {}); }),
               IdentityError::Code::invalidPath);
 }
 

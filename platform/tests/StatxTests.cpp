@@ -1,5 +1,6 @@
 #include "platform/Statx.h"
 #include "platform/UniqueFd.h"
+#include "platform/tests/StatCommand.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,21 +19,10 @@
 
 using sorvel::StatxRecord;
 using sorvel::UniqueFd;
+using sorvel::testing::statCommand;
 namespace Statx = sorvel::Statx;
 
 namespace {
-
-// What stat(1) prints for a path, without following a link at it.
-std::string statCommand(const std::string& format, const std::string& path) {
-    std::string command = "stat -c '" + format + "' -- '" + path + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::string output;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    ::pclose(pipe);
-    return output;
-}
 
 class StatxFolder : public ::testing::Test {
 protected:

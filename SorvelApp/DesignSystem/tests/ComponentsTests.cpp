@@ -20,8 +20,8 @@
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtCore/QTemporaryDir>
@@ -33,15 +33,10 @@
 namespace sorvel {
 namespace {
 
-class ComponentTest : public ::testing::Test {
+class ComponentTest : public test::FixedAppearanceTest {
 protected:
-    void SetUp() override {
-        SystemAppearance::instance().setColorSchemeOverride(ColorScheme::light);
-        SystemAppearance::instance().setReduceMotionOverride(false);
-    }
     void TearDown() override {
-        SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
-        SystemAppearance::instance().setReduceMotionOverride(std::nullopt);
+        FixedAppearanceTest::TearDown();
         BundleImage::setResourceRoot(QString());
     }
 };

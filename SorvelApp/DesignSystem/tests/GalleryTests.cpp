@@ -25,8 +25,8 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtCore/QAbstractAnimation>
@@ -336,17 +336,7 @@ QColor sample(const QImage& image, QWidget* root, QWidget* widget, QPointF at) {
     return test::pixelAt(image, inRoot.x(), inRoot.y());
 }
 
-class GalleryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SystemAppearance::instance().setColorSchemeOverride(ColorScheme::light);
-        SystemAppearance::instance().setReduceMotionOverride(false);
-    }
-    void TearDown() override {
-        SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
-        SystemAppearance::instance().setReduceMotionOverride(std::nullopt);
-    }
-};
+using GalleryTest = test::FixedAppearanceTest;
 
 TEST_F(GalleryTest, EveryComponentInBothSchemesAtBothTextSizes) {
     const QString folder = test::screenshotFolder(QStringLiteral("design"));

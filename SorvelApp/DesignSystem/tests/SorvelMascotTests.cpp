@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Resources/generator/AnimatedWebPWriter.h"
-#include "SorvelApp/Toolkit/SystemAppearance.h"
+#include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtCore/QFile>
@@ -38,19 +38,17 @@ std::vector<QImage> frames(QColor colour) {
     return result;
 }
 
-class MascotTest : public ::testing::Test {
+class MascotTest : public test::FixedAppearanceTest {
 protected:
     void SetUp() override {
-        SystemAppearance::instance().setReduceMotionOverride(false);
-        SystemAppearance::instance().setColorSchemeOverride(ColorScheme::light);
+        FixedAppearanceTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(folder.path() + QStringLiteral("/Sorvel/Mascot")));
         BundleImage::setResourceRoot(folder.path());
     }
     void TearDown() override {
         window.reset();
         BundleImage::setResourceRoot(QString());
-        SystemAppearance::instance().setReduceMotionOverride(std::nullopt);
-        SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
+        FixedAppearanceTest::TearDown();
     }
 
     QString path(const QString& name, const QString& extension) const {

@@ -20,25 +20,16 @@ namespace {
 
 using namespace session_testing;
 
-class ExploreActions : public ScanSessionTest {
+class ExploreActions : public ScannedTreeTest {
 protected:
     void SetUp() override {
-        root = home.path("tree");
         writeFile(root + "/docs/report.txt", 3000);
         writeFile(root + "/docs/old/draft.txt", 9000);
         writeFile(root + "/big.bin", 200000);  // larger than docs with its folders on disk
         writeFile(root + "/small.bin", 100);
         session = makeSession(false);
         object = std::make_unique<ScanSessionObject>(*session);
-        session->startScan(FileURL(root, true));
-        settle(*session);
-        ASSERT_TRUE(session->store.get());
-    }
-
-    NodeID node(const std::string& relative) const {
-        const auto id = NodeLookup::nodeID(relative.empty() ? root : root + "/" + relative, *session->store.get());
-        EXPECT_TRUE(id.has_value()) << relative;
-        return id.value_or(invalidNodeID);
+        scan();
     }
     FileURL url(NodeID id) const { return session->store.get()->url(id); }
 
@@ -61,8 +52,6 @@ protected:
         return items;
     }
 
-    std::string root;
-    std::unique_ptr<ScanSession> session;
     std::unique_ptr<ScanSessionObject> object;
 };
 

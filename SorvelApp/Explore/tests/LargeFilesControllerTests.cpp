@@ -19,8 +19,10 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr std::int64_t day = 86'400;
-constexpr std::int64_t nowSeconds = 1'749'988'800;
+// Declared in here, where they hide std::chrono::day instead of clashing with it.
+using sorvel::test::day;
+using sorvel::test::nowSeconds;
+
 const FileURL home("/home/tester", true);
 
 class LargeFilesControllerTest : public ::testing::Test {

@@ -15,9 +15,10 @@ using namespace std::chrono;
 
 namespace {
 
-constexpr std::int64_t day = 86'400;
-// 2025-06-15 12:00:00 UTC.
-constexpr std::int64_t nowSeconds = 1'749'988'800;
+// Declared in here, where they hide std::chrono::day instead of clashing with it.
+using sorvel::test::day;
+using sorvel::test::nowSeconds;
+
 const system_clock::time_point now{seconds(nowSeconds)};
 
 // Dates depend on the time zone: every test here runs in a fixed one.

@@ -23,19 +23,7 @@ using namespace frame_testing;
 
 struct ScreenshotHarness : FrameHarness {
     ScreenshotHarness() {
-        app = std::make_unique<SorvelMainApp>(SorvelMainApp::Services{
-            .defaults = telemetry.defaults,
-            .notifications = notifications,
-            .telemetry = publisher,
-            .storage = storage,
-            .inputModality = modality,
-            .arguments = {"/app/Sorvel"},
-            .environment = [](const char*) -> std::optional<std::string> { return std::nullopt; },
-            .session = &session,
-            .cleanup = &cleanup,
-            .homeScan = &homeScan,
-            .chooseFolder = [](const std::optional<std::string>&) { return std::optional<FileURL>(); },
-        });
+        app = std::make_unique<SorvelMainApp>(appServices());
     }
     ~ScreenshotHarness() {
         app.reset();

@@ -11,6 +11,7 @@
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Frame/SorvelShell.h"
+#include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelStorageStatusStore.h"
 #include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
@@ -154,6 +155,24 @@ struct FrameHarness {
                     QObject::connect(notice, &QPushButton::clicked, notice, [dismiss] { dismiss(); });
                     return notice;
                 },
+        };
+    }
+
+    // The application's services on the harness: the given arguments, no environment variables, an open panel that
+    // answers "cancelled" at once instead of waiting for a person, and the stand-in controllers when `connected`.
+    SorvelMainApp::Services appServices(std::vector<std::string> arguments = {"/app/Sorvel"}, bool connected = true) {
+        return SorvelMainApp::Services{
+            .defaults = telemetry.defaults,
+            .notifications = notifications,
+            .telemetry = publisher,
+            .storage = storage,
+            .inputModality = modality,
+            .arguments = std::move(arguments),
+            .environment = [](const char*) -> std::optional<std::string> { return std::nullopt; },
+            .session = connected ? &session : nullptr,
+            .cleanup = connected ? &cleanup : nullptr,
+            .homeScan = connected ? &homeScan : nullptr,
+            .chooseFolder = [](const std::optional<std::string>&) { return std::optional<FileURL>(); },
         };
     }
 

@@ -22,17 +22,9 @@ TEST(LaunchScanScreenshot, FolderNamedAtLaunchIsScannedAndDrawn) {
     session_testing::TemporaryHome home;
     FrameHarness h;
     h.telemetry.defaults.set("onboardingCompletedVersion", 1);
-    auto app = std::make_unique<SorvelMainApp>(SorvelMainApp::Services{
-        .defaults = h.telemetry.defaults,
-        .notifications = h.notifications,
-        .telemetry = h.publisher,
-        .storage = h.storage,
-        .inputModality = h.modality,
-        .arguments = {"/app/Sorvel", "/usr/share"},
-        .environment = [](const char*) -> std::optional<std::string> { return std::nullopt; },
-        .chooseFolder = [](const std::optional<std::string>&) { return std::optional<FileURL>(); },
-        .makesScanSession = true,
-    });
+    SorvelMainApp::Services services = h.appServices({"/app/Sorvel", "/usr/share"}, false);
+    services.makesScanSession = true;
+    auto app = std::make_unique<SorvelMainApp>(std::move(services));
     auto* window = qobject_cast<QMainWindow*>(app->openWindow("main"));
     ASSERT_NE(window, nullptr);
     window->resize(1280, 820);

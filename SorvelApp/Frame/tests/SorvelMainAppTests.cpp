@@ -27,23 +27,12 @@ using namespace frame_testing;
 
 struct AppHarness : FrameHarness {
     explicit AppHarness(std::vector<std::string> arguments = {"/app/Sorvel"}, bool connected = true) {
-        app = std::make_unique<SorvelMainApp>(SorvelMainApp::Services{
-            .defaults = telemetry.defaults,
-            .notifications = notifications,
-            .telemetry = publisher,
-            .storage = storage,
-            .inputModality = modality,
-            .arguments = std::move(arguments),
-            .environment = [this](const char* name) -> std::optional<std::string> {
-                const auto found = environment.find(name);
-                return found == environment.end() ? std::nullopt : std::optional(found->second);
-            },
-            .session = connected ? &session : nullptr,
-            .cleanup = connected ? &cleanup : nullptr,
-            .homeScan = connected ? &homeScan : nullptr,
-            // The open panel answers "cancelled" at once instead of waiting for a person.
-            .chooseFolder = [](const std::optional<std::string>&) { return std::optional<FileURL>(); },
-        });
+        SorvelMainApp::Services services = appServices(std::move(arguments), connected);
+        services.environment = [this](const char* name) -> std::optional<std::string> {
+            const auto found = environment.find(name);
+            return found == environment.end() ? std::nullopt : std::optional(found->second);
+        };
+        app = std::make_unique<SorvelMainApp>(std::move(services));
         observations.push_back(record(NotificationName::sorvelNavigate));
         observations.push_back(record(NotificationName::sorvelHomeScanCommand));
         observations.push_back(record(NotificationName::sorvelMenuAction));

@@ -10,26 +10,13 @@ namespace {
 
 using namespace session_testing;
 
-class ScanSessionCleanup : public ScanSessionTest {
+class ScanSessionCleanup : public ScannedTreeTest {
 protected:
     void SetUp() override {
-        root = home.path("tree");
         writeFile(root + "/a/b/c/deep.bin", 16 * 1024);
         writeFile(root + "/a/keep.bin", 8 * 1024);
         writeFile(root + "/notes.txt", 5000);
         session = makeSession();
-    }
-
-    void scan() {
-        session->startScan(FileURL(root, true));
-        settle(*session);
-        ASSERT_TRUE(session->store.get());
-    }
-
-    NodeID node(const std::string& relative) const {
-        const auto id = NodeLookup::nodeID(relative.empty() ? root : root + "/" + relative, *session->store.get());
-        EXPECT_TRUE(id.has_value()) << relative;
-        return id.value_or(invalidNodeID);
     }
 
     // The engine publishes a finished cleanup.
@@ -49,9 +36,6 @@ protected:
         executor.runPending();
         ASSERT_FALSE(session->cleanup().busy.get());
     }
-
-    std::string root;
-    std::unique_ptr<ScanSession> session;
 };
 
 TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {

@@ -29,24 +29,14 @@ TEST(ScanSessionDuplicateText, SummaryByGroupsAndSkippedFiles) {
     for (const Row& row : rows) EXPECT_EQ(ScanSession::duplicateSummaryText(row.groups, row.skipped), row.expected);
 }
 
-class ScanSessionDuplicates : public ScanSessionTest {
+class ScanSessionDuplicates : public ScannedTreeTest {
 protected:
     void SetUp() override {
-        root = home.path("tree");
         writeFile(root + "/one/copy.bin", 6000, 'y');
         writeFile(root + "/two/copy.bin", 6000, 'y');
         writeFile(root + "/unique.bin", 6000, 'z');
         session = makeSession();
     }
-
-    void scan() {
-        session->startScan(FileURL(root, true));
-        settle(*session);
-        ASSERT_TRUE(session->store.get());
-    }
-
-    std::string root;
-    std::unique_ptr<ScanSession> session;
 };
 
 TEST_F(ScanSessionDuplicates, RequestsWithoutATreeDuringAScanOrACleanupChangeNothing) {

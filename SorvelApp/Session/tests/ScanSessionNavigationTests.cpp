@@ -12,10 +12,9 @@ namespace {
 
 using namespace session_testing;
 
-class ScanSessionNavigation : public ScanSessionTest {
+class ScanSessionNavigation : public ScannedTreeTest {
 protected:
     void SetUp() override {
-        root = home.path("tree");
         writeFile(root + "/a/b/c/deep.bin", 16 * 1024);
         writeFile(root + "/a/keep.bin", 8 * 1024);
         writeFile(root + "/notes.txt", 5000);
@@ -24,20 +23,9 @@ protected:
         writeFile(root + "/picture.png", 3000);
         fs::create_directories(root + "/empty");
         session = makeSession();
-        session->startScan(FileURL(root, true));
-        settle(*session);
-        ASSERT_TRUE(session->store.get());
+        scan();
         analytics.events.clear();
     }
-
-    NodeID node(const std::string& relative) const {
-        const auto id = NodeLookup::nodeID(relative.empty() ? root : root + "/" + relative, *session->store.get());
-        EXPECT_TRUE(id.has_value()) << relative;
-        return id.value_or(invalidNodeID);
-    }
-
-    std::string root;
-    std::unique_ptr<ScanSession> session;
 };
 
 TEST_F(ScanSessionNavigation, SelectZoomAndZoomOutStayWithinTheScannedFolder) {

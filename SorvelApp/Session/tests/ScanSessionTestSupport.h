@@ -4,6 +4,7 @@
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
+#include "SorvelScanner/Scanning/NodeLookup.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/UserDefaults.h"
 
@@ -117,6 +118,27 @@ protected:
     SorvelTelemetry telemetry;
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
+};
+
+// A session over a folder tree in the temporary home: the test writes the tree and makes the session.
+class ScannedTreeTest : public ScanSessionTest {
+protected:
+    // Scans the tree and waits for its result.
+    void scan() {
+        session->startScan(FileURL(root, true));
+        settle(*session);
+        ASSERT_TRUE(session->store.get());
+    }
+
+    // The node at `relative` in the scanned tree ("" is its root); a test failure when there is none.
+    NodeID node(const std::string& relative) const {
+        const auto id = NodeLookup::nodeID(relative.empty() ? root : root + "/" + relative, *session->store.get());
+        EXPECT_TRUE(id.has_value()) << relative;
+        return id.value_or(invalidNodeID);
+    }
+
+    std::string root = home.path("tree");
+    std::unique_ptr<ScanSession> session;
 };
 
 }  // namespace sorvel::session_testing

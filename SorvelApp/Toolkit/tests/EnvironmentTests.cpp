@@ -4,6 +4,7 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,7 @@
 namespace sorvel {
 namespace {
 
-class EnvironmentTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SystemAppearance::instance().setColorSchemeOverride(ColorScheme::light);
-        SystemAppearance::instance().setReduceMotionOverride(false);
-    }
-    void TearDown() override {
-        SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
-        SystemAppearance::instance().setReduceMotionOverride(std::nullopt);
-    }
-};
+using EnvironmentTest = test::FixedAppearanceTest;
 
 TEST_F(EnvironmentTest, ValuesReachEverythingBelowAndTheNearestSettingWins) {
     auto* inner = new Text(QStringLiteral("Inner"));

@@ -18,21 +18,16 @@ namespace {
 using testing::EngineHarness;
 using testing::deletedText;
 using testing::describe;
+using testing::notReadyText;
 using Lines = std::vector<std::string>;
-
-const std::string notReady = "Selection changed or is not ready to clean. Scan again.";
 
 // A measured, removable part for a real location of the harness tree.
 JunkCandidate part(EngineHarness& h, const std::string& relative, std::int64_t bytes, std::int64_t shared = 0) {
-    JunkCandidate c;
-    c.url = h.tree.url(relative, std::filesystem::is_directory(h.tree / relative));
-    c.identity = FileIdentity::read(c.url);
-    c.bytes = bytes;
+    JunkCandidate c = h.candidate(relative, bytes);
     c.sharedBytes = shared;
     c.category = JunkCategory::developer;
     c.owner = "Gradle";
     c.evidence = "Gradle build cache";
-    c.canReview = true;
     c.developerLocation = true;
     return c;
 }
@@ -178,7 +173,8 @@ TEST(DeveloperCleanupTest, OneFindingNotReadyRefusesEveryFinding) {
         const Result result = cleanFindings(h, findings, controller);
         ASSERT_TRUE(result.outcome.has_value());
         EXPECT_EQ(describe(*result.outcome, h.tree.path()),
-                  (Lines{"one blocked 0: " + notReady, "two blocked 0: " + notReady, "three blocked 0: " + notReady}));
+                  (Lines{"one blocked 0: " + notReadyText, "two blocked 0: " + notReadyText,
+                         "three blocked 0: " + notReadyText}));
         EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
         EXPECT_FALSE(result.lockTaken);
         EXPECT_TRUE(result.requests.empty());

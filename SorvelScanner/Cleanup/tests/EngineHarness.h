@@ -67,6 +67,16 @@ public:
         return request;
     }
 
+    // A candidate of `bytes` measured at a real location of the tree, ready to clean as reviewed.
+    JunkCandidate candidate(const std::string& relative, std::int64_t bytes) {
+        JunkCandidate candidate;
+        candidate.url = tree.url(relative, std::filesystem::is_directory(tree / relative));
+        candidate.identity = FileIdentity::read(candidate.url);
+        candidate.bytes = bytes;
+        candidate.canReview = true;
+        return candidate;
+    }
+
     ReviewTree tree;
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
@@ -93,5 +103,6 @@ inline std::vector<std::string> describe(const CleanupOutcome& outcome, const st
 
 inline const std::string deletedText =
     "Permanently deleted. This cannot be undone. Shared blocks and snapshots may still occupy space.";
+inline const std::string notReadyText = "Selection changed or is not ready to clean. Scan again.";
 
 }  // namespace sorvel::testing

@@ -16,20 +16,16 @@ namespace {
 using testing::EngineHarness;
 using testing::deletedText;
 using testing::describe;
+using testing::notReadyText;
 using Lines = std::vector<std::string>;
 
-const std::string notReady = "Selection changed or is not ready to clean. Scan again.";
 const std::string replaced = "Not deleted: this location was replaced after the scan. Scan again.";
 
 // A measured candidate for a real location of the harness tree, ready to clean as reviewed.
 JunkCandidate candidate(EngineHarness& h, const std::string& relative, std::int64_t bytes = 4) {
-    JunkCandidate c;
-    c.url = h.tree.url(relative, std::filesystem::is_directory(h.tree / relative));
-    c.identity = FileIdentity::read(c.url);
-    c.bytes = bytes;
+    JunkCandidate c = h.candidate(relative, bytes);
     c.owner = "Browser";
     c.evidence = "Browser cache";
-    c.canReview = true;
     return c;
 }
 
@@ -82,8 +78,8 @@ TEST(JunkCleanupTest, OneCandidateNotReadyRefusesTheWholeSelection) {
         c.spoil(spoilt);
         const auto result = cleanJunk(h, {candidate(h, "cache/a"), spoilt}, c.quitAllowed, {h.request("leftover", 2)});
         EXPECT_EQ(describe(result.outcome, h.tree.path()),
-                  (Lines{"cache/a blocked 0: " + notReady, "cache/b blocked 0: " + notReady,
-                         "leftover blocked 0: " + notReady}));
+                  (Lines{"cache/a blocked 0: " + notReadyText, "cache/b blocked 0: " + notReadyText,
+                         "leftover blocked 0: " + notReadyText}));
         EXPECT_FALSE(result.lockTaken);
         EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
         EXPECT_TRUE(h.tree.exists("cache/a") && h.tree.exists("cache/b") && h.tree.exists("leftover"));

@@ -1,5 +1,6 @@
 #include "SorvelScanner/Developer/DeveloperGuards.h"
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
+#include "SorvelScanner/RunningApps/tests/FakeProc.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace sorvel {
 namespace {
 
 using DeveloperGuards::ClaudeLauncher;
+using testing::FakeProc;
 using testing::TestFolder;
 
 ObservedProcess process(std::string name, std::string executable, std::string workingDirectory) {
@@ -213,32 +215,14 @@ TEST(DeveloperProcessSnapshotTest, SeesThisProcess) {
 }
 
 // A folder laid out like /proc, for the cases the live system cannot be made to show.
-class FakeProc {
-public:
-    void add(const std::string& pid, uid_t user, std::string_view name, const std::string& executable,
-             const std::string& directory, bool validStat = true) {
-        std::string stat = pid + " (" + std::string(name) + ") S";
-        for (int field = 4; field <= 21; ++field) stat += " 0";
-        stat += " 4242 0 0\n";
-        t.file(pid + "/stat", validStat ? stat : std::string("garbage"));
-        t.file(pid + "/status", "Name:\tx\nUmask:\t0022\nUid:\t" + std::to_string(user) + "\t" +
-                                    std::to_string(user) + "\t" + std::to_string(user) + "\t" +
-                                    std::to_string(user) + "\nGid:\t0\t0\t0\t0\n");
-        if (!executable.empty()) t.link(pid + "/exe", executable);
-        if (!directory.empty()) t.link(pid + "/cwd", directory);
-    }
-    const std::string& root() const { return t.path(); }
-    TestFolder t;
-};
-
 TEST(DeveloperProcessSnapshotTest, ReadsAProcShapedFolder) {
     FakeProc proc;
     proc.add("100", 501, "node", "/usr/local/bin/node", "/Users/u/code/App");
     proc.add("200", 502, "other", "/usr/bin/other", "/");                        // another user: left out
     proc.add("300", 501, "zombie", "", "");                                      // no executable: gone
     proc.add("400", 501, "odd) (name", "/opt/tool/bin/tool (deleted)", "/tmp");  // parentheses in the name
-    proc.t.file("self/stat", "not a process");
-    proc.t.file("uptime", "1 1");
+    proc.tree.file("self/stat", "not a process");
+    proc.tree.file("uptime", "1 1");
 
     const auto snapshot = DeveloperGuards::processSnapshot(proc.root(), 501);
     EXPECT_TRUE(snapshot.complete);
@@ -263,15 +247,13 @@ TEST(DeveloperProcessSnapshotTest, NothingRecordedIsIncomplete) {
     FakeProc proc;
     proc.add("100", 502, "other", "/usr/bin/other", "/");
     EXPECT_EQ(DeveloperGuards::processSnapshot(proc.root(), 501), DeveloperProcessSnapshot{});
-    EXPECT_FALSE(DeveloperGuards::processSnapshot(proc.t / "missing", 501).complete);
+    EXPECT_FALSE(DeveloperGuards::processSnapshot(proc.tree / "missing", 501).complete);
 }
 
+using DeveloperProcessSnapshotAsRootTest = testing::FakeProcAsRootTest;
+
 // Another user's process that /proc hides is out of scope; one of the user's own that cannot be read is not.
-TEST(DeveloperProcessSnapshotTest, OnlyTheUsersOwnUnreadableProcessesSpoilTheSnapshot) {
-    if (::getuid() != 0) GTEST_SKIP() << "laying out another user's process folder needs root";
-    const auto subject = testing::Unprivileged::subjectUser();
-    ASSERT_TRUE(subject) << "user " << testing::Unprivileged::userName << " is missing (scripts/setup creates it)";
-    const uid_t me = subject->pw_uid;
+TEST_F(DeveloperProcessSnapshotAsRootTest, OnlyTheUsersOwnUnreadableProcessesSpoilTheSnapshot) {
     struct Case {
         const char* what;
         uid_t owner;  // of the hidden process's folder, as /proc shows it
@@ -286,11 +268,8 @@ TEST(DeveloperProcessSnapshotTest, OnlyTheUsersOwnUnreadableProcessesSpoilTheSna
         FakeProc proc;
         proc.add("100", me, "node", "/usr/bin/node", "/");
         proc.add("200", c.owner, "other", "/usr/bin/other", "/");
-        const std::string status = proc.t / "200/status";
-        if (::chmod(status.c_str(), 0) != 0 || ::chown(status.c_str(), c.owner, c.owner) != 0 ||
-            ::chown((proc.t / "200").c_str(), c.owner, c.owner) != 0 ||
-            ::chown(proc.root().c_str(), me, subject->pw_gid) != 0)
-            FAIL() << "cannot lay out the process folders";
+        proc.own("200", c.owner, true);
+        testing::Unprivileged::handOver(proc.root());
         const std::string report = testing::Unprivileged::run([&](const auto&) {
             const auto snapshot = DeveloperGuards::processSnapshot(proc.root(), ::getuid());
             std::string names;

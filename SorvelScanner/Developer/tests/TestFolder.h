@@ -1,6 +1,8 @@
 // A real folder under the system's temporary directory for one test, removed with everything in it.
 #pragma once
 
+#include "model/tests/WriteFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,12 +39,7 @@ public:
         return full;
     }
     std::string file(std::string_view relative, std::string_view contents = {}) const {
-        const std::string full = *this / relative;
-        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream out(full, std::ios::binary | std::ios::trunc);
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        if (!out) throw std::runtime_error("cannot write " + full);
-        return full;
+        return writeFile(*this / relative, contents);
     }
     std::string link(std::string_view relative, std::string_view target) const {
         const std::string full = *this / relative;

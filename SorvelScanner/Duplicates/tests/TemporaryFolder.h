@@ -1,6 +1,8 @@
 // A real folder under the system's temporary directory for one test, removed with everything in it.
 #pragma once
 
+#include "model/tests/WriteFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,12 +37,7 @@ public:
 
     // Writes `contents` to the relative path, creating its folders.
     std::string write(std::string_view relative, std::string_view contents) const {
-        const std::string full = *this / relative;
-        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream out(full, std::ios::binary | std::ios::trunc);
-        out.write(contents.data(), std::streamsize(contents.size()));
-        if (!out) throw std::runtime_error("cannot write " + full);
-        return full;
+        return writeFile(*this / relative, contents);
     }
 
     // A file of `size` bytes that holds no data blocks.

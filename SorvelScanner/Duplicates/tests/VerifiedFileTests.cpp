@@ -1,6 +1,7 @@
 #include "SorvelScanner/Duplicates/VerifiedFile.h"
 #include "SorvelScanner/Duplicates/tests/TemporaryFolder.h"
 #include "model/IdentityError.h"
+#include "model/tests/IdentityErrorCode.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,7 @@ namespace sorvel {
 namespace {
 
 using sorvel::testing::TemporaryFolder;
-
-IdentityError::Code codeOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IdentityError& error) {
-        return error.code();
-    }
-    ADD_FAILURE() << "no IdentityError";
-    return IdentityError::Code::invalidPath;
-}
+using sorvel::testing::identityErrorCode;
 
 TEST(VerifiedFile, IdentitiesAreThoseOfTheComponentWalk) {
     TemporaryFolder folder;
@@ -43,15 +35,15 @@ TEST(VerifiedFile, NoLinkIsFollowedAnywhereAndOddPathsAreRefused) {
     std::filesystem::create_symlink(folder / "dir/file", folder / "dir/filelink");
     using Code = IdentityError::Code;
     EXPECT_TRUE(VerifiedFile::open(FileURL(folder / "dir/file")));
-    EXPECT_EQ(codeOf([&] { VerifiedFile::open(FileURL(folder / "dirlink/file")); }), Code::unavailable);
-    EXPECT_EQ(codeOf([&] { VerifiedFile::open(FileURL(folder / "dir/filelink")); }), Code::unavailable);
-    EXPECT_EQ(codeOf([&] { VerifiedFile::identityAt(FileURL(folder / "dirlink/file")); }), Code::unavailable);
-    EXPECT_EQ(codeOf([&] { VerifiedFile::identityAt(FileURL(folder / "dir/missing")); }), Code::unavailable);
+    EXPECT_EQ(identityErrorCode([&] { VerifiedFile::open(FileURL(folder / "dirlink/file")); }), Code::unavailable);
+    EXPECT_EQ(identityErrorCode([&] { VerifiedFile::open(FileURL(folder / "dir/filelink")); }), Code::unavailable);
+    EXPECT_EQ(identityErrorCode([&] { VerifiedFile::identityAt(FileURL(folder / "dirlink/file")); }), Code::unavailable);
+    EXPECT_EQ(identityErrorCode([&] { VerifiedFile::identityAt(FileURL(folder / "dir/missing")); }), Code::unavailable);
     for (const std::string& odd : {folder / "dir/../dir/file", folder / "./dir/file", std::string("relative/file"),
                                    std::string(""), std::string("/"), folder / std::string("dir/fi\0le", 10)}) {
-        EXPECT_EQ(codeOf([&] { VerifiedFile::open(FileURL(odd)); }), Code::invalidPath) << odd;
+        EXPECT_EQ(identityErrorCode([&] { VerifiedFile::open(FileURL(odd)); }), Code::invalidPath) << odd;
     }
-    EXPECT_EQ(codeOf([&] { VerifiedFile::identityAt(FileURL(folder / "dir/../dir")); }), Code::invalidPath);
+    EXPECT_EQ(identityErrorCode([&] { VerifiedFile::identityAt(FileURL(folder / "dir/../dir")); }), Code::invalidPath);
 }
 
 TEST(VerifiedFile, OpeningAFifoDoesNotWait) {

@@ -36,6 +36,25 @@ std::shared_ptr<ProtectedDataGate> makeGate(ProtectedDataGate::ConsentProbe prob
                                                std::move(explicitKinds), Seconds(0.04), fast);
 }
 
+// A gate with long limits whose consent probe, the first time it is asked, lets the reads waiting on `answered`
+// finish; the probe says whether a consent dialog is on screen.
+struct ProbeReleasedGate {
+    std::shared_ptr<ProtectedDataGate> gate;
+    std::shared_future<void> answered;
+};
+ProbeReleasedGate probeReleasedGate(bool dialogVisible, std::set<ProtectedDataKind> explicitKinds = {}) {
+    auto answer = std::make_shared<std::promise<void>>();
+    auto once = std::make_shared<std::once_flag>();
+    std::shared_future<void> answered = answer->get_future().share();
+    auto gate = std::make_shared<ProtectedDataGate>(home, Seconds(0.01), nullptr,
+                                                    [answer, once, dialogVisible] {
+                                                        std::call_once(*once, [&] { answer->set_value(); });
+                                                        return dialogVisible;
+                                                    },
+                                                    Seconds(60), std::move(explicitKinds), Seconds(60), fast);
+    return {std::move(gate), std::move(answered)};
+}
+
 // Bodies that stay unanswered until released; the destructor releases them and waits until none is inside.
 class Blocker {
 public:
@@ -179,15 +198,7 @@ TEST(ProtectedDataGateTest, NoDialogGivesUpAsSlowAndLaterSkipsSaySo) {
 
 TEST(ProtectedDataGateTest, SlowReadThatAnswersWithinTheSlowLimitIsReturned) {
     // The answer comes only once the first limit has passed and the probe was asked.
-    auto answer = std::make_shared<std::promise<void>>();
-    auto answered = answer->get_future().share();
-    std::once_flag once;
-    auto gate = std::make_shared<ProtectedDataGate>(home, Seconds(0.01), nullptr,
-                                                    [answer, &once] {
-                                                        std::call_once(once, [&] { answer->set_value(); });
-                                                        return false;
-                                                    },
-                                                    Seconds(60), std::set<ProtectedDataKind>{}, Seconds(60), fast);
+    const auto [gate, answered] = probeReleasedGate(false);
     int value = gate->guardedRead(documentsItem, [answered] {
         answered.wait();
         return 7;
@@ -199,16 +210,7 @@ TEST(ProtectedDataGateTest, SlowReadThatAnswersWithinTheSlowLimitIsReturned) {
 }
 
 TEST(ProtectedDataGateTest, ExplicitKindWaitsForTheDialog) {
-    auto answer = std::make_shared<std::promise<void>>();
-    auto answered = answer->get_future().share();
-    std::once_flag once;
-    auto gate = std::make_shared<ProtectedDataGate>(home, Seconds(0.01), nullptr,
-                                                    [answer, &once] {
-                                                        std::call_once(once, [&] { answer->set_value(); });
-                                                        return true;  // a dialog is on screen
-                                                    },
-                                                    Seconds(60), std::set{ProtectedDataKind::documents}, Seconds(60),
-                                                    fast);
+    const auto [gate, answered] = probeReleasedGate(true, {ProtectedDataKind::documents});
     EXPECT_EQ(gate->guardedRead(documentsItem,
                                 [answered] {
                                     answered.wait();

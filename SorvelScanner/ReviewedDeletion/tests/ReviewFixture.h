@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/FileIdentity.h"
+#include "model/tests/WriteFile.h"
 #include "platform/FileURL.h"
 #include "platform/PropertyListValue.h"
 
@@ -63,12 +64,7 @@ public:
     FileURL url(std::string_view relative, bool directory = false) const { return FileURL(*this / relative, directory); }
 
     std::string file(std::string_view relative, std::string_view contents = "data") const {
-        const std::string full = *this / relative;
-        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream out(full, std::ios::binary | std::ios::trunc);
-        out.write(contents.data(), std::streamsize(contents.size()));
-        if (!out) throw std::runtime_error("cannot write " + full);
-        return full;
+        return writeFile(*this / relative, contents);
     }
     std::string folder(std::string_view relative) const {
         const std::string full = *this / relative;

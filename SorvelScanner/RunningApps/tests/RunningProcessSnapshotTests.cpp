@@ -1,5 +1,6 @@
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 #include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
+#include "SorvelScanner/RunningApps/tests/FakeProc.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ extern char** environ;
 namespace sorvel {
 namespace {
 
+using testing::FakeProc;
 using testing::ReviewTree;
 
 TEST(RunningProcessSnapshotTest, ToolFamilies) {
@@ -78,28 +80,10 @@ TEST(RunningProcessSnapshotTest, SeesOwnProcessesByExecutableName) {
     EXPECT_EQ(report, "tool 1 self 1 python3 1 complete 1");
 }
 
-// A process folder laid out like /proc/<pid>, made by root; `hidden` makes "status" unreadable to the subject
-// and `owner` owns the folder, as /proc shows the owner of a hidden process.
-void addProcess(const ReviewTree& proc, const std::string& pid, uid_t user, const std::string& executable,
-                bool hidden = false, uid_t owner = 0) {
-    std::string stat = pid + " (x) S";
-    for (int field = 4; field <= 21; ++field) stat += " 0";
-    stat += " 4242 0 0\n";
-    proc.file(pid + "/stat", stat);
-    const std::string id = std::to_string(user);
-    const std::string status = proc.file(pid + "/status", "Name:\tx\nUid:\t" + id + "\t" + id + "\t" + id + "\t" + id + "\n");
-    proc.link(pid + "/exe", executable);
-    if (hidden) ::chmod(status.c_str(), 0);
-    if (::lchown(status.c_str(), owner, owner) != 0 || ::chown((proc / pid).c_str(), owner, owner) != 0)
-        throw std::runtime_error("cannot give the process folder its owner");
-}
+using RunningProcessSnapshotAsRootTest = testing::FakeProcAsRootTest;
 
 // Another user's process that /proc hides is out of scope; one of the user's own that cannot be read is not.
-TEST(RunningProcessSnapshotTest, OnlyTheUsersOwnUnreadableProcessesMakeItIncomplete) {
-    if (::getuid() != 0) GTEST_SKIP() << "laying out another user's process folder needs root";
-    const auto subject = testing::Unprivileged::subjectUser();
-    ASSERT_TRUE(subject) << "user " << testing::Unprivileged::userName << " is missing (scripts/setup creates it)";
-    const uid_t me = subject->pw_uid;
+TEST_F(RunningProcessSnapshotAsRootTest, OnlyTheUsersOwnUnreadableProcessesMakeItIncomplete) {
     struct Case {
         const char* what;
         bool hidden;
@@ -114,12 +98,14 @@ TEST(RunningProcessSnapshotTest, OnlyTheUsersOwnUnreadableProcessesMakeItIncompl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ReviewTree proc;
-        addProcess(proc, "100", me, "/usr/bin/node", false, me);
-        addProcess(proc, "200", c.user, "/usr/bin/other", c.hidden, c.owner);
-        testing::Unprivileged::handOver(proc.path());
+        FakeProc proc;
+        proc.add("100", me, "x", "/usr/bin/node");
+        proc.own("100", me, false);
+        proc.add("200", c.user, "x", "/usr/bin/other");
+        proc.own("200", c.owner, c.hidden);
+        testing::Unprivileged::handOver(proc.root());
         const std::string report = testing::Unprivileged::run([&](const auto&) {
-            const auto snapshot = RunningProcesses::snapshot(proc.path(), ::getuid());
+            const auto snapshot = RunningProcesses::snapshot(proc.root(), ::getuid());
             std::string names;
             for (const auto& name : snapshot.names) names += " " + name;
             return "complete " + std::to_string(snapshot.complete) + names;
