@@ -10,7 +10,6 @@ namespace sorvel {
 
 namespace {
 
-const std::string notReadyText = "Selection changed or is not ready to clean. Scan again.";
 
 CleanupRequest partRequest(const DeveloperFinding& finding, const JunkCandidate& part) {
     CleanupRequest request{part.url, part.identity, part.evidence};
@@ -48,7 +47,7 @@ void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> fi
     const bool ready = !findings.empty() && std::all_of(findings.begin(), findings.end(),
                                                         [](const DeveloperFinding& finding) { return finding.canClean(); });
     if (!ready) {
-        const CleanupOutcome outcome = CleanupOutcome::refusingAll(findings, notReadyText);
+        const CleanupOutcome outcome = CleanupOutcome::refusingAll(findings, CleanupOutcome::notReadyText);
         lastOutcome.set(outcome);
         handOff(outcome);
         return;

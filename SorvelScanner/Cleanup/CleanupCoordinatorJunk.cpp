@@ -8,7 +8,6 @@ namespace sorvel {
 
 namespace {
 
-const std::string notReadyText = "Selection changed or is not ready to clean. Scan again.";
 const std::string replacedText = "Not deleted: this location was replaced after the scan. Scan again.";
 
 bool isReady(const JunkCandidate& candidate, bool quitToCleanAllowed) {
@@ -30,8 +29,8 @@ std::optional<FileIdentity> unchangedIdentity(const JunkCandidate& candidate) {
     return fresh;
 }
 
-CleanupEntryOutcome refused(const FileURL& url, const std::string& message) {
-    return {url, CleanupStatus::blocked, message, 0};
+CleanupEntryOutcome refused(const FileURL& url, std::string_view message) {
+    return {url, CleanupStatus::blocked, std::string(message), 0};
 }
 
 }  // namespace
@@ -42,8 +41,8 @@ void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool q
         return isReady(candidate, quitToCleanAllowed);
     });
     if (!allReady) {
-        CleanupOutcome outcome = CleanupOutcome::refusingAll(candidates, notReadyText);
-        for (const auto& request : including) outcome.entries.push_back(refused(request.url, notReadyText));
+        CleanupOutcome outcome = CleanupOutcome::refusingAll(candidates, CleanupOutcome::notReadyText);
+        for (const auto& request : including) outcome.entries.push_back(refused(request.url, CleanupOutcome::notReadyText));
         lastOutcome.set(outcome);
         completion(outcome);
         return;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvel {
@@ -20,12 +21,15 @@ struct CleanupOutcome {
     // Bytes of the deleted entries, a negative value counted as 0.
     std::int64_t deletedBytes() const;
 
+    // What every item of a hand-over gets when any of it stopped being ready to clean.
+    static constexpr std::string_view notReadyText = "Selection changed or is not ready to clean. Scan again.";
+
     // Every request of a refused call, in the given order, blocked with one message.
     template <class Requests>
-    static CleanupOutcome refusingAll(const Requests& requests, const std::string& message) {
+    static CleanupOutcome refusingAll(const Requests& requests, std::string_view message) {
         CleanupOutcome outcome;
         for (const auto& request : requests)
-            outcome.entries.push_back({request.url, CleanupStatus::blocked, message, 0});
+            outcome.entries.push_back({request.url, CleanupStatus::blocked, std::string(message), 0});
         return outcome;
     }
 
