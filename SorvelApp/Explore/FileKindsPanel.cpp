@@ -5,12 +5,12 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/FileKindsList.h"
 #include "SorvelApp/Explore/KindLegend.h"
-#include "SorvelApp/Explore/PlainButton.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Text.h"
 

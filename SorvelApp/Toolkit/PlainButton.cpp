@@ -1,4 +1,4 @@
-#include "SorvelApp/Explore/PlainButton.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
