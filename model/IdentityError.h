@@ -9,12 +9,12 @@ class IdentityError : public SorvelError {
 public:
     enum class Code { invalidPath, unavailable };
 
-    explicit IdentityError(Code code) : SorvelError(textOf(code)), _code(code) {}
+    explicit IdentityError(Code code) : SorvelError(textOf(code)), code_(code) {}
     static IdentityError invalidPath() { return IdentityError(Code::invalidPath); }
     static IdentityError unavailable() { return IdentityError(Code::unavailable); }
 
-    Code code() const noexcept { return _code; }
-    bool operator==(const IdentityError& other) const noexcept { return _code == other._code; }
+    Code code() const noexcept { return code_; }
+    bool operator==(const IdentityError& other) const noexcept { return code_ == other.code_; }
 
     static const char* textOf(Code code) noexcept {
         switch (code) {
@@ -25,7 +25,7 @@ public:
     }
 
 private:
-    Code _code;
+    Code code_;
 };
 
 }  // namespace sorvel

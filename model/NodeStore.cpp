@@ -27,116 +27,116 @@ int64_t saturatingAdd(int64_t a, int64_t b) {
 void NodeStore::reserveCapacity(int64_t nodeCount) {
     if (nodeCount <= 0) return;
     size_t n = static_cast<size_t>(std::min(nodeCount, maxNodeCount));
-    reserveAtLeast(_parent, n);
-    reserveAtLeast(_firstChild, n);
-    reserveAtLeast(_nextSibling, n);
-    if (!_isFinalized) reserveAtLeast(_lastChild, n);
-    reserveAtLeast(_logicalSize, n);
-    reserveAtLeast(_physicalSize, n);
-    reserveAtLeast(_aggLogical, n);
-    reserveAtLeast(_aggPhysical, n);
-    reserveAtLeast(_fileCount, n);
-    reserveAtLeast(_kindID, n);
-    reserveAtLeast(_flags, n);
-    reserveAtLeast(_identityIndex, n);
-    reserveAtLeast(_identities, n);
-    reserveAtLeast(_nameOffset, n);
-    reserveAtLeast(_nameLength, n);
+    reserveAtLeast(parent_, n);
+    reserveAtLeast(firstChild_, n);
+    reserveAtLeast(nextSibling_, n);
+    if (!isFinalized_) reserveAtLeast(lastChild_, n);
+    reserveAtLeast(logicalSize_, n);
+    reserveAtLeast(physicalSize_, n);
+    reserveAtLeast(aggLogical_, n);
+    reserveAtLeast(aggPhysical_, n);
+    reserveAtLeast(fileCount_, n);
+    reserveAtLeast(kindID_, n);
+    reserveAtLeast(flags_, n);
+    reserveAtLeast(identityIndex_, n);
+    reserveAtLeast(identities_, n);
+    reserveAtLeast(nameOffset_, n);
+    reserveAtLeast(nameLength_, n);
     size_t nameBytes = static_cast<size_t>(std::min<int64_t>(16 * static_cast<int64_t>(n), maxNameBytes));
-    if (_nameBlob.capacity() < nameBytes) _nameBlob.reserve(nameBytes);
+    if (nameBlob_.capacity() < nameBytes) nameBlob_.reserve(nameBytes);
 }
 
 NodeID NodeStore::addNode(NodeID parent, std::string_view name, int64_t logicalSize, int64_t physicalSize,
                           FileFlags flags, const std::optional<FileIdentity>& identity) {
-    if (_isFinalized) throw std::logic_error("NodeStore::addNode on a finalised store");
-    if (_count >= maxNodeCount) throw std::logic_error("NodeStore::addNode: node limit reached");
-    if (static_cast<int64_t>(name.size()) > maxNameBytes - static_cast<int64_t>(_nameBlob.size()))
+    if (isFinalized_) throw std::logic_error("NodeStore::addNode on a finalised store");
+    if (count_ >= maxNodeCount) throw std::logic_error("NodeStore::addNode: node limit reached");
+    if (static_cast<int64_t>(name.size()) > maxNameBytes - static_cast<int64_t>(nameBlob_.size()))
         throw std::logic_error("NodeStore::addNode: name pool limit reached");
-    if (parent < invalidNodeID || parent >= _count)
+    if (parent < invalidNodeID || parent >= count_)
         throw std::logic_error("NodeStore::addNode: parent is not an existing node");
 
-    const NodeID id = static_cast<NodeID>(_count);
-    const size_t oldNameBytes = _nameBlob.size();
-    const size_t oldIdentities = _identities.size();
+    const NodeID id = static_cast<NodeID>(count_);
+    const size_t oldNameBytes = nameBlob_.size();
+    const size_t oldIdentities = identities_.size();
     try {
-        _nameBlob.append(name);
-        _nameOffset.push_back(static_cast<int32_t>(oldNameBytes));
-        _nameLength.push_back(static_cast<int32_t>(name.size()));
-        _parent.push_back(parent);
-        _firstChild.push_back(invalidNodeID);
-        _nextSibling.push_back(invalidNodeID);
-        _lastChild.push_back(invalidNodeID);
-        _logicalSize.push_back(logicalSize);
-        _physicalSize.push_back(physicalSize);
-        _aggLogical.push_back(0);
-        _aggPhysical.push_back(0);
-        _fileCount.push_back(0);
-        _kindID.push_back(0);
-        _flags.push_back(flags);
+        nameBlob_.append(name);
+        nameOffset_.push_back(static_cast<int32_t>(oldNameBytes));
+        nameLength_.push_back(static_cast<int32_t>(name.size()));
+        parent_.push_back(parent);
+        firstChild_.push_back(invalidNodeID);
+        nextSibling_.push_back(invalidNodeID);
+        lastChild_.push_back(invalidNodeID);
+        logicalSize_.push_back(logicalSize);
+        physicalSize_.push_back(physicalSize);
+        aggLogical_.push_back(0);
+        aggPhysical_.push_back(0);
+        fileCount_.push_back(0);
+        kindID_.push_back(0);
+        flags_.push_back(flags);
         if (identity) {
-            _identities.push_back(*identity);
-            _identityIndex.push_back(static_cast<int32_t>(oldIdentities));
+            identities_.push_back(*identity);
+            identityIndex_.push_back(static_cast<int32_t>(oldIdentities));
         } else {
-            _identityIndex.push_back(-1);
+            identityIndex_.push_back(-1);
         }
     } catch (...) {
         // Out of memory part-way: put every column back to the old count so the store stays consistent.
-        const size_t n = static_cast<size_t>(_count);
-        _nameBlob.resize(oldNameBytes);
-        _identities.resize(oldIdentities);
-        for (auto* column : {&_parent, &_firstChild, &_nextSibling, &_lastChild, &_nameOffset, &_nameLength,
-                             &_kindID, &_identityIndex})
+        const size_t n = static_cast<size_t>(count_);
+        nameBlob_.resize(oldNameBytes);
+        identities_.resize(oldIdentities);
+        for (auto* column : {&parent_, &firstChild_, &nextSibling_, &lastChild_, &nameOffset_, &nameLength_,
+                             &kindID_, &identityIndex_})
             if (column->size() > n) column->resize(n);
-        for (auto* column : {&_logicalSize, &_physicalSize, &_aggLogical, &_aggPhysical, &_fileCount})
+        for (auto* column : {&logicalSize_, &physicalSize_, &aggLogical_, &aggPhysical_, &fileCount_})
             if (column->size() > n) column->resize(n);
-        if (_flags.size() > n) _flags.resize(n);
+        if (flags_.size() > n) flags_.resize(n);
         throw;
     }
-    ++_count;
+    ++count_;
 
     if (parent == invalidNodeID) {
-        if (_root == invalidNodeID) _root = id;  // a later parentless node stays unlinked
+        if (root_ == invalidNodeID) root_ = id;  // a later parentless node stays unlinked
     } else {
         const size_t p = index(parent);
-        if (_firstChild[p] == invalidNodeID)
-            _firstChild[p] = id;
+        if (firstChild_[p] == invalidNodeID)
+            firstChild_[p] = id;
         else
-            _nextSibling[index(_lastChild[p])] = id;
-        _lastChild[p] = id;
+            nextSibling_[index(lastChild_[p])] = id;
+        lastChild_[p] = id;
     }
     return id;
 }
 
 void NodeStore::finalize() {
-    if (_isFinalized) return;
-    const size_t n = static_cast<size_t>(_count);
+    if (isFinalized_) return;
+    const size_t n = static_cast<size_t>(count_);
     for (size_t i = 0; i < n; ++i) {
-        const bool duplicate = _flags[i].contains(FileFlags::hardLinkDuplicate);
-        _aggLogical[i] = duplicate ? 0 : _logicalSize[i];
-        _aggPhysical[i] = duplicate ? 0 : _physicalSize[i];
-        _fileCount[i] = _flags[i].contains(FileFlags::directory) ? 0 : 1;
+        const bool duplicate = flags_[i].contains(FileFlags::hardLinkDuplicate);
+        aggLogical_[i] = duplicate ? 0 : logicalSize_[i];
+        aggPhysical_[i] = duplicate ? 0 : physicalSize_[i];
+        fileCount_[i] = flags_[i].contains(FileFlags::directory) ? 0 : 1;
     }
     // Parents have smaller ids than their children, so one backward pass completes every subtree.
     for (size_t j = n; j-- > 1;) {
-        const NodeID p = _parent[j];
+        const NodeID p = parent_[j];
         if (p == invalidNodeID) continue;
         const size_t pi = index(p);
-        _aggLogical[pi] = saturatingAdd(_aggLogical[pi], _aggLogical[j]);
-        _aggPhysical[pi] = saturatingAdd(_aggPhysical[pi], _aggPhysical[j]);
-        _fileCount[pi] = saturatingAdd(_fileCount[pi], _fileCount[j]);
+        aggLogical_[pi] = saturatingAdd(aggLogical_[pi], aggLogical_[j]);
+        aggPhysical_[pi] = saturatingAdd(aggPhysical_[pi], aggPhysical_[j]);
+        fileCount_[pi] = saturatingAdd(fileCount_[pi], fileCount_[j]);
     }
-    std::vector<NodeID>().swap(_lastChild);
-    _isFinalized = true;
+    std::vector<NodeID>().swap(lastChild_);
+    isFinalized_ = true;
 }
 
 std::optional<NodeRef> NodeStore::rootRef() const {
-    if (_root == invalidNodeID) return std::nullopt;
-    return NodeRef(shared_from_this(), _root);
+    if (root_ == invalidNodeID) return std::nullopt;
+    return NodeRef(shared_from_this(), root_);
 }
 
 std::string_view NodeStore::nameBytes(NodeID id) const {
     const size_t i = index(id);
-    return std::string_view(_nameBlob).substr(static_cast<size_t>(_nameOffset[i]), static_cast<size_t>(_nameLength[i]));
+    return std::string_view(nameBlob_).substr(static_cast<size_t>(nameOffset_[i]), static_cast<size_t>(nameLength_[i]));
 }
 
 std::string NodeStore::name(NodeID id) const { return UnicodeText::decodedForDisplay(nameBytes(id)); }
@@ -145,7 +145,7 @@ FileURL NodeStore::url(NodeID id) const {
     if (id == invalidNodeID) return FileURL("/", true);
     std::vector<std::string_view> names;
     size_t length = 0;
-    for (NodeID node = id; node != invalidNodeID; node = _parent[index(node)]) {
+    for (NodeID node = id; node != invalidNodeID; node = parent_[index(node)]) {
         names.push_back(nameBytes(node));
         length += names.back().size() + 1;
     }
@@ -161,9 +161,9 @@ FileURL NodeStore::url(NodeID id) const {
 std::string NodeStore::path(NodeID id) const { return url(id).path; }
 
 std::optional<FileIdentity> NodeStore::identity(NodeID id) const {
-    const int32_t slot = _identityIndex[index(id)];
+    const int32_t slot = identityIndex_[index(id)];
     if (slot < 0) return std::nullopt;
-    return _identities[static_cast<size_t>(slot)];
+    return identities_[static_cast<size_t>(slot)];
 }
 
 int64_t NodeStore::childCount(NodeID id) const {
@@ -185,23 +185,23 @@ NodeStore::MemoryUsage NodeStore::memoryUsage() const {
         usage.columnBytes += column.size() * width;
         usage.reservedBytes += column.capacity() * width;
     };
-    add(_parent);
-    add(_firstChild);
-    add(_nextSibling);
-    add(_lastChild);
-    add(_logicalSize);
-    add(_physicalSize);
-    add(_aggLogical);
-    add(_aggPhysical);
-    add(_fileCount);
-    add(_kindID);
-    add(_flags);
-    add(_identityIndex);
-    add(_nameOffset);
-    add(_nameLength);
-    usage.nameBytes = _nameBlob.size();
-    usage.identityBytes = _identities.size() * sizeof(FileIdentity);
-    usage.reservedBytes += _nameBlob.capacity() + _identities.capacity() * sizeof(FileIdentity);
+    add(parent_);
+    add(firstChild_);
+    add(nextSibling_);
+    add(lastChild_);
+    add(logicalSize_);
+    add(physicalSize_);
+    add(aggLogical_);
+    add(aggPhysical_);
+    add(fileCount_);
+    add(kindID_);
+    add(flags_);
+    add(identityIndex_);
+    add(nameOffset_);
+    add(nameLength_);
+    usage.nameBytes = nameBlob_.size();
+    usage.identityBytes = identities_.size() * sizeof(FileIdentity);
+    usage.reservedBytes += nameBlob_.capacity() + identities_.capacity() * sizeof(FileIdentity);
     return usage;
 }
 

@@ -39,9 +39,9 @@ public:
     // Sums sizes and counts into parents, once; totals saturate at the int64 range instead of wrapping.
     void finalize();
 
-    int64_t count() const { return _count; }
-    NodeID root() const { return _root; }
-    bool isFinalized() const { return _isFinalized; }
+    int64_t count() const { return count_; }
+    NodeID root() const { return root_; }
+    bool isFinalized() const { return isFinalized_; }
     // Nothing while there is no root. Needs the store to be owned by a std::shared_ptr.
     std::optional<NodeRef> rootRef() const;
 
@@ -53,35 +53,35 @@ public:
     FileURL url(NodeID id) const;
     std::string path(NodeID id) const;
 
-    FileFlags flags(NodeID id) const { return _flags[index(id)]; }
+    FileFlags flags(NodeID id) const { return flags_[index(id)]; }
     bool isDirectory(NodeID id) const { return flags(id).contains(FileFlags::directory); }
     int32_t kind(NodeID id) const {
-        return std::atomic_ref<int32_t>(const_cast<int32_t&>(_kindID[index(id)])).load(std::memory_order_relaxed);
+        return std::atomic_ref<int32_t>(const_cast<int32_t&>(kindID_[index(id)])).load(std::memory_order_relaxed);
     }
-    int64_t fileCount(NodeID id) const { return _fileCount[index(id)]; }
-    NodeID parentID(NodeID id) const { return _parent[index(id)]; }
-    NodeID firstChildID(NodeID id) const { return _firstChild[index(id)]; }
-    NodeID nextSiblingID(NodeID id) const { return _nextSibling[index(id)]; }
+    int64_t fileCount(NodeID id) const { return fileCount_[index(id)]; }
+    NodeID parentID(NodeID id) const { return parent_[index(id)]; }
+    NodeID firstChildID(NodeID id) const { return firstChild_[index(id)]; }
+    NodeID nextSiblingID(NodeID id) const { return nextSibling_[index(id)]; }
     int64_t size(NodeID id, SizeMode mode) const {
-        return mode == SizeMode::logical ? _logicalSize[index(id)] : _physicalSize[index(id)];
+        return mode == SizeMode::logical ? logicalSize_[index(id)] : physicalSize_[index(id)];
     }
     int64_t aggregatedSize(NodeID id, SizeMode mode) const {
-        return mode == SizeMode::logical ? _aggLogical[index(id)] : _aggPhysical[index(id)];
+        return mode == SizeMode::logical ? aggLogical_[index(id)] : aggPhysical_[index(id)];
     }
-    bool hasIdentity(NodeID id) const { return _identityIndex[index(id)] >= 0; }
+    bool hasIdentity(NodeID id) const { return identityIndex_[index(id)] >= 0; }
     std::optional<FileIdentity> identity(NodeID id) const;
 
     int64_t childCount(NodeID id) const;
     std::vector<NodeID> childIDs(NodeID id) const;
     template <class Function>
     void forEachChild(NodeID id, Function&& function) const {
-        for (NodeID child = _firstChild[index(id)]; child != invalidNodeID; child = _nextSibling[index(child)])
+        for (NodeID child = firstChild_[index(id)]; child != invalidNodeID; child = nextSibling_[index(child)])
             function(child);
     }
 
     // The one write after finalisation; safe against concurrent readers of kind().
     void setKind(NodeID id, int32_t kindID) {
-        std::atomic_ref<int32_t>(_kindID[index(id)]).store(kindID, std::memory_order_relaxed);
+        std::atomic_ref<int32_t>(kindID_[index(id)]).store(kindID, std::memory_order_relaxed);
     }
 
     // Bytes that hold data. Growth slack beyond them is address space the store never touched, which
@@ -106,26 +106,26 @@ public:
 private:
     static size_t index(NodeID id) { return static_cast<size_t>(id); }
 
-    std::vector<NodeID> _parent;
-    std::vector<NodeID> _firstChild;
-    std::vector<NodeID> _nextSibling;
-    std::vector<NodeID> _lastChild;  // build-time only; released by finalize()
-    std::vector<int64_t> _logicalSize;
-    std::vector<int64_t> _physicalSize;
-    std::vector<int64_t> _aggLogical;
-    std::vector<int64_t> _aggPhysical;
-    std::vector<int64_t> _fileCount;
-    std::vector<int32_t> _kindID;
-    std::vector<FileFlags> _flags;
+    std::vector<NodeID> parent_;
+    std::vector<NodeID> firstChild_;
+    std::vector<NodeID> nextSibling_;
+    std::vector<NodeID> lastChild_;  // build-time only; released by finalize()
+    std::vector<int64_t> logicalSize_;
+    std::vector<int64_t> physicalSize_;
+    std::vector<int64_t> aggLogical_;
+    std::vector<int64_t> aggPhysical_;
+    std::vector<int64_t> fileCount_;
+    std::vector<int32_t> kindID_;
+    std::vector<FileFlags> flags_;
     // Identities are optional and 80 bytes each: nodes without one cost only their -1 index.
-    std::vector<int32_t> _identityIndex;
-    std::vector<FileIdentity> _identities;
-    std::vector<int32_t> _nameOffset;
-    std::vector<int32_t> _nameLength;
-    std::string _nameBlob;
-    int64_t _count = 0;
-    NodeID _root = invalidNodeID;
-    bool _isFinalized = false;
+    std::vector<int32_t> identityIndex_;
+    std::vector<FileIdentity> identities_;
+    std::vector<int32_t> nameOffset_;
+    std::vector<int32_t> nameLength_;
+    std::string nameBlob_;
+    int64_t count_ = 0;
+    NodeID root_ = invalidNodeID;
+    bool isFinalized_ = false;
 };
 
 static_assert(NodeStore::finalizedColumnBytesPerNode <= 80, "a finished node must stay within 80 bytes");

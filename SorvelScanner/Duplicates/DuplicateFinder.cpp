@@ -31,17 +31,17 @@ constexpr const char* changedDuringVerification = "File changed during byte veri
 // One SHA-256 computation after another on one context: the digest is looked up once per analysis.
 class Sha256 {
 public:
-    Sha256() : _digest(EVP_MD_fetch(nullptr, "SHA256", nullptr)), _context(EVP_MD_CTX_new()) {
-        if (!_digest || !_context) throw std::bad_alloc();
+    Sha256() : digest_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {
+        if (!digest_ || !context_) throw std::bad_alloc();
     }
     void start() {
-        if (EVP_DigestInit_ex2(_context.get(), _digest.get(), nullptr) != 1) throw std::bad_alloc();
+        if (EVP_DigestInit_ex2(context_.get(), digest_.get(), nullptr) != 1) throw std::bad_alloc();
     }
-    void update(std::span<const std::uint8_t> bytes) { EVP_DigestUpdate(_context.get(), bytes.data(), bytes.size()); }
+    void update(std::span<const std::uint8_t> bytes) { EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()); }
     std::string hex() {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        EVP_DigestFinal_ex(_context.get(), digest, &length);
+        EVP_DigestFinal_ex(context_.get(), digest, &length);
         static constexpr char digits[] = "0123456789abcdef";
         std::string text;
         text.reserve(std::size_t(length) * 2);
@@ -59,32 +59,32 @@ private:
     struct FreeContext {
         void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
     };
-    std::unique_ptr<EVP_MD, FreeDigest> _digest;
-    std::unique_ptr<EVP_MD_CTX, FreeContext> _context;
+    std::unique_ptr<EVP_MD, FreeDigest> digest_;
+    std::unique_ptr<EVP_MD_CTX, FreeContext> context_;
 };
 
 // Sends throttled copies of the state it builds to the analysis' callback, when there is one.
 class DuplicateProgressReporter {
 public:
-    explicit DuplicateProgressReporter(const ProgressFunction& sink) : _sink(sink) {}
+    explicit DuplicateProgressReporter(const ProgressFunction& sink) : sink_(sink) {}
 
-    bool active() const { return bool(_sink); }
+    bool active() const { return bool(sink_); }
     DuplicateProgress state;
 
     void send() {
-        if (_sink) _sink(state);
+        if (sink_) sink_(state);
     }
     void sendNow() {
-        if (!_sink) return;
-        _last = now();
-        _sink(state);
+        if (!sink_) return;
+        last_ = now();
+        sink_(state);
     }
     void throttled() {
-        if (!_sink) return;
+        if (!sink_) return;
         const uint64_t reading = now();
-        if (reading - _last >= uint64_t(progressInterval)) {
-            _last = reading;
-            _sink(state);
+        if (reading - last_ >= uint64_t(progressInterval)) {
+            last_ = reading;
+            sink_(state);
         }
     }
     void addComparedBytes(int64_t bytes) {
@@ -99,8 +99,8 @@ private:
                             .count());
     }
 
-    const ProgressFunction& _sink;
-    uint64_t _last = 0;
+    const ProgressFunction& sink_;
+    uint64_t last_ = 0;
 };
 
 // The copy-name pattern "(^copy of |[ _-]copy( [0-9]+)?$| \([0-9]+\)$|[ _-](dup|duplicate)[0-9]*$)",

@@ -21,10 +21,10 @@ bool inTable(const std::array<std::string_view, N>& table, std::string_view valu
 }  // namespace
 
 DescendantShortcut::DescendantShortcut(FilePolicy policy, bool generatedOutput, bool appResources)
-    : _policy(std::move(policy)),
-      _generatedOutput(generatedOutput),
-      _appResources(appResources),
-      _prohibitedFlags(sorvel::prohibitedFlags) {}
+    : policy_(std::move(policy)),
+      generatedOutput_(generatedOutput),
+      appResources_(appResources),
+      prohibitedFlags_(sorvel::prohibitedFlags) {}
 
 std::optional<DescendantShortcut> DescendantShortcut::make(const FilePolicy& policy, const FileURL& root) {
     const std::string rootPath(PathComponents::trimmed(root.path));
@@ -74,7 +74,7 @@ bool DescendantShortcut::needsFullValidation(std::string_view name) const {
         return std::any_of(relocationBackupMarkers.begin(), relocationBackupMarkers.end(),
                            [&](std::string_view marker) { return lower.find(marker) != std::string::npos; });
     };
-    if (_generatedOutput) return inTable(photoLibraryExtensions, extension) || hasMarker();
+    if (generatedOutput_) return inTable(photoLibraryExtensions, extension) || hasMarker();
     if (CacheLocationPolicy::savedDataNames().contains(lower)) return true;
     if (extension == "app") return true;
     if (inTable(photoLibraryExtensions, extension)) return true;
@@ -86,15 +86,15 @@ bool DescendantShortcut::needsFullValidation(std::string_view name) const {
 void DescendantShortcut::check(std::string_view name, const FileIdentity& identity,
                                const std::function<FileURL()>& url) const {
     if (needsFullValidation(name)) {
-        _policy.validate(url(), identity);
+        policy_.validate(url(), identity);
         return;
     }
-    const auto& access = _policy.protectedBundleAccess;
-    const bool owned = identity.owner == _policy.user ||
-                       (_appResources && access && (identity.owner == 0 || identity.owner == access->user));
+    const auto& access = policy_.protectedBundleAccess;
+    const bool owned = identity.owner == policy_.user ||
+                       (appResources_ && access && (identity.owner == 0 || identity.owner == access->user));
     const bool typeAllowed = identity.isDirectory() || identity.isRegular() ||
-                             (identity.isSymbolicLink() && (_generatedOutput || _appResources));
-    if (owned && typeAllowed && (identity.flags & _prohibitedFlags) == 0) return;
+                             (identity.isSymbolicLink() && (generatedOutput_ || appResources_));
+    if (owned && typeAllowed && (identity.flags & prohibitedFlags_) == 0) return;
     throw ReviewFailure("Ownership, file type, or filesystem flags prevent a reviewed action.");
 }
 

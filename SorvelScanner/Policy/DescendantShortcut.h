@@ -24,18 +24,18 @@ public:
     // Throws ReviewFailure when the entry may not go. `url` is called only for a full validation.
     void check(std::string_view name, const FileIdentity& identity, const std::function<FileURL()>& url) const;
 
-    const FilePolicy& policy() const { return _policy; }
-    bool generatedOutput() const { return _generatedOutput; }
-    bool appResources() const { return _appResources; }
-    uint32_t prohibitedFlags() const { return _prohibitedFlags; }
+    const FilePolicy& policy() const { return policy_; }
+    bool generatedOutput() const { return generatedOutput_; }
+    bool appResources() const { return appResources_; }
+    uint32_t prohibitedFlags() const { return prohibitedFlags_; }
 
 private:
     DescendantShortcut(FilePolicy policy, bool generatedOutput, bool appResources);
 
-    FilePolicy _policy;
-    bool _generatedOutput;
-    bool _appResources;
-    uint32_t _prohibitedFlags;
+    FilePolicy policy_;
+    bool generatedOutput_;
+    bool appResources_;
+    uint32_t prohibitedFlags_;
 };
 
 namespace DescendantShortcutProbe {

@@ -79,45 +79,45 @@ bool liesInAdobeApplication(const FileURL& url) {
 
 FilePolicy::FilePolicy(std::vector<std::string> exclusions, Keepers keepers, FileURL home, uint32_t user)
     : user(user),
-      _exclusions(std::move(exclusions)),
-      _keepers(std::move(keepers)),
-      _home(std::move(home)),
-      _excludedPaths(_exclusions),
-      _keeperPaths(keeperPaths(_keepers)),
-      _locations(_home) {}
+      exclusions_(std::move(exclusions)),
+      keepers_(std::move(keepers)),
+      home_(std::move(home)),
+      excludedPaths_(exclusions_),
+      keeperPaths_(keeperPaths(keepers_)),
+      locations_(home_) {}
 
 void FilePolicy::setExclusions(std::vector<std::string> exclusions) {
-    _exclusions = std::move(exclusions);
-    _excludedPaths = PathMatcher(_exclusions);
+    exclusions_ = std::move(exclusions);
+    excludedPaths_ = PathMatcher(exclusions_);
 }
 
 void FilePolicy::setKeepers(Keepers keepers) {
-    _keepers = std::move(keepers);
-    _keeperPaths = keeperPaths(_keepers);
+    keepers_ = std::move(keepers);
+    keeperPaths_ = keeperPaths(keepers_);
 }
 
 void FilePolicy::setAuthorizedBackups(std::set<std::string> backups) {
-    _authorizedBackups = std::move(backups);
-    _backupPaths = PathMatcher(std::vector<std::string>(_authorizedBackups.begin(), _authorizedBackups.end()));
+    authorizedBackups_ = std::move(backups);
+    backupPaths_ = PathMatcher(std::vector<std::string>(authorizedBackups_.begin(), authorizedBackups_.end()));
 }
 
 void FilePolicy::setCleanupCacheRoots(std::vector<std::string> roots) {
-    _cleanupCacheRoots = std::move(roots);
-    _cachePaths = PathMatcher(_cleanupCacheRoots);
+    cleanupCacheRoots_ = std::move(roots);
+    cachePaths_ = PathMatcher(cleanupCacheRoots_);
 }
 
 void FilePolicy::setDeveloperRoots(std::vector<std::string> roots) {
-    _developerRoots = std::move(roots);
+    developerRoots_ = std::move(roots);
     resolveDeveloperRoots();
 }
 
 void FilePolicy::setHome(FileURL home) {
-    _home = std::move(home);
-    _locations = HomeLocations(_home);
+    home_ = std::move(home);
+    locations_ = HomeLocations(home_);
 }
 
 void FilePolicy::setDeveloperRecognizer(DeveloperRecognizer recognizer) {
-    _developerRecognizer = std::move(recognizer);
+    developerRecognizer_ = std::move(recognizer);
     resolveDeveloperRoots();
 }
 
@@ -130,25 +130,25 @@ std::vector<std::string> FilePolicy::keeperPaths(const Keepers& keepers) {
 
 void FilePolicy::resolveDeveloperRoots() {
     std::vector<RecognizedDeveloperRoot> recognized;
-    if (!_developerRecognizer) {
-        _recognizedDeveloperRoots.clear();
+    if (!developerRecognizer_) {
+        recognizedDeveloperRoots_.clear();
         return;
     }
-    const std::string homeKey = NormalizedPath::normalize(PathComponents::trimmed(_home.path));
-    for (const auto& root : _developerRoots) {
+    const std::string homeKey = NormalizedPath::normalize(PathComponents::trimmed(home_.path));
+    for (const auto& root : developerRoots_) {
         const FileURL url(root, true);
         // Never "/", never the home itself, only folders that are there: whatever the catalogue says.
         const std::string key = NormalizedPath::normalize(PathComponents::trimmed(root));
         if (key.empty() || key.front() != '/' || key == "/" || key == homeKey) continue;
         std::optional<DeveloperRecognition> recognition;
         try {
-            if (FileIdentity::read(url).isDirectory()) recognition = _developerRecognizer(url, _home);
+            if (FileIdentity::read(url).isDirectory()) recognition = developerRecognizer_(url, home_);
         } catch (const std::exception&) {
             // A root that cannot be looked at gets no special treatment.
         }
         if (recognition) recognized.push_back({url, recognition->allowsLinks});
     }
-    _recognizedDeveloperRoots = std::move(recognized);
+    recognizedDeveloperRoots_ = std::move(recognized);
 }
 
 void FilePolicy::validateApplicationBundle() const {
@@ -177,9 +177,9 @@ bool FilePolicy::mayContain(std::string_view haystack, std::string_view needle) 
 }
 
 std::optional<RecognizedDeveloperRoot> FilePolicy::developerRoot(const FileURL& url) const {
-    if (_recognizedDeveloperRoots.empty()) return std::nullopt;
+    if (recognizedDeveloperRoots_.empty()) return std::nullopt;
     const std::string key = NormalizedPath::normalize(PathComponents::trimmed(url.path));
-    for (const auto& root : _recognizedDeveloperRoots)
+    for (const auto& root : recognizedDeveloperRoots_)
         if (NormalizedPath(PathComponents::trimmed(root.url.path)).covers(key)) return root;
     return std::nullopt;
 }
@@ -198,7 +198,7 @@ std::vector<std::string> FilePolicy::inspectionRoots(const FileURL& url) const {
 
 bool FilePolicy::isInSafariContainerCache(const FileURL& url) const {
     const std::string key = NormalizedPath::normalize(PathComponents::trimmed(url.path));
-    return std::any_of(_locations.containerCaches.begin(), _locations.containerCaches.end(),
+    return std::any_of(locations_.containerCaches.begin(), locations_.containerCaches.end(),
                        [&](const NormalizedPath& root) { return root.covers(key); });
 }
 
@@ -206,7 +206,7 @@ bool FilePolicy::isProtectedComponent(std::string_view name, size_t position, bo
     const std::string lower = lowercased(name);
     if (isVolumeTrashName(lower)) return true;
     if (!lowercasedProtectedNames().contains(lower)) return false;  // non-ASCII names too: compared lower-cased
-    if (lower == "containers" && exemptContainers && position == PathComponents::of(_home.path).size() + 1)
+    if (lower == "containers" && exemptContainers && position == PathComponents::of(home_.path).size() + 1)
         return false;
     return true;
 }
@@ -217,7 +217,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     const std::string lowerPath = lowercased(path);
 
     // 1. An authorised relocation backup answers for itself.
-    if (PathMatcher::coversNormalized(key, _backupPaths.paths())) {
+    if (PathMatcher::coversNormalized(key, backupPaths_.paths())) {
         if (identity.owner == user && isSafeType(identity) && (identity.flags & prohibitedFlags) == 0) return;
         throw ReviewFailure("Ownership, file type, or filesystem flags prevent removing this copy.");
     }
@@ -230,8 +230,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     const bool insideSystemJunk = systemJunkAccess && systemJunkRoot &&
                                   contains(PathComponents::trimmed(systemJunkRoot->path), path) &&
                                   systemJunkClassifier && systemJunkClassifier(*systemJunkRoot, systemLibrary);
-    const auto cacheRoot = CacheLocationPolicy::cacheRoot(url, _locations.cacheDomains);
-    const bool inCleanupCache = cacheRoot && PathMatcher::coversNormalized(key, _cachePaths.paths());
+    const auto cacheRoot = CacheLocationPolicy::cacheRoot(url, locations_.cacheDomains);
+    const bool inCleanupCache = cacheRoot && PathMatcher::coversNormalized(key, cachePaths_.paths());
     const auto devRoot = developerRoot(url);
     const bool developerLinks = !inCleanupCache && devRoot && devRoot->allowsLinks;
 
@@ -278,7 +278,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
 
     // 7. Protected places.
-    const std::string homePath(PathComponents::trimmed(_home.path));
+    const std::string homePath(PathComponents::trimmed(home_.path));
     const std::string homeKey = NormalizedPath::normalize(homePath);
     if (key == "/" || key == homeKey || key == homeKey + "/Library") throw ReviewFailure(protectedText);
     for (auto parent : mountParents)
@@ -298,11 +298,11 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     if (isUnderLibraryRoot(key)) throw ReviewFailure(protectedText);
 
     // 8. Personal places.
-    if (auto reason = _locations.personal.protectionReason(FileURL(path), key)) throw ReviewFailure(*reason);
+    if (auto reason = locations_.personal.protectionReason(FileURL(path), key)) throw ReviewFailure(*reason);
 
     // 9. Protected components, and the home trash.
     const char* const componentText = "Shared, cloud-managed, container, or protected content is inspection-only.";
-    if (_locations.trash.covers(key)) throw ReviewFailure(componentText);
+    if (locations_.trash.covers(key)) throw ReviewFailure(componentText);
     const bool exemptContainers = inCleanupCache || isInSafariContainerCache(url);
     for (size_t i = 0; i < examined.size(); ++i)
         if (isProtectedComponent(examined[i], i, exemptContainers)) throw ReviewFailure(componentText);
@@ -328,7 +328,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
             throw ReviewFailure(managedText);
 
     // 13. Exclusions.
-    if (PathMatcher::coversNormalized(key, _excludedPaths.paths()))
+    if (PathMatcher::coversNormalized(key, excludedPaths_.paths()))
         throw ReviewFailure("This location is excluded in Settings.");
 
     // 14. Owner.
@@ -364,7 +364,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // 18. Keepers.
     const std::string prefix = NormalizedPath::prefixForm(key);
-    for (const auto& keeper : _keeperPaths)
+    for (const auto& keeper : keeperPaths_)
         if (keeper == key || keeper.starts_with(prefix))
             throw ReviewFailure("This selection contains a required duplicate keeper.");
 }

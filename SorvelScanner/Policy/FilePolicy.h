@@ -52,28 +52,28 @@ public:
     FilePolicy(std::vector<std::string> exclusions, Keepers keepers, FileURL home, uint32_t user = ::getuid());
 
     // Source fields: each setter stores the value, then rebuilds what derives from it.
-    const std::vector<std::string>& exclusions() const { return _exclusions; }
+    const std::vector<std::string>& exclusions() const { return exclusions_; }
     void setExclusions(std::vector<std::string> exclusions);
-    const Keepers& keepers() const { return _keepers; }
+    const Keepers& keepers() const { return keepers_; }
     void setKeepers(Keepers keepers);
-    const std::set<std::string>& authorizedBackups() const { return _authorizedBackups; }
+    const std::set<std::string>& authorizedBackups() const { return authorizedBackups_; }
     void setAuthorizedBackups(std::set<std::string> backups);
-    const std::vector<std::string>& cleanupCacheRoots() const { return _cleanupCacheRoots; }
+    const std::vector<std::string>& cleanupCacheRoots() const { return cleanupCacheRoots_; }
     void setCleanupCacheRoots(std::vector<std::string> roots);
-    const std::vector<std::string>& developerRoots() const { return _developerRoots; }
+    const std::vector<std::string>& developerRoots() const { return developerRoots_; }
     void setDeveloperRoots(std::vector<std::string> roots);
-    const FileURL& home() const { return _home; }
+    const FileURL& home() const { return home_; }
     void setHome(FileURL home);
     // The developer catalogue's answer for offered developer roots; setting it resolves them again.
     void setDeveloperRecognizer(DeveloperRecognizer recognizer);
 
     // Derived fields.
-    const PathMatcher& excludedPaths() const { return _excludedPaths; }
-    const std::vector<std::string>& keeperPaths() const { return _keeperPaths; }
-    const PathMatcher& backupPaths() const { return _backupPaths; }
-    const PathMatcher& cachePaths() const { return _cachePaths; }
-    const std::vector<RecognizedDeveloperRoot>& recognizedDeveloperRoots() const { return _recognizedDeveloperRoots; }
-    const HomeLocations& locations() const { return _locations; }
+    const PathMatcher& excludedPaths() const { return excludedPaths_; }
+    const std::vector<std::string>& keeperPaths() const { return keeperPaths_; }
+    const PathMatcher& backupPaths() const { return backupPaths_; }
+    const PathMatcher& cachePaths() const { return cachePaths_; }
+    const std::vector<RecognizedDeveloperRoot>& recognizedDeveloperRoots() const { return recognizedDeveloperRoots_; }
+    const HomeLocations& locations() const { return locations_; }
 
     // Plain fields.
     std::vector<std::string> inspectionOnlyRoots;
@@ -117,20 +117,20 @@ public:
     static bool isSupportedContainerCache(const FileURL& url, const FileURL& home);
 
 private:
-    std::vector<std::string> _exclusions;
-    Keepers _keepers;
-    std::set<std::string> _authorizedBackups;
-    std::vector<std::string> _cleanupCacheRoots;
-    std::vector<std::string> _developerRoots;
-    FileURL _home;
-    DeveloperRecognizer _developerRecognizer;
+    std::vector<std::string> exclusions_;
+    Keepers keepers_;
+    std::set<std::string> authorizedBackups_;
+    std::vector<std::string> cleanupCacheRoots_;
+    std::vector<std::string> developerRoots_;
+    FileURL home_;
+    DeveloperRecognizer developerRecognizer_;
 
-    PathMatcher _excludedPaths;
-    std::vector<std::string> _keeperPaths;
-    PathMatcher _backupPaths;
-    PathMatcher _cachePaths;
-    std::vector<RecognizedDeveloperRoot> _recognizedDeveloperRoots;
-    HomeLocations _locations;
+    PathMatcher excludedPaths_;
+    std::vector<std::string> keeperPaths_;
+    PathMatcher backupPaths_;
+    PathMatcher cachePaths_;
+    std::vector<RecognizedDeveloperRoot> recognizedDeveloperRoots_;
+    HomeLocations locations_;
 };
 
 }  // namespace sorvel

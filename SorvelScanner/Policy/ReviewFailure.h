@@ -10,14 +10,14 @@ namespace sorvel {
 
 class ReviewFailure : public SorvelError {
 public:
-    explicit ReviewFailure(std::string reason) : SorvelError(reason), _reason(std::move(reason)) {}
+    explicit ReviewFailure(std::string reason) : SorvelError(reason), reason_(std::move(reason)) {}
 
-    const std::string& reason() const noexcept { return _reason; }
+    const std::string& reason() const noexcept { return reason_; }
     // Two failures differ only by their text.
-    bool operator==(const ReviewFailure& other) const { return _reason == other._reason; }
+    bool operator==(const ReviewFailure& other) const { return reason_ == other.reason_; }
 
 private:
-    std::string _reason;
+    std::string reason_;
 };
 
 }  // namespace sorvel

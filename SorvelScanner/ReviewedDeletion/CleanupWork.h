@@ -39,9 +39,9 @@ public:
     Snapshot snapshot() const;
 
 private:
-    mutable std::mutex _lock;
-    bool _cancelled = false;
-    Snapshot _state;
+    mutable std::mutex lock_;
+    bool cancelled_ = false;
+    Snapshot state_;
 };
 
 }  // namespace sorvel

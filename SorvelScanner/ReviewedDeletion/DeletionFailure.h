@@ -10,18 +10,18 @@ namespace sorvel {
 class DeletionFailure : public SorvelError {
 public:
     DeletionFailure(bool removedContents, std::string reason, bool permissionDenied = false)
-        : SorvelError(reason), _removedContents(removedContents), _reason(std::move(reason)),
-          _permissionDenied(permissionDenied) {}
+        : SorvelError(reason), removedContents_(removedContents), reason_(std::move(reason)),
+          permissionDenied_(permissionDenied) {}
 
-    bool removedContents() const noexcept { return _removedContents; }
-    const std::string& reason() const noexcept { return _reason; }
-    bool permissionDenied() const noexcept { return _permissionDenied; }
-    void setPermissionDenied(bool denied) noexcept { _permissionDenied = denied; }
+    bool removedContents() const noexcept { return removedContents_; }
+    const std::string& reason() const noexcept { return reason_; }
+    bool permissionDenied() const noexcept { return permissionDenied_; }
+    void setPermissionDenied(bool denied) noexcept { permissionDenied_ = denied; }
 
 private:
-    bool _removedContents;
-    std::string _reason;
-    bool _permissionDenied;
+    bool removedContents_;
+    std::string reason_;
+    bool permissionDenied_;
 };
 
 }  // namespace sorvel

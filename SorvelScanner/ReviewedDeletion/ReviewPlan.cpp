@@ -29,36 +29,36 @@ class CaptureWalk {
 public:
     CaptureWalk(const FileURL& item, const FilePolicy& policy, bool verifyWritable, CleanupWork* work,
                 std::stop_token stop, ReviewInventory& manifest)
-        : _item(item), _policy(policy), _verifyWritable(verifyWritable), _work(work), _stop(std::move(stop)),
-          _manifest(manifest) {
+        : item_(item), policy_(policy), verifyWritable_(verifyWritable), work_(work), stop_(std::move(stop)),
+          manifest_(manifest) {
         (void)FileIdentity::read(item);  // an item that cannot be reached fails here, before any policy work
-        _shortcut = policy.descendantShortcut(item);
-        if (policy.applicationBundleRoot) _ownerAccess = policy.protectedBundleAccess;
-        else if (policy.systemJunkRoot) _ownerAccess = policy.systemJunkAccess;
+        shortcut_ = policy.descendantShortcut(item);
+        if (policy.applicationBundleRoot) ownerAccess_ = policy.protectedBundleAccess;
+        else if (policy.systemJunkRoot) ownerAccess_ = policy.systemJunkAccess;
     }
 
     void entry(int folder, const std::string& name, const std::string& key, const FileURL* folderURL,
                bool folderWritable) {
-        checkCancellation(_stop);
-        if (_work) _work->checkCancellation(_stop);
+        checkCancellation(stop_);
+        if (work_) work_->checkCancellation(stop_);
 
         const auto record = Statx::at(folder, name);
         if (!record) throw IdentityError::unavailable();
         const FileIdentity identity = FileIdentity::fromStatx(*record);
-        if (key.empty()) _root = {record->device, record->mountID};
-        auto entryURL = [&] { return folderURL ? folderURL->appending(name, identity.isDirectory()) : _item; };
+        if (key.empty()) root_ = {record->device, record->mountID};
+        auto entryURL = [&] { return folderURL ? folderURL->appending(name, identity.isDirectory()) : item_; };
 
-        if (!key.empty() && _shortcut) _shortcut->check(name, identity, entryURL);
-        else _policy.validate(entryURL(), identity);
+        if (!key.empty() && shortcut_) shortcut_->check(name, identity, entryURL);
+        else policy_.validate(entryURL(), identity);
 
-        if (WalkSupport::isNestedMount(*record, _root, key.empty()))
+        if (WalkSupport::isNestedMount(*record, root_, key.empty()))
             throw ReviewFailure("A nested mount must be reviewed separately.");
-        if (_ownerAccess && folderWritable && identity.owner != _ownerAccess->user)
+        if (ownerAccess_ && folderWritable && identity.owner != ownerAccess_->user)
             throw ReviewFailure(
                 "A protected file sits in a folder you can change, so Sorvel won't remove it with administrator rights.");
 
-        _manifest[key] = identity;
-        if (_work) _work->record(false);
+        manifest_[key] = identity;
+        if (work_) work_->record(false);
         if (!identity.isDirectory()) return;
 
         UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
@@ -71,10 +71,10 @@ public:
         const auto opened = Statx::of(descriptor);
         if (!opened || FileIdentity::fromStatx(*opened) != identity)
             throw ReviewFailure("Folder changed during validation.");
-        if (_verifyWritable && ::faccessat(descriptor, ".", W_OK | X_OK, 0) != 0)
+        if (verifyWritable_ && ::faccessat(descriptor, ".", W_OK | X_OK, 0) != 0)
             throw ReviewFailure("A selected folder is not writable. No files were deleted.");
         const bool childrenWritable =
-            _ownerAccess && isWritableDirectory(*opened, descriptor, _groups, _ownerAccess->user);
+            ownerAccess_ && isWritableDirectory(*opened, descriptor, groups_, ownerAccess_->user);
 
         const FileURL url = entryURL();
         for (;;) {
@@ -95,16 +95,16 @@ public:
     }
 
 private:
-    const FileURL& _item;
-    const FilePolicy& _policy;
-    bool _verifyWritable;
-    CleanupWork* _work;
-    std::stop_token _stop;
-    ReviewInventory& _manifest;
-    WalkSupport::RootMount _root;
-    std::optional<DescendantShortcut> _shortcut;
-    std::optional<ProtectedBundleAccess> _ownerAccess;
-    GroupMembership _groups;
+    const FileURL& item_;
+    const FilePolicy& policy_;
+    bool verifyWritable_;
+    CleanupWork* work_;
+    std::stop_token stop_;
+    ReviewInventory& manifest_;
+    WalkSupport::RootMount root_;
+    std::optional<DescendantShortcut> shortcut_;
+    std::optional<ProtectedBundleAccess> ownerAccess_;
+    GroupMembership groups_;
 };
 
 // A folder's group counts for the user when they belong to it; unanswerable lookups count as membership.

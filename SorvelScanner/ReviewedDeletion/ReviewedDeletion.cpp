@@ -23,51 +23,51 @@ class CheckWalk {
 public:
     CheckWalk(const ReviewedItem& item, const FilePolicy& policy, bool verifyWritable, CleanupWork* work,
               std::stop_token stop)
-        : _item(item), _policy(policy), _verifyWritable(verifyWritable), _work(work), _stop(std::move(stop)) {
+        : item_(item), policy_(policy), verifyWritable_(verifyWritable), work_(work), stop_(std::move(stop)) {
         const FileIdentity& root = item.inventory().at("");
-        _root.device = root.device;
-        _shortcut = policy.descendantShortcut(item.url());
-        _ownerAccess = policy.applicationBundleRoot ? policy.protectedBundleAccess : policy.systemJunkAccess;
+        root_.device = root.device;
+        shortcut_ = policy.descendantShortcut(item.url());
+        ownerAccess_ = policy.applicationBundleRoot ? policy.protectedBundleAccess : policy.systemJunkAccess;
     }
 
     void entry(int folder, const std::string& name, const std::string& key, const FileURL* folderURL,
                bool folderWritable) {
-        if (_work) _work->checkCancellation(_stop);
-        checkCancellation(_stop);
+        if (work_) work_->checkCancellation(stop_);
+        checkCancellation(stop_);
 
-        const auto found = _item.inventory().find(key);
-        if (found == _item.inventory().end()) throw ReviewFailure("Incomplete reviewed manifest.");
+        const auto found = item_.inventory().find(key);
+        if (found == item_.inventory().end()) throw ReviewFailure("Incomplete reviewed manifest.");
         const FileIdentity& reviewed = found->second;
 
         const auto record = Statx::at(folder, name);
-        if (!record || FileIdentity::fromStatx(*record) != reviewed || reviewed.device != _root.device)
+        if (!record || FileIdentity::fromStatx(*record) != reviewed || reviewed.device != root_.device)
             throw ReviewFailure(changedAfterReview);
-        if (key.empty()) _root.mountID = record->mountID;
-        if (WalkSupport::isNestedMount(*record, _root, key.empty())) throw ReviewFailure(changedAfterReview);
+        if (key.empty()) root_.mountID = record->mountID;
+        if (WalkSupport::isNestedMount(*record, root_, key.empty())) throw ReviewFailure(changedAfterReview);
 
-        auto entryURL = [&] { return folderURL ? folderURL->appending(name, reviewed.isDirectory()) : _item.url(); };
-        if (!key.empty() && _shortcut) _shortcut->check(name, reviewed, entryURL);
-        else _policy.validate(entryURL(), reviewed);
+        auto entryURL = [&] { return folderURL ? folderURL->appending(name, reviewed.isDirectory()) : item_.url(); };
+        if (!key.empty() && shortcut_) shortcut_->check(name, reviewed, entryURL);
+        else policy_.validate(entryURL(), reviewed);
 
-        if (_ownerAccess && folderWritable && reviewed.owner != _ownerAccess->user)
+        if (ownerAccess_ && folderWritable && reviewed.owner != ownerAccess_->user)
             throw ReviewFailure("A protected file sits in a folder you can change.");
 
-        ++_visited;
-        if (_work) _work->record(false);
+        ++visited_;
+        if (work_) work_->record(false);
         if (!reviewed.isDirectory()) return;
 
         UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!fd) throw IdentityError::unavailable();
         const auto opened = Statx::of(fd.get());
         if (!opened || FileIdentity::fromStatx(*opened) != reviewed ||
-            WalkSupport::isNestedMount(*opened, _root, key.empty()) ||
-            (_verifyWritable && ::faccessat(fd.get(), ".", W_OK | X_OK, 0) != 0))
+            WalkSupport::isNestedMount(*opened, root_, key.empty()) ||
+            (verifyWritable_ && ::faccessat(fd.get(), ".", W_OK | X_OK, 0) != 0))
             throw ReviewFailure("A selected folder changed or is not writable. No files were deleted.");
         const bool childrenWritable =
-            _ownerAccess && ReviewPlan::isWritableDirectory(*opened, fd.get(), _groups, _ownerAccess->user);
+            ownerAccess_ && ReviewPlan::isWritableDirectory(*opened, fd.get(), groups_, ownerAccess_->user);
 
-        const auto children = _item.childrenByParent().find(key);
-        if (children != _item.childrenByParent().end()) {
+        const auto children = item_.childrenByParent().find(key);
+        if (children != item_.childrenByParent().end()) {
             const FileURL url = entryURL();
             for (const auto& child : children->second)
                 entry(fd.get(), WalkSupport::childName(key, child), child, &url, childrenWritable);
@@ -78,19 +78,19 @@ public:
             throw ReviewFailure("Folder changed while checking the reviewed files.");
     }
 
-    size_t visited() const { return _visited; }
+    size_t visited() const { return visited_; }
 
 private:
-    const ReviewedItem& _item;
-    const FilePolicy& _policy;
-    bool _verifyWritable;
-    CleanupWork* _work;
-    std::stop_token _stop;
-    WalkSupport::RootMount _root;
-    std::optional<DescendantShortcut> _shortcut;
-    std::optional<ProtectedBundleAccess> _ownerAccess;
-    ReviewPlan::GroupMembership _groups;
-    size_t _visited = 0;
+    const ReviewedItem& item_;
+    const FilePolicy& policy_;
+    bool verifyWritable_;
+    CleanupWork* work_;
+    std::stop_token stop_;
+    WalkSupport::RootMount root_;
+    std::optional<DescendantShortcut> shortcut_;
+    std::optional<ProtectedBundleAccess> ownerAccess_;
+    ReviewPlan::GroupMembership groups_;
+    size_t visited_ = 0;
 };
 
 bool validKey(const std::string& key) {
@@ -162,24 +162,24 @@ bool matches(const FileIdentity& present, const FileIdentity& reviewed) {
 }
 
 Removal::Removal(const ReviewedItem& item, CleanupWork* work, StepHook hook, std::stop_token stop)
-    : _item(item), _work(work), _hook(std::move(hook)), _stop(std::move(stop)) {
-    if (auto root = item.inventory().find(""); root != item.inventory().end()) _rootDevice = root->second.device;
+    : item_(item), work_(work), hook_(std::move(hook)), stop_(std::move(stop)) {
+    if (auto root = item.inventory().find(""); root != item.inventory().end()) rootDevice_ = root->second.device;
 }
 
 void Removal::removeEntry(int folder, const std::string& name, const std::string& key) {
-    if (_hook) _hook(Step::beforeEntry, key);
-    checkCancellation(_stop);
-    if (_work) _work->checkCancellation(_stop);
+    if (hook_) hook_(Step::beforeEntry, key);
+    checkCancellation(stop_);
+    if (work_) work_->checkCancellation(stop_);
 
-    const auto found = _item.inventory().find(key);
-    if (found == _item.inventory().end()) throw ReviewFailure("Unreviewed entry; deletion stopped.");
+    const auto found = item_.inventory().find(key);
+    if (found == item_.inventory().end()) throw ReviewFailure("Unreviewed entry; deletion stopped.");
     const FileIdentity& reviewed = found->second;
 
     const auto record = Statx::at(folder, name);
     if (!record || !matches(FileIdentity::fromStatx(*record), reviewed))
         throw ReviewFailure("Files changed; deletion stopped.");
-    const WalkSupport::RootMount root{_rootDevice, key.empty() ? record->mountID : _rootMountID};
-    if (key.empty()) _rootMountID = record->mountID;
+    const WalkSupport::RootMount root{rootDevice_, key.empty() ? record->mountID : rootMountID_};
+    if (key.empty()) rootMountID_ = record->mountID;
     if (WalkSupport::isNestedMount(*record, root, key.empty())) throw ReviewFailure("Files changed; deletion stopped.");
 
     if (reviewed.isDirectory()) {
@@ -188,27 +188,27 @@ void Removal::removeEntry(int folder, const std::string& name, const std::string
         const auto opened = Statx::of(fd.get());
         if (!opened || FileIdentity::fromStatx(*opened) != reviewed || WalkSupport::isNestedMount(*opened, root, key.empty()))
             throw IdentityError::unavailable();
-        if (_hook) _hook(Step::folderOpened, key);
+        if (hook_) hook_(Step::folderOpened, key);
 
-        if (const auto children = _item.childrenByParent().find(key); children != _item.childrenByParent().end())
+        if (const auto children = item_.childrenByParent().find(key); children != item_.childrenByParent().end())
             for (const auto& child : children->second) removeEntry(fd.get(), WalkSupport::childName(key, child), child);
 
-        if (_work) _work->checkCancellation(_stop);
-        if (_hook) _hook(Step::beforeFolderRemoval, key);
+        if (work_) work_->checkCancellation(stop_);
+        if (hook_) hook_(Step::beforeFolderRemoval, key);
         const auto again = Statx::at(folder, name);
         if (!again || !sameFolder(FileIdentity::fromStatx(*again), reviewed) ||
             WalkSupport::isNestedMount(*again, root, key.empty()))
             throw ReviewFailure("Folder changed; deletion stopped.");
         if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
-            if (errno == EPERM || errno == EACCES) _permissionDenied = true;
+            if (errno == EPERM || errno == EACCES) permissionDenied_ = true;
             throw ReviewFailure("Folder could not be removed; it may have changed or become inaccessible.");
         }
     } else if (::unlinkat(folder, name.c_str(), 0) != 0) {
-        if (errno == EPERM || errno == EACCES) _permissionDenied = true;
+        if (errno == EPERM || errno == EACCES) permissionDenied_ = true;
         throw ReviewFailure("File could not be deleted with the current permissions.");
     }
-    _removedAny = true;
-    if (_work) _work->record(true);
+    removedAny_ = true;
+    if (work_) work_->record(true);
 }
 
 void remove(const ReviewedItem& item, const FilePolicy& policy, CleanupWork* work,

@@ -45,18 +45,18 @@ public:
     // reviewed contents first; stops with the first difference.
     void removeEntry(int folder, const std::string& name, const std::string& key);
 
-    bool removedAny() const { return _removedAny; }
-    bool permissionDenied() const { return _permissionDenied; }
+    bool removedAny() const { return removedAny_; }
+    bool permissionDenied() const { return permissionDenied_; }
 
 private:
-    const ReviewedItem& _item;
-    CleanupWork* _work;
-    StepHook _hook;
-    std::stop_token _stop;
-    uint64_t _rootDevice = 0;
-    std::optional<uint64_t> _rootMountID;
-    bool _removedAny = false;
-    bool _permissionDenied = false;
+    const ReviewedItem& item_;
+    CleanupWork* work_;
+    StepHook hook_;
+    std::stop_token stop_;
+    uint64_t rootDevice_ = 0;
+    std::optional<uint64_t> rootMountID_;
+    bool removedAny_ = false;
+    bool permissionDenied_ = false;
 };
 
 // Validates the item once more (writability verified) between two calls of `authorization`, then removes

@@ -23,14 +23,14 @@ bool keyBefore(const std::string& a, const std::string& b) {
 }  // namespace
 
 ReviewedItem::ReviewedItem(FileURL url, std::string reason, std::string volumeID, ReviewInventory inventory)
-    : _url(std::move(url)), _reason(std::move(reason)), _volumeID(std::move(volumeID)), _inventory(std::move(inventory)) {
-    for (const auto& [key, identity] : _inventory) {
-        if (identity.isRegular()) _logicalBytes += identity.size;
+    : url_(std::move(url)), reason_(std::move(reason)), volumeID_(std::move(volumeID)), inventory_(std::move(inventory)) {
+    for (const auto& [key, identity] : inventory_) {
+        if (identity.isRegular()) logicalBytes_ += identity.size;
         if (key.empty()) continue;
         const size_t slash = key.rfind('/');
-        _childrenByParent[slash == std::string::npos ? std::string() : key.substr(0, slash)].push_back(key);
+        childrenByParent_[slash == std::string::npos ? std::string() : key.substr(0, slash)].push_back(key);
     }
-    for (auto& [parent, children] : _childrenByParent) std::sort(children.begin(), children.end(), keyBefore);
+    for (auto& [parent, children] : childrenByParent_) std::sort(children.begin(), children.end(), keyBefore);
 }
 
 }  // namespace sorvel

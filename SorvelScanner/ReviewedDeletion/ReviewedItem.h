@@ -18,25 +18,25 @@ class ReviewedItem {
 public:
     ReviewedItem(FileURL url, std::string reason, std::string volumeID, ReviewInventory inventory);
 
-    const FileURL& url() const { return _url; }
-    const std::string& reason() const { return _reason; }
-    const std::string& volumeID() const { return _volumeID; }
-    const ReviewInventory& inventory() const { return _inventory; }
+    const FileURL& url() const { return url_; }
+    const std::string& reason() const { return reason_; }
+    const std::string& volumeID() const { return volumeID_; }
+    const ReviewInventory& inventory() const { return inventory_; }
     // For every key with entries directly below it, their full keys in ascending order.
-    const std::map<std::string, std::vector<std::string>>& childrenByParent() const { return _childrenByParent; }
+    const std::map<std::string, std::vector<std::string>>& childrenByParent() const { return childrenByParent_; }
     // The sizes of the manifest's regular files.
-    int64_t logicalBytes() const { return _logicalBytes; }
-    const std::string& id() const { return _url.path; }
+    int64_t logicalBytes() const { return logicalBytes_; }
+    const std::string& id() const { return url_.path; }
 
     bool operator==(const ReviewedItem&) const = default;
 
 private:
-    FileURL _url;
-    std::string _reason;
-    std::string _volumeID;
-    ReviewInventory _inventory;
-    std::map<std::string, std::vector<std::string>> _childrenByParent;
-    int64_t _logicalBytes = 0;
+    FileURL url_;
+    std::string reason_;
+    std::string volumeID_;
+    ReviewInventory inventory_;
+    std::map<std::string, std::vector<std::string>> childrenByParent_;
+    int64_t logicalBytes_ = 0;
 };
 
 }  // namespace sorvel

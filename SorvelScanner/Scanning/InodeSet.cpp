@@ -9,29 +9,29 @@ size_t InodeSet::hash(InodeKey key) {
 }
 
 bool InodeSet::contains(InodeKey key) const {
-    if (isEmpty(key)) return _hasZero;
-    if (_slots.empty()) return false;
-    const size_t mask = _slots.size() - 1;
+    if (isEmpty(key)) return hasZero_;
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
     for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-        if (isEmpty(_slots[i])) return false;
-        if (_slots[i] == key) return true;
+        if (isEmpty(slots_[i])) return false;
+        if (slots_[i] == key) return true;
     }
 }
 
 bool InodeSet::insert(InodeKey key) {
     if (isEmpty(key)) {
-        if (_hasZero) return false;
-        _hasZero = true;
-        ++_size;
+        if (hasZero_) return false;
+        hasZero_ = true;
+        ++size_;
         return true;
     }
-    if ((_size + 1) * 2 > _slots.size()) grow();
-    const size_t mask = _slots.size() - 1;
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
     for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-        InodeKey& slot = _slots[i];
+        InodeKey& slot = slots_[i];
         if (isEmpty(slot)) {
             slot = key;
-            ++_size;
+            ++size_;
             return true;
         }
         if (slot == key) return false;
@@ -39,14 +39,14 @@ bool InodeSet::insert(InodeKey key) {
 }
 
 void InodeSet::grow() {
-    std::vector<InodeKey> old = std::move(_slots);
-    _slots.assign(old.empty() ? 64 : old.size() * 2, InodeKey{});
-    const size_t mask = _slots.size() - 1;
+    std::vector<InodeKey> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, InodeKey{});
+    const size_t mask = slots_.size() - 1;
     for (const InodeKey& key : old) {
         if (isEmpty(key)) continue;
         size_t i = hash(key) & mask;
-        while (!isEmpty(_slots[i])) i = (i + 1) & mask;
-        _slots[i] = key;
+        while (!isEmpty(slots_[i])) i = (i + 1) & mask;
+        slots_[i] = key;
     }
 }
 

@@ -19,16 +19,16 @@ public:
     // True when the pair was not there before (it is now).
     bool insert(InodeKey key);
     bool contains(InodeKey key) const;
-    size_t size() const { return _size; }
+    size_t size() const { return size_; }
 
 private:
     static size_t hash(InodeKey key);
     static bool isEmpty(InodeKey key) { return key.dev == 0 && key.ino == 0; }
     void grow();
 
-    std::vector<InodeKey> _slots;  // power-of-two size, at most half full; (0, 0) marks a free slot
-    bool _hasZero = false;          // the pair (0, 0) itself, kept aside
-    size_t _size = 0;
+    std::vector<InodeKey> slots_;  // power-of-two size, at most half full; (0, 0) marks a free slot
+    bool hasZero_ = false;          // the pair (0, 0) itself, kept aside
+    size_t size_ = 0;
 };
 
 }  // namespace sorvel

@@ -35,7 +35,7 @@ struct NodeBuffer::Chunk {
 void NodeBuffer::Unmap::operator()(Chunk* chunk) const { ::munmap(chunk, chunk->mappedBytes); }
 
 NodeBuffer::ChunkPtr NodeBuffer::takeChunk(size_t nameCapacity) {
-    if (_spare && _spare->nameCapacity >= nameCapacity) return std::move(_spare);
+    if (spare_ && spare_->nameCapacity >= nameCapacity) return std::move(spare_);
     const size_t bytes = sizeof(Chunk) + nameCapacity;
     void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -51,22 +51,22 @@ NodeBuffer::ChunkPtr NodeBuffer::takeChunk(size_t nameCapacity) {
 }
 
 // Every chunk but the last is closed: full, or closed early by long names.
-bool NodeBuffer::hasFullChunk() const { return _chunks.size() > 1; }
+bool NodeBuffer::hasFullChunk() const { return chunks_.size() > 1; }
 
 NodeID NodeBuffer::append(NodeID parent, std::string_view name, int64_t logicalSize, int64_t physicalSize,
                           FileFlags flags, const FileIdentity& identity) {
-    if (_count >= NodeStore::maxNodeCount) throw std::length_error("the scan tree has reached its node limit");
-    if (_nameBytes + static_cast<int64_t>(name.size()) > NodeStore::maxNameBytes)
+    if (count_ >= NodeStore::maxNodeCount) throw std::length_error("the scan tree has reached its node limit");
+    if (nameBytes_ + static_cast<int64_t>(name.size()) > NodeStore::maxNameBytes)
         throw std::length_error("the scan tree has reached its name limit");
-    if (_chunks.empty() || _chunks.back()->size == kChunkNodes ||
-        _chunks.back()->nameBytes + name.size() > _chunks.back()->nameCapacity) {
+    if (chunks_.empty() || chunks_.back()->size == kChunkNodes ||
+        chunks_.back()->nameBytes + name.size() > chunks_.back()->nameCapacity) {
         ChunkPtr chunk = takeChunk(std::max(kNameBytesPerChunk, name.size()));
-        chunk->firstID = static_cast<NodeID>(_count);
+        chunk->firstID = static_cast<NodeID>(count_);
         chunk->size = 0;
         chunk->nameBytes = 0;
-        _chunks.push_back(std::move(chunk));
+        chunks_.push_back(std::move(chunk));
     }
-    Chunk& chunk = *_chunks.back();
+    Chunk& chunk = *chunks_.back();
     const size_t i = chunk.size;
     chunk.parent[i] = parent;
     chunk.logical[i] = logicalSize;
@@ -77,21 +77,21 @@ NodeID NodeBuffer::append(NodeID parent, std::string_view name, int64_t logicalS
     chunk.nameBytes += name.size();
     chunk.nameEnd[i] = static_cast<uint32_t>(chunk.nameBytes);
     ++chunk.size;
-    _nameBytes += static_cast<int64_t>(name.size());
-    return static_cast<NodeID>(_count++);
+    nameBytes_ += static_cast<int64_t>(name.size());
+    return static_cast<NodeID>(count_++);
 }
 
 void NodeBuffer::insertFlags(NodeID id, FileFlags flags) {
-    if (id < _firstWaiting || id >= _count) throw std::logic_error("NodeBuffer::insertFlags: node already moved");
-    auto chunk = std::upper_bound(_chunks.begin(), _chunks.end(), id,
+    if (id < firstWaiting_ || id >= count_) throw std::logic_error("NodeBuffer::insertFlags: node already moved");
+    auto chunk = std::upper_bound(chunks_.begin(), chunks_.end(), id,
                                   [](NodeID value, const ChunkPtr& c) { return value < c->firstID; });
     Chunk& holder = **std::prev(chunk);
     holder.flags[static_cast<size_t>(id - holder.firstID)].insert(flags);
 }
 
 void NodeBuffer::moveFront(NodeStore& store) {
-    ChunkPtr chunk = std::move(_chunks.front());
-    _chunks.pop_front();
+    ChunkPtr chunk = std::move(chunks_.front());
+    chunks_.pop_front();
     uint32_t start = 0;
     for (size_t i = 0; i < chunk->size; ++i) {
         const uint32_t end = chunk->nameEnd[i];
@@ -99,19 +99,19 @@ void NodeBuffer::moveFront(NodeStore& store) {
                       chunk->physical[i], chunk->flags[i], std::optional<FileIdentity>(chunk->identity[i]));
         start = end;
     }
-    _firstWaiting = static_cast<NodeID>(chunk->firstID + static_cast<NodeID>(chunk->size));
-    if (!_spare || chunk->nameCapacity == kNameBytesPerChunk) _spare = std::move(chunk);
+    firstWaiting_ = static_cast<NodeID>(chunk->firstID + static_cast<NodeID>(chunk->size));
+    if (!spare_ || chunk->nameCapacity == kNameBytesPerChunk) spare_ = std::move(chunk);
 }
 
 void NodeBuffer::moveFullChunks(NodeStore& store, NodeID limit) {
-    while (_chunks.size() > 1 &&  // the last chunk is still being filled
-           static_cast<int64_t>(_chunks.front()->firstID) + static_cast<int64_t>(_chunks.front()->size) <= limit)
+    while (chunks_.size() > 1 &&  // the last chunk is still being filled
+           static_cast<int64_t>(chunks_.front()->firstID) + static_cast<int64_t>(chunks_.front()->size) <= limit)
         moveFront(store);
 }
 
 void NodeBuffer::moveAll(NodeStore& store) {
-    while (!_chunks.empty()) moveFront(store);
-    _spare.reset();
+    while (!chunks_.empty()) moveFront(store);
+    spare_.reset();
 }
 
 }  // namespace sorvel

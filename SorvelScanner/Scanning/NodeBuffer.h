@@ -24,10 +24,10 @@ public:
     NodeBuffer& operator=(const NodeBuffer&) = delete;
 
     // Nodes appended so far, moved or not.
-    int64_t count() const { return _count; }
-    int64_t nameBytes() const { return _nameBytes; }
+    int64_t count() const { return count_; }
+    int64_t nameBytes() const { return nameBytes_; }
     // Nodes from this id on are still here.
-    NodeID firstWaitingID() const { return _firstWaiting; }
+    NodeID firstWaitingID() const { return firstWaiting_; }
     // A chunk is closed and could be moved.
     bool hasFullChunk() const;
 
@@ -52,11 +52,11 @@ private:
     ChunkPtr takeChunk(size_t nameCapacity);
     void moveFront(NodeStore& store);
 
-    std::deque<ChunkPtr> _chunks;  // waiting, in id order
-    ChunkPtr _spare;               // a moved chunk kept for reuse
-    int64_t _count = 0;
-    int64_t _nameBytes = 0;
-    NodeID _firstWaiting = 0;
+    std::deque<ChunkPtr> chunks_;  // waiting, in id order
+    ChunkPtr spare_;               // a moved chunk kept for reuse
+    int64_t count_ = 0;
+    int64_t nameBytes_ = 0;
+    NodeID firstWaiting_ = 0;
 };
 
 }  // namespace sorvel

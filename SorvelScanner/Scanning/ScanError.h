@@ -16,20 +16,20 @@ public:
     static ScanError cannotOpenRoot(std::string path) { return ScanError(Code::cannotOpenRoot, std::move(path)); }
     static ScanError cancelled() { return ScanError(Code::cancelled, {}); }
 
-    Code code() const noexcept { return _code; }
+    Code code() const noexcept { return code_; }
     // The root's path for cannotOpenRoot; empty for cancelled.
-    const std::string& path() const noexcept { return _path; }
+    const std::string& path() const noexcept { return path_; }
 
-    bool operator==(const ScanError& other) const { return _code == other._code && _path == other._path; }
+    bool operator==(const ScanError& other) const { return code_ == other.code_ && path_ == other.path_; }
 
 private:
     ScanError(Code code, std::string path)
         : SorvelError(code == Code::cancelled ? "The scan was cancelled." : "The folder could not be scanned."),
-          _code(code),
-          _path(std::move(path)) {}
+          code_(code),
+          path_(std::move(path)) {}
 
-    Code _code;
-    std::string _path;
+    Code code_;
+    std::string path_;
 };
 
 }  // namespace sorvel

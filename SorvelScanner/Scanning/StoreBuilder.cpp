@@ -39,66 +39,66 @@ void assignChildPath(std::string& out, std::string_view parentPath, std::string_
 }  // namespace
 
 StoreBuilder::StoreBuilder(ScanProgressFunction progress, const PathMatcher& exclusions)
-    : _progress(std::move(progress)), _exclusions(exclusions) {}
+    : progress_(std::move(progress)), exclusions_(exclusions) {}
 
 bool StoreBuilder::mayHoldExclusions(std::string_view path) const {
-    if (_exclusions.empty()) return false;
+    if (exclusions_.empty()) return false;
     // A child is covered only when it is listed itself (its parent is not covered, or it would not have been
     // read), and then the parent's path is one of the listed paths' leading parts.
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path == "/") path = {};
-    return _exclusions.ancestors().contains(NormalizedPath::normalize(path));
+    return exclusions_.ancestors().contains(NormalizedPath::normalize(path));
 }
 
 bool StoreBuilder::isMountPoint(const StatInfo& stat) const {
-    return stat.devRaw() != _rootDev || stat.isMountRoot ||
-           (stat.mountID != 0 && _rootMountID != 0 && stat.mountID != _rootMountID);
+    return stat.devRaw() != rootDev_ || stat.isMountRoot ||
+           (stat.mountID != 0 && rootMountID_ != 0 && stat.mountID != rootMountID_);
 }
 
 NodeID StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, FileFlags flags) {
-    std::lock_guard guard(_lock);
-    _rootDev = stat.devRaw();
-    _rootMountID = stat.mountID;
-    _seenInodes.insert({stat.devRaw(), stat.ino()});
-    if (stat.isDirectory()) _expectedNodes = expectedNodeCount(rootPath);
-    const NodeID root = _nodes.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
-    if (stat.isDirectory()) _directoriesInParts.push_back(root);  // until finishDirectory has its whole listing
+    std::lock_guard guard(lock_);
+    rootDev_ = stat.devRaw();
+    rootMountID_ = stat.mountID;
+    seenInodes_.insert({stat.devRaw(), stat.ino()});
+    if (stat.isDirectory()) expectedNodes_ = expectedNodeCount(rootPath);
+    const NodeID root = nodes_.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
+    if (stat.isDirectory()) directoriesInParts_.push_back(root);  // until finishDirectory has its whole listing
     count(stat.physicalSize);
     return root;
 }
 
 NodeID StoreBuilder::addDirectoryNodeLocked(NodeID parentID, std::string_view name, const StatInfo& stat,
                                             FileFlags flags) {
-    const NodeID id = _nodes.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
+    const NodeID id = nodes_.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
     count(stat.physicalSize);
     return id;
 }
 
 void StoreBuilder::moveFullChunksLocked() {
-    if (!_nodes.hasFullChunk()) return;
-    if (_store->count() == 0 && _expectedNodes > 0) {
+    if (!nodes_.hasFullChunk()) return;
+    if (store_->count() == 0 && expectedNodes_ > 0) {
         try {
-            _store->reserveCapacity(std::max(_expectedNodes, _nodes.count() * 2));
+            store_->reserveCapacity(std::max(expectedNodes_, nodes_.count() * 2));
         } catch (const std::bad_alloc&) {
-            _expectedNodes = 0;  // regrow as needed instead
+            expectedNodes_ = 0;  // regrow as needed instead
         }
     }
     NodeID limit = std::numeric_limits<NodeID>::max();
-    for (NodeID id : _directoriesInParts) limit = std::min(limit, id);
-    _nodes.moveFullChunks(*_store, limit);
+    for (NodeID id : directoriesInParts_) limit = std::min(limit, id);
+    nodes_.moveFullChunks(*store_, limit);
 }
 
 void StoreBuilder::reportProgressLocked(const std::string& path) {
-    if (_progress && _nodesDiscovered - _lastProgressNodes >= kProgressInterval) {
-        _lastProgressNodes = _nodesDiscovered;
-        _progress(ScanProgress{_nodesDiscovered, _bytesDiscovered, path, false});
+    if (progress_ && nodesDiscovered_ - lastProgressNodes_ >= kProgressInterval) {
+        lastProgressNodes_ = nodesDiscovered_;
+        progress_(ScanProgress{nodesDiscovered_, bytesDiscovered_, path, false});
     }
 }
 
 NodeID StoreBuilder::addDirectory(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags,
                                   const std::string& path, const DirectoryListing* listing, bool mayHoldExclusions,
                                   std::vector<uint32_t>& toWalk) {
-    std::lock_guard guard(_lock);
+    std::lock_guard guard(lock_);
     const NodeID id = addDirectoryNodeLocked(parentID, name, stat, flags);
     if (listing) addEntriesLocked(id, path, *listing, mayHoldExclusions, toWalk);
     moveFullChunksLocked();
@@ -107,15 +107,15 @@ NodeID StoreBuilder::addDirectory(NodeID parentID, std::string_view name, const 
 }
 
 NodeID StoreBuilder::addDirectoryNode(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags) {
-    std::lock_guard guard(_lock);
+    std::lock_guard guard(lock_);
     const NodeID id = addDirectoryNodeLocked(parentID, name, stat, flags);
-    _directoriesInParts.push_back(id);
+    directoriesInParts_.push_back(id);
     return id;
 }
 
 void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part,
                               bool mayHoldExclusions, std::vector<uint32_t>& toWalk) {
-    std::lock_guard guard(_lock);
+    std::lock_guard guard(lock_);
     addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
     moveFullChunksLocked();
 }
@@ -123,10 +123,10 @@ void StoreBuilder::addEntries(NodeID id, const std::string& path, const Director
 void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part,
                                    bool mayHoldExclusions, std::vector<uint32_t>& toWalk, FileFlags extraFlags,
                                    bool reportProgress) {
-    std::lock_guard guard(_lock);
+    std::lock_guard guard(lock_);
     addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
-    if (!extraFlags.isEmpty()) _nodes.insertFlags(id, extraFlags);
-    std::erase(_directoriesInParts, id);
+    if (!extraFlags.isEmpty()) nodes_.insertFlags(id, extraFlags);
+    std::erase(directoriesInParts_, id);
     moveFullChunksLocked();
     if (reportProgress) reportProgressLocked(path);
 }
@@ -139,8 +139,8 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
         const StatInfo& stat = entry.stat;
         const std::string_view name = listing.name(entry);
         if (mayHoldExclusions) {
-            assignChildPath(_childPath, parentPath, name);
-            if (_exclusions.contains(_childPath)) continue;
+            assignChildPath(childPath_, parentPath, name);
+            if (exclusions_.contains(childPath_)) continue;
         }
         FileFlags flags;
         bool counted = true;
@@ -148,7 +148,7 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
             flags = FileFlags::directory;
             if (entry.isPackage) flags |= FileFlags::package;
             if (!isMountPoint(stat)) {  // a mount point is one node, never walked, never a sighting
-                if (_seenInodes.insert({stat.devRaw(), stat.ino()})) {
+                if (seenInodes_.insert({stat.devRaw(), stat.ino()})) {
                     toWalk.push_back(i);
                     continue;
                 }
@@ -157,30 +157,30 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
             }
         } else if (stat.isSymlink()) {
             flags = FileFlags::symlink;
-        } else if (stat.nlink() >= 2 && !_seenInodes.insert({stat.devRaw(), stat.ino()})) {
+        } else if (stat.nlink() >= 2 && !seenInodes_.insert({stat.devRaw(), stat.ino()})) {
             flags = FileFlags::hardLinkDuplicate;
             counted = false;
         }
-        _nodes.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
+        nodes_.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
         if (counted)
             count(stat.physicalSize);
         else
-            ++_nodesDiscovered;
+            ++nodesDiscovered_;
     }
 }
 
 std::shared_ptr<NodeStore> StoreBuilder::finishStore() {
-    std::lock_guard guard(_lock);
-    _seenInodes = InodeSet();
-    if (_store->count() == 0) {
+    std::lock_guard guard(lock_);
+    seenInodes_ = InodeSet();
+    if (store_->count() == 0) {
         // Nothing moved yet (a small tree): the exact size. Asking for enough nodes to hold every name at the
         // store's 16 bytes a node spares regrowing the name pool; column room beyond the count is never written.
-        _store->reserveCapacity(std::max(_nodes.count(), (_nodes.nameBytes() + 15) / 16));
+        store_->reserveCapacity(std::max(nodes_.count(), (nodes_.nameBytes() + 15) / 16));
     }
-    _nodes.moveAll(*_store);
-    _store->finalize();
-    if (_progress) _progress(ScanProgress{_nodesDiscovered, _bytesDiscovered, std::string(), true});
-    return std::move(_store);
+    nodes_.moveAll(*store_);
+    store_->finalize();
+    if (progress_) progress_(ScanProgress{nodesDiscovered_, bytesDiscovered_, std::string(), true});
+    return std::move(store_);
 }
 
 }  // namespace sorvel

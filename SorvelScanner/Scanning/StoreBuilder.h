@@ -62,24 +62,24 @@ private:
     void moveFullChunksLocked();
     bool isMountPoint(const StatInfo& stat) const;
     void count(int64_t physicalSize) {
-        ++_nodesDiscovered;
-        _bytesDiscovered += physicalSize;
+        ++nodesDiscovered_;
+        bytesDiscovered_ += physicalSize;
     }
 
-    std::mutex _lock;
-    std::shared_ptr<NodeStore> _store = std::make_shared<NodeStore>();
-    NodeBuffer _nodes;
-    std::vector<NodeID> _directoriesInParts;  // their nodes' flags may still change
-    int64_t _expectedNodes = 0;               // from the file system; 0 when it does not say
-    uint64_t _rootDev = 0;
-    uint64_t _rootMountID = 0;
-    InodeSet _seenInodes;
-    int64_t _nodesDiscovered = 0;
-    int64_t _bytesDiscovered = 0;
-    int64_t _lastProgressNodes = 0;
-    ScanProgressFunction _progress;
-    const PathMatcher& _exclusions;
-    std::string _childPath;  // scratch for exclusion tests
+    std::mutex lock_;
+    std::shared_ptr<NodeStore> store_ = std::make_shared<NodeStore>();
+    NodeBuffer nodes_;
+    std::vector<NodeID> directoriesInParts_;  // their nodes' flags may still change
+    int64_t expectedNodes_ = 0;               // from the file system; 0 when it does not say
+    uint64_t rootDev_ = 0;
+    uint64_t rootMountID_ = 0;
+    InodeSet seenInodes_;
+    int64_t nodesDiscovered_ = 0;
+    int64_t bytesDiscovered_ = 0;
+    int64_t lastProgressNodes_ = 0;
+    ScanProgressFunction progress_;
+    const PathMatcher& exclusions_;
+    std::string childPath_;  // scratch for exclusion tests
 };
 
 }  // namespace sorvel

@@ -68,13 +68,13 @@ struct Walk {
 // The parent all subdirectories of one directory share: its node, its path and, within the budget, its descriptor.
 class SubdirectoryCollector {
 public:
-    explicit SubdirectoryCollector(Walk& walk) : _walk(walk) {}
+    explicit SubdirectoryCollector(Walk& walk) : walk_(walk) {}
 
     // Copies the listed entries at `toWalk` (names NUL-terminated, ready for openat) and empties `toWalk`.
     void take(const DirectoryListing& listing, std::vector<uint32_t>& toWalk) {
         if (toWalk.empty()) return;
-        if (!_parent) _parent = std::make_shared<PendingParent>();
-        DirectoryListing& subdirectories = _parent->subdirectories;
+        if (!parent_) parent_ = std::make_shared<PendingParent>();
+        DirectoryListing& subdirectories = parent_->subdirectories;
         for (uint32_t index : toWalk) {
             ScannedEntry entry = listing.entries[index];
             const std::string_view name = listing.name(entry);
@@ -89,25 +89,25 @@ public:
     // Queues every collected subdirectory under the directory `nodeID` at `path`. The directory's descriptor is
     // kept for them while the scan's budget allows (always when `counted` is false: the root's one descriptor).
     void queue(NodeID nodeID, std::string path, UniqueFd fd, std::vector<PendingDir>& out, bool counted = true) {
-        if (!_parent) return;
-        _parent->nodeID = nodeID;
-        _parent->path = std::move(path);
+        if (!parent_) return;
+        parent_->nodeID = nodeID;
+        parent_->path = std::move(path);
         if (fd && !counted) {
-            _parent->fd = std::move(fd);
-        } else if (fd && _walk.retainedDescriptors.fetch_add(1, std::memory_order_relaxed) < _walk.descriptorBudget) {
-            _parent->fd = std::move(fd);
-            _parent->retainedDescriptors = &_walk.retainedDescriptors;
+            parent_->fd = std::move(fd);
+        } else if (fd && walk_.retainedDescriptors.fetch_add(1, std::memory_order_relaxed) < walk_.descriptorBudget) {
+            parent_->fd = std::move(fd);
+            parent_->retainedDescriptors = &walk_.retainedDescriptors;
         } else if (fd) {
-            _walk.retainedDescriptors.fetch_sub(1, std::memory_order_relaxed);
+            walk_.retainedDescriptors.fetch_sub(1, std::memory_order_relaxed);
         }
-        const auto count = static_cast<uint32_t>(_parent->subdirectories.entries.size());
-        for (uint32_t i = 0; i < count; ++i) out.push_back(PendingDir{_parent, i});
-        _parent.reset();
+        const auto count = static_cast<uint32_t>(parent_->subdirectories.entries.size());
+        for (uint32_t i = 0; i < count; ++i) out.push_back(PendingDir{parent_, i});
+        parent_.reset();
     }
 
 private:
-    Walk& _walk;
-    std::shared_ptr<PendingParent> _parent;
+    Walk& walk_;
+    std::shared_ptr<PendingParent> parent_;
 };
 
 // What one worker reuses from one directory to the next.
@@ -177,7 +177,7 @@ void runWorker(Walk& walk, size_t worker) {
 }  // namespace
 
 VolumeScanner::VolumeScanner(int64_t workerCount, ReadObserver readObserver)
-    : _workerCount(workerCount), _readObserver(std::move(readObserver)) {}
+    : workerCount_(workerCount), readObserver_(std::move(readObserver)) {}
 
 int64_t VolumeScanner::resolvedWorkerCount(int64_t requested, int64_t activeProcessors) {
     if (requested > 0) return requested;
@@ -211,8 +211,8 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     checkCancellation(stop);
     if (!rootStat) throw ScanError::cannotOpenRoot(rootPath);
 
-    const DirectoryReader::Context readContext{_readObserver ? &_readObserver : nullptr, gate, stop};
-    const auto workers = static_cast<size_t>(resolvedWorkerCount(_workerCount, activeProcessorCount()));
+    const DirectoryReader::Context readContext{readObserver_ ? &readObserver_ : nullptr, gate, stop};
+    const auto workers = static_cast<size_t>(resolvedWorkerCount(workerCount_, activeProcessorCount()));
     StoreBuilder builder(progress, matcher);
     WorkQueue queue(workers);
     Walk walk(builder, queue, readContext, descriptorBudget());

@@ -54,7 +54,7 @@ public:
     // workerCount 0 or less: automatic, the active processors clamped to 4...8.
     explicit VolumeScanner(int64_t workerCount = 0, ReadObserver readObserver = {});
 
-    int64_t workerCount() const { return _workerCount; }
+    int64_t workerCount() const { return workerCount_; }
     // The worker count a scan uses for `requested` on a machine with `activeProcessors`.
     static int64_t resolvedWorkerCount(int64_t requested, int64_t activeProcessors);
     static int64_t activeProcessorCount();
@@ -79,8 +79,8 @@ public:
                                        ProtectedDataGate* gate = nullptr) const;
 
 private:
-    int64_t _workerCount;
-    ReadObserver _readObserver;
+    int64_t workerCount_;
+    ReadObserver readObserver_;
 };
 
 }  // namespace sorvel

@@ -39,13 +39,13 @@ private:
     bool takeOwn(size_t worker, PendingDir& out);
     bool steal(size_t worker, PendingDir& out);
 
-    std::vector<std::unique_ptr<Stack>> _stacks;
-    std::mutex _lock;  // guards the counts below and the idle waiting
-    std::condition_variable _idle;
-    int64_t _queued = 0;       // in the stacks
-    int64_t _outstanding = 0;  // queued plus handed out and not completed
-    int _sleepers = 0;
-    bool _finished = false;
+    std::vector<std::unique_ptr<Stack>> stacks_;
+    std::mutex lock_;  // guards the counts below and the idle waiting
+    std::condition_variable idle_;
+    int64_t queued_ = 0;       // in the stacks
+    int64_t outstanding_ = 0;  // queued plus handed out and not completed
+    int sleepers_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace sorvel

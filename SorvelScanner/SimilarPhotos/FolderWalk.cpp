@@ -29,7 +29,7 @@ struct DirClose {
 
 }  // namespace
 
-FolderWalk::FolderWalk(const FileURL& folder, const FileIdentity& expected, int64_t entryBudget) : _budget(entryBudget) {
+FolderWalk::FolderWalk(const FileURL& folder, const FileIdentity& expected, int64_t entryBudget) : budget_(entryBudget) {
     UniqueFd fd;
     const bool isRoot = folder.path.find_first_not_of('/') == std::string::npos && !folder.path.empty();
     if (isRoot) {
@@ -42,7 +42,7 @@ FolderWalk::FolderWalk(const FileURL& folder, const FileIdentity& expected, int6
     if (!fd || !isDirectory(fd.get(), expected)) throw IdentityError::unavailable();
     Level root{std::move(fd), FileURL(folder.path, true), {}, 0};
     if (!list(root)) throw IdentityError::unavailable();
-    _levels.push_back(std::move(root));
+    levels_.push_back(std::move(root));
 }
 
 bool FolderWalk::list(Level& level) {
@@ -54,7 +54,7 @@ bool FolderWalk::list(Level& level) {
         ::close(copy);
         return false;
     }
-    const int64_t room = _budget - _returned;
+    const int64_t room = budget_ - returned_;
     while (int64_t(level.names.size()) < room) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
@@ -69,31 +69,31 @@ bool FolderWalk::list(Level& level) {
 }
 
 std::optional<FolderWalk::Entry> FolderWalk::next() {
-    _last.reset();
-    while (!_levels.empty()) {
-        Level& level = _levels.back();
+    last_.reset();
+    while (!levels_.empty()) {
+        Level& level = levels_.back();
         if (level.next == level.names.size()) {
-            _levels.pop_back();
+            levels_.pop_back();
             continue;
         }
         const std::string& name = level.names[level.next++];
-        ++_returned;
-        _last = Entry{level.url.appending(name), name, level.fd.get()};
-        return _last;
+        ++returned_;
+        last_ = Entry{level.url.appending(name), name, level.fd.get()};
+        return last_;
     }
     return std::nullopt;
 }
 
 bool FolderWalk::descend(const FileIdentity& expected) {
-    if (!_last) return false;
-    Level level{UniqueFd(::openat(_last->directoryFd, _last->name.c_str(), directoryFlags)),
-                FileURL(_last->url.path, true), {}, 0};
-    _last.reset();
+    if (!last_) return false;
+    Level level{UniqueFd(::openat(last_->directoryFd, last_->name.c_str(), directoryFlags)),
+                FileURL(last_->url.path, true), {}, 0};
+    last_.reset();
     if (!level.fd || !isDirectory(level.fd.get(), expected) || !list(level)) {
-        ++_errors;
+        ++errors_;
         return false;
     }
-    _levels.push_back(std::move(level));
+    levels_.push_back(std::move(level));
     return true;
 }
 

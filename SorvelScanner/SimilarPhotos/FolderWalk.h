@@ -37,7 +37,7 @@ public:
     bool descend(const FileIdentity& expected);
 
     // Directories that could not be opened or listed.
-    int64_t errors() const { return _errors; }
+    int64_t errors() const { return errors_; }
 
 private:
     struct Level {
@@ -48,11 +48,11 @@ private:
     };
     bool list(Level& level);
 
-    std::vector<Level> _levels;
-    int64_t _budget;
-    int64_t _returned = 0;
-    int64_t _errors = 0;
-    std::optional<Entry> _last;
+    std::vector<Level> levels_;
+    int64_t budget_;
+    int64_t returned_ = 0;
+    int64_t errors_ = 0;
+    std::optional<Entry> last_;
 };
 
 }  // namespace sorvel

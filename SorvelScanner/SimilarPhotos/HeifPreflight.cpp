@@ -14,27 +14,27 @@ using Bytes = std::span<const std::uint8_t>;
 // Big-endian fields read with bounds checks; a read past the end marks the reader failed.
 class Reader {
 public:
-    explicit Reader(Bytes bytes) : _bytes(bytes) {}
-    bool ok() const { return _ok; }
-    std::size_t position() const { return _at; }
+    explicit Reader(Bytes bytes) : bytes_(bytes) {}
+    bool ok() const { return ok_; }
+    std::size_t position() const { return at_; }
     uint64_t uint(std::size_t width) {
-        if (width > 8 || width > _bytes.size() - std::min(_at, _bytes.size())) {
-            _ok = false;
-            _at = _bytes.size();
+        if (width > 8 || width > bytes_.size() - std::min(at_, bytes_.size())) {
+            ok_ = false;
+            at_ = bytes_.size();
             return 0;
         }
         uint64_t value = 0;
-        for (std::size_t i = 0; i < width; ++i) value = value << 8 | _bytes[_at + i];
-        _at += width;
+        for (std::size_t i = 0; i < width; ++i) value = value << 8 | bytes_[at_ + i];
+        at_ += width;
         return value;
     }
     void skip(std::size_t count) {
-        if (count > _bytes.size() - std::min(_at, _bytes.size())) {
-            _ok = false;
-            _at = _bytes.size();
+        if (count > bytes_.size() - std::min(at_, bytes_.size())) {
+            ok_ = false;
+            at_ = bytes_.size();
             return;
         }
-        _at += count;
+        at_ += count;
     }
     std::string fourcc() {
         const uint64_t v = uint(4);
@@ -42,37 +42,37 @@ public:
     }
 
 private:
-    Bytes _bytes;
-    std::size_t _at = 0;
-    bool _ok = true;
+    Bytes bytes_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
 };
 
 class BitReader {
 public:
-    explicit BitReader(std::vector<std::uint8_t> bytes) : _bytes(std::move(bytes)) {}
-    bool ok() const { return _ok; }
+    explicit BitReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    bool ok() const { return ok_; }
     uint32_t bits(int count) {
         uint32_t value = 0;
         for (int i = 0; i < count; ++i) {
-            if (_position >= _bytes.size() * 8) {
-                _ok = false;
+            if (position_ >= bytes_.size() * 8) {
+                ok_ = false;
                 return 0;
             }
-            value = value << 1 | ((_bytes[_position / 8] >> (7 - _position % 8)) & 1);
-            ++_position;
+            value = value << 1 | ((bytes_[position_ / 8] >> (7 - position_ % 8)) & 1);
+            ++position_;
         }
         return value;
     }
     void skip(std::size_t count) {
-        _position += count;
-        if (_position > _bytes.size() * 8) _ok = false;
+        position_ += count;
+        if (position_ > bytes_.size() * 8) ok_ = false;
     }
     // Exp-Golomb code, unsigned.
     uint64_t ue() {
         int zeros = 0;
-        while (_ok && bits(1) == 0) {
+        while (ok_ && bits(1) == 0) {
             if (++zeros > 31) {
-                _ok = false;
+                ok_ = false;
                 return 0;
             }
         }
@@ -80,9 +80,9 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> _bytes;
-    std::size_t _position = 0;
-    bool _ok = true;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+    bool ok_ = true;
 };
 
 // Width and height of one SPS NAL unit (header included).

@@ -28,18 +28,18 @@ size_t openDescriptorCount() {
 class FakeHome {
 public:
     explicit FakeHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) _old = old;
+        if (const char* old = std::getenv("HOME")) old_ = old;
         ::setenv("HOME", home.c_str(), 1);
     }
     ~FakeHome() {
-        if (_old)
-            ::setenv("HOME", _old->c_str(), 1);
+        if (old_)
+            ::setenv("HOME", old_->c_str(), 1);
         else
             ::unsetenv("HOME");
     }
 
 private:
-    std::optional<std::string> _old;
+    std::optional<std::string> old_;
 };
 
 TEST(FullDiskAccessStatus, RawValuesAreTheCaseNames) {

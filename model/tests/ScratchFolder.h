@@ -17,17 +17,17 @@ public:
     ScratchFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-model-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
+        path_ = pattern;
     }
     ~ScratchFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    const std::string& path() const { return _path; }
-    std::string operator/(const std::string& relative) const { return _path + "/" + relative; }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
     std::string file(const std::string& relative, const std::string& contents = "") const {
         std::string full = *this / relative;
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    std::string _path;
+    std::string path_;
 };
 
 }  // namespace sorvel::testing

@@ -22,18 +22,18 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-dups-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         // The canonical path: scans and identities walk it without following links.
-        _path = std::filesystem::canonical(pattern).string();
+        path_ = std::filesystem::canonical(pattern).string();
     }
     ~TemporaryFolder() {
         std::error_code ignored;
-        std::filesystem::permissions(_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(_path, ignored);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
-    const std::string& path() const { return _path; }
-    std::string operator/(std::string_view relative) const { return _path + "/" + std::string(relative); }
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
 
     // Writes `contents` to the relative path, creating its folders.
     std::string write(std::string_view relative, std::string_view contents) const {
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    std::string _path;
+    std::string path_;
 };
 
 }  // namespace sorvel::testing

@@ -19,17 +19,17 @@ class ScopedHome {
 public:
     explicit ScopedHome(const std::string& home) {
         for (const char* name : {"HOME", "XDG_CACHE_HOME"})
-            if (const char* value = std::getenv(name)) _saved.emplace_back(name, value);
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
         ::setenv("HOME", home.c_str(), 1);
         ::unsetenv("XDG_CACHE_HOME");
     }
     ~ScopedHome() {
         ::unsetenv("XDG_CACHE_HOME");
-        for (const auto& [name, value] : _saved) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
     }
 
 private:
-    std::vector<std::pair<std::string, std::string>> _saved;
+    std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 // Where this platform keeps the same kinds of personal data, with the texts of the nearest written rows.

@@ -43,24 +43,24 @@ public:
     ReviewTree() {
         std::string pattern = "/tmp/sorvel-review-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _path = std::filesystem::canonical(pattern).string();
+        path_ = std::filesystem::canonical(pattern).string();
     }
     ~ReviewTree() {
-        for (auto it = _mounts.rbegin(); it != _mounts.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
         std::error_code ignored;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(
-                 _path, std::filesystem::directory_options::skip_permission_denied, ignored)) {
+                 path_, std::filesystem::directory_options::skip_permission_denied, ignored)) {
             if (entry.is_symlink(ignored)) continue;
             setInodeFlags(entry.path().string(), 0);
             if (entry.is_directory(ignored)) ::chmod(entry.path().c_str(), 0700);
         }
-        std::filesystem::remove_all(_path, ignored);
+        std::filesystem::remove_all(path_, ignored);
     }
     ReviewTree(const ReviewTree&) = delete;
     ReviewTree& operator=(const ReviewTree&) = delete;
 
-    const std::string& path() const { return _path; }
-    std::string operator/(std::string_view relative) const { return _path + "/" + std::string(relative); }
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
     FileURL url(std::string_view relative, bool directory = false) const { return FileURL(*this / relative, directory); }
 
     std::string file(std::string_view relative, std::string_view contents = "data") const {
@@ -91,13 +91,13 @@ public:
     bool mountTmpfs(std::string_view relative, const char* options = "mode=0777") {
         const std::string target = *this / relative;
         if (::mount("sorvel-test", target.c_str(), "tmpfs", 0, options) != 0) return false;
-        _mounts.push_back(target);
+        mounts_.push_back(target);
         return true;
     }
     bool bindMount(std::string_view source, std::string_view relative) {
         const std::string target = *this / relative;
         if (::mount((*this / source).c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
-        _mounts.push_back(target);
+        mounts_.push_back(target);
         return true;
     }
 
@@ -115,8 +115,8 @@ public:
     }
 
 private:
-    std::string _path;
-    std::vector<std::string> _mounts;
+    std::string path_;
+    std::vector<std::string> mounts_;
 };
 
 // Runs a subject in a child process as the unprivileged test user (when the tests run as root, as in CI)
@@ -126,16 +126,16 @@ class Unprivileged {
 public:
     class Channel {
     public:
-        Channel(int toParent, int fromParent) : _out(toParent), _in(fromParent) {}
+        Channel(int toParent, int fromParent) : out_(toParent), in_(fromParent) {}
         // Asks the parent and waits for its answer.
         std::string ask(const std::string& request) const {
-            send(_out, 'Q', request);
+            send(out_, 'Q', request);
             char type = 0;
-            return receive(_in, type);
+            return receive(in_, type);
         }
 
     private:
-        int _out, _in;
+        int out_, in_;
     };
     using Subject = std::function<std::string(const Channel&)>;
     using RootAction = std::function<std::string(const std::string&)>;

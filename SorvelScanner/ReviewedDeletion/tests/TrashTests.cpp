@@ -23,19 +23,19 @@ using testing::ReviewTree;
 class ScopedHome {
 public:
     explicit ScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) _home = old;
-        if (const char* old = std::getenv("XDG_DATA_HOME")) _data = old;
+        if (const char* old = std::getenv("HOME")) home_ = old;
+        if (const char* old = std::getenv("XDG_DATA_HOME")) data_ = old;
         ::setenv("HOME", home.c_str(), 1);
         ::unsetenv("XDG_DATA_HOME");
     }
     ~ScopedHome() {
-        if (_home) ::setenv("HOME", _home->c_str(), 1);
+        if (home_) ::setenv("HOME", home_->c_str(), 1);
         else ::unsetenv("HOME");
-        if (_data) ::setenv("XDG_DATA_HOME", _data->c_str(), 1);
+        if (data_) ::setenv("XDG_DATA_HOME", data_->c_str(), 1);
     }
 
 private:
-    std::optional<std::string> _home, _data;
+    std::optional<std::string> home_, data_;
 };
 
 mode_t modeOf(const std::string& path) {

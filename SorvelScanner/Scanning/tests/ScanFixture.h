@@ -33,18 +33,18 @@ public:
     ScratchTree() {
         std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-scan-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _root = pattern;
-        chmod(_root.c_str(), 0755);
+        root_ = pattern;
+        chmod(root_.c_str(), 0755);
     }
     ScratchTree(const ScratchTree&) = delete;
     ScratchTree& operator=(const ScratchTree&) = delete;
     ~ScratchTree() {
-        chmod(_root.c_str(), 0755);
-        removeTree(AT_FDCWD, _root.c_str());
+        chmod(root_.c_str(), 0755);
+        removeTree(AT_FDCWD, root_.c_str());
     }
 
-    const std::string& root() const { return _root; }
-    std::string path(const std::string& relative) const { return relative.empty() ? _root : _root + "/" + relative; }
+    const std::string& root() const { return root_; }
+    std::string path(const std::string& relative) const { return relative.empty() ? root_ : root_ + "/" + relative; }
 
     std::string dir(const std::string& relative) const {
         std::filesystem::create_directories(path(relative));
@@ -98,7 +98,7 @@ private:
         ::unlinkat(parentFd, name, AT_REMOVEDIR);
     }
 
-    std::string _root;
+    std::string root_;
 };
 
 // Output of a shell command (the standard tools the scanner is measured against).
