@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     // Home's notice follows the one Full Disk Access store and the standard defaults.
     sorvelApp.hooks().makeFullDiskAccessNotice = [] {
         return new sorvel::SorvelFullDiskAccessNotice(sorvel::SorvelFullDiskAccess::shared(),
-                                                      sorvel::UserDefaults::standard(), sorvel::SorvelTelemetry::shared());
+                                                      sorvel::UserDefaults::standard(),
+                                                      sorvel::SorvelTelemetry::shared());
     };
     sorvelApp.run();
     QApplication::exec();

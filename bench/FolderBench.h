@@ -37,7 +37,8 @@ inline std::string folderArgument(int argc, char** argv, const char* usageLine,
 }
 
 // The folder's tree; when it cannot be scanned, a message and the end of the program with status 1.
-inline std::shared_ptr<NodeStore> scanOrExit(const char* program, const VolumeScanner& scanner, const std::string& path) {
+inline std::shared_ptr<NodeStore> scanOrExit(const char* program, const VolumeScanner& scanner,
+                                             const std::string& path) {
     try {
         return scanner.scan(FileURL(path, true), {});
     } catch (const ScanError&) {

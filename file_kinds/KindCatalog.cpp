@@ -42,12 +42,12 @@ std::size_t spaceLength(std::string_view text) {
     auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
     unsigned b0 = byte(0);
     if (b0 == ' ' || b0 == '\t') return 1;
-    if (b0 == 0xC2 && byte(1) == 0xA0) return 2;                       // U+00A0
-    if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;    // U+1680
+    if (b0 == 0xC2 && byte(1) == 0xA0) return 2;  // U+00A0
+    if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;  // U+1680
     if (b0 == 0xE2 && byte(1) == 0x80 && ((byte(2) >= 0x80 && byte(2) <= 0x8A) || byte(2) == 0xAF))
-        return 3;                                                      // U+2000-200A, U+202F
-    if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;    // U+205F
-    if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;    // U+3000
+        return 3;  // U+2000-200A, U+202F
+    if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;  // U+205F
+    if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;  // U+3000
     return 0;
 }
 
@@ -91,7 +91,8 @@ ColorRGB8 colorFromInteger(std::int64_t n) {
 
 const std::unordered_map<std::string, std::string>& KindCatalog::specialLabels() {
     static const std::unordered_map<std::string, std::string> table{
-        {"bin", "Binary file"}, {"dat", "Data file"}, {"tmp", "Temporary file"}, {"log", "Log file"}, {"db", "Database"},
+        {"bin", "Binary file"}, {"dat", "Data file"}, {"tmp", "Temporary file"},
+        {"log", "Log file"},    {"db", "Database"},
     };
     return table;
 }
@@ -120,7 +121,8 @@ std::int32_t KindCatalog::kindID(std::string_view extension) {
     if (auto special = specialLabels().find(std::string(extension)); special != specialLabels().end()) {
         label = special->second;
     } else if (auto type = UniformTypes::typeForExtension(extension, database_)) {
-        if (auto description = UniformTypes::localizedDescription(*type, database_); description && !description->empty())
+        if (auto description = UniformTypes::localizedDescription(*type, database_);
+            description && !description->empty())
             label = UnicodeText::uppercasedFirst(*description);
     }
     if (label.empty()) label = UnicodeText::uppercased(extension) + " file";
@@ -209,8 +211,8 @@ std::optional<std::string> KindCatalog::label(std::int32_t kindID) const {
 
 void KindCatalog::loadColorOverrides() {
     auto all = defaults_.dictionaryRepresentation();
-    for (auto it = all.lower_bound(colorOverrideKeyPrefix); it != all.end() && it->first.starts_with(colorOverrideKeyPrefix);
-         ++it) {
+    for (auto it = all.lower_bound(colorOverrideKeyPrefix);
+         it != all.end() && it->first.starts_with(colorOverrideKeyPrefix); ++it) {
         if (auto parsed = parseColorOverride(it->second))
             overridesByLabel_.insert_or_assign(it->first.substr(colorOverrideKeyPrefix.size()), *parsed);
     }

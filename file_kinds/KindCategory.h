@@ -25,16 +25,16 @@ namespace KindCategories {
 
 // Declaration order.
 inline constexpr std::array<KindCategory, 10> allCases{
-    KindCategory::folders, KindCategory::documents, KindCategory::images, KindCategory::video,
-    KindCategory::audio,   KindCategory::archives,  KindCategory::apps,   KindCategory::code,
-    KindCategory::system,  KindCategory::other};
+    KindCategory::folders,  KindCategory::documents, KindCategory::images, KindCategory::video,  KindCategory::audio,
+    KindCategory::archives, KindCategory::apps,      KindCategory::code,   KindCategory::system, KindCategory::other};
 
 // Decided before the type database is asked; compared exactly (the catalogue passes lower case).
-inline constexpr std::array<std::string_view, 15> archiveExtensions{
-    "dmg", "iso", "sparseimage", "sparsebundle", "img", "zip", "gz", "tgz", "bz2", "xz", "7z", "rar", "tar", "pkg", "xip"};
-inline constexpr std::array<std::string_view, 18> systemExtensions{
-    "plist", "log", "db", "sqlite", "sqlite3", "wal", "shm", "ttf", "otf", "ttc",
-    "dylib", "so",  "a",  "o",      "bin",     "dat", "cache", "tmp"};
+inline constexpr std::array<std::string_view, 15> archiveExtensions{"dmg", "iso", "sparseimage", "sparsebundle", "img",
+                                                                    "zip", "gz",  "tgz",         "bz2",          "xz",
+                                                                    "7z",  "rar", "tar",         "pkg",          "xip"};
+inline constexpr std::array<std::string_view, 18> systemExtensions{"plist", "log", "db",  "sqlite", "sqlite3", "wal",
+                                                                   "shm",   "ttf", "otf", "ttc",    "dylib",   "so",
+                                                                   "a",     "o",   "bin", "dat",    "cache",   "tmp"};
 
 // The category of a filename extension given without its dot. Never folders.
 KindCategory forExtension(std::string_view extension);

@@ -61,9 +61,7 @@ Totals totals(const std::vector<CleanupRecord>& records) {
             totals.moved = plus(totals.moved, record->bytes);
             totals.cleanups = plus(totals.cleanups, 1);
             break;
-        case CleanupRecord::Kind::deletedFromTrash:
-            totals.freed = plus(totals.freed, record->bytes);
-            break;
+        case CleanupRecord::Kind::deletedFromTrash: totals.freed = plus(totals.freed, record->bytes); break;
         case CleanupRecord::Kind::putBack:
             totals.moved = std::max<std::int64_t>(minus(totals.moved, record->bytes), 0);
             break;

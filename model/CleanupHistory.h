@@ -15,8 +15,8 @@ inline constexpr std::size_t limit = 100;
 inline constexpr std::string_view fileName = "cleanup-history.json";
 
 struct Totals {
-    std::int64_t moved = 0;     // bytes moved to the Trash and not put back
-    std::int64_t freed = 0;     // bytes removed permanently, directly or from the Trash
+    std::int64_t moved = 0;  // bytes moved to the Trash and not put back
+    std::int64_t freed = 0;  // bytes removed permanently, directly or from the Trash
     std::int64_t cleanups = 0;  // cleanups that removed or moved files
 
     bool operator==(const Totals&) const = default;

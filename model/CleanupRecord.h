@@ -13,17 +13,17 @@ namespace sorvel {
 
 struct CleanupRecord {
     enum class Kind {
-        deleted,           // removed permanently
-        movedToTrash,      // moved to the Trash
+        deleted,  // removed permanently
+        movedToTrash,  // moved to the Trash
         deletedFromTrash,  // removed from the Trash
-        putBack,           // put back from the Trash
+        putBack,  // put back from the Trash
     };
 
     Uuid id;
     std::chrono::system_clock::time_point date;  // when the cleanup finished
     Kind kind = Kind::deleted;
-    std::int64_t itemCount = 0;      // items the cleanup handled
-    std::int64_t bytes = 0;          // bytes the cleanup handled
+    std::int64_t itemCount = 0;  // items the cleanup handled
+    std::int64_t bytes = 0;  // bytes the cleanup handled
     std::int64_t notMovedCount = 0;  // items left where they were
 
     CleanupRecord() = default;

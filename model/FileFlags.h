@@ -11,10 +11,10 @@ struct FileFlags {
     constexpr FileFlags() = default;
     constexpr explicit FileFlags(uint8_t raw) : rawValue(raw) {}
 
-    static const FileFlags directory;          // packages carry it too
-    static const FileFlags symlink;            // never followed
-    static const FileFlags package;            // a directory with a package extension
-    static const FileFlags unreadable;         // a directory whose listing is missing or incomplete
+    static const FileFlags directory;  // packages carry it too
+    static const FileFlags symlink;  // never followed
+    static const FileFlags package;  // a directory with a package extension
+    static const FileFlags unreadable;  // a directory whose listing is missing or incomplete
     static const FileFlags hardLinkDuplicate;  // seen before: keeps its own sizes, adds nothing to totals
 
     constexpr bool isEmpty() const { return rawValue == 0; }
@@ -22,9 +22,16 @@ struct FileFlags {
     constexpr void insert(FileFlags other) { rawValue = static_cast<uint8_t>(rawValue | other.rawValue); }
     constexpr void remove(FileFlags other) { rawValue = static_cast<uint8_t>(rawValue & ~other.rawValue); }
 
-    constexpr FileFlags operator|(FileFlags other) const { return FileFlags(static_cast<uint8_t>(rawValue | other.rawValue)); }
-    constexpr FileFlags operator&(FileFlags other) const { return FileFlags(static_cast<uint8_t>(rawValue & other.rawValue)); }
-    constexpr FileFlags& operator|=(FileFlags other) { insert(other); return *this; }
+    constexpr FileFlags operator|(FileFlags other) const {
+        return FileFlags(static_cast<uint8_t>(rawValue | other.rawValue));
+    }
+    constexpr FileFlags operator&(FileFlags other) const {
+        return FileFlags(static_cast<uint8_t>(rawValue & other.rawValue));
+    }
+    constexpr FileFlags& operator|=(FileFlags other) {
+        insert(other);
+        return *this;
+    }
 
     constexpr bool operator==(const FileFlags&) const = default;
 };

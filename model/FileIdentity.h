@@ -21,7 +21,7 @@ struct FileIdentity {
     uint64_t inode = 0;
     uint16_t mode = 0;
     uint32_t owner = 0;
-    uint32_t links = 0;   // saturates at UINT32_MAX
+    uint32_t links = 0;  // saturates at UINT32_MAX
     int64_t size = 0;
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanoseconds = 0;
@@ -49,8 +49,7 @@ struct FileIdentity {
     // The body works relative to parentFd and must not follow a link at the final name itself.
     // Throws IdentityError for the walk's failures; the body's exceptions pass through unchanged.
     template <class Body>
-    static auto withParent(const FileURL& url, Body&& body)
-        -> std::invoke_result_t<Body&, int, const std::string&> {
+    static auto withParent(const FileURL& url, Body&& body) -> std::invoke_result_t<Body&, int, const std::string&> {
         std::string finalName;
         UniqueFd parent = openParent(url, finalName);
         return std::invoke(body, parent.get(), std::as_const(finalName));
@@ -69,8 +68,7 @@ namespace FileIdentityJSON {
 template <class T, class BasicJsonType>
 T integer(const BasicJsonType& j, const char* key) {
     auto it = j.find(key);
-    if (it == j.end())
-        throw BasicJsonType::out_of_range::create(403, std::string("key '") + key + "' not found", &j);
+    if (it == j.end()) throw BasicJsonType::out_of_range::create(403, std::string("key '") + key + "' not found", &j);
     bool inRange = false;
     T value{};
     if (it->is_number_unsigned()) {

@@ -18,7 +18,8 @@ Outcome check(const FileURL& url);
 // EPERM is denied; every other error number learns nothing.
 Outcome outcome(int errorNumber);
 // The first readable candidate grants, the first denied one refuses; later ones are not checked.
-FullDiskAccessStatus status(const std::vector<FileURL>& candidates, const std::function<Outcome(const FileURL&)>& check);
+FullDiskAccessStatus status(const std::vector<FileURL>& candidates,
+                            const std::function<Outcome(const FileURL&)>& check);
 // status(candidates(homeDirectory()), check).
 FullDiskAccessStatus current();
 

@@ -84,8 +84,8 @@ NodeID NodeStore::addNode(NodeID parent, std::string_view name, int64_t logicalS
         const size_t n = static_cast<size_t>(count_);
         nameBlob_.resize(oldNameBytes);
         identities_.resize(oldIdentities);
-        for (auto* column : {&parent_, &firstChild_, &nextSibling_, &lastChild_, &nameOffset_, &nameLength_,
-                             &kindID_, &identityIndex_})
+        for (auto* column : {&parent_, &firstChild_, &nextSibling_, &lastChild_, &nameOffset_, &nameLength_, &kindID_,
+                             &identityIndex_})
             if (column->size() > n) column->resize(n);
         for (auto* column : {&logicalSize_, &physicalSize_, &aggLogical_, &aggPhysical_, &fileCount_})
             if (column->size() > n) column->resize(n);

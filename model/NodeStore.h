@@ -87,8 +87,8 @@ public:
     // Bytes that hold data. Growth slack beyond them is address space the store never touched, which
     // stays out of resident memory, so finalize() does not copy columns just to trim it.
     struct MemoryUsage {
-        size_t columnBytes = 0;    // every per-node column
-        size_t nameBytes = 0;      // the name pool
+        size_t columnBytes = 0;  // every per-node column
+        size_t nameBytes = 0;  // the name pool
         size_t identityBytes = 0;  // the identity records
         size_t reservedBytes = 0;  // all of the above by capacity
         size_t total() const { return columnBytes + nameBytes + identityBytes; }
@@ -96,12 +96,11 @@ public:
     MemoryUsage memoryUsage() const;
 
     // Column bytes per node once the build-only last-child column is released.
-    static constexpr size_t finalizedColumnBytesPerNode = 3 * sizeof(NodeID)   // parent, first child, next sibling
-                                                          + 5 * sizeof(int64_t) // own sizes, totals, file count
-                                                          + sizeof(int32_t)     // kind id
-                                                          + sizeof(FileFlags)
-                                                          + sizeof(int32_t)     // identity index
-                                                          + 2 * sizeof(int32_t); // name offset and length
+    static constexpr size_t finalizedColumnBytesPerNode = 3 * sizeof(NodeID)  // parent, first child, next sibling
+                                                          + 5 * sizeof(int64_t)  // own sizes, totals, file count
+                                                          + sizeof(int32_t)  // kind id
+                                                          + sizeof(FileFlags) + sizeof(int32_t)  // identity index
+                                                          + 2 * sizeof(int32_t);  // name offset and length
 
 private:
     static size_t index(NodeID id) { return static_cast<size_t>(id); }

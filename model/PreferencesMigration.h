@@ -15,8 +15,8 @@ inline constexpr std::string_view legacyDomain = "local.quenlow.app";
 // Present in the current preferences once the migration has run; holds the domain it ran from.
 inline constexpr std::string_view markerKey = "sorvelPreferencesMigratedFrom";
 // Keys with these prefixes (case-sensitive) belong to the system and are never copied.
-inline constexpr std::array<std::string_view, 6> excludedKeyPrefixes{"NS", "Apple", "com.apple.", "WebKit",
-                                                                      "NavPanel", "AK"};
+inline constexpr std::array<std::string_view, 6> excludedKeyPrefixes{"NS",     "Apple",    "com.apple.",
+                                                                     "WebKit", "NavPanel", "AK"};
 
 // Runs the copy once per preferences store and then writes the marker (also when nothing was copied).
 // Nothing happens without a current domain or when it is the former domain itself. Returns the keys copied.

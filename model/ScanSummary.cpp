@@ -28,9 +28,7 @@ ScanSummary::ScanSummary(std::string root, std::string volume, std::uint64_t roo
     });
 }
 
-std::string_view ScanSummary::modeName(SizeMode mode) {
-    return mode == SizeMode::logical ? "Logical" : "Allocated";
-}
+std::string_view ScanSummary::modeName(SizeMode mode) { return mode == SizeMode::logical ? "Logical" : "Allocated"; }
 
 bool ScanSummary::compatible(const ScanSummary& other) const {
     using UnicodeText::canonicallyEqual;

@@ -20,21 +20,21 @@ using SizeTable = nlohmann::ordered_map<std::string, std::int64_t>;
 struct ScanSummary {
     Uuid id;
     std::chrono::system_clock::time_point date;
-    std::string root;                     // path of the scanned folder
-    std::string volume;                   // the volume's UUID text; empty when it reports none
+    std::string root;  // path of the scanned folder
+    std::string volume;  // the volume's UUID text; empty when it reports none
     std::uint64_t rootInode = 0;
-    std::string mode;                     // "Logical" or "Allocated"
+    std::string mode;  // "Logical" or "Allocated"
     std::vector<std::string> exclusions;  // sorted ascending by canonical form
-    std::int64_t unreadable = 0;          // nodes marked unreadable
-    std::int64_t bytes = 0;               // size of the whole folder in the scan's size mode
-    SizeTable categories;                 // bytes per file kind label
-    SizeTable folders;                    // the up to 20 largest immediate subfolders, by name
+    std::int64_t unreadable = 0;  // nodes marked unreadable
+    std::int64_t bytes = 0;  // size of the whole folder in the scan's size mode
+    SizeTable categories;  // bytes per file kind label
+    SizeTable folders;  // the up to 20 largest immediate subfolders, by name
 
     ScanSummary() = default;
     // A new summary: a new random id, the current time, `exclusions` sorted.
     ScanSummary(std::string root, std::string volume, std::uint64_t rootInode, std::string mode,
-                std::vector<std::string> exclusions, std::int64_t unreadable, std::int64_t bytes,
-                SizeTable categories, SizeTable folders);
+                std::vector<std::string> exclusions, std::int64_t unreadable, std::int64_t bytes, SizeTable categories,
+                SizeTable folders);
 
     // The stored text of a size mode: "Logical" or "Allocated".
     static std::string_view modeName(SizeMode mode);

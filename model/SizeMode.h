@@ -4,7 +4,7 @@
 namespace sorvel {
 
 enum class SizeMode {
-    logical,   // the recorded file length
+    logical,  // the recorded file length
     physical,  // the allocated size
 };
 

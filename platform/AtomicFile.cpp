@@ -64,7 +64,7 @@ void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode
         for (int attempt = 0; attempt < 16 && !file; ++attempt) {
             temporary = temporaryName(target);
             file = UniqueFd(::openat(directory.get(), temporary.c_str(),
-                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (!file && errno != EEXIST) break;
         }
         if (!file) throw FileError::writing(url, errno);

@@ -15,12 +15,18 @@ namespace {
 
 struct Unit {
     const char* name;
-    int exponent;        // power of ten of one unit
+    int exponent;  // power of ten of one unit
     int fractionDigits;  // most fraction digits shown
 };
 
 constexpr std::array<Unit, 7> units{{
-    {"bytes", 0, 0}, {"KB", 3, 0}, {"MB", 6, 1}, {"GB", 9, 2}, {"TB", 12, 2}, {"PB", 15, 2}, {"EB", 18, 2},
+    {"bytes", 0, 0},
+    {"KB", 3, 0},
+    {"MB", 6, 1},
+    {"GB", 9, 2},
+    {"TB", 12, 2},
+    {"PB", 15, 2},
+    {"EB", 18, 2},
 }};
 
 constexpr uint64_t powerOfTen(int exponent) {
@@ -30,9 +36,7 @@ constexpr uint64_t powerOfTen(int exponent) {
 }
 
 // |count| without overflow at INT64_MIN.
-uint64_t magnitude(int64_t count) {
-    return count < 0 ? uint64_t(-(count + 1)) + 1 : uint64_t(count);
-}
+uint64_t magnitude(int64_t count) { return count < 0 ? uint64_t(-(count + 1)) + 1 : uint64_t(count); }
 
 // The count in the first unit whose rounded value stays below 1,000, as a plain decimal
 // ("-1.23") with no trailing fraction zeros, and that unit's name. Integer arithmetic, so
@@ -72,8 +76,7 @@ struct ByteCountFormatter::Impl {
     std::string number(const std::string& decimal) const {
         UErrorCode status = U_ZERO_ERROR;
         const icu::UnicodeString text =
-            formatter.formatDecimal(icu::StringPiece(decimal.data(), int32_t(decimal.size())), status)
-                .toString(status);
+            formatter.formatDecimal(icu::StringPiece(decimal.data(), int32_t(decimal.size())), status).toString(status);
         if (U_FAILURE(status) || text.isEmpty()) return decimal;
         std::string out;
         text.toUTF8String(out);
@@ -86,9 +89,8 @@ ByteCountFormatter::ByteCountFormatter() : ByteCountFormatter(UserLocale::number
 ByteCountFormatter::ByteCountFormatter(std::string_view localeName) {
     const std::string name = UserLocale::icuLocaleName(localeName);
     // The count arrives already rounded; ICU only localises it.
-    impl_ = std::make_shared<const Impl>(Impl{
-        name, icu::number::NumberFormatter::withLocale(icu::Locale(name.c_str()))
-                  .precision(icu::number::Precision::unlimited())});
+    impl_ = std::make_shared<const Impl>(Impl{name, icu::number::NumberFormatter::withLocale(icu::Locale(name.c_str()))
+                                                        .precision(icu::number::Precision::unlimited())});
 }
 
 std::string ByteCountFormatter::string(int64_t byteCount) const {

@@ -13,7 +13,9 @@ public:
 
     // `codingPath` names the value ("summaries[2].folders"); `debugDescription` says what was wrong.
     DecodingError(Kind kind, std::string codingPath, std::string debugDescription)
-        : SorvelError(userText(kind)), kind_(kind), codingPath_(std::move(codingPath)),
+        : SorvelError(userText(kind)),
+          kind_(kind),
+          codingPath_(std::move(codingPath)),
           debugDescription_(std::move(debugDescription)) {}
 
     Kind kind() const { return kind_; }
@@ -22,7 +24,7 @@ public:
 
     // The same error for a value nested under `prefix` ("summaries[2]").
     DecodingError nestedIn(const std::string& prefix) const {
-        std::string path = codingPath_.empty() ? prefix
+        std::string path = codingPath_.empty()          ? prefix
                            : codingPath_.front() == '[' ? prefix + codingPath_
                                                         : prefix + "." + codingPath_;
         return DecodingError(kind_, std::move(path), debugDescription_);

@@ -37,8 +37,8 @@ void copyContents(int from, int to, const std::string& name) {
         ssize_t n = 0;
         if (!simple) {
             n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                          errno == EPERM)) {
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)) {
                 simple = true;
                 buffer.resize(1 << 16);
                 continue;
@@ -71,7 +71,8 @@ void copyAttributes(int from, int to) {
     size = ::flistxattr(from, names.data(), names.size());
     if (size <= 0) return;
     std::vector<char> value;
-    for (const char* name = names.data(); name < names.data() + size; name += std::char_traits<char>::length(name) + 1) {
+    for (const char* name = names.data(); name < names.data() + size;
+         name += std::char_traits<char>::length(name) + 1) {
         ssize_t length = ::fgetxattr(from, name, nullptr, 0);
         if (length < 0) continue;
         value.resize(static_cast<std::size_t>(length));
@@ -112,8 +113,8 @@ void copyEntry(int sourceFolder, const std::string& sourceName, int destinationF
     }
 
     if (S_ISREG(status.st_mode)) {
-        UniqueFd from(::openat(sourceFolder, sourceName.c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        UniqueFd from(
+            ::openat(sourceFolder, sourceName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         if (!from) fail(sourceName, errno);
         struct stat opened {};
         if (::fstat(from.get(), &opened) != 0) fail(sourceName, errno);
@@ -134,7 +135,8 @@ void copyEntry(int sourceFolder, const std::string& sourceName, int destinationF
         if (::fstat(from.get(), &opened) != 0) fail(sourceName, errno);
         if (!sameFile(opened, status)) fail(sourceName, EAGAIN);
         if (::mkdirat(destinationFolder, destinationName.c_str(), 0700) != 0) fail(destinationName, errno);
-        UniqueFd to(::openat(destinationFolder, destinationName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd to(
+            ::openat(destinationFolder, destinationName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!to) fail(destinationName, errno);
 
         // The listing gets its own descriptor; `from` stays for the entries' openat calls.
@@ -200,8 +202,8 @@ void copyItem(int sourceFolder, std::string_view sourceName, int destinationFold
         removeTree(destinationFolder, temporary, 0);
         throw FileError::copying(FileURL(source), error.systemError());
     }
-    int renamed = ::renameat2(destinationFolder, temporary.c_str(), destinationFolder, destination.c_str(),
-                              RENAME_NOREPLACE);
+    int renamed =
+        ::renameat2(destinationFolder, temporary.c_str(), destinationFolder, destination.c_str(), RENAME_NOREPLACE);
     if (renamed != 0 && errno == EINVAL) {
         // No exclusive rename on this file system: check, then rename.
         struct stat existing {};

@@ -33,11 +33,15 @@ std::string systemErrorText(int systemError) {
 
 FileError FileError::reading(const FileURL& url, int systemError) {
     Code code = Code::fileReadUnknown;
-    if (systemError == EACCES || systemError == EPERM) code = Code::fileReadNoPermission;
-    else if (systemError == ENOENT) code = Code::fileNoSuchFile;
-    else if (systemError == EFBIG) code = Code::fileReadTooLarge;
+    if (systemError == EACCES || systemError == EPERM)
+        code = Code::fileReadNoPermission;
+    else if (systemError == ENOENT)
+        code = Code::fileNoSuchFile;
+    else if (systemError == EFBIG)
+        code = Code::fileReadTooLarge;
     return FileError(code,
-                     "The file " + quoted(displayName(url)) + " couldn\u2019t be opened: " + systemErrorText(systemError) + ".",
+                     "The file " + quoted(displayName(url)) +
+                         " couldn\u2019t be opened: " + systemErrorText(systemError) + ".",
                      url, systemError);
 }
 
@@ -45,24 +49,24 @@ FileError FileError::writing(const FileURL& url, int systemError) {
     const Code code = writeCode(systemError);
     const std::string folder = displayName(url.deletingLastPathComponent());
     return FileError(code,
-                     "The file " + quoted(displayName(url)) + " couldn\u2019t be saved in the folder " + quoted(folder) +
-                         ": " + systemErrorText(systemError) + ".",
+                     "The file " + quoted(displayName(url)) + " couldn\u2019t be saved in the folder " +
+                         quoted(folder) + ": " + systemErrorText(systemError) + ".",
                      url, systemError);
 }
 
 FileError FileError::creatingFolder(const FileURL& url, int systemError) {
     const Code code = writeCode(systemError);
     return FileError(code,
-                     "The folder " + quoted(displayName(url)) + " couldn\u2019t be created: " +
-                         systemErrorText(systemError) + ".",
+                     "The folder " + quoted(displayName(url)) +
+                         " couldn\u2019t be created: " + systemErrorText(systemError) + ".",
                      url, systemError);
 }
 
 FileError FileError::copying(const FileURL& url, int systemError) {
     const Code code = writeCode(systemError);
     return FileError(code,
-                     "The item " + quoted(displayName(url)) + " couldn\u2019t be copied: " +
-                         systemErrorText(systemError) + ".",
+                     "The item " + quoted(displayName(url)) +
+                         " couldn\u2019t be copied: " + systemErrorText(systemError) + ".",
                      url, systemError);
 }
 

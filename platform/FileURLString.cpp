@@ -32,9 +32,12 @@ std::string absoluteString(const FileURL& url) {
 }
 
 std::optional<FileURL> parse(std::string_view text) {
-    if (text.starts_with("file://localhost/")) text.remove_prefix(16);
-    else if (text.starts_with("file:///")) text.remove_prefix(7);
-    else return std::nullopt;
+    if (text.starts_with("file://localhost/"))
+        text.remove_prefix(16);
+    else if (text.starts_with("file:///"))
+        text.remove_prefix(7);
+    else
+        return std::nullopt;
 
     std::string path;
     path.reserve(text.size());

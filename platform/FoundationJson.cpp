@@ -116,7 +116,9 @@ template <class AnyJson>
 }
 
 std::string formatDouble(double value) {
-    if (!std::isfinite(value)) throw EncodingError("Unable to encode Double." + std::string(std::isnan(value) ? "nan" : "infinity") + " directly in JSON.");
+    if (!std::isfinite(value))
+        throw EncodingError("Unable to encode Double." + std::string(std::isnan(value) ? "nan" : "infinity") +
+                            " directly in JSON.");
     if (value == 0) return std::signbit(value) ? "-0" : "0";
 
     // Shortest round-trip digits, closest to the value, in the form "d.ddde±x".
@@ -130,8 +132,8 @@ std::string formatDouble(double value) {
     for (char c : scientific.substr(0, e))
         if (c != '.') digits.push_back(c);
     int exponent = 0;
-    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0), scientific.data() + scientific.size(),
-                    exponent);
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0),
+                    scientific.data() + scientific.size(), exponent);
 
     std::string out = negative ? "-" : "";
     const int count = static_cast<int>(digits.size());
@@ -205,9 +207,7 @@ std::string memberPath(const std::string& path, std::string_view key) {
     return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
-std::string elementPath(const std::string& path, std::size_t index) {
-    return path + "[" + std::to_string(index) + "]";
-}
+std::string elementPath(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
 
 template <class AnyJson>
 const AnyJson& requireObject(const AnyJson& value, const std::string& path) {
@@ -307,18 +307,18 @@ Uuid decodeUuid(const AnyJson& value, const std::string& path) {
     return *uuid;
 }
 
-#define SORVEL_FOUNDATION_JSON_READERS(AnyJson)                                                                    \
-    template const AnyJson& member(const AnyJson&, std::string_view, const std::string&);                         \
-    template const AnyJson& requireObject(const AnyJson&, const std::string&);                                    \
-    template const AnyJson& requireArray(const AnyJson&, const std::string&);                                     \
-    template std::string decodeString(const AnyJson&, const std::string&);                                        \
-    template bool decodeBool(const AnyJson&, const std::string&);                                                 \
-    template std::int64_t decodeInt64(const AnyJson&, const std::string&);                                        \
-    template std::uint64_t decodeUInt64(const AnyJson&, const std::string&);                                      \
-    template double decodeDouble(const AnyJson&, const std::string&);                                             \
-    template TimePoint decodeDate(const AnyJson&, const std::string&);                                            \
-    template Uuid decodeUuid(const AnyJson&, const std::string&);                                                 \
-    template void mismatch(const AnyJson&, const std::string&, std::string_view);                                 \
+#define SORVEL_FOUNDATION_JSON_READERS(AnyJson)                                                                        \
+    template const AnyJson& member(const AnyJson&, std::string_view, const std::string&);                              \
+    template const AnyJson& requireObject(const AnyJson&, const std::string&);                                         \
+    template const AnyJson& requireArray(const AnyJson&, const std::string&);                                          \
+    template std::string decodeString(const AnyJson&, const std::string&);                                             \
+    template bool decodeBool(const AnyJson&, const std::string&);                                                      \
+    template std::int64_t decodeInt64(const AnyJson&, const std::string&);                                             \
+    template std::uint64_t decodeUInt64(const AnyJson&, const std::string&);                                           \
+    template double decodeDouble(const AnyJson&, const std::string&);                                                  \
+    template TimePoint decodeDate(const AnyJson&, const std::string&);                                                 \
+    template Uuid decodeUuid(const AnyJson&, const std::string&);                                                      \
+    template void mismatch(const AnyJson&, const std::string&, std::string_view);                                      \
     template void doesNotFit(const AnyJson&, const std::string&, std::string_view);
 
 SORVEL_FOUNDATION_JSON_READERS(Json)

@@ -50,21 +50,33 @@ Json encodeUuid(const Uuid& uuid);
 // `Json` or nlohmann::json's sorted objects). `path` names the value in the error
 // ("summaries[2].folders"). Integers accept integral numbers in range (also written as "1.0" or "1e3");
 // anything else of the wrong type is a typeMismatch, null is valueNotFound.
-template <class AnyJson> const AnyJson& member(const AnyJson& object, std::string_view key, const std::string& path = {});
-template <class AnyJson> const AnyJson& requireObject(const AnyJson& value, const std::string& path = {});
-template <class AnyJson> const AnyJson& requireArray(const AnyJson& value, const std::string& path = {});
-template <class AnyJson> std::string decodeString(const AnyJson& value, const std::string& path = {});
-template <class AnyJson> bool decodeBool(const AnyJson& value, const std::string& path = {});
-template <class AnyJson> std::int64_t decodeInt64(const AnyJson& value, const std::string& path = {});
-template <class AnyJson> std::uint64_t decodeUInt64(const AnyJson& value, const std::string& path = {});
-template <class AnyJson> double decodeDouble(const AnyJson& value, const std::string& path = {});
-template <class AnyJson> TimePoint decodeDate(const AnyJson& value, const std::string& path = {});
-template <class AnyJson> Uuid decodeUuid(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+const AnyJson& member(const AnyJson& object, std::string_view key, const std::string& path = {});
+template <class AnyJson>
+const AnyJson& requireObject(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+const AnyJson& requireArray(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+std::string decodeString(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+bool decodeBool(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+std::int64_t decodeInt64(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+std::uint64_t decodeUInt64(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+double decodeDouble(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+TimePoint decodeDate(const AnyJson& value, const std::string& path = {});
+template <class AnyJson>
+Uuid decodeUuid(const AnyJson& value, const std::string& path = {});
 
 // The decoder's errors for readers of other types: a value of the wrong type (valueNotFound for null),
 // and a number outside the range of `type`.
-template <class AnyJson> [[noreturn]] void mismatch(const AnyJson& value, const std::string& path, std::string_view expected);
-template <class AnyJson> [[noreturn]] void doesNotFit(const AnyJson& value, const std::string& path, std::string_view type);
+template <class AnyJson>
+[[noreturn]] void mismatch(const AnyJson& value, const std::string& path, std::string_view expected);
+template <class AnyJson>
+[[noreturn]] void doesNotFit(const AnyJson& value, const std::string& path, std::string_view type);
 
 // "a.b" / "a[3]": the path of a member or element below `path`.
 std::string memberPath(const std::string& path, std::string_view key);

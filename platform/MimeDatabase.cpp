@@ -70,8 +70,8 @@ bool isPlainTypeName(std::string_view type) {
     if (type.front() == '.' || type[slash + 1] == '.') return false;
     for (std::size_t i = 0; i < type.size(); ++i) {
         char c = type[i];
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                  c == '-' || c == '.' || c == '_' || i == slash;
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+                  c == '.' || c == '_' || i == slash;
         if (!ok) return false;
     }
     return true;
@@ -107,18 +107,24 @@ std::string decodeXmlText(std::string_view text) {
             continue;
         }
         auto semicolon = text.find(';');
-        std::string_view entity = semicolon == std::string_view::npos ? std::string_view() : text.substr(1, semicolon - 1);
-        if (entity == "amp") out.push_back('&');
-        else if (entity == "lt") out.push_back('<');
-        else if (entity == "gt") out.push_back('>');
-        else if (entity == "quot") out.push_back('"');
-        else if (entity == "apos") out.push_back('\'');
+        std::string_view entity =
+            semicolon == std::string_view::npos ? std::string_view() : text.substr(1, semicolon - 1);
+        if (entity == "amp")
+            out.push_back('&');
+        else if (entity == "lt")
+            out.push_back('<');
+        else if (entity == "gt")
+            out.push_back('>');
+        else if (entity == "quot")
+            out.push_back('"');
+        else if (entity == "apos")
+            out.push_back('\'');
         else if (entity.size() > 1 && entity.size() < 10 && entity.front() == '#') {
             bool hex = entity[1] == 'x' || entity[1] == 'X';
             std::uint32_t value = 0;
             bool ok = entity.size() > (hex ? 2u : 1u);
             for (char d : entity.substr(hex ? 2 : 1)) {
-                int digit = (d >= '0' && d <= '9') ? d - '0'
+                int digit = (d >= '0' && d <= '9')          ? d - '0'
                             : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
                             : hex && (d >= 'A' && d <= 'F') ? d - 'A' + 10
                                                             : -1;

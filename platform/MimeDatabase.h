@@ -56,7 +56,7 @@ private:
 
     FileURL root_;
     mutable std::once_flag loaded_;
-    mutable std::unordered_map<std::string, Glob> globs_;               // lower-cased extension
+    mutable std::unordered_map<std::string, Glob> globs_;  // lower-cased extension
     mutable std::unordered_map<std::string, Glob> caseSensitiveGlobs_;  // extension as written
     mutable std::unordered_map<std::string, std::vector<std::string>> parents_;
     mutable std::unordered_map<std::string, std::string> aliases_;

@@ -17,8 +17,8 @@ NumberFormatter::NumberFormatter() : NumberFormatter(UserLocale::numberLocaleNam
 
 NumberFormatter::NumberFormatter(std::string_view localeName) {
     const std::string name = UserLocale::icuLocaleName(localeName);
-    impl_ = std::make_shared<const Impl>(
-        Impl{name, icu::number::NumberFormatter::withLocale(icu::Locale(name.c_str()))});
+    impl_ =
+        std::make_shared<const Impl>(Impl{name, icu::number::NumberFormatter::withLocale(icu::Locale(name.c_str()))});
 }
 
 std::optional<std::string> NumberFormatter::string(int64_t number) const {

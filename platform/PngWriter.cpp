@@ -17,8 +17,8 @@ namespace {
 
 // libpng's simplified API keeps its setjmp handling inside libpng, away from our destructors.
 bool encodeInto(png_image& info, const Bitmap& image, void* memory, png_alloc_size_t& size) {
-    return png_image_write_to_memory(&info, memory, &size, 0, image.data(), png_int_32(image.bytesPerRow()),
-                                     nullptr) != 0;
+    return png_image_write_to_memory(&info, memory, &size, 0, image.data(), png_int_32(image.bytesPerRow()), nullptr) !=
+           0;
 }
 
 }  // namespace
@@ -50,7 +50,8 @@ std::vector<std::uint8_t> PngWriter::encode(const Bitmap& image) {
 
 void PngWriter::write(const Bitmap& image, const std::string& path) {
     const FileURL url(path);
-    if (path.empty() || path.back() == '/' || url.lastPathComponent().empty()) throw PngDestinationError(FileError::writing(url, EISDIR).what());
+    if (path.empty() || path.back() == '/' || url.lastPathComponent().empty())
+        throw PngDestinationError(FileError::writing(url, EISDIR).what());
     const FileURL folder = url.deletingLastPathComponent();
     UniqueFd directory(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory || ::faccessat(directory.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {

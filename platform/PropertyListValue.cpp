@@ -141,8 +141,7 @@ std::optional<PropertyListValue> fromPlist(plist_t node, int depth) {
         }
         return PropertyListValue(std::move(dict));
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -159,9 +158,7 @@ PropertyListValue::PropertyListValue(Data value) : storage_(std::move(value)) {}
 PropertyListValue::PropertyListValue(Array value) : storage_(std::move(value)) {}
 PropertyListValue::PropertyListValue(Dictionary value) : storage_(std::move(value)) {}
 
-PropertyListValue::Type PropertyListValue::type() const {
-    return static_cast<Type>(storage_.index());
-}
+PropertyListValue::Type PropertyListValue::type() const { return static_cast<Type>(storage_.index()); }
 
 std::optional<bool> PropertyListValue::boolValue() const {
     if (auto p = std::get_if<bool>(&storage_)) return *p;

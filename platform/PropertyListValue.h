@@ -40,8 +40,7 @@ public:
     PropertyListValue(bool value);
     // Every integer type is stored as signed 64-bit; unsigned values above its range wrap.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    PropertyListValue(T value) : storage_(static_cast<std::int64_t>(value)) {}
+    requires(!std::same_as<T, bool>) PropertyListValue(T value) : storage_(static_cast<std::int64_t>(value)) {}
     PropertyListValue(double value);
     PropertyListValue(std::string value);
     PropertyListValue(std::string_view value);

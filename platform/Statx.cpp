@@ -65,9 +65,7 @@ std::optional<StatxRecord> call(int dirfd, const char* name, int flags, int* err
 
 namespace Statx {
 
-std::optional<StatxRecord> at(int dirfd, const char* name, int* error) noexcept {
-    return call(dirfd, name, 0, error);
-}
+std::optional<StatxRecord> at(int dirfd, const char* name, int* error) noexcept { return call(dirfd, name, 0, error); }
 
 std::optional<StatxRecord> of(int fd, int* error) noexcept { return call(fd, "", AT_EMPTY_PATH, error); }
 

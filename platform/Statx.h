@@ -18,23 +18,23 @@ struct StatxTime {
 // file system filled; the others are 0 (or empty where optional).
 struct StatxRecord {
     uint32_t mask = 0;
-    uint64_t device = 0;        // makedev(stx_dev_major, stx_dev_minor): the full 64-bit dev_t
-    uint64_t specialDevice = 0; // makedev(stx_rdev_major, stx_rdev_minor) for device files
+    uint64_t device = 0;  // makedev(stx_dev_major, stx_dev_minor): the full 64-bit dev_t
+    uint64_t specialDevice = 0;  // makedev(stx_rdev_major, stx_rdev_minor) for device files
     uint64_t inode = 0;
-    uint16_t mode = 0;          // type and permission bits
+    uint16_t mode = 0;  // type and permission bits
     uint32_t uid = 0;
     uint32_t gid = 0;
-    uint32_t nlink = 0;         // the kernel's own 32-bit count
+    uint32_t nlink = 0;  // the kernel's own 32-bit count
     uint64_t size = 0;
-    uint64_t blocks = 0;        // 512-byte units
+    uint64_t blocks = 0;  // 512-byte units
     uint32_t blockSize = 0;
     StatxTime accessed;
     StatxTime modified;
     StatxTime changed;
-    std::optional<StatxTime> born;   // when the file system records it (STATX_BTIME)
-    uint64_t attributes = 0;         // STATX_ATTR_* bits that are set
-    uint64_t attributesMask = 0;     // STATX_ATTR_* bits the file system supports
-    std::optional<uint64_t> mountID; // STATX_MNT_ID, when the kernel reports it
+    std::optional<StatxTime> born;  // when the file system records it (STATX_BTIME)
+    uint64_t attributes = 0;  // STATX_ATTR_* bits that are set
+    uint64_t attributesMask = 0;  // STATX_ATTR_* bits the file system supports
+    std::optional<uint64_t> mountID;  // STATX_MNT_ID, when the kernel reports it
 
     bool isDirectory() const;
     bool isRegular() const;

@@ -92,8 +92,7 @@ bool textMeansTrue(std::string_view text) {
 }  // namespace
 
 UserDefaults::UserDefaults(std::string domain, FileURL preferencesFolder)
-    : domain_(std::move(domain)), folder_(std::move(preferencesFolder)),
-      observers_(std::make_shared<Registry>()) {
+    : domain_(std::move(domain)), folder_(std::move(preferencesFolder)), observers_(std::make_shared<Registry>()) {
     if (!isValidDomainName(domain_)) throw SorvelError("The preferences domain name is not valid.");
     folder_.isDirectory = true;
 }
@@ -300,8 +299,10 @@ std::optional<UserDefaults::Dictionary> UserDefaults::persistentDomain(std::stri
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
-    if (unsaved_) unsaved_ = !persistLocked();
-    else refreshLocked();
+    if (unsaved_)
+        unsaved_ = !persistLocked();
+    else
+        refreshLocked();
     return !unsaved_;
 }
 

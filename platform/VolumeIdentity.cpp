@@ -30,7 +30,8 @@ std::string unescaped(std::string_view field) {
             bool octal = digits.size() == 3;
             for (char c : digits) octal = octal && c >= '0' && c <= '7';
             if (octal) {
-                result.push_back(static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) | (digits[2] - '0')));
+                result.push_back(
+                    static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) | (digits[2] - '0')));
                 i += 3;
                 continue;
             }
@@ -103,7 +104,8 @@ std::optional<std::string> uuidFromLinks(const std::set<dev_t>& devices) {
 
 std::optional<std::string> uuidFromUdev(const std::set<dev_t>& devices) {
     for (dev_t device : devices) {
-        const std::string path = "/run/udev/data/b" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+        const std::string path =
+            "/run/udev/data/b" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
         const std::string text = readSmallFile(path.c_str(), 1 << 20);
         constexpr std::string_view key = "E:ID_FS_UUID=";
         size_t start = 0;
@@ -150,9 +152,7 @@ std::vector<MountInfoEntry> parseMountInfo(std::string_view text) {
     return mounts;
 }
 
-std::vector<MountInfoEntry> currentMounts() {
-    return parseMountInfo(readSmallFile("/proc/self/mountinfo", 64u << 20));
-}
+std::vector<MountInfoEntry> currentMounts() { return parseMountInfo(readSmallFile("/proc/self/mountinfo", 64u << 20)); }
 
 std::optional<MountInfoEntry> mountOf(uint64_t device, std::optional<uint64_t> mountID,
                                       const std::vector<MountInfoEntry>& mounts) {

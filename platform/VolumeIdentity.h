@@ -13,8 +13,8 @@ namespace sorvel {
 struct MountInfoEntry {
     uint64_t mountID = 0;
     uint64_t parentID = 0;
-    uint64_t device = 0;      // makedev(major, minor) as the line gives it
-    std::string root;         // the part of the file system mounted here
+    uint64_t device = 0;  // makedev(major, minor) as the line gives it
+    std::string root;  // the part of the file system mounted here
     std::string mountPoint;
     std::string fileSystemType;
     std::string source;

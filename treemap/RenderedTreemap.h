@@ -20,8 +20,8 @@ struct RenderedTreemap {
     int pixelWidth = 0;
     int pixelHeight = 0;
     NodeIDBuffer idBuffer;
-    double scale = 1;                    // pixels per point
-    std::vector<TreemapLabel> labels;    // layout order, at most 512
+    double scale = 1;  // pixels per point
+    std::vector<TreemapLabel> labels;  // layout order, at most 512
 
     // The node painted under a point (points, origin top-left); -1 outside the image.
     std::int32_t nodeID(TreemapPoint viewPoint) const;

@@ -42,8 +42,7 @@ void sortLargestFirst(std::vector<TreemapLayout::Item>& items, std::size_t begin
 }  // namespace
 
 TreemapLayout::TreemapLayout(const NodeStore& store, std::int32_t renderRoot, SizeMode mode, double scale,
-                             const TreemapOptions& options, TreemapTileSink& painter,
-                             std::vector<TreemapLabel>& labels)
+                             const TreemapOptions& options, TreemapTileSink& painter, std::vector<TreemapLabel>& labels)
     : store_(store),
       renderRoot_(renderRoot),
       mode_(mode),

@@ -41,22 +41,22 @@ NodeID move(Move move, NodeID from, NodeID root, const NodeStore& store, SizeMod
     }
 
     switch (move) {
-        case Move::previous:
-        case Move::next: {
-            const std::vector<NodeID> siblings = orderedChildren(store.parentID(from), store, mode);
-            const auto position = std::find(siblings.begin(), siblings.end(), from);
-            if (position == siblings.end()) return from;
-            if (move == Move::previous) return position == siblings.begin() ? from : *(position - 1);
-            return position + 1 == siblings.end() ? from : *(position + 1);
-        }
-        case Move::parent: {
-            const NodeID parent = store.parentID(from);
-            return parent == root ? from : parent;
-        }
-        case Move::firstChild: {
-            const std::vector<NodeID> children = orderedChildren(from, store, mode);
-            return children.empty() ? from : children.front();
-        }
+    case Move::previous:
+    case Move::next: {
+        const std::vector<NodeID> siblings = orderedChildren(store.parentID(from), store, mode);
+        const auto position = std::find(siblings.begin(), siblings.end(), from);
+        if (position == siblings.end()) return from;
+        if (move == Move::previous) return position == siblings.begin() ? from : *(position - 1);
+        return position + 1 == siblings.end() ? from : *(position + 1);
+    }
+    case Move::parent: {
+        const NodeID parent = store.parentID(from);
+        return parent == root ? from : parent;
+    }
+    case Move::firstChild: {
+        const std::vector<NodeID> children = orderedChildren(from, store, mode);
+        return children.empty() ? from : children.front();
+    }
     }
     return from;
 }

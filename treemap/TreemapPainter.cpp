@@ -53,9 +53,7 @@ void TreemapPainter::limitToRows(int top, int bottom) {
     bandBottom_ = std::clamp(bottom, bandTop_, height_);
 }
 
-void TreemapPainter::fillTile(const TreemapTile& tile) {
-    paint(tile.nodeID, tileColor(tile), tile.rect, tile.surface);
-}
+void TreemapPainter::fillTile(const TreemapTile& tile) { paint(tile.nodeID, tileColor(tile), tile.rect, tile.surface); }
 
 ColorRGB8 TreemapPainter::kindColorOrDefault(std::int32_t node) const {
     const std::int32_t kind = store_.kind(node);

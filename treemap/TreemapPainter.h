@@ -21,8 +21,7 @@ public:
     // Keeps references to the store, kindColors and the buffers, which must outlive it; pixels and
     // ids are the rendering's full-size buffers, painted in place.
     TreemapPainter(const NodeStore& store, std::int32_t renderRoot, const TreemapOptions& options, double scale,
-                   const std::vector<ColorRGB8>& kindColors, ColorRGB8 defaultColor, Bitmap& pixels,
-                   NodeIDBuffer& ids);
+                   const std::vector<ColorRGB8>& kindColors, ColorRGB8 defaultColor, Bitmap& pixels, NodeIDBuffer& ids);
 
     // A tile the layout finished: coloured by the tile rule, then painted.
     void fillTile(const TreemapTile& tile) override;
@@ -39,8 +38,8 @@ public:
 
 private:
     void paintFlat(std::int32_t node, ColorRGB8 color, int cx0, int cx1, int cy0, int cy1, int rowBegin, int rowEnd);
-    void paintCushion(std::int32_t node, ColorRGB8 color, const CushionSurface& surface, int cx0, int cx1,
-                      int rowBegin, int rowEnd);
+    void paintCushion(std::int32_t node, ColorRGB8 color, const CushionSurface& surface, int cx0, int cx1, int rowBegin,
+                      int rowEnd);
 
     const NodeStore& store_;
     TreemapOptions options_;
@@ -54,7 +53,7 @@ private:
     int bandBottom_;
     int borderWidth_;
     std::vector<std::pair<std::int32_t, ColorRGB8>> topLevelColors_;  // by node id, flat style only
-    std::vector<double> columnLight_;                                 // per-tile scratch of the cushion
+    std::vector<double> columnLight_;  // per-tile scratch of the cushion
     std::vector<double> columnSquare_;
 };
 

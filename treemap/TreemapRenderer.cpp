@@ -107,8 +107,8 @@ struct Rendering {
 
 }  // namespace
 
-std::optional<RenderedTreemap> TreemapRenderer::render(const NodeStore& store, std::int32_t root,
-                                                       TreemapSize pointSize, double scale, SizeMode mode,
+std::optional<RenderedTreemap> TreemapRenderer::render(const NodeStore& store, std::int32_t root, TreemapSize pointSize,
+                                                       double scale, SizeMode mode,
                                                        const std::vector<ColorRGB8>& kindColors,
                                                        ColorRGB8 defaultColor) const {
     const auto width = pixelLength(pointSize.width, scale);
@@ -125,10 +125,18 @@ std::optional<RenderedTreemap> TreemapRenderer::render(const NodeStore& store, s
         CushionSurface rootSurface;
         rootSurface.addRidgeX(0, *width, options.cushionHeight);
         rootSurface.addRidgeY(0, *height, options.cushionHeight);
-        const Rendering rendering{store,       root,       mode,           scale,
-                                  options,     kindColors, defaultColor,   pixels,
-                                  result.idBuffer, PixelRect{0, 0, double(*width), double(*height)},
-                                  rootSurface, options.cushionHeight * options.cushionScale};
+        const Rendering rendering{store,
+                                  root,
+                                  mode,
+                                  scale,
+                                  options,
+                                  kindColors,
+                                  defaultColor,
+                                  pixels,
+                                  result.idBuffer,
+                                  PixelRect{0, 0, double(*width), double(*height)},
+                                  rootSurface,
+                                  options.cushionHeight * options.cushionScale};
 
         bool laidOut = false;
         if (!(options.minimumRectSide > std::min(*width, *height))) {

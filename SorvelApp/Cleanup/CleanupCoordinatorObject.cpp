@@ -11,16 +11,18 @@ CleanupCoordinatorObject::CleanupCoordinatorObject(CleanupCoordinator& coordinat
     if (coordinator_.lastOutcome.get()) lastOutcomeID_ = coordinator_.lastOutcome.get()->id;
     auto status = [this](const auto&) { emit statusChanged(); };
     subscriptions_.push_back(coordinator_.progress.observeChanges([this](const auto&) { emit progressPublished(); }));
-    subscriptions_.push_back(coordinator_.cancellationRequested.observeChanges([this](bool) { emit cancellationChanged(); }));
+    subscriptions_.push_back(
+        coordinator_.cancellationRequested.observeChanges([this](bool) { emit cancellationChanged(); }));
     subscriptions_.push_back(coordinator_.busy.observeChanges([this](bool) { emit busyChanged(); }));
     subscriptions_.push_back(coordinator_.history.observeChanges([this](const auto&) { emit historyChanged(); }));
-    subscriptions_.push_back(coordinator_.lastOutcome.observeChanges([this](const std::optional<CleanupOutcome>& outcome) {
-        emit lastOutcomePublished();
-        const std::optional<Uuid> id = outcome ? std::optional<Uuid>(outcome->id) : std::nullopt;
-        if (id == lastOutcomeID_) return;
-        lastOutcomeID_ = id;
-        emit lastOutcomeChanged();
-    }));
+    subscriptions_.push_back(
+        coordinator_.lastOutcome.observeChanges([this](const std::optional<CleanupOutcome>& outcome) {
+            emit lastOutcomePublished();
+            const std::optional<Uuid> id = outcome ? std::optional<Uuid>(outcome->id) : std::nullopt;
+            if (id == lastOutcomeID_) return;
+            lastOutcomeID_ = id;
+            emit lastOutcomeChanged();
+        }));
     subscriptions_.push_back(coordinator_.externalLabel.observeChanges(status));
     subscriptions_.push_back(coordinator_.fileActivity.observeChanges(status));
     subscriptions_.push_back(coordinator_.currentLocation.observeChanges(status));
@@ -51,11 +53,11 @@ CleanupOutcomeCounts CleanupCoordinatorObject::counts(const CleanupOutcome& outc
     counts.requested = static_cast<std::int64_t>(outcome.entries.size());
     for (const auto& entry : outcome.entries) {
         switch (entry.status) {
-            case CleanupStatus::deleted: ++counts.deleted; break;
-            case CleanupStatus::blocked: ++counts.blocked; break;
-            case CleanupStatus::failed: ++counts.failed; break;
-            case CleanupStatus::unconfirmed: ++counts.unconfirmed; break;
-            case CleanupStatus::cancelled: break;
+        case CleanupStatus::deleted: ++counts.deleted; break;
+        case CleanupStatus::blocked: ++counts.blocked; break;
+        case CleanupStatus::failed: ++counts.failed; break;
+        case CleanupStatus::unconfirmed: ++counts.unconfirmed; break;
+        case CleanupStatus::cancelled: break;
         }
     }
     return counts;

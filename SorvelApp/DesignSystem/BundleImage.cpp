@@ -32,8 +32,8 @@ void BundleImage::setResourceRoot(const QString& folder) { rootOverride() = fold
 
 std::optional<QString> BundleImage::resourcePath(const QString& name, const QString& extension,
                                                  const QString& subdirectory) {
-    const QString path = resourceRoot() + QLatin1Char('/') + subdirectory + QLatin1Char('/') + name +
-                         QLatin1Char('.') + extension;
+    const QString path =
+        resourceRoot() + QLatin1Char('/') + subdirectory + QLatin1Char('/') + name + QLatin1Char('.') + extension;
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) return std::nullopt;
     return path;

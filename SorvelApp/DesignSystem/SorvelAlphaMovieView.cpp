@@ -189,7 +189,8 @@ double SorvelAlphaMovieCoordinator::currentTime() const {
     if (!player_) return 0;
     const int frame = player_->currentFrameNumber();
     double milliseconds = 0;
-    for (int i = 0; i < frame && static_cast<std::size_t>(i) < frameDurations_.size(); ++i) milliseconds += frameDurations_[i];
+    for (int i = 0; i < frame && static_cast<std::size_t>(i) < frameDurations_.size(); ++i)
+        milliseconds += frameDurations_[i];
     return milliseconds / 1000.0;
 }
 
@@ -208,8 +209,7 @@ void SorvelAlphaMovieCoordinator::applyPlayback() {
 void SorvelAlphaMovieCoordinator::perform(SorvelPlaybackCommand command) {
     if (!player_) return;
     switch (command) {
-    case SorvelPlaybackCommand::none:
-        break;
+    case SorvelPlaybackCommand::none: break;
     case SorvelPlaybackCommand::pause:
         if (player_->state() == QMovie::Running) player_->setPaused(true);
         break;
@@ -377,11 +377,8 @@ bool SorvelAlphaMovieView::event(QEvent* event) {
         notifyVisibility();
         break;
     case QEvent::Resize:
-    case QEvent::Move:
-        notifyVisibility();
-        break;
-    default:
-        break;
+    case QEvent::Move: notifyVisibility(); break;
+    default: break;
     }
     return handled;
 }
@@ -395,10 +392,10 @@ bool SorvelAlphaMovieView::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Expose:
             if (event->type() == QEvent::Show) observeWindow();
             // After the window has handled the change.
-            QMetaObject::invokeMethod(this, [this] { notifyVisibility(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { notifyVisibility(); }, Qt::QueuedConnection);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -413,8 +410,8 @@ void SorvelAlphaMovieView::paintEvent(QPaintEvent*) {
     painter.setOpacity(opacity_);
     QSizeF size = frame.size();
     size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0, size.width(), size.height()),
-                      frame);
+    painter.drawImage(
+        QRectF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0, size.width(), size.height()), frame);
 }
 
 }  // namespace sorvel

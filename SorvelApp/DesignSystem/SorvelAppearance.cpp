@@ -16,11 +16,13 @@ ColorScheme SorvelAppearance::colorScheme(const std::optional<std::string>& stor
 }
 
 void SorvelAppearance::apply(QWidget* root, UserDefaults& defaults) {
-    auto* binding = UserDefaultBinding::bind(root, defaults, std::string(defaultsKey), [root](const UserDefaultBinding& b) {
-        Environment::setColorScheme(root, colorScheme(b.stringValue(), SystemAppearance::instance().colorScheme()));
-    });
+    auto* binding =
+        UserDefaultBinding::bind(root, defaults, std::string(defaultsKey), [root](const UserDefaultBinding& b) {
+            Environment::setColorScheme(root, colorScheme(b.stringValue(), SystemAppearance::instance().colorScheme()));
+        });
     QObject::connect(&SystemAppearance::instance(), &SystemAppearance::changed, binding, [root, binding] {
-        Environment::setColorScheme(root, colorScheme(binding->stringValue(), SystemAppearance::instance().colorScheme()));
+        Environment::setColorScheme(root,
+                                    colorScheme(binding->stringValue(), SystemAppearance::instance().colorScheme()));
     });
 }
 

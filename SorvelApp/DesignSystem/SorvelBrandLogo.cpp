@@ -56,7 +56,8 @@ QSize SorvelBrandLogo::sizeHint() const {
         return QSize(qCeil(size.width() + margin), qCeil(size.height() + margin));
     }
     if (style_ == SorvelBrandLogoStyle::mark) return QSize(30, 30);
-    const QFontMetricsF metrics(sorvelFont(25, FontWeight::semibold, FontDesign::rounded, environment().sorvelTextScale));
+    const QFontMetricsF metrics(
+        sorvelFont(25, FontWeight::semibold, FontDesign::rounded, environment().sorvelTextScale));
     return QSize(qCeil(metrics.horizontalAdvance(productName()) + margin), qCeil(metrics.height() + margin));
 }
 
@@ -75,7 +76,8 @@ void SorvelBrandLogo::paintEvent(QPaintEvent*) {
     if (image) {
         QSizeF size = image->deviceIndependentSize();
         size.scale(area.size(), Qt::KeepAspectRatio);
-        drawn = QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height());
+        drawn = QRectF(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                       size.height());
     }
     if (plated) {
         // The plate sits centred behind the picture and its margin.
@@ -90,8 +92,8 @@ void SorvelBrandLogo::paintEvent(QPaintEvent*) {
     }
     if (style_ == SorvelBrandLogoStyle::mark) {
         const double side = std::min(area.width(), area.height());
-        const QImage paw = SorvelSymbols::render("pawprint.fill", side, SorvelPalette::violet.resolve(scheme),
-                                                 devicePixelRatioF());
+        const QImage paw =
+            SorvelSymbols::render("pawprint.fill", side, SorvelPalette::violet.resolve(scheme), devicePixelRatioF());
         painter.drawImage(QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side), paw);
         return;
     }

@@ -13,7 +13,9 @@
 namespace sorvel {
 
 namespace {
-QFont labelFont(const EnvironmentValues& env) { return sorvelFont(12, FontWeight::medium, std::nullopt, env.sorvelTextScale); }
+QFont labelFont(const EnvironmentValues& env) {
+    return sorvelFont(12, FontWeight::medium, std::nullopt, env.sorvelTextScale);
+}
 }  // namespace
 
 SorvelButton::SorvelButton(const QString& title, bool primary, QWidget* parent)

@@ -68,8 +68,8 @@ protected:
         const QFontMetricsF metrics(font());
         const double side = metrics.height();
         const QImage chevron = SorvelSymbols::render(isChecked() ? "chevron.down" : "chevron.right", side,
-                                                     SorvelPalette::violet.resolve(env.colorScheme), devicePixelRatioF(),
-                                                     FontWeight::semibold);
+                                                     SorvelPalette::violet.resolve(env.colorScheme),
+                                                     devicePixelRatioF(), FontWeight::semibold);
         painter.drawImage(QRectF(0, (height() - side) / 2.0, side, side), chevron);
         painter.setFont(font());
         painter.setPen(SorvelPalette::ink.resolve(env.colorScheme));
@@ -126,7 +126,8 @@ private:
             auto* name = new Text(item.name, {.size = 12, .weight = FontWeight::semibold, .wraps = true});
             Text* path = nullptr;
             if (item.path) {
-                path = new Text(*item.path, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true});
+                path = new Text(*item.path,
+                                {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true});
             }
             sorvel::Box* row = VStack(Qt::AlignLeft, 5, {name, path});
             row->padding(12);
@@ -191,12 +192,16 @@ void SorvelDialogActionButton::paintEvent(QPaintEvent*) {
 SorvelDialog::IntentLook SorvelDialog::look(Intent intent) {
     switch (intent) {
     case Intent::destructive:
-        return {"exclamationmark.shield", tr("CONFIRM REMOVAL"), true, true, false, false, false,
+        return {"exclamationmark.shield",
+                tr("CONFIRM REMOVAL"),
+                true,
+                true,
+                false,
+                false,
+                false,
                 tr("Permanently removes the selected items. Cannot be undone.")};
-    case Intent::neutral:
-        return {"checkmark.shield", tr("CONFIRM"), true, false, false, false, false, QString()};
-    case Intent::information:
-        return {"info.circle", tr("PLEASE NOTE"), false, false, true, true, true, QString()};
+    case Intent::neutral: return {"checkmark.shield", tr("CONFIRM"), true, false, false, false, false, QString()};
+    case Intent::information: return {"info.circle", tr("PLEASE NOTE"), false, false, true, true, true, QString()};
     }
     return look(Intent::neutral);
 }
@@ -250,22 +255,26 @@ SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
         submit(look_.returnConfirms ? configuration_.confirm : configuration_.cancel);
         return true;
     });
-    KeyHandling::onExitCommand(this, [this] { submit(look_.escapeConfirms ? configuration_.confirm : configuration_.cancel); });
+    KeyHandling::onExitCommand(
+        this, [this] { submit(look_.escapeConfirms ? configuration_.confirm : configuration_.cancel); });
 }
 
 Box* SorvelDialog::buildHeader() {
     auto* symbol = new SymbolView(std::string(look_.symbol), 18, SorvelPalette::violet);
     Accessibility::setHidden(symbol);
-    auto* brand = new Text(tr("SORVEL"), {.size = 11, .weight = FontWeight::bold, .tracking = 1.5, .color = SorvelPalette::violet});
-    auto* label = new Text(look_.headerLabel, {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::violet});
+    auto* brand = new Text(tr("SORVEL"),
+                           {.size = 11, .weight = FontWeight::bold, .tracking = 1.5, .color = SorvelPalette::violet});
+    auto* label =
+        new Text(look_.headerLabel, {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::violet});
     Box* eyebrow = HStack(Qt::AlignVCenter, 9, {symbol, brand, Spacer{}, label});
     fillWidth(eyebrow);
 
     title_ = new Text(configuration_.title, {.size = 22, .weight = FontWeight::semibold, .wraps = true});
     Accessibility::setHeader(title_);
     if (configuration_.summary) {
-        summary_ = new Text(*configuration_.summary,
-                            {.size = 13, .weight = FontWeight::semibold, .color = SorvelPalette::violet, .wraps = true});
+        summary_ =
+            new Text(*configuration_.summary,
+                     {.size = 13, .weight = FontWeight::semibold, .color = SorvelPalette::violet, .wraps = true});
     }
     headerBand_ = VStack(Qt::AlignLeft, 14, {eyebrow, title_, summary_});
     headerBand_->padding(24)->background(SorvelPalette::fill);
@@ -346,11 +355,14 @@ void SorvelDialog::measure() {
 int SorvelDialog::heightForWidth(int) const {
     if (contents_ == nullptr || actionRow_ == nullptr) return 0;
     const double contents = contents_->heightForWidth(static_cast<int>(dialogWidth));
-    const double natural = (contents > 0 ? contents : contents_->sizeHint().height()) + 1 + actionRow_->sizeHint().height();
+    const double natural =
+        (contents > 0 ? contents : contents_->sizeHint().height()) + 1 + actionRow_->sizeHint().height();
     return static_cast<int>(std::min(natural, maximumHeight_));
 }
 
-QSize SorvelDialog::sizeHint() const { return QSize(static_cast<int>(dialogWidth), heightForWidth(static_cast<int>(dialogWidth))); }
+QSize SorvelDialog::sizeHint() const {
+    return QSize(static_cast<int>(dialogWidth), heightForWidth(static_cast<int>(dialogWidth)));
+}
 
 QSize SorvelDialog::minimumSizeHint() const { return QSize(static_cast<int>(dialogWidth), minimumHeight()); }
 

@@ -69,8 +69,8 @@ void SorvelDialog::presentSheet(const QString& title, const std::optional<QStrin
     const QWidget* identity = parent;
     activeSheets()[identity] = nullptr;
     SheetWindow* presented = Sheets::present(
-        parent, dialog, [identity, onConfirm = std::move(onConfirm)](int code) { sheetDidEnd(identity, code, onConfirm); },
-        maximum);
+        parent, dialog,
+        [identity, onConfirm = std::move(onConfirm)](int code) { sheetDidEnd(identity, code, onConfirm); }, maximum);
     if (presented == nullptr) {
         activeSheets().erase(identity);
         return;

@@ -27,7 +27,9 @@ SorvelLinkButton* SorvelLinkButton::textLink(const QString& title, DynamicColor 
 
 QColor SorvelLinkButton::labelColor() const { return color_.resolve(environment().colorScheme); }
 
-QFont SorvelLinkButton::labelFont() const { return sorvelFont(size_, weight_, std::nullopt, environment().sorvelTextScale); }
+QFont SorvelLinkButton::labelFont() const {
+    return sorvelFont(size_, weight_, std::nullopt, environment().sorvelTextScale);
+}
 
 QSize SorvelLinkButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont());

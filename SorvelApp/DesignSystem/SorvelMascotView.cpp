@@ -49,8 +49,9 @@ protected:
         const QRectF inner = square.adjusted(42, 42, -42, -42);
         if (inner.width() <= 0) return;
         painter.setOpacity(0.24);
-        painter.drawImage(inner, SorvelSymbols::render("pawprint.fill", inner.width(), SorvelPalette::violet.resolve(colorScheme()),
-                                                       devicePixelRatioF()));
+        painter.drawImage(inner,
+                          SorvelSymbols::render("pawprint.fill", inner.width(),
+                                                SorvelPalette::violet.resolve(colorScheme()), devicePixelRatioF()));
     }
 
 private:
@@ -84,7 +85,8 @@ bool SorvelMascotView::shouldPlay() const {
     std::optional<bool> completed;
     if (oneShotCompletion_) completed = oneShotCompletion_->get();
     const bool sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    return shouldPlay(active_, visible_, sceneActive, environment().sorvelReduceMotion, MascotPose::loops(pose_), completed);
+    return shouldPlay(active_, visible_, sceneActive, environment().sorvelReduceMotion, MascotPose::loops(pose_),
+                      completed);
 }
 
 std::optional<QString> SorvelMascotView::movieURL() const {

@@ -14,7 +14,6 @@
 
 namespace sorvel {
 
-
 class SorvelMascotView : public View {
     Q_OBJECT
 

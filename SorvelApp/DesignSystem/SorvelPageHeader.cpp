@@ -9,7 +9,8 @@ namespace sorvel {
 
 SorvelPageHeader::SorvelPageHeader(const QString& title, const QString& subtitle, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 8, parent) {
-    eyebrow_ = new Text({}, {.size = 11, .weight = FontWeight::semibold, .tracking = 1.1, .color = SorvelPalette::violet});
+    eyebrow_ =
+        new Text({}, {.size = 11, .weight = FontWeight::semibold, .tracking = 1.1, .color = SorvelPalette::violet});
     Accessibility::setHidden(eyebrow_);
     title_ = new Text(title, {.size = 24, .weight = FontWeight::semibold, .tracking = -0.5, .wraps = true});
     Accessibility::setHeader(title_);

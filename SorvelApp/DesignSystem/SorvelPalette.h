@@ -49,10 +49,10 @@ inline constexpr DynamicColor coralFixed = DynamicColor::fixed(0xF28D67);
 inline constexpr DynamicColor white = DynamicColor::fixed(0xFFFFFF);
 
 // Small legends: item i takes element i modulo 7.
-inline constexpr std::array<DynamicColor, 7> series{
-    DynamicColor::fixed(0xB7ACE9), DynamicColor::fixed(0xD4C5EF), DynamicColor::fixed(0xF9B99F),
-    DynamicColor::fixed(0xAAA5E3), DynamicColor::fixed(0xDED3F7), DynamicColor::fixed(0xF5A98D),
-    DynamicColor::fixed(0xBAC8ED)};
+inline constexpr std::array<DynamicColor, 7> series{DynamicColor::fixed(0xB7ACE9), DynamicColor::fixed(0xD4C5EF),
+                                                    DynamicColor::fixed(0xF9B99F), DynamicColor::fixed(0xAAA5E3),
+                                                    DynamicColor::fixed(0xDED3F7), DynamicColor::fixed(0xF5A98D),
+                                                    DynamicColor::fixed(0xBAC8ED)};
 
 constexpr DynamicColor seriesColor(std::size_t index) { return series[index % series.size()]; }
 

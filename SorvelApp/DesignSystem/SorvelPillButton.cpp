@@ -13,7 +13,9 @@
 namespace sorvel {
 
 namespace {
-QFont labelFont(bool small, double scale) { return sorvelFont(small ? 12 : 13, FontWeight::semibold, std::nullopt, scale); }
+QFont labelFont(bool small, double scale) {
+    return sorvelFont(small ? 12 : 13, FontWeight::semibold, std::nullopt, scale);
+}
 }  // namespace
 
 SorvelPillButton::SorvelPillButton(const QString& title, bool primary, bool small, QWidget* parent)

@@ -14,10 +14,11 @@ bool ReducedMotion::isOn(const UserDefaults& defaults) {
 }
 
 void SorvelReducedMotionPreference::apply(QWidget* root, UserDefaults& defaults) {
-    UserDefaultBinding::bind(root, defaults, std::string(ReducedMotion::defaultsKey), [root](const UserDefaultBinding& binding) {
-        // The system's own setting is added when the value is read.
-        Environment::setReduceMotion(root, binding.boolValue(false));
-    });
+    UserDefaultBinding::bind(root, defaults, std::string(ReducedMotion::defaultsKey),
+                             [root](const UserDefaultBinding& binding) {
+                                 // The system's own setting is added when the value is read.
+                                 Environment::setReduceMotion(root, binding.boolValue(false));
+                             });
 }
 
 }  // namespace sorvel

@@ -29,8 +29,11 @@ SorvelSheetTitle::SorvelSheetTitle(const QString& title, const std::optional<QSt
     Accessibility::setHeader(title_);
     add(title_);
     if (detail) {
-        detail_ = new Text(*detail, {.size = 13, .weight = FontWeight::regular, .color = SorvelPalette::inkMuted,
-                                     .wraps = true, .lineSpacing = 2});
+        detail_ = new Text(*detail, {.size = 13,
+                                     .weight = FontWeight::regular,
+                                     .color = SorvelPalette::inkMuted,
+                                     .wraps = true,
+                                     .lineSpacing = 2});
         add(detail_);
     }
     fillWidth(this);

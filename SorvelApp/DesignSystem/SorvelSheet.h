@@ -34,7 +34,8 @@ class SorvelSheetTitle : public Box {
     Q_OBJECT
 
 public:
-    SorvelSheetTitle(const QString& title, const std::optional<QString>& detail = std::nullopt, QWidget* parent = nullptr);
+    SorvelSheetTitle(const QString& title, const std::optional<QString>& detail = std::nullopt,
+                     QWidget* parent = nullptr);
     Text* title() const { return title_; }
     Text* detail() const { return detail_; }
 

@@ -8,7 +8,8 @@
 
 namespace sorvel {
 
-SorvelSpinner::SorvelSpinner(double size, DynamicColor color, QWidget* parent) : View(parent), size_(size), color_(color) {
+SorvelSpinner::SorvelSpinner(double size, DynamicColor color, QWidget* parent)
+    : View(parent), size_(size), color_(color) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Accessibility::setHidden(this);
 }

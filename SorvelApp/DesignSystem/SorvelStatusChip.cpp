@@ -27,7 +27,8 @@ DynamicColor SorvelStatusChip::backgroundColor(Tone tone) {
     return SorvelPalette::fill;
 }
 
-SorvelStatusChip::SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage, QWidget* parent)
+SorvelStatusChip::SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage,
+                                   QWidget* parent)
     : Box(Axis::horizontal, Qt::AlignVCenter, 6, parent) {
     if (systemImage) {
         symbol_ = new SymbolView(*systemImage, 10, textColor(tone), FontWeight::bold);

@@ -81,7 +81,8 @@ void SorvelSuccessBadge::showEvent(QShowEvent* event) {
     View::showEvent(event);
     if (shown_ || event->spontaneous()) return;
     shown_ = true;
-    running_ = animateProperty(this, "progress", 0.0, 1.0, Animation::spring(0.45, 0.6), environment().sorvelReduceMotion);
+    running_ =
+        animateProperty(this, "progress", 0.0, 1.0, Animation::spring(0.45, 0.6), environment().sorvelReduceMotion);
 }
 
 void SorvelSuccessBadge::hideEvent(QHideEvent* event) {
@@ -107,8 +108,8 @@ void SorvelSuccessBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(color_.resolve(colorScheme()));
     painter.drawEllipse(centre, size_ / 2.0, size_ / 2.0);
     const double side = SorvelSymbols::side(0.45 * size_, environment().sorvelTextScale);
-    const QImage mark = SorvelSymbols::render("checkmark", side, Qt::white, devicePixelRatioF() * 2.0,
-                                              FontWeight::heavy);
+    const QImage mark =
+        SorvelSymbols::render("checkmark", side, Qt::white, devicePixelRatioF() * 2.0, FontWeight::heavy);
     painter.drawImage(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), mark);
 }
 

@@ -42,9 +42,10 @@ double scaleForStoredValue(const std::optional<std::string>& stored) {
 }  // namespace TextSize
 
 void SorvelTextSizePreference::apply(QWidget* root, UserDefaults& defaults) {
-    UserDefaultBinding::bind(root, defaults, std::string(TextSize::defaultsKey), [root](const UserDefaultBinding& binding) {
-        Environment::setTextScale(root, TextSize::scaleForStoredValue(binding.stringValue()));
-    });
+    UserDefaultBinding::bind(root, defaults, std::string(TextSize::defaultsKey),
+                             [root](const UserDefaultBinding& binding) {
+                                 Environment::setTextScale(root, TextSize::scaleForStoredValue(binding.stringValue()));
+                             });
 }
 
 }  // namespace sorvel

@@ -21,7 +21,9 @@ namespace sorvel {
 
 namespace {
 
-QUrl qtURL(const FileURL& url) { return QUrl::fromLocalFile(QString::fromLocal8Bit(url.path.data(), static_cast<qsizetype>(url.path.size()))); }
+QUrl qtURL(const FileURL& url) {
+    return QUrl::fromLocalFile(QString::fromLocal8Bit(url.path.data(), static_cast<qsizetype>(url.path.size())));
+}
 
 void track(TelemetryAction action, TelemetryProperties properties = {}) {
     SorvelTelemetry::shared().trackFeatureAction(SorvelFeature::explore, action, std::move(properties));
@@ -34,7 +36,8 @@ ActionTarget::ActionTarget(ScanSessionObject& session, NodeID nodeID, FileURL ur
 
 void ActionTarget::fillMenu(QMenu& menu, NodeID nodeID, ScanSessionObject& session) {
     menu.clear();
-    for (ActionTarget* previous : menu.findChildren<ActionTarget*>(QString(), Qt::FindDirectChildrenOnly)) delete previous;
+    for (ActionTarget* previous : menu.findChildren<ActionTarget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete previous;
     const auto entries = ExploreItemActions::menuEntries(session.session(), nodeID);
     if (entries.empty()) return;
     auto* target = new ActionTarget(session, nodeID, session.session().store.get()->url(nodeID), &menu);
@@ -48,7 +51,8 @@ void ActionTarget::fillMenu(QMenu& menu, NodeID nodeID, ScanSessionObject& sessi
             const ItemAction action = *entry.action;
             // Queued: the menu closes before a sheet opens.
             QObject::connect(item, &QAction::triggered, target, [target, action] {
-                QMetaObject::invokeMethod(target, [target, action] { target->perform(action); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    target, [target, action] { target->perform(action); }, Qt::QueuedConnection);
             });
         } else {
             item->setEnabled(false);
@@ -76,10 +80,9 @@ void ActionTarget::reveal() {
     track(TelemetryAction::reveal);
     const QUrl item = qtURL(url_);
     const QUrl folder = qtURL(url_.deletingLastPathComponent());
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -101,9 +104,7 @@ void ActionTarget::copyPath() {
     }
 }
 
-void ActionTarget::getInfo() {
-    NotificationCenter::defaultCenter().post(NotificationName::sorvelShowGetInfo, nodeID_);
-}
+void ActionTarget::getInfo() { NotificationCenter::defaultCenter().post(NotificationName::sorvelShowGetInfo, nodeID_); }
 
 void ActionTarget::zoomIn() { session_.session().zoom(nodeID_); }
 
@@ -141,10 +142,11 @@ void presentDeleteConfirmation(const DeleteConfirmationSheet& sheet, std::functi
     }
     const std::optional<QString> summary =
         sheet.summary ? std::optional(QString::fromStdString(*sheet.summary)) : std::nullopt;
-    SorvelDialog::presentSheet(QString::fromStdString(sheet.title), summary, QString::fromStdString(sheet.message), items,
-                               QString::fromStdString(sheet.action),
-                               sheet.intent == DeleteConfirmationSheet::Intent::destructive ? SorvelDialog::Intent::destructive
-                                                                                              : SorvelDialog::Intent::information,
+    SorvelDialog::presentSheet(QString::fromStdString(sheet.title), summary, QString::fromStdString(sheet.message),
+                               items, QString::fromStdString(sheet.action),
+                               sheet.intent == DeleteConfirmationSheet::Intent::destructive
+                                   ? SorvelDialog::Intent::destructive
+                                   : SorvelDialog::Intent::information,
                                std::move(onConfirm));
 }
 

@@ -134,7 +134,8 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
     outline_ = new OutlineView(session_, [this](NodeID id) { preview(id); });
     outline_->setDensity(qs(defaults_.stringForKey(densityKey).value_or("comfortable")));
     connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
-    largeFiles_ = new LargeFilesView(session_, defaults_, [this](NodeID id) { preview(id); }, exploreBackground());
+    largeFiles_ = new LargeFilesView(
+        session_, defaults_, [this](NodeID id) { preview(id); }, exploreBackground());
     ageMap_ = new ModificationAgeView(session_, exploreBackground());
     for (QWidget* page : {scanningView_, emptyState_, treemap_, static_cast<QWidget*>(outline_), largeFiles_, ageMap_})
         content_->addWidget(page);
@@ -157,16 +158,18 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
     Box* footer = HStack(Qt::AlignVCenter, 8, {Spacer{0}, kindsButton_});
     footer->padding(Edges{0, 23, 17, 23});
 
-    Box* card = VStack(Qt::AlignLeft, 0, {headerArea_, toolbar, protectedRow, unreadableRow, contentArea, legend_, footer});
+    Box* card =
+        VStack(Qt::AlignLeft, 0, {headerArea_, toolbar, protectedRow, unreadableRow, contentArea, legend_, footer});
     card->background(SorvelPalette::card, Shape::rounded(20));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     // The inspector column.
-    auto* placeholderText = VStack(Qt::AlignLeft, 16,
-                                   {new SymbolView("folder.fill", 36, SorvelPalette::series[0]),
-                                    new Text(QStringLiteral("A little more detail"), TextStyle{.size = 17, .weight = FontWeight::medium}),
-                                    new Text(QStringLiteral("Select a file or folder to see its size, path and available actions."),
-                                             TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
+    auto* placeholderText =
+        VStack(Qt::AlignLeft, 16,
+               {new SymbolView("folder.fill", 36, SorvelPalette::series[0]),
+                new Text(QStringLiteral("A little more detail"), TextStyle{.size = 17, .weight = FontWeight::medium}),
+                new Text(QStringLiteral("Select a file or folder to see its size, path and available actions."),
+                         TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     inspectorPlaceholder_ = new SorvelCard(placeholderText);
     inspector_ = new ExploreInspector(
         session_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, exploreBackground());
@@ -177,7 +180,8 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
     inspectorColumn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
     Box* body = HStack(Qt::AlignTop, 18, {card, inspectorColumn_});
-    auto* pageHeader = new SorvelPageHeader(QStringLiteral("Files"), QStringLiteral("See where your space went. Bigger box, more space."));
+    auto* pageHeader = new SorvelPageHeader(QStringLiteral("Files"),
+                                            QStringLiteral("See where your space went. Bigger box, more space."));
     Box* headerRow = VStack(Qt::AlignLeft, 0, {pageHeader});
     headerRow->padding(Edges{22, 7, 0, 7});
     Box* page = VStack(Qt::AlignLeft, 18, {headerRow, body});
@@ -255,8 +259,9 @@ Box* ContentView::buildToolbar() {
     sizePicker_ = new QComboBox;
     sizePicker_->addItem(QStringLiteral("Size on disk"));
     sizePicker_->addItem(QStringLiteral("File size"));
-    sizePicker_->setToolTip(QStringLiteral("Size on disk is the space a file takes up. File size is its length, which can "
-                                           "differ for compressed, sparse or cloned files."));
+    sizePicker_->setToolTip(
+        QStringLiteral("Size on disk is the space a file takes up. File size is its length, which can "
+                       "differ for compressed, sparse or cloned files."));
     connect(sizePicker_, &QComboBox::activated, this, [this](int index) {
         ScanSession& session = session_.session();
         session.sizeMode = index == 0 ? SizeMode::physical : SizeMode::logical;
@@ -275,19 +280,22 @@ Box* ContentView::buildToolbar() {
 
     colorByGroup_ = labelledPicker(QStringLiteral("Color by"), colorBy_, 160);
     sortGroup_ = labelledPicker(QStringLiteral("Sort"), sortPicker_, 200);
-    return HStack(Qt::AlignVCenter, 12,
-                  {labelledPicker(QStringLiteral("Size"), sizePicker_, 170), colorByGroup_, Spacer{0}, sortGroup_, toolbarNote_});
+    return HStack(
+        Qt::AlignVCenter, 12,
+        {labelledPicker(QStringLiteral("Size"), sizePicker_, 170), colorByGroup_, Spacer{0}, sortGroup_, toolbarNote_});
 }
 
 QWidget* ContentView::buildScanningView() {
     auto* spinner = new SorvelSpinner(24, SorvelPalette::violet);
-    auto* title = new Text(QStringLiteral("Getting the lay of your storage\u2026"), TextStyle{.size = 20, .weight = FontWeight::medium});
+    auto* title = new Text(QStringLiteral("Getting the lay of your storage\u2026"),
+                           TextStyle{.size = 20, .weight = FontWeight::medium});
     scanningPath_ = new Text({}, TextStyle{.size = 11, .truncates = true, .alignment = Qt::AlignCenter});
     scanningCounts_ = new Text({}, TextStyle{.size = 12, .alignment = Qt::AlignCenter});
     auto* cancel = new SorvelButton(QStringLiteral("Cancel scan"), false);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancel, &QAbstractButton::clicked, this, [this] { session_.session().cancelScan(); });
-    Box* view = VStack(Qt::AlignHCenter, 18, {Spacer{0}, spinner, title, scanningPath_, scanningCounts_, cancel, Spacer{0}});
+    Box* view =
+        VStack(Qt::AlignHCenter, 18, {Spacer{0}, spinner, title, scanningPath_, scanningCounts_, cancel, Spacer{0}});
     view->padding(30);
     view->background(SorvelPalette::fill);
     view->setAccessibleName(QStringLiteral("Scanning"));
@@ -373,7 +381,8 @@ void ContentView::presentKinds() {
     });
     const QPoint below = kindsButton_->mapToGlobal(QPoint(kindsButton_->width() - 320, kindsButton_->height() + 4));
     QPoint origin = below;
-    if (const QScreen* screen = kindsButton_->screen(); screen && below.y() + 460 > screen->availableGeometry().bottom())
+    if (const QScreen* screen = kindsButton_->screen();
+        screen && below.y() + 460 > screen->availableGeometry().bottom())
         origin.setY(kindsButton_->mapToGlobal(QPoint(0, 0)).y() - 460 - 4);
     popover->move(origin);
     popover->show();
@@ -414,7 +423,8 @@ NodeID ContentView::targetNodeID() const {
 
 std::string ContentView::contentKey() const {
     const ScanSession& session = session_.session();
-    return ExploreScreenRules::contentKey(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, query());
+    return ExploreScreenRules::contentKey(session.isScanning.get(), session.store.get() != nullptr, exploreMode_,
+                                          query());
 }
 
 void ContentView::preview(NodeID id) {
@@ -439,7 +449,9 @@ void ContentView::scanHomeFolder() {
     session_.session().startScan(session_.session().cleanup().home());
 }
 
-void ContentView::requestOpenPanel() { NotificationCenter::defaultCenter().post(NotificationName::sorvelRequestOpenPanel); }
+void ContentView::requestOpenPanel() {
+    NotificationCenter::defaultCenter().post(NotificationName::sorvelRequestOpenPanel);
+}
 
 void ContentView::handleShowGetInfo(const std::any& object) {
     if (!isActive()) return;
@@ -492,9 +504,7 @@ void ContentView::hideEvent(QHideEvent* event) {
     session_.session().exploreActive = false;
 }
 
-void ContentView::refreshAccessButton() {
-    allowAccess_->setVisible(access_.status() != FullDiskAccessStatus::granted);
-}
+void ContentView::refreshAccessButton() { allowAccess_->setVisible(access_.status() != FullDiskAccessStatus::granted); }
 
 void ContentView::refresh() {
     const ScanSession& session = session_.session();
@@ -508,9 +518,10 @@ void ContentView::refresh() {
     colorBy_->setCurrentIndex(colorByKind() ? 1 : 0);
     sortGroup_->setVisible(end == ExploreScreenRules::ToolbarEnd::sortPicker);
     sortPicker_->setCurrentIndex(static_cast<int>(sortKey_));
-    toolbarNote_->setVisible(end == ExploreScreenRules::ToolbarEnd::treemapNote || end == ExploreScreenRules::ToolbarEnd::ageNote);
+    toolbarNote_->setVisible(end == ExploreScreenRules::ToolbarEnd::treemapNote ||
+                             end == ExploreScreenRules::ToolbarEnd::ageNote);
     toolbarNote_->setText(end == ExploreScreenRules::ToolbarEnd::ageNote ? QStringLiteral("By last change")
-                                                                          : QStringLiteral("Bigger box, more space"));
+                                                                         : QStringLiteral("Bigger box, more space"));
 
     const auto& skips = session.protectedSkips.get();
     protectedNotice_->text()->setText(QString::fromStdString(ExploreScreenRules::protectedSkipsText(skips)));
@@ -547,10 +558,13 @@ void ContentView::refreshContent() {
             fade->setOpacity(1);
             content_->setGraphicsEffect(fade);
         }
-        if (animated) animateProperty(fade, "opacity", 0.0, 1.0, Animation::easeInOut(0.22), false);
-        else fade->setOpacity(1);
+        if (animated)
+            animateProperty(fade, "opacity", 0.0, 1.0, Animation::easeInOut(0.22), false);
+        else
+            fade->setOpacity(1);
     }
-    const auto shown = ExploreScreenRules::content(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, q);
+    const auto shown =
+        ExploreScreenRules::content(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, q);
     switch (shown) {
     case ExploreScreenRules::Content::scanning: {
         const auto& progress = session.progress.get();
@@ -576,8 +590,8 @@ void ContentView::refreshContent() {
 
 void ContentView::refreshLegend() {
     const ScanSession& session = session_.session();
-    const bool visible = ExploreScreenRules::showsLegend(colorByKind(), exploreMode_, query(), session.store.get() != nullptr,
-                                                         session.isScanning.get());
+    const bool visible = ExploreScreenRules::showsLegend(colorByKind(), exploreMode_, query(),
+                                                         session.store.get() != nullptr, session.isScanning.get());
     legend_->setVisible(visible);
     if (!visible) return;
     while (QLayoutItem* item = legend_->stackLayout()->takeAt(0)) {
@@ -600,7 +614,8 @@ void ContentView::refreshLegend() {
         button->setCheckable(true);
         button->setChecked(isHighlighted);
         const KindCategory category = entry.category;
-        connect(button, &QAbstractButton::clicked, this, [this, category] { session_.session().toggleHighlight(category); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, category] { session_.session().toggleHighlight(category); });
         legend_->add(button);
     }
     legend_->addSpacer(0);

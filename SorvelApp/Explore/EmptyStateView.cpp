@@ -15,9 +15,10 @@ EmptyStateView::EmptyStateView(std::function<void()> onHome, std::function<void(
     auto* symbol = new SymbolView("folder.fill", 54, SorvelPalette::series[0]);
     Accessibility::setHidden(symbol);
     auto* title = new Text(QStringLiteral("See what makes up your space."), {.size = 22, .weight = FontWeight::medium});
-    auto* text = new Text(QStringLiteral("Sorvel reads your Home folder, or any folder you choose, and draws a map of what "
-                                         "takes up the most room. Nothing is moved or deleted."),
-                          {.size = 13, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignHCenter});
+    auto* text =
+        new Text(QStringLiteral("Sorvel reads your Home folder, or any folder you choose, and draws a map of what "
+                                "takes up the most room. Nothing is moved or deleted."),
+                 {.size = 13, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignHCenter});
     text->setMaximumWidth(420);
     home_ = new SorvelButton(QStringLiteral("Scan your Home folder"), true);
     choose_ = new SorvelButton(QStringLiteral("Choose a folder…"), false);

@@ -38,7 +38,8 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         PlainButton::paintEvent(event);
         QPainter painter(this);
-        painter.fillRect(QRectF(0, height() - 1, width(), 1), SorvelPalette::line.resolve(Environment::of(this).colorScheme));
+        painter.fillRect(QRectF(0, height() - 1, width(), 1),
+                         SorvelPalette::line.resolve(Environment::of(this).colorScheme));
     }
 };
 
@@ -60,9 +61,9 @@ ExploreInspector::ExploreInspector(ScanSessionObject& session, std::function<voi
       children_(QtMainThreadExecutor::shared(), std::move(background), [this] { rebuild(); }) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::sizeModeChanged,
-                        &ScanSessionObject::scanRootIDChanged, &ScanSessionObject::isScanningChanged,
-                        &ScanSessionObject::kindsChanged})
+    for (auto signal :
+         {&ScanSessionObject::storeChanged, &ScanSessionObject::sizeModeChanged, &ScanSessionObject::scanRootIDChanged,
+          &ScanSessionObject::isScanningChanged, &ScanSessionObject::kindsChanged})
         connect(&session_, signal, this, &ExploreInspector::refresh);
     busyObservation_ = session_.session().cleanup().busy.observeChanges([this](const bool&) { rebuild(); });
 }
@@ -121,21 +122,29 @@ void ExploreInspector::rebuild() {
         if (info_) info_();
     });
     infoButton_ = info;
-    stack->add(fillWidth(HStack(Qt::AlignVCenter, 8,
-                                {new Text(QStringLiteral("At a glance"), {.size = 10, .color = SorvelPalette::inkMuted}),
-                                 Spacer{}, info})));
+    stack->add(fillWidth(HStack(
+        Qt::AlignVCenter, 8,
+        {new Text(QStringLiteral("At a glance"), {.size = 10, .color = SorvelPalette::inkMuted}), Spacer{}, info})));
 
     // Summary.
     auto* icon = new SymbolView(facts_.iconSymbol, 60, DynamicColor::fixed(0x9D91E6));
     fixedSize(icon, 64, 64);
-    auto* name = new Text(qs(facts_.name), {.size = 16, .weight = FontWeight::medium, .wraps = true, .selectable = true,
+    auto* name = new Text(qs(facts_.name), {.size = 16,
+                                            .weight = FontWeight::medium,
+                                            .wraps = true,
+                                            .selectable = true,
                                             .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
     name->setObjectName(QStringLiteral("inspectorName"));
-    auto* kind = new Text(qs(facts_.kind), {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
-    auto* size = new Text(qs(facts_.size), {.size = 28, .weight = FontWeight::medium, .design = FontDesign::monospaced,
-                                            .tracking = -1, .alignment = Qt::AlignHCenter});
+    auto* kind =
+        new Text(qs(facts_.kind), {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
+    auto* size = new Text(qs(facts_.size), {.size = 28,
+                                            .weight = FontWeight::medium,
+                                            .design = FontDesign::monospaced,
+                                            .tracking = -1,
+                                            .alignment = Qt::AlignHCenter});
     size->setObjectName(QStringLiteral("inspectorSize"));
-    auto* share = new Text(qs(facts_.share), {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
+    auto* share =
+        new Text(qs(facts_.share), {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
     share->setObjectName(QStringLiteral("inspectorShare"));
     Box* summary = VStack(Qt::AlignHCenter, 0, {});
     summary->addSpace(24);
@@ -163,7 +172,8 @@ void ExploreInspector::rebuild() {
     stack->addSpace(14);
 
     // Path.
-    auto* path = new Text(qs(facts_.path), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true});
+    auto* path =
+        new Text(qs(facts_.path), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true});
     path->setObjectName(QStringLiteral("inspectorPath"));
     Box* pathBox = padded(path, Edges::all(8));
     pathBox->background(SorvelPalette::canvas, Shape::rounded(6))->border(SorvelPalette::line, 1);
@@ -173,8 +183,9 @@ void ExploreInspector::rebuild() {
     const std::vector<NodeID> children = this->children();
     if (!children.empty()) {
         Box* section = VStack(Qt::AlignLeft, 0, {});
-        section->add(new Text(QStringLiteral("LARGEST INSIDE"),
-                              {.size = 10, .weight = FontWeight::medium, .tracking = 1.1, .color = SorvelPalette::inkMuted}));
+        section->add(
+            new Text(QStringLiteral("LARGEST INSIDE"),
+                     {.size = 10, .weight = FontWeight::medium, .tracking = 1.1, .color = SorvelPalette::inkMuted}));
         section->addSpace(4);
         for (std::size_t i = 0; i < children.size(); ++i) {
             const NodeID child = children[i];
@@ -182,7 +193,8 @@ void ExploreInspector::rebuild() {
             auto* childSize = new Text(qs(ExploreText::bytes(store->aggregatedSize(child, session.sizeMode.get()))),
                                        {.size = 11, .color = SorvelPalette::inkMuted});
             childSize->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-            Box* face = HStack(Qt::AlignVCenter, 6, {dot(SorvelPalette::seriesColor(i)), childName, Spacer{}, childSize});
+            Box* face =
+                HStack(Qt::AlignVCenter, 6, {dot(SorvelPalette::seriesColor(i)), childName, Spacer{}, childSize});
             face->padding(Edges{7, 0, 7, 0});
             auto* row = new ChildRow(face);
             Accessibility::setLabel(row, qs(store->name(child)));
@@ -205,12 +217,15 @@ void ExploreInspector::rebuild() {
         if (preview_) preview_();
     });
     connect(deleteButton_, &QAbstractButton::clicked, this, &ExploreInspector::deleteItem);
-    Box* actions = VStack(Qt::AlignHCenter, 7, {fillWidth(HStack(Qt::AlignVCenter, 7, {openButton_, previewButton_})),
-                                                fillWidth(deleteButton_)});
+    Box* actions =
+        VStack(Qt::AlignHCenter, 7,
+               {fillWidth(HStack(Qt::AlignVCenter, 7, {openButton_, previewButton_})), fillWidth(deleteButton_)});
     if (facts_.protectionNote) {
-        auto* note = new Text(qs(*facts_.protectionNote), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+        auto* note =
+            new Text(qs(*facts_.protectionNote), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
         note->setObjectName(QStringLiteral("protectionNote"));
-        actions->add(fillWidth(HStack(Qt::AlignTop, 6, {new SymbolView("lock.shield", 11, SorvelPalette::inkMuted), note})));
+        actions->add(
+            fillWidth(HStack(Qt::AlignTop, 6, {new SymbolView("lock.shield", 11, SorvelPalette::inkMuted), note})));
     }
     stack->addSpace(18);
     stack->add(fillWidth(actions));

@@ -61,8 +61,9 @@ double ExploreInspectorButton::drawnOpacity() const {
 QSize ExploreInspectorButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont(environment().sorvelTextScale));
     const double icon = metrics.height();
-    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + icon + iconGap + 2 * horizontalPadding)),
-                 static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding)));
+    return QSize(
+        static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + icon + iconGap + 2 * horizontalPadding)),
+        static_cast<int>(std::ceil(metrics.height() + 2 * verticalPadding)));
 }
 
 QSize ExploreInspectorButton::minimumSizeHint() const { return QSize(40, sizeHint().height()); }

@@ -28,8 +28,8 @@ std::optional<DeleteConfirmationSheet> DeleteConfirmationSheet::batch(const std:
     sheet.message = "These items will be permanently deleted. They won't go to Trash, and this cannot be undone.";
     if (detail) sheet.message += "\n\n" + *detail;
     for (std::size_t i = 0; i < names.size(); ++i)
-        sheet.items.push_back({names[i], i < urls.size() ? std::optional(UnicodeText::decodedForDisplay(urls[i].path))
-                                                         : std::nullopt});
+        sheet.items.push_back(
+            {names[i], i < urls.size() ? std::optional(UnicodeText::decodedForDisplay(urls[i].path)) : std::nullopt});
     sheet.action = action;
     sheet.intent = Intent::destructive;
     return sheet;
@@ -69,8 +69,8 @@ std::optional<DeleteConfirmationSheet> ExploreItemActions::confirmation(const Sc
     if (answer.kind == TrashConfirmation::Case::confirm) {
         sheet.title = answer.title;
         sheet.message = answer.message;
-        sheet.items.push_back({UnicodeText::decodedForDisplay(url.lastPathComponent()),
-                               UnicodeText::decodedForDisplay(url.path)});
+        sheet.items.push_back(
+            {UnicodeText::decodedForDisplay(url.lastPathComponent()), UnicodeText::decodedForDisplay(url.path)});
         sheet.action = "Delete Permanently";
         sheet.intent = DeleteConfirmationSheet::Intent::destructive;
     } else {

@@ -45,7 +45,8 @@ std::string kindFigures(const FileKind& kind, std::int64_t total) {
            percentage(kind.totalSize, total);
 }
 
-bool isHighlighted(KindCategory category, const std::vector<FileKind>& kinds, const std::set<std::int32_t>& highlighted) {
+bool isHighlighted(KindCategory category, const std::vector<FileKind>& kinds,
+                   const std::set<std::int32_t>& highlighted) {
     if (highlighted.empty()) return false;
     std::set<std::int32_t> ids;
     for (const FileKind& kind : kinds)

@@ -27,7 +27,8 @@ std::string categoryFigures(const KindLegend::Entry& entry, std::int64_t total);
 std::string kindFigures(const FileKind& kind, std::int64_t total);
 
 // The highlight is exactly the ids of every kind of the category (also those without bytes).
-bool isHighlighted(KindCategory category, const std::vector<FileKind>& kinds, const std::set<std::int32_t>& highlighted);
+bool isHighlighted(KindCategory category, const std::vector<FileKind>& kinds,
+                   const std::set<std::int32_t>& highlighted);
 // The highlight is exactly this one kind.
 bool isHighlighted(const FileKind& kind, const std::set<std::int32_t>& highlighted);
 

@@ -86,7 +86,8 @@ FileKindsPanel::FileKindsPanel(ScanSessionObject& session, QWidget* parent) : Vi
     auto* title = new Text(QStringLiteral("File kinds"), {.size = 13, .weight = FontWeight::semibold});
     Accessibility::setHeader(title);
     auto* showAll = new SorvelLinkButton(QStringLiteral("Show all"));
-    connect(showAll, &QAbstractButton::clicked, this, [this] { session_.session().highlightedKinds.set(std::set<std::int32_t>{}); });
+    connect(showAll, &QAbstractButton::clicked, this,
+            [this] { session_.session().highlightedKinds.set(std::set<std::int32_t>{}); });
     showAll_ = showAll;
     Box* header = HStack(Qt::AlignVCenter, 8, {title, Spacer{}, showAll});
     header->padding(Edges::symmetric(12, 10));
@@ -139,24 +140,28 @@ void FileKindsPanel::rebuild() {
     const std::int64_t total = FileKindsList::total(kinds);
     Box* list = VStack(Qt::AlignLeft, 4, {});
     list->padding(Edges::symmetric(12, 8));
-    list->add(new Text(QStringLiteral("By category"), {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}));
+    list->add(new Text(QStringLiteral("By category"),
+                       {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}));
     for (const auto& entry : KindLegend::entries(kinds)) {
         const bool on = FileKindsList::isHighlighted(entry.category, kinds, highlighted);
-        auto* name = new Text(qs(title(entry.category)), {.size = 12, .weight = on ? FontWeight::semibold : FontWeight::regular});
+        auto* name = new Text(qs(title(entry.category)),
+                              {.size = 12, .weight = on ? FontWeight::semibold : FontWeight::regular});
         auto* figures = new Text(QString::fromStdString(FileKindsList::categoryFigures(entry, total)),
                                  {.size = 11, .design = FontDesign::monospaced, .color = SorvelPalette::inkMuted});
-        auto* row = new PlainButton(HStack(Qt::AlignVCenter, 10, {new Circle(qcolor(color(entry.category)), 12), name,
-                                                                   Spacer{}, figures}));
+        auto* row = new PlainButton(
+            HStack(Qt::AlignVCenter, 10, {new Circle(qcolor(color(entry.category)), 12), name, Spacer{}, figures}));
         Accessibility::setLabel(row, qs(title(entry.category)));
         markSelected(row, on);
         const KindCategory category = entry.category;
-        connect(row, &QAbstractButton::clicked, this, [this, category] { session_.session().toggleHighlight(category); });
+        connect(row, &QAbstractButton::clicked, this,
+                [this, category] { session_.session().toggleHighlight(category); });
         categoryRows_.push_back(row);
         list->add(fillWidth(row));
     }
 
     list->addSpace(8);
-    list->add(new Text(QStringLiteral("By kind"), {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}));
+    list->add(new Text(QStringLiteral("By kind"),
+                       {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}));
     std::map<std::int32_t, QColor> kept;
     for (const FileKind& kind : FileKindsList::listedKinds(kinds)) {
         const bool on = FileKindsList::isHighlighted(kind, highlighted);
@@ -166,8 +171,9 @@ void FileKindsPanel::rebuild() {
         const std::int32_t id = kind.id;
         auto* well = new ColorWell(swatch, [this, id](QColor picked) { pickColor(id, picked); });
         Accessibility::setLabel(well, QStringLiteral("Color for ") + QString::fromStdString(kind.name));
-        auto* name = new Text(QString::fromStdString(kind.name),
-                              {.size = 12, .weight = on ? FontWeight::semibold : FontWeight::regular, .truncates = true});
+        auto* name =
+            new Text(QString::fromStdString(kind.name),
+                     {.size = 12, .weight = on ? FontWeight::semibold : FontWeight::regular, .truncates = true});
         auto* figures = new Text(QString::fromStdString(FileKindsList::kindFigures(kind, total)),
                                  {.size = 11, .color = SorvelPalette::inkMuted});
         auto* button = new PlainButton(VStack(Qt::AlignLeft, 2, {name, figures}));

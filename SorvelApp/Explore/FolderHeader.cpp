@@ -21,7 +21,8 @@ std::vector<BreadcrumbSegment> FolderHeader::breadcrumb(const NodeStore* store, 
     for (std::size_t i = 0; i < ids.size(); ++i) {
         BreadcrumbSegment segment;
         segment.id = ids[i];
-        segment.label = ids[i] == scanRoot ? UnicodeText::decodedForDisplay(store->url(ids[i]).path) : store->name(ids[i]);
+        segment.label =
+            ids[i] == scanRoot ? UnicodeText::decodedForDisplay(store->url(ids[i]).path) : store->name(ids[i]);
         segment.chevronBefore = i > 0;
         segment.enabled = ids[i] != treemapRoot;
         segment.accessibilityLabel =

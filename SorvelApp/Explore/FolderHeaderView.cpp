@@ -25,7 +25,8 @@ FolderHeaderView::FolderHeaderView(ScanSessionObject& session, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 11, parent), session_(session) {
     auto* drive = new SymbolView("internaldrive", 11, SorvelPalette::inkMuted);
     Accessibility::setHidden(drive);
-    placeholder_ = new Text(QString::fromLatin1(FolderHeader::placeholderCrumb), TextStyle{.size = 11, .color = SorvelPalette::inkMuted});
+    placeholder_ = new Text(QString::fromLatin1(FolderHeader::placeholderCrumb),
+                            TextStyle{.size = 11, .color = SorvelPalette::inkMuted});
     crumbSegments_ = new Box(Axis::horizontal, Qt::AlignVCenter, 4);
     crumbs_ = HStack(Qt::AlignVCenter, 4, {drive, placeholder_, crumbSegments_, Spacer{0}});
     crumbs_->setAccessibleName(QStringLiteral("Breadcrumb"));
@@ -76,7 +77,8 @@ void FolderHeaderView::refresh() {
         button->setEnabled(segment.enabled);
         Accessibility::setLabel(button, QString::fromStdString(segment.accessibilityLabel));
         const NodeID id = segment.id;
-        connect(button, &QAbstractButton::clicked, this, [this, id] { FolderHeader::goToFolder(session_.session(), id); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id] { FolderHeader::goToFolder(session_.session(), id); });
         crumbSegments_->add(button);
         segments_.push_back(button);
     }

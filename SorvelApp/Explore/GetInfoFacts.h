@@ -32,8 +32,9 @@ struct GetInfoFacts {
                                             const std::function<std::string(std::int32_t)>& kindLabel);
     // The node of the tree the panel was opened for: nothing once the session holds another tree, so a
     // replaced tree never lends its node ids to another file.
-    static std::optional<GetInfoFacts> make(const StoreIdentity& openedFor, const std::shared_ptr<const NodeStore>& current,
-                                            NodeID nodeID, const std::function<std::string(std::int32_t)>& kindLabel);
+    static std::optional<GetInfoFacts> make(const StoreIdentity& openedFor,
+                                            const std::shared_ptr<const NodeStore>& current, NodeID nodeID,
+                                            const std::function<std::string(std::int32_t)>& kindLabel);
 };
 
 }  // namespace sorvel

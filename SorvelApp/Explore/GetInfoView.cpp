@@ -99,8 +99,8 @@ void GetInfoView::rebuild() {
     gridLayout->setVerticalSpacing(8);
     int row = 0;
     for (const FactRow& fact : facts_->rows) {
-        auto* label = new Text(qs(fact.label), {.size = 12, .color = SorvelPalette::inkMuted,
-                                                .alignment = Qt::AlignRight | Qt::AlignTop});
+        auto* label = new Text(
+            qs(fact.label), {.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignRight | Qt::AlignTop});
         auto* value = new Text(qs(fact.value), {.size = 12, .wraps = true, .selectable = fact.label == "Where"});
         // The first row of a label names its value ("Note" may come up to three times).
         if (!grid->findChild<Text*>(QStringLiteral("value:") + qs(fact.label)))
@@ -118,8 +118,9 @@ void GetInfoView::rebuild() {
     done_ = done;
     Box* buttons = HStack(Qt::AlignVCenter, 8, {Spacer{}, done});
 
-    Box* facts = VStack(Qt::AlignLeft, 14, {fillWidth(title), fillWidth(divider()), fillWidth(grid), fillWidth(divider()),
-                                            fillWidth(buttons)});
+    Box* facts =
+        VStack(Qt::AlignLeft, 14,
+               {fillWidth(title), fillWidth(divider()), fillWidth(grid), fillWidth(divider()), fillWidth(buttons)});
     facts->padding(20);
     content_ = facts;
     layout()->addWidget(content_);

@@ -61,9 +61,8 @@ double InspectorFacts::shareOfScanRoot(const NodeStore& store, NodeID nodeID, No
 
 std::vector<NodeID> InspectorFacts::largestChildren(const NodeStore& store, NodeID nodeID, SizeMode mode) {
     std::vector<NodeID> ids = store.childIDs(nodeID);
-    std::stable_sort(ids.begin(), ids.end(), [&](NodeID a, NodeID b) {
-        return store.aggregatedSize(a, mode) > store.aggregatedSize(b, mode);
-    });
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](NodeID a, NodeID b) { return store.aggregatedSize(a, mode) > store.aggregatedSize(b, mode); });
     if (ids.size() > largestChildrenLimit) ids.resize(largestChildrenLimit);
     return ids;
 }

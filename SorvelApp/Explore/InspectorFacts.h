@@ -34,11 +34,11 @@ struct InspectorFacts {
     std::string iconSymbol;  // "folder.fill" or "doc.fill"
     std::string name;
     std::string kind;
-    std::string size;   // in the session's size mode
+    std::string size;  // in the session's size mode
     std::string share;  // "12.5% of the scanned folder"
     std::vector<FactRow> facts;
     std::string path;
-    std::string openTitle;   // "Open folder" or "Open file"
+    std::string openTitle;  // "Open folder" or "Open file"
     std::string openSymbol;  // "folder" or "doc"
     std::optional<std::string> protectionNote;
     bool deleteDisabled = false;

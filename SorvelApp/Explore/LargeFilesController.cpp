@@ -34,7 +34,7 @@ LargeFilesController::Request LargeFilesController::request(const std::shared_pt
 }
 
 void LargeFilesController::load(const Request& request, const std::shared_ptr<const NodeStore>& store,
-                                 const FileURL& home, bool force) {
+                                const FileURL& home, bool force) {
     if (!force && lastRequest_ == request) return;
     lastRequest_ = request;
     task_.cancel();
@@ -72,8 +72,7 @@ void LargeFilesController::load(const Request& request, const std::shared_ptr<co
                 std::rethrow_exception(error);
             } catch (const std::exception& failure) {
                 reason = failure.what();
-            } catch (...) {
-            }
+            } catch (...) {}
             failure_ = "The file list couldn’t be built: " + reason;
             loading_ = false;
             changed();

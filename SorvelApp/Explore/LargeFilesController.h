@@ -102,7 +102,9 @@ public:
     // "Delete 2 permanently…", or "Delete permanently…" with nothing ticked.
     std::string deleteTitle() const;
     bool canExport() const { return !files_.empty(); }
-    bool canDelete(bool cleanupBusy, bool isScanning) const { return !selected_.empty() && !cleanupBusy && !isScanning; }
+    bool canDelete(bool cleanupBusy, bool isScanning) const {
+        return !selected_.empty() && !cleanupBusy && !isScanning;
+    }
 
     // The confirmation's texts for the files it lists.
     static std::string dialogTitle(const std::vector<LargeFileCandidate>& files);

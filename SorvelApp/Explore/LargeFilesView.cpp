@@ -71,11 +71,12 @@ void choose(QComboBox* box, std::int64_t value) {
 
 }  // namespace
 
-LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& defaults, std::function<void(NodeID)> onPreview,
-                               BackgroundRunner background, QWidget* parent)
+LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& defaults,
+                               std::function<void(NodeID)> onPreview, BackgroundRunner background, QWidget* parent)
     : View(parent), session_(session), onPreview_(std::move(onPreview)) {
-    controller_ = std::make_unique<LargeFilesController>(defaults, QtMainThreadExecutor::shared(), std::move(background),
-                                                         LargeFilesController::Hooks{[this] { refresh(); }});
+    controller_ =
+        std::make_unique<LargeFilesController>(defaults, QtMainThreadExecutor::shared(), std::move(background),
+                                               LargeFilesController::Hooks{[this] { refresh(); }});
 
     // Filter bar.
     minimum_ = picker(LargeFilesController::minimumOptions);
@@ -109,14 +110,20 @@ LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& default
     auto* progress = new QProgressBar;
     progress->setRange(0, 0);
     progress->setMaximumWidth(160);
-    loading_ = VStack(Qt::AlignHCenter, 8, {Spacer{}, progress, new Text(QStringLiteral("Finding large files…"), {.size = 12, .alignment = Qt::AlignCenter}), Spacer{}});
-    failure_ = new Text({}, {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignCenter});
+    loading_ = VStack(Qt::AlignHCenter, 8,
+                      {Spacer{}, progress,
+                       new Text(QStringLiteral("Finding large files…"), {.size = 12, .alignment = Qt::AlignCenter}),
+                       Spacer{}});
+    failure_ =
+        new Text({}, {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignCenter});
     auto* check = new SymbolView("checkmark.circle", 28, SorvelPalette::violet);
     empty_ = VStack(Qt::AlignHCenter, 8,
-                    {Spacer{}, check, new Text(QStringLiteral("No files match these filters here."),
+                    {Spacer{}, check,
+                     new Text(QStringLiteral("No files match these filters here."),
                               {.size = 13, .weight = FontWeight::medium, .alignment = Qt::AlignCenter}),
                      new Text(QStringLiteral("Try a smaller size or any age."),
-                              {.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter}), Spacer{}});
+                              {.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter}),
+                     Spacer{}});
     list_ = VStack(Qt::AlignLeft, 0, {});
     listScroll_ = new ScrollView(list_);
     content_->addWidget(loading_);
@@ -132,7 +139,8 @@ LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& default
     delete_ = new SorvelButton(QStringLiteral("Delete permanently…"), true);
     connect(export_, &QAbstractButton::clicked, this, [this] { exportList(); });
     connect(delete_, &QAbstractButton::clicked, this, &LargeFilesView::confirmDeletion);
-    Box* bottom = HStack(Qt::AlignVCenter, 12, {VStack(Qt::AlignLeft, 2, {summary_, note}), Spacer{}, export_, delete_});
+    Box* bottom =
+        HStack(Qt::AlignVCenter, 12, {VStack(Qt::AlignLeft, 2, {summary_, note}), Spacer{}, export_, delete_});
     bottom->padding(Edges::symmetric(12, 10));
 
     auto divider = [] {
@@ -141,7 +149,8 @@ LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& default
         line->setFixedHeight(1);
         return line;
     };
-    Box* page = VStack(Qt::AlignLeft, 0, {fillWidth(filters), fillWidth(divider()), content_, fillWidth(divider()), fillWidth(bottom)});
+    Box* page = VStack(Qt::AlignLeft, 0,
+                       {fillWidth(filters), fillWidth(divider()), content_, fillWidth(divider()), fillWidth(bottom)});
     page->background(SorvelPalette::card);
     content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
@@ -203,7 +212,7 @@ void LargeFilesView::refresh() {
         box->checkBox()->setOn(controller_->isSelected(shownFiles_[i].id));
         box->setEnabled(!locked);
         Accessibility::setHint(rows_[i], controller_->isSelected(shownFiles_[i].id) ? QStringLiteral("Deselect")
-                                                                                     : QStringLiteral("Select"));
+                                                                                    : QStringLiteral("Select"));
     }
     summary_->setText(qs(controller_->summaryText()));
     export_->setEnabled(controller_->canExport());
@@ -228,7 +237,11 @@ void LargeFilesView::rebuildRows() {
 QWidget* LargeFilesView::row(const LargeFileCandidate& file) {
     const NodeID id = file.id;
     const QString name = qs(UnicodeText::decodedForDisplay(file.name()));
-    auto* row = new FileRow([this, id] { if (onPreview_) onPreview_(id); }, [this, file] { reveal(file); });
+    auto* row = new FileRow(
+        [this, id] {
+            if (onPreview_) onPreview_(id);
+        },
+        [this, file] { reveal(file); });
     auto* box = new SorvelCheckBoxToggle(QString());
     Accessibility::setLabel(box, QStringLiteral("Select ") + name);
     connect(box, &QAbstractButton::clicked, this, [this, id] { controller_->toggleSelection(id); });
@@ -254,11 +267,13 @@ QWidget* LargeFilesView::row(const LargeFileCandidate& file) {
         capsule->background(SorvelPalette::canvas, Shape::capsule());
         badge = capsule;
     }
-    auto* size = new Text(qs(ExploreText::bytes(file.bytes)),
-                          {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced,
-                           .alignment = Qt::AlignRight | Qt::AlignVCenter});
-    auto* changed = new Text(QStringLiteral("Changed ") + qs(ExploreText::abbreviatedDate(file.modified)),
-                             {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    auto* size = new Text(qs(ExploreText::bytes(file.bytes)), {.size = 12,
+                                                               .weight = FontWeight::medium,
+                                                               .design = FontDesign::monospaced,
+                                                               .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    auto* changed =
+        new Text(QStringLiteral("Changed ") + qs(ExploreText::abbreviatedDate(file.modified)),
+                 {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignRight | Qt::AlignVCenter});
     row->add(box);
     row->add(icon);
     row->add(names);
@@ -291,7 +306,8 @@ void LargeFilesView::confirmDeletion() {
     }
     QPointer<LargeFilesView> self = this;
     // The files asked about are the ones deleted, whatever the list does meanwhile.
-    SorvelDialog::presentSheet(qs(LargeFilesController::dialogTitle(chosen)), qs(LargeFilesController::dialogSummary(chosen)),
+    SorvelDialog::presentSheet(qs(LargeFilesController::dialogTitle(chosen)),
+                               qs(LargeFilesController::dialogSummary(chosen)),
                                qs(LargeFilesController::deletionMessage), items, QStringLiteral("Delete Permanently"),
                                SorvelDialog::Intent::destructive, [self, chosen] {
                                    if (self) self->deleteSelected(chosen);

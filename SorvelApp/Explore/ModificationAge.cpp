@@ -44,7 +44,8 @@ bool takes(const std::vector<AgeFile>& list, std::int64_t bytes, std::size_t lim
 }
 
 std::int64_t adding(std::int64_t sum, std::int64_t bytes) {
-    if (bytes > 0 && sum > std::numeric_limits<std::int64_t>::max() - bytes) return std::numeric_limits<std::int64_t>::max();
+    if (bytes > 0 && sum > std::numeric_limits<std::int64_t>::max() - bytes)
+        return std::numeric_limits<std::int64_t>::max();
     return sum + bytes;
 }
 
@@ -91,9 +92,8 @@ AgeSummary summarize(const NodeStore& store, NodeID root, SizeMode mode, std::ch
                 summary.buckets[index] = adding(summary.buckets[index], bytes);
 
                 const auto date = calendarDate(modified);
-                const bool inListedYears =
-                    date && (date->year == summary.years[0] || date->year == summary.years[1] ||
-                             date->year == summary.years[2]);
+                const bool inListedYears = date && (date->year == summary.years[0] || date->year == summary.years[1] ||
+                                                    date->year == summary.years[2]);
                 const bool olderThanYear = age > 365;
                 const bool candidate = olderThanYear && takes(summary.oldest, bytes, AgeSummary::oldestLimit);
                 if (candidate || inListedYears) {

@@ -16,7 +16,8 @@
 namespace sorvel::ModificationAge {
 
 inline constexpr std::array<std::string_view, AgeSummary::bucketCount> bucketLabels{
-    "Last 7 days", "8–30 days", "1–3 months", "3–12 months", "1–2 years", "Over 2 years", "Future date", "Unknown date"};
+    "Last 7 days", "8–30 days",    "1–3 months",  "3–12 months",
+    "1–2 years",   "Over 2 years", "Future date", "Unknown date"};
 
 inline constexpr std::string_view failureText = "Modification-date summary could not be calculated.";
 

@@ -162,8 +162,9 @@ QAbstractButton* ModificationAgeView::monthCell(int monthKey) const {
 }
 
 QWidget* ModificationAgeView::titleRow(const QString& title, const QString& subtitle) {
-    return fillWidth(HStack(Qt::AlignBaseline, 6, {new Text(title, {.size = 14, .weight = FontWeight::semibold}),
-                                                   Spacer{6}, new Text(subtitle, muted)}));
+    return fillWidth(
+        HStack(Qt::AlignBaseline, 6,
+               {new Text(title, {.size = 14, .weight = FontWeight::semibold}), Spacer{6}, new Text(subtitle, muted)}));
 }
 
 QWidget* ModificationAgeView::fileRow(const AgeFile& file, bool closingSheet, std::vector<QAbstractButton*>& buttons) {
@@ -213,17 +214,20 @@ void ModificationAgeView::rebuild() {
     }
 
     // How old.
-    Box* age = VStack(Qt::AlignLeft, 19, {titleRow(QStringLiteral("How old are these files?"), QStringLiteral("By modification date"))});
+    Box* age = VStack(Qt::AlignLeft, 19,
+                      {titleRow(QStringLiteral("How old are these files?"), QStringLiteral("By modification date"))});
     age->padding(Edges{15, 0, 15, 0});
-    const std::int64_t largest = std::max<std::int64_t>(*std::max_element(summary->buckets.begin(), summary->buckets.end()), 1);
+    const std::int64_t largest =
+        std::max<std::int64_t>(*std::max_element(summary->buckets.begin(), summary->buckets.end()), 1);
     Box* bars = VStack(Qt::AlignHCenter, 14, {});
     for (std::size_t i = 0; i < AgeSummary::bucketCount; ++i) {
         if (i >= 6 && summary->buckets[i] <= 0) continue;
         auto* label = new Text(qs(ModificationAge::bucketLabels[i]), {.size = 11});
         label->setFixedWidth(95);
         auto* bar = new Bar(bucketColor(i), static_cast<double>(summary->buckets[i]) / static_cast<double>(largest));
-        auto* bytes = new Text(qs(ExploreText::bytes(summary->buckets[i])),
-                               {.size = 11, .design = FontDesign::monospaced, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+        auto* bytes =
+            new Text(qs(ExploreText::bytes(summary->buckets[i])),
+                     {.size = 11, .design = FontDesign::monospaced, .alignment = Qt::AlignRight | Qt::AlignVCenter});
         bytes->setFixedWidth(70);
         Box* row = HStack(Qt::AlignVCenter, 10, {label, bar, bytes});
         Accessibility::setLabel(row, label->text() + QStringLiteral(", ") + bytes->text());
@@ -232,13 +236,16 @@ void ModificationAgeView::rebuild() {
         bars->add(fillWidth(row));
     }
     age->add(fillWidth(bars));
-    age->add(new Text(QStringLiteral("File bytes only · ") + qs(ModificationAge::modeWord(session_.session().sizeMode.get())) +
+    age->add(new Text(QStringLiteral("File bytes only · ") +
+                          qs(ModificationAge::modeWord(session_.session().sizeMode.get())) +
                           QStringLiteral(" size · hard-link aliases excluded"),
                       muted));
     body->add(fillWidth(age));
 
     // History.
-    Box* history = VStack(Qt::AlignLeft, 17, {titleRow(QStringLiteral("A little history, in color"), QStringLiteral("Bytes last modified"))});
+    Box* history =
+        VStack(Qt::AlignLeft, 17,
+               {titleRow(QStringLiteral("A little history, in color"), QStringLiteral("Bytes last modified"))});
     history->padding(Edges{15, 0, 15, 0});
     auto* grid = new QWidget;
     auto* gridLayout = new QGridLayout(grid);
@@ -250,7 +257,8 @@ void ModificationAgeView::rebuild() {
     const auto symbols = ModificationAge::veryShortMonthSymbols();
     for (int month = 1; month <= 12; ++month) {
         const QString symbol = month <= static_cast<int>(symbols.size()) ? qs(symbols[month - 1]) : QString();
-        gridLayout->addWidget(new Text(symbol, {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter}), 0, month);
+        gridLayout->addWidget(
+            new Text(symbol, {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter}), 0, month);
     }
     std::int64_t busiest = 1;
     for (const auto& [key, month] : summary->months) busiest = std::max(busiest, month.bytes);
@@ -263,13 +271,15 @@ void ModificationAgeView::rebuild() {
             const std::int64_t bytes = found == summary->months.end() ? 0 : found->second.bytes;
             const std::int64_t count = found == summary->months.end() ? 0 : found->second.count;
             const DynamicColor color =
-                bytes > 0 ? SorvelPalette::violet.withOpacity(0.45 + 0.45 * static_cast<double>(bytes) / static_cast<double>(busiest))
+                bytes > 0 ? SorvelPalette::violet.withOpacity(0.45 + 0.45 * static_cast<double>(bytes) /
+                                                                         static_cast<double>(busiest))
                           : SorvelPalette::fill;
             auto* cell = new PlainButton(cellFace(color));
             const QString title = qs(ModificationAge::monthTitle(key));
             const QString bytesText = qs(ExploreText::bytes(bytes));
-            Accessibility::setLabel(cell, title + QStringLiteral(", ") + bytesText + QStringLiteral(" last modified, ") +
-                                              QString::number(count) + QStringLiteral(" files"));
+            Accessibility::setLabel(cell, title + QStringLiteral(", ") + bytesText +
+                                              QStringLiteral(" last modified, ") + QString::number(count) +
+                                              QStringLiteral(" files"));
             cell->setToolTip(title + QStringLiteral(" · ") + bytesText + QStringLiteral(" · inspect recorded files"));
             connect(cell, &QAbstractButton::clicked, this, [this, key] { selectMonth(key); });
             cells_[key] = cell;
@@ -277,15 +287,18 @@ void ModificationAgeView::rebuild() {
         }
     }
     history->add(fillWidth(grid));
-    history->add(new Text(QStringLiteral("Old does not mean unused. Last-modified dates do not tell us when you last opened a file. "
-                                         "A blank month only means no recorded file bytes in this scanned scope."),
-                          {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
+    history->add(new Text(
+        QStringLiteral("Old does not mean unused. Last-modified dates do not tell us when you last opened a file. "
+                       "A blank month only means no recorded file bytes in this scanned scope."),
+        {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
     body->add(fillWidth(history));
 
     // Older than a year.
     auto* older = new Ruled(true);
     older->padding(Edges{15, 0, 0, 0});
-    Box* olderStack = VStack(Qt::AlignLeft, 10, {titleRow(QStringLiteral("Large & older than a year"), QStringLiteral("Inspect before selecting"))});
+    Box* olderStack =
+        VStack(Qt::AlignLeft, 10,
+               {titleRow(QStringLiteral("Large & older than a year"), QStringLiteral("Inspect before selecting"))});
     if (summary->oldest.empty()) {
         auto* none = new Text(QStringLiteral("No files older than a year in this scanned folder."), muted);
         olderStack->add(padded(none, Edges{15, 0, 15, 0}));
@@ -332,13 +345,14 @@ void ModificationAgeView::syncSheet() {
     connect(done, &QAbstractButton::clicked, this, [self] {
         if (self) self->loader_->setSelectedMonth(std::nullopt);
     });
-    Box* content = VStack(Qt::AlignLeft, 16,
-                          {new Text(QStringLiteral("Modified in ") + title, {.size = 23, .weight = FontWeight::medium}),
-                           new Text(QString::number(month->count) + QStringLiteral(" files · ") + qs(ExploreText::bytes(month->bytes)) +
-                                        QStringLiteral(" recorded. Showing up to 100 largest files. Inspect selects a file in the "
-                                                       "native inspector."),
-                                    {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}),
-                           fillWidth(scroll), fillWidth(HStack(Qt::AlignVCenter, 8, {Spacer{}, done}))});
+    Box* content = VStack(
+        Qt::AlignLeft, 16,
+        {new Text(QStringLiteral("Modified in ") + title, {.size = 23, .weight = FontWeight::medium}),
+         new Text(QString::number(month->count) + QStringLiteral(" files · ") + qs(ExploreText::bytes(month->bytes)) +
+                      QStringLiteral(" recorded. Showing up to 100 largest files. Inspect selects a file in the "
+                                     "native inspector."),
+                  {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}),
+         fillWidth(scroll), fillWidth(HStack(Qt::AlignVCenter, 8, {Spacer{}, done}))});
     // Return is the sheet's default action.
     KeyHandling::onKeyPress(content, Qt::Key_Return, [done] {
         done->click();

@@ -83,7 +83,8 @@ void NativeFilePreview::load() {
             const QImage image = reader.read();
             if (!image.isNull()) {
                 kind_ = Kind::image;
-                image_->setPixmap(QPixmap::fromImage(image).scaled(600, 430, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                image_->setPixmap(
+                    QPixmap::fromImage(image).scaled(600, 430, Qt::KeepAspectRatio, Qt::SmoothTransformation));
                 stack_->setCurrentWidget(image_);
                 return;
             }
@@ -102,8 +103,7 @@ void NativeFilePreview::load() {
     std::optional<FileIdentity> identity;
     try {
         identity = FileIdentity::read(url_);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     const bool isDirectory = identity ? identity->isDirectory() : url_.isDirectory;
     icon_->setPixmap(GetInfoView::icon(url_, isDirectory).pixmap(128, 128));
     name_->setText(QString::fromStdString(ExploreText::displayName(url_)));

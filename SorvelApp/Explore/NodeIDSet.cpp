@@ -4,7 +4,8 @@
 
 namespace sorvel {
 
-NodeIDSet::NodeIDSet(std::int64_t capacity) : words_(static_cast<std::size_t>(std::max<std::int64_t>(capacity, 0) + 63) / 64) {}
+NodeIDSet::NodeIDSet(std::int64_t capacity)
+    : words_(static_cast<std::size_t>(std::max<std::int64_t>(capacity, 0) + 63) / 64) {}
 
 void NodeIDSet::insert(NodeID id) {
     if (id < 0) return;

@@ -42,8 +42,8 @@ std::string sortKey(const std::string& text) {
     const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
     std::string key(64, '\0');
     for (;;) {
-        const int32_t length = collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
-                                                    static_cast<int32_t>(key.size()));
+        const int32_t length =
+            collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
         if (length <= static_cast<int32_t>(key.size())) {
             key.resize(static_cast<std::size_t>(std::max(length, 1) - 1));  // drop the terminating 0
             return key;
@@ -123,7 +123,8 @@ void OutlineDataSource::resortCachedChildren() {
     if (!store_) return;
     for (auto& [parent, list] : childrenCache_) {
         sortChildren(list);
-        for (std::size_t i = 0; i < list.size(); ++i) rowInParent_[static_cast<std::size_t>(list[i])] = static_cast<std::int32_t>(i);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            rowInParent_[static_cast<std::size_t>(list[i])] = static_cast<std::int32_t>(i);
     }
     lastSyncedSelection = invalidNodeID;
 }
@@ -140,7 +141,8 @@ const std::vector<NodeID>& OutlineDataSource::children(NodeID parent) {
         if (!visibleIDs_ || visibleIDs_->contains(child)) list.push_back(child);
     });
     sortChildren(list);
-    for (std::size_t i = 0; i < list.size(); ++i) rowInParent_[static_cast<std::size_t>(list[i])] = static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        rowInParent_[static_cast<std::size_t>(list[i])] = static_cast<std::int32_t>(i);
     return childrenCache_.emplace(parent, std::move(list)).first->second;
 }
 
@@ -162,7 +164,9 @@ void OutlineDataSource::sortChildren(std::vector<NodeID>& ids) const {
     if (!store_ || ids.size() < 2) return;
     const NodeStore& store = *store_;
     const SizeMode mode = mode_;
-    const auto largerFirst = [&](NodeID x, NodeID y) { return store.aggregatedSize(x, mode) > store.aggregatedSize(y, mode); };
+    const auto largerFirst = [&](NodeID x, NodeID y) {
+        return store.aggregatedSize(x, mode) > store.aggregatedSize(y, mode);
+    };
     if (!currentSort_) {
         std::stable_sort(ids.begin(), ids.end(), largerFirst);
         return;

@@ -102,14 +102,15 @@ QVariant OutlineModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::DisplayRole && section >= 0 && section < columnCount_) return QString::fromLatin1(titles[section]);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(section == size || section == items ? Qt::AlignRight | Qt::AlignVCenter
-                                                                        : Qt::AlignLeft | Qt::AlignVCenter);
+                                                                       : Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
 
 QString OutlineModel::displayName(NodeID id) const {
     const NodeStore& store = *source_.store();
     const FileURL url = store.url(id);
-    std::string text = id == source_.scanRoot() ? UnicodeText::decodedForDisplay(url.lastPathComponent()) : store.name(id);
+    std::string text =
+        id == source_.scanRoot() ? UnicodeText::decodedForDisplay(url.lastPathComponent()) : store.name(id);
     if (text.empty()) text = UnicodeText::decodedForDisplay(url.path);
     return QString::fromStdString(text);
 }
@@ -135,9 +136,11 @@ QIcon OutlineModel::icon(NodeID id) const {
         made = caches.provider.icon(QFileIconProvider::Folder);
     } else {
         const QIcon plain = caches.provider.icon(QFileIconProvider::File);
-        const QMimeType type = caches.mimeTypes.mimeTypeForFile(QStringLiteral("file.") + key, QMimeDatabase::MatchExtension);
-        made = key.isEmpty() || !type.isValid() ? plain
-                                                : QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), plain));
+        const QMimeType type =
+            caches.mimeTypes.mimeTypeForFile(QStringLiteral("file.") + key, QMimeDatabase::MatchExtension);
+        made = key.isEmpty() || !type.isValid()
+                   ? plain
+                   : QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), plain));
     }
     caches.byType.insert(key, made);
     return made;
@@ -158,12 +161,14 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
     if (role == NodeIDRole) return id;
     switch (index.column()) {
     case name:
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) return displayName(id);
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+            return displayName(id);
         if (role == Qt::DecorationRole) return icon(id);
         return {};
     case size:
         if (role == Qt::DisplayRole)
-            return QString::fromStdString(sharedByteCountFormatter().string(store.aggregatedSize(id, inputs_.sizeMode)));
+            return QString::fromStdString(
+                sharedByteCountFormatter().string(store.aggregatedSize(id, inputs_.sizeMode)));
         if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case percent: {
@@ -182,16 +187,16 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
     }
     case items:
         if (role == Qt::DisplayRole)
-            return store.isDirectory(id) ? QString::fromStdString(sharedNumberFormatter().stringOrPlainDigits(store.fileCount(id)))
-                                         : QString();
+            return store.isDirectory(id)
+                       ? QString::fromStdString(sharedNumberFormatter().stringOrPlainDigits(store.fileCount(id)))
+                       : QString();
         if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case kind:
         if (role == Qt::DisplayRole)
             return QString::fromStdString(inputs_.kindLabel ? inputs_.kindLabel(store.kind(id)) : std::string());
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -70,10 +70,12 @@ public:
             const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
             const QRect iconRect(rect.left() + 2, rect.center().y() - 8, 16, 16);
             icon.paint(painter, iconRect);
-            const QRect label(iconRect.right() + 1 + 5, rect.top(), std::max(0, rect.right() - 2 - (iconRect.right() + 6)), rect.height());
+            const QRect label(iconRect.right() + 1 + 5, rect.top(),
+                              std::max(0, rect.right() - 2 - (iconRect.right() + 6)), rect.height());
             painter->setFont(systemFont(11));
             painter->setPen(SorvelPalette::ink.resolve(scheme));
-            const QString text = QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideMiddle, label.width());
+            const QString text =
+                QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideMiddle, label.width());
             painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text);
             break;
         }
@@ -89,7 +91,8 @@ public:
                 filled.setWidth(std::max(track.width() * std::clamp(fraction, 0.0, 1.0), 2.0));
                 QPainterPath fill;
                 fill.addRoundedRect(filled, 2, 2);
-                painter->fillPath(fill, color.isValid() ? color.value<QColor>() : SorvelPalette::violet.resolve(scheme));
+                painter->fillPath(fill,
+                                  color.isValid() ? color.value<QColor>() : SorvelPalette::violet.resolve(scheme));
             }
             break;
         }
@@ -98,8 +101,10 @@ public:
             painter->setFont(systemFont(10));
             painter->setPen(SorvelPalette::inkMuted.resolve(scheme));
             const QVariant alignment = index.data(Qt::TextAlignmentRole);
-            const auto align = alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
-            const QString text = QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideRight, label.width());
+            const auto align =
+                alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
+            const QString text =
+                QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideRight, label.width());
             painter->drawText(label, int(align), text);
             break;
         }
@@ -154,8 +159,12 @@ int OutlineView::rowHeight(const QString& density) {
 }
 
 OutlineView::OutlineView(ScanSessionObject& session, std::function<void(NodeID)> onPreview, QWidget* parent)
-    : View(parent), session_(session), onPreview_(std::move(onPreview)), tree_(new OutlineTreeView(this)),
-      model_(new OutlineModel(this)), menu_(new QMenu(this)) {
+    : View(parent),
+      session_(session),
+      onPreview_(std::move(onPreview)),
+      tree_(new OutlineTreeView(this)),
+      model_(new OutlineModel(this)),
+      menu_(new QMenu(this)) {
     setAccessibleName(QStringLiteral("Outline"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -175,9 +184,12 @@ OutlineView::OutlineView(ScanSessionObject& session, std::function<void(NodeID)>
     }
     connect(header, &QHeaderView::sectionClicked, this, &OutlineView::headerClicked);
 
-    connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) { dataSource().setExpanded(model_->nodeID(index), true); });
-    connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) { dataSource().setExpanded(model_->nodeID(index), false); });
-    connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { activate(model_->nodeID(index)); });
+    connect(tree_, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { dataSource().setExpanded(model_->nodeID(index), true); });
+    connect(tree_, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { dataSource().setExpanded(model_->nodeID(index), false); });
+    connect(tree_, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { activate(model_->nodeID(index)); });
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (isApplyingSelection_ || isReloading_) return;
         const QModelIndexList rows = tree_->selectionModel()->selectedRows();
@@ -310,9 +322,14 @@ void OutlineView::headerClicked(int column) {
     }
     OutlineDataSource& source = dataSource();
     const auto& current = source.currentSort();
-    const bool ascending = current && current->key == *key ? !current->ascending : OutlineSortKeys::defaultAscending(*key);
+    const bool ascending =
+        current && current->key == *key ? !current->ascending : OutlineSortKeys::defaultAscending(*key);
     std::optional<OutlineSortKey> writeBack;
-    reloadKeepingExpansion([&] { writeBack = source.headerSortChanged(OutlineSort{*key, ascending}, sortKey_); }, false);
+    reloadKeepingExpansion(
+        [&] {
+            writeBack = source.headerSortChanged(OutlineSort{*key, ascending}, sortKey_);
+        },
+        false);
     showHeaderSort();
     syncSelection(session_.session().selection.get());
     if (writeBack) {

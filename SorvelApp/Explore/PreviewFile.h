@@ -11,7 +11,7 @@
 namespace sorvel {
 
 struct PreviewFile {
-    std::string bytes;   // at most the limit asked for
+    std::string bytes;  // at most the limit asked for
     std::int64_t size = 0;  // the whole file's
     bool truncated = false;
 

@@ -70,8 +70,8 @@ void AppearanceMenuButton::setAppearance(std::string stored) {
     // The current choice, read after the label.
     Accessibility::setHint(this, name);
     // The row that stands for the stored value: an unknown value reads as Light.
-    const std::string_view shown = appearance_ == "system" || appearance_ == "dark" ? std::string_view(appearance_)
-                                                                                     : std::string_view("light");
+    const std::string_view shown =
+        appearance_ == "system" || appearance_ == "dark" ? std::string_view(appearance_) : std::string_view("light");
     if (QAction* row = action(shown)) row->setChecked(true);
     update();
 }

@@ -36,13 +36,16 @@ std::string escapedName(std::string_view raw) {
     const std::string text = UnicodeText::decodedForDisplay(raw);
     std::string out;
     for (unsigned char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20 || c == 0x7F) {
             char hex[5];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
-        } else out += char(c);
+        } else
+            out += char(c);
     }
     return out;
 }
@@ -133,9 +136,8 @@ int HeadlessRenderMode::run(const HeadlessRenderRequest& request, std::ostream& 
     if (fitsRendering(request.width, request.height)) {
         TreemapRenderer renderer;
         renderer.options = TreemapOptions{1.0, 0.5, 0.8, 0.18, false, false, ColorRGB8{0xEE, 0xED, 0xFD}};
-        rendered = renderer.render(*store, store->root(),
-                                   TreemapSize{double(request.width), double(request.height)}, pixelsPerPoint,
-                                   mode, kindColors, ColorRGB8{160, 160, 160});
+        rendered = renderer.render(*store, store->root(), TreemapSize{double(request.width), double(request.height)},
+                                   pixelsPerPoint, mode, kindColors, ColorRGB8{160, 160, 160});
     }
     if (!rendered || !rendered->image) {
         err << "HEADLESS: treemap render returned nil\n";
@@ -169,7 +171,10 @@ int HeadlessRenderMode::run(const HeadlessRenderRequest& request, std::ostream& 
         const bool duplicate = store->flags(child).contains(FileFlags::hardLinkDuplicate);
         out << "    " << paddedRight(escapedName(store->nameBytes(child)), 28) << " "
             << formatted("%8.2f", double(store->aggregatedSize(child, mode)) / 1'000'000'000.0) << " GB"
-            << (duplicate ? "  [dup\xE2\x86\x92" "0]" : "") << "\n";
+            << (duplicate ? "  [dup\xE2\x86\x92"
+                            "0]"
+                          : "")
+            << "\n";
     }
     out << "  treemap PNG   : " << rendered->pixelWidth << "x" << rendered->pixelHeight << " -> " << request.pngPath
         << "\n";

@@ -70,7 +70,8 @@ void MenuBarExtra::showPanel() {
             if (QScreen* screen = panel_->screen()) {
                 const QRect area = screen->availableGeometry();
                 if (position.y() + panel_->height() > area.bottom()) position.setY(icon.top() - panel_->height() - 6);
-                position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - panel_->width())));
+                position.setX(
+                    std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - panel_->width())));
             }
             panel_->move(position);
         }

@@ -10,7 +10,6 @@
 #include <functional>
 #include <string_view>
 
-
 namespace sorvel {
 
 class UserDefaults;

@@ -73,7 +73,8 @@ void NotificationCenter::post(std::string_view name, std::any object) {
 NotificationCenter::Observation NotificationCenter::observe(std::string_view name, Observer observer) {
     std::lock_guard guard(registry_->mutex);
     const std::uint64_t token = registry_->nextToken++;
-    registry_->entries.emplace(token, std::make_shared<Registry::Entry>(Registry::Entry{std::string(name), std::move(observer)}));
+    registry_->entries.emplace(
+        token, std::make_shared<Registry::Entry>(Registry::Entry{std::string(name), std::move(observer)}));
     return Observation([registry = std::weak_ptr(registry_), token] {
         if (auto live = registry.lock()) live->remove(token);
     });

@@ -13,12 +13,12 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
     case SorvelSection::explore:  // compact and isActive follow from the shell
         if (services.scanSession) return new ContentView(*services.scanSession, services.defaults);
         break;
-    case SorvelSection::overview:      // OverviewView: session, windowWidth, isActive
+    case SorvelSection::overview:  // OverviewView: session, windowWidth, isActive
     case SorvelSection::applications:  // ApplicationsView: session, inventory roots, compact, isActive
-    case SorvelSection::duplicates:    // DuplicatesView: session, cleanup, windowWidth, isActive
-    case SorvelSection::developer:     // DeveloperStorageView: its controller made once per page, compact
-    case SorvelSection::ssd:           // RelocationView: session
-    case SorvelSection::activity:      // ActivityView: isActive, its monitor made once per page, density
+    case SorvelSection::duplicates:  // DuplicatesView: session, cleanup, windowWidth, isActive
+    case SorvelSection::developer:  // DeveloperStorageView: its controller made once per page, compact
+    case SorvelSection::ssd:  // RelocationView: session
+    case SorvelSection::activity:  // ActivityView: isActive, its monitor made once per page, density
         break;
     case SorvelSection::history:  // no selection, "Scan comparisons"
         if (services.scanSession)

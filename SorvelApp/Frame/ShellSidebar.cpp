@@ -118,7 +118,8 @@ void ShellSidebar::setDuplicateCount(std::size_t count) { rows_.at(SorvelSection
 
 void ShellSidebar::scrollToItem(const SorvelSidebarFocusTarget& target) {
     if (target.kind != SorvelSidebarFocusTarget::Kind::section) return;
-    if (SidebarItem* widget = item(target); widget != nullptr && widget->isVisible()) list_->ensureWidgetVisible(widget, 0, 0);
+    if (SidebarItem* widget = item(target); widget != nullptr && widget->isVisible())
+        list_->ensureWidgetVisible(widget, 0, 0);
 }
 
 void ShellSidebar::paintEvent(QPaintEvent*) {

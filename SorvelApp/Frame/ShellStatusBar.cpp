@@ -36,7 +36,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange) symbol_->setColor(isEnabled() ? SorvelPalette::ink : SorvelPalette::inkMuted);
+        if (event->type() == QEvent::EnabledChange)
+            symbol_->setColor(isEnabled() ? SorvelPalette::ink : SorvelPalette::inkMuted);
         PressableButton::changeEvent(event);
     }
     void paintEvent(QPaintEvent*) override {
@@ -60,7 +61,8 @@ ShellStatusBar::ShellStatusBar(QWidget* parent) : Box(Axis::horizontal, Qt::Alig
 
     const TextStyle muted{.size = 11, .color = SorvelPalette::inkMuted};
     auto* drive = new SymbolView("internaldrive", 11, SorvelPalette::inkMuted);
-    volume_ = new Text(QStringLiteral("Storage"), {.size = 11, .weight = FontWeight::medium, .color = SorvelPalette::inkMuted});
+    volume_ = new Text(QStringLiteral("Storage"),
+                       {.size = 11, .weight = FontWeight::medium, .color = SorvelPalette::inkMuted});
     auto* chevron = new SymbolView("chevron.right", 9, SorvelPalette::inkMuted);
     sectionTitle_ = new Text({}, muted);
     add(HStack(Qt::AlignVCenter, 7, {drive, volume_, chevron, sectionTitle_}));

@@ -79,10 +79,11 @@ void styleMenuBar(QMenuBar* bar, ColorScheme scheme) {
     const QColor ink = SorvelPalette::ink.resolve(scheme);
     const QColor tint = SorvelPalette::violetTint.resolve(scheme);
     const QColor line = SorvelPalette::line.resolve(scheme);
-    bar->setStyleSheet(QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %4; padding: 2px 6px; }"
-                                      "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }"
-                                      "QMenuBar::item:selected { background: %3; }")
-                           .arg(canvas.name(), ink.name(), tint.name(), line.name()));
+    bar->setStyleSheet(
+        QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %4; padding: 2px 6px; }"
+                       "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }"
+                       "QMenuBar::item:selected { background: %3; }")
+            .arg(canvas.name(), ink.name(), tint.name(), line.name()));
 }
 
 }  // namespace
@@ -91,10 +92,9 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       scanSession_(services_.makesScanSession && services_.session == nullptr
-                       ? std::make_unique<ScanSession>(
-                             QtMainThreadExecutor::shared(), lock_, nullptr, true, VolumeScanner(0), &services_.defaults,
-                             nullptr,
-                             CleanupCoordinatorObject::poster(services_.notifications))
+                       ? std::make_unique<ScanSession>(QtMainThreadExecutor::shared(), lock_, nullptr, true,
+                                                       VolumeScanner(0), &services_.defaults, nullptr,
+                                                       CleanupCoordinatorObject::poster(services_.notifications))
                        : nullptr),
       scanSessionObject_(scanSession_ ? std::make_unique<ScanSessionObject>(*scanSession_) : nullptr),
       lockPublisher_(std::make_unique<OperationLockPublisher>(lock_, services_.notifications)),
@@ -166,8 +166,8 @@ WindowSize SorvelMainApp::defaultMainWindowSize() {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return MainWindowPlacement::defaultSize(std::nullopt);
     const QRect visible = screen->availableGeometry();
-    return MainWindowPlacement::defaultSize(WindowSize{static_cast<double>(visible.width()),
-                                                       static_cast<double>(visible.height())});
+    return MainWindowPlacement::defaultSize(
+        WindowSize{static_cast<double>(visible.width()), static_cast<double>(visible.height())});
 }
 
 std::optional<ColorScheme> SorvelMainApp::preferredColorScheme(const std::optional<std::string>& stored) {
@@ -408,9 +408,8 @@ void SorvelMainApp::launchTask() {
     const double limit = MainWindowPlacement::heightLimit(
         screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt);
     const WindowSize preferred = defaultMainWindowSize();
-    QTimer::singleShot(0, this, [this, limit, preferred] {
-        placeMainWindow(MainWindowPlacement::launchWidth, limit, preferred);
-    });
+    QTimer::singleShot(
+        0, this, [this, limit, preferred] { placeMainWindow(MainWindowPlacement::launchWidth, limit, preferred); });
 
     // 3. The quit guard watches the one-operation lock from now on; the updater starts.
     delegate_->setOperationLock(&lock_);

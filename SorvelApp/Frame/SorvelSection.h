@@ -18,9 +18,9 @@ inline constexpr std::array<SorvelSection, 8> allCases{
     SorvelSection::developer, SorvelSection::ssd,     SorvelSection::activity,     SorvelSection::history};
 
 // The sidebar's main list (Apps before Files, unlike the enumeration order).
-inline constexpr std::array<SorvelSection, 5> primarySections{
-    SorvelSection::overview, SorvelSection::applications, SorvelSection::explore, SorvelSection::duplicates,
-    SorvelSection::developer};
+inline constexpr std::array<SorvelSection, 5> primarySections{SorvelSection::overview, SorvelSection::applications,
+                                                              SorvelSection::explore, SorvelSection::duplicates,
+                                                              SorvelSection::developer};
 // The sidebar's tools group.
 inline constexpr std::array<SorvelSection, 3> toolSections{SorvelSection::ssd, SorvelSection::activity,
                                                            SorvelSection::history};

@@ -356,8 +356,8 @@ void SorvelShell::toolsExpandedChanged(bool expanded, bool animated) {
     toolsExpanded_ = expanded;
     sidebar_->setToolsExpanded(expanded, animated);
     if (!changed) return;
-    services_.telemetry.telemetry().trackFeatureAction(
-        featureOf(section_), expanded ? TelemetryAction::toolsExpanded : TelemetryAction::toolsCollapsed);
+    services_.telemetry.telemetry().trackFeatureAction(featureOf(section_), expanded ? TelemetryAction::toolsExpanded
+                                                                                     : TelemetryAction::toolsCollapsed);
 }
 
 std::vector<SorvelSidebarFocusTarget> SorvelShell::sidebarFocusOrder() const {
@@ -588,7 +588,8 @@ void SorvelShell::cleanupProgressChanged() {
 void SorvelShell::cleanupOutcomeChanged() {
     const auto outcome = services_.cleanup->lastOutcome();
     const std::optional<Uuid> id = outcome ? std::optional(outcome->id) : std::nullopt;
-    if (CleanupFeedback::outcomeChanged(cleanupFeedback_, id, outcome.has_value(), SorvelSections::rawValue(section_))) {
+    if (CleanupFeedback::outcomeChanged(cleanupFeedback_, id, outcome.has_value(),
+                                        SorvelSections::rawValue(section_))) {
         services_.telemetry.telemetry().track(TelemetryEvent::cleanupCompleted,
                                               CleanupFeedback::cleanupCompletedProperties(*outcome));
     }
@@ -604,8 +605,8 @@ void SorvelShell::homeScanningChanged() {
         telemetry.track(TelemetryEvent::homeScanStarted);
         homeAnalyticsOperation_ = telemetry.startOperation(SorvelFeature::overview, SorvelOperation::homeScan);
     } else if (from && !to) {
-        const HomeScanReport report = HomeScanReport::finished(services_.homeScan->terminalState(),
-                                                               services_.homeScan->resultCandidateCount());
+        const HomeScanReport report =
+            HomeScanReport::finished(services_.homeScan->terminalState(), services_.homeScan->resultCandidateCount());
         if (report.sendsCancelledEvent) telemetry.track(TelemetryEvent::homeScanCancelled);
         telemetry.finishOperation(homeAnalyticsOperation_, report.status, report.properties);
         homeAnalyticsOperation_.reset();

@@ -23,8 +23,8 @@ std::optional<SorvelSidebarFocusTarget> SidebarFocus::move(const std::vector<Sor
     const auto found = std::find(order.begin(), order.end(), current);
     if (found == order.end()) return std::nullopt;
     const auto index = static_cast<std::size_t>(found - order.begin());
-    const std::size_t next = direction == SidebarMoveDirection::down ? std::min(index + 1, order.size() - 1)
-                                                                     : (index == 0 ? 0 : index - 1);
+    const std::size_t next =
+        direction == SidebarMoveDirection::down ? std::min(index + 1, order.size() - 1) : (index == 0 ? 0 : index - 1);
     return order[next];
 }
 

@@ -17,13 +17,14 @@ struct SorvelSidebarFocusTarget {
     // The section's value for a section target.
     std::string section;
 
-    static SorvelSidebarFocusTarget sectionTarget(std::string_view value) { return {Kind::section, std::string(value)}; }
+    static SorvelSidebarFocusTarget sectionTarget(std::string_view value) {
+        return {Kind::section, std::string(value)};
+    }
     static SorvelSidebarFocusTarget tools() { return {Kind::tools, {}}; }
 
     // One section target per main section, then the tools heading, then the tool sections while open.
-    static std::vector<SorvelSidebarFocusTarget> focusOrder(std::span<const std::string_view> sections,
-                                                            std::span<const std::string_view> tools,
-                                                            bool toolsExpanded);
+    static std::vector<SorvelSidebarFocusTarget>
+    focusOrder(std::span<const std::string_view> sections, std::span<const std::string_view> tools, bool toolsExpanded);
 
     bool operator==(const SorvelSidebarFocusTarget&) const = default;
 };

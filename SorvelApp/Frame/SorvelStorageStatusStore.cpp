@@ -22,7 +22,8 @@ std::optional<SorvelStorageStatus> SorvelStorageStatusStore::readVolume(const Fi
     QString name = info.name();
     if (name.isEmpty()) {
         const QString root = info.rootPath();
-        name = root == QStringLiteral("/") ? QString() : root.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        name =
+            root == QStringLiteral("/") ? QString() : root.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
     }
     if (name.isEmpty()) name = QStringLiteral("Storage");
     return SorvelStorageStatus{name.toStdString(), info.bytesTotal(), info.bytesAvailable()};
@@ -39,7 +40,8 @@ void SorvelStorageStatusStore::refresh(const FileURL& location) {
 void SorvelStorageStatusStore::scheduleRead() {
     if (readQueued_) return;
     readQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { read(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { read(); }, Qt::QueuedConnection);
 }
 
 void SorvelStorageStatusStore::read() {

@@ -44,7 +44,8 @@ void CleanupLogCard::rebuild(const std::vector<CleanupRecord>& history) {
     }
     Box* body = VStack(Qt::AlignLeft, 12, {});
     if (content_.isEmpty) {
-        body->add(new Text(qt(CleanupLogContent::emptyText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
+        body->add(
+            new Text(qt(CleanupLogContent::emptyText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
     } else {
         body->add(new Text(qt(content_.totals), {.size = 12, .weight = FontWeight::medium, .wraps = true}));
         for (const CleanupLogLine& line : content_.lines) body->add(recordLine(line));

@@ -23,7 +23,8 @@ std::string CleanupLogContent::description(const CleanupRecord& record) {
         record.notMovedCount > 0 ? std::string(separator) + std::to_string(record.notMovedCount) + " stayed" : "";
     switch (record.kind) {
     case CleanupRecord::Kind::deleted: return "Freed about " + bytes + std::string(separator) + items + stayed;
-    case CleanupRecord::Kind::movedToTrash: return "Moved " + bytes + " to Trash" + std::string(separator) + items + stayed;
+    case CleanupRecord::Kind::movedToTrash:
+        return "Moved " + bytes + " to Trash" + std::string(separator) + items + stayed;
     case CleanupRecord::Kind::deletedFromTrash:
         return "Freed " + bytes + " by deleting from Trash" + std::string(separator) + items;
     case CleanupRecord::Kind::putBack: return "Put back " + items;

@@ -10,8 +10,8 @@
 namespace sorvel {
 
 struct HistoryDates {
-    DateFormatter date;         // abbreviated date, time omitted
-    DateFormatter time;         // shortened time, date omitted
+    DateFormatter date;  // abbreviated date, time omitted
+    DateFormatter time;  // shortened time, date omitted
     DateFormatter dateAndTime;  // abbreviated date, shortened time
 
     // In the user's locale and time zone.

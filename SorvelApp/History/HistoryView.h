@@ -29,7 +29,8 @@ public:
     static constexpr std::string_view comparisonsTab = "Scan comparisons";
     static constexpr std::string_view cleanupLogTab = "Cleanup log";
     static constexpr std::string_view title = "Scan history";
-    static constexpr std::string_view subtitle = "What changed between scans, and everything Sorvel has cleaned for you.";
+    static constexpr std::string_view subtitle =
+        "What changed between scans, and everything Sorvel has cleaned for you.";
 
     // The session, the telemetry and the centre must outlive the screen.
     HistoryView(ScanSessionObject& session, SorvelTelemetry& telemetry, NotificationCenter& notifications,

@@ -17,9 +17,9 @@ struct HistoryDates;
 // One earlier scan in the list.
 struct ScanListRow {
     Uuid id;
-    std::string date;        // abbreviated date
-    std::string time;        // shortened time
-    std::string size;        // "12 GB scanned · logical"
+    std::string date;  // abbreviated date
+    std::string time;  // shortened time
+    std::string size;  // "12 GB scanned · logical"
     std::string folderName;  // last component of the scanned folder
     // Not comparable with the latest scan (or no latest scan).
     bool differentScope = false;
@@ -32,7 +32,7 @@ struct ScanListRow {
 // The comparison pane while the history has no latest summary or no baseline.
 struct ScanHistoryIntro {
     std::string title;
-    std::optional<std::string> latestBytes;     // the latest summary's total
+    std::optional<std::string> latestBytes;  // the latest summary's total
     std::optional<std::string> latestDateLine;  // "Latest scan · " and its date
 
     bool operator==(const ScanHistoryIntro&) const = default;

@@ -36,15 +36,18 @@ std::vector<std::string> unionOfNames(const SizeTable& first, const SizeTable& s
     std::vector<std::string> names;
     for (const SizeTable* table : {&first, &second}) {
         for (const auto& [key, value] : *table) {
-            const bool known = std::any_of(names.begin(), names.end(),
-                                           [&](const std::string& name) { return UnicodeText::canonicallyEqual(name, key); });
+            const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+                return UnicodeText::canonicallyEqual(name, key);
+            });
             if (!known) names.push_back(key);
         }
     }
     return names;
 }
 
-ChangeTone tone(std::optional<std::int64_t> change) { return change && *change > 0 ? ChangeTone::growth : ChangeTone::calm; }
+ChangeTone tone(std::optional<std::int64_t> change) {
+    return change && *change > 0 ? ChangeTone::growth : ChangeTone::calm;
+}
 
 std::string folderNote(std::optional<std::int64_t> change) {
     if (!change) return "Entry absent from one top-folder summary";
@@ -81,7 +84,8 @@ std::vector<std::string> changedFolderNames(const ScanSummary& latest, const Sca
     return names;
 }
 
-std::optional<std::int64_t> folderChange(std::string_view name, const ScanSummary& latest, const ScanSummary& baseline) {
+std::optional<std::int64_t> folderChange(std::string_view name, const ScanSummary& latest,
+                                         const ScanSummary& baseline) {
     const std::int64_t* now = find(latest.folders, name);
     const std::int64_t* before = find(baseline.folders, name);
     if (!now || !before) return std::nullopt;
@@ -121,9 +125,8 @@ ScanComparison ScanComparison::make(const ScanSummary& latest, const ScanSummary
     }
 
     std::vector<std::string> categories = unionOfNames(latest.categories, baseline.categories);
-    std::sort(categories.begin(), categories.end(), [](const std::string& a, const std::string& b) {
-        return UnicodeText::canonicalCompare(a, b) < 0;
-    });
+    std::sort(categories.begin(), categories.end(),
+              [](const std::string& a, const std::string& b) { return UnicodeText::canonicalCompare(a, b) < 0; });
     for (std::string& name : categories) {
         const std::int64_t change = categoryChange(name, latest, baseline);
         result.categories.push_back({std::move(name), change, signedByteText(change), tone(change)});

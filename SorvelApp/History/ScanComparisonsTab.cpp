@@ -21,7 +21,9 @@ namespace {
 
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-DynamicColor toneColor(ChangeTone tone) { return tone == ChangeTone::growth ? SorvelPalette::coralInk : SorvelPalette::violet; }
+DynamicColor toneColor(ChangeTone tone) {
+    return tone == ChangeTone::growth ? SorvelPalette::coralInk : SorvelPalette::violet;
+}
 
 // Replaces the one child of a column, the old one deleted once control returns to the event loop (a
 // button of it may be the sender of what caused the rebuild).
@@ -137,29 +139,34 @@ void ScanComparisonsTab::display(const std::vector<ScanSummary>& history, const 
 QWidget* ScanComparisonsTab::makeList(const std::vector<ScanSummary>& history, const std::optional<Uuid>& selected) {
     Box* column = VStack(Qt::AlignLeft, 5, {});
     column->padding(Edges{17, 12, 17, 12});
-    auto* caption = new Text(qt(ScanBaseline::caption),
-                             {.size = 9, .weight = FontWeight::medium, .tracking = 1.2, .color = SorvelPalette::inkMuted});
+    auto* caption =
+        new Text(qt(ScanBaseline::caption),
+                 {.size = 9, .weight = FontWeight::medium, .tracking = 1.2, .color = SorvelPalette::inkMuted});
     column->add(padded(caption, Edges{0, 10, 13, 10}));
 
     const std::vector<ScanSummary> candidates = ScanBaseline::baselineCandidates(history);
     if (candidates.empty()) {
-        auto* empty = new Text(qt(ScanBaseline::emptyListText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+        auto* empty =
+            new Text(qt(ScanBaseline::emptyListText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
         column->add(fillWidth(padded(empty, Edges::all(10))));
     }
     const std::vector<ScanListRow> rows = ScanBaseline::rows(history, selected, HistoryDates::user());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ScanListRow& row = rows[i];
         const TextStyle muted{.size = 10, .color = SorvelPalette::inkMuted};
-        Box* facts = VStack(Qt::AlignLeft, 5, {
-            new Text(qt(row.date), {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}),
-            new Text(qt(row.time), muted),
-            new Text(qt(row.size), muted),
-            new Text(qt(row.folderName), {.size = 10, .color = SorvelPalette::inkMuted, .truncates = true}),
-        });
+        Box* facts = VStack(
+            Qt::AlignLeft, 5,
+            {
+                new Text(qt(row.date), {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}),
+                new Text(qt(row.time), muted),
+                new Text(qt(row.size), muted),
+                new Text(qt(row.folderName), {.size = 10, .color = SorvelPalette::inkMuted, .truncates = true}),
+            });
         if (row.differentScope)
             facts->add(new Text(qt(ScanBaseline::differentScopeText), {.size = 9, .color = SorvelPalette::coralInk}));
         fillWidth(facts);
-        Box* content = HStack(Qt::AlignTop, 10, {new SymbolView("clock.arrow.circlepath", 17, SorvelPalette::inkMuted), facts});
+        Box* content =
+            HStack(Qt::AlignTop, 10, {new SymbolView("clock.arrow.circlepath", 17, SorvelPalette::inkMuted), facts});
         content->padding(Edges{14, 11, 14, 11});
         auto* button = new ScanRowButton(candidates[i], row.marked, content);
         Accessibility::setLabel(button, qt(row.date + ", " + row.time + ", " + row.size + ", " + row.folderName));
@@ -186,7 +193,8 @@ QWidget* ScanComparisonsTab::makePane(const std::vector<ScanSummary>& history, c
         if (intro.latestBytes) column->add(new Text(qt(*intro.latestBytes), {.size = 29}));
         if (intro.latestDateLine)
             column->add(new Text(qt(*intro.latestDateLine), {.size = 11, .color = SorvelPalette::inkMuted}));
-        column->add(new Text(qt(ScanBaseline::introHint), {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
+        column->add(
+            new Text(qt(ScanBaseline::introHint), {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
         column->add(new SorvelNotice(qt(ScanBaseline::introNotice), "info.circle"));
         column->addSpacer();
         return fillWidth(column);
@@ -201,31 +209,35 @@ QWidget* ScanComparisonsTab::makePane(const std::vector<ScanSummary>& history, c
         parts->add(new Text(qt(comparison.verdict), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
         parts->addSpace(28);
         parts->add(HStack(Qt::AlignTop, 30,
-                          {figure(comparison.netChangeText, toneColor(comparison.netTone), std::string(ScanComparison::netChangeLabel)),
+                          {figure(comparison.netChangeText, toneColor(comparison.netTone),
+                                  std::string(ScanComparison::netChangeLabel)),
                            figure(comparison.latestBytesText, SorvelPalette::ink, comparison.latestModeLabel)}));
         parts->addSpace(28 + 5);
-        parts->add(fillWidth(HStack(Qt::AlignVCenter, 0,
-                                    {new Text(qt(ScanComparison::whereItChanged), {.size = 14, .weight = FontWeight::semibold}),
-                                     Spacer{},
-                                     new Text(qt(ScanComparison::sameScope), {.size = 10, .color = SorvelPalette::inkMuted})})));
+        parts->add(fillWidth(HStack(
+            Qt::AlignVCenter, 0,
+            {new Text(qt(ScanComparison::whereItChanged), {.size = 14, .weight = FontWeight::semibold}), Spacer{},
+             new Text(qt(ScanComparison::sameScope), {.size = 10, .color = SorvelPalette::inkMuted})})));
         for (const FolderChangeRow& row : comparison.folders) {
             const std::optional<NodeID> target = ExploreJumps::drillInTarget(row.name, *latest, scan);
             auto* button = new FolderDrillButton(qt(row.name), target);
             connect(button, &QAbstractButton::clicked, this, [this, target] {
                 if (actions_.openInExplore) actions_.openInExplore(target);
             });
-            Box* nameAndNote = VStack(Qt::AlignLeft, 4, {button, new Text(qt(row.note), {.size = 9, .color = SorvelPalette::inkMuted})});
+            Box* nameAndNote = VStack(Qt::AlignLeft, 4,
+                                      {button, new Text(qt(row.note), {.size = 9, .color = SorvelPalette::inkMuted})});
             fillWidth(nameAndNote);
             Box* line = HStack(Qt::AlignVCenter, 13,
                                {new SymbolView("folder.fill", 24, SorvelPalette::violet.withOpacity(0.6)), nameAndNote,
-                                new Text(qt(row.changeText), {.size = 12, .weight = FontWeight::medium, .color = toneColor(row.tone)})});
+                                new Text(qt(row.changeText),
+                                         {.size = 12, .weight = FontWeight::medium, .color = toneColor(row.tone)})});
             line->padding(Edges{14, 0, 14, 0});
             Box* folderRow = VStack(Qt::AlignLeft, 0, {fillWidth(line), rule()});
             folderRow->setObjectName(QStringLiteral("history-folder-row"));
             parts->add(fillWidth(folderRow));
         }
         parts->addSpace(12);
-        parts->add(new Text(qt(ScanComparison::folderLimitNote), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}));
+        parts->add(new Text(qt(ScanComparison::folderLimitNote),
+                            {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}));
         parts->addSpace(23);
         parts->add(new Text(qt(ScanComparison::categoryChanges), {.size = 14, .weight = FontWeight::semibold}));
         parts->addSpace(8);
@@ -239,14 +251,16 @@ QWidget* ScanComparisonsTab::makePane(const std::vector<ScanSummary>& history, c
         }
     } else {
         parts->addSpace(10);
-        parts->add(new Text(qt(ScanComparison::incomparableTitle), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
+        parts->add(
+            new Text(qt(ScanComparison::incomparableTitle), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
         parts->addSpace(20);
         parts->add(new Text(qt(ScanComparison::incomparableExplanation),
                             {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
         parts->addSpace(20);
     }
     parts->addSpace(17);
-    parts->add(new Text(qt(comparison.root), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true}));
+    parts->add(new Text(qt(comparison.root),
+                        {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true}));
     parts->addSpace(25);
     parts->add(new SorvelNotice(qt(ScanComparison::notice), "info.circle"));
     column->add(fillWidth(parts));

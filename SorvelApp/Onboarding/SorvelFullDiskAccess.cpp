@@ -37,7 +37,8 @@ SorvelFullDiskAccess::SorvelFullDiskAccess(Probe probe, QObject* parent)
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive) return;
             // Later, on the main thread; dropped with the store if it goes first.
-            QMetaObject::invokeMethod(this, [this] { reprobe(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { reprobe(); }, Qt::QueuedConnection);
         });
     }
 }
@@ -63,8 +64,8 @@ bool SorvelFullDiskAccess::openSettings() {
 }
 
 void SorvelFullDiskAccess::relaunch() {
-    const ReopenCommand command = ReopenCommand::make(QCoreApplication::applicationPid(),
-                                                      QCoreApplication::applicationFilePath().toStdString());
+    const ReopenCommand command =
+        ReopenCommand::make(QCoreApplication::applicationPid(), QCoreApplication::applicationFilePath().toStdString());
     if (!startDetached || !startDetached(command)) return;
     if (terminate) terminate();
 }

@@ -22,8 +22,9 @@ SorvelFullDiskAccessNotice::SorvelFullDiskAccessNotice(SorvelFullDiskAccess& acc
     : Box(Axis::vertical, Qt::AlignLeft, 0, parent), access_(access), defaults_(defaults), telemetry_(telemetry) {
     symbol_ = new SymbolView("lock.shield", 12, SorvelPalette::violet);
     Accessibility::setHidden(symbol_);
-    message_ = new Text(QStringLiteral("Sorvel can\u2019t see some protected folders, so scan results may be incomplete."),
-                        TextStyle{.size = 12, .wraps = true});
+    message_ =
+        new Text(QStringLiteral("Sorvel can\u2019t see some protected folders, so scan results may be incomplete."),
+                 TextStyle{.size = 12, .wraps = true});
 
     auto* allow = new SorvelButton(QStringLiteral("Allow access"), false);
     connect(allow, &QAbstractButton::clicked, this, [this] {
@@ -35,8 +36,7 @@ SorvelFullDiskAccessNotice::SorvelFullDiskAccessNotice(SorvelFullDiskAccess& acc
     auto* dismiss = new PlainButton(new SymbolView("xmark", 12, SorvelPalette::inkMuted));
     dismiss->setToolTip(QStringLiteral("Hide this notice. Full Disk Access stays available in Settings."));
     Accessibility::setLabel(dismiss, QStringLiteral("Hide Full Disk Access notice"));
-    connect(dismiss, &QAbstractButton::clicked, this,
-            [this] { defaults_.set(dismissedKey, PropertyListValue(true)); });
+    connect(dismiss, &QAbstractButton::clicked, this, [this] { defaults_.set(dismissedKey, PropertyListValue(true)); });
     dismiss_ = dismiss;
 
     // The sentence takes the room the buttons leave (a flexible space would share it and wrap the
@@ -53,7 +53,8 @@ SorvelFullDiskAccessNotice::SorvelFullDiskAccessNotice(SorvelFullDiskAccess& acc
     setAccessibleName(QStringLiteral("Full Disk Access is off"));
 
     connect(&access_, &SorvelFullDiskAccess::statusChanged, this, [this] { refresh(); });
-    UserDefaultBinding::bind(this, defaults_, std::string(dismissedKey), [this](const UserDefaultBinding&) { refresh(); });
+    UserDefaultBinding::bind(this, defaults_, std::string(dismissedKey),
+                             [this](const UserDefaultBinding&) { refresh(); });
 }
 
 bool SorvelFullDiskAccessNotice::dismissed() const { return defaults_.boolForKey(dismissedKey); }

@@ -60,7 +60,8 @@ std::string SorvelFullDiskAccessStatusLabel::chipSymbol(FullDiskAccessStatus sta
     return status == FullDiskAccessStatus::unknown ? "questionmark" : "circle.fill";
 }
 
-SorvelFullDiskAccessStatusLabel::SorvelFullDiskAccessStatusLabel(FullDiskAccessStatus status, bool chip, QWidget* parent)
+SorvelFullDiskAccessStatusLabel::SorvelFullDiskAccessStatusLabel(FullDiskAccessStatus status, bool chip,
+                                                                 QWidget* parent)
     : Box(Axis::horizontal, Qt::AlignVCenter, 6, parent), status_(status) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     Accessibility::setRole(this, QAccessible::StaticText);

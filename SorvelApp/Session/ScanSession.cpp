@@ -115,15 +115,14 @@ void ScanSession::makeCleanupEngine(bool historiesEnabled, CleanupCoordinator::P
     if (cleanup_) return;
     std::optional<FileURL> historyDirectory;
     if (historiesEnabled) historyDirectory = CleanupHistory::directory();
-    cleanup_ = std::make_shared<CleanupCoordinator>(homeDirectory(), ScanHistory::directory().appending("Relocations", true),
-                                                    historyDirectory, CleanupCoordinator::Providers{}, operationLock_,
-                                                    executor_, std::move(post));
+    cleanup_ = std::make_shared<CleanupCoordinator>(
+        homeDirectory(), ScanHistory::directory().appending("Relocations", true), historyDirectory,
+        CleanupCoordinator::Providers{}, operationLock_, executor_, std::move(post));
     if (historyDirectory) {
         // An unreadable cleanup history starts empty; the engine refuses to overwrite it on its own.
         try {
             cleanup_->history = CleanupHistory::load(*historyDirectory);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
 }
 
@@ -211,13 +210,14 @@ void ScanSession::startScan(const FileURL& folder) {
     highlightedKinds.set({});
 
     scanExclusions_ = exclusionsSetting();
-    startFolderScanTask(root, generation_,
-                        [root, scanner = scanner_, exclusions = scanExclusions_](
-                            const ScanProgressFunction& relay, std::stop_token stop, ProtectedDataGate* gate) {
-                            return SelectiveScanRefreshResult{.store = scanner.scan(root, exclusions, relay, stop, gate),
-                                                              .rescannedRoots = {root},
-                                                              .usedFullScan = true};
-                        });
+    startFolderScanTask(
+        root, generation_,
+        [root, scanner = scanner_, exclusions = scanExclusions_](const ScanProgressFunction& relay,
+                                                                 std::stop_token stop, ProtectedDataGate* gate) {
+            return SelectiveScanRefreshResult{.store = scanner.scan(root, exclusions, relay, stop, gate),
+                                              .rescannedRoots = {root},
+                                              .usedFullScan = true};
+        });
 }
 
 ScanProgressFunction ScanSession::progressRelay(const Uuid& generation) {
@@ -344,9 +344,8 @@ void ScanSession::recordSummary(const NodeStore& tree, SizeMode mode, std::uint6
     for (NodeID child : tree.childIDs(root)) {
         if (tree.isDirectory(child)) folders.push_back(child);
     }
-    std::stable_sort(folders.begin(), folders.end(), [&](NodeID a, NodeID b) {
-        return tree.aggregatedSize(a, mode) > tree.aggregatedSize(b, mode);
-    });
+    std::stable_sort(folders.begin(), folders.end(),
+                     [&](NodeID a, NodeID b) { return tree.aggregatedSize(a, mode) > tree.aggregatedSize(b, mode); });
     if (folders.size() > 20) folders.resize(20);
     SizeTable folderSizes;
     for (NodeID folder : folders) folderSizes[tree.name(folder)] += tree.aggregatedSize(folder, mode);
@@ -390,7 +389,8 @@ void ScanSession::fail(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const ScanError& scanError) {
         if (scanError.code() == ScanError::Code::cannotOpenRoot)
-            message = "Couldn't open " + scanError.path() + ". Check that it exists and you have permission to read it.";
+            message =
+                "Couldn't open " + scanError.path() + ". Check that it exists and you have permission to read it.";
     } catch (const CancellationError&) {
     } catch (...) {
         message = "Scan failed: " + localizedDescription(error);
@@ -506,7 +506,8 @@ void ScanSession::setColor(ColorRGB8 color, std::int32_t kindID) {
     catalog_.setColor(color, kindID);
     kindColors = catalog_.colorArray();
     std::vector<FileKind> updated = kinds.get();
-    const auto entry = std::find_if(updated.begin(), updated.end(), [&](const FileKind& kind) { return kind.id == kindID; });
+    const auto entry =
+        std::find_if(updated.begin(), updated.end(), [&](const FileKind& kind) { return kind.id == kindID; });
     if (entry == updated.end()) return;
     entry->color = color;
     kinds = std::move(updated);
@@ -552,18 +553,24 @@ void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
 
     std::shared_ptr<NodeStore> snapshot = store.get();
     if (!snapshot) {
-        if (pendingFolderRefresh_ && pendingFolderRefresh_->snapshot) snapshot = pendingFolderRefresh_->snapshot;
-        else if (activeFolderRefresh_) snapshot = activeFolderRefresh_->snapshot;
+        if (pendingFolderRefresh_ && pendingFolderRefresh_->snapshot)
+            snapshot = pendingFolderRefresh_->snapshot;
+        else if (activeFolderRefresh_)
+            snapshot = activeFolderRefresh_->snapshot;
     }
 
     std::vector<FileURL> all;
-    if (pendingFolderRefresh_) all = pendingFolderRefresh_->changed;
-    else if (activeFolderRefresh_) all = activeFolderRefresh_->changed;
+    if (pendingFolderRefresh_)
+        all = pendingFolderRefresh_->changed;
+    else if (activeFolderRefresh_)
+        all = activeFolderRefresh_->changed;
     all.insert(all.end(), changed.begin(), changed.end());
 
     std::optional<ScanFocus> focus;
-    if (store.get()) focus = currentFocus(*store.get());
-    else focus = pendingCleanupFocus_ ? pendingCleanupFocus_ : pendingFocus_;
+    if (store.get())
+        focus = currentFocus(*store.get());
+    else
+        focus = pendingCleanupFocus_ ? pendingCleanupFocus_ : pendingFocus_;
 
     cancelScan();
     cancelDuplicateAnalysis();
@@ -626,12 +633,13 @@ void ScanSession::startFolderRefresh(FolderRefresh refresh, std::optional<ScanFo
     std::vector<std::string> previousExclusions = std::move(scanExclusions_);
     scanExclusions_ = exclusions;
     activeFolderRefresh_ = refresh;
-    startFolderScanTask(refresh.root, generation_,
-                        [snapshot = refresh.snapshot, changed = refresh.changed, exclusions = std::move(exclusions),
-                         previousExclusions = std::move(previousExclusions), scanner = scanner_](
-                            const ScanProgressFunction& relay, std::stop_token stop, ProtectedDataGate* gate) {
-                            return scanner.refresh(snapshot, changed, exclusions, previousExclusions, relay, stop, gate);
-                        });
+    startFolderScanTask(
+        refresh.root, generation_,
+        [snapshot = refresh.snapshot, changed = refresh.changed, exclusions = std::move(exclusions),
+         previousExclusions = std::move(previousExclusions),
+         scanner = scanner_](const ScanProgressFunction& relay, std::stop_token stop, ProtectedDataGate* gate) {
+            return scanner.refresh(snapshot, changed, exclusions, previousExclusions, relay, stop, gate);
+        });
 }
 
 // MARK: duplicate analysis
@@ -716,8 +724,7 @@ void ScanSession::failDuplicateAnalysis(const Uuid& treeGeneration, const Uuid& 
         std::rethrow_exception(error);
     } catch (const CancellationError&) {
         cancelled = true;
-    } catch (...) {
-    }
+    } catch (...) {}
     duplicateAnalysisState = cancelled ? DuplicateAnalysisState::cancelled : DuplicateAnalysisState::failed;
     telemetry_.finishOperation(duplicateAnalyticsOperation_,
                                cancelled ? TelemetryOperationStatus::cancelled : TelemetryOperationStatus::failed);

@@ -71,10 +71,9 @@ public:
     // `historiesEnabled` loads and saves the scan and cleanup histories; `defaults` holds the
     // exclusions and the kind colours; `telemetry` null is the application's shared one; the engine made
     // here posts its application-wide notifications through `postNotification`.
-    ScanSession(MainThreadExecutor& executor, OperationLock& operationLock,
-                std::shared_ptr<CleanupCoordinator> cleanup, bool historiesEnabled, VolumeScanner scanner,
-                UserDefaults* defaults = nullptr, SorvelTelemetry* telemetry = nullptr,
-                std::function<void(std::string_view)> postNotification = {});
+    ScanSession(MainThreadExecutor& executor, OperationLock& operationLock, std::shared_ptr<CleanupCoordinator> cleanup,
+                bool historiesEnabled, VolumeScanner scanner, UserDefaults* defaults = nullptr,
+                SorvelTelemetry* telemetry = nullptr, std::function<void(std::string_view)> postNotification = {});
     ~ScanSession();
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;

@@ -22,8 +22,7 @@ class AnalyticsScreen : public QObject {
 
 public:
     // A child of `screen`, so it goes (and reports the exit) with it.
-    AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active,
-                    SorvelTelemetryPublisher& publisher);
+    AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active, SorvelTelemetryPublisher& publisher);
     AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active = true);
     ~AnalyticsScreen() override;
 

@@ -14,8 +14,8 @@ class AnalyticsScreenProbe {
 public:
     // Where the probe's screen stands, as its window system tells it.
     struct Visibility {
-        bool inWindow = false;           // the screen is placed and shown in a window
-        bool windowIsKey = false;        // that window is the one receiving the user's input
+        bool inWindow = false;  // the screen is placed and shown in a window
+        bool windowIsKey = false;  // that window is the one receiving the user's input
         bool applicationActive = false;  // the application is the frontmost one
         bool operator==(const Visibility&) const = default;
     };

@@ -12,10 +12,10 @@
 namespace sorvel {
 
 struct QueuedTelemetryEvent {
-    Uuid insertID;             // lets the receiver drop a batch it already has when an upload is retried
-    std::string event;         // the event's name
+    Uuid insertID;  // lets the receiver drop a batch it already has when an upload is retried
+    std::string event;  // the event's name
     TelemetryProperties properties;
-    std::int64_t time = 0;     // seconds since 1970-01-01 UTC, when it was queued
+    std::int64_t time = 0;  // seconds since 1970-01-01 UTC, when it was queued
 
     bool operator==(const QueuedTelemetryEvent&) const = default;
 };

@@ -16,7 +16,8 @@ SearchFieldTracking::SearchFieldTracking(QLineEdit* field, SorvelFeature feature
     connect(field, &QLineEdit::textChanged, this, [this](const QString& query) {
         tracker_.update(query.toStdString(), resultCount_ ? resultCount_(query) : 0);
     });
-    if (!field->text().isEmpty()) tracker_.update(field->text().toStdString(), resultCount_ ? resultCount_(field->text()) : 0);
+    if (!field->text().isEmpty())
+        tracker_.update(field->text().toStdString(), resultCount_ ? resultCount_(field->text()) : 0);
 }
 
 SearchFieldTracking::SearchFieldTracking(QLineEdit* field, SorvelFeature feature, ResultCount resultCount)

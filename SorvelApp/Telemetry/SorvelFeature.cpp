@@ -6,8 +6,8 @@ namespace sorvel {
 
 namespace {
 constexpr std::array<std::string_view, 13> rawValues{
-    "overview", "explore", "applications", "cleanup", "duplicates", "developer", "ssd", "activity", "history",
-    "settings", "onboarding_welcome", "onboarding_access", "onboarding_scan"};
+    "overview", "explore",  "applications",       "cleanup",           "duplicates",     "developer", "ssd", "activity",
+    "history",  "settings", "onboarding_welcome", "onboarding_access", "onboarding_scan"};
 }
 
 std::string_view rawValue(SorvelFeature value) { return rawValues[static_cast<std::size_t>(value)]; }

@@ -8,8 +8,19 @@
 namespace sorvel {
 
 enum class SorvelFeature {
-    overview, explore, applications, cleanup, duplicates, developer, ssd, activity, history, settings,
-    onboardingWelcome, onboardingAccess, onboardingScan
+    overview,
+    explore,
+    applications,
+    cleanup,
+    duplicates,
+    developer,
+    ssd,
+    activity,
+    history,
+    settings,
+    onboardingWelcome,
+    onboardingAccess,
+    onboardingScan
 };
 
 // The text sent for the case.
@@ -21,10 +32,11 @@ namespace SorvelFeatures {
 
 // Declaration order.
 inline constexpr std::array<SorvelFeature, 13> allCases{
-    SorvelFeature::overview, SorvelFeature::explore, SorvelFeature::applications, SorvelFeature::cleanup,
-    SorvelFeature::duplicates, SorvelFeature::developer, SorvelFeature::ssd, SorvelFeature::activity,
-    SorvelFeature::history, SorvelFeature::settings, SorvelFeature::onboardingWelcome,
-    SorvelFeature::onboardingAccess, SorvelFeature::onboardingScan};
+    SorvelFeature::overview,      SorvelFeature::explore,           SorvelFeature::applications,
+    SorvelFeature::cleanup,       SorvelFeature::duplicates,        SorvelFeature::developer,
+    SorvelFeature::ssd,           SorvelFeature::activity,          SorvelFeature::history,
+    SorvelFeature::settings,      SorvelFeature::onboardingWelcome, SorvelFeature::onboardingAccess,
+    SorvelFeature::onboardingScan};
 
 }  // namespace SorvelFeatures
 

@@ -5,10 +5,10 @@
 namespace sorvel {
 
 namespace {
-constexpr std::array<std::string_view, 12> rawValues{
-    "folder_scan", "home_scan", "duplicate_analysis", "app_inventory", "app_inspection", "app_update",
-    "relocation_prepare", "relocation_copy", "relocation_activate", "relocation_rollback", "developer_scan",
-    "tool_command"};
+constexpr std::array<std::string_view, 12> rawValues{"folder_scan",         "home_scan",       "duplicate_analysis",
+                                                     "app_inventory",       "app_inspection",  "app_update",
+                                                     "relocation_prepare",  "relocation_copy", "relocation_activate",
+                                                     "relocation_rollback", "developer_scan",  "tool_command"};
 }
 
 std::string_view rawValue(SorvelOperation value) { return rawValues[static_cast<std::size_t>(value)]; }

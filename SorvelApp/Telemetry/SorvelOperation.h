@@ -8,8 +8,18 @@
 namespace sorvel {
 
 enum class SorvelOperation {
-    folderScan, homeScan, duplicateAnalysis, appInventory, appInspection, appUpdate, relocationPrepare,
-    relocationCopy, relocationActivate, relocationRollback, developerScan, toolCommand
+    folderScan,
+    homeScan,
+    duplicateAnalysis,
+    appInventory,
+    appInspection,
+    appUpdate,
+    relocationPrepare,
+    relocationCopy,
+    relocationActivate,
+    relocationRollback,
+    developerScan,
+    toolCommand
 };
 
 // The text sent for the case.
@@ -21,10 +31,10 @@ namespace SorvelOperations {
 
 // Declaration order.
 inline constexpr std::array<SorvelOperation, 12> allCases{
-    SorvelOperation::folderScan, SorvelOperation::homeScan, SorvelOperation::duplicateAnalysis,
-    SorvelOperation::appInventory, SorvelOperation::appInspection, SorvelOperation::appUpdate,
-    SorvelOperation::relocationPrepare, SorvelOperation::relocationCopy, SorvelOperation::relocationActivate,
-    SorvelOperation::relocationRollback, SorvelOperation::developerScan, SorvelOperation::toolCommand};
+    SorvelOperation::folderScan,         SorvelOperation::homeScan,       SorvelOperation::duplicateAnalysis,
+    SorvelOperation::appInventory,       SorvelOperation::appInspection,  SorvelOperation::appUpdate,
+    SorvelOperation::relocationPrepare,  SorvelOperation::relocationCopy, SorvelOperation::relocationActivate,
+    SorvelOperation::relocationRollback, SorvelOperation::developerScan,  SorvelOperation::toolCommand};
 
 }  // namespace SorvelOperations
 

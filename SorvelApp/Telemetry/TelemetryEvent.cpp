@@ -6,9 +6,9 @@ namespace sorvel {
 
 namespace {
 constexpr std::array<std::string_view, 11> rawValues{
-    "app_launched", "onboarding_completed", "section_opened", "home_scan_started", "home_scan_cancelled",
-    "cleanup_completed", "section_exited", "feature_action", "operation_started", "operation_finished",
-    "analytics_connection_test"};
+    "app_launched",        "onboarding_completed", "section_opened",           "home_scan_started",
+    "home_scan_cancelled", "cleanup_completed",    "section_exited",           "feature_action",
+    "operation_started",   "operation_finished",   "analytics_connection_test"};
 }
 
 std::string_view rawValue(TelemetryEvent value) { return rawValues[static_cast<std::size_t>(value)]; }

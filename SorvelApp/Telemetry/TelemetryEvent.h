@@ -8,8 +8,17 @@
 namespace sorvel {
 
 enum class TelemetryEvent {
-    appLaunched, onboardingCompleted, sectionOpened, homeScanStarted, homeScanCancelled, cleanupCompleted,
-    sectionExited, featureAction, operationStarted, operationFinished, analyticsConnectionTest
+    appLaunched,
+    onboardingCompleted,
+    sectionOpened,
+    homeScanStarted,
+    homeScanCancelled,
+    cleanupCompleted,
+    sectionExited,
+    featureAction,
+    operationStarted,
+    operationFinished,
+    analyticsConnectionTest
 };
 
 // The text sent for the case.
@@ -21,9 +30,9 @@ namespace TelemetryEvents {
 
 // Declaration order.
 inline constexpr std::array<TelemetryEvent, 11> allCases{
-    TelemetryEvent::appLaunched, TelemetryEvent::onboardingCompleted, TelemetryEvent::sectionOpened,
-    TelemetryEvent::homeScanStarted, TelemetryEvent::homeScanCancelled, TelemetryEvent::cleanupCompleted,
-    TelemetryEvent::sectionExited, TelemetryEvent::featureAction, TelemetryEvent::operationStarted,
+    TelemetryEvent::appLaunched,       TelemetryEvent::onboardingCompleted,    TelemetryEvent::sectionOpened,
+    TelemetryEvent::homeScanStarted,   TelemetryEvent::homeScanCancelled,      TelemetryEvent::cleanupCompleted,
+    TelemetryEvent::sectionExited,     TelemetryEvent::featureAction,          TelemetryEvent::operationStarted,
     TelemetryEvent::operationFinished, TelemetryEvent::analyticsConnectionTest};
 
 }  // namespace TelemetryEvents

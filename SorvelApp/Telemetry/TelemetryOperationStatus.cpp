@@ -5,8 +5,7 @@
 namespace sorvel {
 
 namespace {
-constexpr std::array<std::string_view, 4> rawValues{
-    "succeeded", "failed", "cancelled", "blocked"};
+constexpr std::array<std::string_view, 4> rawValues{"succeeded", "failed", "cancelled", "blocked"};
 }
 
 std::string_view rawValue(TelemetryOperationStatus value) { return rawValues[static_cast<std::size_t>(value)]; }

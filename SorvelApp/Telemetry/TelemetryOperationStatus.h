@@ -7,9 +7,7 @@
 
 namespace sorvel {
 
-enum class TelemetryOperationStatus {
-    succeeded, failed, cancelled, blocked
-};
+enum class TelemetryOperationStatus { succeeded, failed, cancelled, blocked };
 
 // The text sent for the case.
 std::string_view rawValue(TelemetryOperationStatus value);
@@ -20,8 +18,8 @@ namespace TelemetryOperationStatuses {
 
 // Declaration order.
 inline constexpr std::array<TelemetryOperationStatus, 4> allCases{
-    TelemetryOperationStatus::succeeded, TelemetryOperationStatus::failed,
-    TelemetryOperationStatus::cancelled, TelemetryOperationStatus::blocked};
+    TelemetryOperationStatus::succeeded, TelemetryOperationStatus::failed, TelemetryOperationStatus::cancelled,
+    TelemetryOperationStatus::blocked};
 
 }  // namespace TelemetryOperationStatuses
 

@@ -16,7 +16,7 @@ namespace sorvel::TelemetrySchema {
 namespace {
 
 constexpr std::array<std::string_view, 10> numberKeys{
-    "duration_ms",      "action_count",  "result_count", "selected_count", "unreadable_count",
+    "duration_ms",     "action_count",  "result_count",  "selected_count", "unreadable_count",
     "requested_count", "deleted_count", "blocked_count", "failed_count",   "unconfirmed_count"};
 constexpr std::array<std::string_view, 4> flagKeys{"all_deleted", "enabled", "compatible", "verification"};
 

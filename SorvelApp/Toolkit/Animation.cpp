@@ -69,8 +69,8 @@ double Curve::value(double progress) const {
         const double t = p * springSettlingDuration();
         if (zeta >= 1.0) return 1.0 - std::exp(-omega * t) * (1.0 + omega * t);
         const double damped = omega * std::sqrt(1.0 - zeta * zeta);
-        return 1.0 - std::exp(-zeta * omega * t) *
-                         (std::cos(damped * t) + (zeta * omega / damped) * std::sin(damped * t));
+        return 1.0 -
+               std::exp(-zeta * omega * t) * (std::cos(damped * t) + (zeta * omega / damped) * std::sin(damped * t));
     }
     }
     return p;

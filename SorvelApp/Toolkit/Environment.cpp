@@ -42,7 +42,8 @@ EnvironmentValues of(const QWidget* widget) {
         values.sorvelReduceMotion = values.accessibilityReduceMotion;
         return values;
     }
-    if (const QWidget* w = nearestWith(widget, textScaleKey)) values.sorvelTextScale = w->property(textScaleKey).toDouble();
+    if (const QWidget* w = nearestWith(widget, textScaleKey))
+        values.sorvelTextScale = w->property(textScaleKey).toDouble();
     bool key = false;
     if (const QWidget* w = nearestWith(widget, reduceMotionKey)) key = w->property(reduceMotionKey).toBool();
     values.sorvelReduceMotion = values.accessibilityReduceMotion || key;

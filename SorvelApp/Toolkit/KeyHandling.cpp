@@ -12,7 +12,8 @@ KeyHandling::KeyHandling(QWidget* widget) : QObject(widget) {
 }
 
 KeyHandling* KeyHandling::of(QWidget* widget) {
-    if (auto* existing = widget->findChild<KeyHandling*>(QStringLiteral("_sorvel_keyHandling"), Qt::FindDirectChildrenOnly)) {
+    if (auto* existing =
+            widget->findChild<KeyHandling*>(QStringLiteral("_sorvel_keyHandling"), Qt::FindDirectChildrenOnly)) {
         return existing;
     }
     return new KeyHandling(widget);

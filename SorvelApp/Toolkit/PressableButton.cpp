@@ -35,8 +35,7 @@ bool PressableButton::event(QEvent* event) {
         hovered_ = false;
         update();
         break;
-    default:
-        break;
+    default: break;
     }
     if (event->type() == QEvent::ParentChange) {
         const bool handled = QAbstractButton::event(event);

@@ -10,7 +10,8 @@ namespace sorvel {
 void QtMainThreadExecutor::post(Work work) {
     auto* app = QCoreApplication::instance();
     if (app == nullptr) return;  // the application is gone: nothing is left to update
-    QMetaObject::invokeMethod(app, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
 }
 
 QtMainThreadExecutor& QtMainThreadExecutor::shared() {

@@ -40,7 +40,8 @@ bool ScrollView::event(QEvent* event) {
 
 void ScrollView::restyle() {
     const bool dark = Environment::of(this).colorScheme == ColorScheme::dark;
-    const QString handle = dark ? QStringLiteral("rgba(241, 238, 251, 0.28)") : QStringLiteral("rgba(48, 46, 69, 0.22)");
+    const QString handle =
+        dark ? QStringLiteral("rgba(241, 238, 251, 0.28)") : QStringLiteral("rgba(48, 46, 69, 0.22)");
     verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 3px 2px 3px 2px; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px; }"

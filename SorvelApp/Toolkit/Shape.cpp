@@ -31,9 +31,7 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius, int corner
 QPainterPath Shape::path(const QRectF& rect) const {
     QPainterPath result;
     switch (kind) {
-    case Kind::rectangle:
-        result.addRect(rect);
-        break;
+    case Kind::rectangle: result.addRect(rect); break;
     case Kind::roundedRectangle:
         if (continuous) return continuousRoundedRect(rect, radius, corners);
         result.addRoundedRect(rect, radius, radius);

@@ -29,7 +29,8 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
     layout->setSpacing(0);
     // Content taller than the sheet may be scrolls inside it.
     auto* scroll = new ScrollView(content);
-    scroll->setFixedWidth(std::max({content->minimumSizeHint().width(), content->sizeHint().width(), content->minimumWidth()}));
+    scroll->setFixedWidth(
+        std::max({content->minimumSizeHint().width(), content->sizeHint().width(), content->minimumWidth()}));
     // A sheet has no frame of its own here: its content is cut to a rounded panel.
     clipShape(scroll, Shape::rounded(16));
     layout->addWidget(scroll);
@@ -38,7 +39,8 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
 }
 
 void SheetWindow::fitToContent() {
-    const int width = std::max({content_->minimumSizeHint().width(), content_->sizeHint().width(), content_->minimumWidth()});
+    const int width =
+        std::max({content_->minimumSizeHint().width(), content_->sizeHint().width(), content_->minimumWidth()});
     int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
     height = std::max({height, content_->minimumSizeHint().height(), content_->minimumHeight()});
     height = std::min(height, static_cast<int>(std::floor(maximumHeight_)));
@@ -52,8 +54,10 @@ QPoint SheetWindow::centredTopLeft(QSize size) const {
     QPoint topLeft(frame.x() + (frame.width() - size.width()) / 2, frame.y() + (frame.height() - size.height()) / 2);
     if (QScreen* screen = parent->screen()) {
         const QRect available = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - size.width())));
-        topLeft.setY(std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
+        topLeft.setX(
+            std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() - size.width())));
+        topLeft.setY(
+            std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
     }
     return topLeft;
 }

@@ -102,7 +102,8 @@ void Text::refresh() {
 
 QSize Text::minimumSizeHint() const {
     QSize size = QLabel::minimumSizeHint();
-    if (style_.truncates) size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3));
+    if (style_.truncates)
+        size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3));
     return size;
 }
 

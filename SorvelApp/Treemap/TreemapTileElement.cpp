@@ -79,9 +79,7 @@ TreemapViewAccessible::TreemapViewAccessible(TreemapView* view) : QAccessibleWid
 
 TreemapView* TreemapViewAccessible::view() const { return static_cast<TreemapView*>(widget()); }
 
-int TreemapViewAccessible::childCount() const {
-    return static_cast<int>(view()->accessibilityChildren().size());
-}
+int TreemapViewAccessible::childCount() const { return static_cast<int>(view()->accessibilityChildren().size()); }
 
 QAccessibleInterface* TreemapViewAccessible::child(int index) const {
     const auto& children = view()->accessibilityChildren();

@@ -207,7 +207,12 @@ void TreemapView::startRender() {
     }
 
     TreemapRenderer renderer;
-    renderer.options = TreemapOptions{1.0, 0.5, 0.8, 0.18, true, inColorByKind_,
+    renderer.options = TreemapOptions{1.0,
+                                      0.5,
+                                      0.8,
+                                      0.18,
+                                      true,
+                                      inColorByKind_,
                                       colorScheme() == ColorScheme::dark ? darkBorderColor : lightBorderColor};
     lastRenderedSize_ = bounds;
     const std::int64_t generation = ++renderGeneration_;
@@ -333,7 +338,8 @@ void TreemapView::drawLabels(QPainter& painter, const RenderedTreemap& rendering
         const double clipHeight = label.isHeader ? 15 : std::max(0.0, rect.height() - 2);
         painter.setClipRect(QRectF(rect.x() + 2, rect.y() + 1, std::max(0.0, rect.width() - 4), clipHeight));
         painter.setFont(label.isHeader ? headerFont : nameFont);
-        drawTruncated(painter, QRectF(rect.x() + 5, rect.y() + 2, rect.width() - 10, 14), nameText(store, label.nodeID));
+        drawTruncated(painter, QRectF(rect.x() + 5, rect.y() + 2, rect.width() - 10, 14),
+                      nameText(store, label.nodeID));
         if (!label.isHeader && rect.width() > 55 && rect.height() > 35) {
             painter.setFont(sizeFont);
             drawTruncated(painter, QRectF(rect.x() + 5, rect.y() + 17, rect.width() - 10, 13),
@@ -373,8 +379,8 @@ void TreemapView::drawHoverCard(QPainter& painter, const NodeStore& store) {
 
     const QFont titleFont = systemFont(12, FontWeight::semibold);
     const QFont detailFont = systemFont(11, FontWeight::regular);
-    const double textWidth =
-        std::max(QFontMetricsF(titleFont).horizontalAdvance(title), QFontMetricsF(detailFont).horizontalAdvance(detail));
+    const double textWidth = std::max(QFontMetricsF(titleFont).horizontalAdvance(title),
+                                      QFontMetricsF(detailFont).horizontalAdvance(detail));
     const double width = std::min(textWidth + 20, TreemapOverlays::hoverCardMaximumWidth);
     const QRectF card = TreemapOverlays::hoverCardRect(hoverPoint_, width, QRectF(rect()));
 
@@ -559,18 +565,10 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
         if (s != invalidNodeID && !isFolder(s) && onPreview_) onPreview_(s);
         break;
-    case Qt::Key_Escape:
-        zoomOutElseClear();
-        break;
-    case Qt::Key_Left:
-        moveTo(TreemapNavigation::Move::previous);
-        break;
-    case Qt::Key_Right:
-        moveTo(TreemapNavigation::Move::next);
-        break;
-    case Qt::Key_Down:
-        moveTo(TreemapNavigation::Move::firstChild);
-        break;
+    case Qt::Key_Escape: zoomOutElseClear(); break;
+    case Qt::Key_Left: moveTo(TreemapNavigation::Move::previous); break;
+    case Qt::Key_Right: moveTo(TreemapNavigation::Move::next); break;
+    case Qt::Key_Down: moveTo(TreemapNavigation::Move::firstChild); break;
     case Qt::Key_Up:
         if (s != invalidNodeID && s < store.count() && store.parentID(s) == inRootID_ && session.canZoomOut()) {
             session.zoomOut();
@@ -578,9 +576,7 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
             moveTo(TreemapNavigation::Move::parent);
         }
         break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+    default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
 }
@@ -625,11 +621,11 @@ TreemapTileElement* TreemapView::makeTileElement(const TreemapLabel& label, cons
     } else {
         kindWord = QStringLiteral("file");
     }
-    const QString text = nameText(store, node) + QStringLiteral(", ") + sizeText(store, node, inMode_) +
-                         QStringLiteral(", ") + kindWord;
-    auto* element = new TreemapTileElement(node, this, QRectF(label.rect.x, label.rect.y, label.rect.width,
-                                                              label.rect.height),
-                                           text, node == inSelection_);
+    const QString text =
+        nameText(store, node) + QStringLiteral(", ") + sizeText(store, node, inMode_) + QStringLiteral(", ") + kindWord;
+    auto* element =
+        new TreemapTileElement(node, this, QRectF(label.rect.x, label.rect.y, label.rect.width, label.rect.height),
+                               text, node == inSelection_);
     QAccessible::registerAccessibleInterface(element);
     return element;
 }

@@ -40,9 +40,8 @@ std::vector<InstalledApplication> scan(const std::vector<FileURL>& roots, const 
             add(root, identity, apps);
             continue;
         }
-        auto entries = FileIdentity::withParent(root, [&](int parent, const std::string& name) {
-            return noFollowDirectoryURLs(parent, name, root);
-        });
+        auto entries = FileIdentity::withParent(
+            root, [&](int parent, const std::string& name) { return noFollowDirectoryURLs(parent, name, root); });
         std::sort(entries.begin(), entries.end(), [](const FileURL& a, const FileURL& b) { return a.path < b.path; });
         for (const FileURL& entry : entries) {
             if (!isBundle(entry) || excluded.contains(entry.path)) continue;

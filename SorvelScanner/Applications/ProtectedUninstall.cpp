@@ -36,7 +36,8 @@ std::optional<std::string> refusal(const FileURL& bundle, const FileIdentity& id
         // An unreadable Info.plist leaves the identifier absent.
     }
     if (identifier) {
-        if (UnicodeText::lowercased(*identifier).rfind("local.sorvel.", 0) == 0) return "Sorvel can't uninstall itself.";
+        if (UnicodeText::lowercased(*identifier).rfind("local.sorvel.", 0) == 0)
+            return "Sorvel can't uninstall itself.";
         if (identifier->rfind("com.adobe.", 0) == 0)
             return "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.";
     }
@@ -53,7 +54,8 @@ std::optional<std::string> refusal(const FileURL& bundle, const FileIdentity& id
     // 4 to 8.
     if (!identity.isDirectory()) return notEligible;
     if (identity.flags & restrictedFlag) return "System application — inspection only.";
-    if (identity.owner != rootOwner) return "Only apps installed with administrator rights use the administrator helper.";
+    if (identity.owner != rootOwner)
+        return "Only apps installed with administrator rights use the administrator helper.";
     if (!identifier || identifier->empty()) return notEligible;
     if (bundleID && *bundleID != *identifier) return "The app changed after you reviewed it. Refresh the inventory.";
     // 9.

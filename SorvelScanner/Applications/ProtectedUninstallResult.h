@@ -12,7 +12,7 @@ struct Result {
 
     Status status = Status::failed;
     bool removedContents = false;  // the helper removed part of the item
-    std::string message;           // shown to the user
+    std::string message;  // shown to the user
 
     bool operator==(const Result&) const = default;
 };

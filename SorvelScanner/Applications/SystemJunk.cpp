@@ -16,15 +16,39 @@ namespace sorvel::SystemJunk {
 
 namespace {
 
-constexpr std::array<std::string_view, 30> appleNames = {
-    "colorsync", "desktop pictures", "crashreporter", "diagnosticreports", "diagnosticreportsfornewhardware",
-    "lkdc-setup.log", "mcxtools.log", "windowserver", "xsan", "hidfw-crashlogs", "bluetooth", "corecapture",
-    "systemprofiler", "install.log", "displaypolicy", "powermanagement", "dirhelper", "softwareupdate",
-    "mobiledevice", "corestorage", "fsck_apfs.log", "fsck_hfs.log", "fsck_apfs_error.log", "fsck_msdos.log",
-    "fsck_exfat.log", "fontregistry", "loginwindow", "coreservices", "spotlight", "iconservices"};
+constexpr std::array<std::string_view, 30> appleNames = {"colorsync",
+                                                         "desktop pictures",
+                                                         "crashreporter",
+                                                         "diagnosticreports",
+                                                         "diagnosticreportsfornewhardware",
+                                                         "lkdc-setup.log",
+                                                         "mcxtools.log",
+                                                         "windowserver",
+                                                         "xsan",
+                                                         "hidfw-crashlogs",
+                                                         "bluetooth",
+                                                         "corecapture",
+                                                         "systemprofiler",
+                                                         "install.log",
+                                                         "displaypolicy",
+                                                         "powermanagement",
+                                                         "dirhelper",
+                                                         "softwareupdate",
+                                                         "mobiledevice",
+                                                         "corestorage",
+                                                         "fsck_apfs.log",
+                                                         "fsck_hfs.log",
+                                                         "fsck_apfs_error.log",
+                                                         "fsck_msdos.log",
+                                                         "fsck_exfat.log",
+                                                         "fontregistry",
+                                                         "loginwindow",
+                                                         "coreservices",
+                                                         "spotlight",
+                                                         "iconservices"};
 constexpr std::array<std::string_view, 12> systemPrefixes = {
-    "com.apple.", "org.cups.", "org.openldap.", "org.ntp.", "org.postfix.", "org.isc.",
-    "com.openssh.", "org.openssh.", "org.samba.", "org.macosforge.", "org.xquartz.", "regid."};
+    "com.apple.",   "org.cups.",    "org.openldap.", "org.ntp.",        "org.postfix.", "org.isc.",
+    "com.openssh.", "org.openssh.", "org.samba.",    "org.macosforge.", "org.xquartz.", "regid."};
 constexpr std::array<std::string_view, 6> crashExtensions = {"ips", "crash", "diag", "spin", "hang", "panic"};
 constexpr std::string_view notJunk = "This item is not system junk Sorvel can remove.";
 // Bit positions of the BSD flags this rule set reads; identities here carry the inode attributes in the
@@ -87,8 +111,9 @@ std::optional<std::string> launchItemRefusal(const FileURL& url, const ProgramEx
         }
     }
     if (program && startsWith(*program, "/") && program->find("/../") == std::string::npos)
-        return programExists(*program) ? std::optional<std::string>("The program this background item starts is still installed.")
-                                       : std::nullopt;
+        return programExists(*program)
+                   ? std::optional<std::string>("The program this background item starts is still installed.")
+                   : std::nullopt;
     return "Sorvel can't tell which program this background item starts, so it leaves it alone.";
 }
 
@@ -124,7 +149,8 @@ std::optional<Kind> kind(const FileURL& item, const FileURL& lib) {
     const std::string parent = parentPath(item);
     if (parent == inLibrary(lib, "Caches")) return Kind::cache;
     if (parent == inLibrary(lib, "Logs")) return Kind::log;
-    if (parent == inLibrary(lib, "Logs/DiagnosticReports") || parent == inLibrary(lib, "Logs/DiagnosticReports/Retired")) {
+    if (parent == inLibrary(lib, "Logs/DiagnosticReports") ||
+        parent == inLibrary(lib, "Logs/DiagnosticReports/Retired")) {
         const std::string extension = UnicodeText::lowercased(item.pathExtension());
         for (auto known : crashExtensions)
             if (extension == known) return Kind::log;
@@ -136,7 +162,7 @@ std::optional<Kind> kind(const FileURL& item, const FileURL& lib) {
         if (parent != inLibrary(lib, folder)) continue;
         if (!endsWith(name, suffix)) return std::nullopt;
         return looksLikeBundleID(name.substr(0, name.size() - suffix.size())) ? std::optional<Kind>(Kind::leftover)
-                                                                                : std::nullopt;
+                                                                              : std::nullopt;
     }
     return std::nullopt;
 }
@@ -146,33 +172,33 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0 || errno != ENOENT;
 }
 
-std::optional<std::string> refusal(const FileURL& item, const FileIdentity& identity, Kind claimed,
-                                   const FileURL& lib, std::uint32_t rootOwner, const ProgramExists& programExists) {
+std::optional<std::string> refusal(const FileURL& item, const FileIdentity& identity, Kind claimed, const FileURL& lib,
+                                   std::uint32_t rootOwner, const ProgramExists& programExists) {
     if (!HelperPath::isWellFormed(item.path)) return std::string(notJunk);
     const auto actual = kind(item, lib);
     if (!actual || *actual != claimed) return std::string(notJunk);
     if (identity.isSymbolicLink() || (!identity.isDirectory() && !identity.isRegular())) return std::string(notJunk);
     if ((identity.flags & protectedFlags) != 0) return "macOS protects this item.";
-    if (identity.owner != rootOwner) return "Only items installed with administrator rights use the administrator helper.";
+    if (identity.owner != rootOwner)
+        return "Only items installed with administrator rights use the administrator helper.";
     const std::string parent = parentPath(item);
     switch (claimed) {
-        case Kind::leftover:
-            if (UnicodeText::lowercased(identifier(item)).find("adobe") != std::string::npos)
-                return "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.";
-            if (parent == inLibrary(lib, "LaunchDaemons") || parent == inLibrary(lib, "LaunchAgents")) {
-                if (!identity.isRegular()) return std::string(notJunk);
-                return launchItemRefusal(item, programExists);
-            }
-            if (item.pathExtension() == "plist" && !identity.isRegular()) return std::string(notJunk);
-            return std::nullopt;
-        case Kind::log:
-            if ((parent == inLibrary(lib, "Logs/DiagnosticReports") ||
-                 parent == inLibrary(lib, "Logs/DiagnosticReports/Retired")) &&
-                !identity.isRegular())
-                return std::string(notJunk);
-            return std::nullopt;
-        case Kind::cache:
-            return std::nullopt;
+    case Kind::leftover:
+        if (UnicodeText::lowercased(identifier(item)).find("adobe") != std::string::npos)
+            return "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.";
+        if (parent == inLibrary(lib, "LaunchDaemons") || parent == inLibrary(lib, "LaunchAgents")) {
+            if (!identity.isRegular()) return std::string(notJunk);
+            return launchItemRefusal(item, programExists);
+        }
+        if (item.pathExtension() == "plist" && !identity.isRegular()) return std::string(notJunk);
+        return std::nullopt;
+    case Kind::log:
+        if ((parent == inLibrary(lib, "Logs/DiagnosticReports") ||
+             parent == inLibrary(lib, "Logs/DiagnosticReports/Retired")) &&
+            !identity.isRegular())
+            return std::string(notJunk);
+        return std::nullopt;
+    case Kind::cache: return std::nullopt;
     }
     return std::string(notJunk);
 }

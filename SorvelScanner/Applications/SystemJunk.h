@@ -28,7 +28,7 @@ bool exists(const std::string& path);
 
 using ProgramExists = std::function<bool(const std::string& path)>;
 // Why the helper must not remove `item`, claimed to be of `kind`, or nothing. Never throws.
-std::optional<std::string> refusal(const FileURL& item, const FileIdentity& identity, Kind kind,
-                                   const FileURL& library, std::uint32_t rootOwner, const ProgramExists& programExists);
+std::optional<std::string> refusal(const FileURL& item, const FileIdentity& identity, Kind kind, const FileURL& library,
+                                   std::uint32_t rootOwner, const ProgramExists& programExists);
 
 }  // namespace sorvel::SystemJunk

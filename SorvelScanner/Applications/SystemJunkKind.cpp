@@ -4,9 +4,9 @@ namespace sorvel::SystemJunk {
 
 std::string_view rawValue(Kind kind) {
     switch (kind) {
-        case Kind::cache: return "cache";
-        case Kind::log: return "log";
-        case Kind::leftover: return "leftover";
+    case Kind::cache: return "cache";
+    case Kind::log: return "log";
+    case Kind::leftover: return "leftover";
     }
     return "cache";
 }

@@ -38,10 +38,16 @@ std::int64_t positive(std::int64_t bytes) { return std::max<std::int64_t>(bytes,
 }  // namespace
 
 CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, std::optional<FileURL> historyDirectory,
-                                       Providers providers, OperationLock& lock, MainThreadExecutor& executor, Post post)
-    : home_(std::move(home)), journalsDirectory_(std::move(journalsDirectory)),
-      historyDirectory_(std::move(historyDirectory)), providers_(std::move(providers)), lock_(lock),
-      executor_(executor), post_(std::move(post)), workers_(std::make_unique<Workers>()) {
+                                       Providers providers, OperationLock& lock, MainThreadExecutor& executor,
+                                       Post post)
+    : home_(std::move(home)),
+      journalsDirectory_(std::move(journalsDirectory)),
+      historyDirectory_(std::move(historyDirectory)),
+      providers_(std::move(providers)),
+      lock_(lock),
+      executor_(executor),
+      post_(std::move(post)),
+      workers_(std::make_unique<Workers>()) {
     if (!providers_.runningApplications) providers_.runningApplications = RunningApplications::list;
     if (!providers_.runningProcesses) providers_.runningProcesses = [] { return RunningProcesses::snapshot(); };
     if (!providers_.developerProcesses)
@@ -79,16 +85,16 @@ void CleanupCoordinator::background(std::function<void()> work, std::function<vo
     workers_->prune();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<int> alive = lifetime_;
-    workers_->running.push_back(Workers::Worker{
-        std::jthread([this, alive, finished, work = std::move(work), done = std::move(done)]() mutable {
-            work();
-            // The executor outlives the coordinator; the step runs only while the coordinator does.
-            executor_.post([alive, done = std::move(done)] {
-                if (!alive.expired()) done();
-            });
-            finished->store(true);
-        }),
-        finished});
+    workers_->running.push_back(
+        Workers::Worker{std::jthread([this, alive, finished, work = std::move(work), done = std::move(done)]() mutable {
+                            work();
+                            // The executor outlives the coordinator; the step runs only while the coordinator does.
+                            executor_.post([alive, done = std::move(done)] {
+                                if (!alive.expired()) done();
+                            });
+                            finished->store(true);
+                        }),
+                        finished});
 }
 
 // MARK: - The one-operation lock
@@ -154,7 +160,8 @@ std::string CleanupCoordinator::statusText() const {
     if (cancellationRequested.get()) return "Stopping after the current file operation…";
     if (waitingForSystem.get()) return "Still processing the current item. Waiting for macOS…";
     const std::string& location = currentLocation.get();
-    if (checkingManifest.get()) return location.empty() ? "Checking reviewed files…" : "Checking reviewed files · " + location;
+    if (checkingManifest.get())
+        return location.empty() ? "Checking reviewed files…" : "Checking reviewed files · " + location;
     std::string text = progress.get() ? progress.get()->summary() : "Preparing cleanup…";
     if (!location.empty()) text += " · " + location;
     return text;
@@ -167,8 +174,9 @@ void CleanupCoordinator::sampleProgress() {
     checkingManifest.set(snapshot.phase == CleanupWork::Snapshot::Phase::checking);
     const auto current = now();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(current - cleanupStartedAt_).count();
-    fileActivity.set(" · " + std::to_string(snapshot.checked) + " entries checked · " + std::to_string(snapshot.deleted) +
-                     " deleted · " + std::to_string(std::max<std::int64_t>(seconds, 0)) + "s");
+    fileActivity.set(" · " + std::to_string(snapshot.checked) + " entries checked · " +
+                     std::to_string(snapshot.deleted) + " deleted · " +
+                     std::to_string(std::max<std::int64_t>(seconds, 0)) + "s");
     const auto reference = std::max(snapshot.lastActivity, lastProgressAt_);
     waitingForSystem.set(current - reference >= std::chrono::seconds(10));
 }
@@ -294,7 +302,8 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
 
     // 11. Requests with a project folder, under the accepted request that holds them.
     std::map<std::string, std::string> index;
-    for (const auto& request : run->requests) index.emplace(NormalizedPath::normalize(request.url.path), request.url.path);
+    for (const auto& request : run->requests)
+        index.emplace(NormalizedPath::normalize(request.url.path), request.url.path);
     for (const auto& request : requests) {
         if (!request.projectRoot) continue;
         FileURL location = request.url;
@@ -347,7 +356,8 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     if (cancellationRequested.get()) {
         for (const auto& request : run->requests) {
             if (!run->outcomes.count(request.url.path))
-                run->record(request, CleanupStatus::cancelled, "Not deleted: cleanup stopped before this item started.");
+                run->record(request, CleanupStatus::cancelled,
+                            "Not deleted: cleanup stopped before this item started.");
         }
     }
     CleanupOutcome outcome;
@@ -367,7 +377,8 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
 
     const std::int64_t deleted = outcome.deletedCount();
     const std::int64_t notDeleted = static_cast<std::int64_t>(outcome.entries.size()) - deleted;
-    appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, deleted, std::max<std::int64_t>(outcome.deletedBytes(), 0),
+    appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, deleted,
+                                std::max<std::int64_t>(outcome.deletedBytes(), 0),
                                 std::max<std::int64_t>(notDeleted, 0)));
     lastOutcome.set(outcome);
     endExternalOperation();
@@ -391,7 +402,8 @@ void CleanupCoordinator::recordInspectedStorage(const InspectedStorageScan& scan
     PathMatcher measured;
     PathMatcher unavailable;
     for (const auto& entry : scan.coverage) {
-        if (entry.state == CoverageState::measured || entry.state == CoverageState::partial) measured.insert(entry.url.path);
+        if (entry.state == CoverageState::measured || entry.state == CoverageState::partial)
+            measured.insert(entry.url.path);
         if (entry.state == CoverageState::unavailable) unavailable.insert(entry.url.path);
     }
     std::set<std::string> roots;
@@ -401,7 +413,8 @@ void CleanupCoordinator::recordInspectedStorage(const InspectedStorageScan& scan
     }
     for (const auto& location : scan.inspectionOnly) roots.insert(location.path);
     inspectedStorageRoots_ = std::move(roots);
-    inspectedStorageMatcher_ = PathMatcher(std::vector<std::string>(inspectedStorageRoots_.begin(), inspectedStorageRoots_.end()));
+    inspectedStorageMatcher_ =
+        PathMatcher(std::vector<std::string>(inspectedStorageRoots_.begin(), inspectedStorageRoots_.end()));
 }
 
 bool CleanupCoordinator::updateKeepers(const std::vector<DuplicateGroup>& groups) {

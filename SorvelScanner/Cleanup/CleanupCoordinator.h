@@ -141,8 +141,8 @@ public:
     void clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application, Completion completion);
     // Cleans selected junk candidates (quit-to-clean ones only when allowed) and the further requests in one
     // run; refuses the whole selection when a candidate is not ready.
-    void cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed, std::vector<CleanupRequest> including,
-                   Completion completion);
+    void cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
+                   std::vector<CleanupRequest> including, Completion completion);
     // Cleans the removable parts of the developer storage screen's findings in one run, then takes the
     // handed-in findings out of the controller's selection when it still exists; refuses the whole hand-over
     // when a finding is not ready.

@@ -35,8 +35,8 @@ std::vector<ObservedOwnerApp> CleanupCoordinator::observedOwnerApps() const {
     return observedOwners(cache);
 }
 
-void CleanupCoordinator::preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners, SnapshotSlots& slots,
-                                   const std::optional<FileURL>& projectRoot) const {
+void CleanupCoordinator::preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners,
+                                   SnapshotSlots& slots, const std::optional<FileURL>& projectRoot) const {
     auto developer = [&]() -> const DeveloperProcessSnapshot& {
         if (!slots.developer) slots.developer = providers_.developerProcesses();
         return *slots.developer;
@@ -46,8 +46,8 @@ void CleanupCoordinator::preflight(const FileURL& url, const std::vector<Observe
         throw ReviewFailure(*reason);
     // 2. Tools working in the request's project.
     if (projectRoot) {
-        const FileURL project = FilePolicy::contains(projectRoot->path, url.path) ? *projectRoot
-                                                                                  : url.deletingLastPathComponent();
+        const FileURL project =
+            FilePolicy::contains(projectRoot->path, url.path) ? *projectRoot : url.deletingLastPathComponent();
         if (auto reason = DeveloperGuards::projectBlockReason(url, project, developer())) throw ReviewFailure(*reason);
     }
     // 3. Tools that use the location.
@@ -57,13 +57,15 @@ void CleanupCoordinator::preflight(const FileURL& url, const std::vector<Observe
         if (!slots.processes->complete)
             throw ReviewFailure("Running-tool checks are incomplete. Close builds and package tools, then try again.");
         if (slots.processes->matches(required))
-            throw ReviewFailure("A build or package tool may be using this cache. Close those tools before removing it.");
+            throw ReviewFailure(
+                "A build or package tool may be using this cache. Close those tools before removing it.");
     }
     // 4. Running owner apps.
     const std::string name = url.lastPathComponent();
     for (const ObservedOwnerApp& app : owners) {
         if (!RunningAppOwnership::conflictingIdentifiers(url, home_, app.identifiers, app.bundleURL).empty())
-            throw ReviewFailure("Quit " + app.name + " before removing its supported storage, including enclosing folders.");
+            throw ReviewFailure("Quit " + app.name +
+                                " before removing its supported storage, including enclosing folders.");
         for (const auto& identifier : app.identifiers) {
             auto matcher = requiredOwnerPaths_.find(identifier);
             if (matcher != requiredOwnerPaths_.end() && matcher->second.overlaps(url.path))
@@ -73,7 +75,8 @@ void CleanupCoordinator::preflight(const FileURL& url, const std::vector<Observe
                               FilePolicy::contains(app.bundleURL->path, url.path)))
             throw ReviewFailure("Quit " + app.name + " before removing its files.");
         for (const auto& identifier : app.identifiers) {
-            if (UnicodeText::canonicallyEqual(name, identifier) || UnicodeText::canonicallyEqual(name, identifier + ".plist"))
+            if (UnicodeText::canonicallyEqual(name, identifier) ||
+                UnicodeText::canonicallyEqual(name, identifier + ".plist"))
                 throw ReviewFailure("Quit the associated application before removing its data.");
         }
     }
@@ -90,14 +93,16 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
         FilePolicy::Keepers keepers = policy.keepers();
         for (const auto& [path, identity] : request.requiredKeepers) {
             auto [it, inserted] = keepers.emplace(path, identity);
-            if (!inserted && it->second != identity) throw ReviewFailure("A retained comparison photo changed. Analyze again.");
+            if (!inserted && it->second != identity)
+                throw ReviewFailure("A retained comparison photo changed. Analyze again.");
         }
         policy.setKeepers(std::move(keepers));
     }
     // 2. An uninstalled app's own places.
     if (bundleID && !retiring) policy = ApplicationUninstall::policy(policy, request.url, *bundleID);
     // 3. The app bundle itself.
-    if (request.applicationBundleRoot && request.applicationBundleRoot->path == request.url.path && bundleID && !retiring) {
+    if (request.applicationBundleRoot && request.applicationBundleRoot->path == request.url.path && bundleID &&
+        !retiring) {
         policy.applicationBundleRoot = request.applicationBundleRoot;
         if (request.expected.owner == rootOwner) policy.protectedBundleAccess = ProtectedBundleAccess{::getuid()};
     }
@@ -112,13 +117,16 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
         policy.systemJunkAccess = ProtectedBundleAccess{::getuid()};
     }
     // 7. A developer folder.
-    if (request.developerRoot && !retiring && !bundleID && FilePolicy::contains(request.developerRoot->path, request.url.path))
+    if (request.developerRoot && !retiring && !bundleID &&
+        FilePolicy::contains(request.developerRoot->path, request.url.path))
         policy.setDeveloperRoots({request.developerRoot->path});
     // 8, 9. A move's kept original or drive copy, after the relocation engine's own guard.
     if (retiring) {
         const RelocationJournal stored = verifyMoveRecord(request, journalsDirectory_);
-        if (request.url.path == stored.destination.path) Relocation::validateCopyRemoval(stored);
-        else Relocation::validateRetirement(stored);
+        if (request.url.path == stored.destination.path)
+            Relocation::validateCopyRemoval(stored);
+        else
+            Relocation::validateRetirement(stored);
         auto backups = policy.authorizedBackups();
         backups.insert(request.url.path);
         policy.setAuthorizedBackups(std::move(backups));

@@ -10,7 +10,6 @@ namespace sorvel {
 
 namespace {
 
-
 CleanupRequest partRequest(const DeveloperFinding& finding, const JunkCandidate& part) {
     CleanupRequest request{part.url, part.identity, part.evidence};
     request.ownerBundleID = part.ownerBundleID;
@@ -44,8 +43,9 @@ void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> fi
         if (completion) completion(outcome);
     };
 
-    const bool ready = !findings.empty() && std::all_of(findings.begin(), findings.end(),
-                                                        [](const DeveloperFinding& finding) { return finding.canClean(); });
+    const bool ready =
+        !findings.empty() && std::all_of(findings.begin(), findings.end(),
+                                         [](const DeveloperFinding& finding) { return finding.canClean(); });
     if (!ready) {
         const CleanupOutcome outcome = CleanupOutcome::refusingAll(findings, CleanupOutcome::notReadyText);
         lastOutcome.set(outcome);

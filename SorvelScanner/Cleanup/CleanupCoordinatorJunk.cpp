@@ -42,7 +42,8 @@ void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool q
     });
     if (!allReady) {
         CleanupOutcome outcome = CleanupOutcome::refusingAll(candidates, CleanupOutcome::notReadyText);
-        for (const auto& request : including) outcome.entries.push_back(refused(request.url, CleanupOutcome::notReadyText));
+        for (const auto& request : including)
+            outcome.entries.push_back(refused(request.url, CleanupOutcome::notReadyText));
         lastOutcome.set(outcome);
         completion(outcome);
         return;

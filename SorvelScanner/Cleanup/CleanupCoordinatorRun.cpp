@@ -59,9 +59,8 @@ void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
             const std::string changed = "The selected application changed or is protected. Refresh the inventory.";
             if (found->size() != 1) return afterValidation(run, changed, std::nullopt);
             const InstalledApplication& app = found->front();
-            auto request = std::find_if(run->requests.begin(), run->requests.end(), [&](const CleanupRequest& r) {
-                return r.url.path == run->application->path;
-            });
+            auto request = std::find_if(run->requests.begin(), run->requests.end(),
+                                        [&](const CleanupRequest& r) { return r.url.path == run->application->path; });
             const bool valid = request != run->requests.end() && app.identity == request->expected && app.bundleID &&
                                request->ownerBundleID && *app.bundleID == *request->ownerBundleID &&
                                !FilePolicy::contains("/System", app.url.path) &&
@@ -112,7 +111,8 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
                 for (const auto& [url, project] : nested->second) preflight(url, run->ownerApps, run->slots, project);
             // 9, 10. Its own policy and the administrator helper.
             auto policy = requestPolicy(request, *run->basePolicy, run->applicationBundleID);
-            if (auto refusal = helperReadiness(request, policy, run->applicationBundleID)) throw ReviewFailure(*refusal);
+            if (auto refusal = helperReadiness(request, policy, run->applicationBundleID))
+                throw ReviewFailure(*refusal);
             // 11.
             run->prepared.emplace_back(index, std::move(policy));
         } catch (...) {
@@ -192,8 +192,10 @@ void CleanupCoordinator::childFinished(std::shared_ptr<Run> run, std::string pat
     } else if (auto found = run->requestsByPath.find(path); found != run->requestsByPath.end()) {
         const CleanupRequest& request = run->requests[found->second];
         // 14b.
-        if (item) run->reviewedItems.insert_or_assign(path, std::move(*item));
-        else run->record(request, CleanupStatus::blocked, "Not deleted: " + failure);
+        if (item)
+            run->reviewedItems.insert_or_assign(path, std::move(*item));
+        else
+            run->record(request, CleanupStatus::blocked, "Not deleted: " + failure);
         // 14c, d.
         run->checkedCount += 1;
         run->checkedBytes = saturatingAdd(run->checkedBytes, request.bytes);
@@ -243,7 +245,8 @@ void CleanupCoordinator::deleteNext(std::shared_ptr<Run> run, std::size_t index)
                                static_cast<std::int64_t>(run->requests.size()), run->deletedBytes, run->bytesTotal});
         // 22.
         if (run->appRemovalUnconfirmed) {
-            run->record(request, CleanupStatus::blocked, "App removal was not confirmed. Associated data was retained.");
+            run->record(request, CleanupStatus::blocked,
+                        "App removal was not confirmed. Associated data was retained.");
             continue;
         }
         // 23. The removal step continues the loop when it is done.
@@ -304,22 +307,24 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
     auto helper = std::make_shared<std::optional<ProtectedUninstall::Result>>();
     std::function<void()> removal;
     switch (path) {
-        case Path::system:
-            removal = [removeSystem = privilegedRemoval->removeSystem, item, kind = *request.systemJunk, helper] {
-                *helper = removeSystem(item, kind);
-            };
-            break;
-        case Path::application:
-            removal = [remove = privilegedRemoval->remove, item, bundleID = *run->applicationBundleID, helper] {
-                *helper = remove(item, bundleID);
-            };
-            break;
-        case Path::ordinary:
-            removal = [replacement = providers_.remove, item, policy, work = run->work] {
-                if (replacement) replacement(item, policy);
-                else ReviewedDeletion::remove(item, policy, work.get());
-            };
-            break;
+    case Path::system:
+        removal = [removeSystem = privilegedRemoval->removeSystem, item, kind = *request.systemJunk, helper] {
+            *helper = removeSystem(item, kind);
+        };
+        break;
+    case Path::application:
+        removal = [remove = privilegedRemoval->remove, item, bundleID = *run->applicationBundleID, helper] {
+            *helper = remove(item, bundleID);
+        };
+        break;
+    case Path::ordinary:
+        removal = [replacement = providers_.remove, item, policy, work = run->work] {
+            if (replacement)
+                replacement(item, policy);
+            else
+                ReviewedDeletion::remove(item, policy, work.get());
+        };
+        break;
     }
     background(
         [removal = std::move(removal), error] {
@@ -356,24 +361,23 @@ void CleanupCoordinator::removalFinished(std::shared_ptr<Run> run, std::size_t i
     }
     using Status = ProtectedUninstall::Result::Status;
     switch (helper ? helper->status : Status::failed) {
-        case Status::deleted:
-            return recordSuccess(*run, index);
-        case Status::failed:
-            run->record(request, helper && helper->removedContents ? CleanupStatus::unconfirmed : CleanupStatus::failed,
-                        "Not deleted or deletion incomplete: " + (helper ? helper->message : std::string()));
-            run->appRemovalUnconfirmed = !request.systemJunk;
-            return;
-        case Status::refused:
-            return recordItemFailure(*run, index, std::make_exception_ptr(ReviewFailure(helper->message)), true);
-        case Status::permissionDenied:
-            return recordItemFailure(
-                *run, index,
-                std::make_exception_ptr(ReviewFailure(
-                    request.systemJunk
-                        ? "macOS didn't allow the administrator helper to delete this item. Nothing was deleted."
-                        : "macOS didn't allow the administrator helper to delete this app. In System Settings → "
-                          "Privacy & Security → App Management, allow Sorvel, then try again.")),
-                false);
+    case Status::deleted: return recordSuccess(*run, index);
+    case Status::failed:
+        run->record(request, helper && helper->removedContents ? CleanupStatus::unconfirmed : CleanupStatus::failed,
+                    "Not deleted or deletion incomplete: " + (helper ? helper->message : std::string()));
+        run->appRemovalUnconfirmed = !request.systemJunk;
+        return;
+    case Status::refused:
+        return recordItemFailure(*run, index, std::make_exception_ptr(ReviewFailure(helper->message)), true);
+    case Status::permissionDenied:
+        return recordItemFailure(
+            *run, index,
+            std::make_exception_ptr(ReviewFailure(
+                request.systemJunk
+                    ? "macOS didn't allow the administrator helper to delete this item. Nothing was deleted."
+                    : "macOS didn't allow the administrator helper to delete this app. In System Settings → "
+                      "Privacy & Security → App Management, allow Sorvel, then try again.")),
+            false);
     }
 }
 
@@ -406,8 +410,7 @@ void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exc
     std::optional<FileIdentity> present;
     try {
         present = FileIdentity::read(item.url());
-    } catch (...) {
-    }
+    } catch (...) {}
     std::optional<FileIdentity> reviewed;
     if (auto root = item.inventory().find(""); root != item.inventory().end()) reviewed = root->second;
     const bool unchanged = present == reviewed;
@@ -417,14 +420,17 @@ void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exc
         std::rethrow_exception(error);
     } catch (const DeletionFailure& failure) {
         removedContents = failure.removedContents();
-    } catch (...) {
-    }
+    } catch (...) {}
     // 3, 4.
     CleanupStatus status;
-    if (cancellationRequested.get() && unchanged && !removedContents) status = CleanupStatus::cancelled;
-    else if (duringCheck) status = CleanupStatus::blocked;
-    else if (removedContents || !unchanged) status = CleanupStatus::unconfirmed;
-    else status = CleanupStatus::failed;
+    if (cancellationRequested.get() && unchanged && !removedContents)
+        status = CleanupStatus::cancelled;
+    else if (duringCheck)
+        status = CleanupStatus::blocked;
+    else if (removedContents || !unchanged)
+        status = CleanupStatus::unconfirmed;
+    else
+        status = CleanupStatus::failed;
     // 5, 6.
     const std::string text = describe(error);
     run.record(request, status, "Not deleted or deletion incomplete: " + text);

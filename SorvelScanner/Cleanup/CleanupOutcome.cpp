@@ -6,11 +6,11 @@ namespace sorvel {
 
 std::string_view rawValue(CleanupStatus status) {
     switch (status) {
-        case CleanupStatus::deleted: return "deleted";
-        case CleanupStatus::blocked: return "blocked";
-        case CleanupStatus::failed: return "failed";
-        case CleanupStatus::unconfirmed: return "unconfirmed";
-        case CleanupStatus::cancelled: return "cancelled";
+    case CleanupStatus::deleted: return "deleted";
+    case CleanupStatus::blocked: return "blocked";
+    case CleanupStatus::failed: return "failed";
+    case CleanupStatus::unconfirmed: return "unconfirmed";
+    case CleanupStatus::cancelled: return "cancelled";
     }
     return "blocked";
 }

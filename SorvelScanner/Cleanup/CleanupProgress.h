@@ -13,7 +13,7 @@ struct CleanupProgress {
 
     Phase phase = Phase::checking;
     std::int64_t completed = 0;  // items finished in this phase
-    std::int64_t total = 0;      // items in the run
+    std::int64_t total = 0;  // items in the run
     std::int64_t bytesDone = 0;
     std::int64_t bytesTotal = 0;
 

@@ -18,7 +18,7 @@ namespace sorvel {
 struct CleanupRequest {
     FileURL url;
     FileIdentity expected;  // as reviewed; compared with a fresh read before anything goes
-    std::string reason;     // why it was selected, in the user's words
+    std::string reason;  // why it was selected, in the user's words
     std::optional<std::string> ownerBundleID = std::nullopt;
     std::set<std::string> ownerBundleIDs = {};
     bool cacheCleanup = false;  // cleaned as a cache: its own location is the policy's cache root

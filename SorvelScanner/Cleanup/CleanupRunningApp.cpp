@@ -20,8 +20,9 @@ const std::set<std::string>& CleanupRunningApp::neverQuitBundleIDs() {
 }
 
 bool CleanupRunningApp::canRequestQuitFor(std::int32_t processID, const std::optional<std::string>& bundleID,
-                                       const std::optional<FileURL>& bundleURL, RunningApplication::ActivationPolicy policy,
-                                       const std::optional<FileURL>& appBundle) {
+                                          const std::optional<FileURL>& bundleURL,
+                                          RunningApplication::ActivationPolicy policy,
+                                          const std::optional<FileURL>& appBundle) {
     using Policy = RunningApplication::ActivationPolicy;
     // A status app may be asked only while it is itself being uninstalled.
     const bool eligible = policy == Policy::regular ||
@@ -43,10 +44,11 @@ std::vector<CleanupRunningApp> CleanupRunningApp::running(const std::optional<Fi
     std::vector<CleanupRunningApp> apps;
     apps.reserve(applications.size());
     for (const RunningApplication& app : applications) {
-        apps.push_back({app.processID, app.localizedName.value_or("Application"),
-                        RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier),
-                        canRequestQuitFor(app.processID, app.bundleIdentifier, app.bundleURL, app.activationPolicy, appBundle),
-                        app.bundleURL});
+        apps.push_back(
+            {app.processID, app.localizedName.value_or("Application"),
+             RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier),
+             canRequestQuitFor(app.processID, app.bundleIdentifier, app.bundleURL, app.activationPolicy, appBundle),
+             app.bundleURL});
     }
     return apps;
 }
@@ -76,10 +78,10 @@ std::vector<CleanupRunningApp> CleanupRunningApp::blocking(const Provider& provi
             for (const auto& aside : extraIdentifiers()) tested.erase(aside);
         const bool owns = std::any_of(app.identifiers.begin(), app.identifiers.end(),
                                       [&](const std::string& id) { return tested.count(id) != 0; });
-        const bool inside = !owns && app.bundleURL &&
-                            std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
-                                return FilePolicy::contains(path, app.bundleURL->path);
-                            });
+        const bool inside =
+            !owns && app.bundleURL && std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+                return FilePolicy::contains(path, app.bundleURL->path);
+            });
         if (owns || inside) blockers.push_back(app);
     }
     return blockers;

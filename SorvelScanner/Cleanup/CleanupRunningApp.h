@@ -32,8 +32,8 @@ struct CleanupRunningApp {
     static std::vector<CleanupRunningApp> running(const std::optional<FileURL>& appBundle,
                                                   const std::vector<RunningApplication>& applications);
     static bool canRequestQuitFor(std::int32_t processID, const std::optional<std::string>& bundleID,
-                               const std::optional<FileURL>& bundleURL, RunningApplication::ActivationPolicy policy,
-                               const std::optional<FileURL>& appBundle);
+                                  const std::optional<FileURL>& bundleURL, RunningApplication::ActivationPolicy policy,
+                                  const std::optional<FileURL>& appBundle);
 
     // The running apps without an app bundle, and the empty set-aside.
     static Provider defaultProvider();
@@ -45,7 +45,8 @@ struct CleanupRunningApp {
                                                    const std::set<std::string>& paths);
     // The same, leaving out for each app the identifiers `extraIdentifiers` returns at that moment.
     static std::vector<CleanupRunningApp> blocking(const Provider& provider, const std::set<std::string>& identifiers,
-                                                   const SetAside& extraIdentifiers, const std::set<std::string>& paths);
+                                                   const SetAside& extraIdentifiers,
+                                                   const std::set<std::string>& paths);
     // The requested identifiers that some listed app still carries.
     static std::set<std::string> stillRunning(const std::set<std::string>& requested,
                                               const std::vector<CleanupRunningApp>& apps);

@@ -11,7 +11,7 @@ namespace {
 
 std::int64_t add(std::int64_t total, std::int64_t bytes) {
     return bytes > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
-                                                                     : total + bytes;
+                                                                    : total + bytes;
 }
 
 template <class A, class B>
@@ -59,7 +59,8 @@ HomeQuitPrompt::HomeQuitPrompt(const std::vector<JunkCandidate>& candidates,
         std::set<std::string> contributed;
         for (const auto& identifier : candidate.appsToQuit)
             if (app.identifiers.count(identifier)) contributed.insert(identifier);
-        auto entry = std::find_if(apps.begin(), apps.end(), [&](const HomeQuitApp& a) { return a.id == app.processID; });
+        auto entry =
+            std::find_if(apps.begin(), apps.end(), [&](const HomeQuitApp& a) { return a.id == app.processID; });
         if (entry != apps.end()) {
             entry->bytes = add(entry->bytes, netSize(candidate));
             entry->identifiers.insert(contributed.begin(), contributed.end());
@@ -84,8 +85,9 @@ HomeQuitPrompt::HomeQuitPrompt(const std::vector<JunkCandidate>& candidates,
 
 std::int64_t HomeQuitPrompt::cleanableBytes() const { return netTotal(closedItems, netTotal(ready)); }
 
-std::pair<std::vector<JunkCandidate>, std::vector<HomeLeftAloneApp>> HomeQuitPrompt::leftAloneApps(
-    const std::set<std::string>& skipped, const std::set<std::int32_t>& openProcessIDs) const {
+std::pair<std::vector<JunkCandidate>, std::vector<HomeLeftAloneApp>>
+HomeQuitPrompt::leftAloneApps(const std::set<std::string>& skipped,
+                              const std::set<std::int32_t>& openProcessIDs) const {
     std::set<std::string> kept = skipped;
     for (const auto& app : apps)
         if (openProcessIDs.count(app.id)) kept.insert(app.identifiers.begin(), app.identifiers.end());
@@ -102,7 +104,8 @@ std::pair<std::vector<JunkCandidate>, std::vector<HomeLeftAloneApp>> HomeQuitPro
         for (std::size_t i = 0; i < apps.size(); ++i)
             if (intersects(apps[i].identifiers, candidate.appsToQuit)) owners.push_back(i);
         if (owners.empty()) continue;  // not reached: every waiting finding gave its app an identifier
-        auto pick = std::find_if(owners.begin(), owners.end(), [&](std::size_t i) { return openProcessIDs.count(apps[i].id) != 0; });
+        auto pick = std::find_if(owners.begin(), owners.end(),
+                                 [&](std::size_t i) { return openProcessIDs.count(apps[i].id) != 0; });
         if (pick == owners.end())
             pick = std::find_if(owners.begin(), owners.end(),
                                 [&](std::size_t i) { return intersects(apps[i].identifiers, skipped); });

@@ -29,8 +29,8 @@ struct HomeQuitPrompt {
     std::int64_t cleanableBytes() const;
 
     // After the quit wait: the findings to clean now, and a row per app whose findings stay.
-    std::pair<std::vector<JunkCandidate>, std::vector<HomeLeftAloneApp>> leftAloneApps(
-        const std::set<std::string>& skipped, const std::set<std::int32_t>& openProcessIDs) const;
+    std::pair<std::vector<JunkCandidate>, std::vector<HomeLeftAloneApp>>
+    leftAloneApps(const std::set<std::string>& skipped, const std::set<std::int32_t>& openProcessIDs) const;
 
     // A finding's size less the bytes other findings share, never below 0.
     static std::int64_t netSize(const JunkCandidate& candidate);

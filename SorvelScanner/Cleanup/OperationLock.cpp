@@ -38,7 +38,8 @@ bool OperationLock::end(const Token& token) {
     {
         std::lock_guard guard(mutex_);
         if (!holder_ || *holder_ != token.value_) {
-            if (log_) log_(state_.busy ? "end ignored: the token is not the holder's" : "end ignored: no operation runs");
+            if (log_)
+                log_(state_.busy ? "end ignored: the token is not the holder's" : "end ignored: no operation runs");
             return false;
         }
         holder_.reset();

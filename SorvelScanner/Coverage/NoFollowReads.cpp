@@ -95,7 +95,7 @@ std::string noFollowBoundedRead(int parent, std::string_view name, int64_t limit
     if (!after) throw IdentityError::unavailable();
     const FileIdentity read = FileIdentity::fromStatx(*after);
     if (FileIdentity::fromStatx(*before) != read) throw IdentityError::unavailable();  // changed while read
-    if (FileIdentity::read(url) != read) throw IdentityError::unavailable();           // the path moved on
+    if (FileIdentity::read(url) != read) throw IdentityError::unavailable();  // the path moved on
     return bytes;
 }
 

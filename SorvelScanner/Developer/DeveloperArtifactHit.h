@@ -9,7 +9,7 @@ namespace sorvel {
 struct DeveloperArtifactHit {
     FileURL url;
     DeveloperArtifactRule rule;  // the first rule that matched
-    FileURL projectURL;          // the folder it was found in when that lies in no project
+    FileURL projectURL;  // the folder it was found in when that lies in no project
 
     bool operator==(const DeveloperArtifactHit&) const = default;
 };

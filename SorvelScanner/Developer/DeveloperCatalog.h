@@ -29,7 +29,7 @@ inline constexpr std::array<std::string_view, 4> rustProcesses = {"cargo", "rust
 inline constexpr std::array<std::string_view, 5> goProcesses = {"go", "gopls", "compile", "link", "cgo"};
 inline constexpr std::array<std::string_view, 3> flutterProcesses = {"dart", "flutter", "dartaotruntime"};
 inline constexpr std::array<std::string_view, 14> jetbrainsProcesses = {
-    "idea", "pycharm", "webstorm", "goland",   "clion",     "rider",    "phpstorm",
+    "idea",     "pycharm",  "webstorm",  "goland",    "clion",   "rider",  "phpstorm",
     "rubymine", "datagrip", "rustrover", "dataspell", "appcode", "studio", "fleet"};
 
 // The Cache Directory Tagging signature: the first 43 bytes of a valid CACHEDIR.TAG.
@@ -50,8 +50,8 @@ std::set<std::string> requiredProcesses(const FileURL& selection, const FileURL&
 
 // The artifact rules that `folder` matches, in table order. `siblingNames` are the names in the folder's
 // parent when the caller already listed it; without them the disk is asked, never following a link.
-std::vector<DeveloperArtifactRule> artifactRules(const FileURL& folder,
-                                                 const std::optional<std::set<std::string>>& siblingNames = std::nullopt);
+std::vector<DeveloperArtifactRule>
+artifactRules(const FileURL& folder, const std::optional<std::set<std::string>>& siblingNames = std::nullopt);
 
 // `folder` holds a regular CACHEDIR.TAG file (not a link) that begins with the signature.
 bool hasCacheDirectoryTag(const FileURL& folder);

@@ -22,7 +22,7 @@ using K = DeveloperStorageKind;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 std::vector<DeveloperArtifactRule> artifactTable() {
-    const std::vector<std::string> python = {"pyproject.toml", "setup.py",  "setup.cfg", "requirements.txt",
+    const std::vector<std::string> python = {"pyproject.toml", "setup.py",   "setup.cfg", "requirements.txt",
                                              "tox.ini",        "pytest.ini", "Pipfile"};
     std::vector<DeveloperArtifactRule> rules = {
         // 1
@@ -167,7 +167,8 @@ std::vector<DeveloperArtifactRule> artifactTable() {
          .ecosystem = Eco::cocoapods,
          .kind = K::dependencies,
          .title = "CocoaPods dependencies",
-         .consequence = "The app can't build until pods are installed again. If the project keeps Pods in Git, Git shows them as deleted.",
+         .consequence = "The app can't build until pods are installed again. If the project keeps Pods in Git, Git "
+                        "shows them as deleted.",
          .restore = "Run pod install.",
          .markers = {"Podfile"}},
         // 19

@@ -57,7 +57,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::xcode,
          .kind = K::downloads,
          .title = "iOS device support",
-         .consequence = "Xcode copies these debugging symbols from the device again the next time you connect it. That can take several minutes.",
+         .consequence = "Xcode copies these debugging symbols from the device again the next time you connect it. That "
+                        "can take several minutes.",
          .restore = "Connect the device and open Xcode.",
          .processes = G(xcodeProcesses),
          .bundleIDs = G(xcodeBundleIDs),
@@ -111,8 +112,10 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::xcode,
          .kind = K::managed,
          .title = "Archives",
-         .consequence = "Archives hold the builds you shipped and the symbol files needed to read crash reports. They can't be rebuilt.",
-         .guidance = "Open Xcode › Window › Organizer to review archives. Keep any build you distributed, with its dSYMs.",
+         .consequence = "Archives hold the builds you shipped and the symbol files needed to read crash reports. They "
+                        "can't be rebuilt.",
+         .guidance =
+             "Open Xcode › Window › Organizer to review archives. Keep any build you distributed, with its dSYMs.",
          .expansion = E::none()},
         // 9
         {.id = "simulators.devices",
@@ -121,7 +124,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .kind = K::managed,
          .title = "Simulator devices",
          .consequence = "Each simulator keeps the apps and data you installed in it.",
-         .guidance = "Manage simulators in Xcode › Window › Devices and Simulators. Sorvel can remove simulators whose system version is no longer installed.",
+         .guidance = "Manage simulators in Xcode › Window › Devices and Simulators. Sorvel can remove simulators whose "
+                     "system version is no longer installed.",
          .expansion = E::none(),
          .commandIDs = {"simctl.delete-unavailable"}},
         // 10
@@ -170,7 +174,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::swiftPackages,
          .kind = K::downloads,
          .title = "CocoaPods download cache",
-         .consequence = "Pods are downloaded again the next time you run pod install. Project Pods folders are separate.",
+         .consequence =
+             "Pods are downloaded again the next time you run pod install. Project Pods folders are separate.",
          .processes = G(rubyProcesses) + S({"xcodebuild"}),
          .expansion = E::none(),
          .generatedOutput = true},
@@ -207,7 +212,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::android,
          .kind = K::downloads,
          .title = "Gradle caches",
-         .consequence = "Gradle downloads dependencies and rebuilds its caches on the next build. Offline builds stop working until then.",
+         .consequence = "Gradle downloads dependencies and rebuilds its caches on the next build. Offline builds stop "
+                        "working until then.",
          .processes = G(gradleProcesses),
          .expansion = E::none()},
         // 19
@@ -253,8 +259,10 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::android,
          .kind = K::managed,
          .title = "Android SDK",
-         .consequence = "Build tools, platforms, system images and the emulator. Projects need the versions they build against.",
-         .guidance = "Remove versions you no longer use in Android Studio › Settings › Languages & Frameworks › Android SDK.",
+         .consequence =
+             "Build tools, platforms, system images and the emulator. Projects need the versions they build against.",
+         .guidance =
+             "Remove versions you no longer use in Android Studio › Settings › Languages & Frameworks › Android SDK.",
          .expansion = E::none()},
         // 24
         {.id = "android.avd",
@@ -271,7 +279,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::android,
          .kind = K::review,
          .title = "Maven repository",
-         .consequence = "Maven downloads dependencies again. Anything you installed locally with mvn install is lost until you build it again.",
+         .consequence = "Maven downloads dependencies again. Anything you installed locally with mvn install is lost "
+                        "until you build it again.",
          .processes = G(gradleProcesses) + S({"mvn"}),
          .expansion = E::none()},
         // 26
@@ -383,7 +392,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::node,
          .kind = K::managed,
          .title = "pnpm store",
-         .consequence = "Shared by every pnpm project on this Mac through file links. Deleting files here directly would not free space.",
+         .consequence = "Shared by every pnpm project on this Mac through file links. Deleting files here directly "
+                        "would not free space.",
          .guidance = "pnpm can remove packages that no project uses.",
          .expansion = E::none(),
          .commandIDs = {"pnpm.store-prune"}},
@@ -661,8 +671,10 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::containers,
          .kind = K::managed,
          .title = "Docker Desktop disk",
-         .consequence = "Holds every Docker image, container, volume and build cache. Volumes can contain databases and other data.",
-         .guidance = "Docker can remove stopped containers, unused networks, dangling images and build cache. Change the disk limit in Docker Desktop › Settings › Resources.",
+         .consequence = "Holds every Docker image, container, volume and build cache. Volumes can contain databases "
+                        "and other data.",
+         .guidance = "Docker can remove stopped containers, unused networks, dangling images and build cache. Change "
+                     "the disk limit in Docker Desktop › Settings › Resources.",
          .expansion = E::none(),
          .commandIDs = {"docker.prune", "docker.prune-all"}},
         // 68
@@ -672,7 +684,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .kind = K::managed,
          .title = "OrbStack",
          .consequence = "Holds OrbStack machines, images, containers and volumes.",
-         .guidance = "Manage machines and images in OrbStack. Docker's prune also works when OrbStack is the active Docker engine.",
+         .guidance = "Manage machines and images in OrbStack. Docker's prune also works when OrbStack is the active "
+                     "Docker engine.",
          .expansion = E::none(),
          .commandIDs = {"docker.prune"}},
         // 69
@@ -717,7 +730,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .tool = T::jetbrains,
          .kind = K::rebuilds,
          .title = "IDE caches and indexes",
-         .consequence = "The IDE rebuilds caches and indexes, so the next project opening is slower. Local History is kept.",
+         .consequence =
+             "The IDE rebuilds caches and indexes, so the next project opening is slower. Local History is kept.",
          .processes = G(jetbrainsProcesses),
          .expansion = E::children()},
         // 74
@@ -797,7 +811,8 @@ std::vector<DeveloperLocationRule> fixedRules() {
          .kind = K::managed,
          .title = "Hugging Face downloads",
          .consequence = "Model and dataset revisions can share files.",
-         .guidance = "Review and remove revisions with hf cache delete (huggingface-cli delete-cache on older versions).",
+         .guidance =
+             "Review and remove revisions with hf cache delete (huggingface-cli delete-cache on older versions).",
          .expansion = E::none()},
         // 82
         {.id = "lmstudio.models",
@@ -889,11 +904,12 @@ std::vector<DeveloperLocationRule> editorRules() {
             rules.push_back(std::move(r));
         };
         for (const EditorCache& cache : editorCaches) {
-            rule("editor." + key + "." + dashesForSpaces(asciiLowercased(cache.folder)), base + std::string(cache.folder),
-                 K::rebuilds, editorTitle + " " + std::string(cache.label),
+            rule("editor." + key + "." + dashesForSpaces(asciiLowercased(cache.folder)),
+                 base + std::string(cache.folder), K::rebuilds, editorTitle + " " + std::string(cache.label),
                  editorTitle + " rebuilds this cache. Settings, extensions and open work are not affected.");
         }
-        rule("editor." + key + ".vsix", base + "CachedExtensionVSIXs", K::downloads, editorTitle + " extension downloads",
+        rule("editor." + key + ".vsix", base + "CachedExtensionVSIXs", K::downloads,
+             editorTitle + " extension downloads",
              "Downloaded extension installers. Installed extensions are not affected.");
         rule("editor." + key + ".logs", base + "logs", K::logs, editorTitle + " logs",
              "Old session logs are no longer available for troubleshooting.");

@@ -10,7 +10,7 @@ namespace sorvel {
 
 struct DeveloperCommandAvailability {
     DeveloperToolCommand command;
-    FileURL executable;      // every link resolved; a run re-checks that the launch path still leads here
+    FileURL executable;  // every link resolved; a run re-checks that the launch path still leads here
     std::string launchPath;  // the candidate that passed, as expanded; may be a symbolic link
 
     const std::string& id() const { return command.id; }

@@ -31,11 +31,11 @@ enum class DeveloperEcosystem {
 };
 
 inline constexpr std::array<DeveloperEcosystem, 18> allDeveloperEcosystems = {
-    DeveloperEcosystem::node,      DeveloperEcosystem::flutter,    DeveloperEcosystem::swift,
-    DeveloperEcosystem::xcode,     DeveloperEcosystem::cocoapods,  DeveloperEcosystem::carthage,
-    DeveloperEcosystem::rust,      DeveloperEcosystem::gradle,     DeveloperEcosystem::maven,
-    DeveloperEcosystem::cmake,     DeveloperEcosystem::python,     DeveloperEcosystem::dotnet,
-    DeveloperEcosystem::elixir,    DeveloperEcosystem::zig,        DeveloperEcosystem::terraform,
+    DeveloperEcosystem::node,       DeveloperEcosystem::flutter,   DeveloperEcosystem::swift,
+    DeveloperEcosystem::xcode,      DeveloperEcosystem::cocoapods, DeveloperEcosystem::carthage,
+    DeveloperEcosystem::rust,       DeveloperEcosystem::gradle,    DeveloperEcosystem::maven,
+    DeveloperEcosystem::cmake,      DeveloperEcosystem::python,    DeveloperEcosystem::dotnet,
+    DeveloperEcosystem::elixir,     DeveloperEcosystem::zig,       DeveloperEcosystem::terraform,
     DeveloperEcosystem::platformio, DeveloperEcosystem::haskell,   DeveloperEcosystem::php,
 };
 

@@ -34,7 +34,9 @@ struct DeveloperFinding {
         static Readiness ready() { return {Case::ready, {}}; }
         static Readiness lookOnly() { return {Case::lookOnly, {}}; }
 
-        bool carriesText() const { return state == Case::partlyReady || state == Case::waiting || state == Case::blocked; }
+        bool carriesText() const {
+            return state == Case::partlyReady || state == Case::waiting || state == Case::blocked;
+        }
         // Same case and, where the case carries one, the same text.
         bool operator==(const Readiness& other) const {
             return state == other.state && (!carriesText() || text == other.text);

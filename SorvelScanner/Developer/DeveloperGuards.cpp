@@ -84,7 +84,8 @@ ClaudeLauncher claudeLauncher(const FileURL& home) {
     if (count <= 0 || count >= 1024) return ClaudeLauncher::unknown();
     const std::string target(buffer, static_cast<size_t>(count));
 
-    const std::string resolved = target.front() == '/' ? target : launcher.deletingLastPathComponent().appending(target).path;
+    const std::string resolved =
+        target.front() == '/' ? target : launcher.deletingLastPathComponent().appending(target).path;
     const FileURL version(AppStorageLocation::standardizedPath(resolved));
     if (canonical(version.deletingLastPathComponent()) != canonical(versions)) return ClaudeLauncher::unknown();
 
@@ -114,7 +115,8 @@ std::optional<std::string> claudeBlockReason(const FileURL& selection, const Fil
         return "Sorvel couldn't check every running program. Quit Claude Code sessions, then try again.";
     const std::string selected = canonical(selection);
     for (const ObservedProcess& process : processes.processes)
-        if (liesIn(process.executable, selected)) return "A Claude Code session is still running this version. Quit it first.";
+        if (liesIn(process.executable, selected))
+            return "A Claude Code session is still running this version. Quit it first.";
     return std::nullopt;
 }
 

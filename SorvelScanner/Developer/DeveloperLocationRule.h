@@ -19,7 +19,9 @@ struct DeveloperLocationRule {
         Kind kind = Kind::none;
         std::string prefix;  // only for childrenWithPrefix; matched case-sensitively
 
-        static Expansion childrenWithPrefix(std::string prefix) { return {Kind::childrenWithPrefix, std::move(prefix)}; }
+        static Expansion childrenWithPrefix(std::string prefix) {
+            return {Kind::childrenWithPrefix, std::move(prefix)};
+        }
         static Expansion none() { return {Kind::none, {}}; }
         static Expansion children() { return {Kind::children, {}}; }
 
@@ -28,7 +30,7 @@ struct DeveloperLocationRule {
         }
     };
 
-    std::string id;    // "xcode.derived-data"
+    std::string id;  // "xcode.derived-data"
     std::string path;  // relative to the home folder, no leading or trailing "/"
     DeveloperTool tool = DeveloperTool::xcode;
     DeveloperStorageKind kind = DeveloperStorageKind::rebuilds;
@@ -36,10 +38,10 @@ struct DeveloperLocationRule {
     std::string consequence;
     std::optional<std::string> restore;
     std::optional<std::string> guidance;  // present exactly on managed rules
-    std::set<std::string> processes;      // executable names that forbid cleaning while they run
-    std::set<std::string> bundleIDs;      // apps that must not run while it is cleaned
+    std::set<std::string> processes;  // executable names that forbid cleaning while they run
+    std::set<std::string> bundleIDs;  // apps that must not run while it is cleaned
     Expansion expansion;
-    bool generatedOutput = false;         // output a tool generates by itself
+    bool generatedOutput = false;  // output a tool generates by itself
     std::vector<std::string> commandIDs;  // the tool's own cleanup commands, in order
 
     bool operator==(const DeveloperLocationRule&) const = default;

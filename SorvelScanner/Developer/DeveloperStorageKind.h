@@ -21,9 +21,9 @@ enum class DeveloperStorageKind {
 };
 
 inline constexpr std::array<DeveloperStorageKind, 8> allDeveloperStorageKinds = {
-    DeveloperStorageKind::rebuilds,     DeveloperStorageKind::downloads,   DeveloperStorageKind::logs,
-    DeveloperStorageKind::oldVersions,  DeveloperStorageKind::dependencies, DeveloperStorageKind::buildOutput,
-    DeveloperStorageKind::review,       DeveloperStorageKind::managed,
+    DeveloperStorageKind::rebuilds,    DeveloperStorageKind::downloads,    DeveloperStorageKind::logs,
+    DeveloperStorageKind::oldVersions, DeveloperStorageKind::dependencies, DeveloperStorageKind::buildOutput,
+    DeveloperStorageKind::review,      DeveloperStorageKind::managed,
 };
 
 std::string_view rawValue(DeveloperStorageKind kind);

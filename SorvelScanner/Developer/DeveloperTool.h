@@ -29,10 +29,12 @@ enum class DeveloperTool {
 };
 
 inline constexpr std::array<DeveloperTool, 16> allDeveloperTools = {
-    DeveloperTool::xcode,           DeveloperTool::simulators, DeveloperTool::swiftPackages, DeveloperTool::android,
-    DeveloperTool::flutter,         DeveloperTool::node,       DeveloperTool::python,        DeveloperTool::rust,
-    DeveloperTool::go,              DeveloperTool::packageManagers, DeveloperTool::homebrew, DeveloperTool::containers,
-    DeveloperTool::editors,         DeveloperTool::jetbrains,  DeveloperTool::testBrowsers,  DeveloperTool::aiTools,
+    DeveloperTool::xcode,           DeveloperTool::simulators, DeveloperTool::swiftPackages,
+    DeveloperTool::android,         DeveloperTool::flutter,    DeveloperTool::node,
+    DeveloperTool::python,          DeveloperTool::rust,       DeveloperTool::go,
+    DeveloperTool::packageManagers, DeveloperTool::homebrew,   DeveloperTool::containers,
+    DeveloperTool::editors,         DeveloperTool::jetbrains,  DeveloperTool::testBrowsers,
+    DeveloperTool::aiTools,
 };
 
 // The case name; also the tool's id.

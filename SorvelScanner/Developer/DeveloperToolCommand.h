@@ -18,13 +18,13 @@ struct DeveloperToolCommand {
     std::string detail;
     std::string keeps;
     std::optional<std::string> warning = std::nullopt;  // what is lost for good
-    std::string displayCommand;                         // shown only, never run
-    std::vector<std::string> executables = {};          // path templates, most preferred first
+    std::string displayCommand;  // shown only, never run
+    std::vector<std::string> executables = {};  // path templates, most preferred first
     std::vector<std::string> arguments = {};
     std::map<std::string, std::string> environment = {};  // replaces fixed variables of the same name
-    std::vector<std::string> measuredPaths = {};          // path templates measured before and after a run
-    std::set<std::string> processes = {};                 // the tool is busy while one of these runs
-    double timeout = 1800;                                // seconds
+    std::vector<std::string> measuredPaths = {};  // path templates measured before and after a run
+    std::set<std::string> processes = {};  // the tool is busy while one of these runs
+    double timeout = 1800;  // seconds
     bool reportsOwnTotal = false;
 
     bool operator==(const DeveloperToolCommand&) const = default;

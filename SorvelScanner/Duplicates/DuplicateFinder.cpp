@@ -94,9 +94,9 @@ public:
 
 private:
     static uint64_t now() {
-        return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count());
+        return uint64_t(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     }
 
     const ProgressFunction& sink_;
@@ -108,7 +108,8 @@ private:
 bool matchesCopyPattern(std::string_view name) {
     const auto trailingDigits = [](std::string_view text) {
         std::size_t count = 0;
-        while (count < text.size() && text[text.size() - 1 - count] >= '0' && text[text.size() - 1 - count] <= '9') ++count;
+        while (count < text.size() && text[text.size() - 1 - count] >= '0' && text[text.size() - 1 - count] <= '9')
+            ++count;
         return count;
     };
     const auto endsWithSeparatedWord = [](std::string_view text, std::string_view word) {
@@ -123,7 +124,8 @@ bool matchesCopyPattern(std::string_view name) {
         if (digits > 0 && inner.size() >= digits + 2 && inner.substr(inner.size() - digits - 2, 2) == " (") return true;
     }
     if (endsWithSeparatedWord(name, "copy")) return true;
-    if (const std::size_t digits = trailingDigits(name); digits > 0 && name.size() > digits && name[name.size() - digits - 1] == ' ') {
+    if (const std::size_t digits = trailingDigits(name);
+        digits > 0 && name.size() > digits && name[name.size() - digits - 1] == ' ') {
         if (endsWithSeparatedWord(name.substr(0, name.size() - digits - 1), "copy")) return true;
     }
     const std::string_view withoutDigits = name.substr(0, name.size() - trailingDigits(name));
@@ -137,7 +139,8 @@ std::vector<std::string> lowercasedComponents(const std::string& path) {
         std::size_t slash = path.find('/', start);
         if (slash == std::string::npos) slash = path.size();
         if (slash > start) {
-            components.push_back(UnicodeText::lowercased(UnicodeText::decodedForDisplay(path.substr(start, slash - start))));
+            components.push_back(
+                UnicodeText::lowercased(UnicodeText::decodedForDisplay(path.substr(start, slash - start))));
         }
         start = slash + 1;
     }
@@ -245,7 +248,8 @@ bool equalWith(const DuplicateFile& first, const DuplicateFile& second, const st
         checkCancellation(stop);
         if (chunkA.reachedEnd && chunkB.reachedEnd) break;
     }
-    if (VerifiedFile::identityAt(first.url) != first.identity || VerifiedFile::identityAt(second.url) != second.identity) {
+    if (VerifiedFile::identityAt(first.url) != first.identity ||
+        VerifiedFile::identityAt(second.url) != second.identity) {
         throw ReviewFailure(changedDuringVerification);
     }
     return true;
@@ -279,8 +283,7 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
             referenceUnchanged = VerifiedFile::identityAt(reference.url) == reference.identity;
         } catch (const CancellationError&) {
             throw;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (!referenceUnchanged) {
             skipped.insert(reference.url.path);
             remaining = std::move(rest);
@@ -358,7 +361,8 @@ std::vector<DuplicateFile> rankedForKeeping(std::vector<DuplicateFile> files) {
     std::vector<Keyed> keys;
     keys.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        keys.push_back(Keyed{keepingPenalty(files[i].url), creationDate(files[i].url), characterCount(files[i].url.path), i});
+        keys.push_back(
+            Keyed{keepingPenalty(files[i].url), creationDate(files[i].url), characterCount(files[i].url.path), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [&files](const Keyed& a, const Keyed& b) {
         if (a.penalty != b.penalty) return a.penalty < b.penalty;
@@ -420,9 +424,9 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
     reporter.sendNow();
 
     // Size buckets largest first, so the groups come out in their final order; ascending ids within one.
-    std::sort(candidates.begin(), candidates.end(),
-              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
 
     Buffers buffers;
     Sha256 hash;
@@ -451,8 +455,8 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
             }
             std::optional<std::string> digest;
             try {
-                digest = digestWith(file, reporter.active() ? addComparedBytes : ChunkFunction{}, stop, buffers.first, hash,
-                                    false);
+                digest = digestWith(file, reporter.active() ? addComparedBytes : ChunkFunction{}, stop, buffers.first,
+                                    hash, false);
             } catch (const CancellationError&) {
                 throw;
             } catch (const std::exception&) {
@@ -493,7 +497,8 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
     return DuplicateAnalysis{std::move(groups), int64_t(skipped.size()), filesChecked};
 }
 
-std::vector<DuplicateGroup> find(const NodeStore& store, const std::vector<std::string>& exclusions, std::stop_token stop) {
+std::vector<DuplicateGroup> find(const NodeStore& store, const std::vector<std::string>& exclusions,
+                                 std::stop_token stop) {
     return analyze(store, exclusions, {}, stop).groups;
 }
 

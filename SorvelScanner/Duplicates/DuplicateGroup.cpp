@@ -27,9 +27,11 @@ std::vector<DuplicateFile> DuplicateGroup::extraCopies() const {
 
 DuplicateGroup DuplicateGroup::selectingKeeper(std::string_view path, std::stop_token stop) const {
     // The exact bytes first, so that of two names that only decode alike the one asked for is chosen.
-    auto chosen = std::find_if(files.begin(), files.end(), [path](const DuplicateFile& f) { return f.url.path == path; });
+    auto chosen =
+        std::find_if(files.begin(), files.end(), [path](const DuplicateFile& f) { return f.url.path == path; });
     if (chosen == files.end()) {
-        chosen = std::find_if(files.begin(), files.end(), [path](const DuplicateFile& f) { return samePath(f.url.path, path); });
+        chosen = std::find_if(files.begin(), files.end(),
+                              [path](const DuplicateFile& f) { return samePath(f.url.path, path); });
     }
     if (chosen == files.end()) throw ReviewFailure("The requested keeper is not in this duplicate group.");
     for (const auto& file : files) {

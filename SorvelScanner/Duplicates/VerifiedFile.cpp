@@ -52,7 +52,8 @@ UniqueFd open(const FileURL& url) {
         if (!*fd) throw IdentityError::unavailable();
         return std::move(*fd);
     }
-    UniqueFd fd = FileIdentity::withParent(url, [](int parent, const std::string& name) { return openAt(parent, name); });
+    UniqueFd fd =
+        FileIdentity::withParent(url, [](int parent, const std::string& name) { return openAt(parent, name); });
     if (!fd) throw IdentityError::unavailable();
     return fd;
 }
@@ -67,7 +68,8 @@ StatxRecord statusAt(const FileURL& url) {
             if (!*fd) throw IdentityError::unavailable();
             record = Statx::of(fd->get());
         } else {
-            record = FileIdentity::withParent(url, [](int parent, const std::string& name) { return Statx::at(parent, name); });
+            record = FileIdentity::withParent(
+                url, [](int parent, const std::string& name) { return Statx::at(parent, name); });
         }
     }
     if (!record) throw IdentityError::unavailable();

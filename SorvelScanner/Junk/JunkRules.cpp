@@ -8,7 +8,8 @@ namespace {
 
 using C = JunkCategory;
 
-const std::string browserEffect = "Downloaded cache files may be fetched again; first launch or page loading may be slower.";
+const std::string browserEffect =
+    "Downloaded cache files may be fetched again; first launch or page loading may be slower.";
 
 struct Editor {
     std::string folder, owner, bundleID;
@@ -97,7 +98,8 @@ std::vector<JunkRule> build() {
     for (size_t i = 0; i < std::size(browsers); ++i)
         rules.push_back(rule(browsers[i].first, C::browser, browsers[i].second, browserIDs[i], {}, browserEffect));
 
-    rules.push_back(rule("Library/Caches/Zed", C::editor, "Zed", "dev.zed.Zed", {}, "Editor caches may need to be rebuilt."));
+    rules.push_back(
+        rule("Library/Caches/Zed", C::editor, "Zed", "dev.zed.Zed", {}, "Editor caches may need to be rebuilt."));
     rules.push_back(rule("Library/Caches/JetBrains", C::editor, "JetBrains IDE storage", std::nullopt, {},
                          "IDE system storage can contain Local History as well as indexes.",
                          "Use the IDE's File → Invalidate Caches or Help → Delete Leftover IDE Directories. Local "
@@ -199,7 +201,6 @@ std::vector<JunkRule> build() {
     }
     return rules;
 }
-
 
 }  // namespace
 

@@ -16,9 +16,14 @@ public:
     JunkScanTarget(FileURL url, JunkCategory category, std::string owner, std::set<std::string> ownerBundleIDs,
                    std::set<std::string> processes, std::string evidence, std::optional<std::string> guidance,
                    bool cacheDomain)
-        : url_(std::move(url)), category_(category), owner_(std::move(owner)),
-          ownerBundleIDs_(std::move(ownerBundleIDs)), processes_(std::move(processes)),
-          evidence_(std::move(evidence)), guidance_(std::move(guidance)), cacheDomain_(cacheDomain) {}
+        : url_(std::move(url)),
+          category_(category),
+          owner_(std::move(owner)),
+          ownerBundleIDs_(std::move(ownerBundleIDs)),
+          processes_(std::move(processes)),
+          evidence_(std::move(evidence)),
+          guidance_(std::move(guidance)),
+          cacheDomain_(cacheDomain) {}
 
     const FileURL& url() const { return url_; }
     JunkCategory category() const { return category_; }

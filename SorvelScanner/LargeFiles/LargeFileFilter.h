@@ -7,7 +7,7 @@
 namespace sorvel {
 
 struct LargeFileFilter {
-    int64_t minimumBytes = 0;          // compared with the own size in the search's size mode
+    int64_t minimumBytes = 0;  // compared with the own size in the search's size mode
     std::optional<int> olderThanDays;  // days of 86,400 s: modified strictly before now minus that
     bool installersAndArchivesOnly = false;
 

@@ -15,9 +15,7 @@ Root rootAt(std::string path) {
     return {FileURL(std::move(path), true), std::move(normalized)};
 }
 
-std::string joined(const FileURL& home, std::string_view relative) {
-    return home.appending(relative, true).path;
-}
+std::string joined(const FileURL& home, std::string_view relative) { return home.appending(relative, true).path; }
 
 }  // namespace
 
@@ -30,9 +28,9 @@ Domains::Domains(const FileURL& home)
 
 const std::set<std::string, std::less<>>& savedDataNames() {
     static const std::set<std::string, std::less<>> names = {
-        "cachestorage",  "service worker", "serviceworkers", "local storage", "indexeddb",
-        "cookies",       "cookies.binarycookies", "history.db", "sessions", "session storage",
-        "backups",       "local history", "localhistory", "recovery", "autosave information"};
+        "cachestorage", "service worker",        "serviceworkers", "local storage", "indexeddb",
+        "cookies",      "cookies.binarycookies", "history.db",     "sessions",      "session storage",
+        "backups",      "local history",         "localhistory",   "recovery",      "autosave information"};
     return names;
 }
 

@@ -18,9 +18,9 @@ struct Root {
 };
 
 struct Domains {
-    Root userCaches;               // home/Library/Caches
-    Root containers;               // home/Library/Containers; app containers keep caches below it
-    std::vector<Root> global;      // system-wide cache roots, only for the current user's own home
+    Root userCaches;  // home/Library/Caches
+    Root containers;  // home/Library/Containers; app containers keep caches below it
+    std::vector<Root> global;  // system-wide cache roots, only for the current user's own home
 
     explicit Domains(const FileURL& home);
     bool operator==(const Domains&) const = default;

@@ -41,8 +41,7 @@ std::optional<DescendantShortcut> DescendantShortcut::make(const FilePolicy& pol
         qualifies = generatedOutput;
     }
     const auto& bundle = policy.applicationBundleRoot;
-    const bool appResources = bundle &&
-                              lowercased(PathComponents::extension(bundle->lastPathComponent())) == "app" &&
+    const bool appResources = bundle && lowercased(PathComponents::extension(bundle->lastPathComponent())) == "app" &&
                               FilePolicy::contains(PathComponents::trimmed(bundle->path), rootPath);
     if (!qualifies && !appResources) return std::nullopt;
 

@@ -14,7 +14,8 @@ struct DeveloperRecognition {
 };
 
 // The catalogue's recognition of `folder` below `home`; a policy without one recognises nothing.
-using DeveloperRecognizer = std::function<std::optional<DeveloperRecognition>(const FileURL& folder, const FileURL& home)>;
+using DeveloperRecognizer =
+    std::function<std::optional<DeveloperRecognition>(const FileURL& folder, const FileURL& home)>;
 
 struct RecognizedDeveloperRoot {
     FileURL url;

@@ -163,7 +163,8 @@ void FilePolicy::validateApplicationBundle() const {
         throw ReviewFailure("This bundle is not eligible for app uninstalling.");
     if (lowercased(*identifier).starts_with("local.sorvel.")) throw ReviewFailure("Sorvel can't uninstall itself.");
     if (identifier->starts_with("com.adobe."))
-        throw ReviewFailure("Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
+        throw ReviewFailure(
+            "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
     if (identity.owner != user) {
         if (identity.owner != 0)
             throw ReviewFailure("This app belongs to another user account. Sorvel can't remove it.");
@@ -192,7 +193,8 @@ std::vector<std::string> FilePolicy::inspectionRoots(const FileURL& url) const {
     const std::string rootKey = NormalizedPath::normalize(rootPath);
     std::vector<std::string> kept;
     for (const auto& inspected : inspectionOnlyRoots)
-        if (NormalizedPath::normalize(inspected) != rootKey && !contains(inspected, rootPath)) kept.push_back(inspected);
+        if (NormalizedPath::normalize(inspected) != rootKey && !contains(inspected, rootPath))
+            kept.push_back(inspected);
     return kept;
 }
 
@@ -223,10 +225,10 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
 
     // 2. Where the item lies.
-    const bool insideApplication = applicationBundleRoot &&
-                                   lowercased(PathComponents::extension(applicationBundleRoot->lastPathComponent())) ==
-                                       "app" &&
-                                   contains(PathComponents::trimmed(applicationBundleRoot->path), path);
+    const bool insideApplication =
+        applicationBundleRoot &&
+        lowercased(PathComponents::extension(applicationBundleRoot->lastPathComponent())) == "app" &&
+        contains(PathComponents::trimmed(applicationBundleRoot->path), path);
     const bool insideSystemJunk = systemJunkAccess && systemJunkRoot &&
                                   contains(PathComponents::trimmed(systemJunkRoot->path), path) &&
                                   systemJunkClassifier && systemJunkClassifier(*systemJunkRoot, systemLibrary);
@@ -236,9 +238,12 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     const bool developerLinks = !inCleanupCache && devRoot && devRoot->allowsLinks;
 
     FileURL scope(path);
-    if (developerLinks) scope = devRoot->url;
-    else if (insideApplication) scope = *applicationBundleRoot;
-    else if (insideSystemJunk) scope = *systemJunkRoot;
+    if (developerLinks)
+        scope = devRoot->url;
+    else if (insideApplication)
+        scope = *applicationBundleRoot;
+    else if (insideSystemJunk)
+        scope = *systemJunkRoot;
     const std::string scopePath = lowercased(PathComponents::trimmed(scope.path));
 
     std::vector<std::string_view> examined;
@@ -254,16 +259,19 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // 3. Saved data kept inside caches.
     if (inCleanupCache && CacheLocationPolicy::preservesSavedData(FileURL(path), *cacheRoot))
-        throw ReviewFailure("Saved sessions, offline website data and recovery history are retained inside cache locations.");
+        throw ReviewFailure(
+            "Saved sessions, offline website data and recovery history are retained inside cache locations.");
 
     // 4. Adobe applications.
     if (mayContain(lowerPath, ".app") && path != "/" && liesInAdobeApplication(FileURL(path)))
-        throw ReviewFailure("Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
+        throw ReviewFailure(
+            "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
 
     // 5. Inspection-only storage.
     for (const auto& root : inspectionRoots(url))
         if (NormalizedPath(root).covers(key))
-            throw ReviewFailure("This is managed or custom storage identified for inspection only. Use its owning application.");
+            throw ReviewFailure(
+                "This is managed or custom storage identified for inspection only. Use its owning application.");
 
     // 6. Relocation backups.
     for (auto marker : relocationBackupMarkers) {
@@ -272,7 +280,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
             const std::string lower = lowercased(component);
             for (auto any : relocationBackupMarkers)
                 if (lower.find(any) != std::string::npos)
-                    throw ReviewFailure("Relocation backups can only be retired after explicit testing in Move to SSD.");
+                    throw ReviewFailure(
+                        "Relocation backups can only be retired after explicit testing in Move to SSD.");
         }
         break;
     }
@@ -315,7 +324,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
             if (at == std::string::npos) continue;
             const size_t end = at + fragment.size();
             if (end == scopePath.size() || scopePath[end] == '/')
-                throw ReviewFailure("Shared application storage, recovery records or managed components are inspection-only.");
+                throw ReviewFailure(
+                    "Shared application storage, recovery records or managed components are inspection-only.");
         }
         // 11. Managed runtimes.
         for (auto component : examined)
@@ -336,8 +346,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         auto allowed = [&](const std::optional<ProtectedBundleAccess>& access) {
             return access && (identity.owner == 0 || identity.owner == access->user);
         };
-        const bool passes = (insideApplication && allowed(protectedBundleAccess)) ||
-                            (insideSystemJunk && allowed(systemJunkAccess));
+        const bool passes =
+            (insideApplication && allowed(protectedBundleAccess)) || (insideSystemJunk && allowed(systemJunkAccess));
         if (!passes)
             throw ReviewFailure(
                 "This item belongs to another user or a system installer. Sorvel cannot remove it with your current "

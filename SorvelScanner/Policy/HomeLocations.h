@@ -13,7 +13,7 @@ struct HomeLocations {
     PersonalLocations personal;
     std::vector<NormalizedPath> containerCaches;  // the four Safari caches
     CacheLocationPolicy::Domains cacheDomains;
-    NormalizedPath trash;                         // the home trash, inspection-only
+    NormalizedPath trash;  // the home trash, inspection-only
 
     explicit HomeLocations(const FileURL& home);
     bool operator==(const HomeLocations&) const = default;

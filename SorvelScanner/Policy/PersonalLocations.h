@@ -14,13 +14,20 @@ namespace sorvel {
 
 // Standard folders of a home, refused themselves (not what lies inside them).
 inline constexpr std::array<std::string_view, 15> personalFolders = {
-    "Documents",           "Desktop",
-    "Downloads",           "Pictures",
-    "Movies",              "Music",
-    "Public",              "Applications",
-    "Library/Application Support", "Library/Caches",
-    "Library/Preferences", "Library/Logs",
-    "Library/Containers",  "Library/Group Containers",
+    "Documents",
+    "Desktop",
+    "Downloads",
+    "Pictures",
+    "Movies",
+    "Music",
+    "Public",
+    "Applications",
+    "Library/Application Support",
+    "Library/Caches",
+    "Library/Preferences",
+    "Library/Logs",
+    "Library/Containers",
+    "Library/Group Containers",
     "Library/Saved Application State",
 };
 
@@ -45,8 +52,8 @@ inline constexpr std::array<std::string_view, 5> platformPersonalDataRoots = {
 };
 
 // Compared with a lower-cased path extension.
-inline constexpr std::array<std::string_view, 4> photoLibraryExtensions = {
-    "photoslibrary", "photolibrary", "aplibrary", "migratedphotolibrary"};
+inline constexpr std::array<std::string_view, 4> photoLibraryExtensions = {"photoslibrary", "photolibrary", "aplibrary",
+                                                                           "migratedphotolibrary"};
 
 struct PersonalLocations {
     struct Folder {

@@ -12,8 +12,8 @@ namespace sorvel {
 
 // Refused with everything inside them.
 inline constexpr std::array<std::string_view, 11> protectedRoots = {
-    "/System", "/bin", "/sbin", "/usr", "/opt", "/etc", "/private/etc", "/private/var/vm", "/Library", "/dev",
-    "/Users/Shared"};
+    "/System",         "/bin",     "/sbin", "/usr",         "/opt", "/etc", "/private/etc",
+    "/private/var/vm", "/Library", "/dev",  "/Users/Shared"};
 
 // The same for this platform's system folders. "/run" spares the removable drives under "/run/media";
 // every top-level folder whose name begins with "lib" is refused as well.
@@ -22,12 +22,12 @@ inline constexpr std::array<std::string_view, 8> platformProtectedRoots = {"/boo
 inline constexpr std::string_view removableMediaRoot = "/run/media";
 
 // Refused themselves only: the folders that hold every user's home or every mounted drive.
-inline constexpr std::array<std::string_view, 7> mountParents = {"/Users", "/Applications", "/Volumes", "/home",
+inline constexpr std::array<std::string_view, 7> mountParents = {"/Users", "/Applications", "/Volumes",  "/home",
                                                                  "/media", "/mnt",          "/run/media"};
 
 inline constexpr std::array<std::string_view, 12> protectedNames = {
-    "Group Containers", "Containers", "Mobile Documents", "CloudStorage", ".Trash", ".Trashes",
-    ".DocumentRevisions-V100", ".Spotlight-V100", ".fseventsd", "pyvenv.cfg", "Docker.raw", "Docker.qcow2"};
+    "Group Containers",        "Containers",      "Mobile Documents", "CloudStorage", ".Trash",     ".Trashes",
+    ".DocumentRevisions-V100", ".Spotlight-V100", ".fseventsd",       "pyvenv.cfg",   "Docker.raw", "Docker.qcow2"};
 // The protected names lower-cased, built once: a quick first test before the case-insensitive one.
 const std::set<std::string, std::less<>>& lowercasedProtectedNames();
 // A volume's own trash folder here is ".Trash-<uid>".
@@ -44,10 +44,9 @@ inline constexpr std::array<std::string_view, 8> sharedStorageFragments = {
     "/.local/share/containers"};
 
 inline constexpr std::array<std::string_view, 21> managedRuntimeNames = {
-    ".venv",     "venv", ".pyenv",  ".nvm",      ".conda",   "miniconda3",
-    "anaconda3", ".ollama", ".codex",   ".claude",   "worktrees", "Docker",   "com.docker.docker",
-    "Parallels", ".colima", ".lima",    ".orbstack", ".lmstudio", ".android", "rancher-desktop",
-    "OrbStack"};
+    ".venv",   "venv",   ".pyenv",    ".nvm",      ".conda",   "miniconda3",        "anaconda3",
+    ".ollama", ".codex", ".claude",   "worktrees", "Docker",   "com.docker.docker", "Parallels",
+    ".colima", ".lima",  ".orbstack", ".lmstudio", ".android", "rancher-desktop",   "OrbStack"};
 
 // Compared with a lower-cased extension.
 inline constexpr std::array<std::string_view, 11> virtualMachineExtensions = {
@@ -58,11 +57,11 @@ inline constexpr std::array<std::string_view, 2> relocationBackupMarkers = {".so
 
 // Places whose presence at or inside a root forbids the per-entry shortcut, the home path besides.
 inline constexpr std::array<std::string_view, 12> shortcutForbiddenPlaces = {
-    "/System", "/bin", "/sbin", "/usr", "/opt", "/etc", "/private/etc", "/private/var/vm", "/Library", "/dev",
-    "/Volumes", "/Users/Shared"};
+    "/System",         "/bin",     "/sbin", "/usr",     "/opt",         "/etc", "/private/etc",
+    "/private/var/vm", "/Library", "/dev",  "/Volumes", "/Users/Shared"};
 inline constexpr std::array<std::string_view, 15> platformShortcutForbiddenPlaces = {
-    "/boot", "/proc", "/sys", "/run", "/var", "/root", "/srv", "/snap", "/lib", "/lib32", "/lib64", "/libx32",
-    "/home", "/media", "/mnt"};
+    "/boot", "/proc",  "/sys",   "/run",    "/var",  "/root",  "/srv", "/snap",
+    "/lib",  "/lib32", "/lib64", "/libx32", "/home", "/media", "/mnt"};
 
 // The freedesktop home trash, below the home.
 inline constexpr std::string_view homeTrashPath = ".local/share/Trash";

@@ -70,7 +70,8 @@ ProtectedDataGate::ProtectedDataGate(const FileURL& home, Seconds timeout, Hook 
     while (homePath.ends_with('/')) homePath.remove_suffix(1);
     const std::string homeKey = NormalizedPath::normalize(homePath);
     for (auto kind : allProtectedDataKinds)
-        for (auto relative : relativePaths(kind)) folders_.emplace_back(kind, NormalizedPath(homeKey + "/" + std::string(relative)));
+        for (auto relative : relativePaths(kind))
+            folders_.emplace_back(kind, NormalizedPath(homeKey + "/" + std::string(relative)));
 }
 
 std::optional<ProtectedDataKind> ProtectedDataGate::kind(std::string_view path) const {
@@ -109,8 +110,7 @@ bool ProtectedDataGate::await(PendingRead& pending, ProtectedDataKind kind, cons
     while (!giveUp) {
         {
             std::unique_lock guard(pending.lock);
-            if (pending.arrived.wait_until(guard, stop, Clock::now() + poll, [&] { return pending.done; }))
-                return true;
+            if (pending.arrived.wait_until(guard, stop, Clock::now() + poll, [&] { return pending.done; })) return true;
             if (stop.stop_requested()) {
                 pending.abandoned = true;
                 throw CancellationError();
@@ -135,7 +135,7 @@ bool ProtectedDataGate::await(PendingRead& pending, ProtectedDataKind kind, cons
 }
 
 ProtectedDataAccessError ProtectedDataGate::recordSkip(ProtectedDataKind kind, const FileURL& url,
-                                                        ProtectedDataSkipReason reason) {
+                                                       ProtectedDataSkipReason reason) {
     {
         std::lock_guard guard(lock_);
         held_.try_emplace(kind, ProtectedDataSkip{kind, url, reason});  // the first give-up of a kind is kept
@@ -149,9 +149,7 @@ void ProtectedDataGate::settle(ProtectedDataKind kind) {
     settled_.insert(kind);
 }
 
-void ProtectedDataGate::startReadingThread(std::function<void()> work) {
-    std::thread(std::move(work)).detach();
-}
+void ProtectedDataGate::startReadingThread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
 std::vector<ProtectedDataSkip> ProtectedDataGate::skips() const {
     std::lock_guard guard(lock_);
@@ -185,7 +183,8 @@ std::vector<ScanCoverage> ProtectedDataGate::coverage() const {
 
 FileIdentity ProtectedDataGate::readIdentity(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop) {
     if (!gate) return FileIdentity::read(url);
-    return gate->guardedRead(url, [url] { return FileIdentity::read(url); }, {}, stop);
+    return gate->guardedRead(
+        url, [url] { return FileIdentity::read(url); }, {}, stop);
 }
 
 std::vector<FileURL> ProtectedDataGate::contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop) {
@@ -207,8 +206,8 @@ int ProtectedDataGate::openDirectory(std::string_view path, ProtectedDataGate* g
     });
 }
 
-int ProtectedDataGate::openDirectoryAt(int parent, std::string_view name, const FileURL& url,
-                                       ProtectedDataGate* gate, std::stop_token stop) {
+int ProtectedDataGate::openDirectoryAt(int parent, std::string_view name, const FileURL& url, ProtectedDataGate* gate,
+                                       std::stop_token stop) {
     std::string ownedName(name);
     if (!gate) return ::openat(parent, ownedName.c_str(), directoryFlags);
     return descriptorOrErrno([&] {

@@ -17,8 +17,8 @@ namespace sorvel {
 enum class ProtectedDataKind { otherAppData, desktop, documents, downloads, iCloudDrive, photosLibrary, mediaLibrary };
 
 inline constexpr std::array<ProtectedDataKind, 7> allProtectedDataKinds = {
-    ProtectedDataKind::otherAppData, ProtectedDataKind::desktop,       ProtectedDataKind::documents,
-    ProtectedDataKind::downloads,    ProtectedDataKind::iCloudDrive,   ProtectedDataKind::photosLibrary,
+    ProtectedDataKind::otherAppData, ProtectedDataKind::desktop,     ProtectedDataKind::documents,
+    ProtectedDataKind::downloads,    ProtectedDataKind::iCloudDrive, ProtectedDataKind::photosLibrary,
     ProtectedDataKind::mediaLibrary,
 };
 

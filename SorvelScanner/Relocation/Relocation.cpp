@@ -37,8 +37,7 @@ std::string encoded(const RelocationJournal& journal) { return RelocationJSON::e
 
 RelocationJournal decoded(std::string_view bytes) {
     const nlohmann::json json = RelocationJSON::parse(bytes);
-    const std::int64_t version =
-        RelocationJSON::decodeInt64(RelocationJSON::required(json, "version", {}), "version");
+    const std::int64_t version = RelocationJSON::decodeInt64(RelocationJSON::required(json, "version", {}), "version");
     try {
         if (version == 1) return json.get<LegacyRelocationJournal>().migrated();
         if (version == RelocationJournal::currentVersion) return json.get<RelocationJournal>();
@@ -91,7 +90,8 @@ std::vector<RelocationJournal> load(const FileURL& directory) {
 }
 
 bool isSorvelMarker(const FileURL& url) {
-    std::vector<std::string> markers(FilePolicy::relocationBackupMarkers.begin(), FilePolicy::relocationBackupMarkers.end());
+    std::vector<std::string> markers(FilePolicy::relocationBackupMarkers.begin(),
+                                     FilePolicy::relocationBackupMarkers.end());
     markers.push_back(UnicodeText::lowercased(returnMarker));
     markers.push_back(UnicodeText::lowercased(launcherMarker));
     std::string_view rest = url.path;

@@ -77,7 +77,8 @@ nlohmann::json encode(const RelocationInventory& inventory) {
 RelocationInventory decode(const nlohmann::json& json, const std::string& path) {
     requireObject(json, path);
     RelocationInventory inventory;
-    for (const auto& [key, value] : json.items()) inventory.emplace_hint(inventory.end(), key, decodeEntry(value, memberPath(path, key)));
+    for (const auto& [key, value] : json.items())
+        inventory.emplace_hint(inventory.end(), key, decodeEntry(value, memberPath(path, key)));
     return inventory;
 }
 

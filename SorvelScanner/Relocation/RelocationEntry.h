@@ -15,7 +15,7 @@ struct RelocationEntry {
     enum class Kind { directory, file, symlink };
 
     Kind kind = Kind::file;
-    std::int64_t size = 0;         // st_size; 0 for folders taken by the walk
+    std::int64_t size = 0;  // st_size; 0 for folders taken by the walk
     std::uint16_t permissions = 0;  // mode & 07777
     std::uint64_t inode = 0;
     std::int64_t modifiedSeconds = 0;

@@ -89,7 +89,8 @@ void walk(int parent, const std::string& name, const std::string& path, const st
         into[path] = entry;
         return;
     }
-    if (!status->isDirectory()) throw ReviewFailure(quoted("", shown, " is a special system file that can't be moved."));
+    if (!status->isDirectory())
+        throw ReviewFailure(quoted("", shown, " is a special system file that can't be moved."));
 
     entry.kind = RelocationEntry::Kind::directory;
     entry.size = 0;

@@ -47,7 +47,8 @@ void validateRetirement(const RelocationJournal& journal) {
     if (journal.backupRemoved || !journal.backupRootInode) throw ReviewFailure("There's no original left to remove.");
     if (journal.phase != RelocationPhase::returned) {
         // After a move back neither the user's confirmation nor the drive is needed.
-        if (journal.phase != RelocationPhase::active) throw ReviewFailure("The original can't be removed at this step.");
+        if (journal.phase != RelocationPhase::active)
+            throw ReviewFailure("The original can't be removed at this step.");
         if (!journal.userTested) throw ReviewFailure("Confirm the moved item works before removing the original.");
         checkDriveCopy(journal);
     }
@@ -78,9 +79,11 @@ RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retire
     if (!retirement) throw ReviewFailure("Missing move record.");
     const bool copyRemoval = samePath(url, retirement->destination);
     const bool backupRemoval = !copyRemoval && samePath(url, retirement->backup);
-    const std::optional<std::uint64_t> recorded =
-        copyRemoval ? retirement->destinationRootInode : backupRemoval ? retirement->backupRootInode : std::nullopt;
-    if (!recorded || *recorded != expected.inode) throw ReviewFailure("This selection doesn't match the recorded move.");
+    const std::optional<std::uint64_t> recorded = copyRemoval     ? retirement->destinationRootInode
+                                                  : backupRemoval ? retirement->backupRootInode
+                                                                  : std::nullopt;
+    if (!recorded || *recorded != expected.inode)
+        throw ReviewFailure("This selection doesn't match the recorded move.");
 
     std::optional<RelocationJournal> stored;
     int matches = 0;
@@ -90,7 +93,8 @@ RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retire
         stored = std::move(journal);
     }
     if (matches != 1)
-        throw ReviewFailure("The recovery record is missing or duplicated. Inspect recovery records before continuing.");
+        throw ReviewFailure(
+            "The recovery record is missing or duplicated. Inspect recovery records before continuing.");
 
     const bool phaseAllows = stored->phase == RelocationPhase::returned ||
                              (copyRemoval && stored->phase == RelocationPhase::rolledBack) ||

@@ -9,7 +9,7 @@
 namespace sorvel {
 
 struct RelocationLauncherSource {
-    FileURL executable;               // the launcher program carried in the application bundle
+    FileURL executable;  // the launcher program carried in the application bundle
     std::optional<std::string> icon;  // the bytes of an icon file for the launcher bundle
 
     bool operator==(const RelocationLauncherSource&) const = default;

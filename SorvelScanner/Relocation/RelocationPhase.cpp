@@ -3,9 +3,9 @@
 namespace sorvel {
 
 namespace {
-constexpr std::array<std::string_view, 14> rawValues = {
-    "planned", "copying",    "verified",   "backingUp", "backedUp", "linking",   "active",
-    "rollingBack", "rolledBack", "retiring", "retired",   "failed",   "returning", "returned"};
+constexpr std::array<std::string_view, 14> rawValues = {"planned", "copying", "verified",    "backingUp",  "backedUp",
+                                                        "linking", "active",  "rollingBack", "rolledBack", "retiring",
+                                                        "retired", "failed",  "returning",   "returned"};
 }
 
 std::string_view rawValue(RelocationPhase phase) { return rawValues[static_cast<size_t>(phase)]; }

@@ -25,10 +25,10 @@ enum class RelocationPhase {
 };
 
 inline constexpr std::array<RelocationPhase, 14> allRelocationPhases = {
-    RelocationPhase::planned,     RelocationPhase::copying,    RelocationPhase::verified, RelocationPhase::backingUp,
-    RelocationPhase::backedUp,    RelocationPhase::linking,    RelocationPhase::active,   RelocationPhase::rollingBack,
-    RelocationPhase::rolledBack,  RelocationPhase::retiring,   RelocationPhase::retired,  RelocationPhase::failed,
-    RelocationPhase::returning,   RelocationPhase::returned,
+    RelocationPhase::planned,    RelocationPhase::copying,  RelocationPhase::verified, RelocationPhase::backingUp,
+    RelocationPhase::backedUp,   RelocationPhase::linking,  RelocationPhase::active,   RelocationPhase::rollingBack,
+    RelocationPhase::rolledBack, RelocationPhase::retiring, RelocationPhase::retired,  RelocationPhase::failed,
+    RelocationPhase::returning,  RelocationPhase::returned,
 };
 
 std::string_view rawValue(RelocationPhase phase);

@@ -19,9 +19,9 @@ struct RelocationStatus {
     };
 
     Kind kind = Kind::needsRecovery;
-    bool copyOnDrive = false;       // backOnMac only
+    bool copyOnDrive = false;  // backOnMac only
     bool outdatedOriginal = false;  // backOnMac only
-    std::string currentName;        // driveRenamed only
+    std::string currentName;  // driveRenamed only
 
     static RelocationStatus of(Kind kind) { return {kind, false, false, {}}; }
     static RelocationStatus backOnMac(bool copyOnDrive, bool outdatedOriginal) {
@@ -34,7 +34,8 @@ struct RelocationStatus {
     // Equal cases with equal values; the values of other cases play no part.
     bool operator==(const RelocationStatus& other) const {
         if (kind != other.kind) return false;
-        if (kind == Kind::backOnMac) return copyOnDrive == other.copyOnDrive && outdatedOriginal == other.outdatedOriginal;
+        if (kind == Kind::backOnMac)
+            return copyOnDrive == other.copyOnDrive && outdatedOriginal == other.outdatedOriginal;
         if (kind == Kind::driveRenamed) return currentName == other.currentName;
         return true;
     }

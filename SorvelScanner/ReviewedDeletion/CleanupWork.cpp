@@ -31,8 +31,10 @@ void CleanupWork::checkCancellation(const std::stop_token& task) const {
 
 void CleanupWork::record(bool deleted) {
     std::lock_guard guard(lock_);
-    if (deleted) ++state_.deleted;
-    else ++state_.checked;
+    if (deleted)
+        ++state_.deleted;
+    else
+        ++state_.checked;
     if (((state_.checked + state_.deleted) & 127) == 0) state_.lastActivity = Clock::now();
 }
 

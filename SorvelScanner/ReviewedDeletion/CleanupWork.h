@@ -18,8 +18,8 @@ public:
 
         Phase phase = Phase::checking;
         std::string currentName;  // last path component of the item being worked on
-        int64_t checked = 0;      // entries checked so far in the run, all items together
-        int64_t deleted = 0;      // entries deleted so far in the run
+        int64_t checked = 0;  // entries checked so far in the run, all items together
+        int64_t deleted = 0;  // entries deleted so far in the run
         Clock::time_point lastActivity;
 
         bool operator==(const Snapshot&) const = default;

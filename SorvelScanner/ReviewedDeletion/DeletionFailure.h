@@ -10,7 +10,9 @@ namespace sorvel {
 class DeletionFailure : public SorvelError {
 public:
     DeletionFailure(bool removedContents, std::string reason, bool permissionDenied = false)
-        : SorvelError(reason), removedContents_(removedContents), reason_(std::move(reason)),
+        : SorvelError(reason),
+          removedContents_(removedContents),
+          reason_(std::move(reason)),
           permissionDenied_(permissionDenied) {}
 
     bool removedContents() const noexcept { return removedContents_; }

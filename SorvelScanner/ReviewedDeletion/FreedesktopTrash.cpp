@@ -119,8 +119,9 @@ std::string encodedPath(std::string_view path) {
     std::string encoded;
     for (char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/';
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.' || byte == '~' ||
+                           byte == '/';
         if (plain) {
             encoded.push_back(c);
         } else {
@@ -158,7 +159,8 @@ std::optional<FileURL> trashItem(const FileURL& url) {
             const std::string infoName = candidate + ".trashinfo";
             const FileURL infoURL = trash.url.appending("info", true).appending(infoName);
             // The record claims the name: created exclusively, never through a link.
-            UniqueFd out(::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            UniqueFd out(
+                ::openat(info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!out) {
                 if (errno == EEXIST) continue;
                 throw FileError::writing(infoURL, errno);

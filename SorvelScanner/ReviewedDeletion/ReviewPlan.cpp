@@ -29,12 +29,18 @@ class CaptureWalk {
 public:
     CaptureWalk(const FileURL& item, const FilePolicy& policy, bool verifyWritable, CleanupWork* work,
                 std::stop_token stop, ReviewInventory& manifest)
-        : item_(item), policy_(policy), verifyWritable_(verifyWritable), work_(work), stop_(std::move(stop)),
+        : item_(item),
+          policy_(policy),
+          verifyWritable_(verifyWritable),
+          work_(work),
+          stop_(std::move(stop)),
           manifest_(manifest) {
         (void)FileIdentity::read(item);  // an item that cannot be reached fails here, before any policy work
         shortcut_ = policy.descendantShortcut(item);
-        if (policy.applicationBundleRoot) ownerAccess_ = policy.protectedBundleAccess;
-        else if (policy.systemJunkRoot) ownerAccess_ = policy.systemJunkAccess;
+        if (policy.applicationBundleRoot)
+            ownerAccess_ = policy.protectedBundleAccess;
+        else if (policy.systemJunkRoot)
+            ownerAccess_ = policy.systemJunkAccess;
     }
 
     void entry(int folder, const std::string& name, const std::string& key, const FileURL* folderURL,
@@ -48,14 +54,16 @@ public:
         if (key.empty()) root_ = {record->device, record->mountID};
         auto entryURL = [&] { return folderURL ? folderURL->appending(name, identity.isDirectory()) : item_; };
 
-        if (!key.empty() && shortcut_) shortcut_->check(name, identity, entryURL);
-        else policy_.validate(entryURL(), identity);
+        if (!key.empty() && shortcut_)
+            shortcut_->check(name, identity, entryURL);
+        else
+            policy_.validate(entryURL(), identity);
 
         if (WalkSupport::isNestedMount(*record, root_, key.empty()))
             throw ReviewFailure("A nested mount must be reviewed separately.");
         if (ownerAccess_ && folderWritable && identity.owner != ownerAccess_->user)
-            throw ReviewFailure(
-                "A protected file sits in a folder you can change, so Sorvel won't remove it with administrator rights.");
+            throw ReviewFailure("A protected file sits in a folder you can change, so Sorvel won't remove it with "
+                                "administrator rights.");
 
         manifest_[key] = identity;
         if (work_) work_->record(false);
@@ -156,8 +164,8 @@ void requireWritableParent(const FileURL& url) {
 }
 
 size_t characterCount(std::string_view text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
-                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -178,7 +186,8 @@ ReviewInventory inventory(const FileURL& url, const FilePolicy& policy, bool ver
     policy.validateApplicationBundle();
     ReviewInventory manifest;
     CaptureWalk walk(url, policy, verifyWritable, work, std::move(stop), manifest);
-    FileIdentity::withParent(url, [&](int parent, const std::string& name) { walk.entry(parent, name, "", nullptr, false); });
+    FileIdentity::withParent(
+        url, [&](int parent, const std::string& name) { walk.entry(parent, name, "", nullptr, false); });
     return manifest;
 }
 
@@ -195,7 +204,8 @@ void storeInventory(NodeID node, const std::string& path, const NodeStore& store
 
 std::string volumeID(const FileURL& url) {
     std::optional<std::string> volume;
-    if (url.path == "/") volume = VolumeIdentity::of(AT_FDCWD, "/");
+    if (url.path == "/")
+        volume = VolumeIdentity::of(AT_FDCWD, "/");
     else
         volume = FileIdentity::withParent(url, [](int parent, const std::string& name) {
             if (!Statx::at(parent, name)) throw IdentityError::unavailable();

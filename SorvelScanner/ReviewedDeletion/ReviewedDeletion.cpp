@@ -46,8 +46,10 @@ public:
         if (WalkSupport::isNestedMount(*record, root_, key.empty())) throw ReviewFailure(changedAfterReview);
 
         auto entryURL = [&] { return folderURL ? folderURL->appending(name, reviewed.isDirectory()) : item_.url(); };
-        if (!key.empty() && shortcut_) shortcut_->check(name, reviewed, entryURL);
-        else policy_.validate(entryURL(), reviewed);
+        if (!key.empty() && shortcut_)
+            shortcut_->check(name, reviewed, entryURL);
+        else
+            policy_.validate(entryURL(), reviewed);
 
         if (ownerAccess_ && folderWritable && reviewed.owner != ownerAccess_->user)
             throw ReviewFailure("A protected file sits in a folder you can change.");
@@ -186,7 +188,8 @@ void Removal::removeEntry(int folder, const std::string& name, const std::string
         UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!fd) throw IdentityError::unavailable();
         const auto opened = Statx::of(fd.get());
-        if (!opened || FileIdentity::fromStatx(*opened) != reviewed || WalkSupport::isNestedMount(*opened, root, key.empty()))
+        if (!opened || FileIdentity::fromStatx(*opened) != reviewed ||
+            WalkSupport::isNestedMount(*opened, root, key.empty()))
             throw IdentityError::unavailable();
         if (hook_) hook_(Step::folderOpened, key);
 
@@ -224,8 +227,9 @@ void remove(const ReviewedItem& item, const FilePolicy& policy, CleanupWork* wor
         FileIdentity::withParent(item.url(),
                                  [&](int parent, const std::string& name) { removal.removeEntry(parent, name, ""); });
     } catch (const std::exception& error) {
-        const char* prefix = removal.removedAny() ? "Some contents were permanently deleted before the operation stopped. "
-                                                  : "No deletion was confirmed. ";
+        const char* prefix = removal.removedAny()
+                                 ? "Some contents were permanently deleted before the operation stopped. "
+                                 : "No deletion was confirmed. ";
         throw DeletionFailure(removal.removedAny(), prefix + std::string(error.what()), removal.permissionDenied());
     }
 }

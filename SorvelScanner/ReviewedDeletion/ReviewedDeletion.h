@@ -17,9 +17,9 @@ namespace sorvel::ReviewedDeletion {
 
 // Where a removal stands when it calls its hook: tests hold it there to change the disk between two steps.
 enum class Step {
-    validated,           // the item passed its last check; nothing removed yet
-    beforeEntry,         // about to look at the entry under `key`
-    folderOpened,        // the folder under `key` is open; its contents come next
+    validated,  // the item passed its last check; nothing removed yet
+    beforeEntry,  // about to look at the entry under `key`
+    folderOpened,  // the folder under `key` is open; its contents come next
     beforeFolderRemoval  // the folder's contents are gone; the folder itself comes next
 };
 using StepHook = std::function<void(Step step, const std::string& key)>;

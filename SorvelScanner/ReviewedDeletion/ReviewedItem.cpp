@@ -23,7 +23,10 @@ bool keyBefore(const std::string& a, const std::string& b) {
 }  // namespace
 
 ReviewedItem::ReviewedItem(FileURL url, std::string reason, std::string volumeID, ReviewInventory inventory)
-    : url_(std::move(url)), reason_(std::move(reason)), volumeID_(std::move(volumeID)), inventory_(std::move(inventory)) {
+    : url_(std::move(url)),
+      reason_(std::move(reason)),
+      volumeID_(std::move(volumeID)),
+      inventory_(std::move(inventory)) {
     for (const auto& [key, identity] : inventory_) {
         if (identity.isRegular()) logicalBytes_ += identity.size;
         if (key.empty()) continue;

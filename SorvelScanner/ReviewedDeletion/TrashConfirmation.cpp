@@ -52,8 +52,8 @@ TrashConfirmation TrashConfirmation::batch(const std::vector<std::string>& names
     }
     if (names.size() >= 6) list += "\n\u2026and " + std::to_string(names.size() - 5) + " more";
     return confirm("Permanently delete " + std::to_string(names.size()) + " items?",
-                   "Together they use " + total + ". They won\u2019t go to the Trash, and you can\u2019t undo this.\n\n" +
-                       list);
+                   "Together they use " + total +
+                       ". They won\u2019t go to the Trash, and you can\u2019t undo this.\n\n" + list);
 }
 
 }  // namespace sorvel

@@ -17,8 +17,8 @@ struct TrashConfirmation {
     enum class Case { refused, confirm };
 
     Case kind = Case::refused;
-    std::string reason;   // refused: why the item cannot be deleted
-    std::string title;    // confirm
+    std::string reason;  // refused: why the item cannot be deleted
+    std::string title;  // confirm
     std::string message;  // confirm
 
     static TrashConfirmation refused(std::string reason) { return {Case::refused, std::move(reason), {}, {}}; }

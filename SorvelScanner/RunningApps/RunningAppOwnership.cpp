@@ -20,9 +20,12 @@ bool containsWhitespace(std::string_view text) {
         const auto lead = static_cast<unsigned char>(text[i]);
         uint32_t scalar = lead;
         size_t length = 1;
-        if (lead >= 0xF0) length = 4, scalar = lead & 0x07;
-        else if (lead >= 0xE0) length = 3, scalar = lead & 0x0F;
-        else if (lead >= 0xC0) length = 2, scalar = lead & 0x1F;
+        if (lead >= 0xF0)
+            length = 4, scalar = lead & 0x07;
+        else if (lead >= 0xE0)
+            length = 3, scalar = lead & 0x0F;
+        else if (lead >= 0xC0)
+            length = 2, scalar = lead & 0x1F;
         for (size_t k = 1; k < length && i + k < text.size(); ++k)
             scalar = (scalar << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         i += length;
@@ -62,7 +65,8 @@ const std::string* stringValue(const PropertyListValue::Dictionary& info, const 
 
 }  // namespace
 
-std::set<std::string> identifiers(const std::optional<FileURL>& bundleURL, const std::optional<std::string>& reportedID) {
+std::set<std::string> identifiers(const std::optional<FileURL>& bundleURL,
+                                  const std::optional<std::string>& reportedID) {
     std::set<std::string> result;
     if (reportedID && !reportedID->empty()) result.insert(*reportedID);
     if (!bundleURL || bundleURL->path.empty() || bundleURL->path.front() != '/') return result;
@@ -73,7 +77,8 @@ std::set<std::string> identifiers(const std::optional<FileURL>& bundleURL, const
         if (extension != "app" && extension != "appex" && extension != "xpc") return;
         try {
             const auto info = BundleInfo::read(level);
-            if (const std::string* id = BundleInfo::identifier(info); id && !containsWhitespace(*id)) result.insert(*id);
+            if (const std::string* id = BundleInfo::identifier(info); id && !containsWhitespace(*id))
+                result.insert(*id);
         } catch (const std::exception&) {
             // An unreadable bundle level adds nothing.
         }
@@ -116,10 +121,12 @@ std::vector<FileURL> conventionalLocations(const FileURL& home, std::string_view
     return locations;
 }
 
-std::map<std::string, std::vector<FileURL>> bundleLocations(const FileURL& home, const std::optional<FileURL>& bundleURL,
+std::map<std::string, std::vector<FileURL>> bundleLocations(const FileURL& home,
+                                                            const std::optional<FileURL>& bundleURL,
                                                             const std::set<std::string>& runningIdentifiers) {
     std::map<std::string, std::vector<FileURL>> result;
-    if (!bundleURL || bundleURL->path.empty() || bundleURL->path.front() != '/' || bundleURL->path == "/") return result;
+    if (!bundleURL || bundleURL->path.empty() || bundleURL->path.front() != '/' || bundleURL->path == "/")
+        return result;
 
     std::vector<FileURL> cacheRoots = {home.appending("Library/Caches", true)};
     if (PathComponents::standardized(home.path) == PathComponents::standardized(homeDirectory().path)) {
@@ -138,7 +145,8 @@ std::map<std::string, std::vector<FileURL>> bundleLocations(const FileURL& home,
 
             std::set<std::string> names;
             for (const char* key : {"CFBundleDisplayName", "CFBundleName"})
-                if (const std::string* value = stringValue(info, key); value && isSafeComponent(*value)) names.insert(*value);
+                if (const std::string* value = stringValue(info, key); value && isSafeComponent(*value))
+                    names.insert(*value);
             const std::string file = level.lastPathComponent();
             const std::string stem = file.substr(0, file.size() - PathComponents::extension(file).size() - 1);
             if (isSafeComponent(stem)) names.insert(stem);
@@ -148,8 +156,7 @@ std::map<std::string, std::vector<FileURL>> bundleLocations(const FileURL& home,
             try {
                 electron = FileIdentity::read(level.appending("Contents/Frameworks/Electron Framework.framework", true))
                                .isDirectory();
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             if (FileIdentity::read(level) != before) return;  // replaced while it was read
 
             auto& locations = result[*id];

@@ -14,7 +14,8 @@ namespace sorvel::RunningAppOwnership {
 
 // The reported identifier (when not empty) and the identifier of every bundle (.app, .appex, .xpc) that
 // encloses the bundle location, read from each bundle's Info.plist. Never fails.
-std::set<std::string> identifiers(const std::optional<FileURL>& bundleURL, const std::optional<std::string>& reportedID);
+std::set<std::string> identifiers(const std::optional<FileURL>& bundleURL,
+                                  const std::optional<std::string>& reportedID);
 
 // The identifiers among `runningIdentifiers` that own a place containing, or lying inside, `selection`.
 std::set<std::string> conflictingIdentifiers(const FileURL& selection, const FileURL& home,
@@ -26,7 +27,8 @@ std::string canonicalPath(const FileURL& url);
 // The places below the home an app with `identifier` keeps by convention.
 std::vector<FileURL> conventionalLocations(const FileURL& home, std::string_view identifier);
 // Places named after the enclosing running app bundles (cache and log folders, Electron caches).
-std::map<std::string, std::vector<FileURL>> bundleLocations(const FileURL& home, const std::optional<FileURL>& bundleURL,
+std::map<std::string, std::vector<FileURL>> bundleLocations(const FileURL& home,
+                                                            const std::optional<FileURL>& bundleURL,
                                                             const std::set<std::string>& runningIdentifiers);
 bool isSafeComponent(std::string_view name);
 

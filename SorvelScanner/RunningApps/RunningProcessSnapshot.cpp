@@ -32,7 +32,8 @@ bool oneOf(std::string_view name, std::initializer_list<std::string_view> names)
 }
 
 std::string lowered(std::string_view name) {
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) return UnicodeText::lowercased(name);
     std::string result(name);
     for (char& c : result)
@@ -160,9 +161,12 @@ bool dottedNumbers(std::string_view text) {
 // ^(python|pip)([23](\.[0-9]+)*t?)?$
 bool isPythonName(std::string_view name) {
     std::string_view rest;
-    if (name.starts_with("python")) rest = name.substr(6);
-    else if (name.starts_with("pip")) rest = name.substr(3);
-    else return false;
+    if (name.starts_with("python"))
+        rest = name.substr(6);
+    else if (name.starts_with("pip"))
+        rest = name.substr(3);
+    else
+        return false;
     if (rest.empty()) return true;
     if (rest.front() != '2' && rest.front() != '3') return false;
     rest.remove_prefix(1);
@@ -197,7 +201,8 @@ bool RunningProcessSnapshot::matches(const std::set<std::string>& required) cons
     std::set<std::string> keys;
     for (const auto& name : required) keys.insert(familyKey(name));
     if (keys.empty()) return false;
-    return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return keys.contains(familyKey(name)); });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return keys.contains(familyKey(name)); });
 }
 
 namespace RunningProcesses {
@@ -253,8 +258,8 @@ RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user) {
             continue;
         }
 
-        std::string_view executable = withheld.empty() ? std::string_view(path, static_cast<size_t>(length))
-                                                       : std::string_view(withheld);
+        std::string_view executable =
+            withheld.empty() ? std::string_view(path, static_cast<size_t>(length)) : std::string_view(withheld);
         if (executable.ends_with(" (deleted)")) executable.remove_suffix(10);  // replaced on disk since it started
         const size_t slash = executable.rfind('/');
         const std::string_view last = slash == std::string_view::npos ? executable : executable.substr(slash + 1);

@@ -11,7 +11,7 @@ namespace sorvel {
 
 struct RunningProcessSnapshot {
     std::set<std::string> names;  // executable file names, case kept
-    bool complete = false;        // every process of the user was accounted for
+    bool complete = false;  // every process of the user was accounted for
 
     // Some running name is, by tool family, one of `required` (python3 is satisfied by python3.12, npm by
     // node). Completeness is the caller's concern.

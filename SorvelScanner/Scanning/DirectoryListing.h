@@ -11,7 +11,7 @@ namespace sorvel {
 
 struct DirectoryListing {
     std::vector<ScannedEntry> entries;
-    std::string names;        // every entry's name bytes, back to back
+    std::string names;  // every entry's name bytes, back to back
     bool incomplete = false;  // changed while read, an entry could not be inspected, or the read failed
 
     std::string_view name(const ScannedEntry& entry) const {

@@ -18,10 +18,10 @@ namespace sorvel::DirectoryReader {
 namespace {
 
 constexpr std::array<std::string_view, 27> kPackageExtensions = {
-    "app",        "bundle",    "framework",    "plugin",          "kext",         "pkg",       "mpkg",
-    "component",  "qlgenerator", "mdimporter", "prefpane",        "saver",        "wdgt",      "xpc",
-    "appex",      "systemextension", "dext",   "driver",          "rtfd",         "scptd",     "lproj",
-    "photoslibrary", "tvlibrary", "musiclibrary", "aplibrary",    "imovielibrary", "theater",
+    "app",           "bundle",          "framework",    "plugin",    "kext",          "pkg",     "mpkg",
+    "component",     "qlgenerator",     "mdimporter",   "prefpane",  "saver",         "wdgt",    "xpc",
+    "appex",         "systemextension", "dext",         "driver",    "rtfd",          "scptd",   "lproj",
+    "photoslibrary", "tvlibrary",       "musiclibrary", "aplibrary", "imovielibrary", "theater",
 };
 
 // Large enough that most directories are listed in one system call; lives on the reading thread's stack.
@@ -67,10 +67,9 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
     if (context.observer && *context.observer)
         (*context.observer)(DirectoryScanEvent{DirectoryScanEvent::Kind::willOpenDirectory, FileURL(path, true)});
 
-    UniqueFd fd(parentFd == AT_FDCWD
-                    ? ProtectedDataGate::openDirectory(name, context.gate, context.stop)
-                    : ProtectedDataGate::openDirectoryAt(parentFd, name, FileURL(path, true), context.gate,
-                                                         context.stop));
+    UniqueFd fd(parentFd == AT_FDCWD ? ProtectedDataGate::openDirectory(name, context.gate, context.stop)
+                                     : ProtectedDataGate::openDirectoryAt(parentFd, name, FileURL(path, true),
+                                                                          context.gate, context.stop));
     if (!fd) return {};
 
     // A different directory, or whatever a link pointed at, found under the expected name is never read.

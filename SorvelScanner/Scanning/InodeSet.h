@@ -27,7 +27,7 @@ private:
     void grow();
 
     std::vector<InodeKey> slots_;  // power-of-two size, at most half full; (0, 0) marks a free slot
-    bool hasZero_ = false;          // the pair (0, 0) itself, kept aside
+    bool hasZero_ = false;  // the pair (0, 0) itself, kept aside
     size_t size_ = 0;
 };
 

@@ -53,7 +53,7 @@ private:
     void moveFront(NodeStore& store);
 
     std::deque<ChunkPtr> chunks_;  // waiting, in id order
-    ChunkPtr spare_;               // a moved chunk kept for reuse
+    ChunkPtr spare_;  // a moved chunk kept for reuse
     int64_t count_ = 0;
     int64_t nameBytes_ = 0;
     NodeID firstWaiting_ = 0;

@@ -9,9 +9,9 @@ namespace sorvel {
 
 struct ScanProgress {
     int64_t nodesDiscovered = 0;
-    int64_t bytesDiscovered = 0;   // physical, hard-link duplicates excluded
+    int64_t bytesDiscovered = 0;  // physical, hard-link duplicates excluded
     std::string currentDirectory;  // the directory added last; "" in the final report
-    bool isComplete = false;       // only in the final report
+    bool isComplete = false;  // only in the final report
 
     bool operator==(const ScanProgress&) const = default;
 };

@@ -36,7 +36,8 @@ std::optional<StatInfo> statusRead(const FileURL& url) {
         throw ScanError::cannotOpenRoot(url.path);
     };
     if (url.path == "/") return read(AT_FDCWD, "/");
-    return FileIdentity::withParent(url, [&read](int parent, const std::string& name) { return read(parent, name.c_str()); });
+    return FileIdentity::withParent(
+        url, [&read](int parent, const std::string& name) { return read(parent, name.c_str()); });
 }
 
 bool sameObject(const std::optional<StatInfo>& fresh, const FileIdentity& stored) {
@@ -51,7 +52,11 @@ class Refresh {
 public:
     Refresh(const VolumeScanner& scanner, const NodeStore& snapshot, const std::vector<std::string>& exclusions,
             const ScanProgressFunction& progress, std::stop_token stop, ProtectedDataGate* gate)
-        : scanner(scanner), snapshot(snapshot), exclusions(exclusions), progress(progress), stop(std::move(stop)),
+        : scanner(scanner),
+          snapshot(snapshot),
+          exclusions(exclusions),
+          progress(progress),
+          stop(std::move(stop)),
           gate(gate) {}
 
     SelectiveScanRefreshResult run(const std::vector<FileURL>& changedURLs,
@@ -237,8 +242,8 @@ private:
             if (entry.fromPrevious) {
                 if (auto it = replacements.find(entry.id); it != replacements.end()) {
                     if (const auto* tree = std::get_if<std::shared_ptr<NodeStore>>(&it->second))
-                        stack.push_back({tree->get(), (*tree)->root(), entry.newParent, false, true,
-                                         source.nameBytes(entry.id)});
+                        stack.push_back(
+                            {tree->get(), (*tree)->root(), entry.newParent, false, true, source.nameBytes(entry.id)});
                     continue;
                 }
             }
@@ -299,12 +304,10 @@ private:
 
 }  // namespace
 
-SelectiveScanRefreshResult VolumeScanner::refresh(const std::shared_ptr<const NodeStore>& snapshot,
-                                                  const std::vector<FileURL>& changedURLs,
-                                                  const std::vector<std::string>& exclusions,
-                                                  const std::vector<std::string>& previousExclusions,
-                                                  const ScanProgressFunction& progress, std::stop_token stop,
-                                                  ProtectedDataGate* gate) const {
+SelectiveScanRefreshResult
+VolumeScanner::refresh(const std::shared_ptr<const NodeStore>& snapshot, const std::vector<FileURL>& changedURLs,
+                       const std::vector<std::string>& exclusions, const std::vector<std::string>& previousExclusions,
+                       const ScanProgressFunction& progress, std::stop_token stop, ProtectedDataGate* gate) const {
     checkCancellation(stop);
     if (!snapshot) throw ScanError::cannotOpenRoot(kPreviousScan);
     return Refresh(*this, *snapshot, exclusions, progress, std::move(stop), gate).run(changedURLs, previousExclusions);

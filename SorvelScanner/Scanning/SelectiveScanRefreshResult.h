@@ -10,7 +10,7 @@
 namespace sorvel {
 
 struct SelectiveScanRefreshResult {
-    std::shared_ptr<NodeStore> store;    // finalised
+    std::shared_ptr<NodeStore> store;  // finalised
     std::vector<FileURL> rescannedRoots;  // in the order processed; after a full scan just the scan root
     bool usedFullScan = false;
 };

@@ -11,9 +11,9 @@ namespace sorvel {
 // Listings hold one per entry, so the facts the identity already carries are read from it, not stored twice.
 struct StatInfo {
     FileIdentity identity;
-    int64_t logicalSize = 0;   // the recorded length
+    int64_t logicalSize = 0;  // the recorded length
     int64_t physicalSize = 0;  // allocated 512-byte blocks times 512
-    uint64_t mountID = 0;      // 0 when the kernel does not report one
+    uint64_t mountID = 0;  // 0 when the kernel does not report one
     // How a nested mount is recognised besides its device: bind mounts share the device.
     bool isMountRoot = false;
 

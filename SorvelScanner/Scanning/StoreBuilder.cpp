@@ -25,8 +25,8 @@ int64_t expectedNodeCount(const std::string& path) {
     const auto used = static_cast<int64_t>(fs.f_files - fs.f_ffree);
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
-    const int64_t memoryLimit = pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize / 4 / kBytesPerNode
-                                                          : std::numeric_limits<int32_t>::max();
+    const int64_t memoryLimit =
+        pages > 0 && pageSize > 0 ? int64_t{pages} * pageSize / 4 / kBytesPerNode : std::numeric_limits<int32_t>::max();
     return std::min({used + 64, memoryLimit, NodeStore::maxNodeCount});
 }
 
@@ -61,7 +61,8 @@ NodeID StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, 
     rootMountID_ = stat.mountID;
     seenInodes_.insert({stat.devRaw(), stat.ino()});
     if (stat.isDirectory()) expectedNodes_ = expectedNodeCount(rootPath);
-    const NodeID root = nodes_.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
+    const NodeID root =
+        nodes_.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
     if (stat.isDirectory()) directoriesInParts_.push_back(root);  // until finishDirectory has its whole listing
     count(stat.physicalSize);
     return root;
@@ -113,8 +114,8 @@ NodeID StoreBuilder::addDirectoryNode(NodeID parentID, std::string_view name, co
     return id;
 }
 
-void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part,
-                              bool mayHoldExclusions, std::vector<uint32_t>& toWalk) {
+void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
+                              std::vector<uint32_t>& toWalk) {
     std::lock_guard guard(lock_);
     addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
     moveFullChunksLocked();

@@ -70,7 +70,7 @@ private:
     std::shared_ptr<NodeStore> store_ = std::make_shared<NodeStore>();
     NodeBuffer nodes_;
     std::vector<NodeID> directoriesInParts_;  // their nodes' flags may still change
-    int64_t expectedNodes_ = 0;               // from the file system; 0 when it does not say
+    int64_t expectedNodes_ = 0;  // from the file system; 0 when it does not say
     uint64_t rootDev_ = 0;
     uint64_t rootMountID_ = 0;
     InodeSet seenInodes_;

@@ -42,7 +42,7 @@ private:
     std::vector<std::unique_ptr<Stack>> stacks_;
     std::mutex lock_;  // guards the counts below and the idle waiting
     std::condition_variable idle_;
-    int64_t queued_ = 0;       // in the stacks
+    int64_t queued_ = 0;  // in the stacks
     int64_t outstanding_ = 0;  // queued plus handed out and not completed
     int sleepers_ = 0;
     bool finished_ = false;

@@ -29,7 +29,8 @@ struct DirClose {
 
 }  // namespace
 
-FolderWalk::FolderWalk(const FileURL& folder, const FileIdentity& expected, int64_t entryBudget) : budget_(entryBudget) {
+FolderWalk::FolderWalk(const FileURL& folder, const FileIdentity& expected, int64_t entryBudget)
+    : budget_(entryBudget) {
     UniqueFd fd;
     const bool isRoot = folder.path.find_first_not_of('/') == std::string::npos && !folder.path.empty();
     if (isRoot) {
@@ -87,7 +88,9 @@ std::optional<FolderWalk::Entry> FolderWalk::next() {
 bool FolderWalk::descend(const FileIdentity& expected) {
     if (!last_) return false;
     Level level{UniqueFd(::openat(last_->directoryFd, last_->name.c_str(), directoryFlags)),
-                FileURL(last_->url.path, true), {}, 0};
+                FileURL(last_->url.path, true),
+                {},
+                0};
     last_.reset();
     if (!level.fd || !isDirectory(level.fd.get(), expected) || !list(level)) {
         ++errors_;

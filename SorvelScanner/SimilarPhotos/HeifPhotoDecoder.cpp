@@ -48,7 +48,8 @@ std::optional<StoredThumbnail> heif(Bytes bytes, const Limits& limits) {
     const int64_t side = std::max(width, height) + 64;  // room for coding alignment and rotation
     const int64_t area = (width + 64) * (height + 64);
     auto fits = [&](const HeifPreflight::Size& size) {
-        return size.first > 0 && size.second > 0 && size.first <= side && size.second <= side && size.first * size.second <= area;
+        return size.first > 0 && size.second > 0 && size.first <= side && size.second <= side &&
+               size.first * size.second <= area;
     };
     if (!std::all_of(facts->codedSizes.begin(), facts->codedSizes.end(), fits)) return std::nullopt;
     if (facts->gridOutput && !fits(*facts->gridOutput)) return std::nullopt;
@@ -58,8 +59,8 @@ std::optional<StoredThumbnail> heif(Bytes bytes, const Limits& limits) {
     if (!options) return std::nullopt;
     options->ignore_transformations = 0;
     heif_image* rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()).code !=
-        heif_error_Ok) {
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get())
+            .code != heif_error_Ok) {
         return std::nullopt;
     }
     std::unique_ptr<heif_image, ImageRelease> image(rawImage);

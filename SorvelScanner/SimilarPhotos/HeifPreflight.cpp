@@ -102,7 +102,7 @@ std::optional<Size> spsSize(Bytes nal) {
     BitReader r(std::move(payload));
     r.skip(4);  // sps_video_parameter_set_id
     const uint32_t maxSubLayersMinus1 = r.bits(3);
-    r.skip(1);   // temporal id nesting
+    r.skip(1);  // temporal id nesting
     r.skip(96);  // general profile, tier and level
     bool profilePresent[8] = {};
     bool levelPresent[8] = {};
@@ -286,12 +286,15 @@ std::optional<std::vector<std::uint8_t>> itemData(Bytes file, const Scan& scan, 
     const auto found = scan.locations.find(id);
     if (found == scan.locations.end()) return std::nullopt;
     const Location& location = found->second;
-    const Bytes source = location.constructionMethod == 0 ? file : location.constructionMethod == 1 ? scan.idat : Bytes{};
+    const Bytes source = location.constructionMethod == 0   ? file
+                         : location.constructionMethod == 1 ? scan.idat
+                                                            : Bytes{};
     if (source.empty()) return std::nullopt;
     std::vector<std::uint8_t> data;
     for (const Extent& extent : location.extents) {
         const uint64_t start = location.baseOffset + extent.offset;
-        const uint64_t length = extent.length == 0 ? source.size() - std::min<uint64_t>(start, source.size()) : extent.length;
+        const uint64_t length =
+            extent.length == 0 ? source.size() - std::min<uint64_t>(start, source.size()) : extent.length;
         if (start < location.baseOffset || start > source.size() || length > source.size() - start || length > 64) {
             return std::nullopt;  // a grid descriptor is a few bytes long
         }

@@ -96,13 +96,34 @@ Bitmap applied(const Bitmap& stored, int orientation) {
             int sx = dx;
             int sy = dy;
             switch (orientation) {
-                case 2: sx = w - 1 - dx; sy = dy; break;
-                case 3: sx = w - 1 - dx; sy = h - 1 - dy; break;
-                case 4: sx = dx; sy = h - 1 - dy; break;
-                case 5: sx = dy; sy = dx; break;
-                case 6: sx = dy; sy = h - 1 - dx; break;
-                case 7: sx = w - 1 - dy; sy = h - 1 - dx; break;
-                case 8: sx = w - 1 - dy; sy = dx; break;
+            case 2:
+                sx = w - 1 - dx;
+                sy = dy;
+                break;
+            case 3:
+                sx = w - 1 - dx;
+                sy = h - 1 - dy;
+                break;
+            case 4:
+                sx = dx;
+                sy = h - 1 - dy;
+                break;
+            case 5:
+                sx = dy;
+                sy = dx;
+                break;
+            case 6:
+                sx = dy;
+                sy = h - 1 - dx;
+                break;
+            case 7:
+                sx = w - 1 - dy;
+                sy = h - 1 - dx;
+                break;
+            case 8:
+                sx = w - 1 - dy;
+                sy = dx;
+                break;
             }
             std::memcpy(out, stored.row(sy) + std::size_t(sx) * 4, 4);
         }

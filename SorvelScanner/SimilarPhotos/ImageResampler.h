@@ -43,7 +43,7 @@ private:
     std::vector<int> columnFirst_;  // sourceWidth_ + 1 offsets into columnTaps_
     std::vector<Tap> rowTaps_;
     std::vector<int> rowFirst_;
-    std::vector<float> line_;         // one source row spread over the target columns
+    std::vector<float> line_;  // one source row spread over the target columns
     std::vector<float> accumulated_;  // premultiplied red, green, blue and alpha per target pixel
 };
 

@@ -53,8 +53,8 @@ std::optional<StoredThumbnail> jpeg(Bytes bytes, const Limits& limits) {
 
     const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
     std::vector<std::uint8_t> pixels(std::size_t(decodedWidth) * std::size_t(decodedHeight) * 4);
-    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), decodedWidth, 0,
-                      decodedHeight, cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_LIMITSCANS) != 0 &&
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), decodedWidth,
+                      0, decodedHeight, cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode(handle.get()) != TJERR_WARNING) {
         return std::nullopt;  // a warning (say, a truncated scan) still leaves a usable picture
     }

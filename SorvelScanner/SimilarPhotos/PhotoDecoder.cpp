@@ -12,13 +12,15 @@ namespace sorvel::PhotoDecoder {
 namespace {
 
 bool startsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view signature) {
-    return bytes.size() >= at + signature.size() && std::memcmp(bytes.data() + at, signature.data(), signature.size()) == 0;
+    return bytes.size() >= at + signature.size() &&
+           std::memcmp(bytes.data() + at, signature.data(), signature.size()) == 0;
 }
 
 // An ISO base media file whose brands name a still-image HEIF flavour.
 bool isHeif(std::span<const std::uint8_t> bytes) {
     if (!startsWith(bytes, 4, "ftyp") || bytes.size() < 16) return false;
-    const std::size_t boxSize = std::size_t(bytes[0]) << 24 | std::size_t(bytes[1]) << 16 | std::size_t(bytes[2]) << 8 | bytes[3];
+    const std::size_t boxSize =
+        std::size_t(bytes[0]) << 24 | std::size_t(bytes[1]) << 16 | std::size_t(bytes[2]) << 8 | bytes[3];
     const std::size_t end = std::min(boxSize, bytes.size());
     static constexpr std::string_view brands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"};
     for (std::size_t at = 8; at + 4 <= end; at += 4) {
@@ -50,12 +52,12 @@ std::optional<Bitmap> thumbnail(std::span<const std::uint8_t> bytes, int maxSide
     const PhotoFormatDecoders::Limits limits{maxSide, maxPixels};
     std::optional<PhotoFormatDecoders::StoredThumbnail> stored;
     switch (format(bytes)) {
-        case ImageFormat::jpeg: stored = PhotoFormatDecoders::jpeg(bytes, limits); break;
-        case ImageFormat::png: stored = PhotoFormatDecoders::png(bytes, limits); break;
-        case ImageFormat::tiff: stored = PhotoFormatDecoders::tiff(bytes, limits); break;
-        case ImageFormat::webp: stored = PhotoFormatDecoders::webp(bytes, limits); break;
-        case ImageFormat::heif: stored = PhotoFormatDecoders::heif(bytes, limits); break;
-        case ImageFormat::unknown: break;
+    case ImageFormat::jpeg: stored = PhotoFormatDecoders::jpeg(bytes, limits); break;
+    case ImageFormat::png: stored = PhotoFormatDecoders::png(bytes, limits); break;
+    case ImageFormat::tiff: stored = PhotoFormatDecoders::tiff(bytes, limits); break;
+    case ImageFormat::webp: stored = PhotoFormatDecoders::webp(bytes, limits); break;
+    case ImageFormat::heif: stored = PhotoFormatDecoders::heif(bytes, limits); break;
+    case ImageFormat::unknown: break;
     }
     if (!stored || stored->image.isEmpty()) return std::nullopt;
     return ImageOrientation::applied(stored->image, stored->orientation);

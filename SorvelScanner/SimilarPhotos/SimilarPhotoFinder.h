@@ -16,11 +16,11 @@
 
 namespace sorvel::SimilarPhotoFinder {
 
-constexpr int64_t entryLimit = 20000;         // folder entries the walk looks at
-constexpr int64_t candidateLimit = 250;       // images hashed in one analysis
-constexpr int64_t fileByteLimit = 33'554'432; // largest image file read
+constexpr int64_t entryLimit = 20000;  // folder entries the walk looks at
+constexpr int64_t candidateLimit = 250;  // images hashed in one analysis
+constexpr int64_t fileByteLimit = 33'554'432;  // largest image file read
 constexpr int thumbnailMaxPixelSize = 512;
-constexpr int64_t pixelLimit = 100'000'000;   // width times height
+constexpr int64_t pixelLimit = 100'000'000;  // width times height
 constexpr int similarBitLimit = 6;
 
 // Compared with the lower-cased path extension; contents are not sniffed.

@@ -8,9 +8,9 @@
 namespace sorvel {
 
 struct SimilarPhotoPair {
-    DuplicateFile first;   // met earlier in the walk
+    DuplicateFile first;  // met earlier in the walk
     DuplicateFile second;  // its nearest later image
-    int differingBits = 0; // 0 to 6
+    int differingBits = 0;  // 0 to 6
 
     std::string id() const { return first.url.path + "|" + second.url.path; }
 

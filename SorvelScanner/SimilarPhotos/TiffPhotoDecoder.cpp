@@ -68,7 +68,8 @@ std::optional<StoredThumbnail> tiff(Bytes bytes, const Limits& limits) {
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (!TIFFGetField(file.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(file.get(), TIFFTAG_IMAGELENGTH, &height)) {
+    if (!TIFFGetField(file.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(file.get(), TIFFTAG_IMAGELENGTH, &height)) {
         return std::nullopt;
     }
     if (!limits.allow(width, height)) return std::nullopt;
@@ -101,7 +102,8 @@ std::optional<StoredThumbnail> tiff(Bytes bytes, const Limits& limits) {
                 // libtiff hands out premultiplied colour; the resampler takes straight alpha.
                 const std::uint32_t alpha = TIFFGetA(packed[x]);
                 const auto straight = [alpha](std::uint32_t c) {
-                    return std::uint8_t(alpha == 0 || alpha == 255 ? c : std::min<std::uint32_t>(255, (c * 255 + alpha / 2) / alpha));
+                    return std::uint8_t(
+                        alpha == 0 || alpha == 255 ? c : std::min<std::uint32_t>(255, (c * 255 + alpha / 2) / alpha));
                 };
                 row[x * 4] = straight(TIFFGetR(packed[x]));
                 row[x * 4 + 1] = straight(TIFFGetG(packed[x]));

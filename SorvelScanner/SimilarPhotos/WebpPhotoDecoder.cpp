@@ -86,7 +86,8 @@ std::optional<StoredThumbnail> webp(Bytes bytes, const Limits& limits) {
     if (features.has_animation) {
         image = firstFrame(data, limits);
     } else {
-        const auto [targetWidth, targetHeight] = ImageResampler::fittedSize(features.width, features.height, limits.maxSide);
+        const auto [targetWidth, targetHeight] =
+            ImageResampler::fittedSize(features.width, features.height, limits.maxSide);
         image = still(bytes, features.width, features.height, targetWidth, targetHeight);
     }
     if (!image) return std::nullopt;

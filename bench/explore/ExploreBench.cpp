@@ -73,7 +73,8 @@ int main() {
     NodeID wide = invalidNodeID;
     const auto start = std::chrono::steady_clock::now();
     const auto store = generate(1'000'000, 100'000, wide);
-    std::printf("tree: %lld nodes generated in %.0f ms\n", static_cast<long long>(store->count()), millisecondsSince(start));
+    std::printf("tree: %lld nodes generated in %.0f ms\n", static_cast<long long>(store->count()),
+                millisecondsSince(start));
 
     for (const char* query : {"resume", "photo 0999", "zzz", "\xC3\xA9"}) {
         std::vector<double> times;

@@ -65,7 +65,8 @@ void run(int64_t target, bool reserve, bool dryRun = false) {
         folders.pop_front();
         for (int i = 0; i < 20 && count() < target; ++i) {
             const bool folder = entryKind(random) == 0;
-            std::snprintf(name, sizeof name, "%c%07u.%s", folder ? 'd' : 'f', serial++ % 10'000'000u, folder ? "dir" : "dat");
+            std::snprintf(name, sizeof name, "%c%07u.%s", folder ? 'd' : 'f', serial++ % 10'000'000u,
+                          folder ? "dir" : "dat");
             const NodeID id = add(parent, name, folder);
             if (folder) folders.push_back(id);
         }
@@ -90,8 +91,8 @@ void run(int64_t target, bool reserve, bool dryRun = false) {
                 static_cast<double>(usage.columnBytes) / n, static_cast<double>(usage.nameBytes) / n,
                 static_cast<double>(usage.identityBytes) / n, static_cast<double>(usage.total()) / n);
     std::printf("  address space reserved: %.1f bytes per node\n", static_cast<double>(usage.reservedBytes) / n);
-    std::printf("  resident after finalize: %.1f MiB (%.1f bytes per node)\n", static_cast<double>(residentKiB()) / 1024,
-                static_cast<double>(residentKiB()) * 1024 / n);
+    std::printf("  resident after finalize: %.1f MiB (%.1f bytes per node)\n",
+                static_cast<double>(residentKiB()) / 1024, static_cast<double>(residentKiB()) * 1024 / n);
     std::printf("  root: %" PRId64 " files, %" PRId64 " physical bytes\n", store.fileCount(store.root()),
                 store.aggregatedSize(store.root(), SizeMode::physical));
 }

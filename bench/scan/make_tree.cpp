@@ -24,11 +24,14 @@ constexpr std::array<std::string_view, 40> kWords = {
     "kernel",  "locale", "modules",  "notes",  "output",  "plugins", "queue",   "render", "shared", "themes",
     "utils",   "vendor", "widgets",  "xfer",   "youtube", "zone",    "Project", "Report", "Photos", "Backup",
     "archive", "lib",    "resource", "config", "test",    "docs",    "src",     "assets", "media",  "tmp"};
-constexpr std::array<std::string_view, 20> kExtensions = {
-    ".c",   ".h",    ".txt", ".png", ".json", ".py",  ".so",  ".jpg", ".md",  ".html",
-    ".css", ".js",   ".gz",  ".xml", ".mo",   ".pyc", ".svg", ".dat", ".log", ""};
-constexpr std::array<std::string_view, 6> kForeign = {"caf\xc3\xa9", "M\xc3\xbcnchen", "\xe6\x97\xa5\xe6\x9c\xac",
-                                                      "na\xc3\xafve", "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+constexpr std::array<std::string_view, 20> kExtensions = {".c",   ".h",   ".txt",  ".png", ".json", ".py", ".so",
+                                                          ".jpg", ".md",  ".html", ".css", ".js",   ".gz", ".xml",
+                                                          ".mo",  ".pyc", ".svg",  ".dat", ".log",  ""};
+constexpr std::array<std::string_view, 6> kForeign = {"caf\xc3\xa9",
+                                                      "M\xc3\xbcnchen",
+                                                      "\xe6\x97\xa5\xe6\x9c\xac",
+                                                      "na\xc3\xafve",
+                                                      "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
                                                       "e\xcc\x81t\xc3\xa9"};
 
 struct Options {
@@ -44,9 +47,8 @@ struct Options {
 }
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: make_tree DIR [--entries N] [--seed S] [--max-file-size BYTES]\n"
-                 "Creates DIR (which must not exist) holding N entries (default 1000000).\n");
+    std::fprintf(stderr, "usage: make_tree DIR [--entries N] [--seed S] [--max-file-size BYTES]\n"
+                         "Creates DIR (which must not exist) holding N entries (default 1000000).\n");
     std::exit(2);
 }
 
@@ -81,8 +83,8 @@ public:
                 if (created % 100000 == 0) std::fprintf(stderr, "make_tree: %lld entries\n", (long long)created);
             }
         }
-        std::printf("entries %lld\ndirectories %zu\nhard links %lld\nsymlinks %lld\n", (long long)created,
-                    dirs.size(), (long long)hardLinks, (long long)symlinks);
+        std::printf("entries %lld\ndirectories %zu\nhard links %lld\nsymlinks %lld\n", (long long)created, dirs.size(),
+                    (long long)hardLinks, (long long)symlinks);
     }
 
 private:

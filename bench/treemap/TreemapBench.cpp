@@ -63,7 +63,8 @@ double median(std::vector<double> values) {
 double cpuMilliseconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 struct Timing {
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
 
     // Bands rendered side by side must give exactly the image of one pass.
     const auto single = onePass.render(store, store.root(), pointSize, scale, SizeMode::physical, colors, defaultColor);
-    const auto banded = renderer.render(store, store.root(), pointSize, scale, SizeMode::physical, colors, defaultColor);
+    const auto banded =
+        renderer.render(store, store.root(), pointSize, scale, SizeMode::physical, colors, defaultColor);
     const bool identical = single && banded && *single == *banded;
 
     std::printf("nodes %" PRId64 "\n", store.count());

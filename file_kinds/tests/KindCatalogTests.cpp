@@ -192,7 +192,10 @@ TEST_F(KindCatalogTest, ParsesStoredOverrides) {
         {"10, x, 20, 30", ColorRGB8{10, 20, 30}},
         {"1,,2,3,", ColorRGB8{1, 2, 3}},
         {"+1, 2, 3", ColorRGB8{1, 2, 3}},
-        {"\xc2\xa0" "4,\xe3\x80\x80" "5\xe2\x80\x83,6", ColorRGB8{4, 5, 6}},
+        {"\xc2\xa0"
+         "4,\xe3\x80\x80"
+         "5\xe2\x80\x83,6",
+         ColorRGB8{4, 5, 6}},
         {"300, 0, 0", std::nullopt},
         {"-1, 0, 0", std::nullopt},
         {"1, 2", std::nullopt},

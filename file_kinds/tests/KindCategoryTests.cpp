@@ -63,26 +63,20 @@ TEST(KindCategory, SystemTypeDatabase) {
         KindCategory category;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"jpg", KindCategory::images},      {"heic", KindCategory::images},
-             {"svg", KindCategory::images},      {"mp4", KindCategory::video},
-             {"mov", KindCategory::video},       {"mp3", KindCategory::audio},
-             {"flac", KindCategory::audio},      {"cpio", KindCategory::archives},
-             {"7z", KindCategory::archives},     {"vmdk", KindCategory::archives},
-             {"json", KindCategory::code},       {"xml", KindCategory::code},
-             {"yaml", KindCategory::code},       {"yml", KindCategory::code},
-             {"c", KindCategory::code},          {"py", KindCategory::code},
-             {"sh", KindCategory::code},         {"js", KindCategory::code},
-             {"swift", KindCategory::code},      {"appimage", KindCategory::apps},
-             {"exe", KindCategory::apps},        {"app", KindCategory::apps},
-             {"framework", KindCategory::apps},  {"jar", KindCategory::apps},
-             {"pdf", KindCategory::documents},   {"xlsx", KindCategory::documents},
-             {"ods", KindCategory::documents},   {"pptx", KindCategory::documents},
-             {"key", KindCategory::documents},   {"rtf", KindCategory::documents},
-             {"docx", KindCategory::documents},  {"odt", KindCategory::documents},
-             {"pages", KindCategory::documents}, {"epub", KindCategory::documents},
-             {"txt", KindCategory::documents},   {"md", KindCategory::documents},
-             {"csv", KindCategory::documents},   {"html", KindCategory::documents},
-             {"woff2", KindCategory::system},    {"qqqzzz", KindCategory::other},
+             {"jpg", KindCategory::images},     {"heic", KindCategory::images},    {"svg", KindCategory::images},
+             {"mp4", KindCategory::video},      {"mov", KindCategory::video},      {"mp3", KindCategory::audio},
+             {"flac", KindCategory::audio},     {"cpio", KindCategory::archives},  {"7z", KindCategory::archives},
+             {"vmdk", KindCategory::archives},  {"json", KindCategory::code},      {"xml", KindCategory::code},
+             {"yaml", KindCategory::code},      {"yml", KindCategory::code},       {"c", KindCategory::code},
+             {"py", KindCategory::code},        {"sh", KindCategory::code},        {"js", KindCategory::code},
+             {"swift", KindCategory::code},     {"appimage", KindCategory::apps},  {"exe", KindCategory::apps},
+             {"app", KindCategory::apps},       {"framework", KindCategory::apps}, {"jar", KindCategory::apps},
+             {"pdf", KindCategory::documents},  {"xlsx", KindCategory::documents}, {"ods", KindCategory::documents},
+             {"pptx", KindCategory::documents}, {"key", KindCategory::documents},  {"rtf", KindCategory::documents},
+             {"docx", KindCategory::documents}, {"odt", KindCategory::documents},  {"pages", KindCategory::documents},
+             {"epub", KindCategory::documents}, {"txt", KindCategory::documents},  {"md", KindCategory::documents},
+             {"csv", KindCategory::documents},  {"html", KindCategory::documents}, {"woff2", KindCategory::system},
+             {"qqqzzz", KindCategory::other},
          }) {
         EXPECT_EQ(KindCategories::forExtension(c.extension), c.category) << c.extension;
     }
@@ -111,7 +105,7 @@ TEST(KindCategory, FirstMatchingStepWins) {
     MimeDatabase db(FileURL(root.string(), true));
     EXPECT_EQ(KindCategories::forExtension("itx", db), KindCategory::images);
     EXPECT_EQ(KindCategories::forExtension("folder", db), KindCategory::other);  // not data
-    EXPECT_EQ(KindCategories::forExtension("pdat", db), KindCategory::other);    // known, matches no step
+    EXPECT_EQ(KindCategories::forExtension("pdat", db), KindCategory::other);  // known, matches no step
     EXPECT_EQ(KindCategories::forExtension("unknown", db), KindCategory::other);
     fs::remove_all(root);
 }

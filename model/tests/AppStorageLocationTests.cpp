@@ -43,7 +43,7 @@ TEST_F(AppStorageLocationTest, CopiesWhatTheCurrentFolderLacksAndKeepsTheFormer)
     EXPECT_EQ(Location::adoptLegacyRecordsIfNeeded(), std::vector<std::string>{"history.json"});
     EXPECT_EQ(readBytes(current() / "history.json"), "old history");
     EXPECT_EQ(readBytes(current() / "cleanup-history.json"), "current cleanups");  // the current one wins
-    EXPECT_EQ(readBytes(legacy() / "history.json"), "old history");               // copied, not moved
+    EXPECT_EQ(readBytes(legacy() / "history.json"), "old history");  // copied, not moved
     EXPECT_EQ(names(current()), (std::vector<std::string>{"cleanup-history.json", "history.json"}));
     // Every launch tries again and finds nothing missing.
     EXPECT_TRUE(Location::adoptLegacyRecordsIfNeeded().empty());
@@ -120,10 +120,13 @@ TEST_F(AppStorageLocationTest, FailuresOfTheWholeStep) {
 }
 
 TEST(AppStorageLocationPaths, StandardizedResolvesDotsLexically) {
-    struct Case { const char* path; const char* standardized; };
-    for (const Case& c : {Case{"/a/b/../c/./d/", "/a/c/d"}, Case{"/a//b", "/a/b"}, Case{"/..", "/"},
-                          Case{"/../a", "/a"}, Case{"a/../..", ".."}, Case{"./a", "a"}, Case{".", "."},
-                          Case{"/", "/"}, Case{"/a/b/..", "/a"}})
+    struct Case {
+        const char* path;
+        const char* standardized;
+    };
+    for (const Case& c :
+         {Case{"/a/b/../c/./d/", "/a/c/d"}, Case{"/a//b", "/a/b"}, Case{"/..", "/"}, Case{"/../a", "/a"},
+          Case{"a/../..", ".."}, Case{"./a", "a"}, Case{".", "."}, Case{"/", "/"}, Case{"/a/b/..", "/a"}})
         EXPECT_EQ(Location::standardizedPath(c.path), c.standardized) << c.path;
 }
 

@@ -25,10 +25,12 @@ std::vector<CleanupRecord> goldenRecords() {
     return {
         CleanupRecord(Kind::movedToTrash, 3, 4096, 1, referenceDate(735000100.25),
                       *Uuid::parse("7D444840-9DC0-11D1-B245-5FFDCE74FAD2")),
-        CleanupRecord(Kind::putBack, 1, 10, 0, referenceDate(-12.5), *Uuid::parse("00000000-0000-4000-8000-0000000000FF")),
+        CleanupRecord(Kind::putBack, 1, 10, 0, referenceDate(-12.5),
+                      *Uuid::parse("00000000-0000-4000-8000-0000000000FF")),
         CleanupRecord(Kind::deletedFromTrash, 2, 9007199254740993, 0, referenceDate(1e-05),
                       *Uuid::parse("00000000-0000-4000-8000-000000000100")),
-        CleanupRecord(Kind::deleted, 1, 1, 0, referenceDate(735000200), *Uuid::parse("00000000-0000-4000-8000-000000000101")),
+        CleanupRecord(Kind::deleted, 1, 1, 0, referenceDate(735000200),
+                      *Uuid::parse("00000000-0000-4000-8000-000000000101")),
     };
 }
 
@@ -110,7 +112,11 @@ TEST_F(CleanupHistoryTest, KeepsTheNewestHundred) {
 
 TEST_F(CleanupHistoryTest, ADamagedArchiveFailsAndIsNeverOverwritten) {
     const std::string golden = goldenFile("cleanup-history.json");
-    struct Case { const char* what; std::string text; bool corruptFile; };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool corruptFile;
+    };
     auto edited = [&](const std::string& from, const std::string& to) {
         std::string text = golden;
         text.replace(text.find(from), from.size(), to);
@@ -165,11 +171,17 @@ TEST(CleanupRecord, NegativeCountsAreStoredAsZero) {
 
 TEST(CleanupHistoryTotals, AppliesRecordsOldestFirst) {
     using Totals = CleanupHistory::Totals;
-    struct Case { const char* what; std::vector<CleanupRecord> records; Totals expected; };
+    struct Case {
+        const char* what;
+        std::vector<CleanupRecord> records;
+        Totals expected;
+    };
     const Case cases[] = {
         {"nothing", {}, {0, 0, 0}},
         {"moved then put back more", {record(Kind::putBack, 15, 2), record(Kind::movedToTrash, 10, 1)}, {0, 0, 1}},
-        {"put back dated before the move", {record(Kind::movedToTrash, 10, 2), record(Kind::putBack, 15, 1)}, {10, 0, 1}},
+        {"put back dated before the move",
+         {record(Kind::movedToTrash, 10, 2), record(Kind::putBack, 15, 1)},
+         {10, 0, 1}},
         {"emptied from the Trash", {record(Kind::deletedFromTrash, 7, 3), record(Kind::movedToTrash, 7, 2)}, {7, 7, 1}},
         {"deleted", {record(Kind::deleted, 4, 1), record(Kind::deleted, 6, 2)}, {0, 10, 2}},
         {"equal dates keep their order",

@@ -22,8 +22,8 @@
 using sorvel::FileIdentity;
 using sorvel::FileURL;
 using sorvel::IdentityError;
-using sorvel::testing::ScratchFolder;
 using sorvel::testing::identityErrorCode;
+using sorvel::testing::ScratchFolder;
 using sorvel::testing::statCommand;
 
 namespace {
@@ -56,8 +56,8 @@ FileIdentity sample() {
 TEST(FileIdentity, AgreesWithStatCommandFieldByField) {
     ScratchFolder folder;
     const std::string link = folder.symlink("/etc/passwd", "link");
-    for (const std::string& path : {std::string("/etc/passwd"), std::string("/usr/bin/ls"), std::string("/usr"), link,
-                                    std::string("/")}) {
+    for (const std::string& path :
+         {std::string("/etc/passwd"), std::string("/usr/bin/ls"), std::string("/usr"), link, std::string("/")}) {
         SCOPED_TRACE(path);
         const FileIdentity id = FileIdentity::read(FileURL(path));
         std::istringstream fields(statCommand("%d %i %f %u %h %s %Y %.9Y %Z %.9Z", path));
@@ -116,7 +116,8 @@ TEST(FileIdentity, WalkReturnsTheBodysValueAndRethrowsItsError) {
     });
     EXPECT_EQ(size, 3);
     struct BodyFailure {};
-    EXPECT_THROW(FileIdentity::withParent(FileURL(folder / "a/b/c"), [](int, const std::string&) -> int { throw BodyFailure{}; }),
+    EXPECT_THROW(FileIdentity::withParent(FileURL(folder / "a/b/c"),
+                                          [](int, const std::string&) -> int { throw BodyFailure{}; }),
                  BodyFailure);
     EXPECT_THROW(FileIdentity::read(FileURL(folder / "a/missing/c")), IdentityError);
     EXPECT_EQ(openDescriptorCount(), before);
@@ -170,8 +171,9 @@ TEST(FileIdentity, IneligiblePathsAreRefusedBeforeAnythingIsOpened) {
         }
     }
     bool called = false;
-    EXPECT_THROW(FileIdentity::withParent(FileURL("/etc/../etc/passwd"), [&](int, const std::string&) { called = true; }),
-                 IdentityError);
+    EXPECT_THROW(
+        FileIdentity::withParent(FileURL("/etc/../etc/passwd"), [&](int, const std::string&) { called = true; }),
+        IdentityError);
     EXPECT_FALSE(called);
 }
 
@@ -198,11 +200,16 @@ TEST(FileIdentity, EveryFieldTakesPartInEqualityAndHashing) {
     const FileIdentity base = sample();
     std::unordered_set<FileIdentity> seen{base};
     const std::vector<std::function<void(FileIdentity&)>> changes = {
-        [](FileIdentity& i) { i.device ^= 1; },         [](FileIdentity& i) { i.inode ^= 1; },
-        [](FileIdentity& i) { i.mode ^= 1; },           [](FileIdentity& i) { i.owner ^= 1; },
-        [](FileIdentity& i) { i.links ^= 1; },          [](FileIdentity& i) { i.size ^= 1; },
-        [](FileIdentity& i) { i.modifiedSeconds ^= 1; }, [](FileIdentity& i) { i.modifiedNanoseconds ^= 1; },
-        [](FileIdentity& i) { i.changedSeconds ^= 1; }, [](FileIdentity& i) { i.changedNanoseconds ^= 1; },
+        [](FileIdentity& i) { i.device ^= 1; },
+        [](FileIdentity& i) { i.inode ^= 1; },
+        [](FileIdentity& i) { i.mode ^= 1; },
+        [](FileIdentity& i) { i.owner ^= 1; },
+        [](FileIdentity& i) { i.links ^= 1; },
+        [](FileIdentity& i) { i.size ^= 1; },
+        [](FileIdentity& i) { i.modifiedSeconds ^= 1; },
+        [](FileIdentity& i) { i.modifiedNanoseconds ^= 1; },
+        [](FileIdentity& i) { i.changedSeconds ^= 1; },
+        [](FileIdentity& i) { i.changedNanoseconds ^= 1; },
         [](FileIdentity& i) { i.flags ^= 1; },
     };
     for (size_t n = 0; n < changes.size(); ++n) {
@@ -248,8 +255,12 @@ TEST(FileIdentity, StatxRecordMapsOntoTheFields) {
 TEST(FileIdentity, InodeAttributesReachTheFlags) {
     ScratchFolder folder;
     const std::string path = folder.file("file", "x");
-    struct Case { int attribute; uint32_t flag; };
-    for (const Case& c : {Case{FS_IMMUTABLE_FL, FileIdentity::immutableFlag}, Case{FS_APPEND_FL, FileIdentity::appendOnlyFlag}}) {
+    struct Case {
+        int attribute;
+        uint32_t flag;
+    };
+    for (const Case& c :
+         {Case{FS_IMMUTABLE_FL, FileIdentity::immutableFlag}, Case{FS_APPEND_FL, FileIdentity::appendOnlyFlag}}) {
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         int attributes = 0;
@@ -295,7 +306,7 @@ TEST(FileIdentity, JSONWritesKeysInFieldOrder) {
         EXPECT_TRUE(value.is_number_integer()) << key;
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"device", "inode", "mode", "owner", "links", "size", "modifiedSeconds",
-                                               "modifiedNanoseconds", "changedSeconds", "changedNanoseconds", "flags"}));
+                                              "modifiedNanoseconds", "changedSeconds", "changedNanoseconds", "flags"}));
 }
 
 TEST(FileIdentity, JSONDecodingIsStrictAboutKeysAndRanges) {
@@ -305,12 +316,23 @@ TEST(FileIdentity, JSONDecodingIsStrictAboutKeysAndRanges) {
     extra["comment"] = "ignored";
     EXPECT_EQ(extra.get<FileIdentity>(), sample());
 
-    struct Case { const char* key; nlohmann::json value; };  // value null: key removed
+    struct Case {
+        const char* key;
+        nlohmann::json value;
+    };  // value null: key removed
     const Case failures[] = {
-        {"flags", nullptr},        {"inode", nullptr},           {"mode", 65536},
-        {"links", 4294967296LL},   {"owner", -1},                {"inode", -1},
-        {"device", -1},            {"inode", 1.0},               {"inode", "42"},
-        {"size", 9223372036854775808ULL}, {"modifiedSeconds", true}, {"flags", 4294967296LL},
+        {"flags", nullptr},
+        {"inode", nullptr},
+        {"mode", 65536},
+        {"links", 4294967296LL},
+        {"owner", -1},
+        {"inode", -1},
+        {"device", -1},
+        {"inode", 1.0},
+        {"inode", "42"},
+        {"size", 9223372036854775808ULL},
+        {"modifiedSeconds", true},
+        {"flags", 4294967296LL},
     };
     for (const Case& c : failures) {
         nlohmann::json broken = good;
@@ -319,7 +341,8 @@ TEST(FileIdentity, JSONDecodingIsStrictAboutKeysAndRanges) {
         else
             broken[c.key] = c.value;
         EXPECT_THROW(broken.get<FileIdentity>(), nlohmann::json::exception) << c.key << " = " << c.value.dump();
-        EXPECT_THROW(nlohmann::ordered_json::parse(broken.dump()).get<FileIdentity>(), nlohmann::ordered_json::exception)
+        EXPECT_THROW(nlohmann::ordered_json::parse(broken.dump()).get<FileIdentity>(),
+                     nlohmann::ordered_json::exception)
             << c.key;
     }
     EXPECT_THROW(nlohmann::json::array().get<FileIdentity>(), nlohmann::json::exception);

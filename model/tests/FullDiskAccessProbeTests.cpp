@@ -46,7 +46,8 @@ TEST(FullDiskAccessStatus, RawValuesAreTheCaseNames) {
     for (auto status : {FullDiskAccessStatus::granted, FullDiskAccessStatus::notGranted, FullDiskAccessStatus::unknown})
         EXPECT_EQ(sorvel::fullDiskAccessStatus(sorvel::rawValue(status)), status);
     EXPECT_EQ(sorvel::rawValue(FullDiskAccessStatus::notGranted), "notGranted");
-    for (const char* raw : {"Granted", "not_granted", "", "unknown "}) EXPECT_FALSE(sorvel::fullDiskAccessStatus(raw)) << raw;
+    for (const char* raw : {"Granted", "not_granted", "", "unknown "})
+        EXPECT_FALSE(sorvel::fullDiskAccessStatus(raw)) << raw;
 }
 
 TEST(FullDiskAccessProbe, CandidatesLieInTheHomeLibrary) {
@@ -61,7 +62,8 @@ TEST(FullDiskAccessProbe, CandidatesLieInTheHomeLibrary) {
 TEST(FullDiskAccessProbe, OnlyEPERMMeansDenied) {
     EXPECT_EQ(Probe::outcome(EPERM), Outcome::denied);
     EXPECT_EQ(Probe::outcome(1), Outcome::denied);
-    for (int error : {0, ENOENT, EACCES, ELOOP, ENOTDIR, EIO}) EXPECT_EQ(Probe::outcome(error), Outcome::inconclusive) << error;
+    for (int error : {0, ENOENT, EACCES, ELOOP, ENOTDIR, EIO})
+        EXPECT_EQ(Probe::outcome(error), Outcome::inconclusive) << error;
 }
 
 TEST(FullDiskAccessProbe, FirstConclusiveCandidateDecides) {
@@ -101,11 +103,14 @@ TEST(FullDiskAccessProbe, ChecksRealLocationsWithoutFollowingLinks) {
     folder.symlink(folder / "full", "linkToFolder");
     folder.symlink(folder / "file", "linkToFile");
     const size_t before = openDescriptorCount();
-    struct Case { const char* name; Outcome outcome; };
-    for (const Case& c : {Case{"empty", Outcome::readable}, Case{"full", Outcome::readable},
-                          Case{"file", Outcome::readable}, Case{"missing", Outcome::inconclusive},
-                          Case{"linkToFolder", Outcome::inconclusive}, Case{"linkToFile", Outcome::inconclusive},
-                          Case{"file/below", Outcome::inconclusive}})
+    struct Case {
+        const char* name;
+        Outcome outcome;
+    };
+    for (const Case& c :
+         {Case{"empty", Outcome::readable}, Case{"full", Outcome::readable}, Case{"file", Outcome::readable},
+          Case{"missing", Outcome::inconclusive}, Case{"linkToFolder", Outcome::inconclusive},
+          Case{"linkToFile", Outcome::inconclusive}, Case{"file/below", Outcome::inconclusive}})
         EXPECT_EQ(Probe::check(FileURL(folder / c.name)), c.outcome) << c.name;
     EXPECT_EQ(openDescriptorCount(), before);
 }

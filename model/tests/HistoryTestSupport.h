@@ -28,8 +28,10 @@ protected:
         ::setenv("HOME", root.c_str(), 1);
     }
     void TearDown() override {
-        if (previousHome) ::setenv("HOME", previousHome->c_str(), 1);
-        else ::unsetenv("HOME");
+        if (previousHome)
+            ::setenv("HOME", previousHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
         std::error_code ignored;
         fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(root, ignored);

@@ -51,8 +51,12 @@ TEST(NodeStore, StartsEmpty) {
 }
 
 TEST(NodeStore, LoneRootTotalsAreItsOwnSizes) {
-    struct Case { FileFlags flags; int64_t files; };
-    for (const Case& c : {Case{none, 1}, Case{FileFlags::symlink, 1}, Case{dir, 0}, Case{dir | FileFlags::package, 0}}) {
+    struct Case {
+        FileFlags flags;
+        int64_t files;
+    };
+    for (const Case& c :
+         {Case{none, 1}, Case{FileFlags::symlink, 1}, Case{dir, 0}, Case{dir | FileFlags::package, 0}}) {
         NodeStore store;
         NodeID root = store.addNode(invalidNodeID, "/data/x", 10, 4096, c.flags);
         store.finalize();

@@ -45,7 +45,7 @@ TEST_F(PreferencesMigrationTest, CopiesTheFormerKeysOnceAndWritesTheMarker) {
               (std::vector<std::string>{"exclusions", "showHiddenFiles"}));
     EXPECT_EQ(defaults.stringArrayForKey("exclusions"), (std::vector<std::string>{"/Users/ann/Library", "*.tmp"}));
     EXPECT_TRUE(defaults.boolForKey("showHiddenFiles"));
-    EXPECT_EQ(defaults.stringForKey("theme"), "dark");     // the current value stays
+    EXPECT_EQ(defaults.stringForKey("theme"), "dark");  // the current value stays
     EXPECT_EQ(defaults.integerForKey("scanInterval"), 1);  // so does a registered default
     for (const char* system : {"NSWindow Frame main", "AppleLanguages", "com.apple.something", "WebKitCache",
                                "NavPanelPath", "AKLastLocale"})

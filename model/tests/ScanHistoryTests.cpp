@@ -55,8 +55,8 @@ void replaceOnce(std::string& text, const std::string& from, const std::string& 
 }
 
 ScanSummary numbered(int n) {
-    ScanSummary summary("/Users/ann/" + std::to_string(n), "VOLUME", static_cast<std::uint64_t>(n), "Logical", {}, 0,
-                        n, {}, {});
+    ScanSummary summary("/Users/ann/" + std::to_string(n), "VOLUME", static_cast<std::uint64_t>(n), "Logical", {}, 0, n,
+                        {}, {});
     return summary;
 }
 
@@ -139,7 +139,11 @@ TEST_F(ScanHistoryTest, AnotherVersionIsACorruptFile) {
 
 TEST_F(ScanHistoryTest, ADecodingErrorAnywhereFailsTheWholeLoad) {
     const std::string golden = goldenFile("scan-history.json");
-    struct Case { std::string from, to; DecodingError::Kind kind; std::string path; };
+    struct Case {
+        std::string from, to;
+        DecodingError::Kind kind;
+        std::string path;
+    };
     using Kind = DecodingError::Kind;
     const Case cases[] = {
         {R"(,"folders":{}}]})", "}]}", Kind::keyNotFound, "summaries[1].folders"},
@@ -215,18 +219,26 @@ TEST(ScanSummary, Comparability) {
         change(other);
         return other;
     };
-    struct Case { const char* what; ScanSummary other; bool expected; };
+    struct Case {
+        const char* what;
+        ScanSummary other;
+        bool expected;
+    };
     const Case cases[] = {
         {"itself", base, true},
         {"a later scan with other sizes", with([](ScanSummary& s) {
              s = ScanSummary("/Users/ann", "VOL", 42, "Logical", {"a", "b"}, 0, 5, {}, {});
-         }), true},
+         }),
+         true},
         {"root in other letter case", with([](ScanSummary& s) { s.root = "/Users/Ann"; }), false},
         {"another volume", with([](ScanSummary& s) { s.volume = "OTHER"; }), false},
         {"folder made again (new inode)", with([](ScanSummary& s) { s.rootInode = 43; }), false},
         {"another size mode", with([](ScanSummary& s) { s.mode = "Allocated"; }), false},
         {"other exclusions", with([](ScanSummary& s) { s.exclusions = {"a"}; }), false},
-        {"exclusions stored in another order", with([](ScanSummary& s) { s.exclusions = {"b", "a"}; }), false},
+        {"exclusions stored in another order", with([](ScanSummary& s) {
+             s.exclusions = {"b", "a"};
+         }),
+         false},
         {"other read incompletely", with([](ScanSummary& s) { s.unreadable = 1; }), false},
     };
     for (const Case& c : cases) EXPECT_EQ(base.compatible(c.other), c.expected) << c.what;
@@ -250,7 +262,8 @@ TEST_F(ScanHistoryTest, SurvivesAKillDuringASave) {
         std::vector<ScanSummary> list;
         for (int i = 0; i < 20; ++i) {
             ScanSummary s = numbered(seed * 100 + i);
-            for (int k = 0; k < 120; ++k) s.categories["/a kind label of some length, number " + std::to_string(k)] = seed * k;
+            for (int k = 0; k < 120; ++k)
+                s.categories["/a kind label of some length, number " + std::to_string(k)] = seed * k;
             for (int k = 0; k < 20; ++k) s.folders["/folder/" + std::to_string(k)] = seed + k;
             list.push_back(std::move(s));
         }
@@ -264,7 +277,8 @@ TEST_F(ScanHistoryTest, SurvivesAKillDuringASave) {
         ScanHistory::save(archives[i], folder());
         texts[i] = readBytes(archive());
     }
-    const auto perSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 2;
+    const auto perSave =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) / 2;
     const auto longestWait = static_cast<useconds_t>(4 * perSave.count() + 1000);
     ASSERT_GT(texts[0].size(), 100000u);
 

@@ -116,14 +116,16 @@ TEST_F(AtomicFileTest, FailuresAreFileErrorsAndLeaveTheOldFile) {
     fs::create_directory(locked);
     const FileURL file((locked / "history.json").string());
     writeFileAtomically(file, "old", 0644);
-    EXPECT_EQ(exitCodeAsUnprivilegedUser(locked, [&] {
-        try {
-            writeFileAtomically(file, "new", 0600);
-        } catch (const FileError& error) {
-            return error.code() == FileError::Code::fileWriteNoPermission ? 0 : 2;
-        }
-        return 1;
-    }), 0);
+    EXPECT_EQ(exitCodeAsUnprivilegedUser(locked,
+                                         [&] {
+                                             try {
+                                                 writeFileAtomically(file, "new", 0600);
+                                             } catch (const FileError& error) {
+                                                 return error.code() == FileError::Code::fileWriteNoPermission ? 0 : 2;
+                                             }
+                                             return 1;
+                                         }),
+              0);
     EXPECT_EQ(contents(file.path), "old");
     EXPECT_EQ(fs::directory_iterator(locked)->path().filename(), "history.json");
 }

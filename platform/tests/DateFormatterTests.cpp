@@ -56,7 +56,10 @@ TEST(DateFormatter, TimeLocaleNameReadsTheTimeVariables) {
     setenv("LC_ALL", "C", 1);
     EXPECT_EQ(DateFormatter::timeLocaleName(), "en_US");
     unsetenv("LC_TIME");
-    if (saved) setenv("LC_ALL", savedAll.c_str(), 1); else unsetenv("LC_ALL");
+    if (saved)
+        setenv("LC_ALL", savedAll.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 }  // namespace

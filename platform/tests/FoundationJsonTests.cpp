@@ -15,17 +15,33 @@ using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
 TEST(FoundationJson, DoublesAsSwiftDescriptionWithoutTrailingPointZero) {
-    struct Case { double value; const char* text; };
-    for (const Case& c : {Case{1.0, "1"}, Case{100.0, "100"}, Case{0.5, "0.5"}, Case{-2.5, "-2.5"},
-                          Case{0.1, "0.1"}, Case{0.30000000000000004, "0.30000000000000004"},
-                          Case{0.0001, "0.0001"}, Case{0.00012, "0.00012"}, Case{0.00001, "1e-05"},
-                          Case{1.5e-7, "1.5e-07"}, Case{5e-324, "5e-324"}, Case{1e15, "1000000000000000"},
+    struct Case {
+        double value;
+        const char* text;
+    };
+    for (const Case& c : {Case{1.0, "1"},
+                          Case{100.0, "100"},
+                          Case{0.5, "0.5"},
+                          Case{-2.5, "-2.5"},
+                          Case{0.1, "0.1"},
+                          Case{0.30000000000000004, "0.30000000000000004"},
+                          Case{0.0001, "0.0001"},
+                          Case{0.00012, "0.00012"},
+                          Case{0.00001, "1e-05"},
+                          Case{1.5e-7, "1.5e-07"},
+                          Case{5e-324, "5e-324"},
+                          Case{1e15, "1000000000000000"},
                           Case{9007199254740992.0, "9007199254740992"},
-                          Case{9007199254740994.0, "9.007199254740994e+15"}, Case{1e16, "1e+16"},
-                          Case{-1e16, "-1e+16"}, Case{1e22, "1e+22"}, Case{1e300, "1e+300"},
+                          Case{9007199254740994.0, "9.007199254740994e+15"},
+                          Case{1e16, "1e+16"},
+                          Case{-1e16, "-1e+16"},
+                          Case{1e22, "1e+22"},
+                          Case{1e300, "1e+300"},
                           Case{1.7976931348623157e308, "1.7976931348623157e+308"},
-                          Case{735000000.25, "735000000.25"}, Case{123456789012.5, "123456789012.5"},
-                          Case{0.0, "0"}, Case{-0.0, "-0"}}) {
+                          Case{735000000.25, "735000000.25"},
+                          Case{123456789012.5, "123456789012.5"},
+                          Case{0.0, "0"},
+                          Case{-0.0, "-0"}}) {
         EXPECT_EQ(FJ::formatDouble(c.value), c.text) << c.text;
         EXPECT_EQ(std::strtod(FJ::formatDouble(c.value).c_str(), nullptr), c.value) << c.text;
     }
@@ -46,14 +62,15 @@ TEST(FoundationJson, CompactTextWithEscapedSlashesAndKeysInInsertionOrder) {
 }
 
 TEST(FoundationJson, StringEscapes) {
-    struct Case { std::string text; std::string json; };
-    for (const Case& c : {Case{"quote\" back\\slash", R"("quote\" back\\slash")"},
-                          Case{"a\tb\nc\rd\be\ff", R"("a\tb\nc\rd\be\ff")"},
-                          Case{std::string("nul\0x", 5), R"("nul\u0000x")"},
-                          Case{"\x01\x1f\x1b", R"("\u0001\u001f\u001b")"},
-                          Case{"del\x7f", "\"del\x7f\""},
-                          Case{"caf\xC3\xA9 \xF0\x9F\x93\x81", "\"caf\xC3\xA9 \xF0\x9F\x93\x81\""},
-                          Case{"bad\xFF", "\"bad\xEF\xBF\xBD\""}}) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    for (const Case& c :
+         {Case{"quote\" back\\slash", R"("quote\" back\\slash")"}, Case{"a\tb\nc\rd\be\ff", R"("a\tb\nc\rd\be\ff")"},
+          Case{std::string("nul\0x", 5), R"("nul\u0000x")"}, Case{"\x01\x1f\x1b", R"("\u0001\u001f\u001b")"},
+          Case{"del\x7f", "\"del\x7f\""}, Case{"caf\xC3\xA9 \xF0\x9F\x93\x81", "\"caf\xC3\xA9 \xF0\x9F\x93\x81\""},
+          Case{"bad\xFF", "\"bad\xEF\xBF\xBD\""}}) {
         EXPECT_EQ(FJ::encode(Json(c.text)), c.json) << c.json;
         if (c.text != "bad\xFF") {
             EXPECT_EQ(FJ::decode(c.json).get<std::string>(), c.text) << c.json;
@@ -133,8 +150,7 @@ TEST(FoundationJson, DatesAreSecondsSinceTwoThousandOneWithFraction) {
     EXPECT_EQ(FJ::fromReferenceDate(-0.25), reference - std::chrono::milliseconds(250));
     EXPECT_EQ(FJ::fromReferenceDate(735000000.5), reference + seconds(735000000) + std::chrono::milliseconds(500));
     EXPECT_EQ(FJ::encode(FJ::encodeDate(reference + seconds(735000000))), "735000000");
-    EXPECT_EQ(FJ::encode(FJ::encodeDate(reference + std::chrono::microseconds(735000000'123456))),
-              "735000000.123456");
+    EXPECT_EQ(FJ::encode(FJ::encodeDate(reference + std::chrono::microseconds(735000000'123456))), "735000000.123456");
     EXPECT_EQ(FJ::fromReferenceDate(std::nan("")), reference);
     EXPECT_EQ(FJ::fromReferenceDate(1e300), FJ::TimePoint::max());
 

@@ -18,25 +18,23 @@ protected:
         root = fs::temp_directory_path() / ("mime-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
-        write("globs2",
-              "# generated\n"
-              "80:text/html:*.html\n"
-              "50:application/xhtml+xml:*.html\n"
-              "50:text/x-objcsrc:*.m\n"
-              "50:text/x-matlab:*.m\n"
-              "50:text/x-c++src:*.C:cs\n"
-              "50:text/x-csrc:*.c\n"
-              "50:application/x-compressed-tar:*.tar.gz\n"
-              "50:application/x-sharedlib:*.so.[0-9]*\n"
-              "50:image/jpeg:*.jpg\n"
-              "50:application/x-doc:*.doc\n"
-              "50:inode/directory:*.dir\n"
-              "malformed line\n");
+        write("globs2", "# generated\n"
+                        "80:text/html:*.html\n"
+                        "50:application/xhtml+xml:*.html\n"
+                        "50:text/x-objcsrc:*.m\n"
+                        "50:text/x-matlab:*.m\n"
+                        "50:text/x-c++src:*.C:cs\n"
+                        "50:text/x-csrc:*.c\n"
+                        "50:application/x-compressed-tar:*.tar.gz\n"
+                        "50:application/x-sharedlib:*.so.[0-9]*\n"
+                        "50:image/jpeg:*.jpg\n"
+                        "50:application/x-doc:*.doc\n"
+                        "50:inode/directory:*.dir\n"
+                        "malformed line\n");
         write("aliases", "image/pjpeg image/jpeg\ntext/x-c text/x-csrc\n");
-        write("subclasses",
-              "application/x-doc application/zip\n"
-              "application/x-special application/x-doc\n"
-              "text/x-csrc text/plain\n");
+        write("subclasses", "application/x-doc application/zip\n"
+                            "application/x-special application/x-doc\n"
+                            "text/x-csrc text/plain\n");
         write("image/jpeg.xml",
               "<?xml version=\"1.0\"?>\n<mime-type type=\"image/jpeg\">\n"
               "  <comment xml:lang=\"de\">JPEG-Bild</comment>\n  <comment>JPEG image &amp; more &#233;</comment>\n"
@@ -65,12 +63,12 @@ TEST_F(FakeMimeDatabase, ExtensionLookupFollowsWeightOrderAndCase) {
         std::optional<std::string> type;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"html", "text/html"},         // higher weight wins although listed first anyway
-             {"HTML", "text/html"},         // globs ignore case by default
-             {"m", "text/x-objcsrc"},       // equal weights: the first listed
-             {"C", "text/x-c++src"},        // case-sensitive glob
+             {"html", "text/html"},  // higher weight wins although listed first anyway
+             {"HTML", "text/html"},  // globs ignore case by default
+             {"m", "text/x-objcsrc"},  // equal weights: the first listed
+             {"C", "text/x-c++src"},  // case-sensitive glob
              {"c", "text/x-csrc"},
-             {"gz", std::nullopt},          // *.tar.gz is not an extension glob for "gz"
+             {"gz", std::nullopt},  // *.tar.gz is not an extension glob for "gz"
              {"jpg", "image/jpeg"},
              {"", std::nullopt},
              {"unknown", std::nullopt},

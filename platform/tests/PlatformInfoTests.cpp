@@ -8,9 +8,7 @@
 
 using namespace sorvel;
 
-TEST(PlatformInfo, NamesTheSystemThisBuildRunsOn) {
-    EXPECT_EQ(PlatformInfo::operatingSystem(), "linux");
-}
+TEST(PlatformInfo, NamesTheSystemThisBuildRunsOn) { EXPECT_EQ(PlatformInfo::operatingSystem(), "linux"); }
 
 TEST(PlatformInfo, ArchitectureAgreesWithTheKernel) {
     utsname names{};

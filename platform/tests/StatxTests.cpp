@@ -38,8 +38,8 @@ protected:
 TEST_F(StatxFolder, AgreesWithStatCommandFieldByField) {
     const std::string link = root + "/link";
     ASSERT_EQ(::symlink("/etc/passwd", link.c_str()), 0);
-    for (const std::string& path : {std::string("/etc/passwd"), std::string("/usr/bin/ls"), std::string("/usr"), link,
-                                    std::string("/")}) {
+    for (const std::string& path :
+         {std::string("/etc/passwd"), std::string("/usr/bin/ls"), std::string("/usr"), link, std::string("/")}) {
         SCOPED_TRACE(path);
         int error = -1;
         auto record = Statx::at(AT_FDCWD, path, &error);
@@ -109,7 +109,10 @@ TEST_F(StatxFolder, ReadsRelativeToADirectoryAndADescriptor) {
 
 TEST_F(StatxFolder, ReportsTheErrorNumber) {
     ASSERT_EQ(::close(::open((root + "/file").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644)), 0);
-    struct Case { std::string path; int error; };
+    struct Case {
+        std::string path;
+        int error;
+    };
     for (const Case& c : {Case{root + "/missing", ENOENT}, Case{root + "/file/below", ENOTDIR}}) {
         int error = 0;
         EXPECT_FALSE(Statx::at(AT_FDCWD, c.path, &error)) << c.path;

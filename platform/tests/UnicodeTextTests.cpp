@@ -5,7 +5,7 @@
 namespace U = sorvel::UnicodeText;
 
 TEST(UnicodeText, CanonicalEquivalenceKeepsCase) {
-    const std::string composed = "caf\xC3\xA9";     // é as one scalar
+    const std::string composed = "caf\xC3\xA9";  // é as one scalar
     const std::string decomposed = "cafe\xCC\x81";  // e + combining acute
     EXPECT_TRUE(U::canonicallyEqual(composed, decomposed));
     EXPECT_EQ(U::nfc(decomposed), composed);
@@ -15,9 +15,11 @@ TEST(UnicodeText, CanonicalEquivalenceKeepsCase) {
 }
 
 TEST(UnicodeText, InvalidBytesAreReplacedOnlyForDisplay) {
-    const std::string bad = "a\xFF" "b";
+    const std::string bad = "a\xFF"
+                            "b";
     EXPECT_FALSE(U::isValidUTF8(bad));
-    EXPECT_EQ(U::decodedForDisplay(bad), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(U::decodedForDisplay(bad), "a\xEF\xBF\xBD"
+                                         "b");
     EXPECT_EQ(U::decodedForDisplay("plain"), "plain");
 }
 

@@ -20,9 +20,8 @@ namespace fs = std::filesystem;
 class UserDefaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("defaults-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("defaults-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
         folder = FileURL((root / "Library" / "Preferences").string(), true);
@@ -68,8 +67,7 @@ TEST_F(UserDefaultsTest, ValuesSurviveANewInstance) {
     EXPECT_TRUE(again.boolForKey("flag"));
     EXPECT_EQ(again.stringForKey("name"), "Sorvel");
     EXPECT_DOUBLE_EQ(again.doubleForKey("ratio"), 0.75);
-    EXPECT_EQ(again.stringArrayForKey("exclusions"),
-              (std::vector<std::string>{"/Volumes/Backup", "/tmp/x\xff"}));
+    EXPECT_EQ(again.stringArrayForKey("exclusions"), (std::vector<std::string>{"/Volumes/Backup", "/tmp/x\xff"}));
     EXPECT_FALSE(again.object("gone"));
 }
 
@@ -101,7 +99,8 @@ TEST_F(UserDefaultsTest, CorruptFileReadsEmptyAndIsReplacedOnWrite) {
 }
 
 TEST_F(UserDefaultsTest, RootThatIsNotADictionaryReadsEmpty) {
-    writeRaw("local.sorvel.app", PropertyListValue(PropertyListValue::Array{1, 2}).serialized(PropertyListValue::Format::xml));
+    writeRaw("local.sorvel.app",
+             PropertyListValue(PropertyListValue::Array{1, 2}).serialized(PropertyListValue::Format::xml));
     UserDefaults defaults("local.sorvel.app", folder);
     EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
 }
@@ -207,8 +206,7 @@ TEST_F(UserDefaultsTest, SubscriptionMayOutliveTheStore) {
 }
 
 TEST_F(UserDefaultsTest, RejectsDomainNamesThatLeaveTheFolder) {
-    for (const char* bad : {"", ".", "..", "a/b", "../x"})
-        EXPECT_THROW(UserDefaults(bad, folder), SorvelError) << bad;
+    for (const char* bad : {"", ".", "..", "a/b", "../x"}) EXPECT_THROW(UserDefaults(bad, folder), SorvelError) << bad;
 }
 
 TEST_F(UserDefaultsTest, UnwritableFolderKeepsValuesInMemory) {

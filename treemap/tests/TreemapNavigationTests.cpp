@@ -58,14 +58,14 @@ TEST(TreemapNavigation, AnyMoveWithoutSelectionPicksTheLargestChild) {
     for (Move move : allMoves) {
         SCOPED_TRACE(int(move));
         EXPECT_EQ(t.go(move, -1, t.root), t.docs);
-        EXPECT_EQ(t.go(move, t.root, t.root), t.docs);          // the root itself is not a selection
-        EXPECT_EQ(t.go(move, 1000, t.root), t.docs);            // not a node
-        EXPECT_EQ(t.go(move, -1, t.docs), t.report);            // zoomed into docs
-        EXPECT_EQ(t.go(move, t.song, t.docs), t.report);        // outside the zoomed subtree
+        EXPECT_EQ(t.go(move, t.root, t.root), t.docs);  // the root itself is not a selection
+        EXPECT_EQ(t.go(move, 1000, t.root), t.docs);  // not a node
+        EXPECT_EQ(t.go(move, -1, t.docs), t.report);  // zoomed into docs
+        EXPECT_EQ(t.go(move, t.song, t.docs), t.report);  // outside the zoomed subtree
         EXPECT_EQ(t.go(move, t.music, t.docs), t.report);
-        EXPECT_EQ(t.go(move, -1, t.nested), -1);                // nothing sized to select
-        EXPECT_EQ(t.go(move, t.song, t.nested), t.song);        // ... so the selection stays
-        EXPECT_EQ(t.go(move, t.song, -1), t.song);              // no treemap root
+        EXPECT_EQ(t.go(move, -1, t.nested), -1);  // nothing sized to select
+        EXPECT_EQ(t.go(move, t.song, t.nested), t.song);  // ... so the selection stays
+        EXPECT_EQ(t.go(move, t.song, -1), t.song);  // no treemap root
         EXPECT_EQ(t.go(move, t.song, 1000), t.song);
     }
 }
@@ -78,11 +78,19 @@ TEST(TreemapNavigation, PreviousAndNextStopAtTheEnds) {
         NodeID expected;
     };
     const Case cases[] = {
-        {Move::next, t.docs, t.movie},     {Move::next, t.movie, t.music},  {Move::next, t.music, t.music},
-        {Move::previous, t.music, t.movie}, {Move::previous, t.movie, t.docs}, {Move::previous, t.docs, t.docs},
-        {Move::next, t.report, t.notes},   {Move::next, t.notes, t.notes},  {Move::previous, t.report, t.report},
+        {Move::next, t.docs, t.movie},
+        {Move::next, t.movie, t.music},
+        {Move::next, t.music, t.music},
+        {Move::previous, t.music, t.movie},
+        {Move::previous, t.movie, t.docs},
+        {Move::previous, t.docs, t.docs},
+        {Move::next, t.report, t.notes},
+        {Move::next, t.notes, t.notes},
+        {Move::previous, t.report, t.report},
         // Size 0: not among the ordered siblings, so it does not move.
-        {Move::next, t.zero, t.zero},      {Move::previous, t.zero, t.zero}, {Move::next, t.empty, t.empty},
+        {Move::next, t.zero, t.zero},
+        {Move::previous, t.zero, t.zero},
+        {Move::next, t.empty, t.empty},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.move) << " from " << c.from);
@@ -110,7 +118,7 @@ TEST(TreemapNavigation, FirstChildGoesToTheLargestChild) {
     const Tree t;
     EXPECT_EQ(t.go(Move::firstChild, t.docs, t.root), t.report);
     EXPECT_EQ(t.go(Move::firstChild, t.music, t.root), t.song);
-    EXPECT_EQ(t.go(Move::firstChild, t.movie, t.root), t.movie);    // a file
+    EXPECT_EQ(t.go(Move::firstChild, t.movie, t.root), t.movie);  // a file
     EXPECT_EQ(t.go(Move::firstChild, t.nested, t.root), t.nested);  // only empty children
 }
 

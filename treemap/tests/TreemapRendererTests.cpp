@@ -152,8 +152,8 @@ TEST(TreemapRenderer, CushionTestVectors) {
     for (std::size_t i = 0; i < ids.size(); ++i) tree.store->setKind(ids[i], kinds[i]);
     tree.store->setKind(big, 1);
     tree.store->setKind(small, 2);
-    const std::vector<ColorRGB8> colours{{0, 0, 0}, {200, 100, 50}, {10, 220, 130},
-                                         {255, 255, 255}, {90, 90, 200}, {0, 255, 0}};
+    const std::vector<ColorRGB8> colours{{0, 0, 0},       {200, 100, 50}, {10, 220, 130},
+                                         {255, 255, 255}, {90, 90, 200},  {0, 255, 0}};
 
     const auto map = cushionRenderer().render(store, root, {60, 40}, 1, SizeMode::physical, colours, fallback);
     ASSERT_TRUE(map);
@@ -163,13 +163,11 @@ TEST(TreemapRenderer, CushionTestVectors) {
         Bitmap::Pixel pixel;
     };
     const Probe probes[] = {
-        {0, 0, ids[0], rgba(120, 60, 30)},      {29, 19, ids[0], rgba(53, 26, 13)},
-        {15, 10, ids[0], rgba(175, 87, 44)},    {15, 30, ids[1], rgba(6, 131, 77)},
-        {29, 39, ids[1], rgba(2, 40, 23)},      {30, 0, big, rgba(116, 58, 29)},
-        {40, 10, big, rgba(108, 54, 27)},       {47, 5, ids[3], rgba(175, 175, 175)},
-        {50, 30, ids[5], rgba(0, 69, 0)},       {59, 39, ids[6], rgba(29, 29, 29)},
-        {54, 25, ids[6], rgba(139, 139, 139)},  {53, 25, ids[5], rgba(0, 70, 0)},
-        {42, 23, ids[5], rgba(0, 216, 0)},      {45, 23, ids[5], rgba(0, 194, 0)},
+        {0, 0, ids[0], rgba(120, 60, 30)},  {29, 19, ids[0], rgba(53, 26, 13)},    {15, 10, ids[0], rgba(175, 87, 44)},
+        {15, 30, ids[1], rgba(6, 131, 77)}, {29, 39, ids[1], rgba(2, 40, 23)},     {30, 0, big, rgba(116, 58, 29)},
+        {40, 10, big, rgba(108, 54, 27)},   {47, 5, ids[3], rgba(175, 175, 175)},  {50, 30, ids[5], rgba(0, 69, 0)},
+        {59, 39, ids[6], rgba(29, 29, 29)}, {54, 25, ids[6], rgba(139, 139, 139)}, {53, 25, ids[5], rgba(0, 70, 0)},
+        {42, 23, ids[5], rgba(0, 216, 0)},  {45, 23, ids[5], rgba(0, 194, 0)},
     };
     for (const Probe& probe : probes) {
         SCOPED_TRACE(::testing::Message() << probe.x << "," << probe.y);
@@ -188,8 +186,8 @@ TEST(TreemapRenderer, CushionNeverDarkerThanAmbientAndLitFromTheTopLeft) {
     TreeFixture tree;
     const NodeID root = tree.file(-1, 10, "/f");
     const NodeStore& store = tree.finished();
-    const auto map = cushionRenderer().render(store, root, {200, 100}, 1, SizeMode::physical,
-                                              {{255, 255, 255}}, fallback);
+    const auto map =
+        cushionRenderer().render(store, root, {200, 100}, 1, SizeMode::physical, {{255, 255, 255}}, fallback);
     ASSERT_TRUE(map);
     int brightest = -1, bx = 0, by = 0;
     for (int y = 0; y < 100; ++y)
@@ -291,8 +289,7 @@ TEST(TreemapRenderer, FlatBordersFollowTheScale) {
             const int local = inA ? x : x - half;
             const bool edge = local < k || half - local <= k;
             EXPECT_EQ(idAt(*map, x, middleRow), inA ? a : b);
-            EXPECT_EQ(map->image->pixel(x, middleRow),
-                      opaque(edge ? border : treemapPalette[std::size_t(inA ? 0 : 1)]))
+            EXPECT_EQ(map->image->pixel(x, middleRow), opaque(edge ? border : treemapPalette[std::size_t(inA ? 0 : 1)]))
                 << x;
         }
         for (int y = 0; y < map->pixelHeight; ++y) {
@@ -394,9 +391,9 @@ TEST(TreemapPainter, CoversWholePixelsAndLeavesTheRestUntouched) {
 
     painter.paint(a, {1, 2, 3}, PixelRect{0.5, 0, 2.5, 1.2}, {});
     painter.paint(b, {4, 5, 6}, PixelRect{2.5, 0, 4, 1}, {});
-    const NodeIDBuffer expected{a, a, b, b, -1, -1,  //
-                                             a, a, a, -1, -1, -1,  //
-                                             -1, -1, -1, -1, -1, -1};
+    const NodeIDBuffer expected{a,  a,  b,  b,  -1, -1,  //
+                                a,  a,  a,  -1, -1, -1,  //
+                                -1, -1, -1, -1, -1, -1};
     EXPECT_EQ(ids, expected);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x) EXPECT_EQ(pixels.pixel(x, y).alpha, ids[std::size_t(y * 6 + x)] == -1 ? 0 : 255);

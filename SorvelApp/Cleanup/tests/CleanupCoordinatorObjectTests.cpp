@@ -29,7 +29,8 @@ TEST(CleanupCoordinatorObjectTest, PublishesARunAndTheLock) {
     CleanupCoordinatorObject object(coordinator, &lockPublisher);
 
     int storageChanged = 0;
-    auto observation = center.observe(NotificationName::sorvelStorageChanged, [&](const Notification&) { ++storageChanged; });
+    auto observation =
+        center.observe(NotificationName::sorvelStorageChanged, [&](const Notification&) { ++storageChanged; });
     QSignalSpy progress(&object, &CleanupActivity::progressPublished);
     QSignalSpy outcomes(&object, &CleanupActivity::lastOutcomeChanged);
     QSignalSpy busy(&object, &CleanupCoordinatorObject::busyChanged);

@@ -24,7 +24,8 @@ using Intent = SorvelDialog::Intent;
 TEST(PermanentDeleteConfirmation, OneItemIsConfirmedOrRefused) {
     const FileURL movie("/Users/me/Movies/Trip \xE2\x80\x94 2024.mov");
     const auto confirm = Confirmation::single(
-        TrashConfirmation::confirm("Permanently delete \u201CTrip \u2014 2024.mov\u201D?", "This file is 2 GB."), movie);
+        TrashConfirmation::confirm("Permanently delete \u201CTrip \u2014 2024.mov\u201D?", "This file is 2 GB."),
+        movie);
     EXPECT_EQ(confirm.title, QStringLiteral("Permanently delete \u201CTrip \u2014 2024.mov\u201D?"));
     EXPECT_EQ(confirm.summary, std::nullopt);
     EXPECT_EQ(confirm.message, QStringLiteral("This file is 2 GB."));
@@ -72,10 +73,12 @@ TEST(PermanentDeleteConfirmation, SeveralItemsAreCountedInPlainDigits) {
         std::vector<FileURL> urls;
         for (std::size_t i = 0; i < c.names; ++i) names.push_back("copy " + std::to_string(i));
         for (std::size_t i = 0; i < c.urls; ++i) urls.emplace_back("/Volumes/Disk/copy " + std::to_string(i));
-        const auto content = Confirmation::batch(names, 5'000'000, urls, c.detail, QStringLiteral("Delete Permanently"));
+        const auto content =
+            Confirmation::batch(names, 5'000'000, urls, c.detail, QStringLiteral("Delete Permanently"));
         ASSERT_TRUE(content);
         EXPECT_EQ(content->title, c.title);
-        EXPECT_EQ(content->summary, QString::number(c.names) + QStringLiteral(" selected \u00B7 ") + QString::fromStdString(size));
+        EXPECT_EQ(content->summary,
+                  QString::number(c.names) + QStringLiteral(" selected \u00B7 ") + QString::fromStdString(size));
         EXPECT_EQ(content->message, c.message);
         EXPECT_EQ(content->action, QStringLiteral("Delete Permanently"));
         EXPECT_EQ(content->intent, Intent::destructive);
@@ -91,7 +94,6 @@ TEST(PermanentDeleteConfirmation, SeveralItemsAreCountedInPlainDigits) {
 class PermanentDeleteSheet : public test::SheetHostTest {
 protected:
     SorvelDialog* dialog() const { return SorvelDialog::activeDialog(window.get()); }
-
 };
 
 TEST_F(PermanentDeleteSheet, OnlyAConfirmedDeletionRuns) {

@@ -54,7 +54,8 @@ TEST(SorvelAppTile, HashesAndColoursOfNames) {
         {QStringLiteral("Mail"), SorvelAppTile::nameHash(QStringLiteral("Mail")), 0x825514, QStringLiteral("M")},
         {QStringLiteral("Safari"), SorvelAppTile::nameHash(QStringLiteral("Safari")), 0x3F6FB5, QStringLiteral("S")},
         {QStringLiteral("Xcode"), SorvelAppTile::nameHash(QStringLiteral("Xcode")), 0xB4461F, QStringLiteral("X")},
-        {QStringLiteral("übersicht"), SorvelAppTile::nameHash(QStringLiteral("übersicht")), SorvelAppTile::fallbackColor(QStringLiteral("übersicht")).hex, QStringLiteral("Ü")},
+        {QStringLiteral("übersicht"), SorvelAppTile::nameHash(QStringLiteral("übersicht")),
+         SorvelAppTile::fallbackColor(QStringLiteral("übersicht")).hex, QStringLiteral("Ü")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -87,8 +88,10 @@ TEST(SorvelProgressBar, FillWidths) {
     struct Case {
         double fraction, width, height, expected;
     };
-    const Case cases[] = {{0.5, 200, 8, 100}, {0, 200, 8, 8}, {-0.3, 200, 8, 8}, {1.5, 200, 8, 200}, {1, 320, 6, 320}, {0.01, 200, 8, 8}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(SorvelProgressBar::fillWidth(c.fraction, c.width, c.height), c.expected);
+    const Case cases[] = {{0.5, 200, 8, 100}, {0, 200, 8, 8},   {-0.3, 200, 8, 8},
+                          {1.5, 200, 8, 200}, {1, 320, 6, 320}, {0.01, 200, 8, 8}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(SorvelProgressBar::fillWidth(c.fraction, c.width, c.height), c.expected);
 }
 
 TEST_F(ComponentTest, StatusChipTones) {
@@ -169,7 +172,8 @@ TEST_F(ComponentTest, AStandardButtonCanLeadWithASymbol) {
             for (int x = image.height() / 2; x < image.width() - image.height() / 2; ++x) {
                 const QColor pixel = image.pixelColor(x, y);
                 count += std::abs(pixel.red() - fill.red()) + std::abs(pixel.green() - fill.green()) +
-                             std::abs(pixel.blue() - fill.blue()) > 60;
+                             std::abs(pixel.blue() - fill.blue()) >
+                         60;
             }
         return count;
     };
@@ -232,7 +236,8 @@ TEST_F(ComponentTest, LinksFadeWhilePressed) {
     EXPECT_EQ(link.drawnOpacity(), 0.6);
     QTest::mouseRelease(&link, Qt::LeftButton, {}, link.rect().center());
     EXPECT_EQ(link.drawnOpacity(), 1.0);
-    std::unique_ptr<SorvelLinkButton> textLink(SorvelLinkButton::textLink(QStringLiteral("Open"), SorvelPalette::coralInk, 13));
+    std::unique_ptr<SorvelLinkButton> textLink(
+        SorvelLinkButton::textLink(QStringLiteral("Open"), SorvelPalette::coralInk, 13));
     EXPECT_EQ(textLink->labelFont().weight(), QFont::DemiBold);
     EXPECT_EQ(textLink->sizeHint().height(), qCeil(QFontMetricsF(textLink->labelFont()).height() + 8));
 }
@@ -313,7 +318,8 @@ TEST_F(ComponentTest, SheetWidths) {
     fillWidth(panelContent);
     panelContent->setMinimumHeight(10);
     auto* panel = new SorvelSheetPanel({panelContent});
-    auto* title = new SorvelSheetTitle(QStringLiteral("A title long enough to wrap over more than one line of this sheet"));
+    auto* title =
+        new SorvelSheetTitle(QStringLiteral("A title long enough to wrap over more than one line of this sheet"));
     QWidget host;
     auto* sheet = new SorvelSheet(480, {title, panel});
     auto* layout = new QVBoxLayout(&host);
@@ -333,7 +339,8 @@ TEST_F(ComponentTest, SheetWidths) {
 }
 
 TEST_F(ComponentTest, NoticeWrapsWithItsIconAtTheTop) {
-    SorvelNotice notice(QString(40, QLatin1Char('w')).replace(QLatin1Char('w'), QStringLiteral("word ")), "lock.shield");
+    SorvelNotice notice(QString(40, QLatin1Char('w')).replace(QLatin1Char('w'), QStringLiteral("word ")),
+                        "lock.shield");
     notice.resize(260, notice.heightForWidth(260));
     notice.stackLayout()->activate();
     EXPECT_GT(notice.text()->height(), QFontMetrics(notice.text()->font()).height() * 2);
@@ -391,11 +398,11 @@ TEST_F(ComponentTest, BrandLogoPlatesAndFallbacks) {
     image = test::render(&root);
     bool violet = false;
     for (int y = 62; y < 88 && !violet; ++y) {
-        for (int x = 2; x < 28 && !violet; ++x) violet = test::near(test::pixelAt(image, x, y), SorvelPalette::violet.resolve(ColorScheme::light), 2);
+        for (int x = 2; x < 28 && !violet; ++x)
+            violet = test::near(test::pixelAt(image, x, y), SorvelPalette::violet.resolve(ColorScheme::light), 2);
     }
     EXPECT_TRUE(violet);
 }
 
 }  // namespace
 }  // namespace sorvel
-

@@ -68,7 +68,8 @@ struct Gallery {
 };
 
 Text* caption(const QString& text) {
-    return new Text(text, {.size = 11, .weight = FontWeight::semibold, .tracking = 0.6, .color = SorvelPalette::inkMuted});
+    return new Text(text,
+                    {.size = 11, .weight = FontWeight::semibold, .tracking = 0.6, .color = SorvelPalette::inkMuted});
 }
 
 QWidget* section(const QString& title, QWidget* content) {
@@ -86,19 +87,32 @@ QWidget* swatch(const char* name, DynamicColor color) {
 
 QWidget* paletteGrid() {
     const std::pair<const char*, DynamicColor> members[] = {
-        {"canvas", SorvelPalette::canvas},         {"card", SorvelPalette::card},
-        {"fill", SorvelPalette::fill},             {"ink", SorvelPalette::ink},
-        {"inkMuted", SorvelPalette::inkMuted},     {"line", SorvelPalette::line},
-        {"divider", SorvelPalette::divider},       {"softLine", SorvelPalette::softLine},
-        {"violet", SorvelPalette::violet},         {"violetFill", SorvelPalette::violetFill},
-        {"violetTint", SorvelPalette::violetTint}, {"violetMuted", SorvelPalette::violetMuted},
-        {"lavender", SorvelPalette::lavender},     {"lavenderLine", SorvelPalette::lavenderLine},
-        {"track", SorvelPalette::track},           {"raised", SorvelPalette::raised},
-        {"green", SorvelPalette::green},           {"greenTint", SorvelPalette::greenTint},
-        {"greenFill", SorvelPalette::greenFill},   {"amber", SorvelPalette::amber},
-        {"amberTint", SorvelPalette::amberTint},   {"amberFill", SorvelPalette::amberFill},
-        {"coral", SorvelPalette::coral},           {"coralInk", SorvelPalette::coralInk},
-        {"coralFill", SorvelPalette::coralFill},   {"coralFixed", SorvelPalette::coralFixed},
+        {"canvas", SorvelPalette::canvas},
+        {"card", SorvelPalette::card},
+        {"fill", SorvelPalette::fill},
+        {"ink", SorvelPalette::ink},
+        {"inkMuted", SorvelPalette::inkMuted},
+        {"line", SorvelPalette::line},
+        {"divider", SorvelPalette::divider},
+        {"softLine", SorvelPalette::softLine},
+        {"violet", SorvelPalette::violet},
+        {"violetFill", SorvelPalette::violetFill},
+        {"violetTint", SorvelPalette::violetTint},
+        {"violetMuted", SorvelPalette::violetMuted},
+        {"lavender", SorvelPalette::lavender},
+        {"lavenderLine", SorvelPalette::lavenderLine},
+        {"track", SorvelPalette::track},
+        {"raised", SorvelPalette::raised},
+        {"green", SorvelPalette::green},
+        {"greenTint", SorvelPalette::greenTint},
+        {"greenFill", SorvelPalette::greenFill},
+        {"amber", SorvelPalette::amber},
+        {"amberTint", SorvelPalette::amberTint},
+        {"amberFill", SorvelPalette::amberFill},
+        {"coral", SorvelPalette::coral},
+        {"coralInk", SorvelPalette::coralInk},
+        {"coralFill", SorvelPalette::coralFill},
+        {"coralFixed", SorvelPalette::coralFixed},
     };
     Box* rows = VStack(Qt::AlignLeft, 14, {});
     Box* row = nullptr;
@@ -136,29 +150,36 @@ QWidget* buttonsSection(Gallery& gallery) {
     auto* pillSecondaryDisabled = new SorvelPillButton(QStringLiteral("Not now"), false);
     pillSecondaryDisabled->setEnabled(false);
     auto* link = new SorvelLinkButton(QStringLiteral("Learn more"));
-    auto* textLink = SorvelLinkButton::textLink(QStringLiteral("Open Full Disk Access settings"), SorvelPalette::coralInk, 12);
-    return VStack(Qt::AlignLeft, 14,
-                  {HStack(Qt::AlignVCenter, 12, {caption(QStringLiteral("STANDARD")), gallery.primaryButton, secondary, disabled}),
-                   HStack(Qt::AlignVCenter, 12,
-                          {caption(QStringLiteral("PILL")), gallery.pillPrimary, pillSecondary, pillDisabled, pillSecondaryDisabled}),
-                   HStack(Qt::AlignVCenter, 12, {caption(QStringLiteral("SMALL")), gallery.pillSmall, pillSmallSecondary}),
-                   HStack(Qt::AlignVCenter, 18, {caption(QStringLiteral("LINKS")), link, textLink})});
+    auto* textLink =
+        SorvelLinkButton::textLink(QStringLiteral("Open Full Disk Access settings"), SorvelPalette::coralInk, 12);
+    return VStack(
+        Qt::AlignLeft, 14,
+        {HStack(Qt::AlignVCenter, 12,
+                {caption(QStringLiteral("STANDARD")), gallery.primaryButton, secondary, disabled}),
+         HStack(Qt::AlignVCenter, 12,
+                {caption(QStringLiteral("PILL")), gallery.pillPrimary, pillSecondary, pillDisabled,
+                 pillSecondaryDisabled}),
+         HStack(Qt::AlignVCenter, 12, {caption(QStringLiteral("SMALL")), gallery.pillSmall, pillSmallSecondary}),
+         HStack(Qt::AlignVCenter, 18, {caption(QStringLiteral("LINKS")), link, textLink})});
 }
 
 QWidget* labelsSection(Gallery& gallery) {
-    gallery.readyChip = new SorvelStatusChip(QStringLiteral("Ready"), SorvelStatusChip::Tone::ready, std::string("checkmark"));
-    auto* chips = HStack(Qt::AlignVCenter, 10,
-                         {gallery.readyChip,
-                          new SorvelStatusChip(QStringLiteral("Needs attention"), SorvelStatusChip::Tone::attention,
-                                               std::string("exclamationmark.triangle")),
-                          new SorvelStatusChip(QStringLiteral("Scanning"), SorvelStatusChip::Tone::violet, std::string("sparkles")),
-                          new SorvelStatusChip(QStringLiteral("Skipped"), SorvelStatusChip::Tone::neutral)});
+    gallery.readyChip =
+        new SorvelStatusChip(QStringLiteral("Ready"), SorvelStatusChip::Tone::ready, std::string("checkmark"));
+    auto* chips = HStack(
+        Qt::AlignVCenter, 10,
+        {gallery.readyChip,
+         new SorvelStatusChip(QStringLiteral("Needs attention"), SorvelStatusChip::Tone::attention,
+                              std::string("exclamationmark.triangle")),
+         new SorvelStatusChip(QStringLiteral("Scanning"), SorvelStatusChip::Tone::violet, std::string("sparkles")),
+         new SorvelStatusChip(QStringLiteral("Skipped"), SorvelStatusChip::Tone::neutral)});
     auto* pills = HStack(Qt::AlignVCenter, 10,
                          {new SorvelPill(QStringLiteral("Recommended")), new SorvelPill(QStringLiteral("2.4 GB")),
                           new SorvelPill(QStringLiteral("Safe to remove"))});
-    auto* notice = new SorvelNotice(QStringLiteral("Sorvel only removes items you have reviewed. Files in use by a running app are "
-                                                   "skipped and listed, so you can quit the app and try again."),
-                                    "lock.shield");
+    auto* notice = new SorvelNotice(
+        QStringLiteral("Sorvel only removes items you have reviewed. Files in use by a running app are "
+                       "skipped and listed, so you can quit the app and try again."),
+        "lock.shield");
     return VStack(Qt::AlignLeft, 14, {chips, pills, notice});
 }
 
@@ -182,25 +203,28 @@ QWidget* controlsSection(Gallery& gallery) {
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(QPointF(44, 44), 18, 18);
     }
-    Box* tiles = HStack(Qt::AlignVCenter, 12,
-                        {gallery.mailTile, new SorvelAppTile(QStringLiteral("Safari"), std::nullopt, 44),
-                         new SorvelAppTile(QStringLiteral("Xcode"), std::nullopt, 44),
-                         new SorvelAppTile(QStringLiteral("A"), std::nullopt, 44),
-                         new SorvelAppTile(QStringLiteral("übersicht"), std::nullopt, 44),
-                         new SorvelAppTile(QString(), std::nullopt, 44), new SorvelAppTile(QStringLiteral("Numbers"), icon, 44),
-                         new SorvelAppTile(QStringLiteral("Dimmed"), std::nullopt, 44, true)});
+    Box* tiles =
+        HStack(Qt::AlignVCenter, 12,
+               {gallery.mailTile, new SorvelAppTile(QStringLiteral("Safari"), std::nullopt, 44),
+                new SorvelAppTile(QStringLiteral("Xcode"), std::nullopt, 44),
+                new SorvelAppTile(QStringLiteral("A"), std::nullopt, 44),
+                new SorvelAppTile(QStringLiteral("übersicht"), std::nullopt, 44),
+                new SorvelAppTile(QString(), std::nullopt, 44), new SorvelAppTile(QStringLiteral("Numbers"), icon, 44),
+                new SorvelAppTile(QStringLiteral("Dimmed"), std::nullopt, 44, true)});
     return VStack(Qt::AlignLeft, 16,
-                  {HStack(Qt::AlignVCenter, 14, {gallery.checkedBox, new SorvelCheckBox(false), caption(QStringLiteral("ON AND OFF"))}),
+                  {HStack(Qt::AlignVCenter, 14,
+                          {gallery.checkedBox, new SorvelCheckBox(false), caption(QStringLiteral("ON AND OFF"))}),
                    VStack(Qt::AlignLeft, 10, {toggleOn, toggleOff, toggleDisabled}), tiles});
 }
 
 QWidget* indicatorsSection(Gallery& gallery) {
-    Box* dots = HStack(Qt::AlignVCenter, 12,
-                       {new SorvelStepDot(SorvelStepState::done), new SorvelStepDot(SorvelStepState::now, 2),
-                        new SorvelStepDot(SorvelStepState::now, std::nullopt, true), new SorvelStepDot(SorvelStepState::wait),
-                        new SorvelStepDot(SorvelStepState::todo, 5), new SorvelStepDot(SorvelStepState::todo),
-                        new SorvelSpinner(18, SorvelPalette::violet), new SorvelSpinner(24, SorvelPalette::green),
-                        new SorvelSuccessBadge(SorvelPalette::greenFill, 44)});
+    Box* dots =
+        HStack(Qt::AlignVCenter, 12,
+               {new SorvelStepDot(SorvelStepState::done), new SorvelStepDot(SorvelStepState::now, 2),
+                new SorvelStepDot(SorvelStepState::now, std::nullopt, true), new SorvelStepDot(SorvelStepState::wait),
+                new SorvelStepDot(SorvelStepState::todo, 5), new SorvelStepDot(SorvelStepState::todo),
+                new SorvelSpinner(18, SorvelPalette::violet), new SorvelSpinner(24, SorvelPalette::green),
+                new SorvelSuccessBadge(SorvelPalette::greenFill, 44)});
     gallery.halfBar = new SorvelProgressBar(0.5, 8, SorvelPalette::violetFill);
     fixedSize(gallery.halfBar, 200, 8);
     auto* zero = new SorvelProgressBar(0.0, 8, SorvelPalette::violetFill);
@@ -234,9 +258,10 @@ QWidget* sheetSection() {
     fillWidth(line1);
     fillWidth(line2);
     auto* sheet = new SorvelSheet(
-        480, {new SorvelSheetTitle(QStringLiteral("Quit apps before cleaning?"),
-                                   QStringLiteral("Two apps still use files in this selection. Sorvel asks them to quit so that "
-                                                  "nothing they have open is lost.")),
+        480, {new SorvelSheetTitle(
+                  QStringLiteral("Quit apps before cleaning?"),
+                  QStringLiteral("Two apps still use files in this selection. Sorvel asks them to quit so that "
+                                 "nothing they have open is lost.")),
               new SorvelSheetPanel({line1, line2}),
               HStack(Qt::AlignVCenter, 10,
                      {Spacer{}, new SorvelPillButton(QStringLiteral("Cancel"), false),
@@ -322,8 +347,9 @@ void settleAnimations(QWidget* root) {
 
 QImage show(QWidget* window) {
     window->show();
-    window->resize(window->width(), window->heightForWidth(window->width()) > 0 ? window->heightForWidth(window->width())
-                                                                                : window->sizeHint().height());
+    window->resize(window->width(), window->heightForWidth(window->width()) > 0
+                                        ? window->heightForWidth(window->width())
+                                        : window->sizeHint().height());
     test::processEvents();
     settleAnimations(window);
     test::processEvents();
@@ -345,7 +371,8 @@ TEST_F(GalleryTest, EveryComponentInBothSchemesAtBothTextSizes) {
         Gallery gallery = buildGallery(variant);
         const QImage image = show(gallery.window.get());
         if (!folder.isEmpty()) {
-            EXPECT_TRUE(image.save(folder + QStringLiteral("/gallery-") + QLatin1String(variant.name) + QStringLiteral(".png")));
+            EXPECT_TRUE(image.save(folder + QStringLiteral("/gallery-") + QLatin1String(variant.name) +
+                                   QStringLiteral(".png")));
         }
         QWidget* root = gallery.window.get();
         const ColorScheme scheme = variant.scheme;
@@ -362,8 +389,8 @@ TEST_F(GalleryTest, EveryComponentInBothSchemesAtBothTextSizes) {
 
         // Buttons: the primary fill follows the scheme; pill heights are at least 40 and 30.
         const QColor primaryFill = scheme == ColorScheme::dark ? QColor(0xA8, 0x9A, 0xED) : QColor(0x57, 0x52, 0xC5);
-        EXPECT_TRUE(test::near(sample(image, root, gallery.primaryButton, QPointF(gallery.primaryButton->width() / 2.0, 3)),
-                               primaryFill));
+        EXPECT_TRUE(test::near(
+            sample(image, root, gallery.primaryButton, QPointF(gallery.primaryButton->width() / 2.0, 3)), primaryFill));
         EXPECT_TRUE(test::near(sample(image, root, gallery.pillPrimary, QPointF(gallery.pillPrimary->width() - 22, 6)),
                                SorvelPalette::violetFill.resolve(scheme)));
         EXPECT_GE(gallery.pillPrimary->height(), 40);
@@ -374,11 +401,14 @@ TEST_F(GalleryTest, EveryComponentInBothSchemesAtBothTextSizes) {
         }
 
         // A half-full bar 200 points wide fills 100 points.
-        EXPECT_TRUE(test::near(sample(image, root, gallery.halfBar, QPointF(90, 4)), SorvelPalette::violetFill.resolve(scheme)));
-        EXPECT_TRUE(test::near(sample(image, root, gallery.halfBar, QPointF(110, 4)), SorvelPalette::track.resolve(scheme)));
+        EXPECT_TRUE(test::near(sample(image, root, gallery.halfBar, QPointF(90, 4)),
+                               SorvelPalette::violetFill.resolve(scheme)));
+        EXPECT_TRUE(
+            test::near(sample(image, root, gallery.halfBar, QPointF(110, 4)), SorvelPalette::track.resolve(scheme)));
 
         // The ready chip on its tint; Mail's tile on its colour; the checked box filled violet.
-        EXPECT_TRUE(test::near(sample(image, root, gallery.readyChip, QPointF(gallery.readyChip->width() - 6, gallery.readyChip->height() / 2.0)),
+        EXPECT_TRUE(test::near(sample(image, root, gallery.readyChip,
+                                      QPointF(gallery.readyChip->width() - 6, gallery.readyChip->height() / 2.0)),
                                SorvelPalette::greenTint.resolve(scheme)));
         EXPECT_TRUE(test::near(sample(image, root, gallery.mailTile, QPointF(4, 22)), QColor(0x82, 0x55, 0x14)));
         const QPointF boxCorner((gallery.checkedBox->width() - 20) / 2.0, (gallery.checkedBox->height() - 20) / 2.0);
@@ -395,17 +425,20 @@ TEST_F(GalleryTest, DialogsInBothSchemesAtBothTextSizes) {
             SCOPED_TRACE(variant.name);
             std::vector<SorvelDialog::Item> items;
             if (destructive) {
-                items = {{QUuid::createUuid(), QStringLiteral("Caches of Xcode"), QStringLiteral("~/Library/Caches/com.apple.dt.Xcode")},
-                         {QUuid::createUuid(), QStringLiteral("Old iOS backups"), QStringLiteral("~/Library/Application Support/MobileSync/Backup")},
+                items = {{QUuid::createUuid(), QStringLiteral("Caches of Xcode"),
+                          QStringLiteral("~/Library/Caches/com.apple.dt.Xcode")},
+                         {QUuid::createUuid(), QStringLiteral("Old iOS backups"),
+                          QStringLiteral("~/Library/Application Support/MobileSync/Backup")},
                          {QUuid::createUuid(), QStringLiteral("Downloads older than a year"), std::nullopt}};
             }
             auto* dialog = new SorvelDialog(SorvelDialog::Configuration{
                 .title = destructive ? QStringLiteral("Remove 3 items?") : QStringLiteral("A cleanup is still running"),
                 .summary = destructive ? std::optional<QString>(QStringLiteral("18.6 GB will be freed")) : std::nullopt,
-                .message = destructive ? QStringLiteral("The selected items are deleted from this Mac. Apps rebuild their "
-                                                        "caches when they need them.")
-                                       : QStringLiteral("Sorvel can quit once the cleanup has finished. It usually takes "
-                                                        "less than a minute."),
+                .message = destructive
+                               ? QStringLiteral("The selected items are deleted from this Mac. Apps rebuild their "
+                                                "caches when they need them.")
+                               : QStringLiteral("Sorvel can quit once the cleanup has finished. It usually takes "
+                                                "less than a minute."),
                 .items = items,
                 .action = destructive ? QStringLiteral("Remove") : QStringLiteral("OK"),
                 .intent = intent,
@@ -424,14 +457,16 @@ TEST_F(GalleryTest, DialogsInBothSchemesAtBothTextSizes) {
             test::processEvents();
             const QImage image = test::render(&host, 2.0, Qt::transparent);
             if (!folder.isEmpty()) {
-                image.save(folder + QStringLiteral("/dialog-") + (destructive ? QStringLiteral("destructive-") : QStringLiteral("information-")) +
+                image.save(folder + QStringLiteral("/dialog-") +
+                           (destructive ? QStringLiteral("destructive-") : QStringLiteral("information-")) +
                            QLatin1String(variant.name) + QStringLiteral(".png"));
             }
             EXPECT_EQ(dialog->width(), 510);
             EXPECT_EQ(dialog->titleText()->font().pixelSize(), 22);
             // The header band on the soft fill, the action row on the card surface, rounded corners clear.
             EXPECT_TRUE(test::near(test::pixelAt(image, 40, 8), SorvelPalette::fill.resolve(variant.scheme)));
-            EXPECT_TRUE(test::near(test::pixelAt(image, 40, dialog->height() - 4), SorvelPalette::card.resolve(variant.scheme)));
+            EXPECT_TRUE(test::near(test::pixelAt(image, 40, dialog->height() - 4),
+                                   SorvelPalette::card.resolve(variant.scheme)));
             EXPECT_EQ(test::pixelAt(image, 0.5, 0.5).alpha(), 0);
             EXPECT_EQ(dialog->cancelButton() != nullptr, destructive);
         }
@@ -446,8 +481,8 @@ TEST_F(GalleryTest, ADialogPresentedAsASheet) {
     window.activateWindow();
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }, 2000));
     SorvelDialog::presentSheet(QStringLiteral("Quit Sorvel?"), QStringLiteral("A cleanup is running"),
-                               QStringLiteral("Sorvel finishes the cleanup before it quits."), {}, QStringLiteral("Quit"),
-                               SorvelDialog::Intent::neutral, [] {});
+                               QStringLiteral("Sorvel finishes the cleanup before it quits."), {},
+                               QStringLiteral("Quit"), SorvelDialog::Intent::neutral, [] {});
     SheetWindow* sheet = Sheets::attachedSheet(&window);
     ASSERT_NE(sheet, nullptr);
     test::processEvents();

@@ -26,7 +26,8 @@ std::vector<SorvelDialog::Item> makeItems(int count) {
     std::vector<SorvelDialog::Item> items;
     for (int i = 0; i < count; ++i) {
         items.push_back({QUuid::createUuid(), QStringLiteral("Item %1").arg(i),
-                         i % 2 == 0 ? std::optional<QString>(QStringLiteral("/Users/me/Library/Caches/item-%1").arg(i)) : std::nullopt});
+                         i % 2 == 0 ? std::optional<QString>(QStringLiteral("/Users/me/Library/Caches/item-%1").arg(i))
+                                    : std::nullopt});
     }
     return items;
 }
@@ -76,8 +77,8 @@ TEST(SorvelDialogRules, MaximumAndMinimumHeights) {
 
 // A dialog shown in a window of its own, with counters for its answers.
 struct Shown {
-    explicit Shown(Intent intent, std::vector<SorvelDialog::Item> items = {}, std::optional<QString> summary = std::nullopt,
-                   std::optional<double> maximum = 900.0) {
+    explicit Shown(Intent intent, std::vector<SorvelDialog::Item> items = {},
+                   std::optional<QString> summary = std::nullopt, std::optional<double> maximum = 900.0) {
         window = std::make_unique<QWidget>();
         dialog = new SorvelDialog({.title = QStringLiteral("Remove these files?"),
                                    .summary = summary,
@@ -218,10 +219,10 @@ TEST(SorvelDialogContent, RowsAreMadeAsTheyScrollIntoView) {
 class PresentSheetTest : public test::SheetHostTest {
 protected:
     static void present(std::function<void()> onConfirm, Intent intent = Intent::neutral) {
-        SorvelDialog::presentSheet(QStringLiteral("Empty the Trash?"), std::nullopt, QStringLiteral("All items are removed."), {},
-                                   QStringLiteral("Empty"), intent, std::move(onConfirm));
+        SorvelDialog::presentSheet(QStringLiteral("Empty the Trash?"), std::nullopt,
+                                   QStringLiteral("All items are removed."), {}, QStringLiteral("Empty"), intent,
+                                   std::move(onConfirm));
     }
-
 };
 
 TEST_F(PresentSheetTest, OneDialogPerWindow) {
@@ -247,7 +248,8 @@ TEST_F(PresentSheetTest, ConfirmingRunsTheActionAfterTheSheetHasEnded) {
     bool freeDuringAction = false;
     int nested = 0;
     present([&] {
-        freeDuringAction = !SorvelDialog::hasActiveSheet(window.get()) && Sheets::attachedSheet(window.get()) == nullptr;
+        freeDuringAction =
+            !SorvelDialog::hasActiveSheet(window.get()) && Sheets::attachedSheet(window.get()) == nullptr;
         // The action may present a new dialog on the same window.
         present([&] { ++nested; });
     });

@@ -125,7 +125,8 @@ TEST_F(MascotTest, AOneShotPlaysOnceAndSettlesOnItsLastFrame) {
     writeStill(QStringLiteral("welcome"));
     bool seen = false;
     int completions = 0;
-    SorvelMascotView::OneShotCompletion completion{[&] { return seen; }, [&](bool value) {
+    SorvelMascotView::OneShotCompletion completion{[&] { return seen; },
+                                                   [&](bool value) {
                                                        seen = value;
                                                        ++completions;
                                                    }};

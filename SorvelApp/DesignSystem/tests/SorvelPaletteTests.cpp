@@ -83,12 +83,9 @@ TEST(SorvelAppearance, OnlySystemFollowsTheDesktopAndOnlyDarkIsDark) {
         ColorScheme onDarkDesktop;
     };
     const Case cases[] = {
-        {std::nullopt, ColorScheme::light, ColorScheme::dark},
-        {"system", ColorScheme::light, ColorScheme::dark},
-        {"dark", ColorScheme::dark, ColorScheme::dark},
-        {"light", ColorScheme::light, ColorScheme::light},
-        {"Dark", ColorScheme::light, ColorScheme::light},
-        {"System", ColorScheme::light, ColorScheme::light},
+        {std::nullopt, ColorScheme::light, ColorScheme::dark}, {"system", ColorScheme::light, ColorScheme::dark},
+        {"dark", ColorScheme::dark, ColorScheme::dark},        {"light", ColorScheme::light, ColorScheme::light},
+        {"Dark", ColorScheme::light, ColorScheme::light},      {"System", ColorScheme::light, ColorScheme::light},
         {"", ColorScheme::light, ColorScheme::light},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,8 @@ TEST(SorvelTextSize, CasesValuesAndScales) {
 }
 
 TEST(SorvelTextSize, UnknownStoredValuesScaleByOne) {
-    const std::optional<std::string> cases[] = {std::string("Large"), std::string(""), std::string("huge"), std::nullopt};
+    const std::optional<std::string> cases[] = {std::string("Large"), std::string(""), std::string("huge"),
+                                                std::nullopt};
     for (const auto& stored : cases) EXPECT_EQ(TextSize::scaleForStoredValue(stored), 1.0);
     EXPECT_FALSE(TextSize::fromRawValue("Large"));
     EXPECT_EQ(TextSize::scaleForStoredValue(std::string("large")), 1.15);
@@ -36,8 +37,8 @@ TEST(SorvelFont, PointSizesFollowTheRule) {
         double size, scale, expected;
     };
     const Case cases[] = {
-        {13, 1.15, 15}, {13, 1.3, 17}, {11, 1.15, 13}, {12, 1.15, 14}, {10, 1.0, 11}, {19, 1.3, 20},
-        {24, 1.3, 24},  {12.5, 1.0, 13}, {19.6, 1.0, 20}, {20.4, 1.0, 20.4}, {9, 1.3, 14}, {13, 0.8, 13},
+        {13, 1.15, 15}, {13, 1.3, 17},   {11, 1.15, 13},  {12, 1.15, 14},    {10, 1.0, 11}, {19, 1.3, 20},
+        {24, 1.3, 24},  {12.5, 1.0, 13}, {19.6, 1.0, 20}, {20.4, 1.0, 20.4}, {9, 1.3, 14},  {13, 0.8, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " at " << c.scale);

@@ -70,7 +70,8 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     EXPECT_FALSE(view.toolbarNote()->isVisibleTo(&view));
     view.modeButton(ExploreMode::list)->click();
     EXPECT_EQ(view.contentStack()->currentWidget(), view.outlineView());
-    EXPECT_EQ(view.outlineView()->model()->nodeID(view.outlineView()->model()->index(0, 0)), session->treemapRootID.get());
+    EXPECT_EQ(view.outlineView()->model()->nodeID(view.outlineView()->model()->index(0, 0)),
+              session->treemapRootID.get());
 
     // Typing filters the whole scan in every mode; case and accents do not matter.
     view.modeButton(ExploreMode::age)->click();
@@ -220,15 +221,18 @@ TEST_F(ExploreScreen, Screenshots) {
             test::waitUntil([] { return false; }, 400);  // let renders land
             const QString name = QString::fromLatin1(ExploreModes::rawValue(mode).data()).toLower() +
                                  (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
-            EXPECT_TRUE(test::render(&view, 2.0, Environment::of(&view).colorScheme == ColorScheme::dark ? QColor(0x24213D) : QColor(0xEEEDFD))
+            EXPECT_TRUE(test::render(&view, 2.0,
+                                     Environment::of(&view).colorScheme == ColorScheme::dark ? QColor(0x24213D)
+                                                                                             : QColor(0xEEEDFD))
                             .save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
         }
         view.setQuery("license");
         test::waitUntil([&] { return view.visibleIDs() != nullptr; });
         test::processEvents();
-        EXPECT_TRUE(test::render(&view, 2.0).save(folder + QStringLiteral("/search-") +
-                                                  (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")) +
-                                                  QStringLiteral(".png")));
+        EXPECT_TRUE(test::render(&view, 2.0)
+                        .save(folder + QStringLiteral("/search-") +
+                              (scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+                              QStringLiteral(".png")));
     }
 }
 

@@ -48,7 +48,8 @@ protected:
 
     static std::vector<std::pair<QString, bool>> itemsOf(const QMenu& menu) {
         std::vector<std::pair<QString, bool>> items;
-        for (QAction* action : menu.actions()) items.emplace_back(action->isSeparator() ? QStringLiteral("-") : action->text(), action->isEnabled());
+        for (QAction* action : menu.actions())
+            items.emplace_back(action->isSeparator() ? QStringLiteral("-") : action->text(), action->isEnabled());
         return items;
     }
 
@@ -58,9 +59,10 @@ protected:
 TEST_F(ExploreActions, MenuEntriesAndTheirEnabledStates) {
     QMenu menu;
     ActionTarget::fillMenu(menu, node("docs"), *object);
-    const std::vector<std::pair<QString, bool>> folder{
-        {"Open", true}, {"Reveal in Finder", true}, {"-", true}, {"Get Info", true}, {"Copy Path", true},
-        {"-", true}, {"Look Inside", true}, {"Delete Permanently\u2026", true}};
+    const std::vector<std::pair<QString, bool>> folder{{"Open", true},        {"Reveal in Finder", true},
+                                                       {"-", true},           {"Get Info", true},
+                                                       {"Copy Path", true},   {"-", true},
+                                                       {"Look Inside", true}, {"Delete Permanently\u2026", true}};
     EXPECT_EQ(itemsOf(menu), folder);
 
     ActionTarget::fillMenu(menu, node("big.bin"), *object);  // a file: no Look Inside
@@ -93,7 +95,8 @@ TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
     EXPECT_EQ(sheet->items[0].path, root + "/docs/report.txt");
 
     // The scanned folder is refused with the engine's reason.
-    const auto rootSheet = ExploreItemActions::confirmation(*session, session->scanRootID.get(), url(session->scanRootID.get()));
+    const auto rootSheet =
+        ExploreItemActions::confirmation(*session, session->scanRootID.get(), url(session->scanRootID.get()));
     ASSERT_TRUE(rootSheet);
     EXPECT_EQ(rootSheet->title, "This item can't be deleted");
     EXPECT_EQ(rootSheet->action, "OK");
@@ -109,7 +112,8 @@ TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
     EXPECT_EQ(request.reason, "Explicitly selected in Explore.");
     EXPECT_EQ(request.expected, *asked->identity(report));
     EXPECT_EQ(request.bytes, 0);
-    EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, session->scanRootID.get(), url(session->scanRootID.get())));
+    EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, session->scanRootID.get(),
+                                                      url(session->scanRootID.get())));
 
     // While the engine is busy nothing is asked or confirmed.
     ASSERT_TRUE(session->cleanup().beginExternalOperation());
@@ -150,10 +154,12 @@ TEST_F(ExploreActions, ConfirmedDeletionGoesThroughTheEngineAndTheTreeRefreshes)
     ASSERT_EQ(session->cleanup().lastOutcome.get()->entries.size(), 1u);
     EXPECT_EQ(session->cleanup().lastOutcome.get()->entries[0].status, CleanupStatus::deleted);
     EXPECT_FALSE(fs::exists(root + "/docs/old/draft.txt"));
-    ASSERT_TRUE(test::waitUntil([&] {
-        settleAll();
-        return session->store.get() && !NodeLookup::nodeID(root + "/docs/old/draft.txt", *session->store.get());
-    }, 20000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            settleAll();
+            return session->store.get() && !NodeLookup::nodeID(root + "/docs/old/draft.txt", *session->store.get());
+        },
+        20000));
     EXPECT_TRUE(NodeLookup::nodeID(root + "/docs/report.txt", *session->store.get()));
 }
 
@@ -194,7 +200,8 @@ TEST_F(ExploreActions, OutlineListsTheFolderShownAndFollowsTheSelection) {
     EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data().toString(), QStringLiteral("big.bin"));
 
     // The share column: the folder shown is 100 %.
-    EXPECT_EQ(model->index(0, OutlineModel::percent).data(Qt::ToolTipRole).toString(), QStringLiteral("100.0% of the folder shown"));
+    EXPECT_EQ(model->index(0, OutlineModel::percent).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("100.0% of the folder shown"));
     EXPECT_EQ(OutlineModel::percentText(0.125), QStringLiteral("12.5%"));
     EXPECT_EQ(OutlineModel::percentText(1.7), QStringLiteral("100.0%"));
     EXPECT_EQ(OutlineView::rowHeight("compact"), 24);

@@ -68,7 +68,8 @@ TEST_F(ExplorePanels, InspectorShowsFactsAndTheLargestChildren) {
     load(store);
     int infos = 0;
     int previews = 0;
-    ExploreInspector inspector(*object, [&] { ++infos; }, [&] { ++previews; }, inline_);
+    ExploreInspector inspector(
+        *object, [&] { ++infos; }, [&] { ++previews; }, inline_);
     inspector.resize(241, 900);
     inspector.show();
     inspector.setNodeID(store->root());
@@ -86,7 +87,8 @@ TEST_F(ExplorePanels, InspectorShowsFactsAndTheLargestChildren) {
     EXPECT_EQ(rows, (std::vector<QString>{"child1", "child2", "child4", "child0"}));
     // The scan root cannot be deleted from here.
     EXPECT_FALSE(inspector.deleteButton()->isEnabled());
-    EXPECT_EQ(inspector.deleteButton()->toolTip(), QStringLiteral("Select a file or folder inside the scanned folder."));
+    EXPECT_EQ(inspector.deleteButton()->toolTip(),
+              QStringLiteral("Select a file or folder inside the scanned folder."));
     EXPECT_EQ(inspector.deleteButton()->drawnOpacity(), 0.45);
     EXPECT_EQ(inspector.openButton()->text(), QStringLiteral("Open folder"));
 
@@ -169,7 +171,8 @@ TEST_F(ExplorePanels, LargeFilesFiltersSelectionAndExport) {
     tree.file("small.txt", 1000, 1000, now);
     load(tree.finish());
     int previewed = -1;
-    LargeFilesView view(*object, defaults, [&](NodeID id) { previewed = id; }, inline_);
+    LargeFilesView view(
+        *object, defaults, [&](NodeID id) { previewed = id; }, inline_);
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.rows().size() == 3; }));
@@ -191,7 +194,8 @@ TEST_F(ExplorePanels, LargeFilesFiltersSelectionAndExport) {
     ASSERT_TRUE(test::waitUntil([&] { return view.rows().size() == 2 && view.controller().age() == 365; }));
     view.installersToggle()->click();
     view.minimumPicker()->activated(3);  // 1 GB
-    ASSERT_TRUE(test::waitUntil([&] { return view.controller().contentState() == LargeFilesController::ContentState::empty; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return view.controller().contentState() == LargeFilesController::ContentState::empty; }));
     EXPECT_EQ(view.content()->currentIndex(), 2);
     view.agePicker()->activated(0);
     ASSERT_TRUE(test::waitUntil([&] { return view.rows().size() == 1; }));
@@ -202,8 +206,8 @@ TEST_F(ExplorePanels, LargeFilesFiltersSelectionAndExport) {
     EXPECT_EQ(accessibleLabel(boxes[1]), QStringLiteral("Select backup.zip"));
     boxes[1]->click();
     boxes[2]->click();
-    EXPECT_EQ(view.summaryText()->text(),
-              QStringLiteral("2 of 3 selected · ") + QString::fromStdString(sharedByteCountFormatter().string(270'000'000)));
+    EXPECT_EQ(view.summaryText()->text(), QStringLiteral("2 of 3 selected · ") +
+                                              QString::fromStdString(sharedByteCountFormatter().string(270'000'000)));
     EXPECT_EQ(view.deleteButton()->text(), QStringLiteral("Delete 2 permanently…"));
     EXPECT_TRUE(view.deleteButton()->isEnabled());
     // A scan starting empties the selection.
@@ -233,7 +237,10 @@ public:
         tzset();
     }
     ~TimeZone() {
-        if (previous_) setenv("TZ", previous_->c_str(), 1); else unsetenv("TZ");
+        if (previous_)
+            setenv("TZ", previous_->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -261,8 +268,9 @@ TEST_F(ExplorePanels, AgeMapShowsBucketsMonthsAndOldFiles) {
     for (auto [label, bytes] : view.bucketRows()) rows.emplace_back(label->text(), bytes->text());
     const auto bytes = [](std::int64_t n) { return QString::fromStdString(sharedByteCountFormatter().string(n)); };
     const std::vector<std::pair<QString, QString>> expected = {
-        {"Last 7 days", bytes(700)},  {"8–30 days", bytes(0)},    {"1–3 months", bytes(0)}, {"3–12 months", bytes(300)},
-        {"1–2 years", bytes(0)},      {"Over 2 years", bytes(1400)}, {"Unknown date", bytes(50)}};
+        {"Last 7 days", bytes(700)}, {"8–30 days", bytes(0)}, {"1–3 months", bytes(0)},
+        {"3–12 months", bytes(300)}, {"1–2 years", bytes(0)}, {"Over 2 years", bytes(1400)},
+        {"Unknown date", bytes(50)}};
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(view.barFractions()[5], 1.0);
     EXPECT_EQ(view.barFractions()[1], 0.0);
@@ -279,8 +287,10 @@ TEST_F(ExplorePanels, AgeMapShowsBucketsMonthsAndOldFiles) {
 
     // Inspect in the older-files section selects the file and asks for Get Info.
     std::optional<NodeID> asked;
-    auto observation = NotificationCenter::defaultCenter().observe(
-        NotificationName::sorvelShowGetInfo, [&](const Notification& note) { asked = std::any_cast<NodeID>(note.object); });
+    auto observation =
+        NotificationCenter::defaultCenter().observe(NotificationName::sorvelShowGetInfo, [&](const Notification& note) {
+            asked = std::any_cast<NodeID>(note.object);
+        });
     view.inspectButtons()[0]->click();
     EXPECT_EQ(session->selection.get(), tree.id("ancient.bin"));
     ASSERT_TRUE(test::waitUntil([&] { return asked.has_value(); }));

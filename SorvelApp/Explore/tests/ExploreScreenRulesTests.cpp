@@ -49,13 +49,16 @@ TEST(ExploreScreenRules, ToolbarHintsAndNotices) {
     EXPECT_FALSE(ExploreScreenRules::showsColorBy(ExploreMode::treemap, "q"));
     EXPECT_TRUE(ExploreScreenRules::showsLegend(true, ExploreMode::treemap, "", true, false));
     EXPECT_FALSE(ExploreScreenRules::showsLegend(true, ExploreMode::treemap, "q", true, false));
-    EXPECT_EQ(ExploreScreenRules::modeHint(ExploreMode::large, "x"), "Search results appear in List with their parent folders.");
+    EXPECT_EQ(ExploreScreenRules::modeHint(ExploreMode::large, "x"),
+              "Search results appear in List with their parent folders.");
     EXPECT_EQ(ExploreScreenRules::modeHint(ExploreMode::age, ""),
               "Double-click a folder to look inside. List supports keyboard navigation.");
 
     ::setenv("LC_ALL", "en_US.UTF-8", 1);
-    EXPECT_EQ(ExploreScreenRules::unreadableText(1), "1 folder couldn\u2019t be read, so this map may be missing some files.");
-    EXPECT_EQ(ExploreScreenRules::unreadableText(2), "2 folders couldn\u2019t be read, so this map may be missing some files.");
+    EXPECT_EQ(ExploreScreenRules::unreadableText(1),
+              "1 folder couldn\u2019t be read, so this map may be missing some files.");
+    EXPECT_EQ(ExploreScreenRules::unreadableText(2),
+              "2 folders couldn\u2019t be read, so this map may be missing some files.");
     ScanProgress progress;
     progress.nodesDiscovered = 12;
     progress.bytesDiscovered = 0;
@@ -94,7 +97,8 @@ TEST(FolderHeader, BreadcrumbTitleAndSizeLine) {
     EXPECT_EQ(FolderHeader::currentFolderName(store.get(), b), "b");
     EXPECT_EQ(FolderHeader::sizeLine(nullptr, -1, SizeMode::physical), std::nullopt);
     EXPECT_EQ(FolderHeader::sizeLine(store.get(), b, SizeMode::logical), "2 KB \u00B7 1 file \u00B7 file size");
-    EXPECT_EQ(FolderHeader::sizeLine(store.get(), a, SizeMode::physical), "3 KB \u00B7 1,234 files \u00B7 size on disk");
+    EXPECT_EQ(FolderHeader::sizeLine(store.get(), a, SizeMode::physical),
+              "3 KB \u00B7 1,234 files \u00B7 size on disk");
 
     test::TreeBuilder slash("/");
     const auto rootStore = slash.finish();

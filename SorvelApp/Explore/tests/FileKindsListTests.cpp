@@ -20,8 +20,8 @@ FileKind kind(std::int32_t id, KindCategory category, std::int64_t size, std::in
 
 TEST(KindLegend, LargerSumsFirstAndTiesByRawValue) {
     const std::vector<FileKind> kinds = {
-        kind(1, KindCategory::video, 50),  kind(2, KindCategory::audio, 30),  kind(3, KindCategory::audio, 20),
-        kind(4, KindCategory::images, 80), kind(5, KindCategory::code, 0, 4), kind(6, KindCategory::archives, -5),
+        kind(1, KindCategory::video, 50),     kind(2, KindCategory::audio, 30),  kind(3, KindCategory::audio, 20),
+        kind(4, KindCategory::images, 80),    kind(5, KindCategory::code, 0, 4), kind(6, KindCategory::archives, -5),
         kind(7, KindCategory::documents, 50),
     };
     // audio 50, documents 50, video 50 tie: "audio" < "documents" < "video"; code and archives hold no bytes.
@@ -54,7 +54,8 @@ TEST(FileKindsList, PercentagesListingAndFigures) {
     const auto& bytes = sharedByteCountFormatter();
     EXPECT_EQ(FileKindsList::kindFigures(kind(9, KindCategory::other, 15, 1), 60),
               bytes.string(15) + " · 1 files · 25.0%");
-    EXPECT_EQ(FileKindsList::kindFigures(kind(2, KindCategory::audio, 0, 3), 60), bytes.string(0) + " · 3 files · 0.0%");
+    EXPECT_EQ(FileKindsList::kindFigures(kind(2, KindCategory::audio, 0, 3), 60),
+              bytes.string(0) + " · 3 files · 0.0%");
     EXPECT_EQ(FileKindsList::categoryFigures({KindCategory::images, 40}, 60), bytes.string(40) + " · 66.7%");
 }
 

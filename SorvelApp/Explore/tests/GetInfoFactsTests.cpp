@@ -36,8 +36,9 @@ TEST(GetInfoFacts, RowsFollowTheNodesFlags) {
 
     const auto bundle = GetInfoFacts::make(store.get(), tree.id("Bundle.app"), kindLabel);
     ASSERT_TRUE(bundle);
-    EXPECT_EQ(labels(*bundle), (std::vector<std::string>{"Where", "Kind", "File size", "Size on disk", "Total file size",
-                                                         "Total size on disk", "Items", "Last changed", "Note", "Note"}));
+    EXPECT_EQ(labels(*bundle),
+              (std::vector<std::string>{"Where", "Kind", "File size", "Size on disk", "Total file size",
+                                        "Total size on disk", "Items", "Last changed", "Note", "Note"}));
     EXPECT_EQ(bundle->rows[4].value, sharedByteCountFormatter().string(7));
     EXPECT_EQ(bundle->rows[6].value, "1");
     EXPECT_EQ(bundle->rows[8].value, "Package / bundle");

@@ -91,7 +91,8 @@ TEST(InspectorFacts, ShareOfTheScannedFolderUsesOneDecimalPoint) {
               "12.5% of the scanned folder");
     EXPECT_EQ(InspectorFacts::make(*store, store->root(), context(store->root())).share,
               "100.0% of the scanned folder");
-    EXPECT_EQ(InspectorFacts::make(*store, tree.id("rest"), context(invalidNodeID)).share, "0.0% of the scanned folder");
+    EXPECT_EQ(InspectorFacts::make(*store, tree.id("rest"), context(invalidNodeID)).share,
+              "0.0% of the scanned folder");
 
     PanelTree emptyTree;
     emptyTree.file("nothing", 0);
@@ -152,8 +153,8 @@ TEST(LargestChildrenLoader, ShowsAListOnlyForTheKeyItWasComputedFor) {
     QueuedExecutor main;
     std::vector<std::function<void()>> jobs;
     int changes = 0;
-    LargestChildrenLoader loader(main, [&](std::function<void()> job) { jobs.push_back(std::move(job)); },
-                                 [&] { ++changes; });
+    LargestChildrenLoader loader(
+        main, [&](std::function<void()> job) { jobs.push_back(std::move(job)); }, [&] { ++changes; });
     PanelTree first;
     first.file("a", 1);
     first.file("b", 2);

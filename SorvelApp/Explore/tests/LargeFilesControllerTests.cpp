@@ -33,7 +33,8 @@ protected:
         defaults_ = std::make_unique<UserDefaults>("local.sorvel.test", FileURL(folder_, true));
         controller_ = std::make_unique<LargeFilesController>(
             *defaults_, main_, [this](std::function<void()> job) { jobs_.push_back(std::move(job)); },
-            LargeFilesController::Hooks{[this] { ++changes_; }, [] { return system_clock::time_point(seconds(nowSeconds)); }});
+            LargeFilesController::Hooks{[this] { ++changes_; },
+                                        [] { return system_clock::time_point(seconds(nowSeconds)); }});
     }
     void TearDown() override {
         controller_.reset();
@@ -125,8 +126,7 @@ TEST_F(LargeFilesControllerTest, SelectionSummaryAndDeletionTexts) {
 
     controller_->toggleSelection(tree.id("backup.zip"));
     controller_->toggleSelection(tree.id("Setup.DMG"));
-    EXPECT_EQ(controller_->summaryText(),
-              "2 of 4 selected · " + sharedByteCountFormatter().string(270'000'000));
+    EXPECT_EQ(controller_->summaryText(), "2 of 4 selected · " + sharedByteCountFormatter().string(270'000'000));
     EXPECT_EQ(controller_->deleteTitle(), "Delete 2 permanently…");
     EXPECT_TRUE(controller_->canDelete(false, false));
     EXPECT_FALSE(controller_->canDelete(true, false));
@@ -135,7 +135,8 @@ TEST_F(LargeFilesControllerTest, SelectionSummaryAndDeletionTexts) {
     const auto chosen = controller_->selectedCandidates();
     EXPECT_EQ(LargeFilesController::dialogTitle(chosen), "Permanently delete 2 files?");
     EXPECT_EQ(LargeFilesController::dialogTitle({chosen[0]}), "Permanently delete 1 file?");
-    EXPECT_EQ(LargeFilesController::dialogSummary(chosen), "2 selected · " + sharedByteCountFormatter().string(270'000'000));
+    EXPECT_EQ(LargeFilesController::dialogSummary(chosen),
+              "2 selected · " + sharedByteCountFormatter().string(270'000'000));
     const auto requests = LargeFilesController::cleanupRequests(chosen);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].url.path, "/scan/root/backup.zip");

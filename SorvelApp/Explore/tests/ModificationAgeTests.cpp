@@ -38,7 +38,8 @@ protected:
     }
 
 private:
-    std::optional<std::string> saved_ = std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+    std::optional<std::string> saved_ =
+        std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
 };
 
 TEST_F(ModificationAgeTest, BucketBoundariesAreInclusiveOnTheRight) {
@@ -135,8 +136,8 @@ TEST_F(ModificationAgeTest, EmptyFolderFileRootEqualSizesAndCancellation) {
 }
 
 TEST_F(ModificationAgeTest, MonthTitlesAndModeWords) {
-    const std::vector<std::string> names = {"January", "February", "March", "April", "May", "June",
-                                            "July", "August", "September", "October", "November", "December"};
+    const std::vector<std::string> names = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
     EXPECT_EQ(ModificationAge::monthTitle(202503, names), "March 2025");
     EXPECT_EQ(ModificationAge::monthTitle(1012312, names), "December 10123");  // no grouping
     EXPECT_EQ(ModificationAge::modeWord(SizeMode::logical), "logical");

@@ -46,7 +46,8 @@ TEST(ExploreNameFilter, KeepsMatchesWithEveryAncestor) {
     const auto store = tree.finish();
 
     const NodeIDSet deep = ExploreNameFilter::matchingNodeIDs(*store, "resume");
-    EXPECT_EQ(deep.sortedIDs(), (std::vector<NodeID>{0, tree.id("docs"), tree.id("docs/old"), tree.id("docs/old/Résumé.pdf")}));
+    EXPECT_EQ(deep.sortedIDs(),
+              (std::vector<NodeID>{0, tree.id("docs"), tree.id("docs/old"), tree.id("docs/old/Résumé.pdf")}));
 
     // The root's name is the scanned folder's path.
     EXPECT_EQ(ExploreNameFilter::matchingNodeIDs(*store, "users/ME").sortedIDs(), std::vector<NodeID>{0});
@@ -60,7 +61,9 @@ struct ManualScheduling {
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
     int sweeps = 0;
     NameFilterRunner::Scheduling scheduling() {
-        return {[this](std::chrono::milliseconds delay, std::function<void()> work) { timers.emplace_back(delay, std::move(work)); },
+        return {[this](std::chrono::milliseconds delay, std::function<void()> work) {
+                    timers.emplace_back(delay, std::move(work));
+                },
                 [this](std::function<void()> work) {
                     ++sweeps;
                     work();
@@ -82,8 +85,9 @@ protected:
         store = tree.finish();
     }
     NameFilterRunner makeRunner() {
-        return NameFilterRunner(executor, timers.scheduling(), [this] { return std::shared_ptr<const NodeStore>(store); },
-                                [this](std::int64_t count) { reported.push_back(count); });
+        return NameFilterRunner(
+            executor, timers.scheduling(), [this] { return std::shared_ptr<const NodeStore>(store); },
+            [this](std::int64_t count) { reported.push_back(count); });
     }
     void settle() {
         for (int i = 0; i < 4; ++i) {

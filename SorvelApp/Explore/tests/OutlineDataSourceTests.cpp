@@ -34,7 +34,7 @@ TEST(OutlineDataSource, ListsOneRootRowAndOrdersChildrenStably) {
         {{OutlineSortKey::size, true}, {a, b, c}},
         {{OutlineSortKey::name, true}, {a, b, c}},  // letter case ignored
         {{OutlineSortKey::name, false}, {c, b, a}},
-        {{OutlineSortKey::kind, true}, {c, b, a}},   // archive, Document, Image
+        {{OutlineSortKey::kind, true}, {c, b, a}},  // archive, Document, Image
         {{OutlineSortKey::kind, false}, {a, b, c}},
         {{OutlineSortKey::items, false}, {a, b, c}},  // all 1: the previous order stays
     };
@@ -71,7 +71,8 @@ TEST(OutlineDataSource, HeaderAndHostKeysMeetWithoutUndoingADirection) {
     // Reversing the host's own column changes only the direction.
     EXPECT_EQ(source.headerSortChanged(OutlineSort{OutlineSortKey::items, true}, OutlineSortKey::items), std::nullopt);
     // Another column is written back; when the host catches up the header's direction stays.
-    EXPECT_EQ(source.headerSortChanged(OutlineSort{OutlineSortKey::size, true}, OutlineSortKey::items), OutlineSortKey::size);
+    EXPECT_EQ(source.headerSortChanged(OutlineSort{OutlineSortKey::size, true}, OutlineSortKey::items),
+              OutlineSortKey::size);
     EXPECT_FALSE(source.applySortKey(OutlineSortKey::size));
     EXPECT_EQ(source.currentSort(), (OutlineSort{OutlineSortKey::size, true}));
 }

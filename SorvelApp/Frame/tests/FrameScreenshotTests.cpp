@@ -22,9 +22,7 @@ namespace {
 using namespace frame_testing;
 
 struct ScreenshotHarness : FrameHarness {
-    ScreenshotHarness() {
-        app = std::make_unique<SorvelMainApp>(appServices());
-    }
+    ScreenshotHarness() { app = std::make_unique<SorvelMainApp>(appServices()); }
     ~ScreenshotHarness() {
         app.reset();
         SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
@@ -55,9 +53,8 @@ TEST(FrameScreenshots, MainWindowInLightAndDark) {
         auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
         window->resize(1280, 820);
         h.post(NotificationName::sorvelNavigate, std::string("explore"));
-        ASSERT_TRUE(test::waitUntil([&] {
-            return h.app->shell()->statusBar()->gauge()->isVisible() && runningAnimationCount(window) == 0;
-        }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return h.app->shell()->statusBar()->gauge()->isVisible() && runningAnimationCount(window) == 0; }));
         test::processEvents();
 
         const QImage image = test::render(window, 2.0);
@@ -65,10 +62,11 @@ TEST(FrameScreenshots, MainWindowInLightAndDark) {
 
         SorvelShell* shell = h.app->shell();
         const QPoint sidebar = shell->sidebar()->mapTo(window, QPoint(4, 300));
-        EXPECT_TRUE(test::near(test::pixelAt(image, sidebar.x(), sidebar.y()),
-                               SidebarStyle::panel.resolve(variant.scheme)));
+        EXPECT_TRUE(
+            test::near(test::pixelAt(image, sidebar.x(), sidebar.y()), SidebarStyle::panel.resolve(variant.scheme)));
         const QPoint canvas = shell->mapTo(window, QPoint(900, 600));
-        EXPECT_TRUE(test::near(test::pixelAt(image, canvas.x(), canvas.y()), SorvelPalette::canvas.resolve(variant.scheme)));
+        EXPECT_TRUE(
+            test::near(test::pixelAt(image, canvas.x(), canvas.y()), SorvelPalette::canvas.resolve(variant.scheme)));
         EXPECT_EQ(shell->sidebar()->width(), 216);
         EXPECT_EQ(shell->statusBar()->height(), 56);
     }

@@ -33,7 +33,8 @@ TEST(SorvelInputModality, KeyPressesCountButModifiersAloneDoNot) {
                       Qt::RightButton, Qt::NoModifier);
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    const Step steps[] = {{&tab, true}, {&release, true}, {&move, true}, {&press, false}, {&shift, false}, {&tab, true}};
+    const Step steps[] = {{&tab, true},    {&release, true}, {&move, true},
+                          {&press, false}, {&shift, false},  {&tab, true}};
     for (const Step& step : steps) {
         // Through the application, as every event goes: the monitor only watches and passes it on.
         QCoreApplication::sendEvent(&target, step.event);

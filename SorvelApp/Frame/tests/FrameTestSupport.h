@@ -122,10 +122,11 @@ struct ScreenCounter {
 };
 
 struct FrameHarness {
-    FrameHarness() : lockPublisher(lock, notifications), storage(notifications, [this](const FileURL& location) {
-                                                              readLocations.push_back(location);
-                                                              return volume;
-                                                          }) {
+    FrameHarness()
+        : lockPublisher(lock, notifications), storage(notifications, [this](const FileURL& location) {
+              readLocations.push_back(location);
+              return volume;
+          }) {
         telemetry.telemetry.setConsent(true, false);
         telemetry.analytics.events.clear();
     }
@@ -148,13 +149,12 @@ struct FrameHarness {
                     panelStarts.push_back(start);
                     return panelAnswer;
                 },
-            .makeResultNotice =
-                [](const Uuid& outcome, std::function<void()> dismiss) -> QWidget* {
-                    auto* notice = new QPushButton(QString::fromStdString("Result " + outcome.uuidString()));
-                    notice->setObjectName(QStringLiteral("result-notice"));
-                    QObject::connect(notice, &QPushButton::clicked, notice, [dismiss] { dismiss(); });
-                    return notice;
-                },
+            .makeResultNotice = [](const Uuid& outcome, std::function<void()> dismiss) -> QWidget* {
+                auto* notice = new QPushButton(QString::fromStdString("Result " + outcome.uuidString()));
+                notice->setObjectName(QStringLiteral("result-notice"));
+                QObject::connect(notice, &QPushButton::clicked, notice, [dismiss] { dismiss(); });
+                return notice;
+            },
         };
     }
 

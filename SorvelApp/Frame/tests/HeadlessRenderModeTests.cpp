@@ -28,8 +28,8 @@ Outcome runApp(const std::map<std::string, std::string>& env, const std::string&
     fs::create_directories(dir);
     std::string command = "env -i HOME=" + dir.string() + " QT_QPA_PLATFORM=offscreen";
     for (const auto& [key, value] : env) command += " " + key + "='" + value + "'";
-    command += " timeout " + std::to_string(seconds) + " " + SORVEL_APP_BINARY + " " + args + " >" + (dir / "out").string() +
-               " 2>" + (dir / "err").string();
+    command += " timeout " + std::to_string(seconds) + " " + SORVEL_APP_BINARY + " " + args + " >" +
+               (dir / "out").string() + " 2>" + (dir / "err").string();
     Outcome outcome;
     const int status = std::system(command.c_str());
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -104,15 +104,20 @@ TEST(HeadlessRenderRequest, ReadsTheEnvironmentAsWritten) {
     env["SORVEL_SIZE_MODE"] = "Logical";
     EXPECT_EQ(HeadlessRenderMode::request(lookup)->sizeModeText, "logical");
 
-    struct Case { const char* text; std::int64_t expected; };
+    struct Case {
+        const char* text;
+        std::int64_t expected;
+    };
     for (const Case& c : {Case{"abc", 1000}, Case{"+800", 800}, Case{"0", 0}, Case{"-5", -5}, Case{"", 1000},
                           Case{" 800", 1000}, Case{"8a", 1000}, Case{"+", 1000}, Case{"99999999999999999999", 1000}})
         EXPECT_EQ(HeadlessRenderMode::dimension(std::string(c.text), 1000), c.expected) << c.text;
 }
 
 TEST_F(HeadlessFixture, RendersReportAndPng) {
-    const Outcome result = runApp({{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png},
-                                   {"SORVEL_SIZE_MODE", "apparent"}, {"SORVEL_RENDER_W", "+300"},
+    const Outcome result = runApp({{"SORVEL_SCAN_PATH", root.string()},
+                                   {"SORVEL_RENDER_PNG", png},
+                                   {"SORVEL_SIZE_MODE", "apparent"},
+                                   {"SORVEL_RENDER_W", "+300"},
                                    {"SORVEL_RENDER_H", "abc"}});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(pngSize(png), std::make_pair(600u, 1400u));
@@ -126,18 +131,27 @@ TEST_F(HeadlessFixture, RendersReportAndPng) {
 }
 
 TEST_F(HeadlessFixture, FailuresEndWithTheirCodes) {
-    struct Case { std::map<std::string, std::string> env; int code; std::string message; };
+    struct Case {
+        std::map<std::string, std::string> env;
+        int code;
+        std::string message;
+    };
     const std::vector<Case> cases = {
         {{{"SORVEL_SCAN_PATH", root.string() + "/missing"}, {"SORVEL_RENDER_PNG", png}}, 2, "HEADLESS: scan failed: "},
-        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_RENDER_W", "0"}}, 3,
+        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_RENDER_W", "0"}},
+         3,
          "HEADLESS: treemap render returned nil\n"},
-        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_RENDER_H", "-5"}}, 3,
+        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_RENDER_H", "-5"}},
+         3,
          "HEADLESS: treemap render returned nil\n"},
-        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_RENDER_W", "8193"}}, 3,
+        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_RENDER_W", "8193"}},
+         3,
          "HEADLESS: treemap render returned nil\n"},
-        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png},
-          {"SORVEL_RENDER_W", "9223372036854775807"}}, 3, "HEADLESS: treemap render returned nil\n"},
-        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", root.string() + "/no/such/dir/x.png"}}, 4,
+        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_RENDER_W", "9223372036854775807"}},
+         3,
+         "HEADLESS: treemap render returned nil\n"},
+        {{{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", root.string() + "/no/such/dir/x.png"}},
+         4,
          "HEADLESS: could not create PNG destination\n"},
     };
     for (const Case& c : cases) {
@@ -151,8 +165,8 @@ TEST_F(HeadlessFixture, FailuresEndWithTheirCodes) {
 TEST_F(HeadlessFixture, ScanReportArgumentSkipsTheMode) {
     // With the scan-report option the mode is never consulted: no PNG appears (the app then starts normally,
     // which the time-out ends).
-    const Outcome result =
-        runApp({{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}}, "--sorvel-scan-report /tmp/r.json", 3);
+    const Outcome result = runApp({{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", png}},
+                                  "--sorvel-scan-report /tmp/r.json", 3);
     EXPECT_EQ(result.exitCode, 124);
     EXPECT_FALSE(fs::exists(png));
 }
@@ -161,10 +175,12 @@ TEST(HeadlessRealTree, TotalsEqualTheStandardTools) {
     const std::string tree = "/usr/share/doc";
     const std::string png = (fs::temp_directory_path() / "sorvel-headless-doc.png").string();
     for (const std::string mode : {"logical", "physical"}) {
-        const Outcome result = runApp({{"SORVEL_SCAN_PATH", tree}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_SIZE_MODE", mode}});
+        const Outcome result =
+            runApp({{"SORVEL_SCAN_PATH", tree}, {"SORVEL_RENDER_PNG", png}, {"SORVEL_SIZE_MODE", mode}});
         ASSERT_EQ(result.exitCode, 0) << result.err;
         const std::string nodes = shell("find " + tree + " -xdev | wc -l");
-        const std::string bytes = shell("du -sB1 -x " + std::string(mode == "logical" ? "--apparent-size " : "") + tree + " | cut -f1");
+        const std::string bytes =
+            shell("du -sB1 -x " + std::string(mode == "logical" ? "--apparent-size " : "") + tree + " | cut -f1");
         EXPECT_NE(result.out.find("  scanned nodes : " + nodes + "\n"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("  total (" + mode + ") : " + bytes + " bytes"), std::string::npos) << result.out;
         EXPECT_EQ(pngSize(png), std::make_pair(2000u, 1400u));

@@ -35,10 +35,13 @@ TEST(LaunchScanScreenshot, FolderNamedAtLaunchIsScannedAndDrawn) {
     EXPECT_EQ(session->lastScannedURL.get()->path, std::filesystem::canonical("/usr/share").string());
 
     h.post(NotificationName::sorvelNavigate, std::string("explore"));
-    ASSERT_TRUE(test::waitUntil([&] {
-        auto* view = window->findChild<TreemapView*>();
-        return view != nullptr && view->isVisible() && view->rendered() != nullptr && runningAnimationCount(window) == 0;
-    }, 30000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            auto* view = window->findChild<TreemapView*>();
+            return view != nullptr && view->isVisible() && view->rendered() != nullptr &&
+                   runningAnimationCount(window) == 0;
+        },
+        30000));
     // The sidebar's selection and the page settle after the last render.
     test::waitUntil([] { return false; }, 800);
     test::processEvents();

@@ -121,7 +121,8 @@ TEST(MainWindowPlacement, TheNewFrameIsEasedInUnlessMotionIsReduced) {
         ASSERT_TRUE(test::waitUntil([&] { return runningAnimationCount(&window) == 0; }));
         EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(20, 30));
         EXPECT_EQ(window.frameGeometry().size(), QSize(1280, 820));
-        EXPECT_EQ(window.geometry().size(), QSize(1280 - (outer.width() - inner.width()), 820 - (outer.height() - inner.height())));
+        EXPECT_EQ(window.geometry().size(),
+                  QSize(1280 - (outer.width() - inner.width()), 820 - (outer.height() - inner.height())));
     }
 }
 

@@ -113,8 +113,17 @@ TEST(SorvelMenuCommands, EnabledAndDisabledAsTheStateSays) {
     AppHarness h;
     h.app->openWindow("main");
     test::processEvents();
-    const char* always[] = {"Open Folder or Volume…", "Scan for Temporary Files", "Cancel Scan", "Home", "Apps", "Files",
-                            "Duplicates", "Developer", "Move to SSD", "Activity", "Scan history"};
+    const char* always[] = {"Open Folder or Volume…",
+                            "Scan for Temporary Files",
+                            "Cancel Scan",
+                            "Home",
+                            "Apps",
+                            "Files",
+                            "Duplicates",
+                            "Developer",
+                            "Move to SSD",
+                            "Activity",
+                            "Scan history"};
     const char* itemMenu[] = {"Reveal in Finder", "Open", "Get Info", "Copy Path", "Delete Permanently…"};
     for (const char* title : always) EXPECT_TRUE(h.action(title)->isEnabled()) << title;
     for (const char* title : itemMenu) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
@@ -182,8 +191,8 @@ TEST(SorvelMenuCommands, ItemsPostTheirNotifications) {
     EXPECT_EQ(h.takePosted(), std::vector<std::string>{"Sorvel.requestOpenPanel"});
 
     const std::pair<const char*, const char*> go[] = {
-        {"Home", "overview"}, {"Apps", "applications"}, {"Files", "explore"}, {"Duplicates", "duplicates"},
-        {"Developer", "developer"}, {"Move to SSD", "ssd"}, {"Activity", "activity"}, {"Scan history", "history"}};
+        {"Home", "overview"},       {"Apps", "applications"}, {"Files", "explore"},     {"Duplicates", "duplicates"},
+        {"Developer", "developer"}, {"Move to SSD", "ssd"},   {"Activity", "activity"}, {"Scan history", "history"}};
     for (std::size_t i = 0; i < std::size(go); ++i) {
         QAction* item = h.action(go[i].first);
         EXPECT_EQ(item, h.app->commands().goItems()[i]);
@@ -198,8 +207,10 @@ TEST(SorvelMenuCommands, ItemsPostTheirNotifications) {
     h.session.root = 0;
     h.session.selected = 4;
     h.session.publish();
-    const std::pair<const char*, const char*> items[] = {{"Reveal in Finder", "reveal"}, {"Open", "open"},
-                                                         {"Get Info", "getInfo"}, {"Copy Path", "copyPath"},
+    const std::pair<const char*, const char*> items[] = {{"Reveal in Finder", "reveal"},
+                                                         {"Open", "open"},
+                                                         {"Get Info", "getInfo"},
+                                                         {"Copy Path", "copyPath"},
                                                          {"Delete Permanently…", "trash"}};
     for (const auto& [title, value] : items) {
         h.action(title)->trigger();

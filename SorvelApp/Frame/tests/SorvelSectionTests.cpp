@@ -45,21 +45,35 @@ TEST(SorvelSection, ValuesTitlesAndSymbols) {
 
 TEST(SorvelSection, NavigationObjectsAcceptValuesTitlesAndAliasesInAnyCase) {
     const std::pair<const char*, S> accepted[] = {
-        {"overview", S::overview},      {"OVERVIEW", S::overview},     {"Overview", S::overview},
-        {"Explore", S::explore},        {"eXpLoRe", S::explore},       {"Applications", S::applications},
-        {"Duplicates", S::duplicates},  {"SSD", S::ssd},               {"History", S::history},
-        {"home", S::overview},          {"HOME", S::overview},         {"files", S::explore},
-        {"Files", S::explore},          {"apps", S::applications},     {"move to ssd", S::ssd},
-        {"Move To SSD", S::ssd},        {"scan HISTORY", S::history},  {"activity", S::activity},
-        {"cleanup", S::developer},      {"CleanUp", S::developer},     {"project build files", S::developer},
+        {"overview", S::overview},
+        {"OVERVIEW", S::overview},
+        {"Overview", S::overview},
+        {"Explore", S::explore},
+        {"eXpLoRe", S::explore},
+        {"Applications", S::applications},
+        {"Duplicates", S::duplicates},
+        {"SSD", S::ssd},
+        {"History", S::history},
+        {"home", S::overview},
+        {"HOME", S::overview},
+        {"files", S::explore},
+        {"Files", S::explore},
+        {"apps", S::applications},
+        {"move to ssd", S::ssd},
+        {"Move To SSD", S::ssd},
+        {"scan HISTORY", S::history},
+        {"activity", S::activity},
+        {"cleanup", S::developer},
+        {"CleanUp", S::developer},
+        {"project build files", S::developer},
         {"Project Build Files", S::developer},
     };
     for (const auto& [text, section] : accepted) {
         SCOPED_TRACE(text);
         EXPECT_EQ(SorvelSections::fromNotificationObject(text), section);
     }
-    const char* refused[] = {"", " overview", "overview ", "settings", "Settings", "move  to ssd", "scan", "homes",
-                             "project build"};
+    const char* refused[] = {"",     " overview", "overview ",    "settings", "Settings", "move  to ssd",
+                             "scan", "homes",     "project build"};
     for (const char* text : refused) {
         SCOPED_TRACE(text);
         EXPECT_EQ(SorvelSections::fromNotificationObject(text), std::nullopt);

@@ -48,11 +48,20 @@ TEST(SorvelShell, NavigateAcceptsEverySpellingAndIgnoresWhatItDoesNotKnow) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
     const std::pair<std::string, S> accepted[] = {
-        {"explore", S::explore},        {"Files", S::explore},       {"EXPLORE", S::explore},
-        {"apps", S::applications},      {"Applications", S::applications}, {"duplicates", S::duplicates},
-        {"cleanup", S::developer},      {"Project Build Files", S::developer}, {"ssd", S::ssd},
-        {"Move to SSD", S::ssd},        {"activity", S::activity},   {"Scan History", S::history},
-        {"home", S::overview},          {"overview", S::overview},
+        {"explore", S::explore},
+        {"Files", S::explore},
+        {"EXPLORE", S::explore},
+        {"apps", S::applications},
+        {"Applications", S::applications},
+        {"duplicates", S::duplicates},
+        {"cleanup", S::developer},
+        {"Project Build Files", S::developer},
+        {"ssd", S::ssd},
+        {"Move to SSD", S::ssd},
+        {"activity", S::activity},
+        {"Scan History", S::history},
+        {"home", S::overview},
+        {"overview", S::overview},
     };
     for (const auto& [text, section] : accepted) {
         SCOPED_TRACE(text);
@@ -60,8 +69,12 @@ TEST(SorvelShell, NavigateAcceptsEverySpellingAndIgnoresWhatItDoesNotKnow) {
         EXPECT_EQ(shell->section(), section);
     }
     h.post(NotificationName::sorvelNavigate, std::string("explore"));
-    const std::any ignored[] = {std::any(), std::any(42), std::any(std::string("nowhere")), std::any(std::string(" files")),
-                                std::any(FileURL("/Applications/Mail.app", true)), std::any(QString("overview"))};
+    const std::any ignored[] = {std::any(),
+                                std::any(42),
+                                std::any(std::string("nowhere")),
+                                std::any(std::string(" files")),
+                                std::any(FileURL("/Applications/Mail.app", true)),
+                                std::any(QString("overview"))};
     for (const std::any& object : ignored) {
         h.post(NotificationName::sorvelNavigate, object);
         EXPECT_EQ(shell->section(), S::explore);
@@ -128,7 +141,7 @@ TEST(SorvelShell, CompactLayoutsFollowTheWindowWidth) {
         bool compactSidebar;
         bool compactScreens;
     };
-    const Row rows[] = {{1080, true, true}, {1099, true, true}, {1100, false, true}, {1150, false, true},
+    const Row rows[] = {{1080, true, true},  {1099, true, true},   {1100, false, true}, {1150, false, true},
                         {1199, false, true}, {1200, false, false}, {1440, false, false}};
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
@@ -283,7 +296,7 @@ TEST(ShellStatusBar, TheGaugeShowsTheVolumeOfTheLastScannedFolder) {
         {1000, 100, true, 0.9, false},  // exactly a tenth free: violet
         {1000, 99, true, 0.901, true},  // just under: coral
         {1000, 2000, true, 0.0, false},  // more free than total: an empty bar
-        {0, 0, false, 0.0, false},       // no total: no gauge
+        {0, 0, false, 0.0, false},  // no total: no gauge
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.free);
@@ -393,7 +406,7 @@ TEST(SorvelShell, TheOpenPanelStartsAScanAndShowsFilesUnlessOnDuplicates) {
     h.post(NotificationName::sorvelRequestOpenPanel);
     ASSERT_EQ(h.panelStarts.size(), 1u);
     EXPECT_EQ(h.panelStarts[0], std::nullopt);  // an empty folder setting: the panel's own start
-    EXPECT_EQ(shell->section(), S::overview);    // cancelled
+    EXPECT_EQ(shell->section(), S::overview);  // cancelled
 
     h.telemetry.defaults.set("preferredScanFolder", std::string("/data"));
     h.panelAnswer = FileURL("/data/Photos", true);
@@ -412,7 +425,8 @@ TEST(SorvelShell, TheOpenPanelStartsAScanAndShowsFilesUnlessOnDuplicates) {
         const std::string action = *event.properties.at("action").textValue();
         if (action == "choose_folder" || action == "picker_cancelled") actions.push_back(action);
     }
-    EXPECT_EQ(actions, (std::vector<std::string>{"choose_folder", "picker_cancelled", "choose_folder", "choose_folder"}));
+    EXPECT_EQ(actions,
+              (std::vector<std::string>{"choose_folder", "picker_cancelled", "choose_folder", "choose_folder"}));
 }
 
 TEST(SorvelShell, InspectingAnApplicationShowsItInApps) {
@@ -594,8 +608,9 @@ TEST(SorvelShell, ReportsTheShownSectionWithItsTimeAndActions) {
     h.telemetry.clock += 2.5;
     telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::refresh);
     h.post(NotificationName::sorvelNavigate, std::string("history"));
-    EXPECT_EQ(screenReports(h.telemetry.analytics),
-              (std::vector<std::string>{"action:overview:refresh", "exited:overview:focus_lost:2500:1", "opened:history"}));
+    EXPECT_EQ(
+        screenReports(h.telemetry.analytics),
+        (std::vector<std::string>{"action:overview:refresh", "exited:overview:focus_lost:2500:1", "opened:history"}));
 
     // The first-run guide covers the shell: the screen exits, navigating underneath reports nothing, and the
     // guide closing opens the section then selected.

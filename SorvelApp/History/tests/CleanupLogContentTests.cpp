@@ -47,7 +47,8 @@ TEST(CleanupLogContent, TotalsSentence) {
         {2 * GB, 0, "So far with Sorvel: " + bytes(2 * GB) + " moved to Trash"},
         {0, 3 * GB, "So far with Sorvel: about " + bytes(3 * GB) + " of files deleted"},
         {2 * GB, 3 * GB,
-         "So far with Sorvel: " + bytes(2 * GB) + " moved to Trash \u00B7 about " + bytes(3 * GB) + " of files deleted"},
+         "So far with Sorvel: " + bytes(2 * GB) + " moved to Trash \u00B7 about " + bytes(3 * GB) +
+             " of files deleted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.value_or("none"));

@@ -36,15 +36,23 @@ TEST(HistoryScreenshots, StatesInLightAndDark) {
          [](HistoryHarness& h) {
              h.session.history = {
                  summary(52'600'000'000, 0,
-                         {{"Photos", 21'400'000'000}, {"Projects", 12'900'000'000}, {"Downloads", 3'100'000'000},
+                         {{"Photos", 21'400'000'000},
+                          {"Projects", 12'900'000'000},
+                          {"Downloads", 3'100'000'000},
                           {"Archive", 6'000'000'000}},
-                         {{"Images", 19'800'000'000}, {"Video", 14'100'000'000}, {"Code", 6'300'000'000},
+                         {{"Images", 19'800'000'000},
+                          {"Video", 14'100'000'000},
+                          {"Code", 6'300'000'000},
                           {"Archives", 2'400'000'000}}),
                  otherRoot(summary(20'000'000'000, 30), "/Volumes/Work/Other"),
                  summary(48'300'000'000, 26,
-                         {{"Photos", 18'200'000'000}, {"Projects", 13'700'000'000}, {"Downloads", 3'100'000'000},
+                         {{"Photos", 18'200'000'000},
+                          {"Projects", 13'700'000'000},
+                          {"Downloads", 3'100'000'000},
                           {"Music", 4'000'000'000}},
-                         {{"Images", 17'500'000'000}, {"Video", 14'800'000'000}, {"Code", 6'300'000'000},
+                         {{"Images", 17'500'000'000},
+                          {"Video", 14'800'000'000},
+                          {"Code", 6'300'000'000},
                           {"Documents", 900'000'000}}),
              };
          }},
@@ -55,11 +63,10 @@ TEST(HistoryScreenshots, StatesInLightAndDark) {
         {"cleanup-log",
          [](HistoryHarness& h) {
              using Kind = CleanupRecord::Kind;
-             h.session.cleanup().history = {record(Kind::deleted, 14, 2'340'000'000, 2, 1),
-                                            record(Kind::deleted, 1, 512'000'000, 0, 20),
-                                            record(Kind::movedToTrash, 3, 88'000'000, 1, 50),
-                                            record(Kind::deletedFromTrash, 6, 1'200'000'000, 0, 70),
-                                            record(Kind::putBack, 2, 4'000'000, 0, 90)};
+             h.session.cleanup().history = {
+                 record(Kind::deleted, 14, 2'340'000'000, 2, 1), record(Kind::deleted, 1, 512'000'000, 0, 20),
+                 record(Kind::movedToTrash, 3, 88'000'000, 1, 50),
+                 record(Kind::deletedFromTrash, 6, 1'200'000'000, 0, 70), record(Kind::putBack, 2, 4'000'000, 0, 90)};
              h.view->setTab("Cleanup log");
          }},
     };
@@ -81,7 +88,8 @@ TEST(HistoryScreenshots, StatesInLightAndDark) {
                 QWidget* list = view.comparisons()->list();
                 EXPECT_EQ(list->width(), 270);
                 const QPoint inside = list->mapTo(&view, QPoint(list->width() / 2, list->height() - 6));
-                EXPECT_TRUE(test::near(test::pixelAt(image, inside.x(), inside.y()), SorvelPalette::card.resolve(scheme)));
+                EXPECT_TRUE(
+                    test::near(test::pixelAt(image, inside.x(), inside.y()), SorvelPalette::card.resolve(scheme)));
             } else {
                 EXPECT_TRUE(view.cleanupLog()->isVisible());
             }

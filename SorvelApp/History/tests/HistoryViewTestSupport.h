@@ -30,8 +30,10 @@ public:
         ::setenv("HOME", path.c_str(), 1);
     }
     ~ScopedHome() {
-        if (saved_) ::setenv("HOME", saved_->c_str(), 1);
-        else ::unsetenv("HOME");
+        if (saved_)
+            ::setenv("HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
     }
     ScopedHome(const ScopedHome&) = delete;
     ScopedHome& operator=(const ScopedHome&) = delete;
@@ -58,10 +60,12 @@ struct HistoryHarness {
     // Runs the session's posted work until the scan has been applied.
     bool scan(const std::string& folder) {
         session.startScan(FileURL(folder, true));
-        return test::waitUntil([&] {
-            executor.runPending();
-            return !session.isScanning.get();
-        }, 20000);
+        return test::waitUntil(
+            [&] {
+                executor.runPending();
+                return !session.isScanning.get();
+            },
+            20000);
     }
 
     // The feature actions sent, as "action" or "action compatible=<flag>".

@@ -31,17 +31,20 @@ TEST(HistoryView, EmptyHistoryAndOneScan) {
     HistoryHarness h;
     HistoryView& view = *h.view;
     EXPECT_EQ(view.header()->title()->text(), "Scan history");
-    EXPECT_EQ(view.header()->subtitle()->text(), "What changed between scans, and everything Sorvel has cleaned for you.");
+    EXPECT_EQ(view.header()->subtitle()->text(),
+              "What changed between scans, and everything Sorvel has cleaned for you.");
     EXPECT_EQ(view.tab(), "Scan comparisons");
     EXPECT_EQ(view.picker()->selected(), "Scan comparisons");
     EXPECT_EQ(view.shownTab(), view.comparisons());
     EXPECT_EQ(view.comparisons()->listTexts(),
-              QStringList({"COMPARE LATEST WITH", "Earlier scans will appear here. The latest 20 summaries stay on this Mac."}));
-    EXPECT_EQ(view.comparisons()->paneTexts(),
-              QStringList({"Your first scan starts the story.",
-                           "Complete two scans of the same folder with matching size mode, exclusions and readable "
-                           "coverage to see changes here.",
-                           "Scan history, not a backup. Local summaries cannot restore files or recover deleted data."}));
+              QStringList({"COMPARE LATEST WITH",
+                           "Earlier scans will appear here. The latest 20 summaries stay on this Mac."}));
+    EXPECT_EQ(
+        view.comparisons()->paneTexts(),
+        QStringList({"Your first scan starts the story.",
+                     "Complete two scans of the same folder with matching size mode, exclusions and readable "
+                     "coverage to see changes here.",
+                     "Scan history, not a backup. Local summaries cannot restore files or recover deleted data."}));
 
     const ScanSummary only = summary(12 * GB);
     h.session.history = {only};
@@ -128,8 +131,9 @@ TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
     ASSERT_EQ(texts.size(), 1 + 1 + 12 * 2 + 1);
     EXPECT_EQ(texts[1], q(*cleanupTotalsText(0, 13 * GB)));
     EXPECT_EQ(texts[2], "Freed about " + bytes(GB) + QString::fromUtf8(" \u00B7 1 item"));
-    EXPECT_EQ(texts.last(),
-              "Sizes are estimates. Earlier versions moved items to the Trash; current cleanups delete them permanently.");
+    EXPECT_EQ(
+        texts.last(),
+        "Sizes are estimates. Earlier versions moved items to the Trash; current cleanups delete them permanently.");
 
     view.setTab("Something else");
     EXPECT_EQ(view.shownTab(), view.comparisons());
@@ -137,9 +141,7 @@ TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
     for (PickerSegment* segment : view.picker()->segments()) EXPECT_FALSE(segment->isChecked());
 }
 
-void writeFile(const std::string& path, std::size_t size) {
-    std::ofstream(path) << std::string(size, 'x');
-}
+void writeFile(const std::string& path, std::size_t size) { std::ofstream(path) << std::string(size, 'x'); }
 
 TEST(HistoryView, DrillInOpensAFolderOfTheLoadedScanInExplore) {
     HistoryHarness h;
@@ -180,8 +182,7 @@ TEST(HistoryView, DrillInOpensAFolderOfTheLoadedScanInExplore) {
     EXPECT_EQ(h.featureActions(), std::vector<std::string>{"history inspect"});
 
     // While a scan runs, and in another size mode, nothing can be drilled into.
-    for (auto change : {std::function<void()>([&] { h.session.isScanning = true; }),
-                        std::function<void()>([&] {
+    for (auto change : {std::function<void()>([&] { h.session.isScanning = true; }), std::function<void()>([&] {
                             h.session.isScanning = false;
                             h.session.sizeMode = SizeMode::physical;
                         })}) {

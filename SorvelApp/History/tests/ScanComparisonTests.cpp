@@ -71,10 +71,12 @@ TEST(ScanComparison, IncomparableScansShowNoFigures) {
 }
 
 TEST(ScanComparison, FoldersRankedByTheSizeOfTheirChange) {
-    const ScanSummary latest = summary(20 * GB, 0, {{"Grew", 10 * GB}, {"Shrank", 1 * GB}, {"Same", 3 * GB}, {"New", 6 * GB}});
+    const ScanSummary latest =
+        summary(20 * GB, 0, {{"Grew", 10 * GB}, {"Shrank", 1 * GB}, {"Same", 3 * GB}, {"New", 6 * GB}});
     const ScanSummary baseline =
         summary(20 * GB, 24, {{"Same", 3 * GB}, {"Shrank", 8 * GB}, {"Gone", 9 * GB}, {"Grew", 5 * GB}});
-    EXPECT_EQ(changedFolderNames(latest, baseline), (std::vector<std::string>{"Gone", "Shrank", "New", "Grew", "Same"}));
+    EXPECT_EQ(changedFolderNames(latest, baseline),
+              (std::vector<std::string>{"Gone", "Shrank", "New", "Grew", "Same"}));
 
     const ScanComparison comparison = ScanComparison::make(latest, baseline, HistoryDates::fixed("en_US", "UTC"));
     const std::vector<FolderChangeRow> expected{

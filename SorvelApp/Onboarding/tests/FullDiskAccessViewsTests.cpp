@@ -225,7 +225,8 @@ TEST_F(FullDiskAccessViews, Screenshots) {
         page.resize(760, page.sizeHint().height());
         test::processEvents();
         const QString name = scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
-        EXPECT_TRUE(test::render(&page).save(folder + QStringLiteral("/full-disk-access-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(
+            test::render(&page).save(folder + QStringLiteral("/full-disk-access-") + name + QStringLiteral(".png")));
     }
 }
 

@@ -38,7 +38,8 @@ QByteArray encode(const std::vector<QImage>& frames, int frameDurationMs, const 
         picture.use_argb = 1;
         picture.width = size.width();
         picture.height = size.height();
-        const bool imported = WebPPictureImportRGBA(&picture, frame.constBits(), static_cast<int>(frame.bytesPerLine()));
+        const bool imported =
+            WebPPictureImportRGBA(&picture, frame.constBits(), static_cast<int>(frame.bytesPerLine()));
         const bool added = imported && WebPAnimEncoderAdd(encoder.get(), &picture, timestamp, &config);
         WebPPictureFree(&picture);
         if (!added) return {};

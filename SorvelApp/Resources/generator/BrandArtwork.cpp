@@ -48,12 +48,15 @@ QByteArray wordmarkSvg(double nameAdvance) {
     const double dotX = 42 + nameAdvance + 4.5;
     const double width = std::ceil(dotX + 3 + 3);
     return (QStringLiteral(R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 %1 40" width="%1" height="40">
-)svg").arg(width) + markShapes(2, 4, 0.5, QStringLiteral("wordmark")) +
+)svg")
+                .arg(width) +
+            markShapes(2, 4, 0.5, QStringLiteral("wordmark")) +
             QStringLiteral(R"svg(
 <text x="42" y="29" font-family="Inter" font-size="25" font-weight="700" fill="#302E45">Sorvel</text>
 <circle cx="%1" cy="26.5" r="3" fill="#F28D67"/>
 </svg>
-)svg").arg(dotX))
+)svg")
+                .arg(dotX))
         .toUtf8();
 }
 

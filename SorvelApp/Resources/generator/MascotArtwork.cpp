@@ -402,8 +402,8 @@ Pose welcome(double t) {
     pose.lookX = 0.25 * raise;
     for (int i = 0; i < 3; ++i) {
         const double local = phase(t, 0.25 + i * 0.14, 0.55 + i * 0.14);
-        pose.sparkles.push_back({QPointF(252 + i * 14 - local * 10, 98 - i * 16 - local * 16), 9.0 - i * 2,
-                                 std::sin(pi * local)});
+        pose.sparkles.push_back(
+            {QPointF(252 + i * 14 - local * 10, 98 - i * 16 - local * 16), 9.0 - i * 2, std::sin(pi * local)});
     }
     return pose;
 }
@@ -464,7 +464,8 @@ Pose cleaning(double t) {
     pose.tailSwing = -5 * sweep;
     for (int i = 0; i < 4; ++i) {
         const double local = std::fmod(t + i * 0.25, 1.0);
-        pose.dust.push_back({QPointF(92 + i * 11 - local * 30, 282 - local * 26), 5 + 5 * local, 0.7 * std::sin(pi * local)});
+        pose.dust.push_back(
+            {QPointF(92 + i * 11 - local * 30, 282 - local * 26), 5 + 5 * local, 0.7 * std::sin(pi * local)});
     }
     for (int i = 0; i < 2; ++i) {
         const double local = std::fmod(t + i * 0.5, 1.0);
@@ -496,10 +497,8 @@ Pose resting(double t) {
 
 std::vector<Movie> movies() {
     return {
-        {QStringLiteral("welcome"), false, 48, 50},
-        {QStringLiteral("search-files-v1"), true, 40, 50},
-        {QStringLiteral("review-files-v1"), false, 48, 50},
-        {QStringLiteral("cleaning"), true, 32, 50},
+        {QStringLiteral("welcome"), false, 48, 50},         {QStringLiteral("search-files-v1"), true, 40, 50},
+        {QStringLiteral("review-files-v1"), false, 48, 50}, {QStringLiteral("cleaning"), true, 32, 50},
         {QStringLiteral("resting"), false, 48, 50},
     };
 }

@@ -42,7 +42,8 @@ bool writeLogo(const QString& resources, const QString& name, const QByteArray& 
     const QSize base = renderer.defaultSize();
     return writeFile(resources + QStringLiteral("/artwork/") + name + QStringLiteral(".svg"), svg) &&
            renderSvg(svg, base).save(resources + QStringLiteral("/Sorvel/Brand/") + name + QStringLiteral(".png")) &&
-           renderSvg(svg, base * 2).save(resources + QStringLiteral("/Sorvel/Brand/") + name + QStringLiteral("@2x.png"));
+           renderSvg(svg, base * 2)
+               .save(resources + QStringLiteral("/Sorvel/Brand/") + name + QStringLiteral("@2x.png"));
 }
 
 bool writeMascot(const QString& resources) {
@@ -94,9 +95,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double nameAdvance = QFontMetricsF(inter).horizontalAdvance(QStringLiteral("Sorvel"));
-    const bool written = writeLogo(resources, QStringLiteral("SorvelMark"), sorvel::BrandArtwork::markSvg()) &&
-                         writeLogo(resources, QStringLiteral("SorvelWordmark"), sorvel::BrandArtwork::wordmarkSvg(nameAdvance)) &&
-                         writeMascot(resources) && writeResourceList(resources);
+    const bool written =
+        writeLogo(resources, QStringLiteral("SorvelMark"), sorvel::BrandArtwork::markSvg()) &&
+        writeLogo(resources, QStringLiteral("SorvelWordmark"), sorvel::BrandArtwork::wordmarkSvg(nameAdvance)) &&
+        writeMascot(resources) && writeResourceList(resources);
     if (!written) {
         std::fprintf(stderr, "could not write the artwork\n");
         return 1;

@@ -66,7 +66,8 @@ TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
 
     // With no folder ever scanned only the count moves.
     auto fresh = makeSession();
-    fresh->cleanup().lastOutcome = CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
+    fresh->cleanup().lastOutcome =
+        CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
     EXPECT_EQ(fresh->inventoryRevision.get(), 1);
     EXPECT_FALSE(fresh->pendingFolderRefresh());
 }

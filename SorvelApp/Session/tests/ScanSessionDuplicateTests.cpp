@@ -21,7 +21,8 @@ TEST(ScanSessionDuplicateText, SummaryByGroupsAndSkippedFiles) {
     const Row rows[] = {
         {0, 0, "Verified 0" + verified + caution},
         {1, 0, "Verified 1" + verified + caution},
-        {3, 1, "Verified 3" + verified + " 1 file was skipped because it changed or disappeared since the scan." + caution},
+        {3, 1,
+         "Verified 3" + verified + " 1 file was skipped because it changed or disappeared since the scan." + caution},
         {12345, 2,
          "Verified 12345" + verified + " 2 files were skipped because they changed or disappeared since the scan." +
              caution},
@@ -97,7 +98,8 @@ TEST_F(ScanSessionDuplicates, ACleanupRunningWhenTheResultArrivesFailsTheAnalysi
     ASSERT_TRUE(session->cleanup().beginExternalOperation());
     settle(*session);
     EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::failed);
-    EXPECT_EQ(session->serviceMessage.get(), "Cleanup is processing files. Run duplicate analysis again after it finishes.");
+    EXPECT_EQ(session->serviceMessage.get(),
+              "Cleanup is processing files. Run duplicate analysis again after it finishes.");
     EXPECT_EQ(session->duplicates.get(), earlier);
     EXPECT_EQ(finishedStatuses(), std::vector<std::string>{"blocked"});
     session->cleanup().endExternalOperation();

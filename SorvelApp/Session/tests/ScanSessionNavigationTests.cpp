@@ -42,7 +42,8 @@ TEST_F(ScanSessionNavigation, SelectZoomAndZoomOutStayWithinTheScannedFolder) {
     // A file, an empty folder and an unknown id are no treemap roots, and send nothing. A folder's own blocks
     // count in the allocated mode here, so the empty folder is tried only where its total is zero.
     std::vector<NodeID> refusedIDs{node("notes.txt"), count, invalidNodeID};
-    if (session->store.get()->aggregatedSize(node("empty"), session->sizeMode.get()) == 0) refusedIDs.push_back(node("empty"));
+    if (session->store.get()->aggregatedSize(node("empty"), session->sizeMode.get()) == 0)
+        refusedIDs.push_back(node("empty"));
     for (NodeID refused : refusedIDs) {
         session->zoom(refused);
         EXPECT_EQ(session->treemapRootID.get(), scanRoot);
@@ -197,7 +198,8 @@ TEST_F(ScanSessionNavigation, RescanKeepsTheFocusOnTheDeepestFolderStillThere) {
         EXPECT_TRUE(session->pendingFocus().has_value());
         settle(*session);
         EXPECT_EQ(session->treemapRootID.get(), node(row.expectedRoot));
-        EXPECT_EQ(session->selection.get(), row.expectedSelection.empty() ? invalidNodeID : node(row.expectedSelection));
+        EXPECT_EQ(session->selection.get(),
+                  row.expectedSelection.empty() ? invalidNodeID : node(row.expectedSelection));
         EXPECT_FALSE(session->pendingFocus().has_value());
     }
 

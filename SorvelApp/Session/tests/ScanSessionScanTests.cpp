@@ -68,8 +68,9 @@ TEST_F(ScanSessionTest, HistoryKeepsTheTwentyNewestSummaries) {
     const std::string root = home.path("tree");
     writeFile(root + "/a.txt", 10);
     std::vector<ScanSummary> stored;
-    for (int i = 0; i < 20; ++i) stored.emplace_back("/old/" + std::to_string(i), "", 1, "Logical",
-                                                     std::vector<std::string>{}, 0, 1, SizeTable{}, SizeTable{});
+    for (int i = 0; i < 20; ++i)
+        stored.emplace_back("/old/" + std::to_string(i), "", 1, "Logical", std::vector<std::string>{}, 0, 1,
+                            SizeTable{}, SizeTable{});
     ScanHistory::save(stored, ScanHistory::directory());
 
     auto session = makeSession();
@@ -89,7 +90,8 @@ TEST_F(ScanSessionTest, DamagedHistoryIsReportedAndNeverOverwritten) {
 
     auto session = makeSession();
     ASSERT_TRUE(session->serviceMessage.get());
-    EXPECT_EQ(session->serviceMessage.get()->rfind("Scan history could not be read and will not be overwritten: ", 0), 0u);
+    EXPECT_EQ(session->serviceMessage.get()->rfind("Scan history could not be read and will not be overwritten: ", 0),
+              0u);
     EXPECT_FALSE(session->historyWritable());
 
     session->startScan(FileURL(root, true));
@@ -199,7 +201,8 @@ TEST_F(ScanSessionTest, LogicalSizeModeAtTheStartClassifiesAndRecordsLogically) 
     settle(*session);
     ASSERT_EQ(session->history->size(), 1u);
     EXPECT_EQ(session->history->front().mode, "Logical");
-    EXPECT_EQ(session->history->front().bytes, session->store.get()->aggregatedSize(session->scanRootID.get(), SizeMode::logical));
+    EXPECT_EQ(session->history->front().bytes,
+              session->store.get()->aggregatedSize(session->scanRootID.get(), SizeMode::logical));
 }
 
 }  // namespace

@@ -35,13 +35,17 @@ public:
         ::setenv("HOME", home.c_str(), 1);
     }
     ~TemporaryHome() {
-        if (previous_) ::setenv("HOME", previous_->c_str(), 1);
-        else ::unsetenv("HOME");
+        if (previous_)
+            ::setenv("HOME", previous_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
     }
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;
 
-    std::string path(const std::string& relative) const { return fs::canonical(scratch_.path).string() + "/" + relative; }
+    std::string path(const std::string& relative) const {
+        return fs::canonical(scratch_.path).string() + "/" + relative;
+    }
     std::string historyFile() const { return home + "/Library/Application Support/Sorvel/history.json"; }
 
     std::string home;
@@ -66,7 +70,8 @@ class ScanSessionTest : public ::testing::Test {
 protected:
     ScanSessionTest()
         : defaults("local.sorvel.session-tests", FileURL(home.path("prefs"), true)),
-          telemetry(&analytics, nullptr, defaults, [] { return 1.0; }, [](std::string_view) {}) {
+          telemetry(
+              &analytics, nullptr, defaults, [] { return 1.0; }, [](std::string_view) {}) {
         telemetry.setConsent(true, false);
         analytics.events.clear();
     }
@@ -95,9 +100,8 @@ protected:
         for (const auto& event : analytics.events) {
             if (event.name != "operation_finished") continue;
             const auto found = event.properties.find("status");
-            statuses.push_back(found != event.properties.end() && found->second.textValue()
-                                   ? *found->second.textValue()
-                                   : std::string("?"));
+            statuses.push_back(found != event.properties.end() && found->second.textValue() ? *found->second.textValue()
+                                                                                            : std::string("?"));
         }
         return statuses;
     }
@@ -107,7 +111,8 @@ protected:
         for (const auto& event : analytics.events) {
             if (event.name != "feature_action") continue;
             const auto found = event.properties.find("action");
-            if (found != event.properties.end() && found->second.textValue()) actions.push_back(*found->second.textValue());
+            if (found != event.properties.end() && found->second.textValue())
+                actions.push_back(*found->second.textValue());
         }
         return actions;
     }

@@ -146,7 +146,8 @@ void LoopbackHttpsServer::accept() {
                 std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
                 request.headers[name] = lines[i].mid(colon + 1).trimmed().toStdString();
             }
-            const qsizetype length = std::stoll(request.headers.count("content-length") ? request.headers["content-length"] : "0");
+            const qsizetype length =
+                std::stoll(request.headers.count("content-length") ? request.headers["content-length"] : "0");
             if (buffer->size() < headerEnd + 4 + length) return;
             request.body = buffer->mid(headerEnd + 4, length).toStdString();
             buffer->remove(0, headerEnd + 4 + length);

@@ -27,7 +27,7 @@ std::vector<Sent> sent(const RecordingAnalyticsClient& client) {
         auto text = [&event](const char* key) {
             const auto found = event.properties.find(key);
             return found != event.properties.end() && found->second.textValue() ? *found->second.textValue()
-                                                                                 : std::string();
+                                                                                : std::string();
         };
         if (event.name == "section_opened" || event.name == "section_exited") {
             result.push_back({event.name, text("section"), text("reason")});
@@ -131,7 +131,8 @@ TEST(AnalyticsScreenProbe, RemovedOrDisabledReportsItsExit) {
     probe.reevaluate(frontmost, false);
     probe.enabled = false;  // the view goes away
     probe.reevaluate(frontmost, false);
-    EXPECT_EQ(sent(h.analytics), (std::vector<Sent>{{"section_opened", "ssd", ""}, {"section_exited", "ssd", "focus_lost"}}));
+    EXPECT_EQ(sent(h.analytics),
+              (std::vector<Sent>{{"section_opened", "ssd", ""}, {"section_exited", "ssd", "focus_lost"}}));
 }
 
 TEST(AnalyticsScreenProbe, AfterOptOutTheExitFindsNoOpenScreen) {

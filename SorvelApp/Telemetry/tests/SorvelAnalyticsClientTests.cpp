@@ -38,7 +38,8 @@ bool exists(const std::string& path) {
 
 // A telemetry object with the real client on a scratch data folder and defaults domain.
 struct ClientHarness {
-    explicit ClientHarness(bool trustTestAuthority = true) : defaults("local.sorvel.test", scratch.url("Preferences", true)) {
+    explicit ClientHarness(bool trustTestAuthority = true)
+        : defaults("local.sorvel.test", scratch.url("Preferences", true)) {
         makeClient(trustTestAuthority);
     }
 
@@ -51,8 +52,8 @@ struct ClientHarness {
         options.log = [this](std::string_view line) { log.emplace_back(line); };
         if (trustTestAuthority) options.additionalCertificateAuthorities = {certificates().authority};
         client = std::make_unique<SorvelAnalyticsClient>(defaults, std::move(options));
-        telemetry = std::make_unique<SorvelTelemetry>(client.get(), nullptr, defaults, [] { return 5.0; },
-                                                      [](std::string_view) {});
+        telemetry = std::make_unique<SorvelTelemetry>(
+            client.get(), nullptr, defaults, [] { return 5.0; }, [](std::string_view) {});
     }
 
     std::string queueFile() const { return scratch.path + "/Sorvel/" + std::string(TelemetryQueue::fileName); }
@@ -60,8 +61,8 @@ struct ClientHarness {
     // Flushes and waits for the round to end.
     bool flushAndWait() {
         int finished = 0;
-        const auto connection = QObject::connect(client.get(), &SorvelAnalyticsClient::flushFinished,
-                                                 [&finished] { ++finished; });
+        const auto connection =
+            QObject::connect(client.get(), &SorvelAnalyticsClient::flushFinished, [&finished] { ++finished; });
         client->flush();
         const bool done = test::waitUntil([&] { return finished > 0; }, networkTimeoutMs);
         QObject::disconnect(connection);
@@ -137,11 +138,13 @@ TEST(SorvelAnalyticsClient, ConfiguredEndpointReceivesExactlyTheValidEvents) {
         expected("section_exited",
                  {{"section", "explore"}, {"duration_ms", 0}, {"action_count", 1}, {"reason", "focus_lost"}}),
     };
-    for (int i = 0; i < 60; ++i) want.push_back(expected("feature_action", {{"feature", "activity"}, {"action", "refresh"}}));
+    for (int i = 0; i < 60; ++i)
+        want.push_back(expected("feature_action", {{"feature", "activity"}, {"action", "refresh"}}));
     EXPECT_EQ(got, want);
 
     // One install identifier, the stored one; nothing about the machine or its user.
-    const std::string install = AnalyticsInstallIdentifier::loadOrCreate(h.scratch.url("Sorvel/AnalyticsInstallID")).uuidString();
+    const std::string install =
+        AnalyticsInstallIdentifier::loadOrCreate(h.scratch.url("Sorvel/AnalyticsInstallID")).uuidString();
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     const passwd* user = ::getpwuid(::getuid());

@@ -70,7 +70,8 @@ TEST(SorvelTelemetryConsent, LaunchDecidesTheStoredSwitch) {
         if (row.expectedSwitch) {
             ASSERT_EQ(h.analytics.events.size(), 1u);
             EXPECT_EQ(h.analytics.events[0],
-                      (TrackedEvent{"app_launched", fixed({{"architecture", P::text(std::string(PlatformInfo::architecture()))}})}));
+                      (TrackedEvent{"app_launched",
+                                    fixed({{"architecture", P::text(std::string(PlatformInfo::architecture()))}})}));
         } else {
             EXPECT_TRUE(h.analytics.events.empty());
         }
@@ -195,12 +196,13 @@ TEST(SorvelTelemetryConsent, PublishedValuesAnnounceEveryAssignment) {
 
 TEST(SorvelTelemetryTracking, OnlyValidEventsReachTheClient) {
     StartedHarness h;
-    h.telemetry.track(TelemetryEvent::cleanupCompleted, {{"requested_count", P::number(2)}, {"deleted_count", P::number(2)}});
+    h.telemetry.track(TelemetryEvent::cleanupCompleted,
+                      {{"requested_count", P::number(2)}, {"deleted_count", P::number(2)}});
     h.telemetry.track(TelemetryEvent::onboardingCompleted, {{"route", P::text("settings")}});
     h.telemetry.track(TelemetryEvent::homeScanStarted, {{"result_count", P::number(4)}});
-    h.telemetry.trackFeatureAction(SorvelFeature::explore, TelemetryAction::inspect,
-                                   {{"result_count", P::number(-1)}, {"enabled", P::text("true")},
-                                    {"selected_count", P::number(2)}});
+    h.telemetry.trackFeatureAction(
+        SorvelFeature::explore, TelemetryAction::inspect,
+        {{"result_count", P::number(-1)}, {"enabled", P::text("true")}, {"selected_count", P::number(2)}});
     h.telemetry.trackFeatureAction(SorvelFeature::explore, TelemetryAction::zoomIn, {{"feature", P::text("overview")}});
 
     EXPECT_EQ(h.analytics.events,
@@ -244,9 +246,9 @@ TEST(SorvelTelemetryTracking, ScreensOpenCloseAndCountTheirActions) {
     h.telemetry.screenExited(SorvelFeature::history, "focus_lost");
     EXPECT_FALSE(h.telemetry.activeScreen());
     EXPECT_EQ(h.analytics.events.back().properties, fixed({{"section", P::text("history")},
-                                                          {"duration_ms", P::number(500)},
-                                                          {"action_count", P::number(0)},
-                                                          {"reason", P::text("focus_lost")}}));
+                                                           {"duration_ms", P::number(500)},
+                                                           {"action_count", P::number(0)},
+                                                           {"reason", P::text("focus_lost")}}));
 }
 
 TEST(SorvelTelemetryTracking, OperationsAreBracketedOnce) {
@@ -259,23 +261,25 @@ TEST(SorvelTelemetryTracking, OperationsAreBracketedOnce) {
     EXPECT_TRUE(std::none_of(id.begin(), id.end(), [](char c) { return c >= 'a' && c <= 'f'; }));
 
     h.clock = 51.2345;
-    h.telemetry.finishOperation(identifier, TelemetryOperationStatus::cancelled,
-                                {{"status", P::text("succeeded")}, {"result_count", P::number(7)},
-                                 {"unreadable_count", P::number(-3)}});
+    h.telemetry.finishOperation(
+        identifier, TelemetryOperationStatus::cancelled,
+        {{"status", P::text("succeeded")}, {"result_count", P::number(7)}, {"unreadable_count", P::number(-3)}});
     h.telemetry.finishOperation(identifier, TelemetryOperationStatus::succeeded);  // finished already
     h.telemetry.finishOperation(std::nullopt, TelemetryOperationStatus::failed);
     h.telemetry.finishOperation(Uuid::random(), TelemetryOperationStatus::failed);
 
     ASSERT_EQ(h.analytics.events.size(), 2u);
-    EXPECT_EQ(h.analytics.events[0], (TrackedEvent{"operation_started", fixed({{"feature", P::text("duplicates")},
-                                                                              {"operation", P::text("duplicate_analysis")},
-                                                                              {"operation_id", P::text(id)}})}));
-    EXPECT_EQ(h.analytics.events[1], (TrackedEvent{"operation_finished", fixed({{"feature", P::text("duplicates")},
-                                                                               {"operation", P::text("duplicate_analysis")},
-                                                                               {"operation_id", P::text(id)},
-                                                                               {"status", P::text("cancelled")},
-                                                                               {"duration_ms", P::number(1234)},
-                                                                               {"result_count", P::number(7)}})}));
+    EXPECT_EQ(h.analytics.events[0],
+              (TrackedEvent{"operation_started", fixed({{"feature", P::text("duplicates")},
+                                                        {"operation", P::text("duplicate_analysis")},
+                                                        {"operation_id", P::text(id)}})}));
+    EXPECT_EQ(h.analytics.events[1],
+              (TrackedEvent{"operation_finished", fixed({{"feature", P::text("duplicates")},
+                                                         {"operation", P::text("duplicate_analysis")},
+                                                         {"operation_id", P::text(id)},
+                                                         {"status", P::text("cancelled")},
+                                                         {"duration_ms", P::number(1234)},
+                                                         {"result_count", P::number(7)}})}));
 }
 
 TEST(SorvelTelemetryTracking, DurationsAreClampedToZeroAndOneDay) {
@@ -304,7 +308,8 @@ TEST(SorvelTelemetryTracking, ConnectionTest) {
     h.telemetry.setConsent(true, true);
     h.telemetry.sendTestEvent();
     ASSERT_EQ(h.analytics.events.size(), 1u);
-    EXPECT_EQ(h.analytics.events[0], (TrackedEvent{"analytics_connection_test", fixed({{"verification", P::flag(true)}})}));
+    EXPECT_EQ(h.analytics.events[0],
+              (TrackedEvent{"analytics_connection_test", fixed({{"verification", P::flag(true)}})}));
     EXPECT_EQ(h.analytics.flushes, 1);
     EXPECT_EQ(h.crash.flushTimeouts, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)}));
     EXPECT_EQ(h.telemetry.connectionStatus(), SorvelTelemetry::statusTestSent);

@@ -83,9 +83,9 @@ TEST(TelemetryQueue, SurvivesARestartInAPrivateFile) {
     EXPECT_FALSE(exists(file.path));
 
     const auto first = opened(SorvelFeature::overview, 10);
-    const auto second = queued(TelemetryEvent::featureAction,
-                               {{"feature", P::text("developer")}, {"action", P::text("search")},
-                                {"result_count", P::number(12)}}, 11);
+    const auto second =
+        queued(TelemetryEvent::featureAction,
+               {{"feature", P::text("developer")}, {"action", P::text("search")}, {"result_count", P::number(12)}}, 11);
     queue.append(first);
     queue.append(second);
     EXPECT_TRUE(queue.hasUnsavedChanges());
@@ -145,8 +145,8 @@ TEST(TelemetryQueue, DamagedOrForeignContentIsNeverLoaded) {
     const nlohmann::json entries = nlohmann::json::array({
         goodJson,
         withProperty("path", "/home/someone/secret.txt"),  // a key outside the schema
-        withProperty("section", "Activity"),                // a value outside it
-        withProperty("platform", "macos"),                  // a fixed value that is not ours
+        withProperty("section", "Activity"),  // a value outside it
+        withProperty("platform", "macos"),  // a fixed value that is not ours
         unknownEvent,
         badID,
         nlohmann::json{{"event", "section_opened"}},
@@ -219,21 +219,22 @@ TEST(AnalyticsEndpoint, OnlyHttpsAddressesWithAHost) {
 
 TEST(AnalyticsBatch, CarriesTheInstallIdentifierAndTheEvents) {
     const Uuid install = Uuid::random();
-    const auto event = queued(TelemetryEvent::cleanupCompleted,
-                              {{"requested_count", P::number(3)}, {"deleted_count", P::number(2)},
-                               {"all_deleted", P::flag(false)}},
-                              1700000000);
+    const auto event =
+        queued(TelemetryEvent::cleanupCompleted,
+               {{"requested_count", P::number(3)}, {"deleted_count", P::number(2)}, {"all_deleted", P::flag(false)}},
+               1700000000);
     const auto body = nlohmann::json::parse(AnalyticsBatch::body(install, {event}));
-    EXPECT_EQ(body, (nlohmann::json{{"install_id", install.uuidString()},
-                                    {"events", nlohmann::json::array({nlohmann::json{
-                                                   {"event", "cleanup_completed"},
-                                                   {"insert_id", event.insertID.uuidString()},
-                                                   {"time", 1700000000},
-                                                   {"properties", {{"requested_count", 3},
-                                                                   {"deleted_count", 2},
-                                                                   {"all_deleted", false},
-                                                                   {"platform", "linux"},
-                                                                   {"schema_version", 3}}}}})}}));
+    EXPECT_EQ(body, (nlohmann::json{
+                        {"install_id", install.uuidString()},
+                        {"events", nlohmann::json::array({nlohmann::json{{"event", "cleanup_completed"},
+                                                                         {"insert_id", event.insertID.uuidString()},
+                                                                         {"time", 1700000000},
+                                                                         {"properties",
+                                                                          {{"requested_count", 3},
+                                                                           {"deleted_count", 2},
+                                                                           {"all_deleted", false},
+                                                                           {"platform", "linux"},
+                                                                           {"schema_version", 3}}}}})}}));
 }
 
 }  // namespace

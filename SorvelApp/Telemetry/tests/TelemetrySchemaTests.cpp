@@ -31,11 +31,11 @@ TEST(TelemetryVocabulary, RawValuesInDeclarationOrderAndBack) {
               (std::vector<std::string>{"overview", "explore", "applications", "cleanup", "duplicates", "developer",
                                         "ssd", "activity", "history", "settings", "onboarding_welcome",
                                         "onboarding_access", "onboarding_scan"}));
-    EXPECT_EQ(roundTrip(SorvelOperations::allCases, sorvelOperation),
-              (std::vector<std::string>{"folder_scan", "home_scan", "duplicate_analysis", "app_inventory",
-                                        "app_inspection", "app_update", "relocation_prepare", "relocation_copy",
-                                        "relocation_activate", "relocation_rollback", "developer_scan",
-                                        "tool_command"}));
+    EXPECT_EQ(
+        roundTrip(SorvelOperations::allCases, sorvelOperation),
+        (std::vector<std::string>{"folder_scan", "home_scan", "duplicate_analysis", "app_inventory", "app_inspection",
+                                  "app_update", "relocation_prepare", "relocation_copy", "relocation_activate",
+                                  "relocation_rollback", "developer_scan", "tool_command"}));
     EXPECT_EQ(roundTrip(TelemetryOperationStatuses::allCases, telemetryOperationStatus),
               (std::vector<std::string>{"succeeded", "failed", "cancelled", "blocked"}));
     EXPECT_EQ(roundTrip(TelemetryEvents::allCases, telemetryEvent),
@@ -188,37 +188,56 @@ TEST(TelemetrySchema, InvalidPropertiesDropAndMissingRequiredDropTheEvent) {
         std::optional<TelemetryProperties> kept;
     };
     const std::vector<Row> rows{
-        {"section not a feature: required key lost", TelemetryEvent::sectionOpened,
-         {{"section", P::text("files")}}, std::nullopt},
-        {"negative result count dropped", TelemetryEvent::featureAction,
+        {"section not a feature: required key lost",
+         TelemetryEvent::sectionOpened,
+         {{"section", P::text("files")}},
+         std::nullopt},
+        {"negative result count dropped",
+         TelemetryEvent::featureAction,
          {{"feature", P::text("explore")}, {"action", P::text("inspect")}, {"result_count", P::number(-1)}},
          TelemetryProperties{{"feature", P::text("explore")}, {"action", P::text("inspect")}}},
-        {"feature differing only in case", TelemetryEvent::featureAction,
-         {{"feature", P::text("Explore")}, {"action", P::text("inspect")}}, std::nullopt},
-        {"status not one of four", TelemetryEvent::operationFinished,
+        {"feature differing only in case",
+         TelemetryEvent::featureAction,
+         {{"feature", P::text("Explore")}, {"action", P::text("inspect")}},
+         std::nullopt},
+        {"status not one of four",
+         TelemetryEvent::operationFinished,
          {{"feature", P::text("explore")},
           {"operation", P::text("folder_scan")},
           {"operation_id", P::text("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")},
           {"status", P::text("done")},
           {"duration_ms", P::number(5)}},
          std::nullopt},
-        {"bare event keeps nothing", TelemetryEvent::homeScanStarted,
-         {{"section", P::text("overview")}, {"result_count", P::number(2)}}, TelemetryProperties{}},
-        {"architecture outside the three", TelemetryEvent::appLaunched, {{"architecture", P::text("riscv64")}},
+        {"bare event keeps nothing",
+         TelemetryEvent::homeScanStarted,
+         {{"section", P::text("overview")}, {"result_count", P::number(2)}},
          TelemetryProperties{}},
-        {"architecture kept", TelemetryEvent::appLaunched, {{"architecture", P::text("x86_64")}},
+        {"architecture outside the three",
+         TelemetryEvent::appLaunched,
+         {{"architecture", P::text("riscv64")}},
+         TelemetryProperties{}},
+        {"architecture kept",
+         TelemetryEvent::appLaunched,
+         {{"architecture", P::text("x86_64")}},
          TelemetryProperties{{"architecture", P::text("x86_64")}}},
-        {"route outside the two", TelemetryEvent::onboardingCompleted, {{"route", P::text("settings")}},
+        {"route outside the two",
+         TelemetryEvent::onboardingCompleted,
+         {{"route", P::text("settings")}},
          TelemetryProperties{}},
-        {"number key as a flag", TelemetryEvent::cleanupCompleted,
+        {"number key as a flag",
+         TelemetryEvent::cleanupCompleted,
          {{"requested_count", P::number(2)},
           {"deleted_count", P::number(2)},
           {"all_deleted", P::flag(true)},
           {"failed_count", P::flag(false)}},
-         TelemetryProperties{{"requested_count", P::number(2)}, {"deleted_count", P::number(2)}, {"all_deleted", P::flag(true)}}},
-        {"cleanup without all_deleted", TelemetryEvent::cleanupCompleted,
-         {{"requested_count", P::number(2)}, {"deleted_count", P::number(2)}}, std::nullopt},
-        {"section_exited missing its reason", TelemetryEvent::sectionExited,
+         TelemetryProperties{
+             {"requested_count", P::number(2)}, {"deleted_count", P::number(2)}, {"all_deleted", P::flag(true)}}},
+        {"cleanup without all_deleted",
+         TelemetryEvent::cleanupCompleted,
+         {{"requested_count", P::number(2)}, {"deleted_count", P::number(2)}},
+         std::nullopt},
+        {"section_exited missing its reason",
+         TelemetryEvent::sectionExited,
          {{"section", P::text("explore")}, {"duration_ms", P::number(10)}, {"action_count", P::number(0)}},
          std::nullopt},
     };
@@ -237,9 +256,9 @@ TEST(TelemetrySchema, OutgoingAddsPlatformAndSchemaVersion) {
         TelemetryEvent::sectionOpened,
         {{"section", P::text("history")}, {"platform", P::text("macos")}, {"schema_version", P::number(9)}});
     ASSERT_TRUE(overridden);
-    EXPECT_EQ(*overridden, (TelemetryProperties{{"section", P::text("history")},
-                                                {"platform", P::text("linux")},
-                                                {"schema_version", P::number(3)}}));
+    EXPECT_EQ(*overridden,
+              (TelemetryProperties{
+                  {"section", P::text("history")}, {"platform", P::text("linux")}, {"schema_version", P::number(3)}}));
 
     EXPECT_FALSE(TelemetrySchema::outgoingProperties(TelemetryEvent::sectionOpened, {}));
 }

@@ -116,8 +116,9 @@ private:
 struct TelemetryHarness {
     explicit TelemetryHarness(bool withAnalytics = true, bool withCrashReporting = true)
         : defaults("local.sorvel.test", scratch.url("Preferences", true)),
-          telemetry(withAnalytics ? &analytics : nullptr, withCrashReporting ? &crash : nullptr, defaults,
-                    [this] { return clock; }, [this](std::string_view line) { log.emplace_back(line); }) {}
+          telemetry(
+              withAnalytics ? &analytics : nullptr, withCrashReporting ? &crash : nullptr, defaults,
+              [this] { return clock; }, [this](std::string_view line) { log.emplace_back(line); }) {}
 
     TelemetryScratch scratch;
     UserDefaults defaults;

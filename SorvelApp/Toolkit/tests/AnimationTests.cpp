@@ -62,8 +62,8 @@ TEST(Animate, RunsAlongItsCurveAndEndsOnTheTarget) {
 
 TEST(Animate, ADelayHoldsTheStartValue) {
     Animated target;
-    QAbstractAnimation* running =
-        animateProperty(&target, "value", 0.0, 1.0, Animation::timingCurve(0.2, 0.8, 0.2, 1.0, 0.4).delayed(0.3), false);
+    QAbstractAnimation* running = animateProperty(&target, "value", 0.0, 1.0,
+                                                  Animation::timingCurve(0.2, 0.8, 0.2, 1.0, 0.4).delayed(0.3), false);
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(running->duration(), 700);
     running->setCurrentTime(290);
@@ -74,7 +74,8 @@ TEST(Animate, ADelayHoldsTheStartValue) {
 
 TEST(Animate, RepeatingForeverNeverEnds) {
     Animated target;
-    QAbstractAnimation* running = animateProperty(&target, "value", 0.0, 360.0, Animation::linear(0.8).repeatingForever(), false);
+    QAbstractAnimation* running =
+        animateProperty(&target, "value", 0.0, 360.0, Animation::linear(0.8).repeatingForever(), false);
     ASSERT_NE(running, nullptr);
     EXPECT_EQ(running->loopCount(), -1);
     EXPECT_EQ(running->totalDuration(), -1);

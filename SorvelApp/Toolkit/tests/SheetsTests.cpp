@@ -54,7 +54,8 @@ TEST(Sheets, CentredOnItsWindowAndNoTallerThanAllowed) {
     QWidget window;
     window.setGeometry(100, 100, 800, 600);
     window.show();
-    SheetWindow* sheet = Sheets::present(&window, content(300, 900), [](int) {}, 500.0);
+    SheetWindow* sheet = Sheets::present(
+        &window, content(300, 900), [](int) {}, 500.0);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->height(), 500);
     EXPECT_EQ(sheet->width(), 300);

@@ -25,13 +25,13 @@ namespace sorvel::test {
 // Ids of the fixture tree, in the order they are added.
 namespace TreeNodes {
 inline constexpr NodeID root = 0;
-inline constexpr NodeID docs = 1;     // folder: report.pdf, notes.txt
-inline constexpr NodeID report = 2;   // 3000 bytes
-inline constexpr NodeID notes = 3;    // 1500 bytes
-inline constexpr NodeID movie = 4;    // 4000 bytes
-inline constexpr NodeID tool = 5;     // a package holding one 1500-byte file
+inline constexpr NodeID docs = 1;  // folder: report.pdf, notes.txt
+inline constexpr NodeID report = 2;  // 3000 bytes
+inline constexpr NodeID notes = 3;  // 1500 bytes
+inline constexpr NodeID movie = 4;  // 4000 bytes
+inline constexpr NodeID tool = 5;  // a package holding one 1500-byte file
 inline constexpr NodeID inner = 6;
-inline constexpr NodeID empty = 7;    // 0 bytes: never drawn
+inline constexpr NodeID empty = 7;  // 0 bytes: never drawn
 }  // namespace TreeNodes
 
 inline std::shared_ptr<NodeStore> makeFixtureTree(const std::string& rootPath = "/fixture") {
@@ -53,8 +53,8 @@ class TreemapViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        defaults_ = std::make_unique<UserDefaults>("local.sorvel.treemap-tests",
-                                                   FileURL(home_.path().toStdString(), true));
+        defaults_ =
+            std::make_unique<UserDefaults>("local.sorvel.treemap-tests", FileURL(home_.path().toStdString(), true));
         telemetry_ = std::make_unique<SorvelTelemetry>(nullptr, nullptr, *defaults_);
         session_ = std::make_unique<ScanSession>(executor_, lock_, nullptr, false, VolumeScanner(1), defaults_.get(),
                                                  telemetry_.get());
@@ -75,7 +75,8 @@ protected:
     // A view of 400 x 300 points that has no window (so it renders at scale 2), showing the tree.
     TreemapView& makeView(QSize size = QSize(400, 300)) {
         view_ = std::make_unique<TreemapView>(
-            *object_, false, [this](NodeID node, QWidget*, QMouseEvent*) {
+            *object_, false,
+            [this](NodeID node, QWidget*, QMouseEvent*) {
                 contextMenus_.push_back(node);
                 selectionAtContextMenu_.push_back(session_->selection.get());
             },

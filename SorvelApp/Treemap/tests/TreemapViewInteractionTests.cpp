@@ -128,7 +128,9 @@ TEST_F(TreemapViewInteraction, DragStartsBeyondFourPointsOncePerPress) {
         Qt::DropActions actions;
     };
     std::vector<Drag> drags;
-    view.setDragRunner([&](QDrag& drag, Qt::DropActions actions) { drags.push_back({drag.mimeData()->urls(), actions}); });
+    view.setDragRunner([&](QDrag& drag, Qt::DropActions actions) {
+        drags.push_back({drag.mimeData()->urls(), actions});
+    });
 
     const QPointF start = labelCentre(view, movie);
     sendMouse(view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
@@ -193,11 +195,14 @@ TEST_F(TreemapViewInteraction, ScreenReadersSeeOneButtonPerLabelledTile) {
 
     const NodeStore& store = *session().store.get();
     const auto size = [&](NodeID node) {
-        return QString::fromStdString(sharedByteCountFormatter().string(store.aggregatedSize(node, SizeMode::physical)));
+        return QString::fromStdString(
+            sharedByteCountFormatter().string(store.aggregatedSize(node, SizeMode::physical)));
     };
     ASSERT_NE(childFor(docs), nullptr);
-    EXPECT_EQ(childFor(docs)->text(QAccessible::Name), QStringLiteral("Docs, ") + size(docs) + QStringLiteral(", folder"));
-    EXPECT_EQ(childFor(tool)->text(QAccessible::Name), QStringLiteral("Tool.app, ") + size(tool) + QStringLiteral(", folder"));
+    EXPECT_EQ(childFor(docs)->text(QAccessible::Name),
+              QStringLiteral("Docs, ") + size(docs) + QStringLiteral(", folder"));
+    EXPECT_EQ(childFor(tool)->text(QAccessible::Name),
+              QStringLiteral("Tool.app, ") + size(tool) + QStringLiteral(", folder"));
     EXPECT_EQ(childFor(movie)->text(QAccessible::Name),
               QStringLiteral("movie.mov, ") + size(movie) + QStringLiteral(", ") +
                   QString::fromStdString(session().kindLabel(store.kind(movie))));

@@ -261,7 +261,7 @@ TEST(TreemapViewHoverCard, FlipsNearTheFarEdgesAndKeepsClearOfTheNearOnes) {
         {{350, 100}, {240, 116}},  // near the right edge: left of the pointer
         {{100, 270}, {114, 218}},  // near the bottom edge: above the pointer
         {{395, 295}, {285, 243}},  // both
-        {{-20, -30}, {4, 4}},      // never closer than 4 points to the top or left edge
+        {{-20, -30}, {4, 4}},  // never closer than 4 points to the top or left edge
     };
     for (const Case& c : cases) {
         const QRectF card = TreemapOverlays::hoverCardRect(c.hover, 100, bounds);

@@ -38,8 +38,8 @@ TEST_F(TreemapViewScreenshot, ScannedFolderInBothAppearances) {
             NodeID largestFile = invalidNodeID;
             for (NodeID id = 0; id < store.count(); ++id) {
                 if (store.isDirectory(id)) continue;
-                if (largestFile == invalidNodeID ||
-                    store.aggregatedSize(id, SizeMode::physical) > store.aggregatedSize(largestFile, SizeMode::physical))
+                if (largestFile == invalidNodeID || store.aggregatedSize(id, SizeMode::physical) >
+                                                        store.aggregatedSize(largestFile, SizeMode::physical))
                     largestFile = id;
             }
             session().highlightedKinds = {store.kind(largestFile)};

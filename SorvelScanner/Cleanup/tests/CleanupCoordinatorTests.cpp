@@ -14,9 +14,9 @@
 namespace sorvel {
 namespace {
 
-using testing::EngineHarness;
 using testing::deletedText;
 using testing::describe;
+using testing::EngineHarness;
 using Lines = std::vector<std::string>;
 
 TEST(CleanupCoordinatorTest, EndToEndRunThenRefusesWhileBusy) {
@@ -28,7 +28,8 @@ TEST(CleanupCoordinatorTest, EndToEndRunThenRefusesWhileBusy) {
     auto watch = h.engine().busy.observeChanges([&](bool busy) { busySeen.push_back(busy); });
 
     const auto outcome = h.clean({h.request("junk", 7), h.request("loose", 1)});
-    EXPECT_EQ(describe(outcome, h.tree.path()), (Lines{"junk deleted 7: " + deletedText, "loose deleted 1: " + deletedText}));
+    EXPECT_EQ(describe(outcome, h.tree.path()),
+              (Lines{"junk deleted 7: " + deletedText, "loose deleted 1: " + deletedText}));
     EXPECT_FALSE(h.tree.exists("junk"));
     EXPECT_FALSE(h.tree.exists("loose"));
     EXPECT_EQ(h.events, (Lines{"post Sorvel.storageChanged", "completion"}));
@@ -106,10 +107,13 @@ TEST(CleanupCoordinatorTest, OrderingAndNesting) {
     for (const auto& c : cases) {
         EngineHarness h;
         for (const auto& path : c.given) {
-            const bool holdsAnother = std::any_of(c.given.begin(), c.given.end(),
-                                                  [&](const std::string& other) { return other.rfind(path + "/", 0) == 0; });
-            if (holdsAnother) h.tree.folder(path);
-            else h.tree.file(path);
+            const bool holdsAnother = std::any_of(c.given.begin(), c.given.end(), [&](const std::string& other) {
+                return other.rfind(path + "/", 0) == 0;
+            });
+            if (holdsAnother)
+                h.tree.folder(path);
+            else
+                h.tree.file(path);
         }
         std::vector<CleanupRequest> requests;
         for (const auto& path : c.given) requests.push_back(h.request(path));
@@ -171,7 +175,8 @@ TEST(CleanupCoordinatorTest, KeeperRefusals) {
     h.tree.file("photos/keep.jpg", "rewritten and longer");
     EXPECT_EQ(describe(h.clean({b, c}), h.tree.path()),
               (Lines{"other failed 0: Not deleted or deletion incomplete: A duplicate keeper changed. Analyze again.",
-                     "photos/copy.jpg failed 0: Not deleted or deletion incomplete: A duplicate keeper changed. Analyze again."}));
+                     "photos/copy.jpg failed 0: Not deleted or deletion incomplete: A duplicate keeper changed. "
+                     "Analyze again."}));
     EXPECT_TRUE(h.tree.exists("other"));
 }
 
@@ -185,28 +190,58 @@ TEST(CleanupCoordinatorTest, PreflightRefusals) {
         std::string outcome;
     };
     const RunningProcessSnapshot none{{}, true};
-    const std::string refusedTool = "A build or package tool may be using this cache. Close those tools before removing it.";
+    const std::string refusedTool =
+        "A build or package tool may be using this cache. Close those tools before removing it.";
     const std::vector<Case> cases = {
         {"nothing runs", "stuff/file", {}, none, std::nullopt, "deleted"},
-        {"a running bundle inside the selection", "stuff",
-         {{7, "Editor", std::nullopt, FileURL("HOME/stuff/Editor.app", true)}}, none, std::nullopt,
+        {"a running bundle inside the selection",
+         "stuff",
+         {{7, "Editor", std::nullopt, FileURL("HOME/stuff/Editor.app", true)}},
+         none,
+         std::nullopt,
          "blocked: Not deleted: Quit Editor before removing its files."},
-        {"a file inside a running bundle", "stuff/Editor.app/Contents/file",
-         {{7, std::nullopt, std::nullopt, FileURL("HOME/stuff/Editor.app", true)}}, none, std::nullopt,
+        {"a file inside a running bundle",
+         "stuff/Editor.app/Contents/file",
+         {{7, std::nullopt, std::nullopt, FileURL("HOME/stuff/Editor.app", true)}},
+         none,
+         std::nullopt,
          "blocked: Not deleted: Quit the running app before removing its files."},
-        {"preferences named after a running app", "stuff/com.example.editor.plist",
-         {{7, "Editor", "com.example.editor", std::nullopt}}, none, std::nullopt,
+        {"preferences named after a running app",
+         "stuff/com.example.editor.plist",
+         {{7, "Editor", "com.example.editor", std::nullopt}},
+         none,
+         std::nullopt,
          "blocked: Not deleted: Quit the associated application before removing its data."},
-        {"the same name with the extension in capitals", "stuff/com.example.editor.PLIST",
-         {{7, "Editor", "com.example.editor", std::nullopt}}, none, std::nullopt, "deleted"},
-        {"storage the run attributes to a running owner", "stuff/file",
-         {{7, "Editor", "com.example.editor", std::nullopt}}, none, "com.example.editor",
+        {"the same name with the extension in capitals",
+         "stuff/com.example.editor.PLIST",
+         {{7, "Editor", "com.example.editor", std::nullopt}},
+         none,
+         std::nullopt,
+         "deleted"},
+        {"storage the run attributes to a running owner",
+         "stuff/file",
+         {{7, "Editor", "com.example.editor", std::nullopt}},
+         none,
+         "com.example.editor",
          "blocked: Not deleted: Quit Editor before removing its storage."},
-        {"a tool cache while the process list is incomplete", "Library/Caches/pip/wheel", {}, {{}, false}, std::nullopt,
+        {"a tool cache while the process list is incomplete",
+         "Library/Caches/pip/wheel",
+         {},
+         {{}, false},
+         std::nullopt,
          "blocked: Not deleted: Running-tool checks are incomplete. Close builds and package tools, then try again."},
-        {"a tool cache while its tool runs", "Library/Caches/pip/wheel", {}, {{"pip3"}, true}, std::nullopt,
+        {"a tool cache while its tool runs",
+         "Library/Caches/pip/wheel",
+         {},
+         {{"pip3"}, true},
+         std::nullopt,
          "blocked: Not deleted: " + refusedTool},
-        {"a tool cache while other tools run", "Library/Caches/pip/wheel", {}, {{"bash"}, true}, std::nullopt, "deleted"},
+        {"a tool cache while other tools run",
+         "Library/Caches/pip/wheel",
+         {},
+         {{"bash"}, true},
+         std::nullopt,
+         "deleted"},
     };
     for (const auto& c : cases) {
         EngineHarness h;
@@ -221,8 +256,9 @@ TEST(CleanupCoordinatorTest, PreflightRefusals) {
         const auto outcome = h.clean({request});
         ASSERT_EQ(outcome.entries.size(), 1u) << c.name;
         const auto& entry = outcome.entries.front();
-        const std::string got = entry.status == CleanupStatus::deleted ? "deleted"
-                                                                        : std::string(rawValue(entry.status)) + ": " + entry.message;
+        const std::string got = entry.status == CleanupStatus::deleted
+                                    ? "deleted"
+                                    : std::string(rawValue(entry.status)) + ": " + entry.message;
         EXPECT_EQ(got, c.outcome) << c.name;
         EXPECT_EQ(h.tree.exists("home/" + c.item), c.outcome != "deleted") << c.name;
     }
@@ -309,7 +345,8 @@ TEST(CleanupCoordinatorTest, CancelledBeforeTheRunStarts) {
     h.tree.file("a");
     h.tree.file("b");
     std::optional<CleanupOutcome> outcome;
-    h.engine().clean({h.request("a"), h.request("b")}, std::nullopt, [&](const CleanupOutcome& result) { outcome = result; });
+    h.engine().clean({h.request("a"), h.request("b")}, std::nullopt,
+                     [&](const CleanupOutcome& result) { outcome = result; });
     EXPECT_TRUE(h.engine().canCancel());
     h.engine().cancel();
     EXPECT_FALSE(h.engine().canCancel());
@@ -340,7 +377,8 @@ TEST(CleanupCoordinatorTest, CancelledDuringARemoval) {
     gate.release(3);
     h.drainUntil([&] { return outcome.has_value(); });
     const std::string stopped = "cancelled 0: Not deleted: cleanup stopped before this item started.";
-    EXPECT_EQ(describe(*outcome, h.tree.path()), (Lines{"a deleted 1: " + deletedText, "b " + stopped, "c " + stopped}));
+    EXPECT_EQ(describe(*outcome, h.tree.path()),
+              (Lines{"a deleted 1: " + deletedText, "b " + stopped, "c " + stopped}));
     EXPECT_TRUE(h.tree.exists("b"));
     ASSERT_EQ(h.engine().history.get().size(), 1u);
     EXPECT_EQ(h.engine().history.get().front().notMovedCount, 2);
@@ -378,7 +416,8 @@ TEST(CleanupCoordinatorTest, RemovalFailureClassification) {
         gate.release();
         h.drainUntil([&] { return outcome.has_value(); });
         EXPECT_EQ(describe(*outcome, h.tree.path()),
-                  (Lines{"item " + c.status + " 0: Not deleted or deletion incomplete: No deletion was confirmed. It stopped."}))
+                  (Lines{"item " + c.status +
+                         " 0: Not deleted or deletion incomplete: No deletion was confirmed. It stopped."}))
             << c.name;
         EXPECT_EQ(outcome->deletedBytes(), 0) << c.name;
     }
@@ -448,7 +487,8 @@ TEST(CleanupCoordinatorTest, UnwritableFolderAsAnUnprivilegedUser) {
     });
     EXPECT_EQ(report, "kept\n"
                       "locked blocked 0: Not deleted: A selected folder is not writable. No files were deleted.\n"
-                      "open deleted 0: " + deletedText + "\n");
+                      "open deleted 0: " +
+                          deletedText + "\n");
 }
 
 }  // namespace

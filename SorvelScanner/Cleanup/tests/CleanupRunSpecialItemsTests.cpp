@@ -14,9 +14,9 @@
 namespace sorvel {
 namespace {
 
-using testing::EngineHarness;
 using testing::deletedText;
 using testing::describe;
+using testing::EngineHarness;
 using Lines = std::vector<std::string>;
 using Result = ProtectedUninstall::Result;
 
@@ -32,13 +32,19 @@ TEST(CleanupUninstallTest, AllOrNothing) {
         Lines outcome;
     };
     const std::vector<Case> cases = {
-        {"every item passes", false, false,
+        {"every item passes",
+         false,
+         false,
          {"Tool.app deleted 0: " + deletedText, "home/Library/Caches/com.example.tool deleted 0: " + deletedText}},
-        {"one data item refused", false, true,
+        {"one data item refused",
+         false,
+         true,
          {"Tool.app blocked 0: " + stopped,
           "home/Library/Caches/com.example.tool blocked 0: Not deleted: The item changed since the scan. Rescan before "
           "reviewing it."}},
-        {"the app was replaced", true, false,
+        {"the app was replaced",
+         true,
+         false,
          {"Tool.app blocked 0: " + changed, "home/Library/Caches/com.example.tool blocked 0: " + changed}},
     };
     for (const auto& c : cases) {
@@ -47,9 +53,8 @@ TEST(CleanupUninstallTest, AllOrNothing) {
         h.tree.file("home/Library/Caches/com.example.tool/cache.db");
         h.make();
         // Not administrator-owned here: the ordinary removal takes the bundle.
-        h.engine().privilegedRemoval = CleanupCoordinator::PrivilegedRemoval{[] { return false; }, {}, {},
-                                                                              FileURL("/Applications", true),
-                                                                              FileURL("/Library", true), 4242};
+        h.engine().privilegedRemoval = CleanupCoordinator::PrivilegedRemoval{
+            [] { return false; }, {}, {}, FileURL("/Applications", true), FileURL("/Library", true), 4242};
         const FileURL app = h.tree.url("Tool.app", true);
         auto bundle = h.request("Tool.app");
         auto data = h.request("home/Library/Caches/com.example.tool");
@@ -80,14 +85,30 @@ TEST(CleanupPrivilegedTest, MacWideItemsThroughTheHelper) {
         std::string outcome;
     };
     const std::vector<Case> cases = {
-        {"deleted", true, true, [] { return Result{Result::Status::deleted, true, ""}; }, "deleted 9: " + deletedText},
-        {"partly removed", true, true, [] { return Result{Result::Status::failed, true, "Stopped halfway."}; },
+        {"deleted", true, true,
+         [] {
+             return Result{Result::Status::deleted, true, ""};
+         },
+         "deleted 9: " + deletedText},
+        {"partly removed", true, true,
+         [] {
+             return Result{Result::Status::failed, true, "Stopped halfway."};
+         },
          "unconfirmed 0: Not deleted or deletion incomplete: Stopped halfway."},
-        {"failed", true, true, [] { return Result{Result::Status::failed, false, "Nothing moved."}; },
+        {"failed", true, true,
+         [] {
+             return Result{Result::Status::failed, false, "Nothing moved."};
+         },
          "failed 0: Not deleted or deletion incomplete: Nothing moved."},
-        {"refused", true, true, [] { return Result{Result::Status::refused, false, "The helper says no."}; },
+        {"refused", true, true,
+         [] {
+             return Result{Result::Status::refused, false, "The helper says no."};
+         },
          "blocked 0: Not deleted or deletion incomplete: The helper says no."},
-        {"permission denied", true, true, [] { return Result{Result::Status::permissionDenied, false, ""}; },
+        {"permission denied", true, true,
+         [] {
+             return Result{Result::Status::permissionDenied, false, ""};
+         },
          "failed 0: Not deleted or deletion incomplete: macOS didn't allow the administrator helper to delete this "
          "item. Nothing was deleted."},
         {"answer lost", true, true, []() -> Result { throw ProtectedUninstall::OutcomeUnknown(); },

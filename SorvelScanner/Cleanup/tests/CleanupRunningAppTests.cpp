@@ -40,7 +40,8 @@ TEST(CleanupRunningAppTest, WhoMayBeAskedToQuit) {
             << c.name;
     EXPECT_EQ(CleanupRunningApp::neverQuitBundleIDs().size(), 10u);
 
-    const auto apps = CleanupRunningApp::running(std::nullopt, {{4000, std::nullopt, "com.example.tool", std::nullopt}});
+    const auto apps =
+        CleanupRunningApp::running(std::nullopt, {{4000, std::nullopt, "com.example.tool", std::nullopt}});
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].name, "Application");
     EXPECT_EQ(apps[0].identifiers, (std::set<std::string>{"com.example.tool"}));
@@ -76,7 +77,8 @@ TEST(CleanupRunningAppTest, BlockingApps) {
     };
     for (const auto& c : cases) {
         const auto aside = c.aside;
-        EXPECT_EQ(pids(CleanupRunningApp::blocking(provider, c.identifiers, [aside] { return aside; }, c.paths)),
+        EXPECT_EQ(pids(CleanupRunningApp::blocking(
+                      provider, c.identifiers, [aside] { return aside; }, c.paths)),
                   c.expected)
             << c.name;
     }

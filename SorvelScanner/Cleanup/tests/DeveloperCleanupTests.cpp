@@ -15,9 +15,9 @@
 namespace sorvel {
 namespace {
 
-using testing::EngineHarness;
 using testing::deletedText;
 using testing::describe;
+using testing::EngineHarness;
 using testing::notReadyText;
 using Lines = std::vector<std::string>;
 
@@ -94,8 +94,8 @@ TEST(DeveloperCleanupTest, RemovablePartsOfEveryFindingAreCleanedInOneRun) {
     const DeveloperFinding gradle =
         finding(h, "tools/gradle/caches", {a, part(h, "tools/gradle/caches/b", 100, 150), notYet});
     // The project's build folder and a tool cache elsewhere reported with it.
-    const DeveloperFinding build = finding(
-        h, "proj/app/build", {part(h, "proj/app/build", 4096), part(h, "shared/toolcache", 10)}, "proj/app");
+    const DeveloperFinding build =
+        finding(h, "proj/app/build", {part(h, "proj/app/build", 4096), part(h, "shared/toolcache", 10)}, "proj/app");
     ASSERT_TRUE(gradle.canClean() && build.canClean());
 
     auto controller = std::make_shared<DeveloperCleanerController>();

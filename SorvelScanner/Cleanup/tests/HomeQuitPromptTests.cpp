@@ -33,9 +33,9 @@ TEST(HomeQuitPromptTest, SortsFindingsByWhatMustQuit) {
     JunkCandidate needsTool = finding("tool", 9, {"org.browser"});
     needsTool.toolsToClose = {"node"};
     const std::vector<JunkCandidate> candidates{
-        finding("now", 10, {}, 4),          // net 6
+        finding("now", 10, {}, 4),  // net 6
         finding("browser", 50, {"org.browser"}),
-        needsTool,                           // left out
+        needsTool,  // left out
         finding("closed", 7, {"org.gone"}),
         finding("both", 30, {"org.browser", "org.helper"}, 40),  // net 0
         finding("editor", 50, {"org.editor"}),
@@ -43,10 +43,8 @@ TEST(HomeQuitPromptTest, SortsFindingsByWhatMustQuit) {
         finding("dock", 3, {"com.apple.dock"}),
     };
     const std::vector<CleanupRunningApp> running{
-        app(40, "Helper", {"org.helper"}),
-        app(30, "Browser", {"org.browser", "org.helper"}),
-        app(20, "Editor", {"org.editor"}),
-        app(1, "Finder", {"com.apple.finder"}, false),
+        app(40, "Helper", {"org.helper"}),         app(30, "Browser", {"org.browser", "org.helper"}),
+        app(20, "Editor", {"org.editor"}),         app(1, "Finder", {"com.apple.finder"}, false),
         app(2, "Dock", {"com.apple.dock"}, false),
     };
     const HomeQuitPrompt prompt(candidates, running);
@@ -57,8 +55,8 @@ TEST(HomeQuitPromptTest, SortsFindingsByWhatMustQuit) {
 
     // Equal sizes by name; "both" goes to the lowest process identifier that may be asked.
     ASSERT_EQ(prompt.apps.size(), 2u);
-    EXPECT_EQ(prompt.apps[0], (HomeQuitApp{30, "Browser", FileURL("/Applications/30.app", true),
-                                           {"org.browser", "org.helper"}, 50}));
+    EXPECT_EQ(prompt.apps[0],
+              (HomeQuitApp{30, "Browser", FileURL("/Applications/30.app", true), {"org.browser", "org.helper"}, 50}));
     EXPECT_EQ(prompt.apps[1].name, "Editor");
     EXPECT_EQ(prompt.apps[1].bytes, 50);
 
@@ -72,11 +70,10 @@ TEST(HomeQuitPromptTest, SortsFindingsByWhatMustQuit) {
 }
 
 TEST(HomeQuitPromptTest, LeftAloneAfterTheQuitWait) {
-    const HomeQuitPrompt prompt({finding("now", 1), finding("closed", 2, {"org.gone"}),
-                                 finding("browser", 40, {"org.browser"}), finding("editor", 30, {"org.editor"}),
-                                 finding("mail", 20, {"org.mail"})},
-                                {app(10, "Browser", {"org.browser"}), app(11, "Editor", {"org.editor"}),
-                                 app(12, "Mail", {"org.mail"})});
+    const HomeQuitPrompt prompt(
+        {finding("now", 1), finding("closed", 2, {"org.gone"}), finding("browser", 40, {"org.browser"}),
+         finding("editor", 30, {"org.editor"}), finding("mail", 20, {"org.mail"})},
+        {app(10, "Browser", {"org.browser"}), app(11, "Editor", {"org.editor"}), app(12, "Mail", {"org.mail"})});
     struct Case {
         const char* name;
         std::set<std::string> skipped;
@@ -86,7 +83,10 @@ TEST(HomeQuitPromptTest, LeftAloneAfterTheQuitWait) {
     };
     const std::vector<Case> cases{
         {"all quit", {}, {}, {"now", "closed", "browser", "editor", "mail"}, {}},
-        {"editor kept open, browser did not quit", {"org.browser"}, {11}, {"now", "closed", "mail"},
+        {"editor kept open, browser did not quit",
+         {"org.browser"},
+         {11},
+         {"now", "closed", "mail"},
          {{"Browser", false, 40}, {"Editor", true, 30}}},
     };
     for (const auto& c : cases) {

@@ -13,9 +13,9 @@
 namespace sorvel {
 namespace {
 
-using testing::EngineHarness;
 using testing::deletedText;
 using testing::describe;
+using testing::EngineHarness;
 using testing::notReadyText;
 using Lines = std::vector<std::string>;
 
@@ -63,7 +63,8 @@ TEST(JunkCleanupTest, OneCandidateNotReadyRefusesTheWholeSelection) {
         {"partly measured", true, [](JunkCandidate& c) { c.scanPartial = true; }},
         {"blocked", true, [](JunkCandidate& c) { c.canReview = false; }},
         {"quit to clean not allowed", false, [](JunkCandidate& c) { c = quitToClean(c); }},
-        {"tools to close", true, [](JunkCandidate& c) {
+        {"tools to close", true,
+         [](JunkCandidate& c) {
              c = quitToClean(c);
              c.toolsToClose = {"node"};
          }},
@@ -110,8 +111,8 @@ TEST(JunkCleanupTest, QuitToCleanLocationIsReadAgain) {
         bool accepted;
     };
     const std::vector<Case> cases{
-        {"size and dates changed", [](EngineHarness& h, JunkCandidate&) { h.tree.file("cache/data", "grown contents"); },
-         true},
+        {"size and dates changed",
+         [](EngineHarness& h, JunkCandidate&) { h.tree.file("cache/data", "grown contents"); }, true},
         {"recorded as a file", [](EngineHarness&, JunkCandidate& c) { c.identity.mode = S_IFREG | 0644; }, false},
         {"other device", [](EngineHarness&, JunkCandidate& c) { ++c.identity.device; }, false},
         {"other inode", [](EngineHarness&, JunkCandidate& c) { ++c.identity.inode; }, false},
@@ -143,8 +144,8 @@ TEST(JunkCleanupTest, QuitToCleanLocationIsReadAgain) {
                       (Lines{"cache deleted 4: " + deletedText, "first deleted 1: " + deletedText}));
             EXPECT_FALSE(h.tree.exists("cache"));
             std::lock_guard guard(capturing);
-            EXPECT_EQ(captured, (std::map<std::string, FileIdentity>{
-                                    {h.tree / "cache", now}, {h.tree / "first", first.identity}}));
+            EXPECT_EQ(captured, (std::map<std::string, FileIdentity>{{h.tree / "cache", now},
+                                                                     {h.tree / "first", first.identity}}));
         } else {
             EXPECT_EQ(describe(result.outcome, h.tree.path()),
                       (Lines{"first deleted 1: " + deletedText, "cache blocked 0: " + replaced}));

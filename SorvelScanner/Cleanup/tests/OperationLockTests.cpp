@@ -96,8 +96,7 @@ TEST(OperationLock, OneHolderAtATimeAcrossThreads) {
                 if (!token) continue;
                 const int now = ++holders;
                 int seen = maximum.load();
-                while (now > seen && !maximum.compare_exchange_weak(seen, now)) {
-                }
+                while (now > seen && !maximum.compare_exchange_weak(seen, now)) {}
                 --holders;
                 EXPECT_TRUE(lock.end(*token));
                 ++completed;

@@ -88,7 +88,7 @@ protected:
     std::vector<std::string> list(const std::string& relative, std::stop_token stop = {}) const {
         const FileURL folder = url(relative, true);
         std::vector<std::string> names;
-        for (const auto& child : FileIdentity::withParent(folder, [&](int parent, const std::string& name) {
+        for (const auto& child : FileIdentity::withParent(folder, [&](int parent, const std::string&name) {
                  return noFollowDirectoryURLs(parent, name, folder, stop);
              }))
             names.push_back(child.lastPathComponent());
@@ -131,7 +131,7 @@ TEST_F(NoFollowReadsTest, LinksAreNeverFollowed) {
     EXPECT_THROW(list("dirlink"), IdentityError);
     EXPECT_THROW(read("filelink", 100), IdentityError);
     EXPECT_THROW(read("dirlink/file", 100), IdentityError);  // a link above the name fails in the walk
-    EXPECT_THROW(list("real/file"), IdentityError);          // not a directory
+    EXPECT_THROW(list("real/file"), IdentityError);  // not a directory
     EXPECT_THROW(list("missing"), IdentityError);
 }
 
@@ -163,11 +163,11 @@ TEST_F(NoFollowReadsTest, SpecialFilesAreRefusedWithoutBlocking) {
     struct stat devNull {};
     const FileURL device("/dev/null");
     if (::lstat("/dev/null", &devNull) == 0 && S_ISCHR(devNull.st_mode)) {
-    EXPECT_THROW(FileIdentity::withParent(device,
-                                          [&](int parent, const std::string& name) {
-                                              return noFollowBoundedRead(parent, name, 100, device);
-                                          }),
-                 IdentityError);
+        EXPECT_THROW(FileIdentity::withParent(device,
+                                              [&](int parent, const std::string& name) {
+                                                  return noFollowBoundedRead(parent, name, 100, device);
+                                              }),
+                     IdentityError);
     }
     fs::create_directory(root_ + "/folder");
     EXPECT_THROW(read("folder", 100), IdentityError);

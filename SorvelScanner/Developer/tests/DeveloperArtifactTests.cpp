@@ -53,7 +53,7 @@ TEST(DeveloperArtifactTest, Table) {
 TEST(DeveloperArtifactTest, MatchingOnDisk) {
     TestFolder t;
     struct Case {
-        std::vector<std::string> files;    // files beside the folder (or inside, with a "/")
+        std::vector<std::string> files;  // files beside the folder (or inside, with a "/")
         std::vector<std::string> folders;  // folders beside it
         std::string folder;
         Matches expected;
@@ -117,7 +117,9 @@ TEST(DeveloperArtifactTest, CacheDirectoryTags) {
         {"exact", [&](const std::string& f) { t.file(f + "/CACHEDIR.TAG", signature); }, true},
         {"longer", [&](const std::string& f) { t.file(f + "/CACHEDIR.TAG", signature + "\n# made by cargo\n"); }, true},
         {"short", [&](const std::string& f) { t.file(f + "/CACHEDIR.TAG", signature.substr(0, 42)); }, false},
-        {"differs", [&](const std::string& f) { t.file(f + "/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc56"); }, false},
+        {"differs",
+         [&](const std::string& f) { t.file(f + "/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc56"); },
+         false},
         {"folder", [&](const std::string& f) { t.folder(f + "/CACHEDIR.TAG"); }, false},
         {"link", [&](const std::string& f) { t.link(f + "/CACHEDIR.TAG", t.file("real.tag", signature)); }, false},
         {"none", [](const std::string&) {}, false},
@@ -169,9 +171,9 @@ TEST(DeveloperArtifactTest, Recognition) {
         {modules, Recognition{true}},
         {archives, std::nullopt},  // managed
         {plain, std::nullopt},
-        {t / "Library/Caches/pip", std::nullopt},   // a file, not a folder
+        {t / "Library/Caches/pip", std::nullopt},  // a file, not a folder
         {t / "Library/Caches/Yarn", std::nullopt},  // a link to a folder
-        {t / "Library/Caches/uv", std::nullopt},    // missing
+        {t / "Library/Caches/uv", std::nullopt},  // missing
         {t.path(), std::nullopt},
         {t.path() + "/", std::nullopt},
         {"/", std::nullopt},

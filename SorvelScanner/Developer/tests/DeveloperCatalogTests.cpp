@@ -107,16 +107,17 @@ TEST(DeveloperCatalogTest, SelectedFixedRules) {
     EXPECT_EQ(ruleWithID("simulators.previews").processes,
               united({names(DeveloperCatalog::xcodeProcesses), names(DeveloperCatalog::simulatorProcesses)}));
     EXPECT_EQ(ruleWithID("maven.repository").kind, Kind::review);
-    EXPECT_EQ(ruleWithID("maven.repository").processes,
-              united({names(DeveloperCatalog::gradleProcesses), {"mvn"}}));
+    EXPECT_EQ(ruleWithID("maven.repository").processes, united({names(DeveloperCatalog::gradleProcesses), {"mvn"}}));
     EXPECT_EQ(ruleWithID("cypress.binaries").processes, united({names(DeveloperCatalog::nodeProcesses), {"Cypress"}}));
-    EXPECT_EQ(ruleWithID("xcode.archives").guidance,
-              "Open Xcode \u203A Window \u203A Organizer to review archives. Keep any build you distributed, with its dSYMs.");
+    EXPECT_EQ(ruleWithID("xcode.archives").guidance, "Open Xcode \u203A Window \u203A Organizer to review archives. "
+                                                     "Keep any build you distributed, with its dSYMs.");
     EXPECT_EQ(ruleWithID("playwright.browsers").restore, "Run npx playwright install.");
 
     // Rules that share texts keep their own identifiers and paths.
-    for (auto [a, b] : {std::pair{"uv.cache", "uv.cache-xdg"}, {"gem.specs", "gem.specs-xdg"},
-                        {"composer.cache", "composer.cache-legacy"}, {"nuget.http-cache", "nuget.v3-cache"}}) {
+    for (auto [a, b] : {std::pair{"uv.cache", "uv.cache-xdg"},
+                        {"gem.specs", "gem.specs-xdg"},
+                        {"composer.cache", "composer.cache-legacy"},
+                        {"nuget.http-cache", "nuget.v3-cache"}}) {
         EXPECT_EQ(ruleWithID(a).title, ruleWithID(b).title);
         EXPECT_EQ(ruleWithID(a).consequence, ruleWithID(b).consequence);
         EXPECT_NE(ruleWithID(a).path, ruleWithID(b).path);
@@ -125,15 +126,36 @@ TEST(DeveloperCatalogTest, SelectedFixedRules) {
 
 TEST(DeveloperCatalogTest, EditorRules) {
     const auto& rules = DeveloperCatalog::locations();
-    const std::vector<std::string> expected = {
-        "editor.code.cache", "editor.code.code-cache", "editor.code.gpucache", "editor.code.cacheddata",
-        "editor.code.vsix", "editor.code.logs", "editor.code-insiders.cache", "editor.code-insiders.code-cache",
-        "editor.code-insiders.gpucache", "editor.code-insiders.cacheddata", "editor.code-insiders.vsix",
-        "editor.code-insiders.logs", "editor.cursor.cache", "editor.cursor.code-cache", "editor.cursor.gpucache",
-        "editor.cursor.cacheddata", "editor.cursor.vsix", "editor.cursor.logs", "editor.windsurf.cache",
-        "editor.windsurf.code-cache", "editor.windsurf.gpucache", "editor.windsurf.cacheddata",
-        "editor.windsurf.vsix", "editor.windsurf.logs", "editor.vscodium.cache", "editor.vscodium.code-cache",
-        "editor.vscodium.gpucache", "editor.vscodium.cacheddata", "editor.vscodium.vsix", "editor.vscodium.logs"};
+    const std::vector<std::string> expected = {"editor.code.cache",
+                                               "editor.code.code-cache",
+                                               "editor.code.gpucache",
+                                               "editor.code.cacheddata",
+                                               "editor.code.vsix",
+                                               "editor.code.logs",
+                                               "editor.code-insiders.cache",
+                                               "editor.code-insiders.code-cache",
+                                               "editor.code-insiders.gpucache",
+                                               "editor.code-insiders.cacheddata",
+                                               "editor.code-insiders.vsix",
+                                               "editor.code-insiders.logs",
+                                               "editor.cursor.cache",
+                                               "editor.cursor.code-cache",
+                                               "editor.cursor.gpucache",
+                                               "editor.cursor.cacheddata",
+                                               "editor.cursor.vsix",
+                                               "editor.cursor.logs",
+                                               "editor.windsurf.cache",
+                                               "editor.windsurf.code-cache",
+                                               "editor.windsurf.gpucache",
+                                               "editor.windsurf.cacheddata",
+                                               "editor.windsurf.vsix",
+                                               "editor.windsurf.logs",
+                                               "editor.vscodium.cache",
+                                               "editor.vscodium.code-cache",
+                                               "editor.vscodium.gpucache",
+                                               "editor.vscodium.cacheddata",
+                                               "editor.vscodium.vsix",
+                                               "editor.vscodium.logs"};
     for (size_t i = 0; i < expected.size(); ++i) {
         const Rule& rule = rules[83 + i];
         EXPECT_EQ(rule.id, expected[i]);
@@ -189,7 +211,7 @@ TEST(DeveloperCatalogTest, LocationRuleLookup) {
         {h + "Library/Caches/Google/androidstudio2024.1", std::nullopt},
         {h + "Library/Caches/Google/Chrome", std::nullopt},
         {h + "Library/Developer/Xcode/Archives", std::nullopt},  // managed
-        {h + "go/pkg/mod", std::nullopt},                          // managed
+        {h + "go/pkg/mod", std::nullopt},  // managed
         {h + ".gradle/wrapper/dists/gradle-8.5-bin", "gradle.wrapper"},
         {h + ".m2/repository", "maven.repository"},
         {h + "Library/Application Support/Code - Insiders/GPUCache", "editor.code-insiders.gpucache"},

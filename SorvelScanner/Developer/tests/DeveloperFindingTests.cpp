@@ -78,22 +78,28 @@ TEST(DeveloperFindingTest, ReadinessFollowsTheParts) {
          {part("a"), with(held("b", "Locked."), [](JunkCandidate& c) { c.bytes = 0; }), part("c")},
          Readiness::ready()},
         {"held back without a reason", {part("a"), held("b")}, Readiness::partlyReady(mustStay)},
-        {"only the first held-back part counts", {held("a"), part("b"), held("c", "In use.")},
+        {"only the first held-back part counts",
+         {held("a"), part("b"), held("c", "In use.")},
          Readiness::partlyReady(mustStay)},
         {"partly measured keeps its reason",
-         {part("a"), with(part("b"), [](JunkCandidate& c) {
-              c.blockReason = "Read in part.";
-              c.scanPartial = true;
-          })},
+         {part("a"), with(part("b"),
+                          [](JunkCandidate& c) {
+                              c.blockReason = "Read in part.";
+                              c.scanPartial = true;
+                          })},
          Readiness::partlyReady("Read in part.")},
         {"storage details hold back",
          {part("a"), with(part("b"), [](JunkCandidate& c) { c.details = StorageDetails{}; })},
          Readiness::partlyReady(mustStay)},
-        {"something to quit wins over a reason before it", {held("a", "Locked."), tools("b", {"gradle"})},
+        {"something to quit wins over a reason before it",
+         {held("a", "Locked."), tools("b", {"gradle"})},
          Readiness::waiting("gradle is running. Quit it, then scan again.")},
-        {"a waiting part counts whatever its size", {held("a", "Locked."), tools("b", {"java"}, 0)},
+        {"a waiting part counts whatever its size",
+         {held("a", "Locked."), tools("b", {"java"}, 0)},
          Readiness::waiting("java is running. Quit it, then scan again.")},
-        {"first reason blocks", {part("a", 0), held("b", "First."), held("c", "Second.")}, Readiness::blocked("First.")},
+        {"first reason blocks",
+         {part("a", 0), held("b", "First."), held("c", "Second.")},
+         Readiness::blocked("First.")},
         {"held back without any reason", {held("a"), held("b")}, Readiness::blocked(nothingText)},
     };
     for (const auto& c : cases) {
@@ -125,8 +131,7 @@ TEST(DeveloperFindingTest, WaitingReasonNamesAtMostThreeTools) {
         {"two tools", tools("a", {"java", "gradle"}), "gradle, java are running. Quit them, then scan again."},
         {"four tools", tools("a", {"Xcode", "Gradle", "Docker", "Android Studio"}),
          "Android Studio, Docker, Gradle are running. Quit them, then scan again."},
-        {"tools win over a reason",
-         with(tools("a", {"node"}), [](JunkCandidate& c) { c.blockReason = "Locked."; }),
+        {"tools win over a reason", with(tools("a", {"node"}), [](JunkCandidate& c) { c.blockReason = "Locked."; }),
          "node is running. Quit it, then scan again."},
         {"apps with a reason", apps("Quit Studio first."), "Quit Studio first."},
         {"apps without a reason", apps(std::nullopt), quitApp},
@@ -167,14 +172,15 @@ TEST(DeveloperFindingTest, CleanableBytesAndPreselection) {
          shaped(finding({part("a")}), [](DeveloperFinding& f) { f.readiness = Readiness::lookOnly(); }), false, false,
          0, 0},
         {"ready but nothing removable",
-         shaped(finding({held("a")}), [](DeveloperFinding& f) { f.readiness = Readiness::ready(); }), false, false, 0, 0},
-        {"shared bytes", finding({with(part("a", 100), [](JunkCandidate& c) { c.sharedBytes = 150; }),
-                                  with(part("b", 50), [](JunkCandidate& c) { c.sharedBytes = -5; }),
-                                  with(part("c", 80), [](JunkCandidate& c) { c.sharedBytes = 30; })}),
+         shaped(finding({held("a")}), [](DeveloperFinding& f) { f.readiness = Readiness::ready(); }), false, false, 0,
+         0},
+        {"shared bytes",
+         finding({with(part("a", 100), [](JunkCandidate& c) { c.sharedBytes = 150; }),
+                  with(part("b", 50), [](JunkCandidate& c) { c.sharedBytes = -5; }),
+                  with(part("c", 80), [](JunkCandidate& c) { c.sharedBytes = 30; })}),
          true, true, 100, 3},
-        {"huge sizes saturate",
-         finding({part("a", std::numeric_limits<std::int64_t>::max()), part("b", 10)}), true, true,
-         std::numeric_limits<std::int64_t>::max(), 2},
+        {"huge sizes saturate", finding({part("a", std::numeric_limits<std::int64_t>::max()), part("b", 10)}), true,
+         true, std::numeric_limits<std::int64_t>::max(), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,13 +215,22 @@ TEST(DeveloperFindingTest, UpdatingAfterCleanup) {
         {"every part deleted", two, {"a", "b"}, {"a", "b"}, std::nullopt},
         {"one of two parts deleted", two, {"a"}, {"a"}, Expected{{{"b", false}}, 40, Readiness::ready()}},
         {"only part touched", {part("a", 100)}, {}, {"a"}, Expected{{{"a", true}}, 100, Readiness::blocked(changed)}},
-        {"touched below the part", {part("a", 100)}, {}, {"a/deep/file"},
+        {"touched below the part",
+         {part("a", 100)},
+         {},
+         {"a/deep/file"},
          Expected{{{"a", true}}, 100, Readiness::blocked(changed)}},
-        {"one touched, one untouched", two, {}, {"a"},
+        {"one touched, one untouched",
+         two,
+         {},
+         {"a"},
          Expected{{{"a", true}, {"b", false}}, 140, Readiness::partlyReady(changed)}},
         {"nothing matches", two, {"c"}, {"c"}, Expected{{{"a", false}, {"b", false}}, 140, Readiness::ready()}},
         {"case is kept", two, {"A"}, {"B"}, Expected{{{"a", false}, {"b", false}}, 140, Readiness::ready()}},
-        {"composed and decomposed names match", {part("caf\xC3\xA9", 10), part("b", 40)}, {"cafe\xCC\x81"}, {},
+        {"composed and decomposed names match",
+         {part("caf\xC3\xA9", 10), part("b", 40)},
+         {"cafe\xCC\x81"},
+         {},
          Expected{{{"b", false}}, 40, Readiness::ready()}},
     };
     const auto matcher = [](const std::vector<std::string>& names) {
@@ -264,7 +279,8 @@ TEST(DeveloperFindingTest, ProgressStagesAndResultTools) {
     EXPECT_EQ(rawValue(Stage::projects), "projects");
     EXPECT_EQ(developerScanStage("Measuring"), std::nullopt);
     EXPECT_EQ(developerScanStage(" finishing"), std::nullopt);
-    EXPECT_EQ(DeveloperScanProgress{Stage::measuring}, (DeveloperScanProgress{Stage::measuring, 0, 0, 0, std::nullopt}));
+    EXPECT_EQ(DeveloperScanProgress{Stage::measuring},
+              (DeveloperScanProgress{Stage::measuring, 0, 0, 0, std::nullopt}));
     EXPECT_NE(DeveloperScanProgress{Stage::measuring}, (DeveloperScanProgress{Stage::measuring, 0, 0, 0, "Gradle"}));
 
     DeveloperScanResult result;

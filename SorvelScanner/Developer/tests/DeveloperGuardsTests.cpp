@@ -57,9 +57,9 @@ TEST(DeveloperGuardsTest, BlockingProcesses) {
 TEST(DeveloperGuardsTest, MatchingIgnoresUnicodeComposition) {
     TestFolder t;
     const std::string project = t.folder("Caf\u00e9");  // precomposed on disk
-    const auto names = DeveloperGuards::blockingProcessNames(
-        FileURL(project + "/target", true), FileURL(project, true),
-        {process("cargo", "/usr/bin/cargo", t / "Cafe\u0301/src")});
+    const auto names =
+        DeveloperGuards::blockingProcessNames(FileURL(project + "/target", true), FileURL(project, true),
+                                              {process("cargo", "/usr/bin/cargo", t / "Cafe\u0301/src")});
     EXPECT_EQ(names, std::vector<std::string>{"cargo"});
 }
 
@@ -155,7 +155,8 @@ TEST_F(ClaudeTest, BlockReasons) {
     t.link(".local/bin/claude", "../share/claude/versions/1.0.2");
     const std::string linked = "The claude command runs this Claude Code version.";
     const std::string running = "A Claude Code session is still running this version. Quit it first.";
-    const std::string incomplete = "Sorvel couldn't check every running program. Quit Claude Code sessions, then try again.";
+    const std::string incomplete =
+        "Sorvel couldn't check every running program. Quit Claude Code sessions, then try again.";
 
     int calls = 0;
     DeveloperProcessSnapshot current = DeveloperProcessSnapshot::testing({process("zsh", "/bin/zsh", "/")}, true);
@@ -218,8 +219,8 @@ TEST(DeveloperProcessSnapshotTest, SeesThisProcess) {
 TEST(DeveloperProcessSnapshotTest, ReadsAProcShapedFolder) {
     FakeProc proc;
     proc.add("100", 501, "node", "/usr/local/bin/node", "/Users/u/code/App");
-    proc.add("200", 502, "other", "/usr/bin/other", "/");                        // another user: left out
-    proc.add("300", 501, "zombie", "", "");                                      // no executable: gone
+    proc.add("200", 502, "other", "/usr/bin/other", "/");  // another user: left out
+    proc.add("300", 501, "zombie", "", "");  // no executable: gone
     proc.add("400", 501, "odd) (name", "/opt/tool/bin/tool (deleted)", "/tmp");  // parentheses in the name
     proc.tree.file("self/stat", "not a process");
     proc.tree.file("uptime", "1 1");

@@ -61,7 +61,8 @@ TEST_F(DuplicateFinderTest, ATreeWithoutRegularFilesGivesNothingAndThreeReports)
     std::filesystem::create_directories(folder / "a/b");
     std::filesystem::create_symlink("nowhere", folder / "a/link");
     std::vector<DuplicateProgress> reports;
-    const auto analysis = DuplicateFinder::analyze(*scan(), {}, [&](const DuplicateProgress& p) { reports.push_back(p); });
+    const auto analysis =
+        DuplicateFinder::analyze(*scan(), {}, [&](const DuplicateProgress& p) { reports.push_back(p); });
     EXPECT_TRUE(analysis.groups.empty());
     EXPECT_EQ(analysis.skippedCount, 0);
     EXPECT_EQ(analysis.filesChecked, 0);
@@ -101,7 +102,8 @@ TEST_F(DuplicateFinderTest, ThreeIdenticalFilesAndADifferentOneOfTheSameSize) {
 
 TEST_F(DuplicateFinderTest, DigestIsTheLowerCaseHexSha256) {
     folder.write("abc", "abc");
-    EXPECT_EQ(DuplicateFinder::digest(recorded("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(DuplicateFinder::digest(recorded("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST_F(DuplicateFinderTest, AFileModifiedAfterTheScanIsSkipped) {
@@ -145,7 +147,8 @@ TEST_F(DuplicateFinderTest, ProgressEndsWithEverythingCompared) {
     folder.write("c", "54321");
     folder.write("d", "1234567");
     std::vector<DuplicateProgress> reports;
-    const auto analysis = DuplicateFinder::analyze(*scan(), {}, [&](const DuplicateProgress& p) { reports.push_back(p); });
+    const auto analysis =
+        DuplicateFinder::analyze(*scan(), {}, [&](const DuplicateProgress& p) { reports.push_back(p); });
     ASSERT_GE(reports.size(), 3u);
     const auto& last = reports.back();
     EXPECT_EQ(last.stage, DuplicateProgress::Stage::comparing);
@@ -181,13 +184,14 @@ TEST_F(DuplicateFinderTest, CancellationInsideALargeFileReturnsAfterOneChunk) {
     std::stop_source stop;
     int64_t chunks = 0;
     int64_t bytes = 0;
-    EXPECT_THROW(DuplicateFinder::digest(recorded("big1"),
-                                         [&](int64_t read) {
-                                             ++chunks;
-                                             bytes += read;
-                                             stop.request_stop();
-                                         },
-                                         stop.get_token()),
+    EXPECT_THROW(DuplicateFinder::digest(
+                     recorded("big1"),
+                     [&](int64_t read) {
+                         ++chunks;
+                         bytes += read;
+                         stop.request_stop();
+                     },
+                     stop.get_token()),
                  CancellationError);
     EXPECT_EQ(chunks, 1);
     EXPECT_EQ(bytes, int64_t(DuplicateFinder::chunkSize));
@@ -205,15 +209,16 @@ TEST_F(DuplicateFinderTest, CancellationInsideALargeFileReturnsAfterOneChunk) {
     std::stop_source analysisStop;
     long long readAtStop = -1;
     int reportsAfterStop = 0;
-    EXPECT_THROW(DuplicateFinder::analyze(*store, {},
-                                          [&](const DuplicateProgress& p) {
-                                              if (analysisStop.stop_requested()) ++reportsAfterStop;
-                                              if (p.comparedBytes > 0 && !analysisStop.stop_requested()) {
-                                                  readAtStop = bytesReadSoFar();
-                                                  analysisStop.request_stop();
-                                              }
-                                          },
-                                          analysisStop.get_token()),
+    EXPECT_THROW(DuplicateFinder::analyze(
+                     *store, {},
+                     [&](const DuplicateProgress& p) {
+                         if (analysisStop.stop_requested()) ++reportsAfterStop;
+                         if (p.comparedBytes > 0 && !analysisStop.stop_requested()) {
+                             readAtStop = bytesReadSoFar();
+                             analysisStop.request_stop();
+                         }
+                     },
+                     analysisStop.get_token()),
                  CancellationError);
     ASSERT_GE(readAtStop, 0);
     EXPECT_LT(bytesReadSoFar() - readAtStop, (long long)DuplicateFinder::chunkSize);
@@ -225,7 +230,8 @@ TEST_F(DuplicateFinderTest, ACancelledSizePassSendsNoFurtherReport) {
     std::stop_source stop;
     stop.request_stop();
     int reports = 0;
-    EXPECT_THROW(DuplicateFinder::analyze(*scan(), {}, [&](const DuplicateProgress&) { ++reports; }, stop.get_token()),
+    EXPECT_THROW(DuplicateFinder::analyze(
+                     *scan(), {}, [&](const DuplicateProgress&) { ++reports; }, stop.get_token()),
                  CancellationError);
     EXPECT_EQ(reports, 1);  // the initial one only
 }
@@ -249,16 +255,23 @@ TEST_F(DuplicateFinderTest, VerifiedOpenFailures) {
     EXPECT_EQ(textOf<ReviewFailure>([&] { DuplicateFinder::openCandidate(notRegular); }), changed);
 
     const std::string unavailable = IdentityError::unavailable().what();
-    EXPECT_EQ(textOf<IdentityError>([&] { DuplicateFinder::openCandidate(DuplicateFile(FileURL(folder / "dir/gone"), file.identity)); }),
+    EXPECT_EQ(textOf<IdentityError>(
+                  [&] { DuplicateFinder::openCandidate(DuplicateFile(FileURL(folder / "dir/gone"), file.identity)); }),
               unavailable);
-    EXPECT_EQ(textOf<IdentityError>([&] { DuplicateFinder::openCandidate(DuplicateFile(FileURL(folder / "nodir/file"), file.identity)); }),
+    EXPECT_EQ(textOf<IdentityError>([&] {
+                  DuplicateFinder::openCandidate(DuplicateFile(FileURL(folder / "nodir/file"), file.identity));
+              }),
               unavailable);
     // A link anywhere on the way is never followed.
     std::filesystem::create_directory_symlink(folder / "dir", folder / "dirlink");
-    EXPECT_EQ(textOf<IdentityError>([&] { DuplicateFinder::openCandidate(DuplicateFile(FileURL(folder / "dirlink/file"), file.identity)); }),
+    EXPECT_EQ(textOf<IdentityError>([&] {
+                  DuplicateFinder::openCandidate(DuplicateFile(FileURL(folder / "dirlink/file"), file.identity));
+              }),
               unavailable);
     std::filesystem::create_symlink(folder / "dir/file", folder / "dir/filelink");
-    EXPECT_EQ(textOf<IdentityError>([&] { DuplicateFinder::openCandidate(DuplicateFile(FileURL(folder / "dir/filelink"), file.identity)); }),
+    EXPECT_EQ(textOf<IdentityError>([&] {
+                  DuplicateFinder::openCandidate(DuplicateFile(FileURL(folder / "dir/filelink"), file.identity));
+              }),
               unavailable);
 }
 
@@ -356,16 +369,37 @@ TEST(DuplicateKeeping, CopyNames) {
         const char* name;
         bool copy;
     };
-    for (auto c : {Case{"Copy of report.pdf", true}, Case{"photo copy.jpg", true}, Case{"photo copy 2.jpg", true},
-                   Case{"photo_copy.jpg", true}, Case{"photo-Copy 12", true}, Case{"photo (1).jpg", true},
-                   Case{"photo (23)", true}, Case{"photo-dup.jpg", true}, Case{"photo_duplicate3.png", true},
-                   Case{"photo dup12", true}, Case{"photo.jpg", false}, Case{"copyright.txt", false},
-                   Case{"photocopy.jpg", false}, Case{"photo (1) final.jpg", false}, Case{"photo(1).jpg", false},
-                   Case{"copy of", false}, Case{"duplicate.txt", false}, Case{"Copy Of Plans.DOC", true},
-                   Case{"archive copy.tar.gz", false}, Case{"archive copy.tar", true}, Case{"copy", false},
-                   Case{"x copy ", false}, Case{"x copy 1a", false}, Case{"x ()", false}, Case{" (7)", true},
-                   Case{"x (12)3", false}, Case{"-dup", true}, Case{"x-dupe", false}, Case{"x-duplicated", false},
-                   Case{"x.copy", false}, Case{"Ünïcode Copy 3", true}}) {
+    for (auto c : {Case{"Copy of report.pdf", true},
+                   Case{"photo copy.jpg", true},
+                   Case{"photo copy 2.jpg", true},
+                   Case{"photo_copy.jpg", true},
+                   Case{"photo-Copy 12", true},
+                   Case{"photo (1).jpg", true},
+                   Case{"photo (23)", true},
+                   Case{"photo-dup.jpg", true},
+                   Case{"photo_duplicate3.png", true},
+                   Case{"photo dup12", true},
+                   Case{"photo.jpg", false},
+                   Case{"copyright.txt", false},
+                   Case{"photocopy.jpg", false},
+                   Case{"photo (1) final.jpg", false},
+                   Case{"photo(1).jpg", false},
+                   Case{"copy of", false},
+                   Case{"duplicate.txt", false},
+                   Case{"Copy Of Plans.DOC", true},
+                   Case{"archive copy.tar.gz", false},
+                   Case{"archive copy.tar", true},
+                   Case{"copy", false},
+                   Case{"x copy ", false},
+                   Case{"x copy 1a", false},
+                   Case{"x ()", false},
+                   Case{" (7)", true},
+                   Case{"x (12)3", false},
+                   Case{"-dup", true},
+                   Case{"x-dupe", false},
+                   Case{"x-duplicated", false},
+                   Case{"x.copy", false},
+                   Case{"Ünïcode Copy 3", true}}) {
         EXPECT_EQ(DuplicateFinder::hasCopyName(FileURL(std::string("/u/") + c.name)), c.copy) << c.name;
     }
 }
@@ -375,14 +409,13 @@ TEST(DuplicateKeeping, Penalties) {
         const char* path;
         int penalty;
     };
-    for (auto c : {Case{"/home/u/Documents/report.pdf", 0}, Case{"/home/u/Documents/report copy.pdf", 4},
-                   Case{"/home/u/Downloads/report.pdf", 2}, Case{"/home/u/downloads/report copy.pdf", 6},
-                   Case{"/home/u/.Trash/report.pdf", 8}, Case{"/Volumes/x/.Trashes/501/report copy.pdf", 12},
-                   Case{"/home/u/.local/share/Trash/files/report.pdf", 8},
-                   Case{"/media/u/disk/.Trash-1000/files/report.pdf", 8},
-                   Case{"/media/u/disk/.Trash/1000/files/report.pdf", 8},
-                   Case{"/home/u/trash/report.pdf", 0}, Case{"/home/u/.Trash-x/report.pdf", 0},
-                   Case{"/home/u/share/Trash/report.pdf", 0}}) {
+    for (auto c :
+         {Case{"/home/u/Documents/report.pdf", 0}, Case{"/home/u/Documents/report copy.pdf", 4},
+          Case{"/home/u/Downloads/report.pdf", 2}, Case{"/home/u/downloads/report copy.pdf", 6},
+          Case{"/home/u/.Trash/report.pdf", 8}, Case{"/Volumes/x/.Trashes/501/report copy.pdf", 12},
+          Case{"/home/u/.local/share/Trash/files/report.pdf", 8}, Case{"/media/u/disk/.Trash-1000/files/report.pdf", 8},
+          Case{"/media/u/disk/.Trash/1000/files/report.pdf", 8}, Case{"/home/u/trash/report.pdf", 0},
+          Case{"/home/u/.Trash-x/report.pdf", 0}, Case{"/home/u/share/Trash/report.pdf", 0}}) {
         EXPECT_EQ(DuplicateFinder::keepingPenalty(FileURL(c.path)), c.penalty) << c.path;
     }
 }
@@ -398,8 +431,9 @@ TEST_F(DuplicateFinderTest, KeepingOrder) {
     folder.write("docs/b.txt", "x");
     folder.write("docs/a.txt", "x");
     const DuplicateFile missing(FileURL(folder / "gone/a.txt"), FileIdentity{});  // no creation date to read
-    auto ranked = DuplicateFinder::rankedForKeeping({recorded("z/Downloads/a copy.txt"), recorded("Trash/.local/share/Trash/files/a.txt"),
-                                                     recorded("short/a.txt"), missing, recorded("longer-folder-name/a.txt")});
+    auto ranked = DuplicateFinder::rankedForKeeping(
+        {recorded("z/Downloads/a copy.txt"), recorded("Trash/.local/share/Trash/files/a.txt"), recorded("short/a.txt"),
+         missing, recorded("longer-folder-name/a.txt")});
     std::vector<std::string> order;
     for (const auto& f : ranked) order.push_back(f.url.path.substr(folder.path().size() + 1));
     // Penalty 0 first (oldest first, the undated one last among them), then Downloads copy (6), then Trash (8).

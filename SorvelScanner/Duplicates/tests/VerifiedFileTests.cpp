@@ -13,8 +13,8 @@
 namespace sorvel {
 namespace {
 
-using sorvel::testing::TemporaryFolder;
 using sorvel::testing::identityErrorCode;
+using sorvel::testing::TemporaryFolder;
 
 TEST(VerifiedFile, IdentitiesAreThoseOfTheComponentWalk) {
     TemporaryFolder folder;
@@ -37,7 +37,8 @@ TEST(VerifiedFile, NoLinkIsFollowedAnywhereAndOddPathsAreRefused) {
     EXPECT_TRUE(VerifiedFile::open(FileURL(folder / "dir/file")));
     EXPECT_EQ(identityErrorCode([&] { VerifiedFile::open(FileURL(folder / "dirlink/file")); }), Code::unavailable);
     EXPECT_EQ(identityErrorCode([&] { VerifiedFile::open(FileURL(folder / "dir/filelink")); }), Code::unavailable);
-    EXPECT_EQ(identityErrorCode([&] { VerifiedFile::identityAt(FileURL(folder / "dirlink/file")); }), Code::unavailable);
+    EXPECT_EQ(identityErrorCode([&] { VerifiedFile::identityAt(FileURL(folder / "dirlink/file")); }),
+              Code::unavailable);
     EXPECT_EQ(identityErrorCode([&] { VerifiedFile::identityAt(FileURL(folder / "dir/missing")); }), Code::unavailable);
     for (const std::string& odd : {folder / "dir/../dir/file", folder / "./dir/file", std::string("relative/file"),
                                    std::string(""), std::string("/"), folder / std::string("dir/fi\0le", 10)}) {

@@ -39,25 +39,33 @@ TEST(JunkCandidateTest, Predicates) {
     const std::vector<Case> cases{
         {"reviewable", [](JunkCandidate&) {}, true, true, false},
         {"nothing measured", [](JunkCandidate& c) { c.bytes = 0; }, false, false, false},
-        {"storage details", [](JunkCandidate& c) {
+        {"storage details",
+         [](JunkCandidate& c) {
              c.details = StorageDetails{};
              c.recognizedJunk = true;
              c.canReview = false;
              c.appsToQuit = {"a"};
-         }, false, false, false},
-        {"waits for one app", [](JunkCandidate& c) {
+         },
+         false, false, false},
+        {"waits for one app",
+         [](JunkCandidate& c) {
              c.canReview = false;
              c.appsToQuit = {"a"};
-         }, true, true, true},
-        {"waits for an app and a tool", [](JunkCandidate& c) {
+         },
+         true, true, true},
+        {"waits for an app and a tool",
+         [](JunkCandidate& c) {
              c.canReview = false;
              c.appsToQuit = {"a"};
              c.toolsToClose = {"node"};
-         }, true, true, false},
-        {"recognised but partial", [](JunkCandidate& c) {
+         },
+         true, true, false},
+        {"recognised but partial",
+         [](JunkCandidate& c) {
              c.recognizedJunk = true;
              c.scanPartial = true;
-         }, false, true, false},
+         },
+         false, true, false},
         {"blocked", [](JunkCandidate& c) { c.canReview = false; }, false, false, false},
     };
     for (const auto& c : cases) {

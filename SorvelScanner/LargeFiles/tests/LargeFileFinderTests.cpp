@@ -35,8 +35,7 @@ FileIdentity identity(uint16_t type, int64_t size, TimePoint modified, uint64_t 
 class TreeBuilder {
 public:
     explicit TreeBuilder(const std::string& rootPath) {
-        root = store->addNode(invalidNodeID, rootPath, 0, 0, FileFlags::directory,
-                              identity(S_IFDIR, 0, now, next()));
+        root = store->addNode(invalidNodeID, rootPath, 0, 0, FileFlags::directory, identity(S_IFDIR, 0, now, next()));
     }
     NodeID folder(NodeID parent, const std::string& name, FileFlags extra = {}) {
         return store->addNode(parent, name, 0, 0, FileFlags::directory | extra, identity(S_IFDIR, 0, now, next()));
@@ -111,8 +110,8 @@ TEST(LargeFileFinderTest, OnlyRegularFilesOutsidePackages) {
     tree.store->addNode(tree.root, "no identity", 5000, 5000, {}, std::nullopt);
     tree.folder(tree.root, "folder");
     tree.file(tree.root, "plain", 5000);
-    EXPECT_EQ(names(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {1, std::nullopt, false}, 500,
-                                          now, home)),
+    EXPECT_EQ(names(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {1, std::nullopt, false}, 500, now,
+                                          home)),
               std::vector<std::string>{"plain"});
     // A package root is not entered either.
     EXPECT_TRUE(
@@ -123,8 +122,8 @@ TEST(LargeFileFinderTest, PhysicalModeMeasuresAllocatedSize) {
     TreeBuilder tree("/data");
     tree.file(tree.root, "sparse", 1'000'000, now - days(400), {}, S_IFREG, 4096);
     tree.file(tree.root, "dense", 50'000);
-    auto physical =
-        LargeFileFinder::find(*tree.store, tree.root, SizeMode::physical, {10'000, std::nullopt, false}, 500, now, home);
+    auto physical = LargeFileFinder::find(*tree.store, tree.root, SizeMode::physical, {10'000, std::nullopt, false},
+                                          500, now, home);
     EXPECT_EQ(names(physical), std::vector<std::string>{"dense"});
     auto logical =
         LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {10'000, std::nullopt, false}, 500, now, home);
@@ -140,7 +139,8 @@ TEST(LargeFileFinderTest, InstallersAndArchives) {
     TreeBuilder tree("/data");
     tree.file(tree.root, "FILE.DMG", 10);
     tree.file(tree.root, "dmg", 20);
-    auto only = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, true}, 500, now, home);
+    auto only =
+        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, true}, 500, now, home);
     ASSERT_EQ(names(only), std::vector<std::string>{"FILE.DMG"});
     EXPECT_TRUE(only[0].isInstallerOrArchive);
 }
@@ -153,7 +153,8 @@ TEST(LargeFileFinderTest, DownloadsAndPersonalLocations) {
     tree.file(tree.folder(tree.root, "downloads"), "other case", 30);  // a different folder here
     tree.file(tree.folder(tree.root, ".ssh"), "id_rsa", 40);
     tree.file(tree.folder(tree.folder(tree.root, "Pictures"), "Lib.photoslibrary"), "master.heic", 50);
-    auto found = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, false}, 500, now, home);
+    auto found =
+        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, false}, 500, now, home);
     ASSERT_EQ(names(found), (std::vector<std::string>{"other case", "deep.iso", "direct.zip"}));
     EXPECT_FALSE(found[0].inDownloads);
     EXPECT_TRUE(found[1].inDownloads);
@@ -164,8 +165,9 @@ TEST(LargeFileFinderTest, RootsThatAreFilesOrInvalid) {
     TreeBuilder tree("/data");
     const NodeID only = tree.file(tree.root, "big", 100);
     tree.file(tree.root, "sibling", 200);
-    EXPECT_EQ(names(LargeFileFinder::find(*tree.store, only, SizeMode::logical, {0, std::nullopt, false}, 500, now, home)),
-              std::vector<std::string>{"big"});
+    EXPECT_EQ(
+        names(LargeFileFinder::find(*tree.store, only, SizeMode::logical, {0, std::nullopt, false}, 500, now, home)),
+        std::vector<std::string>{"big"});
     for (NodeID invalid : {invalidNodeID, static_cast<NodeID>(tree.store->count()), NodeID{-7}})
         EXPECT_TRUE(LargeFileFinder::find(*tree.store, invalid, SizeMode::logical, {}, 500, now, home).empty());
 }
@@ -175,9 +177,9 @@ TEST(LargeFileFinderTest, CancellationDiscardsEverything) {
     for (int i = 0; i < 5000; ++i) tree.file(tree.root, "f" + std::to_string(i), 10);
     std::stop_source stopSource;
     stopSource.request_stop();
-    EXPECT_THROW(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {}, 500, now, home,
-                                       stopSource.get_token()),
-                 CancellationError);
+    EXPECT_THROW(
+        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {}, 500, now, home, stopSource.get_token()),
+        CancellationError);
 }
 
 TEST(LargeFileFinderTest, Csv) {
@@ -200,9 +202,8 @@ TEST(LargeFileFinderTest, Csv) {
     LargeFileCandidate odd = plain;
     odd.url = FileURL("/d/\t\xFFx");
     odd.modified = TimePoint(seconds(-1)) + milliseconds(500);  // before 1970: rounded down
-    EXPECT_EQ(LargeFileFinder::csv({odd}),
-              "Name,Bytes,Last modified,Path\n"
-              "\"'\t\xEF\xBF\xBDx\",1234,1969-12-31T23:59:59Z,\"/d/\t\xEF\xBF\xBDx\"\n");
+    EXPECT_EQ(LargeFileFinder::csv({odd}), "Name,Bytes,Last modified,Path\n"
+                                           "\"'\t\xEF\xBF\xBDx\",1234,1969-12-31T23:59:59Z,\"/d/\t\xEF\xBF\xBDx\"\n");
 }
 
 }  // namespace

@@ -97,16 +97,17 @@ TEST(FilePolicyModelTest, ApplicationBundleCheck) {
     EXPECT_EQ(check(bundle("Fine.app", testing::infoPlist("com.example.fine")), me), "passes");
     EXPECT_EQ(check(bundle("Plain.bundle", testing::infoPlist("com.example.plain")), me), notEligible);
     EXPECT_EQ(check(bundle("Empty.app", testing::infoPlist("")), me), notEligible);
-    EXPECT_EQ(check(bundle("NoID.app", PropertyListValue(PropertyListValue::Dictionary{}).serialized(
-                                          PropertyListValue::Format::binary)),
-                    me),
-              notEligible);
+    EXPECT_EQ(
+        check(bundle("NoID.app",
+                     PropertyListValue(PropertyListValue::Dictionary{}).serialized(PropertyListValue::Format::binary)),
+              me),
+        notEligible);
     EXPECT_EQ(check(bundle("Self.app", testing::infoPlist("LOCAL.SORVEL.app")), me), "Sorvel can't uninstall itself.");
     EXPECT_EQ(check(bundle("Adobe.app", testing::infoPlist("com.adobe.Reader")), me),
               "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
     EXPECT_EQ(check(bundle("Lookalike.app", testing::infoPlist("COM.ADOBE.Reader")), me), "passes");
-    EXPECT_EQ(check(bundle("Array.app", PropertyListValue(PropertyListValue::Array{}).serialized(
-                                            PropertyListValue::Format::xml)),
+    EXPECT_EQ(check(bundle("Array.app",
+                           PropertyListValue(PropertyListValue::Array{}).serialized(PropertyListValue::Format::xml)),
                     me),
               "The file is unavailable, inaccessible, or an ancestor is a symbolic link.");
     EXPECT_EQ(check(bundle("Huge.app", std::string(1'048'577, ' ')), me),
@@ -150,7 +151,8 @@ TEST(DescendantShortcutTest, WhichRootsGetOne) {
     EXPECT_FALSE(policy.descendantShortcut(FileURL(home + "/Library/Caches", true)));
     EXPECT_FALSE(DescendantShortcutProbe::applies(FileURL(home + "/Library/Caches", true), policy));
     // Not offered.
-    EXPECT_FALSE(FilePolicy({}, {}, FileURL(home, true)).descendantShortcut(FileURL(home + "/Library/Caches/com.x", true)));
+    EXPECT_FALSE(
+        FilePolicy({}, {}, FileURL(home, true)).descendantShortcut(FileURL(home + "/Library/Caches/com.x", true)));
     // Something sensitive at or inside the root.
     FilePolicy sensitive = policy;
     sensitive.setExclusions({home + "/Library/Caches/com.x/keep"});
@@ -197,7 +199,8 @@ TEST(DescendantShortcutTest, PerEntryCheck) {
     ReviewTree tree;
     tree.folder("build");
     FilePolicy developer({}, {}, FileURL(home, true), 501);
-    developer.setDeveloperRecognizer([](const FileURL&, const FileURL&) { return std::optional(DeveloperRecognition{true}); });
+    developer.setDeveloperRecognizer(
+        [](const FileURL&, const FileURL&) { return std::optional(DeveloperRecognition{true}); });
     developer.setDeveloperRoots({tree / "build"});
     const auto output = developer.descendantShortcut(tree.url("build", true));
     ASSERT_TRUE(output);

@@ -22,14 +22,19 @@ constexpr uint32_t me = 501;
 const std::string home = "/Users/u";
 
 const std::string backupText = "Ownership, file type, or filesystem flags prevent removing this copy.";
-const std::string savedText = "Saved sessions, offline website data and recovery history are retained inside cache locations.";
-const std::string adobeText = "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.";
-const std::string inspectionText = "This is managed or custom storage identified for inspection only. Use its owning application.";
+const std::string savedText =
+    "Saved sessions, offline website data and recovery history are retained inside cache locations.";
+const std::string adobeText =
+    "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.";
+const std::string inspectionText =
+    "This is managed or custom storage identified for inspection only. Use its owning application.";
 const std::string relocationText = "Relocation backups can only be retired after explicit testing in Move to SSD.";
 const std::string protectedText = "Protected system, shared, or home location.";
 const std::string componentText = "Shared, cloud-managed, container, or protected content is inspection-only.";
-const std::string sharedText = "Shared application storage, recovery records or managed components are inspection-only.";
-const std::string managedText = "Managed runtimes, worktrees, models and virtual machines are inspection-only; use the owning tool.";
+const std::string sharedText =
+    "Shared application storage, recovery records or managed components are inspection-only.";
+const std::string managedText =
+    "Managed runtimes, worktrees, models and virtual machines are inspection-only; use the owning tool.";
 const std::string excludedText = "This location is excluded in Settings.";
 const std::string ownerText =
     "This item belongs to another user or a system installer. Sorvel cannot remove it with your current permissions.";
@@ -100,7 +105,9 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         p.setDeveloperRoots({build, tree / "project/sources"});
     };
     const std::string caches = home + "/Library/Caches";
-    auto offer = [](std::vector<std::string> roots) { return [roots](FilePolicy& p) { p.setCleanupCacheRoots(roots); }; };
+    auto offer = [](std::vector<std::string> roots) {
+        return [roots](FilePolicy& p) { p.setCleanupCacheRoots(roots); };
+    };
     const std::string app = "/Applications/Old.app";
     auto uninstall = [&](std::optional<uint32_t> access) {
         return [=](FilePolicy& p) {
@@ -193,7 +200,8 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
          "Google Chrome profile data (history, passwords, cookies and sessions) is protected."},
         // 9. Protected components and the home trash.
         {"9 group containers", home + "/Library/Group Containers/x", file, componentText},
-        {"9 container cache not offered", home + "/Library/Containers/com.x/Data/Library/Caches/a", file, componentText},
+        {"9 container cache not offered", home + "/Library/Containers/com.x/Data/Library/Caches/a", file,
+         componentText},
         {"9 container cache offered", home + "/Library/Containers/com.x/Data/Library/Caches/a", file, passes,
          offer({home + "/Library/Containers/com.x/Data/Library/Caches"})},
         {"9 safari cache", safari + "/x", file, passes},
@@ -216,7 +224,8 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         // 13. Exclusions.
         {"13 excluded", home + "/Projects/x", file, excludedText,
          [&](FilePolicy& p) { p.setExclusions({home + "/Projects"}); }},
-        {"13 case kept", home + "/projects/x", file, passes, [&](FilePolicy& p) { p.setExclusions({home + "/Projects"}); }},
+        {"13 case kept", home + "/projects/x", file, passes,
+         [&](FilePolicy& p) { p.setExclusions({home + "/Projects"}); }},
         // 14. Owner.
         {"14 other owner", home + "/Downloads/x", entry(S_IFREG, 0), ownerText},
         {"14 root inside a protected bundle", app + "/Contents/x", entry(S_IFREG, 0), passes, uninstall(777)},
@@ -242,18 +251,25 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         // 17. Hard links.
         {"17 hard link", home + "/Documents/x", entry(S_IFREG, me, 2), hardLinkText},
         {"17 hard link in developer output", build + "/x.o", entry(S_IFREG, me, 2), passes, developer},
-        {"17 hard link in a root without links", tree / "project/sources/x", entry(S_IFREG, me, 2), hardLinkText, developer},
+        {"17 hard link in a root without links", tree / "project/sources/x", entry(S_IFREG, me, 2), hardLinkText,
+         developer},
         {"17 folder links", home + "/Documents/d", entry(S_IFDIR, me, 5), passes},
         {"17 safari cache", safari + "/x", entry(S_IFREG, me, 2), hardLinkText},
         {"17 safari cache allowed", safari + "/x", entry(S_IFREG, me, 2), passes,
          [](FilePolicy& p) { p.allowSafariCacheHardLinks = true; }},
         // 18. Keepers.
         {"18 contains a keeper", home + "/Pictures/a", folder, keeperText,
-         [&](FilePolicy& p) { p.setKeepers({{home + "/Pictures/a/k.jpg", file}}); }},
+         [&](FilePolicy& p) {
+             p.setKeepers({{home + "/Pictures/a/k.jpg", file}});
+         }},
         {"18 the keeper", home + "/Pictures/a/k.jpg", file, keeperText,
-         [&](FilePolicy& p) { p.setKeepers({{home + "/Pictures/a/k.jpg", file}}); }},
+         [&](FilePolicy& p) {
+             p.setKeepers({{home + "/Pictures/a/k.jpg", file}});
+         }},
         {"18 a sibling", home + "/Pictures/ab", folder, passes,
-         [&](FilePolicy& p) { p.setKeepers({{home + "/Pictures/a/k.jpg", file}}); }},
+         [&](FilePolicy& p) {
+             p.setKeepers({{home + "/Pictures/a/k.jpg", file}});
+         }},
         // 19. Everything else passes.
         {"19 ordinary", home + "/Downloads/setup.dmg", file, passes},
     };

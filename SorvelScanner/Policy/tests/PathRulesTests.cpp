@@ -83,14 +83,9 @@ TEST(PathMatcherTest, ContainsAndOverlaps) {
         bool contains, overlaps;
     };
     const std::vector<Case> cases = {
-        {"/Users/A/X", true, true},
-        {"/Users/A/X/y", true, true},
-        {"/users/a/x/y", false, false},  // case kept
-        {"/Users/A", false, true},
-        {"/", false, true},
-        {"/Users/B", false, false},
-        {"/Users/A/XY", false, false},
-        {"/Users/A/X/", true, true},
+        {"/Users/A/X", true, true},    {"/Users/A/X/y", true, true}, {"/users/a/x/y", false, false},  // case kept
+        {"/Users/A", false, true},     {"/", false, true},           {"/Users/B", false, false},
+        {"/Users/A/XY", false, false}, {"/Users/A/X/", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(matcher.contains(c.path), c.contains) << c.path;

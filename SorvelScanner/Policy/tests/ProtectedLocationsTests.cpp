@@ -81,7 +81,8 @@ TEST(CacheLocationPolicyTest, CacheRoots) {
     const std::vector<Case> cases = {
         {home + "/Library/Caches", std::nullopt},
         {home + "/Library/Caches/x/y", home + "/Library/Caches"},
-        {home + "/Library/Containers/com.x/Data/Library/Caches/a", home + "/Library/Containers/com.x/Data/Library/Caches"},
+        {home + "/Library/Containers/com.x/Data/Library/Caches/a",
+         home + "/Library/Containers/com.x/Data/Library/Caches"},
         {home + "/Library/Containers/com.x/Data/Library/Caches", std::nullopt},
         {home + "/Library/Containers/com.x/Data/Library/Logs/a", std::nullopt},
         {"/Library/Caches/com.x", "/Library/Caches"},
@@ -115,7 +116,8 @@ TEST(CacheLocationPolicyTest, OwnCacheDirectory) {
 
 TEST(CacheLocationPolicyTest, SavedData) {
     const FileURL root("/Users/u/Library/Caches", true);
-    EXPECT_TRUE(CacheLocationPolicy::preservesSavedData(FileURL("/Users/u/Library/Caches/com.x/Service Worker/CacheStorage"), root));
+    EXPECT_TRUE(CacheLocationPolicy::preservesSavedData(
+        FileURL("/Users/u/Library/Caches/com.x/Service Worker/CacheStorage"), root));
     EXPECT_FALSE(CacheLocationPolicy::preservesSavedData(FileURL("/Users/u/Library/Caches/com.x/fsCachedData"), root));
     EXPECT_TRUE(CacheLocationPolicy::preservesSavedData(FileURL("/Users/u/Library/Caches/com.x/INDEXEDDB"), root));
 }

@@ -46,12 +46,13 @@ ProbeReleasedGate probeReleasedGate(bool dialogVisible, std::set<ProtectedDataKi
     auto answer = std::make_shared<std::promise<void>>();
     auto once = std::make_shared<std::once_flag>();
     std::shared_future<void> answered = answer->get_future().share();
-    auto gate = std::make_shared<ProtectedDataGate>(home, Seconds(0.01), nullptr,
-                                                    [answer, once, dialogVisible] {
-                                                        std::call_once(*once, [&] { answer->set_value(); });
-                                                        return dialogVisible;
-                                                    },
-                                                    Seconds(60), std::move(explicitKinds), Seconds(60), fast);
+    auto gate = std::make_shared<ProtectedDataGate>(
+        home, Seconds(0.01), nullptr,
+        [answer, once, dialogVisible] {
+            std::call_once(*once, [&] { answer->set_value(); });
+            return dialogVisible;
+        },
+        Seconds(60), std::move(explicitKinds), Seconds(60), fast);
     return {std::move(gate), std::move(answered)};
 }
 
@@ -321,7 +322,8 @@ TEST(ProtectedDataGateTest, AlreadyCancelledReadsNothing) {
     std::stop_source stopSource;
     stopSource.request_stop();
     bool ran = false;
-    EXPECT_THROW(gate->guardedRead(unprotected, [&ran] { return ran = true; }, {}, stopSource.get_token()),
+    EXPECT_THROW(gate->guardedRead(
+                     unprotected, [&ran] { return ran = true; }, {}, stopSource.get_token()),
                  CancellationError);
     EXPECT_FALSE(ran);
 }
@@ -337,7 +339,7 @@ TEST(ProtectedDataGateTest, SkipsAndCoverageInKindOrder) {
     const auto coverage = gate->coverage();
     ASSERT_EQ(coverage.size(), 2u);
     EXPECT_EQ(coverage[0].url.path, containerItem.path);  // the very location that gave up
-    EXPECT_EQ(coverage[1].url.path, "/Users/u/Desktop");   // the kind's folder, not the deep item
+    EXPECT_EQ(coverage[1].url.path, "/Users/u/Desktop");  // the kind's folder, not the deep item
     for (const auto& entry : coverage) EXPECT_EQ(entry.state, CoverageState::unavailable);
     EXPECT_EQ(coverage[0].detail, note(ProtectedDataKind::otherAppData));
     EXPECT_EQ(coverage[1].detail, note(ProtectedDataKind::desktop));
@@ -388,10 +390,9 @@ TEST(ProtectedDataGateTest, FolderScanReturnsTheValueWithSkipsOrDropsThemOnError
         home, home, [](const std::shared_ptr<ProtectedDataGate>& gate) { return gate ? 5 : 0; });
     EXPECT_EQ(value, 5);
     EXPECT_TRUE(skips.empty());
-    EXPECT_THROW(ProtectedDataGate::folderScan(home, home,
-                                               [](const std::shared_ptr<ProtectedDataGate>&) -> int {
-                                                   throw std::runtime_error("scan failed");
-                                               }),
+    EXPECT_THROW(ProtectedDataGate::folderScan(
+                     home, home,
+                     [](const std::shared_ptr<ProtectedDataGate>&) -> int { throw std::runtime_error("scan failed"); }),
                  std::runtime_error);
 }
 
@@ -435,11 +436,11 @@ TEST_F(GateReadersTest, OpenDirectoryAtWithAndWithoutGate) {
     UniqueFd parent(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(parent);
     for (ProtectedDataGate* gate : {static_cast<ProtectedDataGate*>(nullptr), gate_.get()}) {
-        UniqueFd documents(ProtectedDataGate::openDirectoryAt(parent.get(), "Documents",
-                                                              FileURL(root_ + "/Documents", true), gate));
+        UniqueFd documents(
+            ProtectedDataGate::openDirectoryAt(parent.get(), "Documents", FileURL(root_ + "/Documents", true), gate));
         EXPECT_TRUE(documents.valid());
-        UniqueFd projects(ProtectedDataGate::openDirectoryAt(parent.get(), "Projects",
-                                                             FileURL(root_ + "/Projects", true), gate));
+        UniqueFd projects(
+            ProtectedDataGate::openDirectoryAt(parent.get(), "Projects", FileURL(root_ + "/Projects", true), gate));
         EXPECT_TRUE(projects.valid());
         errno = 0;
         EXPECT_EQ(ProtectedDataGate::openDirectoryAt(parent.get(), "link", FileURL(root_ + "/link", true), gate), -1);

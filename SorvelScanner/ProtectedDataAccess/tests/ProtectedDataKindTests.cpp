@@ -87,8 +87,10 @@ TEST(ProtectedDataKindTest, Classification) {
 }
 
 TEST(ProtectedDataKindTest, ClassificationComparesCanonicalSpellings) {
-    const std::string decomposed = "/Users/Jos" "e\xCC\x81";
-    const std::string precomposed = "/Users/Jos" "\xC3\xA9";
+    const std::string decomposed = "/Users/Jos"
+                                   "e\xCC\x81";
+    const std::string precomposed = "/Users/Jos"
+                                    "\xC3\xA9";
     EXPECT_EQ(classifyProtectedLocation(decomposed + "/Desktop/x", precomposed), ProtectedDataKind::desktop);
 }
 
@@ -97,14 +99,14 @@ TEST(ProtectedDataAccessErrorTest, DescriptionsAndSkippedKeepsTheHeldReason) {
     auto slow = ProtectedDataAccessError::tooSlow(ProtectedDataKind::downloads);
     EXPECT_EQ(std::string(pending.what()), note(ProtectedDataKind::downloads));
     EXPECT_EQ(std::string(slow.what()), note(ProtectedDataKind::downloads, ProtectedDataSkipReason::slow));
-    EXPECT_EQ(std::string(ProtectedDataAccessError::skipped(ProtectedDataKind::downloads,
-                                                            ProtectedDataSkipReason::permission)
-                              .what()),
-              pending.what());
-    EXPECT_EQ(std::string(ProtectedDataAccessError::skipped(ProtectedDataKind::downloads,
-                                                            ProtectedDataSkipReason::slow)
-                              .what()),
-              slow.what());
+    EXPECT_EQ(
+        std::string(ProtectedDataAccessError::skipped(ProtectedDataKind::downloads, ProtectedDataSkipReason::permission)
+                        .what()),
+        pending.what());
+    EXPECT_EQ(
+        std::string(
+            ProtectedDataAccessError::skipped(ProtectedDataKind::downloads, ProtectedDataSkipReason::slow).what()),
+        slow.what());
 }
 
 }  // namespace

@@ -171,22 +171,25 @@ TEST_F(RelocationGuardTest, MoveRecordCheck) {
     const FileURL records(t / "Relocations", true);
     const FileIdentity backup = FileIdentity::read(journal.backup);
     const FileIdentity copy = FileIdentity::read(journal.destination);
-    auto check = [&](const std::optional<RelocationJournal>& request, const FileURL& url, const FileIdentity& expected) {
+    auto check = [&](const std::optional<RelocationJournal>& request, const FileURL& url,
+                     const FileIdentity& expected) {
         return failureText([&] { Relocation::checkMoveRecord(request, url, expected, records); });
     };
     const std::string mismatch = "This selection doesn't match the recorded move.";
-    const std::string missing = "The recovery record is missing or duplicated. Inspect recovery records before continuing.";
+    const std::string missing =
+        "The recovery record is missing or duplicated. Inspect recovery records before continuing.";
     const std::string changed =
         "The recovery record changed. Reopen the operation and inspect both copies before retiring the backup.";
 
     EXPECT_EQ(check(std::nullopt, journal.backup, backup), "Missing move record.");
     EXPECT_EQ(check(journal, FileURL(t / "Mac/Other"), backup), mismatch);
-    EXPECT_EQ(check(journal, journal.backup, copy), mismatch);          // not the recorded inode
+    EXPECT_EQ(check(journal, journal.backup, copy), mismatch);  // not the recorded inode
     EXPECT_EQ(check(journal, journal.destination, backup), mismatch);
-    EXPECT_EQ(check(journal, journal.backup, backup), missing);         // nothing stored yet
+    EXPECT_EQ(check(journal, journal.backup, backup), missing);  // nothing stored yet
 
     Relocation::save(journal, records);
-    const RelocationJournal stored = Relocation::checkMoveRecord(journal, FileURL(journal.backup.path + "/"), backup, records);
+    const RelocationJournal stored =
+        Relocation::checkMoveRecord(journal, FileURL(journal.backup.path + "/"), backup, records);
     EXPECT_EQ(stored, journal);
 
     // The request's copy differs from the record: a flag, or a phase that no longer allows the removal.
@@ -195,7 +198,7 @@ TEST_F(RelocationGuardTest, MoveRecordCheck) {
     EXPECT_EQ(check(with([](auto& j) { j.userTested = false; }), journal.backup, backup), changed);
     const RelocationJournal rolledBack = with([](auto& j) { j.phase = RelocationPhase::rolledBack; });
     Relocation::save(rolledBack, records);
-    EXPECT_EQ(check(rolledBack, journal.backup, backup), changed);       // a retirement needs active or returned
+    EXPECT_EQ(check(rolledBack, journal.backup, backup), changed);  // a retirement needs active or returned
     EXPECT_EQ(check(rolledBack, journal.destination, copy), "(passed)");  // a copy removal may follow a rollback
 
     std::filesystem::copy_file(records.path + "/" + journal.id.uuidString() + ".json", records.path + "/copy.json");

@@ -34,8 +34,7 @@ std::string failureText(const std::function<void()>& body) {
     return "(no failure)";
 }
 
-RelocationInventory walked(const std::string& path, bool skipAppleDouble,
-                           const RelocationFiles::Visitor& visit = {}) {
+RelocationInventory walked(const std::string& path, bool skipAppleDouble, const RelocationFiles::Visitor& visit = {}) {
     RelocationInventory inventory;
     RelocationFiles::DeviceGuard device;
     FileIdentity::withParent(FileURL(path), [&](int parent, const std::string& name) {

@@ -78,7 +78,8 @@ RelocationJournal fullJournal() {
     j.destinationRootInode = maxInode;
     j.backupRootInode = 10;
     j.linkInventory = RelocationInventory{{"", entry(Kind::symlink, 40, 0755, 30, 7, 8, "/Volumes/T7/Sorvel/x")}};
-    j.launcherStaging = FileURL("/Applications/.Caf\u00e9 Notes.app.Sorvel-link-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", true);
+    j.launcherStaging =
+        FileURL("/Applications/.Caf\u00e9 Notes.app.Sorvel-link-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", true);
     j.launcherStagingInode = 40;
     j.returnStaging = FileURL("/Applications/Caf\u00e9 Notes.app.Sorvel-return-X");
     j.returnStagingInode = 50;
@@ -197,7 +198,8 @@ TEST(RelocationJournalTest, UnknownVersionsAreRefused) {
             Relocation::decoded(json.dump());
             ADD_FAILURE() << version;
         } catch (const ReviewFailure& failure) {
-            EXPECT_EQ(failure.reason(), "A move record was written by a newer Sorvel. Update Sorvel before continuing.");
+            EXPECT_EQ(failure.reason(),
+                      "A move record was written by a newer Sorvel. Update Sorvel before continuing.");
         }
     }
     EXPECT_THROW(Relocation::decoded("{}"), DecodingError);
@@ -239,14 +241,25 @@ TEST(RelocationJournalTest, EntryUnchangedRules) {
         {"file, new size", file, with(file, [](auto& e) { e.size = 11; }), false},
         {"file, new nanoseconds", file, with(file, [](auto& e) { e.modifiedNanoseconds = 2; }), false},
         {"file, new inode", file, with(file, [](auto& e) { e.inode = 50; }), false},
-        {"folder, new time and size", folder, with(folder, [](auto& e) { e.modifiedSeconds = 9; e.size = 96; }), true},
+        {"folder, new time and size", folder,
+         with(folder,
+              [](auto& e) {
+                  e.modifiedSeconds = 9;
+                  e.size = 96;
+              }),
+         true},
         {"folder, new inode", folder, with(folder, [](auto& e) { e.inode = 60; }), false},
         {"file became folder", file, with(file, [](auto& e) { e.kind = Kind::directory; }), false},
         {"link, decomposed target", link, with(link, [](auto& e) { e.linkTarget = "Cafe\u0301"; }), true},
         {"link, other target", link, with(link, [](auto& e) { e.linkTarget = "Cafe"; }), false},
         {"link, target unknown on one side", link, with(link, [](auto& e) { e.linkTarget.reset(); }), false},
         {"link, both unknown", with(link, [](auto& e) { e.linkTarget.reset(); }),
-         with(link, [](auto& e) { e.linkTarget.reset(); e.modifiedSeconds = 5; }), true},
+         with(link,
+              [](auto& e) {
+                  e.linkTarget.reset();
+                  e.modifiedSeconds = 5;
+              }),
+         true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a.unchanged(c.b), c.unchanged) << c.label;
@@ -300,7 +313,8 @@ TEST(RelocationJournalTest, Enumerations) {
     EXPECT_EQ(RelocationStatus::backOnMac(true, false), RelocationStatus::backOnMac(true, false));
     EXPECT_NE(RelocationStatus::backOnMac(true, false), RelocationStatus::backOnMac(false, false));
     EXPECT_NE(RelocationStatus::driveRenamed("A"), RelocationStatus::driveRenamed("B"));
-    EXPECT_EQ(RelocationStatus::of(RelocationStatus::Kind::onDrive), RelocationStatus::of(RelocationStatus::Kind::onDrive));
+    EXPECT_EQ(RelocationStatus::of(RelocationStatus::Kind::onDrive),
+              RelocationStatus::of(RelocationStatus::Kind::onDrive));
     EXPECT_EQ(std::string(RelocationNeedsCopyBack().what()),
               "You changed things on the drive since the move. Move back copies those changes to this Mac.");
 }

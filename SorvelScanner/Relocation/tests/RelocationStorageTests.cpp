@@ -50,8 +50,10 @@ TEST(RelocationStorageTest, JournalsDirectoryIsInTheApplicationData) {
     const std::string saved = previous ? previous : "";
     ::setenv("HOME", t.path().c_str(), 1);
     EXPECT_EQ(Relocation::journalsDirectory().path, t.path() + "/Library/Application Support/Sorvel/Relocations");
-    if (previous) ::setenv("HOME", saved.c_str(), 1);
-    else ::unsetenv("HOME");
+    if (previous)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 TEST(RelocationStorageTest, SaveWritesOneProtectedFilePerJournal) {
@@ -95,7 +97,7 @@ TEST(RelocationStorageTest, LoadOfEmptyOrMissingFolders) {
     t.file("others/notes.txt", "hello");
     t.file("others/.DS_Store", "\0\0");
     t.file("others/move.JSON", "{}");  // the extension is case-sensitive
-    t.file("others/.json", "{}");      // a hidden name, no extension
+    t.file("others/.json", "{}");  // a hidden name, no extension
     EXPECT_TRUE(Relocation::load(FileURL(t / "others", true)).empty());
     EXPECT_THROW(Relocation::load(FileURL(t / "file", true)), FileError);
 }
@@ -172,10 +174,17 @@ TEST(RelocationStorageTest, MarkersInPaths) {
 
 // Version 1: identities instead of entries.
 nlohmann::json identity(uint64_t inode, uint16_t mode, int64_t size) {
-    return {{"device", 16777220}, {"inode", inode},          {"mode", mode},
-            {"owner", 501},       {"links", 1},              {"size", size},
-            {"modifiedSeconds", 1000 + inode}, {"modifiedNanoseconds", 7}, {"changedSeconds", 2000},
-            {"changedNanoseconds", 8},         {"flags", 0}};
+    return {{"device", 16777220},
+            {"inode", inode},
+            {"mode", mode},
+            {"owner", 501},
+            {"links", 1},
+            {"size", size},
+            {"modifiedSeconds", 1000 + inode},
+            {"modifiedNanoseconds", 7},
+            {"changedSeconds", 2000},
+            {"changedNanoseconds", 8},
+            {"flags", 0}};
 }
 
 constexpr uint16_t folderMode = 040755, fileMode = 0100644, linkMode = 0120755, pipeMode = 010644;

@@ -119,16 +119,18 @@ TEST_F(DeletionRaceTest, FolderSwappedForLinkBeforeTheRun) {
 }
 
 TEST_F(DeletionRaceTest, FolderSwappedForLinkBeforeItsTurn) {
-    Scenario scenario{{}, {}, Step::beforeEntry, "sub",
-                      [](const ReviewTree& t, const auto&, CleanupWork&) { swapForLink(t, "item/sub"); }};
+    Scenario scenario{{}, {}, Step::beforeEntry, "sub", [](const ReviewTree& t, const auto&, CleanupWork&) {
+                          swapForLink(t, "item/sub");
+                      }};
     EXPECT_EQ(runScenario(tree, scenario), "removed 1 denied 0: " + someRemoved + "Files changed; deletion stopped.");
     EXPECT_FALSE(tree.exists("item/a"));
     EXPECT_TRUE(tree.exists("moved/x"));
 }
 
 TEST_F(DeletionRaceTest, FolderSwappedForLinkAfterItWasOpened) {
-    Scenario scenario{{}, {}, Step::folderOpened, "sub",
-                      [](const ReviewTree& t, const auto&, CleanupWork&) { swapForLink(t, "item/sub"); }};
+    Scenario scenario{{}, {}, Step::folderOpened, "sub", [](const ReviewTree& t, const auto&, CleanupWork&) {
+                          swapForLink(t, "item/sub");
+                      }};
     EXPECT_EQ(runScenario(tree, scenario), "removed 1 denied 0: " + someRemoved + "Folder changed; deletion stopped.");
     // The reviewed files went through the folder opened before the swap; the folder itself stays.
     EXPECT_TRUE(tree.exists("moved"));
@@ -147,8 +149,9 @@ TEST_F(DeletionRaceTest, FileReplacedAfterReview) {
 }
 
 TEST_F(DeletionRaceTest, FileRewrittenInPlaceBeforeItsTurn) {
-    Scenario scenario{{}, {}, Step::beforeEntry, "sub/x",
-                      [](const ReviewTree& t, const auto&, CleanupWork&) { t.file("item/sub/x", "rewritten"); }};
+    Scenario scenario{{}, {}, Step::beforeEntry, "sub/x", [](const ReviewTree& t, const auto&, CleanupWork&) {
+                          t.file("item/sub/x", "rewritten");
+                      }};
     EXPECT_EQ(runScenario(tree, scenario), "removed 1 denied 0: " + someRemoved + "Files changed; deletion stopped.");
     EXPECT_EQ(tree.read("item/sub/x"), "rewritten");
     EXPECT_TRUE(tree.exists("item/sub/y"));
@@ -162,8 +165,9 @@ TEST_F(DeletionRaceTest, EntryAddedBeforeTheRun) {
 }
 
 TEST_F(DeletionRaceTest, EntryAddedToAnOpenedFolder) {
-    Scenario scenario{{}, {}, Step::folderOpened, "sub",
-                      [](const ReviewTree& t, const auto&, CleanupWork&) { t.file("item/sub/new", "new"); }};
+    Scenario scenario{{}, {}, Step::folderOpened, "sub", [](const ReviewTree& t, const auto&, CleanupWork&) {
+                          t.file("item/sub/new", "new");
+                      }};
     EXPECT_EQ(runScenario(tree, scenario),
               "removed 1 denied 0: " + someRemoved +
                   "Folder could not be removed; it may have changed or become inaccessible.");
@@ -192,7 +196,9 @@ TEST_F(DeletionRaceTest, TmpfsMountedOnAReviewedFolderAfterItWasOpened) {
 TEST_F(DeletionRaceTest, TmpfsMountedAfterReviewBeforeTheRun) {
     requireRoot();
     Scenario scenario;
-    scenario.beforeRun = [](const ReviewTree&, const auto& channel) { require(channel.ask("tmpfs item/sub") == "ok", "tmpfs item/sub"); };
+    scenario.beforeRun = [](const ReviewTree&, const auto& channel) {
+        require(channel.ask("tmpfs item/sub") == "ok", "tmpfs item/sub");
+    };
     EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReview);
     EXPECT_EQ(tree.read("item/sub/inside"), "keep");
     EXPECT_TRUE(tree.exists("item/a"));
@@ -213,7 +219,8 @@ TEST_F(DeletionRaceTest, HardLinkToAFileOutsideAtCapture) {
     scenario.beforeCapture = [](const ReviewTree& t, const auto&) {
         require(::link((t / "outside/target").c_str(), (t / "item/sub/shared").c_str()) == 0, "link");
     };
-    EXPECT_EQ(runScenario(tree, scenario), "capture refused: Hard-linked files are inspection-only; their space is shared.");
+    EXPECT_EQ(runScenario(tree, scenario),
+              "capture refused: Hard-linked files are inspection-only; their space is shared.");
     EXPECT_TRUE(tree.exists("item/sub/shared"));
 }
 
@@ -246,8 +253,8 @@ TEST_F(DeletionRaceTest, ImmutableFolderMidRun) {
 }
 
 TEST_F(DeletionRaceTest, CancelledMidRun) {
-    Scenario scenario{{}, {}, Step::beforeEntry, "sub/y",
-                      [](const ReviewTree&, const auto&, CleanupWork& work) { work.cancel(); }};
+    Scenario scenario{
+        {}, {}, Step::beforeEntry, "sub/y", [](const ReviewTree&, const auto&, CleanupWork& work) { work.cancel(); }};
     EXPECT_EQ(runScenario(tree, scenario), "removed 1 denied 0: " + someRemoved + "The operation was cancelled.");
     EXPECT_FALSE(tree.exists("item/sub/x"));
     EXPECT_TRUE(tree.exists("item/sub/y"));

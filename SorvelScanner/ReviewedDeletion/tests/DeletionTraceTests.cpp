@@ -48,8 +48,7 @@ TEST(ReviewedDeletionTrace, DISABLED_Driver) {
     ::open(beginMarker, O_RDONLY);
     try {
         ReviewedDeletion::remove(reviewed, policy, nullptr, {}, hook);
-    } catch (const DeletionFailure&) {
-    }
+    } catch (const DeletionFailure&) {}
     ::open(endMarker, O_RDONLY);
 }
 
@@ -86,7 +85,8 @@ std::vector<std::string> splitArguments(const std::string& text) {
 // "PID name(arguments)   = result ...", the process id optional, the padding before "=" any width.
 std::optional<Call> parseLine(std::string_view text) {
     size_t start = 0;
-    while (start < text.size() && (std::isdigit(static_cast<unsigned char>(text[start])) || text[start] == ' ')) ++start;
+    while (start < text.size() && (std::isdigit(static_cast<unsigned char>(text[start])) || text[start] == ' '))
+        ++start;
     const size_t open = text.find('(', start);
     const size_t equals = text.rfind(" = ");
     const size_t close = equals == std::string_view::npos ? equals : text.rfind(')', equals);
@@ -125,16 +125,25 @@ std::optional<std::string> traceDeletion(const ReviewTree& tree, const std::stri
     if (length <= 0) return std::nullopt;
     self[length] = '\0';
     const std::string log = tree / "trace.log";
-    std::vector<std::string> arguments = {"/usr/bin/strace", "-f", "-qq", "-e", "trace=openat,unlinkat,unlink,rmdir,rename,renameat,renameat2",
-                                          "-o", log, self, "--gtest_filter=ReviewedDeletionTrace.DISABLED_Driver",
+    std::vector<std::string> arguments = {"/usr/bin/strace",
+                                          "-f",
+                                          "-qq",
+                                          "-e",
+                                          "trace=openat,unlinkat,unlink,rmdir,rename,renameat,renameat2",
+                                          "-o",
+                                          log,
+                                          self,
+                                          "--gtest_filter=ReviewedDeletionTrace.DISABLED_Driver",
                                           "--gtest_also_run_disabled_tests"};
     std::vector<std::string> environment;
     // The leak checker of a sanitizer build cannot run under ptrace.
     std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
     for (char** variable = environ; *variable; ++variable) {
         const std::string_view entry(*variable);
-        if (entry.starts_with("ASAN_OPTIONS=")) sanitizer = std::string(entry) + ":detect_leaks=0";
-        else environment.emplace_back(entry);
+        if (entry.starts_with("ASAN_OPTIONS="))
+            sanitizer = std::string(entry) + ":detect_leaks=0";
+        else
+            environment.emplace_back(entry);
     }
     environment.push_back(sanitizer);
     environment.push_back(std::string(fixtureVariable) + "=" + tree.path());
@@ -220,7 +229,8 @@ TEST(ReviewedDeletionTraceTest, RemovesThroughDescriptorsChildrenFirst) {
     ASSERT_TRUE(log) << "the traced driver failed";
     const auto calls = tracedCalls(*log);
     expectDescriptorOnly(calls, tree.path());
-    EXPECT_EQ(unlinked(calls), (std::vector<std::string>{"\"a\"", "\"c\"", "\"e\"", "\"d\"/", "\"b\"/", "\"l\"", "\"item\"/"}));
+    EXPECT_EQ(unlinked(calls),
+              (std::vector<std::string>{"\"a\"", "\"c\"", "\"e\"", "\"d\"/", "\"b\"/", "\"l\"", "\"item\"/"}));
     const std::string fixtureName = "\"" + std::filesystem::path(tree.path()).filename().string() + "\"";
     EXPECT_EQ(removedFrom(calls), (std::map<std::string, std::string>{{"\"a\"", "\"item\""},
                                                                       {"\"c\"", "\"b\""},

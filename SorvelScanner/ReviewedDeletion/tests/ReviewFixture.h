@@ -61,7 +61,9 @@ public:
 
     const std::string& path() const { return path_; }
     std::string operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
-    FileURL url(std::string_view relative, bool directory = false) const { return FileURL(*this / relative, directory); }
+    FileURL url(std::string_view relative, bool directory = false) const {
+        return FileURL(*this / relative, directory);
+    }
 
     std::string file(std::string_view relative, std::string_view contents = "data") const {
         return writeFile(*this / relative, contents);

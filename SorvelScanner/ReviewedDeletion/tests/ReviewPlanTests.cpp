@@ -91,7 +91,8 @@ TEST_F(ReviewPlanTest, CaptureRefusals) {
 
     FilePolicy excluding = policy();
     excluding.setExclusions({tree / "item/a"});
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::inventory(url, excluding, false); }), "This location is excluded in Settings.");
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::inventory(url, excluding, false); }),
+              "This location is excluded in Settings.");
 }
 
 TEST_F(ReviewPlanTest, LinksAreRecordedNeverFollowed) {
@@ -195,7 +196,8 @@ TEST_F(ReviewPlanTest, Revalidate) {
 
 TEST_F(ReviewPlanTest, CollapsedAndKeeperConflicts) {
     auto item = [](const char* path) { return ReviewedItem(FileURL(path, true), "", "v", {}); };
-    const auto kept = ReviewPlan::collapsed({item("/Users/a/x/y"), item("/Users/c"), item("/Users/A/x"), item("/Users/a/x")});
+    const auto kept =
+        ReviewPlan::collapsed({item("/Users/a/x/y"), item("/Users/c"), item("/Users/A/x"), item("/Users/a/x")});
     std::vector<std::string> paths;
     for (const auto& k : kept) paths.push_back(k.url().path);
     // Case is kept here: /Users/a/x is a place of its own, and /Users/a/x/y lies beneath it.
@@ -239,7 +241,8 @@ TEST_F(ReviewPlanTest, WritabilityAsAnUnprivilegedUser) {
         ::chmod((tree / "item/locked").c_str(), 0755);
         return result;
     });
-    EXPECT_EQ(report, "A selected folder is not writable. No files were deleted.|passed|The parent folder is not writable.");
+    EXPECT_EQ(report,
+              "A selected folder is not writable. No files were deleted.|passed|The parent folder is not writable.");
 }
 
 TEST_F(ReviewPlanTest, OwnerAccessOfAPrivilegedRemoval) {
@@ -257,7 +260,8 @@ TEST_F(ReviewPlanTest, OwnerAccessOfAPrivilegedRemoval) {
     FilePolicy p({}, {}, tree.url("home", true), uid);
     p.applicationBundleRoot = tree.url("Old.app", true);
     p.protectedBundleAccess = ProtectedBundleAccess{uid};
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::inventory(tree.url("Old.app/Contents/Resources", true), p, false); }), "passed");
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::inventory(tree.url("Old.app/Contents/Resources", true), p, false); }),
+              "passed");
     EXPECT_EQ(refusalOf([&] { ReviewPlan::inventory(tree.url("Old.app/Contents/Open", true), p, false); }),
               "A protected file sits in a folder you can change, so Sorvel won't remove it with administrator rights.");
     std::filesystem::remove(tree / "Old.app/Contents/Open/root-file");

@@ -122,7 +122,8 @@ TEST_F(ReviewedDeletionTest, ValidateWalksTheManifest) {
         ReviewedItem item;
         std::string outcome;
     };
-    const std::string volumeText = "refused: The reviewed volume is unavailable or changed. Review this location again.";
+    const std::string volumeText =
+        "refused: The reviewed volume is unavailable or changed. Review this location again.";
     const std::vector<Case> cases = {
         {"other volume", with(item, item.inventory(), "elsewhere"), volumeText},
         {"empty", with(item, {}), volumeText},
@@ -171,9 +172,11 @@ TEST_F(ReviewedDeletionTest, AuthorizationRunsAroundTheValidation) {
     tree.file("item/a");
     const auto item = capture("item");
     int calls = 0;
-    EXPECT_EQ(outcomeOf([&] { ReviewedDeletion::remove(item, policy(), nullptr, [&] {
-                  if (++calls == 2) throw ReviewFailure("Not authorised.");
-              }); }),
+    EXPECT_EQ(outcomeOf([&] {
+                  ReviewedDeletion::remove(item, policy(), nullptr, [&] {
+                      if (++calls == 2) throw ReviewFailure("Not authorised.");
+                  });
+              }),
               "refused: Not authorised.");
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(tree.exists("item/a"));
@@ -237,9 +240,8 @@ TEST_F(ReviewedDeletionTest, UnwritableFoldersAsAnUnprivilegedUser) {
         ::chmod((tree / "item/sub").c_str(), 0755);
         return result;
     });
-    EXPECT_EQ(report,
-              "refused: A selected folder is not writable. No files were deleted.|passed|"
-              "refused: A selected folder changed or is not writable. No files were deleted.|passed");
+    EXPECT_EQ(report, "refused: A selected folder is not writable. No files were deleted.|passed|"
+                      "refused: A selected folder changed or is not writable. No files were deleted.|passed");
 }
 
 TEST_F(ReviewedDeletionTest, RootOwnedFileInAFolderTheUserMayNotWrite) {
@@ -260,7 +262,8 @@ TEST_F(ReviewedDeletionTest, RootOwnedFileInAFolderTheUserMayNotWrite) {
         const auto item = ReviewPlan::capture(url, FileIdentity::read(url), "", p, false);
         ReviewedDeletion::Removal removal(item, nullptr);
         const std::string outcome = outcomeOf([&] {
-            FileIdentity::withParent(url, [&](int parent, const std::string& name) { removal.removeEntry(parent, name, ""); });
+            FileIdentity::withParent(
+                url, [&](int parent, const std::string& name) { removal.removeEntry(parent, name, ""); });
         });
         return outcome + " (removed " + std::to_string(removal.removedAny()) + " denied " +
                std::to_string(removal.permissionDenied()) + ")";

@@ -29,8 +29,10 @@ public:
         ::unsetenv("XDG_DATA_HOME");
     }
     ~ScopedHome() {
-        if (home_) ::setenv("HOME", home_->c_str(), 1);
-        else ::unsetenv("HOME");
+        if (home_)
+            ::setenv("HOME", home_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
         if (data_) ::setenv("XDG_DATA_HOME", data_->c_str(), 1);
     }
 
@@ -53,8 +55,10 @@ TEST(FreedesktopTrashTest, InfoRecord) {
     ASSERT_EQ(date.size(), 20u) << record;  // YYYY-MM-DDThh:mm:ss and a line feed
     for (size_t i = 0; i < 19; ++i) {
         const char expected = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : '0';
-        if (expected == '0') EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(date[i]))) << record;
-        else EXPECT_EQ(date[i], expected) << record;
+        if (expected == '0')
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(date[i]))) << record;
+        else
+            EXPECT_EQ(date[i], expected) << record;
     }
     EXPECT_EQ(date.back(), '\n');
 }
@@ -195,8 +199,8 @@ TEST(TrashConfirmationTest, Batch) {
               TrashConfirmation::confirm("Permanently delete \u201CFolder\u201D?",
                                          "This file is " + total +
                                              ". It won\u2019t go to the Trash, and you can\u2019t undo this."));
-    const std::string head = "Together they use " + total +
-                             ". They won\u2019t go to the Trash, and you can\u2019t undo this.\n\n";
+    const std::string head =
+        "Together they use " + total + ". They won\u2019t go to the Trash, and you can\u2019t undo this.\n\n";
     EXPECT_EQ(TrashConfirmation::batch({"a", "b", "c", "d", "e"}, 1234567),
               TrashConfirmation::confirm("Permanently delete 5 items?",
                                          head + "\u2022 a\n\u2022 b\n\u2022 c\n\u2022 d\n\u2022 e"));

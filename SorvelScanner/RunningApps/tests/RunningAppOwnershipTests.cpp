@@ -84,7 +84,8 @@ TEST(RunningAppOwnershipTest, ElectronAppByDisplayName) {
     ASSERT_TRUE(locations.contains("com.chat.desktop"));
 
     auto conflicts = [&](const std::string& relative) {
-        return RunningAppOwnership::conflictingIdentifiers(tree.url(relative), home, running, tree.url("Chat.app", true));
+        return RunningAppOwnership::conflictingIdentifiers(tree.url(relative), home, running,
+                                                           tree.url("Chat.app", true));
     };
     EXPECT_EQ(conflicts("home/Library/Application Support/Chat Pro/Code Cache"), running);
     EXPECT_EQ(conflicts("home/Library/Caches/Chat"), running);
@@ -93,7 +94,8 @@ TEST(RunningAppOwnershipTest, ElectronAppByDisplayName) {
     // Not running under that identifier: the bundle's names own nothing.
     EXPECT_TRUE(RunningAppOwnership::bundleLocations(home, tree.url("Chat.app", true), {"com.other"}).empty());
     // Another user's home never consults the system-wide caches.
-    for (const auto& url : locations.at("com.chat.desktop")) EXPECT_FALSE(url.path.starts_with("/Library/Caches")) << url.path;
+    for (const auto& url : locations.at("com.chat.desktop"))
+        EXPECT_FALSE(url.path.starts_with("/Library/Caches")) << url.path;
 }
 
 }  // namespace

@@ -38,10 +38,19 @@ TEST(DirectoryReader, PackageTestLooksAtTheLastExtensionOnly) {
         bool package;
     };
     const Case cases[] = {
-        {"Photos Library.photoslibrary", true}, {"Preview.APP", true}, {"archive.tar.pkg", true},
-        {".app", true},                         {"Tools.Framework", true}, {"notes", false},
-        {"a.", false},                          {"app", false},          {"x.app.zip", false},
-        {"Music.musiclibrary", true},           {"K.\xe2\x84\xaa" "ext", true},  // Kelvin sign lower-cases to k
+        {"Photos Library.photoslibrary", true},
+        {"Preview.APP", true},
+        {"archive.tar.pkg", true},
+        {".app", true},
+        {"Tools.Framework", true},
+        {"notes", false},
+        {"a.", false},
+        {"app", false},
+        {"x.app.zip", false},
+        {"Music.musiclibrary", true},
+        {"K.\xe2\x84\xaa"
+         "ext",
+         true},  // Kelvin sign lower-cases to k
     };
     for (const auto& c : cases) EXPECT_EQ(DirectoryReader::isPackageName(c.name), c.package) << c.name;
     EXPECT_EQ(DirectoryReader::packageExtensions().size(), 27u);
@@ -107,7 +116,8 @@ TEST(DirectoryReader, ObserverHearsTheOpenAndEveryEntryInListingOrder) {
         if (event.kind == DirectoryScanEvent::Kind::willInspectEntry && event.url.lastPathComponent() == "b")
             std::remove(event.url.path.c_str());  // fails to be inspected, still announced
     };
-    auto listing = DirectoryReader::readDirectoryEntries(tree.root(), identityOf(tree.root()), {&observer, nullptr, {}});
+    auto listing =
+        DirectoryReader::readDirectoryEntries(tree.root(), identityOf(tree.root()), {&observer, nullptr, {}});
     ASSERT_TRUE(listing);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0], (DirectoryScanEvent{DirectoryScanEvent::Kind::willOpenDirectory, FileURL(tree.root(), true)}));
@@ -150,7 +160,8 @@ TEST(DirectoryReader, ReplacedOrRedirectedDirectoriesAreNotRead) {
              std::rename(t.path("victim").c_str(), t.path("old").c_str());
              t.symlink("old", "victim");
          }},
-        {"a plain file", [](const ScratchTree& t) {
+        {"a plain file",
+         [](const ScratchTree& t) {
              std::rename(t.path("victim").c_str(), t.path("old").c_str());
              t.file("victim");
          }},

@@ -37,12 +37,12 @@ TEST(NodeLookup, FindsNodesByTheirPathFromAnyRoot) {
 TEST(NodeLookup, GivesNothingOutsideTheTreeOrForAnotherLetterCase) {
     Tree nested("/Volumes/Data");
     const char* misses[] = {
-        "/Volumes/Data/users/ann",   // letter case is significant in the tree and in containment
-        "/Volumes/data",             // the root in another case is another place here
-        "/Volumes/Data/Users/bob",   // missing component
-        "/Volumes/Database",         // outside: /Volumes/Data is not its prefix form
-        "/Volumes",                  // above the root
-        "Volumes/Data/Users",        // relative
+        "/Volumes/Data/users/ann",  // letter case is significant in the tree and in containment
+        "/Volumes/data",  // the root in another case is another place here
+        "/Volumes/Data/Users/bob",  // missing component
+        "/Volumes/Database",  // outside: /Volumes/Data is not its prefix form
+        "/Volumes",  // above the root
+        "Volumes/Data/Users",  // relative
         "",
     };
     for (const char* path : misses) EXPECT_FALSE(NodeLookup::nodeID(path, *nested.store)) << path;

@@ -129,9 +129,9 @@ inline int64_t leadingNumber(const std::string& text) { return std::strtoll(text
 // What du and find say about a tree, staying on its file system.
 struct ToolTotals {
     int64_t physical = 0;  // du -sB1 -x
-    int64_t logical = 0;   // du -sB1 -x --apparent-size
-    int64_t nodes = 0;     // find -xdev | wc -l
-    int64_t files = 0;     // find -xdev ! -type d | wc -l
+    int64_t logical = 0;  // du -sB1 -x --apparent-size
+    int64_t nodes = 0;  // find -xdev | wc -l
+    int64_t files = 0;  // find -xdev ! -type d | wc -l
     std::set<std::string> paths;  // find -xdev -print0
 };
 

@@ -38,9 +38,9 @@ std::map<std::string, NodeFacts> factsOf(const NodeStore& store) {
     for (NodeID id = 0; id < store.count(); ++id) {
         FileFlags flags = store.flags(id);
         if (!store.isDirectory(id)) flags.remove(FileFlags::hardLinkDuplicate);
-        facts.emplace(store.path(id), NodeFacts{flags, store.size(id, SizeMode::logical),
-                                                store.size(id, SizeMode::physical), store.fileCount(id),
-                                                store.identity(id)});
+        facts.emplace(store.path(id),
+                      NodeFacts{flags, store.size(id, SizeMode::logical), store.size(id, SizeMode::physical),
+                                store.fileCount(id), store.identity(id)});
     }
     return facts;
 }
@@ -72,8 +72,7 @@ std::vector<std::string> copyDocs(const ScratchTree& tree, size_t count) {
     const std::string docs = "/usr/share/doc";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(docs)) {
-        if (!entry.is_symlink() && entry.is_directory() &&
-            std::filesystem::is_regular_file(entry.path() / "copyright"))
+        if (!entry.is_symlink() && entry.is_directory() && std::filesystem::is_regular_file(entry.path() / "copyright"))
             names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
@@ -129,20 +128,20 @@ TEST(SelectiveScanRefresh, EqualsAFreshScanAfterDeletingAddingAndReplacingPartsO
         const std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(doc, true), {});
         recorder.take();
 
-        std::filesystem::remove_all(in(0));                                   // deleted
-        tree.file("doc/" + names[1] + "/added.txt", 12345);                   // added to
+        std::filesystem::remove_all(in(0));  // deleted
+        tree.file("doc/" + names[1] + "/added.txt", 12345);  // added to
         tree.file("doc/" + names[1] + "/new-folder/inner.txt", 10);
-        std::filesystem::remove_all(in(2));                                   // replaced
-        ASSERT_EQ(testing::commandOutput("cp -a " + testing::shellQuoted(in(10)) + " " +
-                                         testing::shellQuoted(in(2)) + " && echo ok"),
+        std::filesystem::remove_all(in(2));  // replaced
+        ASSERT_EQ(testing::commandOutput("cp -a " + testing::shellQuoted(in(10)) + " " + testing::shellQuoted(in(2)) +
+                                         " && echo ok"),
                   "ok\n");
-        std::filesystem::remove(in(3, "copyright"));                           // one file deleted, deep
-        tree.file("doc/" + names[4] + "/copyright", 99999, 'y');               // one file rewritten
+        std::filesystem::remove(in(3, "copyright"));  // one file deleted, deep
+        tree.file("doc/" + names[4] + "/copyright", 99999, 'y');  // one file rewritten
 
         const std::vector<FileURL> changed = {
-            FileURL(in(3, "copyright")), FileURL(in(0), true), FileURL(in(1), true), FileURL(in(2), true),
-            FileURL(in(4, "copyright")), FileURL(in(1, "added.txt")),  // beneath another: dropped
-            FileURL(tree.path("elsewhere")),                            // outside: ignored
+            FileURL(in(3, "copyright")),     FileURL(in(0), true),        FileURL(in(1), true), FileURL(in(2), true),
+            FileURL(in(4, "copyright")),     FileURL(in(1, "added.txt")),  // beneath another: dropped
+            FileURL(tree.path("elsewhere")),  // outside: ignored
         };
         std::vector<ScanProgress> finals;
         auto result = scanner.refresh(snapshot, changed, {}, {}, [&](const ScanProgress& p) {
@@ -156,15 +155,15 @@ TEST(SelectiveScanRefresh, EqualsAFreshScanAfterDeletingAddingAndReplacingPartsO
         EXPECT_EQ(pathsOf(result.rescannedRoots), expectedRoots);
         // Only the rescanned places were read; the unchanged part came from memory.
         for (const auto& opened : recorder.take()) {
-            const bool inside = std::any_of(result.rescannedRoots.begin(), result.rescannedRoots.end(),
-                                            [&](const FileURL& root) {
-                                                return opened == root.path || opened.starts_with(root.path + "/");
-                                            });
+            const bool inside =
+                std::any_of(result.rescannedRoots.begin(), result.rescannedRoots.end(), [&](const FileURL& root) {
+                    return opened == root.path || opened.starts_with(root.path + "/");
+                });
             EXPECT_TRUE(inside) << "read outside the changed places: " << opened;
         }
         ASSERT_FALSE(finals.empty());
-        EXPECT_EQ(finals.back(), (ScanProgress{result.store->count(),
-                                               result.store->aggregatedSize(0, SizeMode::physical), "", true}));
+        EXPECT_EQ(finals.back(),
+                  (ScanProgress{result.store->count(), result.store->aggregatedSize(0, SizeMode::physical), "", true}));
 
         auto fresh = VolumeScanner(workers).scan(FileURL(doc, true), {});
         expectSameTree(*result.store, *fresh);

@@ -182,7 +182,7 @@ TEST(VolumeScanner, ExclusionsLeaveOutTheSubtreeAndItsCounts) {
     tree.file("a/b/big", 100000);
     tree.file("a/b/c/more", 100000);
     tree.file("a/bc/kept", 10);
-    tree.file("a/B/kept-too", 10);      // case is kept: /a/b does not cover /a/B
+    tree.file("a/B/kept-too", 10);  // case is kept: /a/b does not cover /a/B
     tree.file("caf\xc3\xa9/gone", 10);  // excluded by its decomposed spelling
     tree.file("plain", 10);
     const std::vector<std::string> exclusions = {tree.path("a/b"), tree.path("cafe\xcc\x81"), "/elsewhere"};
@@ -253,7 +253,8 @@ TEST(VolumeScanner, AnEntryThatVanishesBeforeInspectionIsLeftOutAndMarksItsFolde
     tree.file("d/goes", 1);
     const std::string goes = tree.path("d/goes");
     VolumeScanner scanner(2, [&](const DirectoryScanEvent& event) {
-        if (event.kind == DirectoryScanEvent::Kind::willInspectEntry && event.url.path == goes) std::remove(goes.c_str());
+        if (event.kind == DirectoryScanEvent::Kind::willInspectEntry && event.url.path == goes)
+            std::remove(goes.c_str());
     });
     auto store = scanner.scan(FileURL(tree.root(), true), {});
     EXPECT_FALSE(testing::find(*store, goes));
@@ -392,8 +393,9 @@ TEST(VolumeScanner, CancellationOnceTheWalkBeganIsAScanErrorAndNoStore) {
             if (event.kind == DirectoryScanEvent::Kind::willOpenDirectory && ++opens == 5) stop.request_stop();
         });
         try {
-            scanner.scan(FileURL(tree.root(), true), {},
-                         [&](const ScanProgress& p) { finalReports += p.isComplete; }, stop.get_token());
+            scanner.scan(
+                FileURL(tree.root(), true), {}, [&](const ScanProgress& p) { finalReports += p.isComplete; },
+                stop.get_token());
             FAIL() << "a cancelled scan returned a tree";
         } catch (const ScanError& error) {
             EXPECT_EQ(error, ScanError::cancelled());

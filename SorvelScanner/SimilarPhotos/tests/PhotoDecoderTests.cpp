@@ -49,7 +49,8 @@ TEST(ImageOrientation, AnythingMalformedIsUpright) {
     Bytes truncated = exifTiff(6);
     truncated.resize(15);
     const Bytes empty;
-    for (const Bytes* bytes : std::initializer_list<const Bytes*>{&outOfRange, &wrongMagic, &ifdBeyondEnd, &wrongType, &truncated, &empty}) {
+    for (const Bytes* bytes :
+         std::initializer_list<const Bytes*>{&outOfRange, &wrongMagic, &ifdBeyondEnd, &wrongType, &truncated, &empty}) {
         EXPECT_EQ(ImageOrientation::fromExif(*bytes), 1);
     }
     EXPECT_EQ(ImageOrientation::fromExif(manyEntries), 6);
@@ -94,7 +95,9 @@ TEST(ImageOrientation, RotationsPutTheFirstStoredRowWhereExifSaysItBelongs) {
 }
 
 TEST(ImageResampler, FittedSizeKeepsTheAspectAndNeverEnlarges) {
-    struct Case { int w, h, max, ew, eh; };
+    struct Case {
+        int w, h, max, ew, eh;
+    };
     for (auto c : {Case{1600, 1200, 512, 512, 384}, Case{1200, 1600, 512, 384, 512}, Case{512, 512, 512, 512, 512},
                    Case{300, 20, 512, 300, 20}, Case{10000, 10, 512, 512, 1}, Case{513, 100, 512, 512, 100}}) {
         EXPECT_EQ(ImageResampler::fittedSize(c.w, c.h, c.max), std::make_pair(c.ew, c.eh)) << c.w << "x" << c.h;
@@ -153,7 +156,8 @@ TEST(PhotoDecoder, EveryFormatDecodesUprightForEveryOrientation) {
         if (std::string(encoder.name) == "heic" && !canEncodeHeic()) continue;
         for (int orientation = 1; orientation <= 8; ++orientation) {
             SCOPED_TRACE(std::string(encoder.name) + " orientation " + std::to_string(orientation));
-            const auto decoded = PhotoDecoder::thumbnail(encoder.encode(storedFor(shown, orientation), orientation), 512, pixelLimit);
+            const auto decoded =
+                PhotoDecoder::thumbnail(encoder.encode(storedFor(shown, orientation), orientation), 512, pixelLimit);
             ASSERT_TRUE(decoded);
             EXPECT_LE(meanDifference(*decoded, shown), encoder.tolerance);
         }
@@ -271,8 +275,10 @@ TEST(PhotoDecoder, DimensionsAreTakenFromTheHeaderNotTrusted) {
     Bytes jpeg = encodeJpeg(patternImage(8, 8), 90);
     for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // SOF0: length(2) precision(1) height(2) width(2)
-            jpeg[i + 5] = 0xEA; jpeg[i + 6] = 0x60;
-            jpeg[i + 7] = 0xEA; jpeg[i + 8] = 0x60;
+            jpeg[i + 5] = 0xEA;
+            jpeg[i + 6] = 0x60;
+            jpeg[i + 7] = 0xEA;
+            jpeg[i + 8] = 0x60;
             break;
         }
     }

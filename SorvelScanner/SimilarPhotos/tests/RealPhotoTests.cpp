@@ -41,14 +41,21 @@ std::vector<Variant> variants() {
     return {
         {"quality40", "jpg", [](const Bitmap& full, const Bitmap&, const Bitmap&) { return encodeJpeg(full, 40); }},
         {"half", "jpg", [](const Bitmap&, const Bitmap& half, const Bitmap&) { return encodeJpeg(half, 85); }},
-        {"rotated6", "jpg", [](const Bitmap& full, const Bitmap&, const Bitmap&) { return encodeJpeg(storedFor(full, 6), 85, 6); }},
-        {"half-rotated3", "JPG", [](const Bitmap&, const Bitmap& half, const Bitmap&) { return encodeJpeg(storedFor(half, 3), 85, 3); }},
-        {"half-rotated8", "jpeg", [](const Bitmap&, const Bitmap& half, const Bitmap&) { return encodeJpeg(storedFor(half, 8), 85, 8); }},
-        {"quarter-rotated8", "png", [](const Bitmap&, const Bitmap&, const Bitmap& quarter) { return encodePng(storedFor(quarter, 8), 8); }},
-        {"quarter-rotated6", "webp", [](const Bitmap&, const Bitmap&, const Bitmap& quarter) { return encodeWebp(storedFor(quarter, 6), 60, 6); }},
-        {"half-mirrored", "tif", [](const Bitmap&, const Bitmap& half, const Bitmap&) { return encodeTiff(storedFor(half, 2), 2); }},
+        {"rotated6", "jpg",
+         [](const Bitmap& full, const Bitmap&, const Bitmap&) { return encodeJpeg(storedFor(full, 6), 85, 6); }},
+        {"half-rotated3", "JPG",
+         [](const Bitmap&, const Bitmap& half, const Bitmap&) { return encodeJpeg(storedFor(half, 3), 85, 3); }},
+        {"half-rotated8", "jpeg",
+         [](const Bitmap&, const Bitmap& half, const Bitmap&) { return encodeJpeg(storedFor(half, 8), 85, 8); }},
+        {"quarter-rotated8", "png",
+         [](const Bitmap&, const Bitmap&, const Bitmap& quarter) { return encodePng(storedFor(quarter, 8), 8); }},
+        {"quarter-rotated6", "webp",
+         [](const Bitmap&, const Bitmap&, const Bitmap& quarter) { return encodeWebp(storedFor(quarter, 6), 60, 6); }},
+        {"half-mirrored", "tif",
+         [](const Bitmap&, const Bitmap& half, const Bitmap&) { return encodeTiff(storedFor(half, 2), 2); }},
         {"quarter-rotated6", "heic",
-         [](const Bitmap&, const Bitmap&, const Bitmap& quarter) { return encodeHeic(storedFor(quarter, 6), 60, 6); }, 4, true},
+         [](const Bitmap&, const Bitmap&, const Bitmap& quarter) { return encodeHeic(storedFor(quarter, 6), 60, 6); },
+         4, true},
     };
 }
 
@@ -86,7 +93,8 @@ TEST_F(RealPhotos, EachCopyPairsWithItsOriginal) {
             if (kind.needsHeic && !canEncodeHeic()) continue;
             writeAll(folderOf(kind) + "/" + names[i], original);
             if (i < kind.photoCount) {
-                writeAll(folderOf(kind) + "/" + stem(names[i]) + "-" + kind.name + "." + kind.extension, kind.make(full, half, quarter));
+                writeAll(folderOf(kind) + "/" + stem(names[i]) + "-" + kind.name + "." + kind.extension,
+                         kind.make(full, half, quarter));
             }
         }
     }

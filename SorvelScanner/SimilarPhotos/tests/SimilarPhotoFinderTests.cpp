@@ -90,7 +90,8 @@ TEST(SimilarPhotoPairing, TiesGoToTheEarlierImage) {
 
 TEST(SimilarPhotoPairing, SevenBitsApartStaysUnpairedAndLeavesThePartnerForLaterImages) {
     // A–B 7 bits, A–C 8 bits, B–C 1 bit.
-    const auto pairs = Finder::pairs({candidate("A", 0), candidate("B", 0b1111111), candidate("C", 0b1111111 | 1 << 20)});
+    const auto pairs =
+        Finder::pairs({candidate("A", 0), candidate("B", 0b1111111), candidate("C", 0b1111111 | 1 << 20)});
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0].id(), "/photos/B|/photos/C");
     EXPECT_EQ(pairs[0].differingBits, 1);
@@ -188,7 +189,8 @@ TEST_F(SimilarPhotoFinderTest, AnUnreadableFolderIsSkippedOnce) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         constexpr uid_t nobody = 65534;
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(3);
         if (::geteuid() == 0) ::_exit(4);  // still root: the folder would not be closed
         try {
             const auto analysis = Finder::analyze(root(), {});
@@ -271,7 +273,8 @@ TEST_F(SimilarPhotoFinderTest, PixelLimitAtItsBoundary) {
     auto analysis = Finder::analyze(root(), {});
     EXPECT_EQ(analysis.inspected, 1);
     EXPECT_EQ(analysis.skipped, 0);
-    const auto thumbnail = Finder::thumbnail(DuplicateFile(FileURL(folder / "max.jpg"), FileIdentity::read(FileURL(folder / "max.jpg"))));
+    const auto thumbnail =
+        Finder::thumbnail(DuplicateFile(FileURL(folder / "max.jpg"), FileIdentity::read(FileURL(folder / "max.jpg"))));
     EXPECT_EQ(thumbnail.width(), 512);
     EXPECT_EQ(thumbnail.height(), 512);
 
@@ -305,7 +308,8 @@ TEST_F(SimilarPhotoFinderTest, ThumbnailRefusesFilesThatAreNotTheRecordedOne) {
     linked.links = 2;
     FileIdentity folderIdentity = identity;
     folderIdentity.mode = S_IFDIR | 0755;
-    for (const FileIdentity& recorded : {tooBig, linked, folderIdentity}) EXPECT_TRUE(unavailable(DuplicateFile(url, recorded)));
+    for (const FileIdentity& recorded : {tooBig, linked, folderIdentity})
+        EXPECT_TRUE(unavailable(DuplicateFile(url, recorded)));
 
     // Replaced by a FIFO after it was recorded: refused at once, never waited on.
     std::filesystem::remove(url.path);

@@ -54,13 +54,28 @@ inline Bitmap storedFor(const Bitmap& shown, int orientation) {
         for (int x = 0; x < stored.width(); ++x) {
             int dx = x, dy = y;  // where stored (x, y) appears on screen
             switch (orientation) {
-                case 2: dx = W - 1 - x; break;
-                case 3: dx = W - 1 - x; dy = H - 1 - y; break;
-                case 4: dy = H - 1 - y; break;
-                case 5: dx = y; dy = x; break;                  // rows become columns
-                case 6: dx = W - 1 - y; dy = x; break;          // row 0 is the right-hand side
-                case 7: dx = W - 1 - y; dy = H - 1 - x; break;  // row 0 right, column 0 bottom
-                case 8: dx = y; dy = H - 1 - x; break;          // row 0 is the left-hand side
+            case 2: dx = W - 1 - x; break;
+            case 3:
+                dx = W - 1 - x;
+                dy = H - 1 - y;
+                break;
+            case 4: dy = H - 1 - y; break;
+            case 5:
+                dx = y;
+                dy = x;
+                break;  // rows become columns
+            case 6:
+                dx = W - 1 - y;
+                dy = x;
+                break;  // row 0 is the right-hand side
+            case 7:
+                dx = W - 1 - y;
+                dy = H - 1 - x;
+                break;  // row 0 right, column 0 bottom
+            case 8:
+                dx = y;
+                dy = H - 1 - x;
+                break;  // row 0 is the left-hand side
             }
             stored.setPixel(x, y, shown.pixel(dx, dy));
         }
@@ -71,25 +86,35 @@ inline Bitmap storedFor(const Bitmap& shown, int orientation) {
 // A TIFF-structured EXIF block with one IFD0 entry: Orientation.
 inline Bytes exifTiff(int orientation, bool bigEndian = true) {
     auto u16 = [&](Bytes& b, unsigned v) {
-        if (bigEndian) { b.push_back(std::uint8_t(v >> 8)); b.push_back(std::uint8_t(v)); }
-        else { b.push_back(std::uint8_t(v)); b.push_back(std::uint8_t(v >> 8)); }
+        if (bigEndian) {
+            b.push_back(std::uint8_t(v >> 8));
+            b.push_back(std::uint8_t(v));
+        } else {
+            b.push_back(std::uint8_t(v));
+            b.push_back(std::uint8_t(v >> 8));
+        }
     };
     auto u32 = [&](Bytes& b, std::uint32_t v) {
-        if (bigEndian) { u16(b, v >> 16); u16(b, v & 0xFFFF); }
-        else { u16(b, v & 0xFFFF); u16(b, v >> 16); }
+        if (bigEndian) {
+            u16(b, v >> 16);
+            u16(b, v & 0xFFFF);
+        } else {
+            u16(b, v & 0xFFFF);
+            u16(b, v >> 16);
+        }
     };
     Bytes b;
     b.push_back(bigEndian ? 'M' : 'I');
     b.push_back(bigEndian ? 'M' : 'I');
     u16(b, 42);
     u32(b, 8);
-    u16(b, 1);         // one entry
-    u16(b, 0x0112);    // Orientation
-    u16(b, 3);         // SHORT
-    u32(b, 1);         // count
+    u16(b, 1);  // one entry
+    u16(b, 0x0112);  // Orientation
+    u16(b, 3);  // SHORT
+    u32(b, 1);  // count
     u16(b, unsigned(orientation));
-    u16(b, 0);         // padding of the value field
-    u32(b, 0);         // no next IFD
+    u16(b, 0);  // padding of the value field
+    u32(b, 0);  // no next IFD
     return b;
 }
 
@@ -149,7 +174,8 @@ inline Bytes encodePng(const Bitmap& image, int orientation = 1) {
     const Bytes exif = exifTiff(orientation);
     Bytes chunk;
     const std::uint32_t length = std::uint32_t(exif.size());
-    append(chunk, {std::uint8_t(length >> 24), std::uint8_t(length >> 16), std::uint8_t(length >> 8), std::uint8_t(length)});
+    append(chunk,
+           {std::uint8_t(length >> 24), std::uint8_t(length >> 16), std::uint8_t(length >> 8), std::uint8_t(length)});
     append(chunk, {'e', 'X', 'I', 'f'});
     chunk.insert(chunk.end(), exif.begin(), exif.end());
     const std::uint32_t crc = crc32(chunk.data() + 4, chunk.size() - 4);
@@ -170,7 +196,8 @@ inline void writeAll(const std::string& path, const Bytes& bytes) {
 }
 
 inline Bytes encodeTiff(const Bitmap& image, int orientation = 1) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("sorvel-tiff-" + std::to_string(::getpid()) + ".tif")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("sorvel-tiff-" + std::to_string(::getpid()) + ".tif")).string();
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff) throw std::runtime_error("tiff open failed");
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(image.width()));
@@ -196,15 +223,16 @@ inline Bytes encodeTiff(const Bitmap& image, int orientation = 1) {
 inline void appendChunk(Bytes& out, const char* fourcc, const std::uint8_t* data, std::size_t size) {
     out.insert(out.end(), fourcc, fourcc + 4);
     const std::uint32_t length = std::uint32_t(size);
-    append(out, {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16), std::uint8_t(length >> 24)});
+    append(out,
+           {std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16), std::uint8_t(length >> 24)});
     out.insert(out.end(), data, data + size);
     if (size % 2) out.push_back(0);
 }
 
 inline Bytes encodeWebp(const Bitmap& image, int quality = 80, int orientation = 1) {
     std::uint8_t* output = nullptr;
-    const std::size_t size = WebPEncodeRGBA(image.data(), image.width(), image.height(), int(image.bytesPerRow()),
-                                            float(quality), &output);
+    const std::size_t size =
+        WebPEncodeRGBA(image.data(), image.width(), image.height(), int(image.bytesPerRow()), float(quality), &output);
     if (size == 0) throw std::runtime_error("webp encoding failed");
     Bytes simple(output, output + size);
     WebPFree(output);
@@ -213,8 +241,16 @@ inline Bytes encodeWebp(const Bitmap& image, int quality = 80, int orientation =
     Bytes body = {'W', 'E', 'B', 'P'};
     const std::uint32_t w = std::uint32_t(image.width() - 1);
     const std::uint32_t h = std::uint32_t(image.height() - 1);
-    const std::uint8_t vp8x[10] = {0x08, 0, 0, 0, std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(w >> 16),
-                                   std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16)};
+    const std::uint8_t vp8x[10] = {0x08,
+                                   0,
+                                   0,
+                                   0,
+                                   std::uint8_t(w),
+                                   std::uint8_t(w >> 8),
+                                   std::uint8_t(w >> 16),
+                                   std::uint8_t(h),
+                                   std::uint8_t(h >> 8),
+                                   std::uint8_t(h >> 16)};
     appendChunk(body, "VP8X", vp8x, sizeof vp8x);
     body.insert(body.end(), simple.begin() + 12, simple.end());
     const Bytes exif = exifTiff(orientation, false);
