@@ -10,7 +10,7 @@ namespace sorvel::CleanupHistory {
 
 namespace {
 
-constexpr std::string_view listKey = "records";
+constexpr std::string_view cleanupListKey = "records";
 
 // Sums that stay in range whatever a hand-edited archive holds.
 std::int64_t plus(std::int64_t a, std::int64_t b) {
@@ -32,7 +32,7 @@ std::int64_t minus(std::int64_t a, std::int64_t b) {
 FileURL directory() { return AppStorageLocation::directory(); }
 
 std::vector<CleanupRecord> load(const FileURL& from) {
-    return HistoryArchive::load<CleanupRecord>(from, fileName, listKey, limit);
+    return HistoryArchive::load<CleanupRecord>(from, fileName, cleanupListKey, limit);
 }
 
 std::vector<CleanupRecord> append(const CleanupRecord& record, const FileURL& to) {
@@ -40,7 +40,7 @@ std::vector<CleanupRecord> append(const CleanupRecord& record, const FileURL& to
     std::vector<CleanupRecord> records = load(to);
     records.insert(records.begin(), record);
     if (records.size() > limit) records.resize(limit);
-    HistoryArchive::save(records, to, fileName, listKey, limit);
+    HistoryArchive::save(records, to, fileName, cleanupListKey, limit);
     return records;
 }
 

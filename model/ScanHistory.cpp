@@ -6,17 +6,17 @@
 namespace sorvel::ScanHistory {
 
 namespace {
-constexpr std::string_view listKey = "summaries";
+constexpr std::string_view scanListKey = "summaries";
 }
 
 FileURL directory() { return AppStorageLocation::directory(); }
 
 std::vector<ScanSummary> load(const FileURL& from) {
-    return HistoryArchive::load<ScanSummary>(from, fileName, listKey, limit);
+    return HistoryArchive::load<ScanSummary>(from, fileName, scanListKey, limit);
 }
 
 void save(const std::vector<ScanSummary>& summaries, const FileURL& to) {
-    HistoryArchive::save(summaries, to, fileName, listKey, limit);
+    HistoryArchive::save(summaries, to, fileName, scanListKey, limit);
 }
 
 }  // namespace sorvel::ScanHistory

@@ -20,7 +20,7 @@ namespace sorvel::FileCopy {
 namespace {
 
 // Deeper trees than this are refused rather than running out of descriptors or stack.
-constexpr int maxDepth = 256;
+constexpr int maxCopyDepth = 256;
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -91,7 +91,7 @@ void finish(int from, int to, const struct stat& status, const std::string& name
 
 void copyEntry(int sourceFolder, const std::string& sourceName, int destinationFolder,
                const std::string& destinationName, int depth) {
-    if (depth > maxDepth) fail(sourceName, ELOOP);
+    if (depth > maxCopyDepth) fail(sourceName, ELOOP);
     struct stat status {};
     if (::fstatat(sourceFolder, sourceName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) fail(sourceName, errno);
 
@@ -170,7 +170,7 @@ void copyEntry(int sourceFolder, const std::string& sourceName, int destinationF
 
 // Removes a partial copy: links are removed themselves, never followed.
 void removeTree(int folder, const std::string& name, int depth) {
-    if (::unlinkat(folder, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM) || depth > maxDepth) return;
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM) || depth > maxCopyDepth) return;
     UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (inner) {
         const int listing = ::fcntl(inner.get(), F_DUPFD_CLOEXEC, 0);

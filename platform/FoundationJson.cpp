@@ -11,7 +11,7 @@ namespace sorvel::FoundationJson {
 namespace {
 
 // Foundation refuses deeper nesting than this when writing.
-constexpr int maxDepth = 512;
+constexpr int maxJsonDepth = 512;
 constexpr std::int64_t nanosPerSecond = 1'000'000'000;
 
 void appendString(std::string& out, std::string_view text) {
@@ -47,7 +47,7 @@ void appendString(std::string& out, std::string_view text) {
 }
 
 void appendValue(std::string& out, const Json& value, int depth) {
-    if (depth > maxDepth) throw EncodingError("Too many nested arrays or dictionaries.");
+    if (depth > maxJsonDepth) throw EncodingError("Too many nested arrays or dictionaries.");
     switch (value.type()) {
     case Json::value_t::null: out += "null"; break;
     case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;

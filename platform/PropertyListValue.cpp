@@ -14,7 +14,7 @@ namespace sorvel {
 namespace {
 
 // Deeper nesting than this is refused rather than risking the stack on a hostile file.
-constexpr int maxDepth = 512;
+constexpr int maxPlistDepth = 512;
 
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(node); }
@@ -67,7 +67,7 @@ plist_t toPlist(const PropertyListValue& value) {
 }
 
 std::optional<PropertyListValue> fromPlist(plist_t node, int depth) {
-    if (!node || depth > maxDepth) return std::nullopt;
+    if (!node || depth > maxPlistDepth) return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;

@@ -13,7 +13,7 @@
 namespace sorvel {
 
 namespace {
-QFont labelFont(bool small, double scale) {
+QFont pillLabelFont(bool small, double scale) {
     return sorvelFont(small ? 12 : 13, FontWeight::semibold, std::nullopt, scale);
 }
 }  // namespace
@@ -53,7 +53,7 @@ double SorvelPillButton::drawnScale() const {
 }
 
 QSize SorvelPillButton::sizeHint() const {
-    const QFontMetricsF metrics(labelFont(small_, environment().sorvelTextScale));
+    const QFontMetricsF metrics(pillLabelFont(small_, environment().sorvelTextScale));
     const double horizontal = small_ ? 13 : 19, vertical = small_ ? 5 : 9, minimum = small_ ? 30 : 40;
     const double height = std::max(metrics.height() + 2 * vertical, minimum);
     return QSize(qCeil(metrics.horizontalAdvance(text()) + 2 * horizontal), qCeil(height));
@@ -94,7 +94,7 @@ void SorvelPillButton::updateShadow() {
 void SorvelPillButton::paintEvent(QPaintEvent*) {
     const EnvironmentValues env = environment();
     QPainter painter(this);
-    CapsuleButtonLook look = standardCapsuleLook(*this, labelFont(small_, env.sorvelTextScale));
+    CapsuleButtonLook look = standardCapsuleLook(*this, pillLabelFont(small_, env.sorvelTextScale));
     look.elide = true;
     paintCapsuleButton(painter, QRectF(rect()), text(), look);
 }

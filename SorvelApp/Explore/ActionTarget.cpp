@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/ActionTarget.h"
+#include "ExploreTelemetry.h"
 
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Frame/NotificationCenter.h"
@@ -23,10 +24,6 @@ namespace {
 
 QUrl qtURL(const FileURL& url) {
     return QUrl::fromLocalFile(QString::fromLocal8Bit(url.path.data(), static_cast<qsizetype>(url.path.size())));
-}
-
-void track(TelemetryAction action, TelemetryProperties properties = {}) {
-    SorvelTelemetry::shared().trackFeatureAction(SorvelFeature::explore, action, std::move(properties));
 }
 
 }  // namespace
@@ -72,12 +69,12 @@ void ActionTarget::perform(ItemAction action) {
 }
 
 void ActionTarget::open() {
-    track(TelemetryAction::open);
+    trackExploreAction(TelemetryAction::open);
     QDesktopServices::openUrl(qtURL(url_));
 }
 
 void ActionTarget::reveal() {
-    track(TelemetryAction::reveal);
+    trackExploreAction(TelemetryAction::reveal);
     const QUrl item = qtURL(url_);
     const QUrl folder = qtURL(url_.deletingLastPathComponent());
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -97,7 +94,7 @@ void ActionTarget::reveal() {
 }
 
 void ActionTarget::copyPath() {
-    track(TelemetryAction::copyPath);
+    trackExploreAction(TelemetryAction::copyPath);
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         clipboard->clear();
         clipboard->setText(QString::fromLocal8Bit(url_.path.data(), static_cast<qsizetype>(url_.path.size())));
@@ -128,7 +125,7 @@ void ActionTarget::deleteConfirmed(const std::shared_ptr<NodeStore>& store) {
     ScanSession& session = session_.session();
     auto request = ExploreItemActions::confirmedRequest(session, store, nodeID_, url_);
     if (!request) return;
-    track(TelemetryAction::cleanSelection, {{"selected_count", SorvelTelemetryProperty::number(1)}});
+    trackExploreAction(TelemetryAction::cleanSelection, {{"selected_count", SorvelTelemetryProperty::number(1)}});
     session.cleanup().clean({std::move(*request)}, std::nullopt, [](const CleanupOutcome&) {});
 }
 

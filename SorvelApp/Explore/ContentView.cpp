@@ -1,4 +1,6 @@
 #include "SorvelApp/Explore/ContentView.h"
+#include "ExploreTelemetry.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
@@ -62,12 +64,6 @@ namespace {
 constexpr const char* colorByKindKey = "treemapColorByKind";
 constexpr const char* densityKey = "density";
 
-void track(TelemetryAction action, TelemetryProperties properties = {}) {
-    SorvelTelemetry::shared().trackFeatureAction(SorvelFeature::explore, action, std::move(properties));
-}
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 // A labelled pop-up picker of the toolbar.
 QWidget* labelledPicker(const QString& label, QComboBox* picker, int width) {
     picker->setFixedWidth(width);
@@ -98,7 +94,7 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
         [](std::int64_t count) {
             const auto& screen = SorvelTelemetry::shared().activeScreen();
             if (screen && screen->feature == SorvelFeature::explore)
-                track(TelemetryAction::search, {{"result_count", SorvelTelemetryProperty::number(count)}});
+                trackExploreAction(TelemetryAction::search, {{"result_count", SorvelTelemetryProperty::number(count)}});
         });
 
     // The main card.
@@ -329,7 +325,7 @@ QAbstractButton* ContentView::modeButton(ExploreMode mode) const {
 void ContentView::setExploreMode(ExploreMode mode) {
     if (mode == exploreMode_) return;
     exploreMode_ = mode;
-    track(TelemetryAction::filter);
+    trackExploreAction(TelemetryAction::filter);
     refresh();
 }
 
@@ -346,7 +342,7 @@ void ContentView::setQuery(const std::string& query) {
 void ContentView::setSortKey(OutlineSortKey key) {
     if (key == sortKey_) return;
     sortKey_ = key;
-    track(TelemetryAction::sort);
+    trackExploreAction(TelemetryAction::sort);
     outline_->setSortKey(key);
     refresh();
 }
@@ -354,7 +350,7 @@ void ContentView::setSortKey(OutlineSortKey key) {
 void ContentView::setShowKinds(bool show) {
     if (show == showKinds_) return;
     showKinds_ = show;
-    track(TelemetryAction::filter);
+    trackExploreAction(TelemetryAction::filter);
     if (show) {
         presentKinds();
     } else if (kindsPopover_) {
@@ -400,7 +396,7 @@ void ContentView::setGetInfoNodeID(std::optional<NodeID> id) {
     const bool appears = id && !getInfoNodeID_;
     getInfoNodeID_ = id;
     if (appears) {
-        track(TelemetryAction::inspect);
+        trackExploreAction(TelemetryAction::inspect);
         presentGetInfo();
     }
     if (!id && getInfoSheet_) Sheets::end(getInfoSheet_, 0);
@@ -410,7 +406,7 @@ void ContentView::setPreviewURL(std::optional<FileURL> url) {
     const bool appears = url && !previewURL_;
     previewURL_ = std::move(url);
     if (appears) {
-        track(TelemetryAction::preview);
+        trackExploreAction(TelemetryAction::preview);
         presentPreview();
     }
     if (!previewURL_ && previewSheet_) Sheets::end(previewSheet_, 0);
@@ -445,7 +441,7 @@ void ContentView::previewTarget() {
 }
 
 void ContentView::scanHomeFolder() {
-    track(TelemetryAction::chooseFolder);
+    trackExploreAction(TelemetryAction::chooseFolder);
     session_.session().startScan(session_.session().cleanup().home());
 }
 

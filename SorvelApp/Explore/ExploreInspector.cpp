@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/ExploreInspector.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -26,8 +27,6 @@
 namespace sorvel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // A row of "LARGEST INSIDE" with its hairline along the bottom edge.
 class ChildRow : public PlainButton {

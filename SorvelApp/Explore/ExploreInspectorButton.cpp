@@ -17,7 +17,7 @@ constexpr double horizontalPadding = 4;
 constexpr double verticalPadding = 7;
 constexpr double iconGap = 5;
 
-QFont labelFont(double scale, double factor = 1.0) {
+QFont inspectorLabelFont(double scale, double factor = 1.0) {
     QFont font = sorvelFont(11, FontWeight::medium, std::nullopt, scale);
     font.setPointSizeF(font.pointSizeF() * factor);
     return font;
@@ -59,7 +59,7 @@ double ExploreInspectorButton::drawnOpacity() const {
 }
 
 QSize ExploreInspectorButton::sizeHint() const {
-    const QFontMetricsF metrics(labelFont(environment().sorvelTextScale));
+    const QFontMetricsF metrics(inspectorLabelFont(environment().sorvelTextScale));
     const double icon = metrics.height();
     return QSize(
         static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + icon + iconGap + 2 * horizontalPadding)),
@@ -84,11 +84,11 @@ void ExploreInspectorButton::paintEvent(QPaintEvent*) {
 
     // One line, shrinking to 0.8 of its size before it is cut.
     const double available = width() - 2 * horizontalPadding;
-    QFont font = labelFont(environment().sorvelTextScale);
+    QFont font = inspectorLabelFont(environment().sorvelTextScale);
     QFontMetricsF metrics(font);
     double icon = metrics.height() * 0.9;
     if (metrics.horizontalAdvance(text()) + icon + iconGap > available) {
-        font = labelFont(environment().sorvelTextScale, 0.8);
+        font = inspectorLabelFont(environment().sorvelTextScale, 0.8);
         metrics = QFontMetricsF(font);
         icon = metrics.height() * 0.9;
     }

@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/FileKindsPanel.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
@@ -22,8 +23,6 @@
 namespace sorvel {
 
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 QColor qcolor(ColorRGB8 color) { return QColor(color.red, color.green, color.blue); }
 

@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -21,8 +22,6 @@
 namespace sorvel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QFrame* divider() {
     auto* line = new QFrame;

@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/LargeFilesView.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
@@ -33,9 +34,6 @@
 namespace sorvel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A listed file: double-click previews, the context menu offers Quick Look and Show in Finder.
 class FileRow : public Box {

@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/ModificationAgeView.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -27,9 +28,6 @@
 namespace sorvel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 const TextStyle muted{.size = 11, .color = SorvelPalette::inkMuted};
 

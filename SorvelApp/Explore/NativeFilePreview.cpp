@@ -23,7 +23,7 @@ namespace sorvel {
 namespace {
 
 // The longest side an image is decoded at; larger images are scaled while they are read.
-constexpr int largestSide = 2048;
+constexpr int largestPreviewSide = 2048;
 
 bool looksLikeText(const std::string& bytes) {
     const std::string_view start = std::string_view(bytes).substr(0, 8192);
@@ -78,8 +78,8 @@ void NativeFilePreview::load() {
         reader.setAllocationLimit(256);
         if (!file->truncated && reader.canRead()) {
             const QSize size = reader.size();
-            if (size.isValid() && std::max(size.width(), size.height()) > largestSide)
-                reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+            if (size.isValid() && std::max(size.width(), size.height()) > largestPreviewSide)
+                reader.setScaledSize(size.scaled(largestPreviewSide, largestPreviewSide, Qt::KeepAspectRatio));
             const QImage image = reader.read();
             if (!image.isNull()) {
                 kind_ = Kind::image;

@@ -45,7 +45,7 @@ int columnOfKey(OutlineSortKey key) {
     return OutlineModel::size;
 }
 
-QFont systemFont(double points) {
+QFont outlineFont(double points) {
     QFont font = QApplication::font();
     font.setPointSizeF(points);
     return font;
@@ -72,7 +72,7 @@ public:
             icon.paint(painter, iconRect);
             const QRect label(iconRect.right() + 1 + 5, rect.top(),
                               std::max(0, rect.right() - 2 - (iconRect.right() + 6)), rect.height());
-            painter->setFont(systemFont(11));
+            painter->setFont(outlineFont(11));
             painter->setPen(SorvelPalette::ink.resolve(scheme));
             const QString text =
                 QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideMiddle, label.width());
@@ -98,7 +98,7 @@ public:
         }
         default: {
             const QRect label = rect.adjusted(4, 0, -4, 0);
-            painter->setFont(systemFont(10));
+            painter->setFont(outlineFont(10));
             painter->setPen(SorvelPalette::inkMuted.resolve(scheme));
             const QVariant alignment = index.data(Qt::TextAlignmentRole);
             const auto align =

@@ -19,7 +19,7 @@ namespace sorvel {
 namespace {
 
 // Beyond these a request is refused as if the renderer had returned nothing.
-constexpr std::int64_t largestSide = 16384;
+constexpr std::int64_t largestRenderSide = 16384;
 constexpr std::int64_t largestPixelCount = std::int64_t(1) << 28;
 constexpr double pixelsPerPoint = 2;
 
@@ -66,7 +66,7 @@ bool fitsRendering(std::int64_t width, std::int64_t height) {
         __builtin_mul_overflow(height, std::int64_t(pixelsPerPoint), &pixelHeight) ||
         __builtin_mul_overflow(pixelWidth, pixelHeight, &pixels))
         return false;
-    return pixelWidth <= largestSide && pixelHeight <= largestSide && pixels <= largestPixelCount;
+    return pixelWidth <= largestRenderSide && pixelHeight <= largestRenderSide && pixels <= largestPixelCount;
 }
 
 std::optional<std::string> nonEmpty(const std::optional<std::string>& value) {

@@ -1,4 +1,5 @@
 #include "SorvelApp/History/CleanupLogCard.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/History/HistoryDates.h"
@@ -11,15 +12,13 @@ namespace sorvel {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QWidget* recordLine(const CleanupLogLine& line) {
-    auto* description = new Text(qt(line.description), {.size = 11});
-    auto* date = new Text(qt(line.date), {.size = 10, .color = SorvelPalette::inkMuted});
+    auto* description = new Text(qs(line.description), {.size = 11});
+    auto* date = new Text(qs(line.date), {.size = 10, .color = SorvelPalette::inkMuted});
     Box* row = HStack(Qt::AlignVCenter, 8, {description, Spacer{}, date});
     row->setObjectName(QStringLiteral("cleanup-log-line"));
     // One element for assistive technologies.
-    Accessibility::setLabel(row, qt(line.description) + QStringLiteral(", ") + qt(line.date));
+    Accessibility::setLabel(row, qs(line.description) + QStringLiteral(", ") + qs(line.date));
     Accessibility::setHidden(description);
     Accessibility::setHidden(date);
     return fillWidth(row);
@@ -29,7 +28,7 @@ QWidget* recordLine(const CleanupLogLine& line) {
 
 CleanupLogCard::CleanupLogCard(CleanupCoordinator& cleanup, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 12, parent) {
-    auto* title = new Text(qt(CleanupLogContent::title), {.size = 14, .weight = FontWeight::semibold});
+    auto* title = new Text(qs(CleanupLogContent::title), {.size = 14, .weight = FontWeight::semibold});
     Accessibility::setHeader(title);
     add(title);
     fillWidth(this);
@@ -45,11 +44,11 @@ void CleanupLogCard::rebuild(const std::vector<CleanupRecord>& history) {
     Box* body = VStack(Qt::AlignLeft, 12, {});
     if (content_.isEmpty) {
         body->add(
-            new Text(qt(CleanupLogContent::emptyText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
+            new Text(qs(CleanupLogContent::emptyText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
     } else {
-        body->add(new Text(qt(content_.totals), {.size = 12, .weight = FontWeight::medium, .wraps = true}));
+        body->add(new Text(qs(content_.totals), {.size = 12, .weight = FontWeight::medium, .wraps = true}));
         for (const CleanupLogLine& line : content_.lines) body->add(recordLine(line));
-        body->add(new Text(qt(CleanupLogContent::note), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}));
+        body->add(new Text(qs(CleanupLogContent::note), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}));
     }
     body_ = fillWidth(body);
     add(body_);

@@ -11,7 +11,7 @@ namespace sorvel {
 
 namespace {
 
-constexpr std::string_view separator = " \u00B7 ";
+constexpr std::string_view logSeparator = " \u00B7 ";
 
 }  // namespace
 
@@ -20,13 +20,13 @@ std::string CleanupLogContent::description(const CleanupRecord& record) {
     // Counts are plain decimals, without grouping.
     const std::string items = std::to_string(record.itemCount) + (record.itemCount == 1 ? " item" : " items");
     const std::string stayed =
-        record.notMovedCount > 0 ? std::string(separator) + std::to_string(record.notMovedCount) + " stayed" : "";
+        record.notMovedCount > 0 ? std::string(logSeparator) + std::to_string(record.notMovedCount) + " stayed" : "";
     switch (record.kind) {
-    case CleanupRecord::Kind::deleted: return "Freed about " + bytes + std::string(separator) + items + stayed;
+    case CleanupRecord::Kind::deleted: return "Freed about " + bytes + std::string(logSeparator) + items + stayed;
     case CleanupRecord::Kind::movedToTrash:
-        return "Moved " + bytes + " to Trash" + std::string(separator) + items + stayed;
+        return "Moved " + bytes + " to Trash" + std::string(logSeparator) + items + stayed;
     case CleanupRecord::Kind::deletedFromTrash:
-        return "Freed " + bytes + " by deleting from Trash" + std::string(separator) + items;
+        return "Freed " + bytes + " by deleting from Trash" + std::string(logSeparator) + items;
     case CleanupRecord::Kind::putBack: return "Put back " + items;
     }
     return items;

@@ -1,4 +1,5 @@
 #include "SorvelApp/History/HistoryView.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
 #include "SorvelApp/Frame/NotificationCenter.h"
@@ -18,18 +19,14 @@
 
 namespace sorvel {
 
-namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
+namespace {}  // namespace
 
 HistoryView::HistoryView(ScanSessionObject& session, SorvelTelemetry& telemetry, NotificationCenter& notifications,
                          QWidget* parent)
     : SectionScreen(parent), session_(session), telemetry_(telemetry), notifications_(notifications) {
     setObjectName(QStringLiteral("history"));
-    header_ = new SorvelPageHeader(qt(title), qt(subtitle));
-    picker_ = new SegmentedPicker(QStringLiteral("History"), {qt(comparisonsTab), qt(cleanupLogTab)});
+    header_ = new SorvelPageHeader(qs(title), qs(subtitle));
+    picker_ = new SegmentedPicker(QStringLiteral("History"), {qs(comparisonsTab), qs(cleanupLogTab)});
     picker_->setFixedWidth(320);
     connect(picker_, &SegmentedPicker::picked, this, [this](const QString& tag) { setTab(tag.toStdString()); });
 
@@ -125,7 +122,7 @@ LoadedScan HistoryView::loadedScan() const {
 QWidget* HistoryView::shownTab() const { return tab_ == cleanupLogTab ? cleanupScroll_ : comparisons_; }
 
 void HistoryView::refresh() {
-    picker_->setSelected(qt(tab_));
+    picker_->setSelected(qs(tab_));
     const bool showsLog = tab_ == cleanupLogTab;
     cleanupScroll_->setVisible(showsLog);
     comparisons_->setVisible(!showsLog);

@@ -1,4 +1,5 @@
 #include "SorvelApp/History/ScanComparisonsTab.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -18,8 +19,6 @@
 namespace sorvel {
 
 namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 DynamicColor toneColor(ChangeTone tone) {
     return tone == ChangeTone::growth ? SorvelPalette::coralInk : SorvelPalette::violet;
@@ -56,8 +55,8 @@ Box* rule() {
 }
 
 QWidget* figure(const std::string& value, DynamicColor color, const std::string& label) {
-    auto* valueText = new Text(qt(value), {.size = 27, .weight = FontWeight::medium, .color = color});
-    auto* labelText = new Text(qt(label), {.size = 10, .color = SorvelPalette::inkMuted});
+    auto* valueText = new Text(qs(value), {.size = 27, .weight = FontWeight::medium, .color = color});
+    auto* labelText = new Text(qs(label), {.size = 10, .color = SorvelPalette::inkMuted});
     return VStack(Qt::AlignLeft, 6, {valueText, labelText});
 }
 
@@ -97,7 +96,7 @@ FolderDrillButton::FolderDrillButton(const QString& name, std::optional<NodeID> 
     layout->addWidget(content);
     setText(name);
     setEnabled(target_.has_value());
-    setToolTip(qt(target_ ? ExploreJumps::availableTooltip : ExploreJumps::unavailableTooltip));
+    setToolTip(qs(target_ ? ExploreJumps::availableTooltip : ExploreJumps::unavailableTooltip));
     Accessibility::setLabel(this, name);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
@@ -140,14 +139,14 @@ QWidget* ScanComparisonsTab::makeList(const std::vector<ScanSummary>& history, c
     Box* column = VStack(Qt::AlignLeft, 5, {});
     column->padding(Edges{17, 12, 17, 12});
     auto* caption =
-        new Text(qt(ScanBaseline::caption),
+        new Text(qs(ScanBaseline::caption),
                  {.size = 9, .weight = FontWeight::medium, .tracking = 1.2, .color = SorvelPalette::inkMuted});
     column->add(padded(caption, Edges{0, 10, 13, 10}));
 
     const std::vector<ScanSummary> candidates = ScanBaseline::baselineCandidates(history);
     if (candidates.empty()) {
         auto* empty =
-            new Text(qt(ScanBaseline::emptyListText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+            new Text(qs(ScanBaseline::emptyListText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
         column->add(fillWidth(padded(empty, Edges::all(10))));
     }
     const std::vector<ScanListRow> rows = ScanBaseline::rows(history, selected, HistoryDates::user());
@@ -157,19 +156,19 @@ QWidget* ScanComparisonsTab::makeList(const std::vector<ScanSummary>& history, c
         Box* facts = VStack(
             Qt::AlignLeft, 5,
             {
-                new Text(qt(row.date), {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}),
-                new Text(qt(row.time), muted),
-                new Text(qt(row.size), muted),
-                new Text(qt(row.folderName), {.size = 10, .color = SorvelPalette::inkMuted, .truncates = true}),
+                new Text(qs(row.date), {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}),
+                new Text(qs(row.time), muted),
+                new Text(qs(row.size), muted),
+                new Text(qs(row.folderName), {.size = 10, .color = SorvelPalette::inkMuted, .truncates = true}),
             });
         if (row.differentScope)
-            facts->add(new Text(qt(ScanBaseline::differentScopeText), {.size = 9, .color = SorvelPalette::coralInk}));
+            facts->add(new Text(qs(ScanBaseline::differentScopeText), {.size = 9, .color = SorvelPalette::coralInk}));
         fillWidth(facts);
         Box* content =
             HStack(Qt::AlignTop, 10, {new SymbolView("clock.arrow.circlepath", 17, SorvelPalette::inkMuted), facts});
         content->padding(Edges{14, 11, 14, 11});
         auto* button = new ScanRowButton(candidates[i], row.marked, content);
-        Accessibility::setLabel(button, qt(row.date + ", " + row.time + ", " + row.size + ", " + row.folderName));
+        Accessibility::setLabel(button, qs(row.date + ", " + row.time + ", " + row.size + ", " + row.folderName));
         connect(button, &QAbstractButton::clicked, this, [this, summary = candidates[i]] {
             if (actions_.selectBaseline) actions_.selectBaseline(summary);
         });
@@ -189,24 +188,24 @@ QWidget* ScanComparisonsTab::makePane(const std::vector<ScanSummary>& history, c
     if (!latest || !baseline) {
         const ScanHistoryIntro intro = ScanBaseline::intro(history, dates);
         column->add(new SymbolView("clock.arrow.circlepath", 32, SorvelPalette::violet));
-        column->add(new Text(qt(intro.title), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
-        if (intro.latestBytes) column->add(new Text(qt(*intro.latestBytes), {.size = 29}));
+        column->add(new Text(qs(intro.title), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
+        if (intro.latestBytes) column->add(new Text(qs(*intro.latestBytes), {.size = 29}));
         if (intro.latestDateLine)
-            column->add(new Text(qt(*intro.latestDateLine), {.size = 11, .color = SorvelPalette::inkMuted}));
+            column->add(new Text(qs(*intro.latestDateLine), {.size = 11, .color = SorvelPalette::inkMuted}));
         column->add(
-            new Text(qt(ScanBaseline::introHint), {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
-        column->add(new SorvelNotice(qt(ScanBaseline::introNotice), "info.circle"));
+            new Text(qs(ScanBaseline::introHint), {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
+        column->add(new SorvelNotice(qs(ScanBaseline::introNotice), "info.circle"));
         column->addSpacer();
         return fillWidth(column);
     }
 
     const ScanComparison comparison = ScanComparison::make(*latest, *baseline, dates);
     Box* parts = VStack(Qt::AlignLeft, 0, {});
-    parts->add(new Text(qt(comparison.baselineDateLine),
+    parts->add(new Text(qs(comparison.baselineDateLine),
                         {.size = 10, .weight = FontWeight::medium, .color = SorvelPalette::inkMuted}));
     if (comparison.comparable) {
         parts->addSpace(7);
-        parts->add(new Text(qt(comparison.verdict), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
+        parts->add(new Text(qs(comparison.verdict), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
         parts->addSpace(28);
         parts->add(HStack(Qt::AlignTop, 30,
                           {figure(comparison.netChangeText, toneColor(comparison.netTone),
@@ -215,20 +214,20 @@ QWidget* ScanComparisonsTab::makePane(const std::vector<ScanSummary>& history, c
         parts->addSpace(28 + 5);
         parts->add(fillWidth(HStack(
             Qt::AlignVCenter, 0,
-            {new Text(qt(ScanComparison::whereItChanged), {.size = 14, .weight = FontWeight::semibold}), Spacer{},
-             new Text(qt(ScanComparison::sameScope), {.size = 10, .color = SorvelPalette::inkMuted})})));
+            {new Text(qs(ScanComparison::whereItChanged), {.size = 14, .weight = FontWeight::semibold}), Spacer{},
+             new Text(qs(ScanComparison::sameScope), {.size = 10, .color = SorvelPalette::inkMuted})})));
         for (const FolderChangeRow& row : comparison.folders) {
             const std::optional<NodeID> target = ExploreJumps::drillInTarget(row.name, *latest, scan);
-            auto* button = new FolderDrillButton(qt(row.name), target);
+            auto* button = new FolderDrillButton(qs(row.name), target);
             connect(button, &QAbstractButton::clicked, this, [this, target] {
                 if (actions_.openInExplore) actions_.openInExplore(target);
             });
             Box* nameAndNote = VStack(Qt::AlignLeft, 4,
-                                      {button, new Text(qt(row.note), {.size = 9, .color = SorvelPalette::inkMuted})});
+                                      {button, new Text(qs(row.note), {.size = 9, .color = SorvelPalette::inkMuted})});
             fillWidth(nameAndNote);
             Box* line = HStack(Qt::AlignVCenter, 13,
                                {new SymbolView("folder.fill", 24, SorvelPalette::violet.withOpacity(0.6)), nameAndNote,
-                                new Text(qt(row.changeText),
+                                new Text(qs(row.changeText),
                                          {.size = 12, .weight = FontWeight::medium, .color = toneColor(row.tone)})});
             line->padding(Edges{14, 0, 14, 0});
             Box* folderRow = VStack(Qt::AlignLeft, 0, {fillWidth(line), rule()});
@@ -236,15 +235,15 @@ QWidget* ScanComparisonsTab::makePane(const std::vector<ScanSummary>& history, c
             parts->add(fillWidth(folderRow));
         }
         parts->addSpace(12);
-        parts->add(new Text(qt(ScanComparison::folderLimitNote),
+        parts->add(new Text(qs(ScanComparison::folderLimitNote),
                             {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}));
         parts->addSpace(23);
-        parts->add(new Text(qt(ScanComparison::categoryChanges), {.size = 14, .weight = FontWeight::semibold}));
+        parts->add(new Text(qs(ScanComparison::categoryChanges), {.size = 14, .weight = FontWeight::semibold}));
         parts->addSpace(8);
         for (const CategoryChangeRow& row : comparison.categories) {
             Box* line = HStack(Qt::AlignVCenter, 0,
-                               {new Text(qt(row.name), {.size = 11}), Spacer{},
-                                new Text(qt(row.changeText), {.size = 11, .color = toneColor(row.tone)})});
+                               {new Text(qs(row.name), {.size = 11}), Spacer{},
+                                new Text(qs(row.changeText), {.size = 11, .color = toneColor(row.tone)})});
             line->padding(Edges{8, 0, 8, 0});
             line->setObjectName(QStringLiteral("history-category-row"));
             parts->add(fillWidth(line));
@@ -252,17 +251,17 @@ QWidget* ScanComparisonsTab::makePane(const std::vector<ScanSummary>& history, c
     } else {
         parts->addSpace(10);
         parts->add(
-            new Text(qt(ScanComparison::incomparableTitle), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
+            new Text(qs(ScanComparison::incomparableTitle), {.size = 23, .weight = FontWeight::medium, .wraps = true}));
         parts->addSpace(20);
-        parts->add(new Text(qt(ScanComparison::incomparableExplanation),
+        parts->add(new Text(qs(ScanComparison::incomparableExplanation),
                             {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
         parts->addSpace(20);
     }
     parts->addSpace(17);
-    parts->add(new Text(qt(comparison.root),
+    parts->add(new Text(qs(comparison.root),
                         {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true}));
     parts->addSpace(25);
-    parts->add(new SorvelNotice(qt(ScanComparison::notice), "info.circle"));
+    parts->add(new SorvelNotice(qs(ScanComparison::notice), "info.circle"));
     column->add(fillWidth(parts));
     column->addSpacer();
     return fillWidth(column);

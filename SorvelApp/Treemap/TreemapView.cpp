@@ -42,9 +42,9 @@ namespace {
 constexpr DynamicColor windowBackground{{0xECECEC}, {0x323232}};
 constexpr DynamicColor primaryLabel{{0x000000}, {0xFFFFFF}, 0.85};
 constexpr DynamicColor secondaryLabel{{0x000000}, {0xFFFFFF}, 0.5};
-constexpr DynamicColor separator{{0x000000}, {0xFFFFFF}, 0.1};
+constexpr DynamicColor separatorColor{{0x000000}, {0xFFFFFF}, 0.1};
 
-QFont systemFont(double size, FontWeight weight) {
+QFont treemapFont(double size, FontWeight weight) {
     QFont font(sorvelFontFamily());
     font.setPixelSize(static_cast<int>(size));
     switch (weight) {
@@ -327,9 +327,9 @@ void TreemapView::paintEvent(QPaintEvent*) {
 }
 
 void TreemapView::drawLabels(QPainter& painter, const RenderedTreemap& rendering, const NodeStore& store) {
-    const QFont headerFont = systemFont(11, FontWeight::semibold);
-    const QFont nameFont = systemFont(10, FontWeight::medium);
-    const QFont sizeFont = systemFont(10, FontWeight::regular);
+    const QFont headerFont = treemapFont(11, FontWeight::semibold);
+    const QFont nameFont = treemapFont(10, FontWeight::medium);
+    const QFont sizeFont = treemapFont(10, FontWeight::regular);
     painter.setPen(labelTextColor.color());
     for (const TreemapLabel& label : rendering.labels) {
         if (label.nodeID < 0 || label.nodeID >= store.count()) continue;
@@ -377,8 +377,8 @@ void TreemapView::drawHoverCard(QPainter& painter, const NodeStore& store) {
     }
     const QString detail = sizeText(store, hovered_, inMode_) + QStringLiteral(" · ") + kindWord;
 
-    const QFont titleFont = systemFont(12, FontWeight::semibold);
-    const QFont detailFont = systemFont(11, FontWeight::regular);
+    const QFont titleFont = treemapFont(12, FontWeight::semibold);
+    const QFont detailFont = treemapFont(11, FontWeight::regular);
     const double textWidth = std::max(QFontMetricsF(titleFont).horizontalAdvance(title),
                                       QFontMetricsF(detailFont).horizontalAdvance(detail));
     const double width = std::min(textWidth + 20, TreemapOverlays::hoverCardMaximumWidth);
@@ -388,7 +388,7 @@ void TreemapView::drawHoverCard(QPainter& painter, const NodeStore& store) {
     QPainterPath path;
     path.addRoundedRect(card, 8, 8);
     painter.fillPath(path, windowBackground.withOpacity(0.96).resolve(scheme));
-    painter.setPen(QPen(separator.resolve(scheme), 1));
+    painter.setPen(QPen(separatorColor.resolve(scheme), 1));
     painter.drawPath(path);
     painter.setFont(titleFont);
     painter.setPen(primaryLabel.resolve(scheme));

@@ -1,7 +1,7 @@
 #include "CleanupCoordinator.h"
 
 #include "CleanupRun.h"
-#include "SorvelScanner/Developer/DeveloperCatalog.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Developer/DeveloperGuards.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Applications/SystemJunk.h"

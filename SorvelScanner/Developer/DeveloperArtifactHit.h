@@ -1,7 +1,7 @@
 // One build-output or dependency folder the project walk found, with the rule that matched it.
 #pragma once
 
-#include "DeveloperArtifactRule.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperArtifactRule.h"
 #include "platform/FileURL.h"
 
 namespace sorvel {

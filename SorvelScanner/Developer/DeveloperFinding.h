@@ -1,9 +1,9 @@
 // One developer-storage place offered for cleanup: what it is, its measured parts and whether it can go now.
 #pragma once
 
-#include "DeveloperEcosystem.h"
-#include "DeveloperStorageKind.h"
-#include "DeveloperTool.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperEcosystem.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperStorageKind.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperTool.h"
 #include "SorvelScanner/Junk/JunkCandidate.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "platform/FileURL.h"

@@ -1,7 +1,7 @@
 // One project folder the project walk found, with the ecosystems of its build output.
 #pragma once
 
-#include "DeveloperEcosystem.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperEcosystem.h"
 #include "platform/FileURL.h"
 
 #include <chrono>

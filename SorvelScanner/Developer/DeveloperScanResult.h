@@ -4,7 +4,7 @@
 #include "DeveloperCommandAvailability.h"
 #include "DeveloperFinding.h"
 #include "DeveloperProject.h"
-#include "DeveloperTool.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperTool.h"
 #include "SorvelScanner/Coverage/ScanCoverage.h"
 #include "platform/FileURL.h"
 

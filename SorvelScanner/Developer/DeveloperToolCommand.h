@@ -1,7 +1,7 @@
 // A developer tool's own cleanup command: what it does, how it is found and run, and how long it may take.
 #pragma once
 
-#include "DeveloperTool.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperTool.h"
 
 #include <map>
 #include <optional>

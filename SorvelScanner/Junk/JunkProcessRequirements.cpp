@@ -1,7 +1,7 @@
 #include "JunkProcessRequirements.h"
 
 #include "JunkRules.h"
-#include "SorvelScanner/Developer/DeveloperCatalog.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/NormalizedPath.h"
 

@@ -21,7 +21,7 @@ TimePoint modifiedTime(const FileIdentity& identity) {
         std::chrono::seconds(identity.modifiedSeconds) + std::chrono::nanoseconds(identity.modifiedNanoseconds)));
 }
 
-std::string quoted(std::string_view text) {
+std::string csvQuoted(std::string_view text) {
     std::string result = "\"";
     for (char c : text) {
         if (c == '"') result.push_back('"');
@@ -123,13 +123,13 @@ std::vector<LargeFileCandidate> find(const NodeStore& store, NodeID root, SizeMo
 std::string csv(const std::vector<LargeFileCandidate>& candidates) {
     std::string text = "Name,Bytes,Last modified,Path\n";
     for (const auto& candidate : candidates) {
-        text += quoted(defusedCell(UnicodeText::decodedForDisplay(candidate.name())));
+        text += csvQuoted(defusedCell(UnicodeText::decodedForDisplay(candidate.name())));
         text += ',';
         text += std::to_string(candidate.bytes);
         text += ',';
         text += iso8601(candidate.modified);
         text += ',';
-        text += quoted(UnicodeText::decodedForDisplay(candidate.url.path));
+        text += csvQuoted(UnicodeText::decodedForDisplay(candidate.url.path));
         text += '\n';
     }
     return text;

@@ -13,11 +13,6 @@ namespace {
 
 using PathComponents::lowercased;
 
-template <size_t N>
-bool inTable(const std::array<std::string_view, N>& table, std::string_view value) {
-    return std::find(table.begin(), table.end(), value) != table.end();
-}
-
 }  // namespace
 
 DescendantShortcut::DescendantShortcut(FilePolicy policy, bool generatedOutput, bool appResources)

@@ -3,6 +3,7 @@
 #include "BundleInfo.h"
 #include "DescendantShortcut.h"
 #include "PathComponents.h"
+#include "PolicyTables.h"
 #include "ProtectedApplicationFailure.h"
 #include "ReviewFailure.h"
 #include "SorvelScanner/Policy/CacheLocationPolicy.h"
@@ -36,11 +37,6 @@ const std::set<std::string, std::less<>>& lowerManagedRuntimeNames() {
 template <size_t N>
 std::vector<NormalizedPath> normalizedRoots(const std::array<std::string_view, N>& table) {
     return std::vector<NormalizedPath>(table.begin(), table.end());
-}
-
-template <size_t N>
-bool inTable(const std::array<std::string_view, N>& table, std::string_view value) {
-    return std::find(table.begin(), table.end(), value) != table.end();
 }
 
 bool isVolumeTrashName(std::string_view lowerName) {

@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 5> profileCacheNames = {"Cache", "Code Ca
 
 std::string_view pathOf(const FileURL& url) { return PathComponents::trimmed(url.path); }
 
-std::string joined(std::string_view home, std::string_view relative) {
+std::string joinedPath(std::string_view home, std::string_view relative) {
     return FileURL(std::string(home), true).appending(relative, true).path;
 }
 
@@ -42,15 +42,16 @@ bool hasPhotoLibraryExtension(std::string_view component) {
 
 PersonalLocations::PersonalLocations(const FileURL& homeURL) : home(pathOf(homeURL)) {
     const std::string_view homePath = pathOf(homeURL);
-    for (auto name : personalFolders) folders.push_back({std::string(name), NormalizedPath(joined(homePath, name))});
-    for (auto root : personalDataRoots) data.emplace_back(joined(homePath, root));
+    for (auto name : personalFolders)
+        folders.push_back({std::string(name), NormalizedPath(joinedPath(homePath, name))});
+    for (auto root : personalDataRoots) data.emplace_back(joinedPath(homePath, root));
     auto profileOf = [&](const BrowserProfileRoot& row) {
-        const std::string path = joined(homePath, row.path);
+        const std::string path = joinedPath(homePath, row.path);
         return Profile{NormalizedPath(path), PathComponents::of(path).size(), std::string(row.owner),
                        row.bundleID.starts_with("com.operasoftware.")};
     };
     for (const auto& row : browserProfileRootTable) profiles.push_back(profileOf(row));
-    for (auto root : platformPersonalDataRoots) platformData.emplace_back(joined(homePath, root));
+    for (auto root : platformPersonalDataRoots) platformData.emplace_back(joinedPath(homePath, root));
     for (const auto& row : platformProfileTable) platformProfiles.push_back(profileOf(row));
 }
 

@@ -1,6 +1,7 @@
 // The fixed names, roots and fragments the review policy refuses, exactly as the rules list them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,11 @@
 #include <string_view>
 
 namespace sorvel {
+
+template <size_t N>
+bool inTable(const std::array<std::string_view, N>& table, std::string_view value) {
+    return std::find(table.begin(), table.end(), value) != table.end();
+}
 
 // Refused with everything inside them.
 inline constexpr std::array<std::string_view, 11> protectedRoots = {

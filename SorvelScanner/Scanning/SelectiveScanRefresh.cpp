@@ -40,7 +40,7 @@ std::optional<StatInfo> statusRead(const FileURL& url) {
         url, [&read](int parent, const std::string& name) { return read(parent, name.c_str()); });
 }
 
-bool sameObject(const std::optional<StatInfo>& fresh, const FileIdentity& stored) {
+bool sameRefreshObject(const std::optional<StatInfo>& fresh, const FileIdentity& stored) {
     return fresh && fresh->identity.device == stored.device && fresh->identity.inode == stored.inode &&
            (fresh->identity.mode & S_IFMT) == (stored.mode & S_IFMT);
 }
@@ -68,7 +68,8 @@ public:
         rootIdentity = *snapshot.identity(root);
         rootURL = snapshot.url(root);
         rootStat = statusRead(rootURL);
-        if (!sameObject(rootStat, rootIdentity) || rootStat->isSymlink()) throw ScanError::cannotOpenRoot(rootURL.path);
+        if (!sameRefreshObject(rootStat, rootIdentity) || rootStat->isSymlink())
+            throw ScanError::cannotOpenRoot(rootURL.path);
 
         const auto rescanRoots = acceptedRoots(changedURLs);
         std::vector<NodeID> nodes;
@@ -125,7 +126,7 @@ private:
     SelectiveScanRefreshResult fullScan() {
         auto store = scanner.scan(rootURL, exclusions, progress, stop, gate);
         checkCancellation(stop);
-        if (!sameObject(statusRead(rootURL), rootIdentity)) throw ScanError::cannotOpenRoot(rootURL.path);
+        if (!sameRefreshObject(statusRead(rootURL), rootIdentity)) throw ScanError::cannotOpenRoot(rootURL.path);
         return {std::move(store), {rootURL}, true};
     }
 
@@ -147,7 +148,7 @@ private:
         } catch (const IdentityError&) {
             throw ScanError::cannotOpenRoot(url.path);  // the chain down to it changed meanwhile
         }
-        if (!sameObject(fresh, *stored) || fresh->isSymlink()) throw ScanError::cannotOpenRoot(url.path);
+        if (!sameRefreshObject(fresh, *stored) || fresh->isSymlink()) throw ScanError::cannotOpenRoot(url.path);
         return *fresh;
     }
 

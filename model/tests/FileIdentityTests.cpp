@@ -23,6 +23,7 @@ using sorvel::FileIdentity;
 using sorvel::FileURL;
 using sorvel::IdentityError;
 using sorvel::testing::identityErrorCode;
+using sorvel::testing::openDescriptorCount;
 using sorvel::testing::ScratchFolder;
 using sorvel::testing::statCommand;
 
@@ -30,12 +31,6 @@ namespace {
 
 const char* const invalidPathText = "The path is not eligible for this operation.";
 const char* const unavailableText = "The file is unavailable, inaccessible, or an ancestor is a symbolic link.";
-
-size_t openDescriptorCount() {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
 
 FileIdentity sample() {
     FileIdentity id;

@@ -12,17 +12,12 @@
 
 using sorvel::FileURL;
 using sorvel::FullDiskAccessStatus;
+using sorvel::testing::openDescriptorCount;
 using sorvel::testing::ScratchFolder;
 namespace Probe = sorvel::FullDiskAccessProbe;
 using Outcome = Probe::Outcome;
 
 namespace {
-
-size_t openDescriptorCount() {
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
 
 // Points HOME at a fake home for one test.
 class FakeHome {

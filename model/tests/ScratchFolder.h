@@ -53,4 +53,11 @@ private:
     std::string path_;
 };
 
+// Descriptors this process has open, to show that a call closes what it opened.
+inline size_t openDescriptorCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 }  // namespace sorvel::testing

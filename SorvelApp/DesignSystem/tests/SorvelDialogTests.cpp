@@ -119,7 +119,7 @@ TEST(SorvelDialogKeys, EachIntentAnswersKeysAsItsTableSays) {
         {Intent::destructive, Qt::Key_Space, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.intent) << " key " << c.key);
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.intent) << " key " << c.key);
         Shown shown(c.intent);
         QTest::keyClick(shown.focused(), c.key);
         EXPECT_EQ(shown.confirmed, c.confirmed);

@@ -13,7 +13,7 @@ using sorvel::test::PanelTree;
 
 namespace {
 
-std::string bytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
+std::string inspectorBytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
 
 InspectorContext context(NodeID scanRoot, SizeMode mode = SizeMode::physical) {
     InspectorContext c;
@@ -73,11 +73,12 @@ TEST(InspectorFacts, FileAndFolderReadAsTheirKind) {
     EXPECT_EQ(file.name, "a.pdf");
     EXPECT_EQ(file.path, "/scan/root/docs/a.pdf");
     // Both measures always, whatever the size mode.
-    EXPECT_EQ(file.facts[0], (FactRow{"Size on disk", bytes(4096)}));
-    EXPECT_EQ(file.facts[1], (FactRow{"File size", bytes(1000)}));
+    EXPECT_EQ(file.facts[0], (FactRow{"Size on disk", inspectorBytes(4096)}));
+    EXPECT_EQ(file.facts[1], (FactRow{"File size", inspectorBytes(1000)}));
     EXPECT_NE(fact(file, "Last changed"), "<none>");
-    EXPECT_EQ(file.size, bytes(4096));
-    EXPECT_EQ(InspectorFacts::make(*store, tree.id("docs/a.pdf"), context(root, SizeMode::logical)).size, bytes(1000));
+    EXPECT_EQ(file.size, inspectorBytes(4096));
+    EXPECT_EQ(InspectorFacts::make(*store, tree.id("docs/a.pdf"), context(root, SizeMode::logical)).size,
+              inspectorBytes(1000));
     // A node without an identity has no date row.
     EXPECT_EQ(fact(InspectorFacts::make(*store, tree.id("link"), context(root)), "Last changed"), "<none>");
 }

@@ -82,8 +82,6 @@ protected:
     std::string png;
 };
 
-}  // namespace
-
 TEST(HeadlessRenderRequest, ReadsTheEnvironmentAsWritten) {
     std::map<std::string, std::string> env;
     auto lookup = [&](const char* name) -> std::optional<std::string> {
@@ -187,3 +185,5 @@ TEST(HeadlessRealTree, TotalsEqualTheStandardTools) {
     }
     fs::remove(png);
 }
+
+}  // namespace

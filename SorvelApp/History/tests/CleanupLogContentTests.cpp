@@ -13,7 +13,7 @@ namespace {
 using namespace history_testing;
 using Kind = CleanupRecord::Kind;
 
-std::string bytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
+std::string logBytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
 
 TEST(CleanupLogContent, DescribesEachKindOfRecord) {
     struct Case {
@@ -21,11 +21,12 @@ TEST(CleanupLogContent, DescribesEachKindOfRecord) {
         std::string text;
     };
     const Case cases[] = {
-        {record(Kind::deleted, 1, 5 * GB, 2), "Freed about " + bytes(5 * GB) + " \u00B7 1 item \u00B7 2 stayed"},
-        {record(Kind::deleted, 1500, GB), "Freed about " + bytes(GB) + " \u00B7 1500 items"},
-        {record(Kind::movedToTrash, 2, 3000, 0), "Moved " + bytes(3000) + " to Trash \u00B7 2 items"},
-        {record(Kind::movedToTrash, 2, 3000, 1), "Moved " + bytes(3000) + " to Trash \u00B7 2 items \u00B7 1 stayed"},
-        {record(Kind::deletedFromTrash, 4, GB, 3), "Freed " + bytes(GB) + " by deleting from Trash \u00B7 4 items"},
+        {record(Kind::deleted, 1, 5 * GB, 2), "Freed about " + logBytes(5 * GB) + " \u00B7 1 item \u00B7 2 stayed"},
+        {record(Kind::deleted, 1500, GB), "Freed about " + logBytes(GB) + " \u00B7 1500 items"},
+        {record(Kind::movedToTrash, 2, 3000, 0), "Moved " + logBytes(3000) + " to Trash \u00B7 2 items"},
+        {record(Kind::movedToTrash, 2, 3000, 1),
+         "Moved " + logBytes(3000) + " to Trash \u00B7 2 items \u00B7 1 stayed"},
+        {record(Kind::deletedFromTrash, 4, GB, 3), "Freed " + logBytes(GB) + " by deleting from Trash \u00B7 4 items"},
         {record(Kind::putBack, 3, GB, 5), "Put back 3 items"},
         {record(Kind::putBack, 0, 0), "Put back 0 items"},
     };
@@ -44,10 +45,10 @@ TEST(CleanupLogContent, TotalsSentence) {
     const Case cases[] = {
         {0, 0, std::nullopt},
         {-5, 0, std::nullopt},
-        {2 * GB, 0, "So far with Sorvel: " + bytes(2 * GB) + " moved to Trash"},
-        {0, 3 * GB, "So far with Sorvel: about " + bytes(3 * GB) + " of files deleted"},
+        {2 * GB, 0, "So far with Sorvel: " + logBytes(2 * GB) + " moved to Trash"},
+        {0, 3 * GB, "So far with Sorvel: about " + logBytes(3 * GB) + " of files deleted"},
         {2 * GB, 3 * GB,
-         "So far with Sorvel: " + bytes(2 * GB) + " moved to Trash \u00B7 about " + bytes(3 * GB) +
+         "So far with Sorvel: " + logBytes(2 * GB) + " moved to Trash \u00B7 about " + logBytes(3 * GB) +
              " of files deleted"},
     };
     for (const Case& c : cases) {

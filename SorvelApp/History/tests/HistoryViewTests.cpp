@@ -1,4 +1,5 @@
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
+#include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/History/CleanupLogCard.h"
 #include "SorvelApp/History/CleanupTotalsText.h"
@@ -24,8 +25,7 @@ namespace {
 
 using namespace history_testing;
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-QString bytes(std::int64_t count) { return q(sharedByteCountFormatter().string(count)); }
+QString shownBytes(std::int64_t count) { return qs(sharedByteCountFormatter().string(count)); }
 
 TEST(HistoryView, EmptyHistoryAndOneScan) {
     HistoryHarness h;
@@ -51,7 +51,7 @@ TEST(HistoryView, EmptyHistoryAndOneScan) {
     const QStringList pane = view.comparisons()->paneTexts();
     ASSERT_EQ(pane.size(), 5);
     EXPECT_EQ(pane[0], "A baseline for next time.");
-    EXPECT_EQ(pane[1], bytes(12 * GB));
+    EXPECT_EQ(pane[1], shownBytes(12 * GB));
     EXPECT_TRUE(pane[2].startsWith(QString::fromUtf8("Latest scan \u00B7 "))) << pane[2].toStdString();
     EXPECT_EQ(view.comparisons()->listTexts().size(), 2);
     EXPECT_TRUE(view.comparisons()->rowButtons().empty());
@@ -74,15 +74,15 @@ TEST(HistoryView, PickingABaselineMarksItAndReportsWhetherItCompares) {
     EXPECT_EQ(view.comparisons()->listTexts().count("Different scope or coverage"), 1);
     const QStringList comparable = view.comparisons()->paneTexts();
     EXPECT_TRUE(comparable.contains("A little more on your disk."));
-    EXPECT_TRUE(comparable.contains("+" + bytes(2 * GB)));
+    EXPECT_TRUE(comparable.contains("+" + shownBytes(2 * GB)));
     EXPECT_TRUE(comparable.contains("Latest logical scan"));
     EXPECT_TRUE(comparable.contains("Src"));
-    EXPECT_TRUE(comparable.contains("+" + bytes(5 * GB)));
+    EXPECT_TRUE(comparable.contains("+" + shownBytes(5 * GB)));
     EXPECT_TRUE(comparable.contains("Code"));
     auto* verdict = findText(&view, "A little more on your disk.");
     ASSERT_NE(verdict, nullptr);
     EXPECT_EQ(verdict->style().size, 23);
-    auto* net = findText(&view, "+" + bytes(2 * GB));
+    auto* net = findText(&view, "+" + shownBytes(2 * GB));
     ASSERT_NE(net, nullptr);
     EXPECT_EQ(net->style().color, SorvelPalette::coralInk);
 
@@ -129,8 +129,8 @@ TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
     h.session.cleanup().history = records;
     const QStringList texts = view.cleanupLog()->shownTexts();
     ASSERT_EQ(texts.size(), 1 + 1 + 12 * 2 + 1);
-    EXPECT_EQ(texts[1], q(*cleanupTotalsText(0, 13 * GB)));
-    EXPECT_EQ(texts[2], "Freed about " + bytes(GB) + QString::fromUtf8(" \u00B7 1 item"));
+    EXPECT_EQ(texts[1], qs(*cleanupTotalsText(0, 13 * GB)));
+    EXPECT_EQ(texts[2], "Freed about " + shownBytes(GB) + QString::fromUtf8(" \u00B7 1 item"));
     EXPECT_EQ(
         texts.last(),
         "Sizes are estimates. Earlier versions moved items to the Trash; current cleanups delete them permanently.");
@@ -141,19 +141,19 @@ TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
     for (PickerSegment* segment : view.picker()->segments()) EXPECT_FALSE(segment->isChecked());
 }
 
-void writeFile(const std::string& path, std::size_t size) { std::ofstream(path) << std::string(size, 'x'); }
+void writeSizedFile(const std::string& path, std::size_t size) { std::ofstream(path) << std::string(size, 'x'); }
 
 TEST(HistoryView, DrillInOpensAFolderOfTheLoadedScanInExplore) {
     HistoryHarness h;
     const std::string root = h.telemetry.scratch.path + "/Projects";
     std::filesystem::create_directories(root + "/Big/inner");
     std::filesystem::create_directories(root + "/Small");
-    writeFile(root + "/Big/inner/a.bin", 50000);
-    writeFile(root + "/Small/b.bin", 1000);
-    writeFile(root + "/top.txt", 10);
+    writeSizedFile(root + "/Big/inner/a.bin", 50000);
+    writeSizedFile(root + "/Small/b.bin", 1000);
+    writeSizedFile(root + "/top.txt", 10);
     h.session.sizeMode = SizeMode::logical;
     ASSERT_TRUE(h.scan(root));
-    writeFile(root + "/Big/c.bin", 20000);
+    writeSizedFile(root + "/Big/c.bin", 20000);
     ASSERT_TRUE(h.scan(root));
     ASSERT_EQ(h.session.history->size(), 2u);
     ASSERT_TRUE(h.session.history.get()[0].compatible(h.session.history.get()[1]));

@@ -13,15 +13,15 @@ namespace {
 
 using namespace history_testing;
 
-std::string bytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
+std::string byteText(std::int64_t count) { return sharedByteCountFormatter().string(count); }
 
 TEST(ScanComparison, SignedByteText) {
     const std::pair<std::int64_t, std::string> cases[] = {
-        {0, bytes(0)},
-        {2 * GB, "+" + bytes(2 * GB)},
-        {-7 * GB, "\u2212" + bytes(7 * GB)},
-        {1, "+" + bytes(1)},
-        {std::numeric_limits<std::int64_t>::min(), "\u2212" + bytes(std::numeric_limits<std::int64_t>::max())},
+        {0, byteText(0)},
+        {2 * GB, "+" + byteText(2 * GB)},
+        {-7 * GB, "\u2212" + byteText(7 * GB)},
+        {1, "+" + byteText(1)},
+        {std::numeric_limits<std::int64_t>::min(), "\u2212" + byteText(std::numeric_limits<std::int64_t>::max())},
     };
     for (const auto& [count, text] : cases) EXPECT_EQ(signedByteText(count), text) << count;
 }
@@ -35,9 +35,9 @@ TEST(ScanComparison, VerdictAndNetChange) {
         ChangeTone tone;
     };
     const Case cases[] = {
-        {12 * GB, 10 * GB, ScanComparison::moreText, "+" + bytes(2 * GB), ChangeTone::growth},
-        {10 * GB, 10 * GB, ScanComparison::unchangedText, bytes(0), ChangeTone::calm},
-        {8 * GB, 10 * GB, ScanComparison::lessText, "\u2212" + bytes(2 * GB), ChangeTone::calm},
+        {12 * GB, 10 * GB, ScanComparison::moreText, "+" + byteText(2 * GB), ChangeTone::growth},
+        {10 * GB, 10 * GB, ScanComparison::unchangedText, byteText(0), ChangeTone::calm},
+        {8 * GB, 10 * GB, ScanComparison::lessText, "\u2212" + byteText(2 * GB), ChangeTone::calm},
     };
     const HistoryDates dates = HistoryDates::fixed("en_US", "UTC");
     for (const Case& c : cases) {
@@ -47,7 +47,7 @@ TEST(ScanComparison, VerdictAndNetChange) {
         EXPECT_EQ(comparison.verdict, c.verdict);
         EXPECT_EQ(comparison.netChangeText, c.net);
         EXPECT_EQ(comparison.netTone, c.tone);
-        EXPECT_EQ(comparison.latestBytesText, bytes(c.latest));
+        EXPECT_EQ(comparison.latestBytesText, byteText(c.latest));
         EXPECT_EQ(comparison.latestModeLabel, "Latest logical scan");
         EXPECT_EQ(comparison.baselineDateLine, "Dec 13, 2026, 8:37\u202FAM \u2192 Latest");
         EXPECT_EQ(comparison.root, "/Volumes/Work/Projects");
@@ -81,10 +81,10 @@ TEST(ScanComparison, FoldersRankedByTheSizeOfTheirChange) {
     const ScanComparison comparison = ScanComparison::make(latest, baseline, HistoryDates::fixed("en_US", "UTC"));
     const std::vector<FolderChangeRow> expected{
         {"Gone", std::nullopt, "Entry absent from one top-folder summary", "Not comparable", ChangeTone::calm},
-        {"Shrank", -7 * GB, "Less data since baseline", "\u2212" + bytes(7 * GB), ChangeTone::calm},
+        {"Shrank", -7 * GB, "Less data since baseline", "\u2212" + byteText(7 * GB), ChangeTone::calm},
         {"New", std::nullopt, "Entry absent from one top-folder summary", "Not comparable", ChangeTone::calm},
-        {"Grew", 5 * GB, "More data since baseline", "+" + bytes(5 * GB), ChangeTone::growth},
-        {"Same", 0, "No size change", bytes(0), ChangeTone::calm},
+        {"Grew", 5 * GB, "More data since baseline", "+" + byteText(5 * GB), ChangeTone::growth},
+        {"Same", 0, "No size change", byteText(0), ChangeTone::calm},
     };
     EXPECT_EQ(comparison.folders, expected);
 }
@@ -94,10 +94,10 @@ TEST(ScanComparison, CategoriesOfEitherScanInTextOrder) {
     const ScanSummary baseline = summary(20 * GB, 24, {}, {{"Images", 2 * GB}, {"Archives", 3 * GB}, {"Apps", 2 * GB}});
     const ScanComparison comparison = ScanComparison::make(latest, baseline, HistoryDates::fixed("en_US", "UTC"));
     const std::vector<CategoryChangeRow> expected{
-        {"Apps", -GB, "\u2212" + bytes(GB), ChangeTone::calm},
-        {"Archives", -3 * GB, "\u2212" + bytes(3 * GB), ChangeTone::calm},
-        {"Images", 0, bytes(0), ChangeTone::calm},
-        {"Video", 4 * GB, "+" + bytes(4 * GB), ChangeTone::growth},
+        {"Apps", -GB, "\u2212" + byteText(GB), ChangeTone::calm},
+        {"Archives", -3 * GB, "\u2212" + byteText(3 * GB), ChangeTone::calm},
+        {"Images", 0, byteText(0), ChangeTone::calm},
+        {"Video", 4 * GB, "+" + byteText(4 * GB), ChangeTone::growth},
     };
     EXPECT_EQ(comparison.categories, expected);
 }

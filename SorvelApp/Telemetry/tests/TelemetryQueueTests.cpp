@@ -37,7 +37,7 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void writeQueueFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
@@ -152,7 +152,7 @@ TEST(TelemetryQueue, DamagedOrForeignContentIsNeverLoaded) {
         nlohmann::json{{"event", "section_opened"}},
         42,
     });
-    writeFile(file.path, nlohmann::json{{"version", 1}, {"events", entries}}.dump());
+    writeQueueFile(file.path, nlohmann::json{{"version", 1}, {"events", entries}}.dump());
     TelemetryQueue queue(file);
     queue.load();
     ASSERT_EQ(queue.events().size(), 1u);
@@ -160,7 +160,7 @@ TEST(TelemetryQueue, DamagedOrForeignContentIsNeverLoaded) {
 
     for (const std::string bytes : {"", "{", "[]", "{\"version\": 2, \"events\": []}", "{\"version\": \"1\"}",
                                     "{\"version\": 1, \"events\": {}}"}) {
-        writeFile(file.path, bytes);
+        writeQueueFile(file.path, bytes);
         queue.load();
         EXPECT_TRUE(queue.events().empty()) << bytes;
     }
@@ -181,7 +181,7 @@ TEST(AnalyticsInstallIdentifier, MadeOnceAndKeptPrivately) {
     EXPECT_EQ(slurp(file.path), made.uuidString() + "\n");
     EXPECT_EQ(AnalyticsInstallIdentifier::loadOrCreate(file), made);
 
-    writeFile(file.path, "garbage\n");
+    writeQueueFile(file.path, "garbage\n");
     const Uuid replaced = AnalyticsInstallIdentifier::loadOrCreate(file);
     EXPECT_NE(replaced, made);
     EXPECT_EQ(AnalyticsInstallIdentifier::loadOrCreate(file), replaced);

@@ -32,8 +32,8 @@ JunkCandidate part(EngineHarness& h, const std::string& relative, std::int64_t b
     return c;
 }
 
-DeveloperFinding finding(EngineHarness& h, const std::string& relative, std::vector<JunkCandidate> parts,
-                         std::optional<std::string> project = std::nullopt) {
+DeveloperFinding developerFinding(EngineHarness& h, const std::string& relative, std::vector<JunkCandidate> parts,
+                                  std::optional<std::string> project = std::nullopt) {
     DeveloperFinding f;
     f.url = h.tree.url(relative, true);
     f.ruleID = "gradle.caches";
@@ -46,7 +46,7 @@ DeveloperFinding finding(EngineHarness& h, const std::string& relative, std::vec
     return f;
 }
 
-struct Result {
+struct FindingsRun {
     std::optional<CleanupOutcome> outcome;
     int completions = 0;
     bool lockTaken = false;
@@ -54,10 +54,10 @@ struct Result {
 };
 
 // Runs the entry; `meanwhile` runs after the call, before the queue is drained.
-Result cleanFindings(EngineHarness& h, std::vector<DeveloperFinding> findings,
-                     std::weak_ptr<DeveloperCleanerController> controller,
-                     std::function<void(const Result&)> meanwhile = {}) {
-    Result result;
+FindingsRun cleanFindings(EngineHarness& h, std::vector<DeveloperFinding> findings,
+                          std::weak_ptr<DeveloperCleanerController> controller,
+                          std::function<void(const FindingsRun&)> meanwhile = {}) {
+    FindingsRun result;
     std::mutex capturing;
     h.manifest = [&](const CleanupRequest& request, const FilePolicy& policy) {
         {
@@ -92,15 +92,15 @@ TEST(DeveloperCleanupTest, RemovablePartsOfEveryFindingAreCleanedInOneRun) {
     JunkCandidate notYet = part(h, "tools/gradle/caches/kept", 10);
     notYet.canReview = false;
     const DeveloperFinding gradle =
-        finding(h, "tools/gradle/caches", {a, part(h, "tools/gradle/caches/b", 100, 150), notYet});
+        developerFinding(h, "tools/gradle/caches", {a, part(h, "tools/gradle/caches/b", 100, 150), notYet});
     // The project's build folder and a tool cache elsewhere reported with it.
-    const DeveloperFinding build =
-        finding(h, "proj/app/build", {part(h, "proj/app/build", 4096), part(h, "shared/toolcache", 10)}, "proj/app");
+    const DeveloperFinding build = developerFinding(
+        h, "proj/app/build", {part(h, "proj/app/build", 4096), part(h, "shared/toolcache", 10)}, "proj/app");
     ASSERT_TRUE(gradle.canClean() && build.canClean());
 
     auto controller = std::make_shared<DeveloperCleanerController>();
     controller->selection.set({gradle.id(), build.id(), h.tree / "other"});
-    const Result result = cleanFindings(h, {gradle, build}, controller);
+    const FindingsRun result = cleanFindings(h, {gradle, build}, controller);
 
     ASSERT_TRUE(result.outcome.has_value());
     EXPECT_EQ(result.completions, 1);
@@ -164,13 +164,13 @@ TEST(DeveloperCleanupTest, OneFindingNotReadyRefusesEveryFinding) {
         h.tree.file("one/a", "a");
         h.tree.file("two/b", "b");
         h.tree.file("three/c", "c");
-        DeveloperFinding spoilt = finding(h, "two", {part(h, "two/b", 4)});
+        DeveloperFinding spoilt = developerFinding(h, "two", {part(h, "two/b", 4)});
         c.spoil(spoilt);
-        const std::vector<DeveloperFinding> findings{finding(h, "one", {part(h, "one/a", 4)}), spoilt,
-                                                     finding(h, "three", {part(h, "three/c", 4)})};
+        const std::vector<DeveloperFinding> findings{developerFinding(h, "one", {part(h, "one/a", 4)}), spoilt,
+                                                     developerFinding(h, "three", {part(h, "three/c", 4)})};
         auto controller = std::make_shared<DeveloperCleanerController>();
         controller->selection.set({h.tree / "one", h.tree / "two", h.tree / "three", h.tree / "four"});
-        const Result result = cleanFindings(h, findings, controller);
+        const FindingsRun result = cleanFindings(h, findings, controller);
         ASSERT_TRUE(result.outcome.has_value());
         EXPECT_EQ(describe(*result.outcome, h.tree.path()),
                   (Lines{"one blocked 0: " + notReadyText, "two blocked 0: " + notReadyText,
@@ -187,7 +187,7 @@ TEST(DeveloperCleanupTest, EmptyListIsHandedOffWithoutARun) {
     EngineHarness h;
     auto controller = std::make_shared<DeveloperCleanerController>();
     controller->selection.set({h.tree / "one"});
-    const Result result = cleanFindings(h, {}, controller);
+    const FindingsRun result = cleanFindings(h, {}, controller);
     ASSERT_TRUE(result.outcome.has_value());
     EXPECT_EQ(result.completions, 1);
     EXPECT_TRUE(result.outcome->entries.empty());
@@ -195,7 +195,7 @@ TEST(DeveloperCleanupTest, EmptyListIsHandedOffWithoutARun) {
     EXPECT_FALSE(result.lockTaken);
     EXPECT_EQ(controller->selection.get(), (std::set<std::string>{h.tree / "one"}));
 
-    const Result again = cleanFindings(h, {}, controller);
+    const FindingsRun again = cleanFindings(h, {}, controller);
     ASSERT_TRUE(again.outcome.has_value());
     EXPECT_NE(again.outcome->id, result.outcome->id);
 }
@@ -204,9 +204,9 @@ TEST(DeveloperCleanupTest, ControllerReleasedDuringTheRunStillGetsTheOutcomeHand
     EngineHarness h;
     h.tree.file("cache/a", "aaaa");
     auto controller = std::make_shared<DeveloperCleanerController>();
-    const DeveloperFinding cache = finding(h, "cache", {part(h, "cache/a", 4)});
+    const DeveloperFinding cache = developerFinding(h, "cache", {part(h, "cache/a", 4)});
     controller->selection.set({cache.id()});
-    const Result result = cleanFindings(h, {cache}, controller, [&](const Result& running) {
+    const FindingsRun result = cleanFindings(h, {cache}, controller, [&](const FindingsRun& running) {
         EXPECT_TRUE(running.lockTaken && !running.outcome);
         controller.reset();
     });

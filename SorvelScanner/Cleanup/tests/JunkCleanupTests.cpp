@@ -35,13 +35,13 @@ JunkCandidate quitToClean(JunkCandidate c) {
     return c;
 }
 
-struct Result {
+struct JunkRun {
     CleanupOutcome outcome;
     bool lockTaken = false;
 };
 
-Result cleanJunk(EngineHarness& h, std::vector<JunkCandidate> candidates, bool quitAllowed,
-                 std::vector<CleanupRequest> including = {}) {
+JunkRun cleanJunk(EngineHarness& h, std::vector<JunkCandidate> candidates, bool quitAllowed,
+                  std::vector<CleanupRequest> including = {}) {
     std::optional<CleanupOutcome> outcome;
     bool lockTaken = false;
     auto watch = h.engine().busy.observeChanges([&](bool busy) { lockTaken = lockTaken || busy; });

@@ -1,7 +1,7 @@
 #include "SorvelScanner/Developer/DeveloperGuards.h"
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 #include "SorvelScanner/RunningApps/tests/FakeProc.h"
-#include "TestFolder.h"
+#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

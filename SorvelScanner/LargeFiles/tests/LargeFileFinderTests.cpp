@@ -53,7 +53,7 @@ private:
     uint64_t inode_ = 100;
 };
 
-std::vector<std::string> names(const std::vector<LargeFileCandidate>& candidates) {
+std::vector<std::string> candidateNames(const std::vector<LargeFileCandidate>& candidates) {
     std::vector<std::string> result;
     for (const auto& c : candidates) result.push_back(c.name());
     return result;
@@ -69,10 +69,10 @@ TEST(LargeFileFinderTest, LargestFirstEqualSizesByNodeIdAndLimit) {
 
     EXPECT_TRUE(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 0, now, home).empty());
     auto all = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 500, now, home);
-    EXPECT_EQ(names(all), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(candidateNames(all), (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(all[0].url, FileURL("/Users/u/Projects/sub/c"));
     EXPECT_EQ(all[0].bytes, 900);
-    EXPECT_EQ(names(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 2, now, home)),
+    EXPECT_EQ(candidateNames(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 2, now, home)),
               (std::vector<std::string>{"c", "b"}));
 }
 
@@ -80,8 +80,8 @@ TEST(LargeFileFinderTest, MinimumSizeIsInclusive) {
     TreeBuilder tree("/data");
     tree.file(tree.root, "exact", 1000);
     tree.file(tree.root, "smaller", 999);
-    EXPECT_EQ(names(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {1000, std::nullopt, false}, 500,
-                                          now, home)),
+    EXPECT_EQ(candidateNames(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical,
+                                                   {1000, std::nullopt, false}, 500, now, home)),
               std::vector<std::string>{"exact"});
 }
 
@@ -91,7 +91,8 @@ TEST(LargeFileFinderTest, AgeCutoffIsStrict) {
     tree.file(tree.root, "secondEarlier", 10, now - days(30) - seconds(1));
     tree.file(tree.root, "fresh", 10, now);
     tree.file(tree.root, "past", 10, now - nanoseconds(1));
-    EXPECT_EQ(names(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, 30, false}, 500, now, home)),
+    EXPECT_EQ(candidateNames(
+                  LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, 30, false}, 500, now, home)),
               std::vector<std::string>{"secondEarlier"});
     auto zero = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, 0, false}, 500, now, home);
     EXPECT_EQ(zero.size(), 3u);  // everything strictly before now
@@ -110,8 +111,8 @@ TEST(LargeFileFinderTest, OnlyRegularFilesOutsidePackages) {
     tree.store->addNode(tree.root, "no identity", 5000, 5000, {}, std::nullopt);
     tree.folder(tree.root, "folder");
     tree.file(tree.root, "plain", 5000);
-    EXPECT_EQ(names(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {1, std::nullopt, false}, 500, now,
-                                          home)),
+    EXPECT_EQ(candidateNames(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {1, std::nullopt, false},
+                                                   500, now, home)),
               std::vector<std::string>{"plain"});
     // A package root is not entered either.
     EXPECT_TRUE(
@@ -124,10 +125,10 @@ TEST(LargeFileFinderTest, PhysicalModeMeasuresAllocatedSize) {
     tree.file(tree.root, "dense", 50'000);
     auto physical = LargeFileFinder::find(*tree.store, tree.root, SizeMode::physical, {10'000, std::nullopt, false},
                                           500, now, home);
-    EXPECT_EQ(names(physical), std::vector<std::string>{"dense"});
+    EXPECT_EQ(candidateNames(physical), std::vector<std::string>{"dense"});
     auto logical =
         LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {10'000, std::nullopt, false}, 500, now, home);
-    EXPECT_EQ(names(logical), (std::vector<std::string>{"sparse", "dense"}));
+    EXPECT_EQ(candidateNames(logical), (std::vector<std::string>{"sparse", "dense"}));
 }
 
 TEST(LargeFileFinderTest, InstallersAndArchives) {
@@ -141,7 +142,7 @@ TEST(LargeFileFinderTest, InstallersAndArchives) {
     tree.file(tree.root, "dmg", 20);
     auto only =
         LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, true}, 500, now, home);
-    ASSERT_EQ(names(only), std::vector<std::string>{"FILE.DMG"});
+    ASSERT_EQ(candidateNames(only), std::vector<std::string>{"FILE.DMG"});
     EXPECT_TRUE(only[0].isInstallerOrArchive);
 }
 
@@ -155,7 +156,7 @@ TEST(LargeFileFinderTest, DownloadsAndPersonalLocations) {
     tree.file(tree.folder(tree.folder(tree.root, "Pictures"), "Lib.photoslibrary"), "master.heic", 50);
     auto found =
         LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, false}, 500, now, home);
-    ASSERT_EQ(names(found), (std::vector<std::string>{"other case", "deep.iso", "direct.zip"}));
+    ASSERT_EQ(candidateNames(found), (std::vector<std::string>{"other case", "deep.iso", "direct.zip"}));
     EXPECT_FALSE(found[0].inDownloads);
     EXPECT_TRUE(found[1].inDownloads);
     EXPECT_TRUE(found[2].inDownloads);
@@ -165,9 +166,9 @@ TEST(LargeFileFinderTest, RootsThatAreFilesOrInvalid) {
     TreeBuilder tree("/data");
     const NodeID only = tree.file(tree.root, "big", 100);
     tree.file(tree.root, "sibling", 200);
-    EXPECT_EQ(
-        names(LargeFileFinder::find(*tree.store, only, SizeMode::logical, {0, std::nullopt, false}, 500, now, home)),
-        std::vector<std::string>{"big"});
+    EXPECT_EQ(candidateNames(LargeFileFinder::find(*tree.store, only, SizeMode::logical, {0, std::nullopt, false}, 500,
+                                                   now, home)),
+              std::vector<std::string>{"big"});
     for (NodeID invalid : {invalidNodeID, static_cast<NodeID>(tree.store->count()), NodeID{-7}})
         EXPECT_TRUE(LargeFileFinder::find(*tree.store, invalid, SizeMode::logical, {}, 500, now, home).empty());
 }

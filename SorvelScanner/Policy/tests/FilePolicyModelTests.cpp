@@ -1,4 +1,5 @@
 #include "SorvelScanner/Policy/DescendantShortcut.h"
+#include "PolicyTestTexts.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/ProtectedApplicationFailure.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
@@ -11,10 +12,10 @@
 namespace sorvel {
 namespace {
 
-using testing::ReviewTree;
+using testing::decomposedE;
+using testing::precomposedE;
 
-const std::string decomposedE = "e\xCC\x81";
-const std::string precomposedE = "\xC3\xA9";
+using testing::ReviewTree;
 
 std::string outcomeOf(const std::function<void()>& body) {
     try {

@@ -1,4 +1,5 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "PolicyTestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 namespace sorvel {
 namespace {
 
-const std::string decomposedE = "e\xCC\x81";  // e + combining acute
-const std::string precomposedE = "\xC3\xA9";  // é
+using testing::decomposedE;
+using testing::precomposedE;
 
 TEST(NormalizedPathTest, ComposesButKeepsCaseAndEverythingElse) {
     EXPECT_EQ(NormalizedPath::normalize("/Users/Caf" + decomposedE), "/Users/Caf" + precomposedE);

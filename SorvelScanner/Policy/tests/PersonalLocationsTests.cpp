@@ -1,4 +1,5 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "PolicyTestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,11 @@
 namespace sorvel {
 namespace {
 
+using testing::dataText;
+using testing::profileText;
+
 const std::string standard = " is a standard folder and is protected. Choose the individual items inside it instead.";
-const std::string dataText = "Passwords, keys, mail, messages and browser data are protected.";
 const std::string photoText = "Photo libraries are protected. Manage them in Photos.";
-const std::string profileText = " profile data (history, passwords, cookies and sessions) is protected.";
 
 TEST(PersonalLocationsTest, Reasons) {
     const FileURL home("/Users/u", true);

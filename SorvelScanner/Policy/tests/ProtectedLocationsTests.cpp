@@ -1,4 +1,5 @@
 #include "SorvelScanner/Policy/CacheLocationPolicy.h"
+#include "PolicyTestTexts.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@
 namespace sorvel {
 namespace {
 
-const std::string dataText = "Passwords, keys, mail, messages and browser data are protected.";
-const std::string profileText = " profile data (history, passwords, cookies and sessions) is protected.";
+using testing::dataText;
+using testing::profileText;
 
 // Points HOME at a home for one test, with no XDG cache folder of its own.
 class ScopedHome {

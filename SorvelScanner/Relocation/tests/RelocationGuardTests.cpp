@@ -1,7 +1,7 @@
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
-#include "SorvelScanner/Developer/tests/TestFolder.h"
+#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
 #include "platform/VolumeIdentity.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
-#include "SorvelScanner/Developer/tests/TestFolder.h"
+#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
 #include "model/FileIdentity.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ std::vector<std::string> keys(const RelocationInventory& inventory) {
     return result;
 }
 
-std::string failureText(const std::function<void()>& body) {
+std::string walkFailure(const std::function<void()>& body) {
     try {
         body();
     } catch (const ReviewFailure& failure) {
@@ -95,7 +95,7 @@ TEST(RelocationInventoryTest, VisitorSeesEveryEntryAndCanStop) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"a.txt|a.txt", "sub/b.txt|b.txt", "sub|sub", "|Item"}));
 
-    EXPECT_EQ(failureText([&] {
+    EXPECT_EQ(walkFailure([&] {
                   walked(t / "Item", false, [](const std::string& path, const std::string&, const StatxRecord&) {
                       if (path == "sub") throw ReviewFailure("stop at sub");
                   });
@@ -122,11 +122,11 @@ TEST(RelocationInventoryTest, Failures) {
     TestFolder t;
     t.folder("Item/x");
     ASSERT_EQ(::mkfifo((t / "Item/x/fifo").c_str(), 0644), 0);
-    EXPECT_EQ(failureText([&] { RelocationFilesProbe::inventory(FileURL(t / "Item")); }),
+    EXPECT_EQ(walkFailure([&] { RelocationFilesProbe::inventory(FileURL(t / "Item")); }),
               "\u201Cx/fifo\u201D is a special system file that can't be moved.");
-    EXPECT_EQ(failureText([&] { RelocationFilesProbe::inventory(FileURL(t / "Item/x/fifo")); }),
+    EXPECT_EQ(walkFailure([&] { RelocationFilesProbe::inventory(FileURL(t / "Item/x/fifo")); }),
               "\u201Cfifo\u201D is a special system file that can't be moved.");
-    EXPECT_EQ(failureText([&] { RelocationFilesProbe::inventory(FileURL(t / "Missing")); }),
+    EXPECT_EQ(walkFailure([&] { RelocationFilesProbe::inventory(FileURL(t / "Missing")); }),
               "\u201CMissing\u201D could not be read.");
     // A parent reached through a link fails before any entry is read.
     t.link("Shortcut", t / "Item");
@@ -138,7 +138,7 @@ TEST(RelocationInventoryTest, SeparateDiskInsideTheTree) {
     TestFolder t;
     const std::string mountPoint = t.folder("Item/sub/mount");
     if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no mount here";
-    const std::string text = failureText([&] { RelocationFilesProbe::inventory(FileURL(t / "Item")); });
+    const std::string text = walkFailure([&] { RelocationFilesProbe::inventory(FileURL(t / "Item")); });
     ::umount2(mountPoint.c_str(), MNT_DETACH);
     EXPECT_EQ(text, "\u201Csub/mount\u201D is a separate disk mounted inside this folder.");
 }

@@ -3,7 +3,7 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "platform/UnicodeText.h"
-#include "SorvelScanner/Developer/tests/TestFolder.h"
+#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
 #include "platform/DecodingError.h"
 #include "platform/FileError.h"
 

@@ -14,7 +14,7 @@ namespace {
 
 using testing::ScratchTree;
 
-std::vector<std::string> names(const DirectoryListing& listing) {
+std::vector<std::string> entryNames(const DirectoryListing& listing) {
     std::vector<std::string> result;
     for (const auto& entry : listing.entries) result.emplace_back(listing.name(entry));
     return result;
@@ -129,7 +129,7 @@ TEST(DirectoryReader, ObserverHearsTheOpenAndEveryEntryInListingOrder) {
     // Listing order is the file system's: the inspected order equals it, with b left out of the result.
     std::vector<std::string> expected = inspected;
     std::erase(expected, "b");
-    EXPECT_EQ(names(*listing), expected);
+    EXPECT_EQ(entryNames(*listing), expected);
     EXPECT_TRUE(listing->incomplete);  // an entry vanished (and the directory changed)
 }
 
@@ -195,7 +195,7 @@ TEST(DirectoryReader, ALongListingIsHandedOverInBatches) {
     for (const char* name : {"a", "b", "c", "d", "e"}) tree.file(std::string("d/") + name);
     const FileIdentity recorded = identityOf(tree.path("d"));
     std::vector<std::vector<std::string>> parts;
-    DirectoryReader::BatchHandler handler = [&](DirectoryListing& part) { parts.push_back(names(part)); };
+    DirectoryReader::BatchHandler handler = [&](DirectoryListing& part) { parts.push_back(entryNames(part)); };
     DirectoryListing rest;
     UniqueFd fd = DirectoryReader::readDirectoryAt(AT_FDCWD, tree.path("d").c_str(), tree.path("d"), recorded, rest,
                                                    {nullptr, nullptr, {}, &handler, 2});
@@ -206,8 +206,8 @@ TEST(DirectoryReader, ALongListingIsHandedOverInBatches) {
     EXPECT_EQ(rest.entries.size(), 1u);
     std::vector<std::string> all = parts[0];
     all.insert(all.end(), parts[1].begin(), parts[1].end());
-    all.push_back(names(rest)[0]);
-    EXPECT_EQ(all, names(*DirectoryReader::readDirectoryEntries(tree.path("d"), recorded)));
+    all.push_back(entryNames(rest)[0]);
+    EXPECT_EQ(all, entryNames(*DirectoryReader::readDirectoryEntries(tree.path("d"), recorded)));
 }
 
 TEST(DirectoryReader, KeepsTheDescriptorOpenForTheCaller) {
@@ -226,7 +226,7 @@ TEST(DirectoryReader, KeepsTheDescriptorOpenForTheCaller) {
     UniqueFd childFd =
         DirectoryReader::readDirectoryAt(fd.get(), "e", tree.path("d/e"), identityOf(tree.path("d/e")), child);
     ASSERT_TRUE(childFd);
-    EXPECT_EQ(names(child), std::vector<std::string>{"y"});
+    EXPECT_EQ(entryNames(child), std::vector<std::string>{"y"});
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ struct KindTexts {
     std::string_view title;
 };
 
-constexpr std::array<KindTexts, 8> texts = {{
+constexpr std::array<KindTexts, 8> kindTexts = {{
     {"rebuilds", "Rebuilds automatically"},
     {"downloads", "Downloads again"},
     {"logs", "Old logs"},
@@ -26,8 +26,8 @@ constexpr std::array<KindTexts, 8> texts = {{
 
 }  // namespace
 
-std::string_view rawValue(DeveloperStorageKind kind) { return texts[static_cast<size_t>(kind)].raw; }
-std::string_view title(DeveloperStorageKind kind) { return texts[static_cast<size_t>(kind)].title; }
+std::string_view rawValue(DeveloperStorageKind kind) { return kindTexts[static_cast<size_t>(kind)].raw; }
+std::string_view title(DeveloperStorageKind kind) { return kindTexts[static_cast<size_t>(kind)].title; }
 
 bool selectedByDefault(DeveloperStorageKind kind) {
     return kind == DeveloperStorageKind::rebuilds || kind == DeveloperStorageKind::downloads ||
@@ -37,8 +37,8 @@ bool selectedByDefault(DeveloperStorageKind kind) {
 bool cleanable(DeveloperStorageKind kind) { return kind != DeveloperStorageKind::managed; }
 
 std::optional<DeveloperStorageKind> developerStorageKind(std::string_view raw) {
-    for (size_t i = 0; i < texts.size(); ++i)
-        if (texts[i].raw == raw) return static_cast<DeveloperStorageKind>(i);
+    for (size_t i = 0; i < kindTexts.size(); ++i)
+        if (kindTexts[i].raw == raw) return static_cast<DeveloperStorageKind>(i);
     return std::nullopt;
 }
 

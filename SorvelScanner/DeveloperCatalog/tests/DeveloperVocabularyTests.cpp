@@ -1,6 +1,6 @@
-#include "SorvelScanner/Developer/DeveloperEcosystem.h"
-#include "SorvelScanner/Developer/DeveloperStorageKind.h"
-#include "SorvelScanner/Developer/DeveloperTool.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperEcosystem.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperStorageKind.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperTool.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

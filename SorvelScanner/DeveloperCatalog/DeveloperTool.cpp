@@ -14,7 +14,7 @@ struct ToolTexts {
     std::string_view summary;
 };
 
-constexpr std::array<ToolTexts, 16> texts = {{
+constexpr std::array<ToolTexts, 16> toolTexts = {{
     {"xcode", "Xcode", "Build data, device support files, caches and archives"},
     {"simulators", "Simulators & previews", "Simulator devices, SwiftUI previews and simulator logs"},
     {"swiftPackages", "Swift, CocoaPods & Carthage", "Swift package, CocoaPods and Carthage download caches"},
@@ -35,13 +35,13 @@ constexpr std::array<ToolTexts, 16> texts = {{
 
 }  // namespace
 
-std::string_view rawValue(DeveloperTool tool) { return texts[static_cast<size_t>(tool)].raw; }
-std::string_view title(DeveloperTool tool) { return texts[static_cast<size_t>(tool)].title; }
-std::string_view summary(DeveloperTool tool) { return texts[static_cast<size_t>(tool)].summary; }
+std::string_view rawValue(DeveloperTool tool) { return toolTexts[static_cast<size_t>(tool)].raw; }
+std::string_view title(DeveloperTool tool) { return toolTexts[static_cast<size_t>(tool)].title; }
+std::string_view summary(DeveloperTool tool) { return toolTexts[static_cast<size_t>(tool)].summary; }
 
 std::optional<DeveloperTool> developerTool(std::string_view raw) {
-    for (size_t i = 0; i < texts.size(); ++i)
-        if (texts[i].raw == raw) return static_cast<DeveloperTool>(i);
+    for (size_t i = 0; i < toolTexts.size(); ++i)
+        if (toolTexts[i].raw == raw) return static_cast<DeveloperTool>(i);
     return std::nullopt;
 }
 

@@ -1,4 +1,4 @@
-#include "SorvelScanner/Developer/DeveloperCatalog.h"
+#include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 
 #include <gtest/gtest.h>
 
