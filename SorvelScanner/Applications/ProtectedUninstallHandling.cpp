@@ -95,7 +95,15 @@ std::string answer(std::string_view bytes, Decode&& decode, Perform&& perform) {
         } catch (const std::exception&) {
             result = Result::refused("The request could not be read.");
         }
-        if (message) result = perform(*message);
+        // Nothing is removed outside the checked removal, which answers for itself: an error that escapes
+        // before it is a refusal like any other.
+        if (message) {
+            try {
+                result = perform(*message);
+            } catch (const std::exception& error) {
+                result = Result::refused(error.what());
+            }
+        }
     }
     try {
         return encode(result);

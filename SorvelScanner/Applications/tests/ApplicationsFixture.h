@@ -45,6 +45,15 @@ inline void age(const std::string& path, std::chrono::system_clock::time_point n
         throw std::runtime_error("cannot age " + path);
 }
 
+// An identity with only a file type, owner and flags: for rules that read nothing else.
+inline FileIdentity identityOf(mode_t type, std::uint32_t owner = 0, std::uint32_t flags = 0) {
+    FileIdentity identity;
+    identity.mode = static_cast<std::uint16_t>(type | 0755);
+    identity.owner = owner;
+    identity.flags = flags;
+    return identity;
+}
+
 inline bool runningAsRoot() { return ::geteuid() == 0; }
 
 // The unprivileged test user's id; root's own when there is none (the tests then skip what needs another user).

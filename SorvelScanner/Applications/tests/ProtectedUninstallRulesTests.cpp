@@ -12,6 +12,7 @@ namespace sorvel {
 namespace {
 
 using testing::bundle;
+using testing::identityOf;
 using testing::ReviewTree;
 
 constexpr const char* notEligible = "This bundle is not eligible for app uninstalling.";
@@ -23,14 +24,6 @@ constexpr const char* extension =
     "This app installs a system extension. Use the app's own uninstaller so macOS turns the extension off first.";
 constexpr const char* adobeText =
     "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.";
-
-FileIdentity folderIdentity(std::uint32_t owner = 0, std::uint32_t flags = 0, mode_t type = S_IFDIR) {
-    FileIdentity identity;
-    identity.mode = static_cast<std::uint16_t>(type | 0755);
-    identity.owner = owner;
-    identity.flags = flags;
-    return identity;
-}
 
 TEST(ProtectedUninstallRulesTest, WhichBundlesTheHelperMayRemove) {
     ReviewTree tree;
@@ -57,31 +50,32 @@ TEST(ProtectedUninstallRulesTest, WhichBundlesTheHelperMayRemove) {
     const std::string apps = applications.path;
     using Row = std::tuple<std::string, FileIdentity, std::optional<std::string>, std::optional<std::string>>;
     const std::vector<Row> table = {
-        {apps + "/Tool.app", folderIdentity(), "com.example.tool", std::nullopt},
-        {apps + "/Tool.app", folderIdentity(), std::nullopt, std::nullopt},
-        {apps + "/Tool.app", folderIdentity(), "com.example.other",
+        {apps + "/Tool.app", identityOf(S_IFDIR), "com.example.tool", std::nullopt},
+        {apps + "/Tool.app", identityOf(S_IFDIR), std::nullopt, std::nullopt},
+        {apps + "/Tool.app", identityOf(S_IFDIR), "com.example.other",
          "The app changed after you reviewed it. Refresh the inventory."},
-        {apps + "/Tool.app", folderIdentity(0, 0, S_IFREG), "com.example.tool", notEligible},
-        {apps + "/Tool.app", folderIdentity(0, 0, S_IFLNK), "com.example.tool", notEligible},
-        {apps + "/Tool.app", folderIdentity(0, 0x80000), "com.example.tool", "System application — inspection only."},
-        {apps + "/Tool.app", folderIdentity(501), "com.example.tool",
+        {apps + "/Tool.app", identityOf(S_IFREG), "com.example.tool", notEligible},
+        {apps + "/Tool.app", identityOf(S_IFLNK), "com.example.tool", notEligible},
+        {apps + "/Tool.app", identityOf(S_IFDIR, 0, 0x80000), "com.example.tool",
+         "System application — inspection only."},
+        {apps + "/Tool.app", identityOf(S_IFDIR, 501), "com.example.tool",
          "Only apps installed with administrator rights use the administrator helper."},
-        {apps + "/Tool.APP", folderIdentity(), std::nullopt, notEligible},
-        {apps + "/./Tool.app", folderIdentity(), std::nullopt, notEligible},
-        {apps + "//Tool.app", folderIdentity(), std::nullopt, notEligible},
-        {"Applications/Tool.app", folderIdentity(), std::nullopt, notEligible},
-        {apps + "/Own.app", folderIdentity(), std::nullopt, "Sorvel can't uninstall itself."},
-        {apps + "/Adobe.app", folderIdentity(), std::nullopt, adobeText},
-        {apps + "/AdobeCaps.app", folderIdentity(), std::nullopt, std::nullopt},
-        {tree / "Elsewhere/Adobe.app", folderIdentity(), std::nullopt, adobeText},
-        {apps + "/Utilities/Suite.app", folderIdentity(), std::nullopt, suite},
-        {tree / "Users/someone/Applications/Tool.app", folderIdentity(), std::nullopt, directOnly},
-        {tree / "applications/Tool.app", folderIdentity(), std::nullopt, directOnly},
-        {apps + "/Empty.app", folderIdentity(), std::nullopt, notEligible},
-        {apps + "/LinkedPlist.app", folderIdentity(), std::nullopt, notEligible},
-        {apps + "/Ext.app", folderIdentity(), std::nullopt, extension},
-        {apps + "/ExtFile.app", folderIdentity(), std::nullopt, extension},
-        {apps + "/ExtLink.app", folderIdentity(), std::nullopt, extension},
+        {apps + "/Tool.APP", identityOf(S_IFDIR), std::nullopt, notEligible},
+        {apps + "/./Tool.app", identityOf(S_IFDIR), std::nullopt, notEligible},
+        {apps + "//Tool.app", identityOf(S_IFDIR), std::nullopt, notEligible},
+        {"Applications/Tool.app", identityOf(S_IFDIR), std::nullopt, notEligible},
+        {apps + "/Own.app", identityOf(S_IFDIR), std::nullopt, "Sorvel can't uninstall itself."},
+        {apps + "/Adobe.app", identityOf(S_IFDIR), std::nullopt, adobeText},
+        {apps + "/AdobeCaps.app", identityOf(S_IFDIR), std::nullopt, std::nullopt},
+        {tree / "Elsewhere/Adobe.app", identityOf(S_IFDIR), std::nullopt, adobeText},
+        {apps + "/Utilities/Suite.app", identityOf(S_IFDIR), std::nullopt, suite},
+        {tree / "Users/someone/Applications/Tool.app", identityOf(S_IFDIR), std::nullopt, directOnly},
+        {tree / "applications/Tool.app", identityOf(S_IFDIR), std::nullopt, directOnly},
+        {apps + "/Empty.app", identityOf(S_IFDIR), std::nullopt, notEligible},
+        {apps + "/LinkedPlist.app", identityOf(S_IFDIR), std::nullopt, notEligible},
+        {apps + "/Ext.app", identityOf(S_IFDIR), std::nullopt, extension},
+        {apps + "/ExtFile.app", identityOf(S_IFDIR), std::nullopt, extension},
+        {apps + "/ExtLink.app", identityOf(S_IFDIR), std::nullopt, extension},
     };
     for (const auto& [path, identity, bundleID, text] : table)
         EXPECT_EQ(ProtectedUninstall::refusal(FileURL(path, true), identity, bundleID, applications, 0), text)

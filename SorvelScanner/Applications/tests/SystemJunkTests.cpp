@@ -14,6 +14,7 @@
 namespace sorvel {
 namespace {
 
+using testing::identityOf;
 using testing::ReviewTree;
 using Kind = SystemJunk::Kind;
 using Format = PropertyListValue::Format;
@@ -26,14 +27,6 @@ constexpr const char* stillInstalled = "The program this background item starts 
 constexpr const char* bundled = "This background item belongs to an installed app.";
 constexpr const char* creativeCloud =
     "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.";
-
-FileIdentity identityOf(mode_t type, std::uint32_t owner = 0, std::uint32_t flags = 0) {
-    FileIdentity identity;
-    identity.mode = static_cast<std::uint16_t>(type | 0755);
-    identity.owner = owner;
-    identity.flags = flags;
-    return identity;
-}
 
 TEST(SystemJunkTest, AppleItemsAndKindsByPlace) {
     for (const char* name : {"com.apple.Safari", "AppleStuff", ".hidden", "ColorSync", "diagnosticreports",
