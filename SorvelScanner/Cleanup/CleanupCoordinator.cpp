@@ -57,7 +57,9 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
             return UserDefaults::standard().stringArrayForKey("exclusions").value_or(std::vector<std::string>{});
         };
     if (!providers_.installedApplications)
-        providers_.installedApplications = [](const FileURL& root) { return ApplicationInventory::scan({root}, {}); };
+        providers_.installedApplications = [](const FileURL& root) {
+            return ApplicationInventory::scan({root}, {}).applications;
+        };
     if (!providers_.developerRecognizer) providers_.developerRecognizer = DeveloperCatalog::recognition;
     if (!providers_.now) providers_.now = [] { return Clock::now(); };
     cleanupStartedAt_ = lastProgressAt_ = now();

@@ -76,7 +76,8 @@ public:
         std::function<DeveloperProcessSnapshot()> developerProcesses;
         // The user's excluded paths; by default the user default "exclusions".
         std::function<std::vector<std::string>()> exclusions;
-        // Off the main thread: the applications under one folder (an uninstall's bundle). Throws on failure.
+        // Off the main thread: the applications under one folder (an uninstall's bundle); one that cannot be read
+        // is not among them. A thrown error fails the uninstall with its text.
         std::function<std::vector<InstalledApplication>(const FileURL& root)> installedApplications;
         // Replaces the reviewed deletion of one item (off the main thread); the application never sets it.
         std::function<void(const ReviewedItem& item, const FilePolicy& policy)> remove;

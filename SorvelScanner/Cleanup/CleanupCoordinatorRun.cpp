@@ -15,7 +15,6 @@ namespace sorvel {
 
 namespace {
 
-constexpr std::uint32_t restrictedFlag = 0x80000;
 constexpr std::size_t yieldEvery = 32;
 
 std::string describe(const std::exception_ptr& error) {
@@ -63,9 +62,7 @@ void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
                                         [&](const CleanupRequest& r) { return r.url.path == run->application->path; });
             const bool valid = request != run->requests.end() && app.identity == request->expected && app.bundleID &&
                                request->ownerBundleID && *app.bundleID == *request->ownerBundleID &&
-                               !FilePolicy::contains("/System", app.url.path) &&
-                               !FilePolicy::contains("/System/Volumes/Data/System", app.url.path) &&
-                               (app.identity.flags & restrictedFlag) == 0;
+                               !app.isSystemApplication();
             if (!valid) return afterValidation(run, changed, std::nullopt);
             afterValidation(run, std::nullopt, app.bundleID);
         });
