@@ -151,6 +151,31 @@ TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
     EXPECT_FALSE(tree.exists("item"));
 }
 
+TEST(ReviewedTrashTest, AnItemChangedRightBeforeItsPlacementStays) {
+    ReviewTree tree;
+    tree.folder("home");
+    ScopedHome home(tree / "home");
+    tree.file("item/a");
+    const FilePolicy policy({}, {}, tree.url("home", true));
+    const FileURL url = tree.url("item", true);
+    const auto item = ReviewPlan::capture(url, FileIdentity::read(url), "", policy, false);
+    // The change lands after the revalidation has read the item, before it is placed.
+    const FilePolicy changing =
+        testing::changingOnValidation(policy, url, 1, [&] { ::chmod((tree / "item").c_str(), 0750); });
+    bool moved = false;
+    try {
+        ReviewedTrash::move(item, changing, [&](const FileURL& u) {
+            moved = true;
+            return u;
+        });
+        ADD_FAILURE() << "placed a changed item";
+    } catch (const ReviewFailure& failure) {
+        EXPECT_EQ(failure.reason(), "The item changed immediately before Trash placement.");
+    }
+    EXPECT_FALSE(moved);
+    EXPECT_TRUE(tree.exists("item/a"));
+}
+
 TEST(TrashConfirmationTest, SingleNode) {
     auto store = std::make_shared<NodeStore>();
     const NodeID root = store->addNode(invalidNodeID, "/Users/u", 0, 0, FileFlags::directory);
