@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace sorvel {
@@ -27,12 +29,12 @@ std::string realPath(const std::string& path) {
     return resolved ? std::string(resolved.get()) : path;
 }
 
-}  // namespace
-
-FileURL resolvedHomeDirectory(const std::optional<std::string>& environmentHome) {
+FileURL resolvedHome(const std::optional<std::string>& environmentHome) {
     const bool usable = environmentHome && !environmentHome->empty() && environmentHome->front() == '/';
     return FileURL(realPath(usable ? *environmentHome : passwordDatabaseHome()), true);
 }
+
+}  // namespace
 
 FileURL homeDirectory() {
     struct Resolved {
@@ -46,7 +48,7 @@ FileURL homeDirectory() {
     const std::optional<std::string> environmentHome = variable ? std::optional<std::string>(variable) : std::nullopt;
     std::lock_guard guard(mutex);
     if (!resolved || resolved->environmentHome != environmentHome)
-        resolved = Resolved{environmentHome, resolvedHomeDirectory(environmentHome)};
+        resolved = Resolved{environmentHome, resolvedHome(environmentHome)};
     return resolved->home;
 }
 

@@ -3,18 +3,12 @@
 
 #include "FileURL.h"
 
-#include <optional>
-#include <string>
-
 namespace sorvel {
 
 // The home every path comparison uses: the real path of $HOME (no symbolic link anywhere in it), or of the
 // password database's entry for the real uid when $HOME is unset or not absolute. Resolved once and kept;
-// resolved again only when $HOME itself changes (tests point it at their fixtures).
+// resolved again only when $HOME itself changes (tests point it at their fixtures). A home that cannot be
+// resolved (it is not there) stays as written.
 FileURL homeDirectory();
-
-// The resolution itself, for `environmentHome` as $HOME would give it. A home that cannot be resolved (it
-// does not exist) stays as written.
-FileURL resolvedHomeDirectory(const std::optional<std::string>& environmentHome);
 
 }  // namespace sorvel

@@ -63,7 +63,6 @@ TEST_F(UserDirectoriesTest, WithoutAnAbsoluteHomeThePasswordDatabaseAnswers) {
     EXPECT_EQ(homeDirectory().path, answer);
     ::setenv("HOME", "relative/home", 1);
     EXPECT_EQ(homeDirectory().path, answer);
-    EXPECT_EQ(resolvedHomeDirectory(std::nullopt).path, answer);
 }
 
 }  // namespace

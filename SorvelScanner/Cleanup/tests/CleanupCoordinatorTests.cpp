@@ -556,29 +556,11 @@ TEST(CleanupCoordinatorTest, ItemsSharingAFileThroughHardLinksAreEachRemoved) {
         EXPECT_FALSE(h.tree.exists(caches + name)) << name;
 }
 
-// Points HOME elsewhere while it lives.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* value = std::getenv("HOME")) saved_ = value;
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome() {
-        if (saved_)
-            ::setenv("HOME", saved_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-
 TEST(CleanupCoordinatorTest, AHomeReachedThroughALinkIsCleanedAtItsRealPlace) {
     EngineHarness h;
     h.tree.file("real/home/u/Library/Caches/com.example.app/cache.db");
     h.tree.link("link", h.tree / "real");
-    ScopedHome scoped(h.tree / "link/home/u");
+    testing::ScopedHome scoped(h.tree / "link/home/u");
     h.home = homeDirectory();
     EXPECT_EQ(h.home->path, h.tree / "real/home/u");
     // Discovery builds its places from the home, as here; none of them may run through the link.

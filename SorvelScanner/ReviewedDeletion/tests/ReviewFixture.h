@@ -123,6 +123,27 @@ private:
     std::vector<std::string> mounts_;
 };
 
+// Points HOME (and so the home trash) at a folder while it lives.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& home) {
+        if (const char* old = std::getenv("HOME")) home_ = old;
+        if (const char* old = std::getenv("XDG_DATA_HOME")) data_ = old;
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    ~ScopedHome() {
+        if (home_)
+            ::setenv("HOME", home_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        if (data_) ::setenv("XDG_DATA_HOME", data_->c_str(), 1);
+    }
+
+private:
+    std::optional<std::string> home_, data_;
+};
+
 // The policy with one difference: when it validates its `nth` entry at or below `item` (1: the item itself),
 // `change` runs first. Validation comes between a walk's status read of an entry and its next step, so this
 // stages a change at that moment. The entries are judged by the ordinary rules still.
