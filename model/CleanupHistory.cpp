@@ -35,6 +35,14 @@ std::vector<CleanupRecord> load(const FileURL& from) {
     return HistoryArchive::load<CleanupRecord>(from, fileName, cleanupListKey, limit);
 }
 
+LoadResult tryLoad(const FileURL& from) {
+    try {
+        return {load(from), std::nullopt};
+    } catch (const std::exception& error) {
+        return {{}, std::string(error.what())};
+    }
+}
+
 std::vector<CleanupRecord> append(const CleanupRecord& record, const FileURL& to) {
     if (record.itemCount < 1) return load(to);
     std::vector<CleanupRecord> records = load(to);

@@ -118,12 +118,7 @@ void ScanSession::makeCleanupEngine(bool historiesEnabled, CleanupCoordinator::P
     cleanup_ = std::make_shared<CleanupCoordinator>(
         homeDirectory(), ScanHistory::directory().appending("Relocations", true), historyDirectory,
         CleanupCoordinator::Providers{}, operationLock_, executor_, std::move(post));
-    if (historyDirectory) {
-        // An unreadable cleanup history starts empty; the engine refuses to overwrite it on its own.
-        try {
-            cleanup_->history = CleanupHistory::load(*historyDirectory);
-        } catch (const std::exception&) {}
-    }
+    // The engine reads its history itself and publishes any damage in its historyMessage.
 }
 
 void ScanSession::observeCleanupEngine() {

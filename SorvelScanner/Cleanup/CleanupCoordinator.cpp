@@ -64,11 +64,9 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
     if (!providers_.now) providers_.now = [] { return Clock::now(); };
     cleanupStartedAt_ = lastProgressAt_ = now();
     if (historyDirectory_) {
-        try {
-            history.set(CleanupHistory::load(*historyDirectory_));
-        } catch (...) {
-            // An unreadable archive starts an empty list; the next append reports nothing either.
-        }
+        auto loaded = CleanupHistory::tryLoad(*historyDirectory_);
+        history.set(std::move(loaded.records));
+        if (loaded.damage) keepDamagedHistory(*loaded.damage);
     }
     busy.set(lock_.busy());
     externalLabel.set(lock_.label());
@@ -101,27 +99,23 @@ void CleanupCoordinator::background(std::function<void()> work, std::function<vo
 
 // MARK: - The one-operation lock
 
-bool CleanupCoordinator::beginExternalOperation(std::optional<std::string> label) {
-    if (token_) return false;
+std::optional<OperationLock::Token> CleanupCoordinator::beginExternalOperation(std::optional<std::string> label) {
     auto token = lock_.begin(label);
     if (!token) {
         syncWithLock();
-        return false;
+        return std::nullopt;
     }
-    token_ = *token;
+    held_ = *token;
     busy.set(true);
     externalLabel.set(std::move(label));
-    return true;
+    return token;
 }
 
-void CleanupCoordinator::endExternalOperation() {
-    if (token_) {
-        lock_.end(*token_);
-        token_.reset();
-    } else {
-        OperationLock::systemLog("end of an operation the cleanup engine does not hold");
-    }
-    // Mirrors the lock: another component may still hold it.
+void CleanupCoordinator::endExternalOperation(const OperationLock::Token& token) {
+    // The lock refuses and logs a token that does not hold it: a stray end never frees another operation.
+    if (!lock_.end(token)) return;
+    if (held_ == token) held_.reset();
+    // Mirrors the lock: another operation may have begun from the lock's observer meanwhile.
     const auto state = lock_.state();
     busy.set(state.busy);
     externalLabel.set(state.busy ? state.label : std::nullopt);
@@ -135,8 +129,9 @@ void CleanupCoordinator::updateExternalLabel(std::string label) {
 
 void CleanupCoordinator::syncWithLock() {
     const auto state = lock_.state();
+    if (!state.busy) held_.reset();
     if (busy.get() != state.busy) busy.set(state.busy);
-    if (!token_ && externalLabel.get() != state.label) externalLabel.set(state.label);
+    if (!held_ && externalLabel.get() != state.label) externalLabel.set(state.label);
 }
 
 // MARK: - Status and progress
@@ -260,8 +255,9 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
             return;
         }
     }
-    // 4. The lock.
-    if (!beginExternalOperation()) {
+    // 4. The lock, held by the run itself.
+    const auto token = beginExternalOperation();
+    if (!token) {
         refuse("Another operation is still processing files.", false);
         return;
     }
@@ -284,6 +280,7 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
 
     // 8. A request at or inside an accepted one goes with it.
     auto run = std::make_shared<Run>();
+    run->token = token;
     PathMatcher accepted;
     for (auto& item : ordered) {
         if (accepted.contains(item.path)) continue;
@@ -383,7 +380,7 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
                                 std::max<std::int64_t>(outcome.deletedBytes(), 0),
                                 std::max<std::int64_t>(notDeleted, 0)));
     lastOutcome.set(outcome);
-    endExternalOperation();
+    endExternalOperation(*run->token);
     if (run->completion) run->completion(outcome);
 }
 
@@ -431,7 +428,7 @@ bool CleanupCoordinator::updateKeepers(const std::vector<DuplicateGroup>& groups
 }
 
 void CleanupCoordinator::changeKeeper(const DuplicateGroup& group, std::string path,
-                                      std::function<void(const DuplicateGroup&)> update) {
+                                      std::function<void(const DuplicateGroup&)> update, OperationLock::Token token) {
     auto result = std::make_shared<std::optional<DuplicateGroup>>();
     auto failure = std::make_shared<std::string>();
     background(
@@ -442,7 +439,7 @@ void CleanupCoordinator::changeKeeper(const DuplicateGroup& group, std::string p
                 *failure = error.what();
             }
         },
-        [this, group, result, failure, update = std::move(update)] {
+        [this, group, result, failure, update = std::move(update), token] {
             if (*result && !group.files.empty() && !(*result)->files.empty()) {
                 keepers_.erase(group.keeper().url.path);
                 keepers_[(*result)->keeper().url.path] = (*result)->keeper().identity;
@@ -453,16 +450,25 @@ void CleanupCoordinator::changeKeeper(const DuplicateGroup& group, std::string p
                 outcome.entries.push_back({keeper, CleanupStatus::blocked, "Keeper unchanged: " + *failure, 0});
                 lastOutcome.set(outcome);
             }
-            endExternalOperation();
+            endExternalOperation(token);
         });
 }
 
+void CleanupCoordinator::keepDamagedHistory(const std::string& damage) {
+    historyWritable_ = false;
+    historyMessage.set(std::string(historyUnreadableText) + damage);
+}
+
 void CleanupCoordinator::appendHistory(const CleanupRecord& record) {
-    if (record.itemCount <= 0 || !historyDirectory_) return;
+    if (record.itemCount <= 0 || !historyDirectory_ || !historyWritable_) return;
+    // An archive damaged since the start is kept as it is too, not reported as a failed save.
+    if (auto stored = CleanupHistory::tryLoad(*historyDirectory_); stored.damage)
+        return keepDamagedHistory(*stored.damage);
     try {
         history.set(CleanupHistory::append(record, *historyDirectory_));
-    } catch (...) {
-        // A failed write is dropped; the next append writes the archive again from what it loads.
+        if (historyMessage.get()) historyMessage.set(std::nullopt);
+    } catch (const std::exception& error) {
+        historyMessage.set(std::string(historyNotSavedText) + error.what());
     }
 }
 

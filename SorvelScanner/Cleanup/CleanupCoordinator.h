@@ -54,6 +54,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr std::string_view storageChangedNotification = "Sorvel.storageChanged";
+    static constexpr std::string_view historyUnreadableText =
+        "Cleanup history could not be read and will not be overwritten: ";
+    static constexpr std::string_view historyNotSavedText = "Cleanup history was not saved: ";
     // Manifests revalidated at once.
     static constexpr std::size_t revalidationWindow = 6;
 
@@ -107,6 +110,9 @@ public:
     Published<std::optional<std::string>> externalLabel;
     Published<std::optional<CleanupOutcome>> lastOutcome;
     Published<std::vector<CleanupRecord>> history;  // newest first
+    // Why cleanups are not being recorded: the archive could not be read (and is then never written while the
+    // engine lives), or the last record could not be saved. Nothing while the history is kept.
+    Published<std::optional<std::string>> historyMessage;
     Published<std::string> fileActivity;
     Published<std::string> currentLocation;
     Published<bool> checkingManifest{true};
@@ -123,10 +129,11 @@ public:
     // Owner bundle identifier to the paths of this run's requests that name it.
     const std::map<std::string, PathMatcher>& requiredOwnerPaths() const { return requiredOwnerPaths_; }
 
-    // The one-operation lock. Begin fails at once while anything holds the lock; end gives back what the
-    // coordinator holds and always posts "Sorvel.storageChanged".
-    bool beginExternalOperation(std::optional<std::string> label = std::nullopt);
-    void endExternalOperation();
+    // The one-operation lock. Beginning hands back the operation's token, or nothing (and no change) while
+    // anything holds the lock. Only that token ends the operation, which then posts "Sorvel.storageChanged";
+    // any other token ends nothing and is logged.
+    std::optional<OperationLock::Token> beginExternalOperation(std::optional<std::string> label = std::nullopt);
+    void endExternalOperation(const OperationLock::Token& token);
     // Replaces the label of a running external operation; nothing during a cleanup run.
     void updateExternalLabel(std::string label);
     // Re-reads the lock after another component took or gave it back.
@@ -154,10 +161,12 @@ public:
     FilePolicy currentPolicy() const;
     void recordInspectedStorage(const InspectedStorageScan& scan);
     bool updateKeepers(const std::vector<DuplicateGroup>& groups);
-    // Call only after beginExternalOperation() succeeded; always ends the lock.
-    void changeKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> update);
-    void switchKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> apply) {
-        changeKeeper(group, std::move(path), std::move(apply));
+    // Call with the token beginExternalOperation() handed back; always ends that operation.
+    void changeKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> update,
+                      OperationLock::Token token);
+    void switchKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> apply,
+                      OperationLock::Token token) {
+        changeKeeper(group, std::move(path), std::move(apply), token);
     }
     void appendHistory(const CleanupRecord& record);
     void recordToolCleanup(std::int64_t bytes);
@@ -230,16 +239,21 @@ private:
     void background(std::function<void()> work, std::function<void()> done);
 
     Clock::time_point now() const;
+    // Keeps the damaged archive as it is for the engine's life, and says so.
+    void keepDamagedHistory(const std::string& damage);
 
     FileURL home_;
     FileURL journalsDirectory_;
     std::optional<FileURL> historyDirectory_;
+    bool historyWritable_ = true;
     Providers providers_;
     OperationLock& lock_;
     MainThreadExecutor& executor_;
     Post post_;
 
-    std::optional<OperationLock::Token> token_;
+    // The operation this coordinator began and that still holds the lock: its label is the coordinator's to
+    // change. Never used to end anything.
+    std::optional<OperationLock::Token> held_;
     FilePolicy::Keepers keepers_;
     std::set<std::string> inspectedStorageRoots_;
     PathMatcher inspectedStorageMatcher_;

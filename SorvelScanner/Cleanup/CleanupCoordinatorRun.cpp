@@ -121,16 +121,17 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
 
 std::optional<std::string> CleanupCoordinator::helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
                                                                const std::optional<std::string>& bundleID) const {
-    const bool ready = privilegedRemoval && privilegedRemoval->isReady && privilegedRemoval->isReady();
+    // Asked only for the items that need the helper: an ordinary item passes without calling it.
+    auto ready = [this] { return privilegedRemoval && privilegedRemoval->isReady && privilegedRemoval->isReady(); };
     if (request.systemJunk) {
-        if (!ready)
+        if (!ready())
             return "Mac-wide caches, logs and leftovers need Sorvel's administrator helper. Turn it on in Settings › "
                    "Scan & safety, then try again.";
         return SystemJunk::refusal(request.url, request.expected, *request.systemJunk, privilegedRemoval->library,
                                    privilegedRemoval->rootOwner, SystemJunk::exists);
     }
     if (policy.protectedBundleAccess) {
-        if (!ready)
+        if (!ready())
             return "This app was installed with administrator rights. Set up Sorvel's administrator helper in Apps, "
                    "then try again.";
         return ProtectedUninstall::refusal(request.url, request.expected, bundleID, privilegedRemoval->applications,
@@ -410,7 +411,7 @@ void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exc
     } catch (...) {}
     std::optional<FileIdentity> reviewed;
     if (auto root = item.inventory().find(""); root != item.inventory().end()) reviewed = root->second;
-    const bool unchanged = present == reviewed;
+    const bool unchanged = present && reviewed ? ReviewedDeletion::matches(*present, *reviewed) : present == reviewed;
     // 2.
     bool removedContents = false;
     try {

@@ -295,12 +295,15 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         if (root.key() == "/Library" && (inCleanupCache || insideSystemJunk)) continue;
         throw ReviewFailure(protectedText);
     }
+    // Inside the user's own home the rules below decide, wherever the home lies: image-based systems keep homes
+    // under /var. The folders above the home stay refused as themselves.
+    const bool insideHome = homeKey != "/" && !homeKey.empty() && key.starts_with(NormalizedPath::prefixForm(homeKey));
     for (const auto& root : platformRoots) {
-        if (!root.covers(key)) continue;
+        if (!root.covers(key) || insideHome) continue;
         if (root.key() == "/run" && key.starts_with(std::string(removableMediaRoot) + "/")) continue;
         throw ReviewFailure(protectedText);
     }
-    if (isUnderLibraryRoot(key)) throw ReviewFailure(protectedText);
+    if (isUnderLibraryRoot(key) && !insideHome) throw ReviewFailure(protectedText);
 
     // 8. Personal places.
     if (auto reason = locations_.personal.protectionReason(FileURL(path), key)) throw ReviewFailure(*reason);

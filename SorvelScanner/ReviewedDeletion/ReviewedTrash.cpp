@@ -2,6 +2,7 @@
 
 #include "FreedesktopTrash.h"
 #include "ReviewPlan.h"
+#include "ReviewedDeletion.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/FileIdentity.h"
 
@@ -17,7 +18,7 @@ FileURL move(const ReviewedItem& item, const FilePolicy& policy, const Mover& tr
     ReviewPlan::revalidate(item, policy);
     const FileIdentity now = FileIdentity::read(item.url());
     const auto root = item.inventory().find("");
-    if (root == item.inventory().end() || root->second != now)
+    if (root == item.inventory().end() || !ReviewedDeletion::matches(now, root->second))
         throw ReviewFailure("The item changed immediately before Trash placement.");
     return trash(item.url());
 }

@@ -116,11 +116,12 @@ TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
                                                       url(session->scanRootID.get())));
 
     // While the engine is busy nothing is asked or confirmed.
-    ASSERT_TRUE(session->cleanup().beginExternalOperation());
+    const auto held = session->cleanup().beginExternalOperation();
+    ASSERT_TRUE(held);
     executor.runPending();
     EXPECT_FALSE(ExploreItemActions::confirmation(*session, report, url(report)));
     EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, report, url(report)));
-    session->cleanup().endExternalOperation();
+    session->cleanup().endExternalOperation(*held);
     executor.runPending();
 
     // After a rescan replaced the tree, the same id in the new tree is not deleted.

@@ -141,6 +141,37 @@ TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
     for (PickerSegment* segment : view.picker()->segments()) EXPECT_FALSE(segment->isChecked());
 }
 
+TEST(HistoryView, ADamagedCleanupHistoryIsShownAndKept) {
+    telemetry_testing::TelemetryHarness telemetry;
+    ScopedHome home{telemetry.scratch.path + "/home"};
+    const std::string folder = telemetry.scratch.path + "/home/Library/Application Support/Sorvel";
+    std::filesystem::create_directories(folder);
+    const std::string damaged = R"({"version":1,"records":[{"kind":"archived"}]})";
+    std::ofstream(folder + "/cleanup-history.json") << damaged;
+    QueuedExecutor executor;
+    OperationLock lock{[](std::string_view) {}};
+    ScanSession session{executor, lock, nullptr, true, VolumeScanner(2), &telemetry.defaults, &telemetry.telemetry};
+    ScanSessionObject object{session};
+    NotificationCenter notifications;
+    HistoryView view(object, telemetry.telemetry, notifications);
+    view.setTab("Cleanup log");
+
+    const QStringList texts = view.cleanupLog()->shownTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts[0], "Cleanups");
+    EXPECT_TRUE(texts[1].startsWith("Cleanup history could not be read and will not be overwritten: "))
+        << texts[1].toStdString();
+    auto* notice = findText(view.cleanupLog(), texts[1]);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->style().color, SorvelPalette::amber);
+
+    // A cleanup recorded meanwhile leaves the archive as it was, and the notice stays.
+    session.cleanup().recordToolCleanup(4096);
+    std::ifstream in(folder + "/cleanup-history.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    EXPECT_EQ(view.cleanupLog()->shownTexts(), texts);
+}
+
 void writeSizedFile(const std::string& path, std::size_t size) { std::ofstream(path) << std::string(size, 'x'); }
 
 TEST(HistoryView, DrillInOpensAFolderOfTheLoadedScanInExplore) {

@@ -27,15 +27,19 @@ protected:
     }
 
     void holdEngine() {
-        ASSERT_TRUE(session->cleanup().beginExternalOperation());
+        held = session->cleanup().beginExternalOperation();
+        ASSERT_TRUE(held);
         executor.runPending();
         ASSERT_TRUE(session->cleanup().busy.get());
     }
     void releaseEngine() {
-        session->cleanup().endExternalOperation();
+        session->cleanup().endExternalOperation(*held);
+        held.reset();
         executor.runPending();
         ASSERT_FALSE(session->cleanup().busy.get());
     }
+
+    std::optional<OperationLock::Token> held;
 };
 
 TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
@@ -111,6 +115,50 @@ TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsTheP
     EXPECT_FALSE(session->currentSummaryID.get());
     EXPECT_EQ(session->history->size(), 1u);
     EXPECT_FALSE(session->pendingFolderRefresh());
+}
+
+TEST_F(ScanSessionCleanup, AnOutcomeDuringARunningRefreshStartsOneWithBothChanges) {
+    scan();
+    const auto snapshot = session->store.get();
+    fs::remove(root + "/notes.txt");
+    publish({{root + "/notes.txt", CleanupStatus::deleted}});
+    ASSERT_TRUE(session->pendingFolderRefresh());
+    // The scheduled task starts the refresh; its result is not let through yet.
+    while (!session->activeFolderRefresh() && executor.runOne()) {}
+    ASSERT_TRUE(session->activeFolderRefresh());
+    EXPECT_TRUE(session->isScanning.get());
+
+    fs::remove_all(root + "/a/b");
+    publish({{root + "/a/b", CleanupStatus::deleted}});
+    EXPECT_FALSE(session->activeFolderRefresh());
+    ASSERT_TRUE(session->pendingFolderRefresh());
+    EXPECT_EQ(session->pendingFolderRefresh()->snapshot, snapshot);
+    std::vector<std::string> changed;
+    for (const auto& url : session->pendingFolderRefresh()->changed) changed.push_back(url.path);
+    EXPECT_EQ(changed, (std::vector<std::string>{root + "/notes.txt", root + "/a/b"}));
+
+    settle(*session);
+    ASSERT_TRUE(session->store.get());
+    EXPECT_NE(session->store.get(), snapshot);
+    EXPECT_FALSE(NodeLookup::nodeID(root + "/notes.txt", *session->store.get()));
+    EXPECT_FALSE(NodeLookup::nodeID(root + "/a/b", *session->store.get()));
+    EXPECT_TRUE(NodeLookup::nodeID(root + "/a/keep.bin", *session->store.get()));
+    EXPECT_FALSE(session->currentSummaryID.get()) << "a selective refresh records no summary";
+    EXPECT_FALSE(session->errorMessage.get());
+}
+
+TEST_F(ScanSessionCleanup, ARefreshWhoseFolderAboveMovedAwayFailsWithThatFolder) {
+    scan();
+    holdEngine();
+    fs::remove(root + "/a/b/c/deep.bin");
+    publish({{root + "/a/b/c/deep.bin", CleanupStatus::deleted}});
+    fs::rename(root + "/a", root + "/a-moved");
+    releaseEngine();
+    settle(*session);
+    EXPECT_FALSE(session->store.get());
+    EXPECT_EQ(session->errorMessage.get(),
+              "Couldn't open " + root + "/a. Check that it exists and you have permission to read it.");
+    EXPECT_FALSE(session->activeFolderRefresh());
 }
 
 TEST_F(ScanSessionCleanup, AnOutcomeDuringAFullScanScansAgainOnceIdle) {

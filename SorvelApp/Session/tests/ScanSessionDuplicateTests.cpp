@@ -48,12 +48,13 @@ TEST_F(ScanSessionDuplicates, RequestsWithoutATreeDuringAScanOrACleanupChangeNot
     session->analyzeDuplicates();  // scanning
     settle(*session);
     const int afterScan = assignments;
-    ASSERT_TRUE(session->cleanup().beginExternalOperation());
+    const auto held = session->cleanup().beginExternalOperation();
+    ASSERT_TRUE(held);
     executor.runPending();
     session->analyzeDuplicates();  // cleanup engine busy
     session->scanForDuplicates(FileURL(root, true));
     EXPECT_FALSE(session->isScanning.get());
-    session->cleanup().endExternalOperation();
+    session->cleanup().endExternalOperation(*held);
     executor.runPending();
     EXPECT_EQ(assignments, afterScan);
     EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
@@ -95,14 +96,15 @@ TEST_F(ScanSessionDuplicates, ACleanupRunningWhenTheResultArrivesFailsTheAnalysi
     analytics.events.clear();
 
     session->analyzeDuplicates();
-    ASSERT_TRUE(session->cleanup().beginExternalOperation());
+    const auto held = session->cleanup().beginExternalOperation();
+    ASSERT_TRUE(held);
     settle(*session);
     EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::failed);
     EXPECT_EQ(session->serviceMessage.get(),
               "Cleanup is processing files. Run duplicate analysis again after it finishes.");
     EXPECT_EQ(session->duplicates.get(), earlier);
     EXPECT_EQ(finishedStatuses(), std::vector<std::string>{"blocked"});
-    session->cleanup().endExternalOperation();
+    session->cleanup().endExternalOperation(*held);
     executor.runPending();
 }
 

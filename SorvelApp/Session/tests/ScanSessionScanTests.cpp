@@ -102,6 +102,29 @@ TEST_F(ScanSessionTest, DamagedHistoryIsReportedAndNeverOverwritten) {
     EXPECT_EQ(readFile(home.historyFile()), "{ not json");
 }
 
+TEST_F(ScanSessionTest, AHistoryThatCannotBeSavedIsReportedAndKeptInMemory) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/a.txt", 10);
+    auto session = makeSession();
+    // Where the history's folder would go stands a file: the save fails.
+    writeFile(home.home + "/Library/Application Support/Sorvel", 3);
+    session->startScan(FileURL(root, true));
+    settle(*session);
+    ASSERT_TRUE(session->serviceMessage.get());
+    EXPECT_TRUE(session->serviceMessage.get()->starts_with("History was not saved: "))
+        << *session->serviceMessage.get();
+    EXPECT_GT(session->serviceMessage.get()->size(), std::string("History was not saved: ").size());
+    ASSERT_EQ(session->history->size(), 1u);
+    EXPECT_EQ(session->currentSummaryID.get(), session->history.get().front().id);
+    EXPECT_TRUE(session->historyWritable());
+
+    // The next scan tries again.
+    fs::remove(home.home + "/Library/Application Support/Sorvel");
+    session->startScan(FileURL(root, true));
+    settle(*session);
+    EXPECT_EQ(ScanHistory::load(ScanHistory::directory()).size(), 2u);
+}
+
 TEST_F(ScanSessionTest, AFolderThatCannotBeOpenedFailsWithItsPath) {
     const std::string missing = home.path("missing");
     auto session = makeSession();

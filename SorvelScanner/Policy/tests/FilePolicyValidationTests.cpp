@@ -115,6 +115,8 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
             if (access) p.protectedBundleAccess = ProtectedBundleAccess{*access};
         };
     };
+    // Image-based systems keep homes under /var, a platform root.
+    auto varHome = [](FilePolicy& p) { p.setHome(FileURL("/var/home/u", true)); };
     const std::string junk = "/Library/LaunchAgents/com.x.agent.plist";
     auto systemJunk = [&](FilePolicy& p) {
         p.systemJunkRoot = FileURL(junk);
@@ -180,6 +182,12 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         {"7e libexec", "/libexec/x", file, protectedText},
         {"7e snap", "/snap/core", folder, protectedText},
         {"7e root's home", "/root/x", file, protectedText},
+        {"7e inside a home under /var", "/var/home/u/Downloads/x", file, passes, varHome},
+        {"7b a home under /var itself", "/var/home/u", folder, protectedText, varHome},
+        {"7e the folder holding that home", "/var/home", folder, protectedText, varHome},
+        {"7e /var beside that home", "/var/tmp/x", file, protectedText, varHome},
+        {"7e another home there", "/var/home/v/x", file, protectedText, varHome},
+        {"7e a home named like it", "/var/home/u2/x", file, protectedText, varHome},
         {"7e removable drive", "/run/media/u/Disk/x", file, passes},
         {"7c run media", "/run/media", folder, protectedText},
         {"7c home parent", "/home", folder, protectedText},

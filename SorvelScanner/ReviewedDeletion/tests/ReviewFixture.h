@@ -1,6 +1,7 @@
 // Real folder trees for the review and deletion tests, and a runner that acts as an unprivileged user.
 #pragma once
 
+#include "SorvelScanner/Policy/FilePolicy.h"
 #include "model/FileIdentity.h"
 #include "model/tests/WriteFile.h"
 #include "platform/FileURL.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -120,6 +122,41 @@ private:
     std::string path_;
     std::vector<std::string> mounts_;
 };
+
+// Points HOME (and so the home trash) at a folder while it lives.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& home) {
+        if (const char* old = std::getenv("HOME")) home_ = old;
+        if (const char* old = std::getenv("XDG_DATA_HOME")) data_ = old;
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    ~ScopedHome() {
+        if (home_)
+            ::setenv("HOME", home_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        if (data_) ::setenv("XDG_DATA_HOME", data_->c_str(), 1);
+    }
+
+private:
+    std::optional<std::string> home_, data_;
+};
+
+// The policy with one difference: when it validates its `nth` entry at or below `item` (1: the item itself),
+// `change` runs first. Validation comes between a walk's status read of an entry and its next step, so this
+// stages a change at that moment. The entries are judged by the ordinary rules still.
+inline FilePolicy changingOnValidation(FilePolicy policy, const FileURL& item, int nth, std::function<void()> change) {
+    policy.systemJunkRoot = item;
+    policy.systemJunkAccess = ProtectedBundleAccess{policy.user};
+    auto calls = std::make_shared<int>(0);
+    policy.systemJunkClassifier = [calls, nth, change = std::move(change)](const FileURL&, const FileURL&) {
+        if (++*calls == nth) change();
+        return false;  // no Mac-wide item: nothing changes in how it is judged
+    };
+    return policy;
+}
 
 // Runs a subject in a child process as the unprivileged test user (when the tests run as root, as in CI)
 // or as the current user. The subject reports one line of text back; on the way it can ask the parent,

@@ -19,27 +19,6 @@ namespace {
 
 using testing::ReviewTree;
 
-// Points HOME (and so the home trash) at a folder for one test.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) home_ = old;
-        if (const char* old = std::getenv("XDG_DATA_HOME")) data_ = old;
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-    }
-    ~ScopedHome() {
-        if (home_)
-            ::setenv("HOME", home_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        if (data_) ::setenv("XDG_DATA_HOME", data_->c_str(), 1);
-    }
-
-private:
-    std::optional<std::string> home_, data_;
-};
-
 mode_t modeOf(const std::string& path) {
     struct stat status {};
     ::lstat(path.c_str(), &status);
@@ -66,7 +45,7 @@ TEST(FreedesktopTrashTest, InfoRecord) {
 TEST(FreedesktopTrashTest, HomeTrash) {
     ReviewTree tree;
     tree.folder("home");
-    ScopedHome home(tree / "home");
+    testing::ScopedHome home(tree / "home");
     tree.file("docs/report.txt", "one");
     tree.file("docs/report.txt.2", "unrelated");
 
@@ -99,7 +78,7 @@ TEST(FreedesktopTrashTest, TopDirectoryTrashOnAnotherVolume) {
     if (::getuid() != 0) GTEST_SKIP() << "mounting needs root";
     ReviewTree tree;
     tree.folder("home");
-    ScopedHome home(tree / "home");
+    testing::ScopedHome home(tree / "home");
     tree.folder("volume");
     ASSERT_TRUE(tree.mountTmpfs("volume"));
     tree.file("volume/dir/item", "x");
@@ -122,7 +101,7 @@ TEST(FreedesktopTrashTest, TopDirectoryTrashOnAnotherVolume) {
 TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
     ReviewTree tree;
     tree.folder("home");
-    ScopedHome home(tree / "home");
+    testing::ScopedHome home(tree / "home");
     tree.file("item/a");
     const FilePolicy policy({}, {}, tree.url("home", true));
     const FileURL url = tree.url("item", true);
@@ -142,6 +121,21 @@ TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
         ADD_FAILURE() << "moved a changed item";
     } catch (const ReviewFailure& failure) {
         EXPECT_EQ(failure.reason(), "Files changed after review. No action was taken; rescan and review again.");
+    }
+    EXPECT_TRUE(tree.exists("item/added"));
+
+    // A change landing after the revalidation read the item, before it is placed.
+    const auto changed = ReviewPlan::capture(url, FileIdentity::read(url), "", policy, false);
+    const FilePolicy changing =
+        testing::changingOnValidation(policy, url, 1, [&] { ::chmod((tree / "item").c_str(), 0750); });
+    try {
+        ReviewedTrash::move(changed, changing, [&](const FileURL& u) {
+            ADD_FAILURE() << "placed a changed item";
+            return u;
+        });
+        ADD_FAILURE() << "moved a changed item";
+    } catch (const ReviewFailure& failure) {
+        EXPECT_EQ(failure.reason(), "The item changed immediately before Trash placement.");
     }
     EXPECT_TRUE(tree.exists("item/added"));
 
