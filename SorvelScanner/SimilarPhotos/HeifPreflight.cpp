@@ -249,11 +249,13 @@ void box(const char* type, Bytes payload, Scan& scan, int depth) {
     } else if (is("iprp") || is("ipco")) {
         boxes(payload, scan, depth + 1);
     } else if (is("iinf")) {
-        if (payload.size() < 6) {
+        // Version and flags, then the entry count in two bytes (version 0) or four.
+        const std::size_t header = !payload.empty() && payload[0] == 0 ? 6 : 8;
+        if (payload.size() < header) {
             scan.malformed = true;
             return;
         }
-        boxes(payload.subspan(payload[0] == 0 ? 6 : 8), scan, depth + 1);
+        boxes(payload.subspan(header), scan, depth + 1);
     } else if (is("infe")) {
         infe(payload, scan);
     } else if (is("pitm")) {

@@ -296,6 +296,12 @@ TEST(PhotoDecoder, HeicWhoseItemLocationsOutnumberItsBytesIsRefused) {
     EXPECT_TRUE(HeifPreflight::inspect(good));
 }
 
+TEST(PhotoDecoder, HeifBoxShorterThanItsHeaderIsMalformed) {
+    // A version-1 'iinf' box whose six bytes of payload end before its eight-byte header.
+    const Bytes file = {0, 0, 0, 26, 'm', 'e', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 14, 'i', 'i', 'n', 'f', 1, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(HeifPreflight::inspect(file));
+}
+
 TEST(PhotoDecoder, DimensionsAreTakenFromTheHeaderNotTrusted) {
     // A JPEG header claiming 60000 × 60000 in a few hundred bytes: refused without allocating the pixels.
     Bytes jpeg = encodeJpeg(patternImage(8, 8), 90);
