@@ -67,7 +67,8 @@ private:
         count_ = bigEndian(trailer + 8, 8);
         top_ = bigEndian(trailer + 16, 8);
         const std::uint64_t table = bigEndian(trailer + 24, 8);
-        auto usual = [](unsigned width) { return width == 1 || width == 2 || width == 4 || width == 8; };
+        // The widths Foundation and libplist write; libplist reads others inconsistently.
+        auto usual = [](unsigned width) { return width == 1 || width == 2 || width == 3 || width == 4 || width == 8; };
         if (!usual(offsetWidth_) || !usual(referenceWidth_) || count_ == 0 || top_ >= count_) return false;
         if (table < binaryHeaderSize || table > trailer || count_ > (trailer - table) / offsetWidth_) return false;
         table_ = std::size_t(table);
@@ -136,7 +137,7 @@ private:
             if (!references) return false;
             const std::uint64_t entries = references->size() / referenceWidth_;
             values_ += entries;
-            if (values_ > maxValues) return false;
+            if (values_ > bytes_.size()) return false;
             for (std::uint64_t i = 0; i < entries; ++i) {
                 const std::uint64_t child =
                     bigEndian(object->contents + std::size_t(i) * referenceWidth_, referenceWidth_);

@@ -9,8 +9,9 @@ namespace sorvel::PropertyListPreflight {
 
 // Deepest nesting of arrays and dictionaries accepted, the root at depth 0.
 inline constexpr int maxDepth = 512;
-// Values a binary list may expand to (an object referred to twice counts twice), and their bytes.
-inline constexpr std::uint64_t maxValues = 1u << 20;
+// The bytes of strings and data a binary list may expand to (an object referred to twice counts twice). Its
+// values may not outnumber its bytes: writers share strings and numbers, never arrays or dictionaries, so in
+// a list of their making every value but the root costs a reference of at least one byte.
 inline constexpr std::uint64_t maxExpandedBytes = 64u << 20;
 
 // Whether the bytes may go to libplist. A binary list ("bplist00") must have a sound trailer and offset table,
