@@ -30,10 +30,11 @@ void requireNoMountInside(const ReviewedItem& item, int folder, const std::strin
     for (const std::string& child : children->second) {
         const std::string name = WalkSupport::childName(key, child);
         const auto record = Statx::at(folder, name);
-        if (!record || WalkSupport::isNestedMount(*record, root, false)) throw ReviewFailure(changedBeforePlacement);
-        const FileIdentity& reviewed = item.inventory().at(child);
-        if (!reviewed.isDirectory()) continue;
-        UniqueFd fd = openReviewedFolder(folder, name, reviewed);
+        const auto reviewed = item.inventory().find(child);
+        if (!record || reviewed == item.inventory().end() || WalkSupport::isNestedMount(*record, root, false))
+            throw ReviewFailure(changedBeforePlacement);
+        if (!reviewed->second.isDirectory()) continue;
+        UniqueFd fd = openReviewedFolder(folder, name, reviewed->second);
         if (const auto opened = Statx::of(fd.get()); !opened || WalkSupport::isNestedMount(*opened, root, false))
             throw ReviewFailure(changedBeforePlacement);
         requireNoMountInside(item, fd.get(), child, root);
