@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,6 +20,8 @@ const std::string& folder() {
         if (!::mkdtemp(pattern.data())) std::abort();
         return pattern;
     }();
+    static const bool removedAtExit = std::atexit([] { std::filesystem::remove_all(folder()); }) == 0;
+    (void)removedAtExit;
     return path;
 }
 
