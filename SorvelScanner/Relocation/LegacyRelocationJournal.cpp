@@ -1,6 +1,7 @@
 #include "LegacyRelocationJournal.h"
 
 #include "RelocationJSON.h"
+#include "platform/SaturatingMath.h"
 
 #include <nlohmann/json.hpp>
 
@@ -95,7 +96,7 @@ RelocationJournal LegacyRelocationJournal::migrated() const {
     journal.destinationFormat = RelocationFormat::apfs;
     journal.link = createLink ? RelocationLink::symlink : RelocationLink::none;
     for (const auto& [path, identity] : sourceInventory)
-        if ((identity.mode & S_IFMT) == S_IFREG) journal.bytes += identity.size;
+        if ((identity.mode & S_IFMT) == S_IFREG) journal.bytes = SaturatingMath::add(journal.bytes, identity.size);
     journal.sourceInventory = inventoryFrom(sourceInventory);
     if (destinationInventory) journal.destinationInventory = inventoryFrom(*destinationInventory);
     journal.destinationParentInode = destinationParentIdentity.inode;

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 namespace sorvel {
 namespace {
@@ -287,11 +288,22 @@ TEST(LegacyMigrationTest, StrictReading) {
         {"identity mode out of range", [](auto& j) { j["sourceInventory"]["a"]["mode"] = 70000; }},
         {"identity not an object", [](auto& j) { j["linkIdentity"] = 5; }},
         {"inventory missing", [](auto& j) { j.erase("sourceInventory"); }},
+        {"NUL in a URL", [](auto& j) { j["source"] = "file:///Users/u/Documents" + std::string(1, '\0') + "/x/"; }},
     };
     for (const Case& c : cases) {
         nlohmann::json json = legacyJournal("active");
         c.change(json);
         EXPECT_THROW(Relocation::decoded(json.dump()), DecodingError) << c.label;
+    }
+}
+
+TEST(LegacyMigrationTest, ByteTotalSaturates) {
+    using Limits = std::numeric_limits<std::int64_t>;
+    nlohmann::json huge = legacyJournal("active");
+    for (const std::int64_t size : {Limits::max(), Limits::min()}) {
+        huge["sourceInventory"]["a"]["size"] = size;
+        huge["sourceInventory"]["b"]["size"] = size;
+        EXPECT_EQ(Relocation::decoded(huge.dump()).bytes, size);
     }
 }
 
