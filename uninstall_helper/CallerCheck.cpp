@@ -154,7 +154,8 @@ std::optional<std::string> mappingFlaw(const std::string& maps) {
         }
         if (path.ends_with(deletedSuffix)) return "it runs code from a deleted file, " + std::string(path);
         if (passed.contains(path)) continue;
-        if (auto flaw = RootChain::flaw(std::string(path))) return "it runs code from " + std::string(path) + ": " + *flaw;
+        if (auto flaw = RootChain::flaw(std::string(path)))
+            return "it runs code from " + std::string(path) + ": " + *flaw;
         passed.emplace(path);
     }
     return std::nullopt;

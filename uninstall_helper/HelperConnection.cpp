@@ -54,8 +54,8 @@ std::string outcomeOf(const std::string& answer) {
 
 // Whether anything was removed is unknown: the removal may yet delete more.
 std::string watchdogAnswer() {
-    return ProtectedUninstall::encode(ProtectedUninstall::Result{
-        ProtectedUninstall::Result::Status::failed, true, ProtectedUninstall::OutcomeUnknown().what()});
+    return ProtectedUninstall::encode(ProtectedUninstall::Result{ProtectedUninstall::Result::Status::failed, true,
+                                                                 ProtectedUninstall::OutcomeUnknown().what()});
 }
 
 }  // namespace
@@ -65,8 +65,7 @@ HelperConnection::HelperConnection(UniqueFd socket, PinnedCaller caller, const S
 
 void HelperConnection::serve() {
     try {
-        while (serveOne() == Step::served) {
-        }
+        while (serveOne() == Step::served) {}
     } catch (const std::exception& error) {
         HelperLog::write(LOG_ERR, "A connection failed: " + std::string(error.what()));
     }
@@ -77,8 +76,8 @@ void HelperConnection::serve() {
 HelperConnection::Step HelperConnection::serveOne() {
     if (!callArrived(socket_.get())) return Step::finished;
     if (auto refusal = services_.check.refusal(caller_)) {
-        HelperLog::write(LOG_WARNING, "Dropped the connection of process " + std::to_string(caller_.pid) + ": " +
-                                          *refusal + ".");
+        HelperLog::write(LOG_WARNING,
+                         "Dropped the connection of process " + std::to_string(caller_.pid) + ": " + *refusal + ".");
         return Step::finished;
     }
     std::string head(Wire::headerSize, '\0');

@@ -65,8 +65,7 @@ std::unique_ptr<HelperDaemon> HelperDaemon::start(const std::vector<std::string>
         new HelperDaemon(options, std::move(check), std::move(socket), std::move(applications)));
 }
 
-HelperDaemon::HelperDaemon(const HelperOptions& options, CallerCheck check, HelperSocket socket,
-                           FileURL applications)
+HelperDaemon::HelperDaemon(const HelperOptions& options, CallerCheck check, HelperSocket socket, FileURL applications)
     : options_(options),
       check_(std::move(check)),
       socket_(std::move(socket)),
@@ -95,17 +94,14 @@ int HelperDaemon::run() {
         }
         if (watched[0].revents & POLLIN) admit();
         switch (lifetime_.exitIfIdle(HelperLifetime::Clock::now())) {
-        case HelperLifetime::Look::noneDue:
-            break;
+        case HelperLifetime::Look::noneDue: break;
         case HelperLifetime::Look::inUse: {
             const auto counts = lifetime_.counts();
             HelperLog::write(LOG_DEBUG, "Still in use: " + std::to_string(counts.connections) + " connections, " +
                                             std::to_string(counts.requests) + " removals.");
             break;
         }
-        case HelperLifetime::Look::idle:
-            HelperLog::write(LOG_INFO, "Idle; exiting.");
-            return 0;
+        case HelperLifetime::Look::idle: HelperLog::write(LOG_INFO, "Idle; exiting."); return 0;
         }
     }
 }
@@ -124,8 +120,7 @@ void HelperDaemon::admit() {
     lifetime_.connectionOpened();
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto served = std::make_shared<HelperConnection>(
-        std::move(connection), std::move(*caller),
-        HelperConnection::Services{check_, work_, lifetime_, applications_});
+        std::move(connection), std::move(*caller), HelperConnection::Services{check_, work_, lifetime_, applications_});
     connections_.push_back({std::thread([served, done] {
                                 served->serve();
                                 done->store(true);

@@ -33,8 +33,7 @@ sockaddr_un addressOf(const std::string& path) {
 
 void checkFolder(const std::string& path) {
     const std::string folder = FileURL(path).deletingLastPathComponent().path;
-    if (auto flaw = RootChain::flaw(folder))
-        throw HelperSetupError("The socket's folder is not protected: " + *flaw);
+    if (auto flaw = RootChain::flaw(folder)) throw HelperSetupError("The socket's folder is not protected: " + *flaw);
 }
 
 int intOption(int fd, int option) {

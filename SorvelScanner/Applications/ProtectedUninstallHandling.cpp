@@ -149,8 +149,7 @@ Result performSystem(const SystemRequest& request, std::uint32_t caller, const F
 
 std::string handle(std::string_view request, std::uint32_t caller, const FileURL& applications) {
     return answer<Request>(request, decodeRequest, [&](const Request& decoded) {
-        return perform(decoded, caller, homeOf(caller), applications, 0,
-                       [] { return runningExecutablePaths(); });
+        return perform(decoded, caller, homeOf(caller), applications, 0, [] { return runningExecutablePaths(); });
     });
 }
 

@@ -28,8 +28,7 @@ using RunningExecutables = std::function<std::optional<std::vector<std::string>>
 // JSON Result; empty only when the result cannot be encoded). The real applications folder or system library,
 // owner 0, the real process list and program test. Only a helper that root started for a test names another
 // applications folder.
-std::string handle(std::string_view request, std::uint32_t caller,
-                   const FileURL& applications = applicationsFolder());
+std::string handle(std::string_view request, std::uint32_t caller, const FileURL& applications = applicationsFolder());
 std::string handleSystem(std::string_view request, std::uint32_t caller);
 
 // The checked removal itself, on fixed inputs. `callerHome` only shapes the deletion policy's personal places.

@@ -72,8 +72,7 @@ public:
     ~ChildProcess() {
         if (ended_) return;
         ::kill(pid_, SIGKILL);
-        while (!ended_ && reap(0)) {
-        }
+        while (!ended_ && reap(0)) {}
     }
 
     pid_t pid() const { return pid_; }
@@ -101,6 +100,8 @@ public:
         pump([&] { return ended_; });
         return ended_ ? status_ : -1;
     }
+    // Whether it has ended, as last seen / after a fresh look.
+    bool ended() const { return ended_; }
     bool hasEnded() {
         pump([] { return true; });
         return ended_;

@@ -30,7 +30,7 @@ constexpr const char* otherName = "sorveltest";
 constexpr const char* digestChanged =
     "Files changed after you reviewed them. Nothing was deleted; refresh and review again.";
 
-#define REQUIRE_ROOT()                                                                                            \
+#define REQUIRE_ROOT()                                                                                                 \
     if (::geteuid() != 0) GTEST_SKIP() << "The helper daemon runs as root only; CI runs these tests as root."
 
 gid_t groupID(const char* name) {
@@ -83,16 +83,17 @@ public:
     std::string clientCopy() const { return tree_ / "user/SorvelHelperTestClient"; }
     std::string userLibrary() const { return tree_ / "user/libpreloaded.so"; }
     std::string socket() const { return tree_ / "run/helper.sock"; }
-    std::string log() const { return tree_ / "helper.log"; }
+    // A log file of its own for each daemon started.
+    std::string newLog() const { return tree_ / ("helper-" + std::to_string(++logs_) + ".log"); }
     const Account& administrator() const { return administrator_; }
     const Account& other() const { return other_; }
     gid_t administrators() const { return administrators_; }
 
     std::vector<std::string> daemonArguments(std::vector<std::string> extra = {},
                                              const std::string& configurationFile = "etc/helper.conf") const {
-        std::vector<std::string> arguments = {SORVEL_HELPER_BINARY,     "--configuration",       tree_ / configurationFile,
-                                              "--socket",               socket(),                "--applications-folder",
-                                              tree_ / "Applications"};
+        std::vector<std::string> arguments = {
+            SORVEL_HELPER_BINARY,    "--configuration",     tree_ / configurationFile, "--socket", socket(),
+            "--applications-folder", tree_ / "Applications"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return arguments;
     }
@@ -114,6 +115,7 @@ private:
     Account administrator_;
     Account other_;
     gid_t administrators_;
+    mutable int logs_ = 0;
 };
 
 std::vector<std::string> cleanEnvironment() {
@@ -132,26 +134,28 @@ std::vector<std::string> clientEnvironment() {
 class Daemon {
 public:
     explicit Daemon(const HelperWorld& world, std::vector<std::string> extra = {}, int passedSocket = -1)
-        : world_(world), process_(launch(world, std::move(extra), passedSocket)) {}
+        : log_(world.newLog()), process_(launch(world, log_, std::move(extra), passedSocket)) {}
 
     ChildProcess& process() { return process_; }
     // Waits until the log holds `text`; false when the daemon ended or patience ran out first.
     bool logged(const std::string& text) {
-        process_.pump([&] { return fileText(world_.log()).find(text) != std::string::npos || process_.hasEnded(); });
-        return fileText(world_.log()).find(text) != std::string::npos;
+        process_.pump([&] { return log().find(text) != std::string::npos || process_.ended(); });
+        return log().find(text) != std::string::npos;
     }
+    std::string log() const { return fileText(log_); }
 
 private:
-    static ChildProcess::Launch launch(const HelperWorld& world, std::vector<std::string> extra, int passedSocket) {
+    static ChildProcess::Launch launch(const HelperWorld& world, const std::string& log, std::vector<std::string> extra,
+                                       int passedSocket) {
         ChildProcess::Launch launch;
         launch.arguments = world.daemonArguments(std::move(extra));
         launch.environment = cleanEnvironment();
-        launch.log = world.log();
+        launch.log = log;
         launch.passedSocket = passedSocket;
         return launch;
     }
 
-    const HelperWorld& world_;
+    std::string log_;
     ChildProcess process_;
 };
 
@@ -182,7 +186,7 @@ TEST(HelperDaemonTest, RemovesABundleForTheGenuineClientOnlyAsItWasReviewed) {
     world.tree().file("Applications/Changed.app/Contents/Resources/data", "changed since the review");
     const auto changedBefore = contentsOf(world.tree() / "Applications/Changed.app");
     Daemon daemon(world);
-    ASSERT_TRUE(daemon.logged("Listening on")) << fileText(world.log());
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
 
     ChildProcess client(genuineClient(world, {"version", "remove", reviewed, "remove", changed}));
 
@@ -200,7 +204,7 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     const std::string request = world.reviewedBundle("Tool.app");
     const auto before = contentsOf(world.tree() / "Applications/Tool.app");
     Daemon daemon(world);
-    ASSERT_TRUE(daemon.logged("Listening on")) << fileText(world.log());
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
 
     struct Intruder {
         const char* name;
@@ -243,11 +247,11 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
         EXPECT_EQ(client.remainingLines(), intruder.lines);
         EXPECT_EQ(client.finish(), intruder.lines.front().starts_with("error") ? 1 : 0);
         if (!intruder.logged.empty()) {
-            EXPECT_TRUE(daemon.logged(intruder.logged)) << fileText(world.log());
+            EXPECT_TRUE(daemon.logged(intruder.logged)) << daemon.log();
         }
     }
     EXPECT_EQ(contentsOf(world.tree() / "Applications/Tool.app"), before);
-    EXPECT_EQ(fileText(world.log()).find("Removal for user"), std::string::npos);
+    EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
     ChildProcess genuine(genuineClient(world, {"version"}));
     EXPECT_EQ(genuine.nextLine(), "version 2");
 }
@@ -275,10 +279,7 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
 
     const std::vector<Start> starts = {
         {"started by another user", {helper}, &world.other(), {}, "The helper must run as root."},
-        {"given options by a process root did not start",
-         world.daemonArguments(),
-         nullptr,
-         world.other().uid,
+        {"given options by a process root did not start", world.daemonArguments(), nullptr, world.other().uid,
          "Options are accepted only when root starts the helper."},
         {"a socket folder its user can write",
          world.daemonArguments({"--socket", userSockets + "/helper.sock"}),
@@ -313,10 +314,10 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
         launch.environment = cleanEnvironment();
         launch.account = start.account;
         launch.realUser = start.realUser;
-        launch.log = world.log();
+        launch.log = world.newLog();
         ChildProcess daemon(launch);
         EXPECT_EQ(daemon.finish(), 78);
-        EXPECT_NE(fileText(world.log()).find(start.logged), std::string::npos) << fileText(world.log());
+        EXPECT_NE(fileText(launch.log).find(start.logged), std::string::npos) << fileText(launch.log);
         EXPECT_FALSE(world.tree().exists("run/helper.sock"));
         EXPECT_FALSE(world.tree().exists("sockets/helper.sock"));
     }
@@ -334,7 +335,7 @@ TEST(HelperDaemonTest, ExitsWhenNothingIsOpen) {
     }
     // An open connection keeps it past a look; the look after the last one closes ends it.
     Daemon daemon(world, {"--idle-after-last", "0.05"});
-    ASSERT_TRUE(daemon.logged("Listening on")) << fileText(world.log());
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
     ChildProcess first(genuineClient(world, {"version", "hold"}));
     ChildProcess second(genuineClient(world, {"version", "hold"}));
     EXPECT_EQ(first.nextLine(), "version 2");
@@ -365,7 +366,7 @@ TEST(HelperDaemonTest, ServesTheSocketSystemdHandsOver) {
     ChildProcess client(genuineClient(world, {"version"}));
 
     EXPECT_EQ(client.nextLine(), "version 2");
-    EXPECT_EQ(daemon.process().finish(), 0) << fileText(world.log());
+    EXPECT_EQ(daemon.process().finish(), 0) << daemon.log();
     EXPECT_TRUE(world.tree().exists("run/helper.sock"));  // systemd's to remove
 }
 

@@ -57,19 +57,21 @@ TEST(HelperOptionsTest, DefaultsAreTheInstalledOnesAndOptionsComeOnlyFromRoot) {
     EXPECT_EQ(defaults.idleAfterStart, 30s);
     EXPECT_EQ(defaults.idleAfterLast, 1s);
 
-    const HelperOptions given = HelperOptions::parse(
-        {"--socket", "/run/t/s", "--configuration", "/etc/t.conf", "--applications-folder", "/t/Applications",
-         "--idle-after-start", "0.25", "--idle-after-last", "2"},
-        0);
+    const HelperOptions given =
+        HelperOptions::parse({"--socket", "/run/t/s", "--configuration", "/etc/t.conf", "--applications-folder",
+                              "/t/Applications", "--idle-after-start", "0.25", "--idle-after-last", "2"},
+                             0);
     EXPECT_EQ(given.socket, "/run/t/s");
     EXPECT_EQ(given.configuration, "/etc/t.conf");
     EXPECT_EQ(given.applicationsFolder, "/t/Applications");
     EXPECT_EQ(given.idleAfterStart, 250ms);
     EXPECT_EQ(given.idleAfterLast, 2s);
 
-    const std::vector<std::vector<std::string>> refused = {
-        {"--verbose", "1"}, {"--socket"}, {"--idle-after-last", "soon"}, {"--idle-after-start", "0"},
-        {"--idle-after-start", "1e9"}};
+    const std::vector<std::vector<std::string>> refused = {{"--verbose", "1"},
+                                                           {"--socket"},
+                                                           {"--idle-after-last", "soon"},
+                                                           {"--idle-after-start", "0"},
+                                                           {"--idle-after-start", "1e9"}};
     for (const auto& arguments : refused) EXPECT_THROW(HelperOptions::parse(arguments, 0), HelperSetupError);
     EXPECT_THROW(HelperOptions::parse({"--idle-after-start", "1"}, 1000), HelperSetupError);
 }
@@ -80,7 +82,8 @@ TEST(RootChainTest, PassesOnlyPathsNobodyButRootCanChange) {
     EXPECT_EQ(RootChain::flaw("/tmp/"), "/tmp/ is not a plain absolute path");
     EXPECT_EQ(RootChain::flaw("usr/bin"), "usr/bin is not a plain absolute path");
     EXPECT_EQ(RootChain::flaw("/usr/../tmp"), "/usr/../tmp is not a plain absolute path");
-    EXPECT_EQ(RootChain::flaw("/sorvel-nothing-here"), "/sorvel-nothing-here cannot be opened: No such file or directory");
+    EXPECT_EQ(RootChain::flaw("/sorvel-nothing-here"),
+              "/sorvel-nothing-here cannot be opened: No such file or directory");
     if (::geteuid() != 0) GTEST_SKIP() << "The rest needs root to make root-owned folders.";
 
     testing::ReviewTree tree("/");

@@ -46,13 +46,14 @@ std::optional<std::string> call(int fd, Wire::Call code, const std::string& body
     std::string received;
     char buffer[4096];
     for (;;) {
-        if (const auto header = Wire::header(received);
-            header && received.size() >= Wire::headerSize + header->length)
+        if (const auto header = Wire::header(received); header && received.size() >= Wire::headerSize + header->length)
             return received.substr(Wire::headerSize, header->length);
         const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
-            ending = count == 0 ? "closed" : errno == ECONNRESET ? "reset" : "error " + std::string(std::strerror(errno));
+            ending = count == 0            ? "closed"
+                     : errno == ECONNRESET ? "reset"
+                                           : "error " + std::string(std::strerror(errno));
             return std::nullopt;
         }
         received.append(buffer, static_cast<std::size_t>(count));
@@ -75,8 +76,7 @@ int run(int fd, std::vector<std::string> steps) {
             if (!body) return 0;
         } else if (step == "hold") {
             std::string ignored;
-            while (std::getline(std::cin, ignored)) {
-            }
+            while (std::getline(std::cin, ignored)) {}
             std::cout << "held" << std::endl;
         } else if (step == "exec" && i + 1 < steps.size()) {
             const std::string program = steps[++i];
