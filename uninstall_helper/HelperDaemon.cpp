@@ -48,7 +48,7 @@ int millisecondsUntil(std::optional<HelperLifetime::Clock::time_point> look) {
 
 }  // namespace
 
-std::unique_ptr<HelperDaemon> HelperDaemon::start(const std::vector<std::string>& arguments) {
+HelperSetup HelperDaemon::check(const std::vector<std::string>& arguments) {
     if (::geteuid() != 0) throw HelperSetupError("The helper must run as root.");
     const HelperOptions options = HelperOptions::parse(arguments, ::getuid());
     const HelperConfiguration configuration = HelperConfiguration::load(options.configuration);
@@ -61,17 +61,16 @@ std::unique_ptr<HelperDaemon> HelperDaemon::start(const std::vector<std::string>
     }
     CallerCheck check(configuration.administratorGroup, application.device, application.inode);
     HelperSocket socket = HelperSocket::open(options.socket, administrators);
-    return std::unique_ptr<HelperDaemon>(
-        new HelperDaemon(options, std::move(check), std::move(socket), std::move(applications)));
+    return {options, std::move(check), std::move(socket), std::move(applications)};
 }
 
-HelperDaemon::HelperDaemon(const HelperOptions& options, CallerCheck check, HelperSocket socket, FileURL applications)
-    : options_(options),
-      check_(std::move(check)),
-      socket_(std::move(socket)),
-      applications_(std::move(applications)),
+HelperDaemon::HelperDaemon(HelperSetup setup)
+    : options_(std::move(setup.options)),
+      check_(std::move(setup.check)),
+      socket_(std::move(setup.socket)),
+      applications_(std::move(setup.applications)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      lifetime_(options.idleAfterLast, [fd = wake_.get()] {
+      lifetime_(options_.idleAfterLast, [fd = wake_.get()] {
           const std::uint64_t one = 1;
           [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
       }) {

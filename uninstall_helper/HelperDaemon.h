@@ -24,15 +24,24 @@
 
 namespace sorvel {
 
+// What the self-check found sound, for the daemon to run with.
+struct HelperSetup {
+    HelperOptions options;
+    CallerCheck check;
+    HelperSocket socket;
+    FileURL applications;
+};
+
 class HelperDaemon {
 public:
-    // The self-check. Throws HelperSetupError.
-    static std::unique_ptr<HelperDaemon> start(const std::vector<std::string>& arguments);
+    // The self-check, from the command line's arguments. Throws HelperSetupError.
+    static HelperSetup check(const std::vector<std::string>& arguments);
+
+    explicit HelperDaemon(HelperSetup setup);
+    ~HelperDaemon();
 
     // Serves until idle; answers the exit status.
     int run();
-
-    ~HelperDaemon();
 
 private:
     struct Serving {
@@ -40,7 +49,6 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
 
-    HelperDaemon(const HelperOptions& options, CallerCheck check, HelperSocket socket, FileURL applications);
     void admit();
     void joinFinished(bool all);
 

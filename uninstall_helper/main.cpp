@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     HelperLog::open();
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        auto daemon = HelperDaemon::start(std::vector<std::string>(argv + 1, argv + argc));
-        return daemon->run();
+        HelperDaemon daemon(HelperDaemon::check(std::vector<std::string>(argv + 1, argv + argc)));
+        return daemon.run();
     } catch (const HelperSetupError& error) {
         HelperLog::write(LOG_ERR, error.what());
         return HelperSetupError::exitStatus;

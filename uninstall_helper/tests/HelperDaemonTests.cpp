@@ -205,6 +205,9 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     const auto before = contentsOf(world.tree() / "Applications/Tool.app");
     Daemon daemon(world);
     ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    // The genuine client stays connected throughout, so the helper stays up when an intruder's connection ends.
+    ChildProcess genuine(genuineClient(world, {"version", "hold", "version"}));
+    ASSERT_EQ(genuine.nextLine(), "version 2");
 
     struct Intruder {
         const char* name;
@@ -252,8 +255,8 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     }
     EXPECT_EQ(contentsOf(world.tree() / "Applications/Tool.app"), before);
     EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
-    ChildProcess genuine(genuineClient(world, {"version"}));
-    EXPECT_EQ(genuine.nextLine(), "version 2");
+    genuine.closeInput();
+    EXPECT_EQ(genuine.remainingLines(), (std::vector<std::string>{"held", "version 2"}));
 }
 
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
