@@ -3,6 +3,7 @@
 #include "RootChain.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
+#include "platform/FileContents.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,18 +38,7 @@ UniqueFd openProcess(pid_t pid) {
 }
 
 std::optional<std::string> readProcFile(int process, const char* name) {
-    UniqueFd fd(::openat(process, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd) return std::nullopt;
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(count));
-        if (text.size() > procFileLimit) return std::nullopt;
-    }
+    return FileContents::readAt(process, name, procFileLimit);
 }
 
 // Field 22 of stat, counted after the command in parentheses (which may hold anything).
