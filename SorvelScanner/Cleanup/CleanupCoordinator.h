@@ -155,9 +155,6 @@ public:
     bool updateKeepers(const std::vector<DuplicateGroup>& groups);
     // Call only after beginExternalOperation() succeeded; always ends the lock.
     void changeKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> update);
-    void switchKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> apply) {
-        changeKeeper(group, std::move(path), std::move(apply));
-    }
     void appendHistory(const CleanupRecord& record);
     void recordToolCleanup(std::int64_t bytes);
 
@@ -170,7 +167,6 @@ public:
         std::optional<DeveloperProcessSnapshot> developer;
     };
     std::vector<ObservedOwnerApp> observedOwners(ObservedOwnerApp::IdentifierCache& cache) const;
-    std::vector<ObservedOwnerApp> observedOwnerApps() const;
     // Throws ReviewFailure with the first refusing check's text.
     void preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners, SnapshotSlots& slots,
                    const std::optional<FileURL>& projectRoot) const;
@@ -178,14 +174,7 @@ public:
     // record's failures.
     FilePolicy requestPolicy(const CleanupRequest& request, const FilePolicy& base,
                              const std::optional<std::string>& bundleID) const;
-    FilePolicy itemPolicy(const CleanupRequest& request, const FilePolicy& base,
-                          const std::optional<std::string>& applicationBundleID) const {
-        return requestPolicy(request, base, applicationBundleID);
-    }
     RelocationJournal verifyMoveRecord(const CleanupRequest& request, const FileURL& directory) const;
-    RelocationJournal retirementRecord(const CleanupRequest& request, const FileURL& directory) const {
-        return verifyMoveRecord(request, directory);
-    }
     // The manifest to delete for one checked request (off the main thread). Throws the refusal.
     static ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
                                          const std::optional<FileURL>& application, CleanupWork* work,

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/FileIdentity.h"
-#include "model/tests/WriteFile.h"
+#include "platform/tests/ScratchFolder.h"
 #include "platform/FileURL.h"
 #include "platform/PropertyListValue.h"
 

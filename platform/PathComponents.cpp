@@ -1,6 +1,4 @@
-#include "PathComponents.h"
-
-#include "platform/UnicodeText.h"
+#include "platform/PathComponents.h"
 
 namespace sorvel::PathComponents {
 
@@ -20,6 +18,14 @@ std::vector<std::string_view> of(std::string_view path) {
         start = end + 1;
     }
     return components;
+}
+
+bool isWalkable(std::string_view path) {
+    if (!path.starts_with('/') || path.find('\0') != std::string_view::npos) return false;
+    const auto components = of(path);
+    for (auto component : components)
+        if (component == "." || component == "..") return false;
+    return components.size() > 1;
 }
 
 std::string standardized(std::string_view path) {
@@ -44,20 +50,6 @@ std::string_view extension(std::string_view name) {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
     return name.substr(dot + 1);
-}
-
-bool isASCII(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-std::string lowercased(std::string_view text) {
-    if (!isASCII(text)) return UnicodeText::lowercased(text);
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
 }
 
 }  // namespace sorvel::PathComponents
