@@ -7,7 +7,6 @@
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "model/CleanupHistory.h"
 #include "platform/PathComponents.h"
-#include "platform/UserDefaults.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
@@ -53,10 +52,7 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
     if (!providers_.runningProcesses) providers_.runningProcesses = [] { return RunningProcesses::snapshot(); };
     if (!providers_.developerProcesses)
         providers_.developerProcesses = [] { return DeveloperGuards::processSnapshot(); };
-    if (!providers_.exclusions)
-        providers_.exclusions = [] {
-            return UserDefaults::standard().stringArrayForKey("exclusions").value_or(std::vector<std::string>{});
-        };
+    if (!providers_.exclusions) providers_.exclusions = [] { return std::vector<std::string>{}; };
     if (!providers_.installedApplications)
         providers_.installedApplications = [](const FileURL& root) { return ApplicationInventory::scan({root}, {}); };
     if (!providers_.developerRecognizer) providers_.developerRecognizer = DeveloperCatalog::recognition;

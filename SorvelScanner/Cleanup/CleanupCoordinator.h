@@ -74,7 +74,8 @@ public:
         std::function<std::vector<RunningApplication>()> runningApplications;  // main thread
         std::function<RunningProcessSnapshot()> runningProcesses;
         std::function<DeveloperProcessSnapshot()> developerProcesses;
-        // The user's excluded paths; by default the user default "exclusions".
+        // The user's excluded paths, read at the start of each run; none when empty. The application hands in its
+        // setting: the library reads no user defaults of its own.
         std::function<std::vector<std::string>()> exclusions;
         // Off the main thread: the applications under one folder (an uninstall's bundle). Throws on failure.
         std::function<std::vector<InstalledApplication>(const FileURL& root)> installedApplications;

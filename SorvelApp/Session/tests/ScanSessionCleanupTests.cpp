@@ -23,18 +23,18 @@ protected:
     void publish(std::vector<std::pair<std::string, CleanupStatus>> entries) {
         CleanupOutcome outcome;
         for (const auto& [path, status] : entries) outcome.entries.push_back({FileURL(path), status, "", 0});
-        session->cleanup().lastOutcome = outcome;
+        cleanup->lastOutcome = outcome;
     }
 
     void holdEngine() {
-        ASSERT_TRUE(session->cleanup().beginExternalOperation());
+        ASSERT_TRUE(cleanup->beginExternalOperation());
         executor.runPending();
-        ASSERT_TRUE(session->cleanup().busy.get());
+        ASSERT_TRUE(cleanup->busy.get());
     }
     void releaseEngine() {
-        session->cleanup().endExternalOperation();
+        cleanup->endExternalOperation();
         executor.runPending();
-        ASSERT_FALSE(session->cleanup().busy.get());
+        ASSERT_FALSE(cleanup->busy.get());
     }
 };
 
@@ -66,8 +66,7 @@ TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
 
     // With no folder ever scanned only the count moves.
     auto fresh = makeSession();
-    fresh->cleanup().lastOutcome =
-        CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
+    cleanup->lastOutcome = CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
     EXPECT_EQ(fresh->inventoryRevision.get(), 1);
     EXPECT_FALSE(fresh->pendingFolderRefresh());
 }
@@ -75,17 +74,17 @@ TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
 TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsThePlace) {
     scan();
     const auto snapshot = session->store.get();
-    session->zoom(node("a/b/c"));
-    session->select(node("a/b/c/deep.bin"));
-    session->toggleHighlight(session->store.get()->kind(node("notes.txt")));
-    const auto highlight = session->highlightedKinds.get();
+    session->navigation.zoom(node("a/b/c"));
+    session->navigation.select(node("a/b/c/deep.bin"));
+    session->navigation.toggleHighlight(session->store.get()->kind(node("notes.txt")));
+    const auto highlight = session->navigation.highlightedKinds.get();
     const std::int64_t revision = session->inventoryRevision.get();
 
     holdEngine();
     fs::remove_all(root + "/a/b");
     publish({{root + "/a/b", CleanupStatus::deleted}});
     EXPECT_FALSE(session->store.get());
-    EXPECT_EQ(session->treemapRootID.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), invalidNodeID);
     EXPECT_EQ(session->lastScannedURL.get()->path, root);
     executor.runPending();
     EXPECT_FALSE(session->isScanning.get()) << "the refresh must wait while the engine is busy";
@@ -105,9 +104,9 @@ TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsTheP
     ASSERT_TRUE(session->store.get());
     EXPECT_NE(session->store.get(), snapshot);
     EXPECT_FALSE(NodeLookup::nodeID(root + "/notes.txt", *session->store.get()));
-    EXPECT_EQ(session->treemapRootID.get(), node("a"));
-    EXPECT_EQ(session->selection.get(), invalidNodeID);
-    EXPECT_EQ(session->highlightedKinds.get(), highlight);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("a"));
+    EXPECT_EQ(session->navigation.selection.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.highlightedKinds.get(), highlight);
     EXPECT_FALSE(session->currentSummaryID.get());
     EXPECT_EQ(session->history->size(), 1u);
     EXPECT_FALSE(session->pendingFolderRefresh());
@@ -144,7 +143,7 @@ TEST_F(ScanSessionCleanup, ScanningAnotherFolderDropsThePendingRefresh) {
 
 TEST_F(ScanSessionCleanup, ScansAreRefusedWhileTheEngineIsBusyButAFocusStaysPending) {
     scan();
-    session->zoom(node("a"));
+    session->navigation.zoom(node("a"));
     holdEngine();
     analytics.events.clear();
     session->startScan(FileURL(root, true));
@@ -160,7 +159,7 @@ TEST_F(ScanSessionCleanup, ScansAreRefusedWhileTheEngineIsBusyButAFocusStaysPend
     releaseEngine();
     session->startScan(FileURL(root, true));  // the focus was kept for the next result
     settle(*session);
-    EXPECT_EQ(session->treemapRootID.get(), node("a"));
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("a"));
 }
 
 }  // namespace
