@@ -3,7 +3,7 @@
 
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "model/FileIdentity.h"
-#include "model/tests/WriteFile.h"
+#include "platform/tests/ScratchFolder.h"
 #include "platform/FileURL.h"
 #include "platform/PropertyListValue.h"
 

@@ -22,6 +22,7 @@ namespace sorvel {
 namespace {
 
 using testing::ReviewTree;
+using testing::ScopedHome;
 
 mode_t modeOf(const std::string& path) {
     struct stat status {};
@@ -160,7 +161,7 @@ TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
     const FilePolicy changing =
         testing::changingOnValidation(policy, url, 1, [&] { ::chmod((tree / "item").c_str(), 0750); });
     try {
-        ReviewedTrash::move(changed, changing, [&](const FileURL& u) {
+        ReviewedTrash::move(changed, changing, [&](const FileURL& u, const ReviewedTrash::PlacementCheck&) {
             ADD_FAILURE() << "placed a changed item";
             return u;
         });
