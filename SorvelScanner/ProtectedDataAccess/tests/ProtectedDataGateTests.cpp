@@ -177,10 +177,14 @@ TEST(ProtectedDataGateTest, NoProbeCountsAsAPermissionGiveUp) {
 TEST(ProtectedDataGateTest, NoDialogGivesUpAsSlowAndLaterSkipsSaySo) {
     Blocker blocker;
     std::atomic<int> probes = 0;
-    auto gate = makeGate([&probes] {
-        ++probes;
-        return false;
-    });
+    // A slow limit far above the re-check interval, so a busy machine still re-checks before it passes.
+    auto gate = std::make_shared<ProtectedDataGate>(
+        home, Seconds(0.01), nullptr,
+        [&probes] {
+            ++probes;
+            return false;
+        },
+        Seconds(0.5), std::set<ProtectedDataKind>{}, Seconds(0.5), fast);
     try {
         gate->guardedRead(documentsItem, blocker.body(1));
         FAIL() << "expected a give-up";
