@@ -10,6 +10,10 @@ namespace sorvel {
 
 FileURL homeDirectory() {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') return FileURL(home, true);
+    return accountHomeDirectory();
+}
+
+FileURL accountHomeDirectory() {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;

@@ -7,5 +7,7 @@ namespace sorvel {
 
 // $HOME when set and absolute, else the password database's entry for the real uid.
 FileURL homeDirectory();
+// The password database's home of the real user, whatever $HOME says; "/" when there is no entry.
+FileURL accountHomeDirectory();
 
 }  // namespace sorvel
