@@ -163,11 +163,8 @@ public:
     // The subject's report; "CHILD FAILED: ..." when it could not run as an unprivileged user.
     static std::string run(const Subject& subject, const RootAction& rootAction = {}) {
         const auto user = subjectUser();
-        if (!user) {
-            std::string failure = "CHILD FAILED: user ";
-            failure.append(userName).append(" is missing (scripts/setup creates it)");
-            return failure;
-        }
+        // One literal: g++ 12 misreads the appends of a short string as out of bounds (-Warray-bounds).
+        if (!user) return "CHILD FAILED: user sorveltest is missing (scripts/setup creates it)";
         int up[2], down[2];
         if (::pipe2(up, O_CLOEXEC) != 0 || ::pipe2(down, O_CLOEXEC) != 0) return "CHILD FAILED: pipe";
         const pid_t child = ::fork();
