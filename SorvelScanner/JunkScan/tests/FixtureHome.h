@@ -3,6 +3,7 @@
 
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Junk/JunkRules.h"
+#include "SorvelScanner/JunkScan/JunkScan.h"
 #include "model/FileIdentity.h"
 #include "platform/FileURL.h"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -165,5 +167,20 @@ private:
     FileURL home_;
     std::vector<InstalledApplication> applications_;
 };
+
+inline std::set<JunkCategory> allJunkCategories() {
+    return {JunkCategories::allCases.begin(), JunkCategories::allCases.end()};
+}
+
+// The Home scan's request for the fixture: its apps installed, nothing running, a complete process list.
+inline JunkScanRequest scanRequest(const FixtureHome& fixture,
+                                   std::set<JunkCategory> categories = allJunkCategories()) {
+    JunkScanRequest request;
+    request.home = fixture.home();
+    request.applications = fixture.installed();
+    request.runningProcesses = RunningProcessSnapshot{{}, true};
+    request.categories = std::move(categories);
+    return request;
+}
 
 }  // namespace sorvel::testing
