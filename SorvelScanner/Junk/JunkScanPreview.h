@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -13,7 +14,9 @@
 namespace sorvel {
 
 struct JunkScanPreview {
-    std::optional<JunkScanResult> completedResult;  // the categories whose measuring has finished
+    // The categories whose measuring has finished, when there is a result; shared by the previews until the next
+    // category finishes, and never changed.
+    std::shared_ptr<const JunkScanResult> completedResult;
     std::set<JunkCategory> requestedCategories;
     std::int64_t completedLocations = 0;
     std::int64_t totalLocations = 0;

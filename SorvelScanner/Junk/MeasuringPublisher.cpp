@@ -56,11 +56,13 @@ void publishMeasuringProgress(std::int64_t index, const PublishInputs& run, Publ
     state.lastPublishedIndex = index;
     state.lastPublishTime = now;
     if (!sameFinished) {
-        state.lastCompletedResult = completedResult(index, run, finished);
+        if (callbacks.preview)
+            state.lastCompletedResult = std::make_shared<const JunkScanResult>(completedResult(index, run, finished));
         state.lastCompletedSet = finished;
     }
     callbacks.reportTiming(ScanTimingProgress::files(run.filesChecked));
     callbacks.reportTiming(ScanTimingProgress::measuring(index, total, now - run.startTime));
+    if (!callbacks.preview) return;
 
     JunkScanPreview preview;
     for (const JunkCandidate& candidate : run.candidates)

@@ -21,7 +21,7 @@ struct PublishState {
     std::int64_t lastPublishedIndex = -64;
     double lastPublishTime = 0;  // uptime seconds; the run's start at first
     std::optional<std::set<JunkCategory>> lastCompletedSet;
-    std::optional<JunkScanResult> lastCompletedResult;
+    std::shared_ptr<const JunkScanResult> lastCompletedResult;
 };
 
 // What the publish step reads of the run.
@@ -38,7 +38,8 @@ struct PublishInputs {
 
 // Before the location at `index` (the number of targets for the final call): publishes on the first call,
 // when a category has just finished, on the final call, and otherwise only once 64 locations and 0.1 seconds
-// have passed since the last publish. Publishing sends `files` and `measuring`, then waits for the preview.
+// have passed since the last publish. Publishing sends `files` and `measuring`, then waits for the preview
+// (assembled only for a caller that takes previews).
 // The caller learns it published from state.lastPublishedIndex == index.
 void publishMeasuringProgress(std::int64_t index, const PublishInputs& run, PublishState& state, double now,
                               const JunkScanCallbacks& callbacks);

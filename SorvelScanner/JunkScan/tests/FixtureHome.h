@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -45,20 +46,25 @@ public:
     const FileURL& home() const { return home_; }
     const std::string& root() const { return root_; }
     const std::vector<InstalledApplication>& installed() const { return applications_; }
+    // Files written so far, and how many of them scale with filesPerFolder (that many per unit).
+    int64_t filesWritten() const { return filesWritten_; }
+    int scaledFolders() const { return scaledFolders_; }
     std::string path(std::string_view relative) const {
         return relative.empty() ? home_.path : home_.path + "/" + std::string(relative);
     }
     FileURL url(std::string_view relative, bool directory = false) const { return FileURL(path(relative), directory); }
 
     // A folder of junk: files_ files of a few hundred bytes to a few kilobytes, 64 to a subfolder.
-    void fill(std::string_view relative) const {
+    void fill(std::string_view relative) {
+        ++scaledFolders_;
         folder(relative);
         for (int i = 0; i < files_; ++i)
             file(std::string(relative) + "/d" + std::to_string(i / filesPerSubfolder) + "/f" + std::to_string(i),
                  static_cast<size_t>(300 + (i * 797) % 6000));
     }
     void folder(std::string_view relative) const { std::filesystem::create_directories(path(relative)); }
-    void file(std::string_view relative, size_t bytes = 100) const {
+    void file(std::string_view relative, size_t bytes = 100) {
+        ++filesWritten_;
         const std::string full = path(relative);
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -145,6 +151,7 @@ private:
         file("Library/Logs/DiagnosticReports/Retired/Old-2023.crash", 3000);
         file("Library/Logs/DiagnosticReports/Retired/nested/Deeper.crash", 3000);  // not looked at
         file("Library/Logs/DiagnosticReports/Bundle/inside.ips", 3000);  // not looked at
+        ++scaledFolders_;
         for (int i = 0; i < files_; ++i) file("Library/Logs/Bulk/run-" + std::to_string(i) + ".log", 700);
     }
 
@@ -166,6 +173,8 @@ private:
     int files_;
     FileURL home_;
     std::vector<InstalledApplication> applications_;
+    int64_t filesWritten_ = 0;
+    int scaledFolders_ = 0;
 };
 
 inline std::set<JunkCategory> allJunkCategories() {
