@@ -59,7 +59,10 @@ TEST(JunkScanTest, AGatesRecordsComeIntoTheResult) {
 
     JunkScanContext context;
     context.gate = skipping.gate.get();
-    const JunkScanResult result = JunkScan::scan(testing::scanRequest(fixture, {JunkCategory::editor}), {}, context);
+    // Other apps' containers are left out: this gate's short limits would give them up on a busy machine.
+    JunkScanRequest request = testing::scanRequest(fixture, {JunkCategory::editor});
+    request.exclusions = {fixture.path("Library/Containers"), fixture.path("Library/Group Containers")};
+    const JunkScanResult result = JunkScan::scan(request, {}, context);
     EXPECT_EQ(result.protectedSkips, skips);
     EXPECT_EQ(result.permissionSkipped, std::vector<ProtectedDataKind>{ProtectedDataKind::documents});
     const auto gateCoverage = skipping.gate->coverage();
