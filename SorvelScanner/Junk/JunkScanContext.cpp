@@ -38,8 +38,6 @@ std::int64_t JunkScanContext::processors() const {
     return activeProcessors > 0 ? activeProcessors : VolumeScanner::activeProcessorCount();
 }
 
-FileURL JunkScanContext::library() const { return systemLibrary.value_or(FileURL("/Library", true)); }
-
 FileURL JunkScanContext::userHome() const { return accountHome ? *accountHome : accountHomeDirectory(); }
 
 }  // namespace sorvel

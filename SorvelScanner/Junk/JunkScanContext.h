@@ -35,7 +35,7 @@ struct JunkScanContext {
     FolderWalk walkFolder;
     std::function<RunningProcessSnapshot()> runningProcesses;
     std::optional<FileURL> accountHome;  // the account's home from the password database
-    std::optional<FileURL> systemLibrary;  // "/Library"
+    std::optional<FileURL> systemLibrary;  // the Mac-wide library folder
     std::int64_t activeProcessors = 0;
 
     double now() const;
@@ -48,7 +48,6 @@ struct JunkScanContext {
                                     const ScanProgressFunction& progress) const;
     RunningProcessSnapshot processSnapshot() const;
     std::int64_t processors() const;
-    FileURL library() const;
     FileURL userHome() const;
 
     // The same context with another gate.

@@ -55,7 +55,8 @@ struct LocationMeasure {
     std::optional<std::string> volumeID;
     FilePolicy policy;
     LocationFacts facts;
-    // Hard-linked files stay blocked at or below these paths (normal form); all of it when `insideUV`.
+    // The uv cache keeps its hard-linked files blocked: all of the location when it lies inside that cache,
+    // the part below the cache when it holds it.
     bool insideUV = false;
     bool holdsUV = false;
 };

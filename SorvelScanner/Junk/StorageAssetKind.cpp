@@ -29,9 +29,8 @@ std::string_view rawValue(StorageAssetKind kind) { return assetKindTexts[static_
 std::string_view title(StorageAssetKind kind) { return assetKindTexts[static_cast<size_t>(kind)].second; }
 
 std::optional<StorageAssetKind> storageAssetKind(std::string_view raw) {
-    for (size_t i = 0; i < assetKindTexts.size(); ++i)
-        if (assetKindTexts[i].first == raw) return static_cast<StorageAssetKind>(i);
-    return std::nullopt;
+    return StorageVocabulary::caseWithRaw<StorageAssetKind>(assetKindTexts,
+                                                            &std::pair<std::string_view, std::string_view>::first, raw);
 }
 
 void to_json(nlohmann::json& json, StorageAssetKind kind) { json = std::string(rawValue(kind)); }

@@ -46,9 +46,7 @@ std::string_view title(StorageHandoff handoff) { return handoffTexts[static_cast
 std::string_view url(StorageHandoff handoff) { return handoffTexts[static_cast<size_t>(handoff)].url; }
 
 std::optional<StorageHandoff> storageHandoff(std::string_view raw) {
-    for (size_t i = 0; i < handoffTexts.size(); ++i)
-        if (handoffTexts[i].raw == raw) return static_cast<StorageHandoff>(i);
-    return std::nullopt;
+    return StorageVocabulary::caseWithRaw<StorageHandoff>(handoffTexts, &HandoffText::raw, raw);
 }
 
 void to_json(nlohmann::json& json, StorageHandoff handoff) { json = std::string(rawValue(handoff)); }

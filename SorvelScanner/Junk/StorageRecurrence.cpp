@@ -27,9 +27,8 @@ std::string_view explanation(StorageRecurrence recurrence) {
 }
 
 std::optional<StorageRecurrence> storageRecurrence(std::string_view raw) {
-    for (size_t i = 0; i < recurrenceTexts.size(); ++i)
-        if (recurrenceTexts[i].first == raw) return static_cast<StorageRecurrence>(i);
-    return std::nullopt;
+    return StorageVocabulary::caseWithRaw<StorageRecurrence>(
+        recurrenceTexts, &std::pair<std::string_view, std::string_view>::first, raw);
 }
 
 void to_json(nlohmann::json& json, StorageRecurrence recurrence) { json = std::string(rawValue(recurrence)); }

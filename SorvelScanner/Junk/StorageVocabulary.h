@@ -3,11 +3,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace sorvel::StorageVocabulary {
+
+// The case whose row in `rows` (one row per case, in case order) has `raw` in its `field`; nothing otherwise.
+template <class Enum, class Row, size_t N>
+std::optional<Enum> caseWithRaw(const std::array<Row, N>& rows, std::string_view Row::*field, std::string_view raw) {
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].*field == raw) return static_cast<Enum>(i);
+    return std::nullopt;
+}
 
 // The case whose raw value the JSON string is; a decoding error for any other value or type.
 template <class Enum>

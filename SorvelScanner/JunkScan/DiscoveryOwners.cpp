@@ -12,13 +12,6 @@ namespace {
 // Names and identifiers compare ignoring letter case, as the owners' own spellings vary.
 std::string folded(std::string_view text) { return PathComponents::lowercased(text); }
 
-std::string bundleFileStem(const FileURL& url) {
-    std::string name = url.lastPathComponent();
-    const std::string extension = url.pathExtension();
-    if (!extension.empty()) name.resize(name.size() - extension.size() - 1);
-    return name;
-}
-
 std::string joined(const std::set<std::string>& values) {
     std::string text;
     for (const std::string& value : values) {
@@ -29,6 +22,13 @@ std::string joined(const std::set<std::string>& values) {
 }
 
 }  // namespace
+
+std::string JunkDiscoveryRun::bundleFileStem(const FileURL& bundle) {
+    std::string name = bundle.lastPathComponent();
+    const std::string extension = bundle.pathExtension();
+    if (!extension.empty()) name.resize(name.size() - extension.size() - 1);
+    return name;
+}
 
 std::set<std::string> JunkDiscoveryRun::logOwnerBundleIDs(const std::string& name,
                                                           const std::set<std::string>& installed,

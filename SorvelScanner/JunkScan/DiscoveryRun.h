@@ -53,6 +53,8 @@ public:
                                                    const std::vector<InstalledApplication>& applications);
     static std::string ownerDescription(const std::set<std::string>& bundleIDs, const std::string& fallback,
                                         const std::vector<InstalledApplication>& applications);
+    // The name of an app's bundle folder without its extension.
+    static std::string bundleFileStem(const FileURL& bundle);
     // Records the target, or merges it into the one already recorded at its location.
     void insertDiscoveredTarget(const JunkScanTarget& target);
 

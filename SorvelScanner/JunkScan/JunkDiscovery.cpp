@@ -56,13 +56,6 @@ bool isProfileName(const std::string& name) {
     return true;
 }
 
-std::string bundleFileStem(const FileURL& url) {
-    std::string name = url.lastPathComponent();
-    const std::string extension = url.pathExtension();
-    if (!extension.empty()) name.resize(name.size() - extension.size() - 1);
-    return name;
-}
-
 class Discovery {
 public:
     Discovery(const FileURL& home, JunkDiscoveryRun& run, bool includeSystemLocations)
@@ -129,7 +122,7 @@ public:
         for (const InstalledApplication& application : run_.applications()) {
             if (!application.bundleID || !isDirectory(application.url.appending(electronMarker, true))) continue;
             const std::set<std::string> names = JunkDiscoveryRun::plainComponentNames(
-                {application.name, bundleFileStem(application.url), *application.bundleID});
+                {application.name, JunkDiscoveryRun::bundleFileStem(application.url), *application.bundleID});
             for (const std::string& name : names)
                 for (std::string_view folder : electronCacheFolders)
                     run_.insertDiscoveredTarget(JunkScanTarget(home_.appending("Library/Application Support", true)
@@ -199,7 +192,7 @@ public:
             return;
         }
         // This platform has no per-user system cache folder, so the system library's is the one root.
-        const FileURL library = context.library();
+        const FileURL library = context.systemLibrary.value_or(SystemJunk::library());
         const FileURL root = library.appending("Caches", true);
         for (const FileURL& entry : run_.discoveryChildren(root, true)) {
             if (!takesSystemCache(entry, library)) continue;

@@ -312,7 +312,8 @@ TEST(KnownLocationWalkTest, DepthLimitAndPromotion) {
     for (const char* name : {"com.google.Chrome", "com.tinyspeck.slackmacgap"})
         run.discoverAroundKnownLocations(home.url(std::string("Library/Caches/") + name), JunkCategory::applications,
                                          {}, std::nullopt, true, 0);
-    const auto found = byPath(run.sortedTargets(), home.path("Library/Caches/"));
+    const auto targets = run.sortedTargets();
+    const auto found = byPath(targets, home.path("Library/Caches/"));
     EXPECT_EQ(found.at("com.google.Chrome")->category(), JunkCategory::browser);
     EXPECT_EQ(found.at("com.tinyspeck.slackmacgap")->category(), JunkCategory::applications);  // only app rules
 }
