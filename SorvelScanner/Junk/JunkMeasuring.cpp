@@ -3,7 +3,6 @@
 #include "MeasuringRun.h"
 #include "MeasuringUtilities.h"
 #include "SorvelScanner/Policy/PathComponents.h"
-#include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/Scanning/ScanError.h"
 #include "platform/CancellationError.h"
@@ -55,7 +54,7 @@ void prepareOwnersAndTools(const MeasuringRun& run, LocationMeasure& location) {
     location.holdsUV = !location.insideUV && path.covers(run.uvCache.key());
 }
 
-// The identity a single file is measured with, or nothing when it changed meanwhile.
+// The file's identity read again, or nothing when it can no longer be read.
 std::optional<FileIdentity> rereadIdentity(const FileURL& url) {
     try {
         return FileIdentity::read(url);
@@ -80,8 +79,8 @@ void measureFile(MeasuringRun& run, LocationMeasure& location) {
     std::optional<std::string> refusal;
     try {
         location.policy.validate(url, location.identity);
-    } catch (const ReviewFailure& failure) {
-        refusal = failure.what();
+    } catch (const std::exception& failure) {
+        refusal = failure.what();  // every error of the policy is a refusal of this file
     }
     if (!refusal && (location.insideUV || location.holdsUV) && location.identity.links >= 2) refusal = hardLinkText;
 
