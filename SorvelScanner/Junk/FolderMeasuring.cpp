@@ -2,7 +2,7 @@
 #include "MeasuringUtilities.h"
 #include "NodePolicyCheck.h"
 #include "SorvelScanner/Policy/DescendantShortcut.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include "MeasuringRun.h"
 #include "MeasuringUtilities.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/Scanning/ScanError.h"
 #include "platform/CancellationError.h"

@@ -3,7 +3,7 @@
 #include "JunkRules.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 
 namespace sorvel::JunkRules {
 

@@ -1,7 +1,7 @@
 #include "MeasuringUtilities.h"
 
 #include "SorvelScanner/Policy/NormalizedPath.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 #include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
 #include "platform/Statx.h"
 

@@ -1,7 +1,7 @@
 #include "DiscoveryRun.h"
 
 #include "SorvelScanner/Junk/JunkRules.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/CancellationError.h"
 #include "platform/UnicodeText.h"

@@ -1,6 +1,6 @@
 #include "DiscoveryRun.h"
 
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@ namespace sorvel {
 namespace {
 
 // Names and identifiers compare ignoring letter case, as the owners' own spellings vary.
-std::string folded(std::string_view text) { return PathComponents::lowercased(text); }
+std::string folded(std::string_view text) { return UnicodeText::lowercased(text); }
 
 std::string joined(const std::set<std::string>& values) {
     std::string text;

@@ -4,7 +4,7 @@
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Junk/JunkRules.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 
 #include <array>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "DiscoveryRun.h"
 
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 
 namespace sorvel {
 

@@ -1,6 +1,7 @@
 #include "DiscoveryRun.h"
 
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 
 #include <array>
 #include <string_view>
@@ -16,7 +17,7 @@ constexpr const char* unrecognizedText = "Unrecognized file in a log directory w
 constexpr const char* logDepthText = "Log discovery reached its directory-depth limit.";
 
 bool isRecognizedLog(const FileURL& url) {
-    const std::string extension = PathComponents::lowercased(url.pathExtension());
+    const std::string extension = UnicodeText::lowercased(url.pathExtension());
     for (std::string_view known : logExtensions)
         if (extension == known) return true;
     return false;

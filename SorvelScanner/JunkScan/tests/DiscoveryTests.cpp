@@ -217,10 +217,10 @@ TEST(DiscoveryChecksTest, NamesAndContainment) {
 
 TEST(DiscoveryOwnersTest, OwnersByNameAndOwnerTexts) {
     const std::vector<InstalledApplication> apps = {
-        {FileURL("/Applications/Chatter.app", true), "Chatter Desktop", "com.example.chatter", {}},
-        {FileURL("/Applications/Notes.app", true), "Notes", "com.example.notes", {}},
-        {FileURL("/Applications/Notes 2.app", true), "Notes", "com.example.notes2", {}},
-        {FileURL("/Applications/Bare.app", true), "Bare", std::nullopt, {}},
+        testing::installedApp(FileURL("/Applications/Chatter.app", true), "Chatter Desktop", "com.example.chatter"),
+        testing::installedApp(FileURL("/Applications/Notes.app", true), "Notes", "com.example.notes"),
+        testing::installedApp(FileURL("/Applications/Notes 2.app", true), "Notes", "com.example.notes2"),
+        testing::installedApp(FileURL("/Applications/Bare.app", true), "Bare", std::nullopt),
     };
     const std::set<std::string> installed = {"com.example.tool", "com.example.chatter"};
     using Run = JunkDiscoveryRun;
@@ -320,7 +320,7 @@ TEST(KnownLocationWalkTest, DepthLimitAndPromotion) {
 
 TEST(LogDiscoveryTest, FilesFoldersAndReportFolders) {
     BareHome home;
-    home.applications = {{FileURL("/Applications/Tool.app", true), "Tool", "com.example.tool", {}}};
+    home.applications = {testing::installedApp(FileURL("/Applications/Tool.app", true), "Tool", "com.example.tool")};
     home.file("Library/Logs/com.example.tool/a/b/deep.LOG");
     home.file("Library/Logs/com.example.tool/session.log.1");
     home.file("Library/Logs/Tool/run.diag");
@@ -399,7 +399,8 @@ TEST(JunkDiscoveryTest, RuleProfileElectronAndXcodeTargets) {
     home.dir("Library/Application Support/com.operasoftware.OperaGX/Cache");
     home.dir("Library/Application Support/com.operasoftware.OperaGX/Default/Cache");
     const std::string bundle = home.tree.dir("Apps/Chat.app/Contents/Frameworks/Electron Framework.framework");
-    home.applications = {{FileURL(home.tree.path("Apps/Chat.app"), true), "Chat Desktop", "com.example.chat", {}}};
+    home.applications = {
+        testing::installedApp(FileURL(home.tree.path("Apps/Chat.app"), true), "Chat Desktop", "com.example.chat")};
     for (const char* name : {"Chat Desktop", "Chat", "com.example.chat"})
         home.dir(std::string("Library/Application Support/") + name + "/GPUCache");
     home.dir("Library/Developer/Xcode/DerivedData/App-abc");

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,17 @@
 #include <vector>
 
 namespace sorvel::testing {
+
+// An installed application as the inventory reports it, without version texts.
+inline InstalledApplication installedApp(FileURL url, std::string name, std::optional<std::string> bundleID,
+                                         FileIdentity identity = {}) {
+    InstalledApplication app;
+    app.url = std::move(url);
+    app.name = std::move(name);
+    app.bundleID = std::move(bundleID);
+    app.identity = identity;
+    return app;
+}
 
 // Built below `root` as "<root>/home", with installed apps under "<root>/Applications". Every folder that holds
 // junk gets `filesPerFolder` small files (spread over subfolders of 64), so that scaling it scales the tree.
@@ -104,8 +116,8 @@ private:
         std::filesystem::create_directories(location + "/Contents/Frameworks");
         if (electron)
             std::filesystem::create_directories(location + "/Contents/Frameworks/Electron Framework.framework");
-        applications_.push_back({FileURL(location, true), std::move(name), std::move(bundleID),
-                                 FileIdentity::read(FileURL(location, true))});
+        applications_.push_back(installedApp(FileURL(location, true), std::move(name), std::move(bundleID),
+                                             FileIdentity::read(FileURL(location, true))));
     }
 
     void applications() {
