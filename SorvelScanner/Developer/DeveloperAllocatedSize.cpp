@@ -1,0 +1,43 @@
+// Allocated bytes of developer locations, measured with a fresh volume scanner per folder.
+#include "DeveloperToolCommands.h"
+
+#include "SorvelScanner/Scanning/DirectoryReader.h"
+#include "SorvelScanner/Scanning/VolumeScanner.h"
+
+#include <exception>
+
+namespace sorvel::DeveloperToolCommands {
+
+namespace {
+
+// Nothing for a location that cannot be read, a link, a folder whose scan fails or finds nothing.
+std::optional<std::int64_t> measured(const FileURL& location, const std::vector<std::string>& exclusions,
+                                     const std::stop_token& stop) {
+    const std::optional<StatInfo> status = DirectoryReader::lstatInfo(location.path);
+    if (!status || status->isSymlink()) return std::nullopt;
+    if (!status->isDirectory()) return status->physicalSize;
+    try {
+        const std::shared_ptr<NodeStore> store =
+            VolumeScanner().scan(FileURL(location.path, true), exclusions, {}, stop);
+        if (!store || store->count() < 1) return std::nullopt;
+        return store->aggregatedSize(store->root(), SizeMode::physical);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::int64_t> allocatedSize(const FileURL& location, const std::vector<std::string>& exclusions,
+                                          std::stop_token stop) {
+    return measured(location, exclusions, stop);
+}
+
+std::optional<std::int64_t> allocatedSize(const std::vector<FileURL>& locations, std::stop_token stop) {
+    std::optional<std::int64_t> total;
+    for (const FileURL& location : locations)
+        if (auto size = measured(location, {}, stop)) total = total.value_or(0) + *size;
+    return total;
+}
+
+}  // namespace sorvel::DeveloperToolCommands
