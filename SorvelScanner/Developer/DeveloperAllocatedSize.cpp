@@ -12,13 +12,13 @@ namespace {
 
 // Nothing for a location that cannot be read, a link, a folder whose scan fails or finds nothing.
 std::optional<std::int64_t> measured(const FileURL& location, const std::vector<std::string>& exclusions,
-                                     const std::stop_token& stop) {
+                                     const std::stop_token& stop, ProtectedDataGate* gate) {
     const std::optional<StatInfo> status = DirectoryReader::lstatInfo(location.path);
     if (!status || status->isSymlink()) return std::nullopt;
     if (!status->isDirectory()) return status->physicalSize;
     try {
         const std::shared_ptr<NodeStore> store =
-            VolumeScanner().scan(FileURL(location.path, true), exclusions, {}, stop);
+            VolumeScanner().scan(FileURL(location.path, true), exclusions, {}, stop, gate);
         if (!store || store->count() < 1) return std::nullopt;
         return store->aggregatedSize(store->root(), SizeMode::physical);
     } catch (const std::exception&) {
@@ -29,14 +29,14 @@ std::optional<std::int64_t> measured(const FileURL& location, const std::vector<
 }  // namespace
 
 std::optional<std::int64_t> allocatedSize(const FileURL& location, const std::vector<std::string>& exclusions,
-                                          std::stop_token stop) {
-    return measured(location, exclusions, stop);
+                                          std::stop_token stop, ProtectedDataGate* gate) {
+    return measured(location, exclusions, stop, gate);
 }
 
 std::optional<std::int64_t> allocatedSize(const std::vector<FileURL>& locations, std::stop_token stop) {
     std::optional<std::int64_t> total;
     for (const FileURL& location : locations)
-        if (auto size = measured(location, {}, stop)) total = total.value_or(0) + *size;
+        if (auto size = measured(location, {}, stop, nullptr)) total = total.value_or(0) + *size;
     return total;
 }
 

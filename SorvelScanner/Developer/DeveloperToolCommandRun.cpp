@@ -44,7 +44,7 @@ std::string temporaryFolder() {
     return error ? std::string("/tmp") : folder.string();
 }
 
-std::string_view trimmed(std::string_view text, std::string_view blanks) {
+std::string_view withoutBlanks(std::string_view text, std::string_view blanks) {
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
@@ -98,7 +98,7 @@ std::optional<std::int64_t> dockerReclaimed(std::string_view text) {
         if (end > start) piece = line->substr(start, end - start);
         start = end + 1;
     }
-    piece = trimmed(piece, " \t");
+    piece = withoutBlanks(piece, " \t");
 
     static constexpr std::array<std::pair<std::string_view, double>, 5> units = {
         {{"TB", 1e12}, {"GB", 1e9}, {"MB", 1e6}, {"kB", 1e3}, {"B", 1}}};
@@ -164,7 +164,7 @@ std::string dockerHost(const DeveloperCommandAvailability& availability, const F
     const Execution check =
         execute(availability.launchPath, {"context", "inspect", "--format", "{{.Endpoints.docker.Host}}"},
                 environment(availability, home), home, dockerCheckTimeout, {}, std::move(stop));
-    const std::string address(trimmed(check.output, " \t\n\r\v\f"));
+    const std::string address(withoutBlanks(check.output, " \t\n\r\v\f"));
     if (check.status != 0 || check.cancelled || check.timedOut || !address.starts_with("unix:///") ||
         address.find('\n') != std::string::npos)
         throw ReviewFailure(std::string(notSetUpText));

@@ -23,6 +23,10 @@
 #include <string_view>
 #include <vector>
 
+namespace sorvel {
+class ProtectedDataGate;
+}
+
 namespace sorvel::DeveloperToolCommands {
 
 inline constexpr std::string_view condaCommandID = "conda.clean";
@@ -91,9 +95,10 @@ DeveloperCommandResult run(const DeveloperCommandAvailability& availability, con
                            const std::function<RunningProcessSnapshot()>& processes,
                            const std::function<void(const std::string&)>& output, std::stop_token stop = {});
 
-// Allocated bytes of one location (not following a final link), or nothing when it cannot be measured.
+// Allocated bytes of one location (not following a final link), or nothing when it cannot be measured. A
+// folder is scanned through `gate` (none: directly).
 std::optional<std::int64_t> allocatedSize(const FileURL& location, const std::vector<std::string>& exclusions,
-                                          std::stop_token stop = {});
+                                          std::stop_token stop = {}, ProtectedDataGate* gate = nullptr);
 // The total of the locations that could be measured; nothing when none could.
 std::optional<std::int64_t> allocatedSize(const std::vector<FileURL>& locations, std::stop_token stop = {});
 
