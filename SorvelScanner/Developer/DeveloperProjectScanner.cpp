@@ -89,13 +89,14 @@ class RootWalk {
 public:
     RootWalk(const FileURL& root, const StatInfo& status, const PathMatcher& excluded,
              const std::function<void(const DeveloperScanProgress&)>& progress, ProtectedDataGate* gate,
-             const std::stop_token& stop, DeveloperProjectScanner::Result& result, Findings& findings)
+             const std::stop_token& stop, int limit, DeveloperProjectScanner::Result& result, Findings& findings)
         : root_(root),
           device_(status.identity.device),
           excluded_(excluded),
           progress_(progress),
           gate_(gate),
           stop_(stop),
+          limit_(limit),
           result_(result),
           findings_(findings) {
         stack_.push_back({root, status.identity, 0, std::nullopt, 0});
@@ -109,11 +110,10 @@ public:
             const Frame frame = std::move(stack_.back());
             stack_.pop_back();
             checkCancellation(stop_);
-            if (++count > DeveloperProjectScanner::folderLimit) {
+            if (++count > limit_) {
                 result_.foldersSearched += count;
                 return {root_, CoverageState::partial,
-                        "Very large folder: Sorvel stopped after " +
-                            std::to_string(DeveloperProjectScanner::folderLimit) +
+                        "Very large folder: Sorvel stopped after " + std::to_string(limit_) +
                             " folders. Add a more specific folder to look further."};
             }
             if (count % DeveloperProjectScanner::progressInterval == 1 && progress_)
@@ -189,6 +189,7 @@ private:
     const std::function<void(const DeveloperScanProgress&)>& progress_;
     ProtectedDataGate* gate_;
     const std::stop_token& stop_;
+    int limit_;
     DeveloperProjectScanner::Result& result_;
     Findings& findings_;
     std::vector<Frame> stack_;
@@ -225,7 +226,7 @@ std::vector<FileURL> normalizedRoots(const std::vector<FileURL>& roots) {
 
 Result scan(const std::vector<FileURL>& roots, const std::vector<std::string>& exclusions,
             const std::function<void(const DeveloperScanProgress&)>& progress, ProtectedDataGate* gate,
-            std::stop_token stop) {
+            std::stop_token stop, int limit) {
     const PathMatcher excluded(exclusions);
     Result result;
     Findings findings;
@@ -241,7 +242,8 @@ Result scan(const std::vector<FileURL>& roots, const std::vector<std::string>& e
                 {root, CoverageState::unavailable, "This folder is missing or is a link Sorvel doesn't follow."});
             continue;
         }
-        result.coverage.push_back(RootWalk(root, *status, excluded, progress, gate, stop, result, findings).run());
+        result.coverage.push_back(
+            RootWalk(root, *status, excluded, progress, gate, stop, limit, result, findings).run());
     }
     result.projects = findings.projects(result);
     return result;

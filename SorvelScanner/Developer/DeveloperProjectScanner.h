@@ -58,10 +58,10 @@ struct Result {
 // that differ only in Unicode composition the first stays; roots that differ in letter case are two roots.
 std::vector<FileURL> normalizedRoots(const std::vector<FileURL>& roots);
 
-// Folder reads go through `gate` (none: directly).
+// Folder reads go through `gate` (none: directly). `limit` is the folders per root; tests lower it.
 Result scan(const std::vector<FileURL>& roots, const std::vector<std::string>& exclusions,
             const std::function<void(const DeveloperScanProgress&)>& progress, ProtectedDataGate* gate = nullptr,
-            std::stop_token stop = {});
+            std::stop_token stop = {}, int limit = folderLimit);
 
 }  // namespace DeveloperProjectScanner
 
