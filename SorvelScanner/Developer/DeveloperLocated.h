@@ -14,11 +14,11 @@ namespace sorvel::DeveloperScan {
 
 // A catalogue place has a rule, a project's build output an artifact hit, a Claude Code version neither.
 struct Located {
-    FileURL url;
+    FileURL url = {};
     std::optional<DeveloperLocationRule> rule = std::nullopt;
     std::optional<DeveloperArtifactHit> artifact = std::nullopt;
     DeveloperStorageKind kind = DeveloperStorageKind::rebuilds;
-    std::string name;  // becomes the measuring target's owner
+    std::string name = {};  // becomes the measuring target's owner
     std::optional<std::string> note = std::nullopt;
     std::optional<std::chrono::system_clock::time_point> lastChanged = std::nullopt;
     std::optional<std::string> keepReason = std::nullopt;  // shown, never cleaned, and why
