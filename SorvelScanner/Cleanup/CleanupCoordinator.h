@@ -13,6 +13,8 @@
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Applications/ProtectedUninstallResult.h"
 #include "SorvelScanner/Applications/SystemJunkKind.h"
+#include "SorvelScanner/Developer/DeveloperCommandAvailability.h"
+#include "SorvelScanner/Developer/DeveloperCommandResult.h"
 #include "SorvelScanner/Developer/DeveloperFinding.h"
 #include "SorvelScanner/Developer/DeveloperProcessSnapshot.h"
 #include "SorvelScanner/Duplicates/DuplicateGroup.h"
@@ -160,6 +162,19 @@ public:
     }
     void appendHistory(const CleanupRecord& record);
     void recordToolCleanup(std::int64_t bytes);
+
+    // A tool's own cleanup command's run: its result, or the text of why it did not run.
+    struct ToolCommandOutcome {
+        std::optional<DeveloperCommandResult> result;
+        std::string failure;
+    };
+    // Runs a tool's own cleanup command for the engine's home under the one-operation lock, labelled "Running
+    // <command>…", off the main thread; records what it freed, gives the lock back on every path, then calls
+    // `completion` on the main thread. False, and nothing runs, while the lock is held. `processes` absent:
+    // the engine's own source.
+    bool runToolCommand(DeveloperCommandAvailability availability, std::function<RunningProcessSnapshot()> processes,
+                        std::function<void(const std::string& output)> output, std::stop_token stop,
+                        std::function<void(const ToolCommandOutcome&)> completion);
 
     // One pass of the stall watcher: activity texts and the waiting flag from the run's work object.
     void sampleProgress();
