@@ -10,33 +10,40 @@ namespace sorvel::DeveloperToolCommands {
 
 namespace {
 
+bool holdsUnreadableFolders(const NodeStore& store) {
+    for (NodeID node = 0; node < store.count(); ++node)
+        if (store.flags(node).contains(FileFlags::unreadable)) return true;
+    return false;
+}
+
+}  // namespace
+
 // Nothing for a location that cannot be read, a link, a folder whose scan fails or finds nothing.
-std::optional<std::int64_t> measured(const FileURL& location, const std::vector<std::string>& exclusions,
-                                     const std::stop_token& stop, ProtectedDataGate* gate) {
+std::optional<AllocatedSize> measuredSize(const FileURL& location, const std::vector<std::string>& exclusions,
+                                          std::stop_token stop, ProtectedDataGate* gate) {
     const std::optional<StatInfo> status = DirectoryReader::lstatInfo(location.path);
     if (!status || status->isSymlink()) return std::nullopt;
-    if (!status->isDirectory()) return status->physicalSize;
+    if (!status->isDirectory()) return AllocatedSize{status->physicalSize};
     try {
         const std::shared_ptr<NodeStore> store =
             VolumeScanner().scan(FileURL(location.path, true), exclusions, {}, stop, gate);
         if (!store || store->count() < 1) return std::nullopt;
-        return store->aggregatedSize(store->root(), SizeMode::physical);
+        return AllocatedSize{store->aggregatedSize(store->root(), SizeMode::physical), holdsUnreadableFolders(*store)};
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-}  // namespace
-
 std::optional<std::int64_t> allocatedSize(const FileURL& location, const std::vector<std::string>& exclusions,
                                           std::stop_token stop, ProtectedDataGate* gate) {
-    return measured(location, exclusions, stop, gate);
+    const std::optional<AllocatedSize> size = measuredSize(location, exclusions, std::move(stop), gate);
+    return size ? std::optional(size->bytes) : std::nullopt;
 }
 
 std::optional<std::int64_t> allocatedSize(const std::vector<FileURL>& locations, std::stop_token stop) {
     std::optional<std::int64_t> total;
     for (const FileURL& location : locations)
-        if (auto size = measured(location, {}, stop, nullptr)) total = total.value_or(0) + *size;
+        if (auto size = measuredSize(location, {}, stop)) total = total.value_or(0) + size->bytes;
     return total;
 }
 

@@ -10,6 +10,21 @@
 
 namespace sorvel::DeveloperScan {
 
+namespace {
+
+// A size shown for information: when folders below could not be read, the place's coverage says so.
+std::optional<std::int64_t> measuredLookOnly(const FileURL& place, const ScanInput& input,
+                                             DeveloperScanResult& result) {
+    const auto size = DeveloperToolCommands::measuredSize(place, input.exclusions, input.services.stop, input.gate);
+    if (!size) return std::nullopt;
+    if (size->partial)
+        result.coverage.push_back(
+            {place, CoverageState::partial, "Some folders changed or couldn't be read while Sorvel looked."});
+    return size->bytes;
+}
+
+}  // namespace
+
 std::map<std::string, std::vector<JunkCandidate>> partsByTarget(const std::vector<JunkScanTarget>& targets,
                                                                 const std::vector<JunkCandidate>& candidates) {
     // Longest first, so that a piece inside nested places belongs to the innermost one.
@@ -52,7 +67,7 @@ Measurement measure(Locating& located, const ScanInput& input) {
         const Located& place = located.lookOnly[i];
         checkCancellation(stop);
         report(targets + i, place.name);
-        if (auto size = DeveloperToolCommands::allocatedSize(place.url, input.exclusions, stop, input.gate))
+        if (auto size = measuredLookOnly(place.url, input, located.result))
             measurement.lookOnlySizes[place.url.path] = *size;
         else
             measurement.lookOnlySizes.erase(place.url.path);
@@ -62,7 +77,7 @@ Measurement measure(Locating& located, const ScanInput& input) {
         const FileURL& environment = environments[j].url;
         checkCancellation(stop);
         report(targets + located.lookOnly.size() + j, environment.lastPathComponent());
-        if (auto size = DeveloperToolCommands::allocatedSize(environment, input.exclusions, stop, input.gate))
+        if (auto size = measuredLookOnly(environment, input, located.result))
             measurement.environmentSizes[environment.path] = *size;
         else
             measurement.environmentSizes.erase(environment.path);

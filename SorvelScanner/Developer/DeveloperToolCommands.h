@@ -95,8 +95,18 @@ DeveloperCommandResult run(const DeveloperCommandAvailability& availability, con
                            const std::function<RunningProcessSnapshot()>& processes,
                            const std::function<void(const std::string&)>& output, std::stop_token stop = {});
 
-// Allocated bytes of one location (not following a final link), or nothing when it cannot be measured. A
-// folder is scanned through `gate` (none: directly).
+// Allocated bytes of one location, and whether folders below it could not be read in full.
+struct AllocatedSize {
+    std::int64_t bytes = 0;
+    bool partial = false;
+
+    bool operator==(const AllocatedSize&) const = default;
+};
+// One location measured without following a final link; nothing when it cannot be measured. A folder is
+// scanned through `gate` (none: directly).
+std::optional<AllocatedSize> measuredSize(const FileURL& location, const std::vector<std::string>& exclusions,
+                                          std::stop_token stop = {}, ProtectedDataGate* gate = nullptr);
+// Its bytes alone.
 std::optional<std::int64_t> allocatedSize(const FileURL& location, const std::vector<std::string>& exclusions,
                                           std::stop_token stop = {}, ProtectedDataGate* gate = nullptr);
 // The total of the locations that could be measured; nothing when none could.

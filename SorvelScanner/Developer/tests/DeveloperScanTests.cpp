@@ -1,6 +1,7 @@
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/Developer/tests/DeveloperScanFixture.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 #include "platform/CancellationError.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,23 @@ TEST(DeveloperScanChangesTest, ClaudeCodeVersions) {
     const ScanRun busy = run({{{"2.0.13", versions + "/2.0.13", "/"}}, true});
     EXPECT_EQ(versionFinding(busy.result, "2.0.13").readiness,
               Readiness::waiting("A Claude Code session is still running this version. Quit it first."));
+}
+
+// Run as the unprivileged test user, as the application does, so that a closed folder stays closed.
+TEST(DeveloperScanChangesTest, ALookOnlySizeWithUnreadableFoldersBelowIsPartial) {
+    SmallHome f;
+    f.home.file("Library/Developer/Xcode/Archives/Closed.xcarchive/dSYMs/App.dSYM", std::string(5000, 's'));
+    ::chmod(f.home.path().c_str(), 0755);
+    ::chmod((f.home / "Library/Developer/Xcode/Archives/Closed.xcarchive").c_str(), 0);
+    const std::string archives = f.home / "Library/Developer/Xcode/Archives";
+    const std::string report = testing::Unprivileged::run([&](const auto&) {
+        std::string lines;
+        for (const ScanCoverage& entry : f.scan().result.coverage)
+            if (entry.url.path == archives) lines += std::string(rawValue(entry.state)) + ": " + entry.detail;
+        return lines;
+    });
+    ::chmod((f.home / "Library/Developer/Xcode/Archives/Closed.xcarchive").c_str(), 0755);
+    EXPECT_EQ(report, "partial: Some folders changed or couldn't be read while Sorvel looked.");
 }
 
 TEST(DeveloperScanChangesTest, NoProcessSnapshotWhenNothingAnswersToRunningPrograms) {
