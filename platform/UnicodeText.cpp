@@ -40,6 +40,23 @@ icu::UnicodeString nfcUnicode(std::string_view text) {
     return result;
 }
 
+// Calls `each` with every scalar of the UTF-8 bytes, a negative value for an invalid sequence; false when
+// there was one.
+template <class Each>
+bool forEachScalar(std::string_view bytes, Each each) {
+    bool valid = true;
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        valid = valid && c >= 0;
+        each(c);
+    }
+    return valid;
+}
+
 }  // namespace
 
 std::string decodedForDisplay(std::string_view bytes) {
@@ -48,28 +65,13 @@ std::string decodedForDisplay(std::string_view bytes) {
 }
 
 bool isValidUTF8(std::string_view bytes) {
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(bytes.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
+    return forEachScalar(bytes, [](UChar32) {});
 }
 
 std::u32string scalars(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(bytes.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
-    }
+    forEachScalar(bytes, [&out](UChar32 c) { out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c)); });
     return out;
 }
 

@@ -1,12 +1,12 @@
 #include "EngineHarness.h"
 
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
+#include "SorvelScanner/Developer/tests/ToolFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <stop_token>
 
 namespace sorvel {
@@ -18,18 +18,9 @@ using testing::EngineHarness;
 class ToolCommandRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* home = std::getenv("HOME")) previousHome_ = home;
-        ::setenv("HOME", (h.tree / "home").c_str(), 1);
         ::chmod(h.tree.path().c_str(), 0755);
         h.tree.file("home/miniconda3/pkgs/old.tar.bz2", std::string(200000, 'p'));
     }
-    void TearDown() override {
-        if (previousHome_)
-            ::setenv("HOME", previousHome_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
     DeveloperCommandAvailability conda(const std::string& body) {
         const std::string launch = h.tree.file("home/miniconda3/bin/conda", "#!/bin/sh\n" + body + "\n");
         ::chmod(launch.c_str(), 0755);
@@ -53,9 +44,7 @@ protected:
     }
 
     EngineHarness h;
-
-private:
-    std::optional<std::string> previousHome_;
+    testing::ScopedHome ownHome{h.tree / "home"};
 };
 
 TEST_F(ToolCommandRunTest, HoldsTheLockAndRecordsWhatTheToolFreed) {

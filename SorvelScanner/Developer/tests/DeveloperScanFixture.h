@@ -9,6 +9,8 @@
 #include "model/FileIdentity.h"
 #include "platform/CancellationError.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -127,6 +129,18 @@ public:
         return services;
     }
 
+    // The blocks of everything at and below `path`, links not followed: a plain walk is quicker here than a
+    // volume scanner per place, and the scan's own measuring is not what these tests look at.
+    static std::int64_t allocatedBytes(const std::string& path) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) return 0;
+        std::int64_t bytes = static_cast<std::int64_t>(status.st_blocks) * 512;
+        if (!S_ISDIR(status.st_mode)) return bytes;
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            bytes += allocatedBytes(entry.path().string());
+        return bytes;
+    }
+
     static std::optional<JunkCandidate> pieceOf(const JunkScanTarget& target, const std::set<std::string>& running,
                                                 const RunningProcessSnapshot& processes) {
         JunkCandidate piece;
@@ -136,7 +150,7 @@ public:
             return std::nullopt;
         }
         piece.url = target.url();
-        piece.bytes = DeveloperToolCommands::allocatedSize(target.url(), {}).value_or(0);
+        piece.bytes = allocatedBytes(target.url().path);
         piece.category = JunkCategory::developer;
         piece.owner = target.owner();
         piece.evidence = target.evidence();

@@ -354,15 +354,15 @@ TEST_F(DeveloperScanTest, ExcludedPlacesAreLeftOut) {
     EXPECT_TRUE(found.contains(f.home / "projects/p3/.nuxt"));
 }
 
-TEST_F(DeveloperScanTest, CancelledScanReturnsNothing) {
-    const DeveloperScanFixture& f = fixture();
+TEST(DeveloperScanChangesTest, CancelledScanReturnsNothing) {
+    SmallHome f;
     std::stop_source stop;
-    DeveloperScan::Services services = f.services();
+    DeveloperScan::Services services = DeveloperScanFixture::services();
     services.stop = stop.get_token();
     stop.request_stop();
-    EXPECT_THROW(
-        DeveloperScan::scan(f.homeURL(), {f.projects()}, {}, {}, RunningProcessSnapshot{{}, true}, {}, {}, services),
-        CancellationError);
+    EXPECT_THROW(DeveloperScan::scan(f.homeURL(), {FileURL(f.home / "projects", true)}, {}, {},
+                                     RunningProcessSnapshot{{}, true}, {}, {}, services),
+                 CancellationError);
 }
 
 TEST(DeveloperScanChangesTest, RecheckMeasuresOneFindingAgain) {

@@ -14,19 +14,29 @@
 
 namespace sorvel::testing {
 
-class ToolFixture {
+// $HOME set to a folder for as long as it lives: the tool commands run only for the user's own home.
+class ScopedHome {
 public:
-    ToolFixture() {
-        if (const char* previous = std::getenv("HOME")) previousHome_ = previous;
-        ::setenv("HOME", home.path.c_str(), 1);
-        ::chmod(folder.path().c_str(), 0755);
+    explicit ScopedHome(const std::string& home) {
+        if (const char* previous = std::getenv("HOME")) previous_ = previous;
+        ::setenv("HOME", home.c_str(), 1);
     }
-    ~ToolFixture() {
-        if (previousHome_)
-            ::setenv("HOME", previousHome_->c_str(), 1);
+    ~ScopedHome() {
+        if (previous_)
+            ::setenv("HOME", previous_->c_str(), 1);
         else
             ::unsetenv("HOME");
     }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+class ToolFixture {
+public:
+    ToolFixture() { ::chmod(folder.path().c_str(), 0755); }
     ToolFixture(const ToolFixture&) = delete;
     ToolFixture& operator=(const ToolFixture&) = delete;
 
@@ -64,7 +74,7 @@ public:
     const FileURL home{folder.folder("home"), true};
 
 private:
-    std::optional<std::string> previousHome_;
+    ScopedHome ownHome_{home.path};
 };
 
 }  // namespace sorvel::testing
