@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <set>
+#include <stdexcept>
 
 namespace sorvel::DeveloperScan {
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 namespace sorvel::DeveloperScan {
 
@@ -130,6 +131,8 @@ Locating locate(const ScanInput& input) {
     };
     request.gate = input.gate;
     request.stop = input.services.stop;
+    // The caller wires the junk scanning's measuring; a scan without it is a programming error.
+    if (!input.services.junk.measure) throw std::logic_error("The developer scan has no junk measuring.");
     located.junk = input.services.junk.measure(request);
     return located;
 }
