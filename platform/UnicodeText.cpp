@@ -7,8 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
-
 #include <stdexcept>
 
 namespace sorvel::UnicodeText {
@@ -117,7 +117,17 @@ std::string lastCharacters(std::string_view text, std::size_t count) {
 
 std::string nfc(std::string_view text) { return toUTF8(nfcUnicode(text)); }
 
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string lowercased(std::string_view text) {
+    if (isASCII(text)) {
+        std::string result(text);
+        for (char& c : result)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return result;
+    }
     icu::UnicodeString s = toUnicode(text);
     s.toLower(icu::Locale::getRoot());
     return toUTF8(s);

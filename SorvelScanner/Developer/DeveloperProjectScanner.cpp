@@ -3,7 +3,8 @@
 #include "DeveloperScan.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Policy/NormalizedPath.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "SorvelScanner/Scanning/DirectoryReader.h"
 #include "model/FileIdentity.h"
@@ -176,7 +177,7 @@ private:
         }
         if (name.starts_with('.') || entry.isPackage || listed(DeveloperProjectScanner::skippedFolderNames, name) ||
             listed(DeveloperProjectScanner::skippedFolderExtensions,
-                   PathComponents::lowercased(PathComponents::extension(name))))
+                   UnicodeText::lowercased(PathComponents::extension(name))))
             return;
         if (!folder.project && folder.depth + 1 > DeveloperProjectScanner::maximumDepth) return;
         if (folder.project && folder.projectDepth + 1 > DeveloperProjectScanner::maximumProjectDepth) return;

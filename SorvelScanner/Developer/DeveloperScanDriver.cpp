@@ -3,7 +3,7 @@
 #include "DeveloperScanStages.h"
 
 #include "SorvelScanner/Policy/NormalizedPath.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/CancellationError.h"

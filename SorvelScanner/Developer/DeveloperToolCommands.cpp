@@ -3,7 +3,7 @@
 
 #include "SorvelScanner/Coverage/NoFollowReads.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 #include "model/FileIdentity.h"
 #include "platform/UserDirectories.h"
 

@@ -1,6 +1,6 @@
 #include "SorvelScanner/Developer/DeveloperProjectScanner.h"
 #include "SorvelScanner/Developer/DeveloperScan.h"
-#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 #include "platform/CancellationError.h"
 
@@ -15,7 +15,7 @@ namespace sorvel {
 namespace {
 
 namespace Walk = DeveloperProjectScanner;
-using testing::TestFolder;
+using testing::ScratchFolder;
 
 std::vector<std::string> paths(const std::vector<FileURL>& urls) {
     std::vector<std::string> out;
@@ -51,10 +51,10 @@ TEST(DeveloperProjectScannerTest, NormalizedRoots) {
 }
 
 TEST(DeveloperProjectScannerTest, OneCoverageEntryPerRoot) {
-    TestFolder t;
+    ScratchFolder t;
     t.file("code/app/package.json", "{}");
     t.file("code/app/node_modules/x/index.js", "x");
-    t.link("linked", t / "code");
+    t.symlink(t / "code", "linked");
     const auto result = Walk::scan({FileURL(t / "code"), FileURL(t / "code"), FileURL(t / "code/app"),
                                     FileURL(t / "excluded"), FileURL(t / "missing"), FileURL(t / "linked")},
                                    {t / "excluded"}, {});
@@ -74,7 +74,7 @@ TEST(DeveloperProjectScannerTest, OneCoverageEntryPerRoot) {
 }
 
 TEST(DeveloperProjectScannerTest, ProjectsTheirFindsAndEnvironments) {
-    TestFolder t;
+    ScratchFolder t;
     // A project, a nested project of its own (.git), and a folder with a marker inside the project.
     t.file("code/app/package.json", "{}");
     t.file("code/app/node_modules/left-pad/index.js", "x");
@@ -117,13 +117,13 @@ TEST(DeveloperProjectScannerTest, ProjectsTheirFindsAndEnvironments) {
 }
 
 TEST(DeveloperProjectScannerTest, LastChangedCountsOnlyTheProjectsVisibleFiles) {
-    TestFolder t;
+    ScratchFolder t;
     setModified(t.file("code/app/package.json", "{}"), 1'000'000);
     setModified(t.file("code/app/src/main.js", "x"), 2'000'000);
     setModified(t.file("code/app/.secret", "hidden files do not count"), 9'000'000);
     setModified(t.file("code/app/.cache/blob", "nor files in hidden folders"), 9'000'000);
     setModified(t.file("code/app/node_modules/x/index.js", "nor files in found folders"), 9'000'000);
-    t.link("code/app/link", "/etc/hostname");
+    t.symlink("/etc/hostname", "code/app/link");
     setModified(t / "code/app/link", 9'000'000);
     t.folder("code/app/nested/.git");
     setModified(t.file("code/app/nested/newest.txt", "counts for the nested project only"), 8'000'000);
@@ -138,7 +138,7 @@ TEST(DeveloperProjectScannerTest, LastChangedCountsOnlyTheProjectsVisibleFiles) 
 }
 
 TEST(DeveloperProjectScannerTest, DepthLimits) {
-    TestFolder t;
+    ScratchFolder t;
     // Outside projects the walk enters 8 levels below the root: a project at level 8 is seen, at 9 not.
     std::string deep = "code";
     for (int level = 1; level <= 7; ++level) deep += "/d" + std::to_string(level);
@@ -159,7 +159,7 @@ TEST(DeveloperProjectScannerTest, DepthLimits) {
 }
 
 TEST(DeveloperProjectScannerTest, StopsAVeryLargeRootAndKeepsWhatItFound) {
-    TestFolder t;
+    ScratchFolder t;
     t.file("code/package.json", "{}");
     t.file("code/node_modules/x", "x");
     for (int i = 0; i < 12; ++i) t.folder("code/z" + std::to_string(i));
@@ -178,7 +178,7 @@ TEST(DeveloperProjectScannerTest, StopsAVeryLargeRootAndKeepsWhatItFound) {
 }
 
 TEST(DeveloperProjectScannerTest, CancelledWalkReturnsNothing) {
-    TestFolder t;
+    ScratchFolder t;
     t.folder("code");
     std::stop_source stop;
     stop.request_stop();
@@ -187,7 +187,7 @@ TEST(DeveloperProjectScannerTest, CancelledWalkReturnsNothing) {
 
 // Run as the unprivileged test user, as the application does, so that a closed folder stays closed.
 TEST(DeveloperProjectScannerTest, AnUnreadableFolderMakesItsRootPartial) {
-    TestFolder t;
+    ScratchFolder t;
     t.file("code/app/package.json", "{}");
     t.file("code/app/node_modules/x", "x");
     t.folder("code/closed/inside");
@@ -205,13 +205,13 @@ TEST(DeveloperProjectScannerTest, AnUnreadableFolderMakesItsRootPartial) {
 }
 
 TEST(DeveloperProjectScannerTest, SuggestedRootsAreTheExistingCodeFoldersOncePerFolder) {
-    TestFolder t;
+    ScratchFolder t;
     t.folder("Projects");
     t.folder("src");
     t.folder("go/src");
     t.file("Code", "a file, not a folder");
-    t.link("dev", t / "src");
-    t.link("repos", t / "Projects");
+    t.symlink(t / "src", "dev");
+    t.symlink(t / "Projects", "repos");
     const auto roots = DeveloperScan::suggestedProjectRoots(FileURL(t.path(), true));
     EXPECT_EQ(paths(roots), (std::vector<std::string>{t / "Projects", t / "src", t / "go/src"}));
 }

@@ -5,7 +5,7 @@
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
-#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "model/FileIdentity.h"
 #include "platform/CancellationError.h"
 
@@ -165,7 +165,7 @@ public:
         return piece;
     }
 
-    TestFolder home;
+    ScratchFolder home;
 };
 
 }  // namespace sorvel::testing

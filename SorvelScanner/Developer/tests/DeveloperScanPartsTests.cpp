@@ -1,7 +1,7 @@
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/Developer/DeveloperScanStages.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
-#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "SorvelScanner/Policy/NormalizedPath.h"
 #include "SorvelScanner/Scanning/DirectoryReader.h"
 
@@ -13,7 +13,7 @@ namespace sorvel {
 namespace {
 
 using DeveloperGuards::ClaudeLauncher;
-using testing::TestFolder;
+using testing::ScratchFolder;
 
 TEST(DeveloperLocationHelpersTest, ChildNames) {
     const std::string hash(28, 'q');
@@ -47,7 +47,7 @@ TEST(DeveloperLocationHelpersTest, ChildNames) {
 }
 
 TEST(DeveloperLocationHelpersTest, DerivedDataNotes) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string project = t.folder("code/App.xcodeproj");
     auto note = [&](const std::string& plist) {
         t.file("dd/info.plist", plist);
@@ -68,19 +68,19 @@ TEST(DeveloperLocationHelpersTest, DerivedDataNotes) {
     EXPECT_EQ(note(workspace(project) + std::string(2 * 1024 * 1024, ' ')), std::nullopt) << "2 MiB";
     EXPECT_EQ(DeveloperScan::childNote("gradle.wrapper", FileURL(t / "dd", true)), std::nullopt);
     std::filesystem::remove(t / "dd/info.plist");
-    t.link("dd/info.plist", t.file("real.plist", workspace(project)));
+    t.symlink(t.file("real.plist", workspace(project)), "dd/info.plist");
     EXPECT_EQ(DeveloperScan::childNote("xcode.derived-data", FileURL(t / "dd", true)), std::nullopt) << "a link";
 }
 
 TEST(DeveloperLocationHelpersTest, ClaudeCodeVersionPlaces) {
-    TestFolder t;
+    ScratchFolder t;
     const FileURL home(t.path(), true);
     const std::string versions = t.folder(".local/share/claude/versions");
     t.file(".local/share/claude/versions/2.0.13", "old");
     t.file(".local/share/claude/versions/2.0.14", "current");
     t.file(".local/share/claude/versions/.DS_Store", "");
     t.folder(".local/share/claude/versions/staging");
-    t.link(".local/share/claude/versions/latest", versions + "/2.0.14");
+    t.symlink(versions + "/2.0.14", ".local/share/claude/versions/latest");
     auto places = [&](const PathMatcher::PathSet& exclusions = {}) {
         std::map<std::string, DeveloperScan::Located> out;
         for (auto& place : DeveloperScan::claudeVersionPlaces(home, exclusions)) out[place.name] = place;
@@ -110,7 +110,7 @@ TEST(DeveloperLocationHelpersTest, ClaudeCodeVersionPlaces) {
 
     // The version the launcher runs stays; the other is offered.
     std::filesystem::remove(t / ".local/bin/claude");
-    t.link(".local/bin/claude", "../share/claude/versions/2.0.14");
+    t.symlink("../share/claude/versions/2.0.14", ".local/bin/claude");
     auto active = places();
     EXPECT_EQ(active.at("Claude Code 2.0.14").keepReason, "The claude command runs this version, so it always stays.");
     EXPECT_EQ(active.at("Claude Code 2.0.14").kind, DeveloperStorageKind::managed);
@@ -119,7 +119,7 @@ TEST(DeveloperLocationHelpersTest, ClaudeCodeVersionPlaces) {
     // An excluded parent, or a versions folder that is a link, gives nothing.
     EXPECT_TRUE(places({NormalizedPath::normalize(t / ".local")}).empty());
     std::filesystem::rename(versions, t / "elsewhere");
-    t.link(".local/share/claude/versions", t / "elsewhere");
+    t.symlink(t / "elsewhere", ".local/share/claude/versions");
     EXPECT_TRUE(places().empty());
 }
 

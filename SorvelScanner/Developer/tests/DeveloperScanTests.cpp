@@ -254,7 +254,7 @@ struct SmallHome {
     }
     FileURL homeURL() const { return FileURL(home.path(), true); }
 
-    testing::TestFolder home;
+    testing::ScratchFolder home;
 };
 
 TEST(DeveloperScanChangesTest, ClaudeCodeVersions) {
@@ -262,7 +262,7 @@ TEST(DeveloperScanChangesTest, ClaudeCodeVersions) {
     const std::string versions = f.home / ".local/share/claude/versions";
     f.home.file(".local/share/claude/versions/2.0.13", std::string(6000, 'v'));
     f.home.file(".local/share/claude/versions/2.0.14", std::string(6000, 'v'));
-    f.home.link(".local/bin/claude", "../share/claude/versions/2.0.14");
+    f.home.symlink("../share/claude/versions/2.0.14", ".local/bin/claude");
     auto run = [&](DeveloperProcessSnapshot developer = {{}, true}) { return f.scan({{}, true}, developer); };
 
     auto versionFinding = [&](const DeveloperScanResult& result, const std::string& name) {
@@ -309,7 +309,7 @@ TEST(DeveloperScanChangesTest, ALookOnlySizeWithUnreadableFoldersBelowIsPartial)
 }
 
 TEST(DeveloperScanChangesTest, NoProcessSnapshotWhenNothingAnswersToRunningPrograms) {
-    testing::TestFolder home;
+    testing::ScratchFolder home;
     home.file(".npm/_cacache/data", "x");
     int snapshots = 0;
     DeveloperScan::scan(

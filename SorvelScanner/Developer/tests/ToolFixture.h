@@ -2,7 +2,8 @@
 #pragma once
 
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
-#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
+#include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <sys/stat.h>
 
@@ -13,26 +14,6 @@
 #include <string_view>
 
 namespace sorvel::testing {
-
-// $HOME set to a folder for as long as it lives: the tool commands run only for the user's own home.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* previous = std::getenv("HOME")) previous_ = previous;
-        ::setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome() {
-        if (previous_)
-            ::setenv("HOME", previous_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
 
 class ToolFixture {
 public:
@@ -69,7 +50,7 @@ public:
         return {*DeveloperToolCommands::command(id), *executable, launch};
     }
 
-    TestFolder folder;
+    ScratchFolder folder;
     const std::string root = folder.folder("root");
     const FileURL home{folder.folder("home"), true};
 
