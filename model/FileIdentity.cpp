@@ -36,6 +36,12 @@ double FileIdentity::modified() const {
     return static_cast<double>(modifiedSeconds) + static_cast<double>(modifiedNanoseconds) / 1'000'000'000.0;
 }
 
+std::chrono::system_clock::time_point FileIdentity::modifiedTime() const {
+    using TimePoint = std::chrono::system_clock::time_point;
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(modifiedSeconds) +
+                                                                     std::chrono::nanoseconds(modifiedNanoseconds)));
+}
+
 UniqueFd FileIdentity::openParent(const FileURL& url, std::string& finalName) {
     const std::string& path = url.path;
     // A relative path would name a different place here, "." and ".." another folder, and a NUL byte would cut

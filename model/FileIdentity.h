@@ -1,6 +1,7 @@
 // The fingerprint of one file-system object, read without following links, and the no-follow path walk.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,8 @@ struct FileIdentity {
     bool isSymbolicLink() const;
     // Seconds since 1970-01-01 00:00:00 UTC.
     double modified() const;
+    // The same moment, to the nanosecond.
+    std::chrono::system_clock::time_point modifiedTime() const;
 
     // The identity of the object at `url`, no link followed anywhere. Throws IdentityError.
     static FileIdentity read(const FileURL& url);

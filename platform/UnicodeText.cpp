@@ -1,12 +1,15 @@
 #include "UnicodeText.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace sorvel::UnicodeText {
@@ -38,6 +41,23 @@ icu::UnicodeString nfcUnicode(std::string_view text) {
     return result;
 }
 
+// Calls `each` with every scalar of the UTF-8 bytes, a negative value for an invalid sequence; false when
+// there was one.
+template <class Each>
+bool forEachScalar(std::string_view bytes, Each each) {
+    bool valid = true;
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        valid = valid && c >= 0;
+        each(c);
+    }
+    return valid;
+}
+
 }  // namespace
 
 std::string decodedForDisplay(std::string_view bytes) {
@@ -46,15 +66,54 @@ std::string decodedForDisplay(std::string_view bytes) {
 }
 
 bool isValidUTF8(std::string_view bytes) {
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(bytes.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) return false;
+    return forEachScalar(bytes, [](UChar32) {});
+}
+
+std::u32string scalars(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    forEachScalar(bytes, [&out](UChar32 c) { out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c)); });
+    return out;
+}
+
+std::string utf8(std::u32string_view scalars) {
+    std::string out;
+    out.reserve(scalars.size());
+    for (char32_t scalar : scalars) {
+        uint8_t buffer[U8_MAX_LENGTH];
+        int32_t length = 0;
+        // The buffer holds any scalar, so appending cannot fail.
+        [[maybe_unused]] UBool failed = false;
+        const bool valid = scalar <= 0x10FFFF && (scalar < 0xD800 || scalar > 0xDFFF);
+        U8_APPEND(buffer, length, U8_MAX_LENGTH, valid ? static_cast<UChar32>(scalar) : 0xFFFD, failed);
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
     }
-    return true;
+    return out;
+}
+
+bool isControlOrFormat(char32_t scalar) {
+    const int8_t category = u_charType(static_cast<UChar32>(scalar));
+    return category == U_CONTROL_CHAR || category == U_FORMAT_CHAR;
+}
+
+bool isNumeric(char32_t scalar) {
+    return u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+std::string lastCharacters(std::string_view text, std::size_t count) {
+    const icu::UnicodeString s = toUnicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !characters) return toUTF8(s);
+    characters->setText(s);
+    int32_t start = characters->last();
+    for (std::size_t taken = 0; taken < count; ++taken) {
+        const int32_t previous = characters->previous();
+        if (previous == icu::BreakIterator::DONE) return toUTF8(s);
+        start = previous;
+    }
+    return toUTF8(icu::UnicodeString(s, start));
 }
 
 bool containsControlCharacters(std::string_view bytes) {

@@ -1,6 +1,7 @@
 // Unicode text operations the rest of the system compares and displays names with (ICU underneath).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,16 @@ std::string decodedForDisplay(std::string_view bytes);
 bool isValidUTF8(std::string_view bytes);
 // Some character is a control or format character (general category Cc or Cf); invalid bytes are neither.
 bool containsControlCharacters(std::string_view bytes);
+
+// The scalars of the bytes decoded as UTF-8 (invalid sequences as U+FFFD), and back.
+std::u32string scalars(std::string_view bytes);
+std::string utf8(std::u32string_view scalars);
+// General category Cc or Cf: control and format characters (carriage return, bell, zero-width joiner, ...).
+bool isControlOrFormat(char32_t scalar);
+// Has a Unicode numeric type (decimal digits of every script, and other numerals).
+bool isNumeric(char32_t scalar);
+// The last `count` characters as a reader sees them (grapheme clusters); all of the text when shorter.
+std::string lastCharacters(std::string_view text, std::size_t count);
 
 // Canonical composition (NFC) of the decoded text.
 std::string nfc(std::string_view text);

@@ -13,6 +13,8 @@
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Applications/ProtectedUninstallResult.h"
 #include "SorvelScanner/Applications/SystemJunkKind.h"
+#include "SorvelScanner/Developer/DeveloperCommandAvailability.h"
+#include "SorvelScanner/Developer/DeveloperCommandResult.h"
 #include "SorvelScanner/Developer/DeveloperFinding.h"
 #include "SorvelScanner/Developer/DeveloperProcessSnapshot.h"
 #include "SorvelScanner/Duplicates/DuplicateGroup.h"
@@ -44,7 +46,7 @@
 
 namespace sorvel {
 
-class DeveloperCleanerController;
+class DeveloperFindingSelection;
 
 class CleanupCoordinator {
 public:
@@ -88,6 +90,12 @@ public:
         // Replaces the manifest preparation of one checked request (off the main thread); the application
         // never sets it.
         std::function<ReviewedItem(const CleanupRequest& request, const FilePolicy& policy)> manifest;
+        // Replaces a tool command's run (off the main thread); the application never sets it.
+        std::function<DeveloperCommandResult(const DeveloperCommandAvailability& availability, const FileURL& home,
+                                             const std::function<RunningProcessSnapshot()>& processes,
+                                             const std::function<void(const std::string&)>& output,
+                                             std::stop_token stop)>
+            toolCommand;
         DeveloperRecognizer developerRecognizer;
         std::function<Clock::time_point()> now;
         // How often the stall watcher samples a run; zero leaves sampling to sampleProgress() calls.
@@ -156,7 +164,7 @@ public:
     // handed-in findings out of the controller's selection when it still exists; refuses the whole hand-over
     // when a finding is not ready.
     void cleanDeveloperFindings(std::vector<DeveloperFinding> findings,
-                                std::weak_ptr<DeveloperCleanerController> controller, Completion completion);
+                                std::weak_ptr<DeveloperFindingSelection> controller, Completion completion);
 
     // Keepers, inspected storage and history.
     FilePolicy currentPolicy() const;
@@ -167,6 +175,19 @@ public:
                       OperationLock::Token token);
     void appendHistory(const CleanupRecord& record);
     void recordToolCleanup(std::int64_t bytes);
+
+    // A tool's own cleanup command's run: its result, or the text of why it did not run.
+    struct ToolCommandOutcome {
+        std::optional<DeveloperCommandResult> result;
+        std::string failure;
+    };
+    // Runs a tool's own cleanup command for the engine's home under the one-operation lock, labelled "Running
+    // <command>…", off the main thread; records what it freed, gives the lock back on every path, then calls
+    // `completion` on the main thread. False, and nothing runs, while the lock is held. `processes` absent:
+    // the engine's own source.
+    bool runToolCommand(DeveloperCommandAvailability availability, std::function<RunningProcessSnapshot()> processes,
+                        std::function<void(const std::string& output)> output, std::stop_token stop,
+                        std::function<void(const ToolCommandOutcome&)> completion);
 
     // One pass of the stall watcher: activity texts and the waiting flag from the run's work object.
     void sampleProgress();

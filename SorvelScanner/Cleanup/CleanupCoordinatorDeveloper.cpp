@@ -2,7 +2,7 @@
 // one request; a finding that is no longer ready refuses the whole hand-over.
 #include "CleanupCoordinator.h"
 
-#include "SorvelScanner/Developer/DeveloperCleanerController.h"
+#include "SorvelScanner/Developer/DeveloperFindingSelection.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ CleanupRequest partRequest(const DeveloperFinding& finding, const JunkCandidate&
 }  // namespace
 
 void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> findings,
-                                                std::weak_ptr<DeveloperCleanerController> controller,
+                                                std::weak_ptr<DeveloperFindingSelection> controller,
                                                 Completion completion) {
     std::vector<std::string> handedIn;
     handedIn.reserve(findings.size());
@@ -35,11 +35,7 @@ void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> fi
     // Every handed-in finding leaves the selection, whatever its entry says.
     auto handOff = [controller = std::move(controller), handedIn = std::move(handedIn),
                     completion = std::move(completion)](const CleanupOutcome& outcome) {
-        if (auto screen = controller.lock()) {
-            std::set<std::string> selection = screen->selection.get();
-            for (const auto& path : handedIn) selection.erase(path);
-            screen->selection.set(std::move(selection));
-        }
+        if (auto screen = controller.lock()) screen->deselectFindings(handedIn);
         if (completion) completion(outcome);
     };
 

@@ -123,6 +123,15 @@ ReadResult readIdentity(int directory, ProcessIdentity& identity) {
     return ReadResult::ok;
 }
 
+// The program a process was started as (the first word of its command line), for a process whose paths are
+// closed; an empty command line names no program.
+ReadResult readCommand(int directory, std::string& executable) {
+    std::string commandLine;
+    if (auto result = readSmallFile(directory, "cmdline", commandLine); result != ReadResult::ok) return result;
+    executable = commandLine.substr(0, commandLine.find('\0'));
+    return executable.empty() ? ReadResult::failed : ReadResult::ok;
+}
+
 bool isProcessIdentifier(const char* name) {
     if (*name == '\0') return false;
     for (const char* c = name; *c; ++c)
@@ -196,10 +205,17 @@ DeveloperProcessSnapshot processSnapshot(const std::string& procRoot, uid_t user
 
         ObservedProcess observed;
         if (auto result = readLink(process.get(), "exe", observed.executable); result != ReadResult::ok) {
-            spoils(result);
-            continue;
-        }
-        if (auto result = readLink(process.get(), "cwd", observed.workingDirectory); result != ReadResult::ok) {
+            if (result != ReadResult::denied) {
+                spoils(result);
+                continue;
+            }
+            // A process that made itself non-dumpable closes its paths even to its own user: it is known by
+            // its command line instead, and where it works stays unknown.
+            if (auto command = readCommand(process.get(), observed.executable); command != ReadResult::ok) {
+                spoils(command);
+                continue;
+            }
+        } else if (auto result = readLink(process.get(), "cwd", observed.workingDirectory); result != ReadResult::ok) {
             spoils(result);
             continue;
         }

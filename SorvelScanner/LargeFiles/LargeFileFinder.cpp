@@ -16,11 +16,6 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 constexpr int64_t cancellationInterval = 4096;
 
-TimePoint modifiedTime(const FileIdentity& identity) {
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-        std::chrono::seconds(identity.modifiedSeconds) + std::chrono::nanoseconds(identity.modifiedNanoseconds)));
-}
-
 std::string csvQuoted(std::string_view text) {
     std::string result = "\"";
     for (char c : text) {
@@ -83,7 +78,7 @@ std::vector<LargeFileCandidate> find(const NodeStore& store, NodeID root, SizeMo
             const auto identity = store.identity(node);
             const int64_t bytes = store.size(node, mode);
             if (identity && identity->isRegular() && bytes >= filter.minimumBytes) {
-                const TimePoint modified = modifiedTime(*identity);
+                const TimePoint modified = identity->modifiedTime();
                 if (!cutoff || modified < *cutoff) {
                     FileURL url = store.url(node);
                     const bool installer = isInstallerOrArchive(url);

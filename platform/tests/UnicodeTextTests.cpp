@@ -39,3 +39,22 @@ TEST(UnicodeText, CaseMapping) {
     EXPECT_EQ(U::uppercasedFirst(""), "");
     EXPECT_EQ(U::uppercased("xyz"), "XYZ");
 }
+
+TEST(UnicodeText, ScalarsAndTheirCategories) {
+    EXPECT_EQ(U::scalars("a\xFF\xC3\xA9"), std::u32string(U"a\uFFFD\u00E9"));
+    EXPECT_EQ(U::utf8(U"a\u00E9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
+    for (char32_t control : {U'\r', U'\b', U'\a', U'\x1B', U'\u200D', U'\uFEFF'})
+        EXPECT_TRUE(U::isControlOrFormat(control));
+    for (char32_t plain : {U'a', U' ', U'\u00E9'}) EXPECT_FALSE(U::isControlOrFormat(plain));
+    EXPECT_TRUE(U::isNumeric(U'7'));
+    EXPECT_TRUE(U::isNumeric(U'\u0663'));  // Arabic-Indic three
+    EXPECT_FALSE(U::isNumeric(U'X'));
+}
+
+TEST(UnicodeText, LastCharactersCountWhatAReaderSees) {
+    EXPECT_EQ(U::lastCharacters("abcdef", 3), "def");
+    EXPECT_EQ(U::lastCharacters("ab", 3), "ab");
+    EXPECT_EQ(U::lastCharacters("ab", 0), "");
+    // "e" with a combining acute accent is one character.
+    EXPECT_EQ(U::lastCharacters("xye\xCC\x81", 2), "ye\xCC\x81");
+}

@@ -1,6 +1,6 @@
 #include "EngineHarness.h"
 
-#include "SorvelScanner/Developer/DeveloperCleanerController.h"
+#include "SorvelScanner/Developer/DeveloperFindingSelection.h"
 #include "SorvelScanner/Developer/DeveloperFinding.h"
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
@@ -20,6 +20,17 @@ using testing::describe;
 using testing::EngineHarness;
 using testing::notReadyText;
 using Lines = std::vector<std::string>;
+
+// The screen's selection as the engine sees it.
+class SelectionHolder : public DeveloperFindingSelection {
+public:
+    Published<std::set<std::string>> selection;
+    void deselectFindings(const std::vector<std::string>& ids) override {
+        std::set<std::string> kept = selection.get();
+        for (const auto& id : ids) kept.erase(id);
+        selection.set(std::move(kept));
+    }
+};
 
 // A measured, removable part for a real location of the harness tree.
 JunkCandidate part(EngineHarness& h, const std::string& relative, std::int64_t bytes, std::int64_t shared = 0) {
@@ -55,7 +66,7 @@ struct FindingsRun {
 
 // Runs the entry; `meanwhile` runs after the call, before the queue is drained.
 FindingsRun cleanFindings(EngineHarness& h, std::vector<DeveloperFinding> findings,
-                          std::weak_ptr<DeveloperCleanerController> controller,
+                          std::weak_ptr<DeveloperFindingSelection> controller,
                           std::function<void(const FindingsRun&)> meanwhile = {}) {
     FindingsRun result;
     std::mutex capturing;
@@ -98,7 +109,7 @@ TEST(DeveloperCleanupTest, RemovablePartsOfEveryFindingAreCleanedInOneRun) {
         h, "proj/app/build", {part(h, "proj/app/build", 4096), part(h, "shared/toolcache", 10)}, "proj/app");
     ASSERT_TRUE(gradle.canClean() && build.canClean());
 
-    auto controller = std::make_shared<DeveloperCleanerController>();
+    auto controller = std::make_shared<SelectionHolder>();
     controller->selection.set({gradle.id(), build.id(), h.tree / "other"});
     const FindingsRun result = cleanFindings(h, {gradle, build}, controller);
 
@@ -168,7 +179,7 @@ TEST(DeveloperCleanupTest, OneFindingNotReadyRefusesEveryFinding) {
         c.spoil(spoilt);
         const std::vector<DeveloperFinding> findings{developerFinding(h, "one", {part(h, "one/a", 4)}), spoilt,
                                                      developerFinding(h, "three", {part(h, "three/c", 4)})};
-        auto controller = std::make_shared<DeveloperCleanerController>();
+        auto controller = std::make_shared<SelectionHolder>();
         controller->selection.set({h.tree / "one", h.tree / "two", h.tree / "three", h.tree / "four"});
         const FindingsRun result = cleanFindings(h, findings, controller);
         ASSERT_TRUE(result.outcome.has_value());
@@ -185,7 +196,7 @@ TEST(DeveloperCleanupTest, OneFindingNotReadyRefusesEveryFinding) {
 
 TEST(DeveloperCleanupTest, EmptyListIsHandedOffWithoutARun) {
     EngineHarness h;
-    auto controller = std::make_shared<DeveloperCleanerController>();
+    auto controller = std::make_shared<SelectionHolder>();
     controller->selection.set({h.tree / "one"});
     const FindingsRun result = cleanFindings(h, {}, controller);
     ASSERT_TRUE(result.outcome.has_value());
@@ -203,7 +214,7 @@ TEST(DeveloperCleanupTest, EmptyListIsHandedOffWithoutARun) {
 TEST(DeveloperCleanupTest, ControllerReleasedDuringTheRunStillGetsTheOutcomeHandedOn) {
     EngineHarness h;
     h.tree.file("cache/a", "aaaa");
-    auto controller = std::make_shared<DeveloperCleanerController>();
+    auto controller = std::make_shared<SelectionHolder>();
     const DeveloperFinding cache = developerFinding(h, "cache", {part(h, "cache/a", 4)});
     controller->selection.set({cache.id()});
     const FindingsRun result = cleanFindings(h, {cache}, controller, [&](const FindingsRun& running) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace sorvel {
 namespace {
@@ -281,10 +282,12 @@ TEST_F(DeveloperProcessSnapshotAsRootTest, OnlyTheUsersOwnUnreadableProcessesSpo
     }
 }
 
-// A non-dumpable process of the user (as key agents make themselves) hides where it works: the guards cannot
-// clear it, so the snapshot is incomplete.
-TEST(DeveloperProcessSnapshotTest, AnOwnProcessThatHidesItselfSpoilsTheSnapshot) {
+// A non-dumpable process of the user (as key agents make themselves) closes its paths: it is known by its
+// command line, works nowhere the guards can see, and leaves the snapshot complete.
+TEST(DeveloperProcessSnapshotTest, AnOwnProcessThatHidesItselfIsKnownByItsCommandLine) {
     const std::string report = testing::Unprivileged::run([](const auto&) {
+        std::string commandLine;
+        std::getline(std::ifstream("/proc/self/cmdline"), commandLine, '\0');
         int ready[2];
         if (::pipe(ready) != 0) return std::string("pipe");
         const pid_t child = ::fork();
@@ -302,9 +305,12 @@ TEST(DeveloperProcessSnapshotTest, AnOwnProcessThatHidesItselfSpoilsTheSnapshot)
         ::waitpid(child, nullptr, 0);
         ::close(ready[0]);
         ::close(ready[1]);
-        return "complete " + std::to_string(snapshot.complete) + " empty " + std::to_string(snapshot.processes.empty());
+        const ObservedProcess expected{std::filesystem::path(commandLine).filename().string(), commandLine, ""};
+        const bool found =
+            std::find(snapshot.processes.begin(), snapshot.processes.end(), expected) != snapshot.processes.end();
+        return "complete " + std::to_string(snapshot.complete) + " found " + std::to_string(found);
     });
-    EXPECT_EQ(report, "complete 0 empty 0");
+    EXPECT_EQ(report, "complete 1 found 1");
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ TEST(DeveloperArtifactTest, CacheDirectoryTags) {
          false},
         {"folder", [&](const std::string& f) { t.folder(f + "/CACHEDIR.TAG"); }, false},
         {"link", [&](const std::string& f) { t.symlink(t.file("real.tag", signature), f + "/CACHEDIR.TAG"); }, false},
+        // A pipe with no writer would hold a blocking open forever.
+        {"pipe", [&](const std::string& f) { ::mkfifo((t / (f + "/CACHEDIR.TAG")).c_str(), 0644); }, false},
         {"none", [](const std::string&) {}, false},
     };
     for (const Case& c : cases) {
