@@ -118,14 +118,17 @@ void TreemapPainter::paint(std::int32_t node, ColorRGB8 color, const PixelRect& 
 
 void TreemapPainter::paintFlat(std::int32_t node, ColorRGB8 color, int cx0, int cx1, int cy0, int cy1, int rowBegin,
                                int rowEnd) {
-    const int k = borderWidth_;
+    // A tile too thin for both borders and some colour between them keeps its colour: thousands of tiny
+    // files then show a full area instead of one made only of borders.
+    const int kx = std::min(borderWidth_, (cx1 - cx0 - 1) / 2);
+    const int ky = std::min(borderWidth_, (cy1 - cy0 - 1) / 2);
     const ColorRGB8 border = options_.borderColor;
     for (int cy = rowBegin; cy < rowEnd; ++cy) {
-        const bool borderRow = cy - cy0 < k || cy1 - cy <= k;
+        const bool borderRow = cy - cy0 < ky || cy1 - cy <= ky;
         std::uint8_t* p = pixels_.row(cy) + std::size_t(cx0) * 4;
         std::int32_t* id = ids_.data() + std::size_t(cy) * std::size_t(width_);
         for (int cx = cx0; cx < cx1; ++cx, p += 4) {
-            const ColorRGB8 c = borderRow || cx - cx0 < k || cx1 - cx <= k ? border : color;
+            const ColorRGB8 c = borderRow || cx - cx0 < kx || cx1 - cx <= kx ? border : color;
             const std::uint8_t rgba[4] = {c.red, c.green, c.blue, 255};
             std::memcpy(p, rgba, 4);
             id[cx] = node;

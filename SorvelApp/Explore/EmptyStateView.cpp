@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/KeyHandling.h"
+#include <QtGui/QShortcut>
 #include "SorvelApp/Toolkit/Text.h"
 
 namespace sorvel {
@@ -28,11 +28,9 @@ EmptyStateView::EmptyStateView(std::function<void()> onHome, std::function<void(
     connect(choose_, &QAbstractButton::clicked, this, [onChoose] {
         if (onChoose) onChoose();
     });
-    // Return is the default action: the home scan.
-    KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {
-        home_->click();
-        return true;
-    });
+    // Return is the default action while the empty state is shown, wherever the window's focus sits.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, home_, &QAbstractButton::click);
     addSpacer(0);
     add(symbol);
     add(title);

@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/FileKindsPanel.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
@@ -15,6 +16,7 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Text.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFrame>
@@ -50,8 +52,10 @@ public:
         setFixedSize(28, 20);
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, [this] {
+            // The dialog runs its own loop: the well may be gone (the kinds rebuilt) when it returns.
+            const QPointer<ColorWell> self = this;
             const QColor chosen = QColorDialog::getColor(color_, window());
-            if (chosen.isValid() && chosen != color_) picked_(chosen);
+            if (self && chosen.isValid() && chosen != color_) picked_(chosen);
         });
     }
 
@@ -90,11 +94,8 @@ FileKindsPanel::FileKindsPanel(ScanSessionObject& session, QWidget* parent) : Vi
     showAll_ = showAll;
     Box* header = HStack(Qt::AlignVCenter, 8, {title, Spacer{}, showAll});
     header->padding(Edges::symmetric(12, 10));
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
     body_ = VStack(Qt::AlignLeft, 0, {});
-    Box* panel = VStack(Qt::AlignLeft, 0, {fillWidth(header), fillWidth(divider), fillWidth(body_)});
+    Box* panel = VStack(Qt::AlignLeft, 0, {fillWidth(header), sorvelDivider(), fillWidth(body_)});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);

@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
@@ -7,7 +8,6 @@
 #include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/Toolkit/Text.h"
 
 #include <QtCore/QFileInfo>
@@ -17,20 +17,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtGui/QShortcut>
+
 #include <sys/stat.h>
 
 namespace sorvel {
-
-namespace {
-
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
-}
-
-}  // namespace
 
 GetInfoView::GetInfoView(ScanSessionObject& session, NodeID nodeID, std::function<void()> onClose, QWidget* parent)
     : View(parent),
@@ -43,10 +34,12 @@ GetInfoView::GetInfoView(ScanSessionObject& session, NodeID nodeID, std::functio
     setFixedWidth(panelWidth);
     for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::kindsChanged})
         connect(&session_, signal, this, &GetInfoView::rebuild);
-    KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {
-        if (onClose_) onClose_();
-        return true;
-    });
+    // Return answers "Done" and Escape closes, wherever the focus sits in the sheet.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+            if (onClose_) onClose_();
+        });
     rebuild();
 }
 
@@ -117,9 +110,8 @@ void GetInfoView::rebuild() {
     done_ = done;
     Box* buttons = HStack(Qt::AlignVCenter, 8, {Spacer{}, done});
 
-    Box* facts =
-        VStack(Qt::AlignLeft, 14,
-               {fillWidth(title), fillWidth(divider()), fillWidth(grid), fillWidth(divider()), fillWidth(buttons)});
+    Box* facts = VStack(Qt::AlignLeft, 14,
+                        {fillWidth(title), sorvelDivider(), fillWidth(grid), sorvelDivider(), fillWidth(buttons)});
     facts->padding(20);
     content_ = facts;
     layout()->addWidget(content_);

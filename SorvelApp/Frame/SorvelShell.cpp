@@ -438,8 +438,9 @@ void SorvelShell::handleNavigate(const Notification& notification) {
     }
     const auto section = SorvelSections::fromNotificationObject(*text);
     if (!section) return;
-    if (SorvelSections::isToolSection(*section)) setToolsExpanded(true);
+    // The group's change is reported for the section navigated to: select it first.
     setSection(*section);
+    if (SorvelSections::isToolSection(*section)) setToolsExpanded(true);
 }
 
 void SorvelShell::handleInspectApplication(const Notification& notification) {

@@ -28,7 +28,7 @@ SorvelTelemetry::SorvelTelemetry(AnalyticsClient* analytics, CrashReportingClien
       uptime_(std::move(uptime)),
       log_(std::move(log)),
       connectionStatus_(statusNotConnected) {
-    analyticsConfigured_ = analytics_ != nullptr;
+    analyticsConfigured_ = analytics_ != nullptr && analytics_->isConfigured();
     crashReportingConfigured_ = crashReporting_ != nullptr;
 }
 
@@ -83,7 +83,10 @@ void SorvelTelemetry::setConsent(bool analytics, bool crashDiagnostics) {
 }
 
 void SorvelTelemetry::applyConsent() {
-    if (TelemetryConsent::analyticsAllowed(defaults_) && analytics_ != nullptr) {
+    // An endpoint can be configured later; until then nothing could ever be sent.
+    if (const bool configured = analytics_ != nullptr && analytics_->isConfigured(); configured != analyticsConfigured_)
+        setAnalyticsConfigured(configured);
+    if (TelemetryConsent::analyticsAllowed(defaults_) && analyticsConfigured_) {
         if (!analyticsStarted_) {
             analytics_->start();
             analyticsStarted_ = true;

@@ -13,12 +13,14 @@
 #include "SorvelApp/Explore/ExploreInspector.h"
 #include "SorvelApp/Explore/FileKindsPanel.h"
 #include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/Explore/KindLegendButton.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
 #include "SorvelApp/Frame/NotificationCenter.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Animation.h"
-#include "SorvelApp/Toolkit/ClipShape.h"
+#include "SorvelApp/Toolkit/RoundedCover.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
@@ -178,8 +180,81 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     EXPECT_TRUE(nothing.inspectorPlaceholder()->isVisibleTo(&nothing));
 }
 
+// The legend's entries carry a swatch in their category's colour; the highlighted one is set in semibold.
+TEST_F(ExploreScreen, LegendEntriesShowSwatchesAndTheHighlight) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/a.jpg", 9000);
+    writeFile(root + "/b.mp3", 5000);
+    writeFile(root + "/c.txt", 2000);
+    scan(root);
+    ContentView view(*object, defaults);
+    view.setActive(true);
+    view.resize(1300, 800);
+    view.show();
+    view.setColorByKind(true);
+    test::processEvents();
+    auto entries = view.legendStrip()->findChildren<KindLegendButton*>();
+    ASSERT_GE(entries.size(), 3);
+    for (const KindLegendButton* entry : entries) {
+        const ColorRGB8 expected = color(entry->category());
+        EXPECT_EQ(entry->swatchColor(), QColor(expected.red, expected.green, expected.blue));
+        EXPECT_EQ(entry->title()->style().weight, FontWeight::regular);
+        EXPECT_EQ(entry->title()->resolvedColor(), SorvelPalette::ink.resolve(ColorScheme::light));
+    }
+    const KindCategory first = entries.front()->category();
+    entries.front()->click();
+    test::processEvents();
+    test::waitUntil([] { return false; }, 50);  // the old entries go with the next turn of the loop
+    entries = view.legendStrip()->findChildren<KindLegendButton*>();
+    bool highlighted = false;
+    for (const KindLegendButton* entry : entries)
+        if (entry->category() == first && entry->isVisible())
+            highlighted = entry->title()->style().weight == FontWeight::semibold;
+    EXPECT_TRUE(highlighted);
+}
+
+// A presentation that could not happen (no window, an id outside the tree) does not block the next one.
+TEST_F(ExploreScreen, GetInfoAndPreviewOpenAgainAfterAFailedPresentation) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    ContentView view(*object, defaults);
+    view.setActive(true);
+    view.resize(1300, 800);
+
+    // No window to attach to yet: nothing opens, and nothing stays pending.
+    view.showInfoForTarget();
+    view.previewTarget();
+    EXPECT_EQ(view.getInfoSheet(), nullptr);
+    EXPECT_EQ(view.getInfoNodeID(), std::nullopt);
+    EXPECT_EQ(view.previewURL(), std::nullopt);
+
+    view.show();
+    test::processEvents();
+    view.showInfoForTarget();
+    ASSERT_NE(view.getInfoSheet(), nullptr);
+    view.setGetInfoNodeID(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return view.getInfoSheet() == nullptr; }));
+    view.previewTarget();
+    ASSERT_NE(view.previewSheet(), nullptr);
+    view.setPreviewURL(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return view.previewSheet() == nullptr; }));
+
+    // An id outside the tree opens the sheet, which says so.
+    view.handleShowGetInfo(std::any(std::int32_t(1'000'000)));
+    ASSERT_NE(view.getInfoSheet(), nullptr);
+    auto* info = qobject_cast<GetInfoView*>(view.getInfoSheet()->content());
+    ASSERT_NE(info, nullptr);
+    bool saysSo = false;
+    for (const Text* text : info->findChildren<Text*>()) saysSo = saysSo || text->text() == "No item selected.";
+    EXPECT_TRUE(saysSo);
+    view.setGetInfoNodeID(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return view.getInfoSheet() == nullptr; }));
+}
+
 // Every mode of a real scanned tree, light and dark, for people to look at.
-// The content is clipped to a rounded rectangle, and a change of content fades in unless motion is reduced.
+// The content's corners are rounded by a cover above it, and a change of content fades in from under that
+// cover unless motion is reduced; no graphics effect sits on the content (nested effects stop repainting).
 TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
     const std::string root = home.path("tree");
     writeFile(root + "/notes.txt", 100);
@@ -191,17 +266,17 @@ TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
         view.resize(1300, 800);
         view.show();
         test::processEvents();
-        auto* content = view.findChild<QStackedWidget*>();
-        ASSERT_NE(content, nullptr);
-        EXPECT_NE(qobject_cast<ClipShapeEffect*>(content->parentWidget()->graphicsEffect()), nullptr);
+        RoundedCover* cover = view.contentCover();
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(cover->geometry(), view.contentStack()->parentWidget()->rect());
         test::waitUntil([&] { return runningAnimationCount(&view) == 0; });
 
         view.setExploreMode(ExploreMode::list);
-        EXPECT_EQ(runningAnimationCount(content) > 0, !reduced);
-        EXPECT_TRUE(test::waitUntil([&] { return runningAnimationCount(content) == 0; }));
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
-        ASSERT_NE(fade, nullptr);
-        EXPECT_DOUBLE_EQ(fade->opacity(), 1.0);
+        EXPECT_EQ(runningAnimationCount(cover) > 0, !reduced);
+        EXPECT_TRUE(test::waitUntil([&] { return runningAnimationCount(cover) == 0; }));
+        EXPECT_DOUBLE_EQ(cover->veil(), 0.0);
+        for (QWidget* widget = view.contentStack(); widget != nullptr; widget = widget->parentWidget())
+            EXPECT_EQ(widget->graphicsEffect(), nullptr);
     }
 }
 

@@ -1,0 +1,250 @@
+// What a person sees of Explore and the frame in a real window: the built program under Xvfb and openbox,
+// real clicks and keys, and photographs of the screen taken from the X server.
+#include "SorvelApp/tests/window/RealWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace sorvel::real_window {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QColor lightCard(0xFF, 0xFF, 0xFF);
+const QColor darkCard(0x30, 0x2C, 0x49);
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RealDisplay::shared().unavailableReason().empty())
+            GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    }
+
+    // The app on a new fixture tree with Files open and the scan finished.
+    std::unique_ptr<RunningApp> openFiles(LaunchOptions options = {}) {
+        if (options.folder.empty()) options.folder = fixtureFolder();
+        auto app = std::make_unique<RunningApp>(options);
+        const auto row = app->waitFor(QStringLiteral("Files"));
+        if (!row) {
+            ADD_FAILURE() << "the main window never showed";
+            return app;
+        }
+        app->click(leftmost(*app, QStringLiteral("Files")));
+        if (!app->waitFor({}, QStringLiteral("sorvel::TreemapView"))) ADD_FAILURE() << "Files never showed the treemap";
+        return app;
+    }
+
+    static ProbedWidget leftmost(const RunningApp& app, const QString& name) {
+        ProbedWidget best;
+        for (const auto& widget : app.widgets())
+            if (widget.name == name && !widget.rect.isEmpty() &&
+                (best.rect.isEmpty() || widget.rect.x() < best.rect.x()))
+                best = widget;
+        return best;
+    }
+
+    static std::optional<ProbedWidget> one(const RunningApp& app, const QString& kind) {
+        const auto all = app.ofKind(kind);
+        return all.empty() ? std::nullopt : std::optional(all.front());
+    }
+
+    static std::optional<ProbedWidget> waitForKind(const RunningApp& app, const QString& kind,
+                                                   std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            if (auto widget = one(app, kind)) return widget;
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::nullopt;
+    }
+};
+
+// Switching Treemap → List replaces what is on screen, and clearing a search brings the treemap back whole.
+TEST_F(RealWindow, ModeSwitchesRepaintTheContent) {
+    auto app = openFiles();
+    const auto treemap = one(*app, QStringLiteral("sorvel::TreemapView"));
+    ASSERT_TRUE(treemap);
+    const QRect area = treemap->rect.adjusted(20, 20, -20, -20);
+    const QImage before =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) < 0.5; });
+    keep(before, "mode-treemap");
+
+    const auto list = app->waitFor(QStringLiteral("List"));
+    ASSERT_TRUE(list);
+    app->click(*list);
+    ASSERT_TRUE(waitForKind(*app, QStringLiteral("sorvel::OutlineView")));
+    const QImage listed =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) > 0.6; });
+    keep(listed, "mode-list");
+    EXPECT_GT(shareOfColor(listed, area, lightCard), 0.6) << "the treemap stayed on screen after choosing List";
+    EXPECT_GT(changedShare(before, listed, area), 0.3);
+
+    // Back to the treemap, then a search and its clearing.
+    app->click(*app->waitFor(QStringLiteral("Treemap")));
+    app->photographUntil([&](const QImage& shot) { return changedShare(before, shot, area) < 0.05; });
+    const auto search = app->waitFor(QStringLiteral("Find in this scan"));
+    ASSERT_TRUE(search);
+    app->click(*search);
+    app->type("src");
+    ASSERT_TRUE(waitForKind(*app, QStringLiteral("sorvel::OutlineView")));
+    app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) > 0.6; });
+    const auto clear = app->waitFor(QStringLiteral("Clear search"));
+    ASSERT_TRUE(clear);
+    app->click(*clear);
+    const QImage cleared =
+        app->photographUntil([&](const QImage& shot) { return changedShare(before, shot, area) < 0.05; });
+    keep(cleared, "mode-search-cleared");
+    EXPECT_LT(changedShare(before, cleared, area), 0.05) << "the search results stayed over the treemap";
+}
+
+// A sheet paints the palette's surface without a compositor: Get Info is not black, answers Return and Escape.
+TEST_F(RealWindow, GetInfoSheetIsOpaqueAndAnswersItsKeys) {
+    auto app = openFiles();
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
+        const auto info = app->waitFor(QStringLiteral("Get info for selected item"));
+        ASSERT_TRUE(info);
+        app->click(*info);
+        const auto sheet = waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"));
+        ASSERT_TRUE(sheet) << "Get Info did not open";
+        const QRect inside = sheet->rect.adjusted(24, 24, -24, -24);
+        const QImage shot =
+            app->photographUntil([&](const QImage& s) { return shareOfColor(s, inside, lightCard) > 0.5; });
+        keep(shot, std::string("get-info-") + key);
+        EXPECT_LT(blackShare(shot, sheet->rect), 0.02);
+        EXPECT_GT(shareOfColor(shot, inside, lightCard), 0.5);
+        app->key(key);
+        EXPECT_TRUE(app->waitUntilGone({}, QStringLiteral("window:sorvel::SheetWindow"))) << key << " did not close it";
+    }
+}
+
+// Expanding the delete confirmation's list grows the sheet within the screen; its buttons stay visible.
+TEST_F(RealWindow, DeleteConfirmationKeepsItsButtonsAndReportsTheResult) {
+    auto app = openFiles();
+    app->click(*app->waitFor(QStringLiteral("List")));
+    const auto outline = waitForKind(*app, QStringLiteral("sorvel::OutlineView"));
+    ASSERT_TRUE(outline);
+    // The first row is the largest folder, Movies.
+    app->click(outline->rect.topLeft() + QPoint(120, 40));
+    const auto remove = app->waitFor(QStringLiteral("Delete Permanently…"));
+    ASSERT_TRUE(remove);
+    app->click(*remove);
+    const auto review = app->waitFor(QStringLiteral("Review 1 selected item"));
+    ASSERT_TRUE(review) << "no delete confirmation";
+    const auto closed = one(*app, QStringLiteral("window:sorvel::SheetWindow"));
+    ASSERT_TRUE(closed);
+    app->click(*review);
+    std::optional<ProbedWidget> sheet;
+    for (int i = 0; i < 50; ++i) {
+        sheet = one(*app, QStringLiteral("window:sorvel::SheetWindow"));
+        if (sheet && sheet->rect.height() > closed->rect.height()) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(sheet);
+    EXPECT_GT(sheet->rect.height(), closed->rect.height()) << "the sheet kept its size";
+    const QRect screen(QPoint(0, 0), RealDisplay::shared().screenSize());
+    EXPECT_TRUE(screen.contains(sheet->rect)) << "the sheet runs off the screen";
+    const QImage shot = app->photograph();
+    keep(shot, "delete-expanded");
+    for (const char* title : {"Cancel", "Delete"}) {
+        std::optional<ProbedWidget> button;
+        for (const auto& widget : app->widgets())
+            if (widget.name.startsWith(QLatin1String(title)) && widget.kind.contains(QLatin1String("Button")) &&
+                sheet->rect.contains(widget.rect.center()))
+                button = widget;
+        ASSERT_TRUE(button) << title;
+        EXPECT_TRUE(sheet->rect.contains(button->rect)) << title << " is outside the sheet";
+    }
+    // No black around the rounded corners.
+    EXPECT_LT(blackShare(shot, QRect(sheet->rect.topLeft(), QSize(8, 8))), 0.05);
+    EXPECT_LT(blackShare(shot, QRect(sheet->rect.bottomRight() - QPoint(7, 7), QSize(8, 8))), 0.05);
+
+    // Deleting reports its outcome in the window.
+    std::optional<ProbedWidget> confirm;
+    for (const auto& widget : app->widgets())
+        if (widget.name.startsWith(QLatin1String("Delete")) && widget.kind.contains(QLatin1String("Button")) &&
+            sheet->rect.contains(widget.rect.center()))
+            confirm = widget;
+    ASSERT_TRUE(confirm);
+    app->click(*confirm);
+    const auto notice = app->waitFor(QStringLiteral("Cleanup result"), {}, 20s);
+    ASSERT_TRUE(notice) << "no result notice after the delete";
+    bool freed = false;
+    for (const auto& widget : app->widgets()) freed = freed || widget.name.startsWith(QLatin1String("Deleted about "));
+    EXPECT_TRUE(freed) << "the notice does not name the space freed";
+    keep(app->photograph(), "delete-result");
+}
+
+// The treemap's own right-click menu runs the item that is clicked.
+TEST_F(RealWindow, TreemapContextMenuRunsItsItems) {
+    auto app = openFiles();
+    const auto treemap = one(*app, QStringLiteral("sorvel::TreemapView"));
+    ASSERT_TRUE(treemap);
+    app->click(treemap->rect.topLeft() + QPoint(60, 60), 3);
+    const auto item = app->waitFor(QStringLiteral("Get Info"), QStringLiteral("QAction"));
+    ASSERT_TRUE(item) << "no menu";
+    keep(app->photograph(), "treemap-menu");
+    app->click(*item);
+    EXPECT_TRUE(waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"))) << "Get Info did not open";
+}
+
+// Large & old lists full-width rows whose controls do not overlap, and a double-click previews.
+TEST_F(RealWindow, LargeAndOldRowsAreUsable) {
+    auto app = openFiles({.extraDefaults = "<key>largeFilesMinimum</key><integer>1000000</integer>\n"});
+    app->click(*app->waitFor(QStringLiteral("Large & old")));
+    const auto row = app->waitFor(QStringLiteral("holiday.mov"));
+    ASSERT_TRUE(row) << "no rows";
+    keep(app->photograph(), "large-and-old");
+    EXPECT_GE(row->rect.width(), 500) << "the row collapsed";
+    const auto age = app->waitFor(QStringLiteral("Last changed"), QStringLiteral("QComboBox"));
+    const auto installers = app->waitFor(QStringLiteral("Installers & archives only"));
+    ASSERT_TRUE(age && installers);
+    EXPECT_FALSE(age->rect.intersects(installers->rect)) << "the check box overlaps the Last changed menu";
+    app->doubleClick(row->rect.center());
+    EXPECT_TRUE(waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"))) << "double-click opened no preview";
+}
+
+// At the minimum window size nothing of the toolbar overlaps and the inspector's buttons are in view.
+TEST_F(RealWindow, NarrowWindowsKeepEverythingReachable) {
+    auto app = openFiles();
+    for (const QSize size : {QSize(1000, 760), QSize(1040, 600)}) {
+        SCOPED_TRACE(size.width());
+        app->resizeMainWindow(size);
+        std::this_thread::sleep_for(800ms);
+        const auto window = app->mainWindow();
+        ASSERT_TRUE(window);
+        keep(app->photograph(), "narrow-" + std::to_string(size.width()));
+        const auto sizePicker = app->find(QStringLiteral("Size"), QStringLiteral("QComboBox"));
+        const auto colorBy = app->find(QStringLiteral("Color by"), QStringLiteral("QComboBox"));
+        ASSERT_TRUE(sizePicker && colorBy);
+        EXPECT_FALSE(sizePicker->rect.intersects(colorBy->rect));
+        for (const auto& label : app->widgets()) {
+            if (label.name == QLatin1String("Color by") && label.kind == QLatin1String("sorvel::Text")) {
+                EXPECT_FALSE(label.rect.intersects(sizePicker->rect)) << "Color by sits over the Size menu";
+            }
+        }
+        const auto remove = app->find(QStringLiteral("Delete Permanently…"));
+        ASSERT_TRUE(remove);
+        EXPECT_TRUE(window->contains(remove->rect)) << "the inspector's buttons are below the fold";
+    }
+}
+
+// In dark mode the pickers' lists and the menus are dark, in the design system's colours.
+TEST_F(RealWindow, DarkModePickersAndMenusAreDark) {
+    auto app = openFiles({.dark = true});
+    const auto picker = app->waitFor(QStringLiteral("Size"), QStringLiteral("QComboBox"));
+    ASSERT_TRUE(picker);
+    app->click(*picker);
+    const auto list = waitForKind(*app, QStringLiteral("window:QComboBoxPrivateContainer"));
+    ASSERT_TRUE(list) << "the picker's list did not open";
+    const QImage shot = app->photograph();
+    keep(shot, "dark-picker");
+    EXPECT_LT(shareOfColor(shot, list->rect.adjusted(2, 2, -2, -2), Qt::white, 60), 0.2) << "the list is white";
+    EXPECT_GT(shareOfColor(shot, list->rect.adjusted(2, 2, -2, -2), darkCard, 30), 0.4);
+    app->key("Escape");
+}
+
+}  // namespace
+}  // namespace sorvel::real_window
