@@ -5,8 +5,9 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include <QtGui/QShortcut>
 #include "SorvelApp/Toolkit/Text.h"
+
+#include <QtGui/QShortcut>
 
 namespace sorvel {
 
@@ -34,7 +35,8 @@ EmptyStateView::EmptyStateView(std::function<void()> onHome, std::function<void(
     addSpacer(0);
     add(symbol);
     add(title);
-    add(text);
+    // Centred as a block: a wrapping text would otherwise take the stack's leading edge.
+    add(fillWidth(HStack(Qt::AlignTop, 0, {Spacer{0}, text, Spacer{0}})));
     add(HStack(Qt::AlignVCenter, 10, {home_, choose_}));
     addSpacer(0);
     padding(35);

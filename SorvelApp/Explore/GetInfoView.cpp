@@ -93,7 +93,13 @@ void GetInfoView::rebuild() {
     for (const FactRow& fact : facts_->rows) {
         auto* label = new Text(
             qs(fact.label), {.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignRight | Qt::AlignTop});
-        auto* value = new Text(qs(fact.value), {.size = 12, .wraps = true, .selectable = fact.label == "Where"});
+        // A path has no spaces to wrap at: it is cut in its middle (whole in its tooltip) rather than at
+        // the panel's edge.
+        const bool path = fact.label == "Where";
+        auto* value = new Text(
+            qs(fact.value),
+            {.size = 12, .wraps = !path, .truncates = path, .truncationMode = Qt::ElideMiddle, .selectable = path});
+        if (path) value->setToolTip(qs(fact.value));
         // The first row of a label names its value ("Note" may come up to three times).
         if (!grid->findChild<Text*>(QStringLiteral("value:") + qs(fact.label)))
             value->setObjectName(QStringLiteral("value:") + qs(fact.label));

@@ -163,10 +163,11 @@ LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& default
         HStack(Qt::AlignVCenter, 12, {VStack(Qt::AlignLeft, 2, {summary_, note}), Spacer{}, export_, delete_});
     bottom->padding(Edges::symmetric(12, 10));
 
+    // Expanding before it joins the page: a stack aligns a child by the policy it has when added.
+    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     Box* page =
         VStack(Qt::AlignLeft, 0, {fillWidth(filters), sorvelDivider(), content_, sorvelDivider(), fillWidth(bottom)});
     page->background(SorvelPalette::card);
-    content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -261,6 +262,7 @@ QWidget* LargeFilesView::row(const LargeFileCandidate& file) {
         },
         [this, file] { reveal(file); });
     auto* box = new SorvelCheckBoxToggle(QString());
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the name takes the row's free width
     Accessibility::setLabel(box, QStringLiteral("Select ") + name);
     connect(box, &QAbstractButton::clicked, this, [this, id] { controller_->toggleSelection(id); });
 
@@ -294,11 +296,16 @@ QWidget* LargeFilesView::row(const LargeFileCandidate& file) {
     auto* changed =
         new Text(QStringLiteral("Changed ") + qs(ExploreText::abbreviatedDate(file.modified)),
                  {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    Box* figures = VStack(Qt::AlignRight, 2, {size, changed});
+    // The whole row takes clicks (double-click previews): only the check box answers them itself.
+    for (QWidget* part :
+         {static_cast<QWidget*>(icon), static_cast<QWidget*>(names), badge, static_cast<QWidget*>(figures)})
+        if (part) part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->add(box);
     row->add(icon);
     row->add(names);
     if (badge) row->add(badge);
-    row->add(VStack(Qt::AlignRight, 2, {size, changed}));
+    row->add(figures);
     row->padding(Edges{3, 12, 3, 12});
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Accessibility::setLabel(row, name);

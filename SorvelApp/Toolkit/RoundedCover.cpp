@@ -11,7 +11,7 @@
 
 namespace sorvel {
 
-RoundedCover::RoundedCover(QWidget* host, DynamicColor surface, double radius)
+RoundedCover::RoundedCover(QWidget* host, std::optional<DynamicColor> surface, double radius)
     : QWidget(host), surface_(surface), radius_(radius) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -40,12 +40,18 @@ bool RoundedCover::eventFilter(QObject* watched, QEvent* event) {
 void RoundedCover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor surface = surface_.resolve(Environment::of(this).colorScheme);
     const QRectF bounds(rect());
     const QPainterPath inside = Shape::rounded(radius_).path(bounds);
     QPainterPath outside;
     outside.addRect(bounds.adjusted(-1, -1, 1, 1));
-    painter.fillPath(outside.subtracted(inside), surface);
+    outside = outside.subtracted(inside);
+    if (!surface_) {
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(outside, Qt::transparent);
+        return;
+    }
+    const QColor surface = surface_->resolve(Environment::of(this).colorScheme);
+    painter.fillPath(outside, surface);
     if (veil_ <= 0) return;
     QColor veiled = surface;
     veiled.setAlphaF(static_cast<float>(veil_));

@@ -1,11 +1,14 @@
 // An overlay that rounds the corners of the widget beneath it by painting the surrounding surface into
-// them, and that can veil it in that surface to fade new content in. No graphics effect is involved:
+// them (or, without a surface, by clearing them: in a translucent window they then show what lies behind
+// it), and that can veil it in that surface to fade new content in. No graphics effect is involved:
 // content inside an effect stops repainting in a real window when effects nest.
 #pragma once
 
 #include "SorvelApp/Toolkit/DynamicColor.h"
 
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 namespace sorvel {
 
@@ -15,7 +18,7 @@ class RoundedCover : public QWidget {
 
 public:
     // Covers the whole of host, above its other children, for as long as both live.
-    RoundedCover(QWidget* host, DynamicColor surface, double radius);
+    RoundedCover(QWidget* host, std::optional<DynamicColor> surface, double radius);
 
     // How much of the surface lies over the content: 0 shows it, 1 hides it.
     double veil() const { return veil_; }
@@ -26,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    DynamicColor surface_;
+    std::optional<DynamicColor> surface_;
     double radius_;
     double veil_ = 0;
 };

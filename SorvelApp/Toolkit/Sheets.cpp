@@ -1,9 +1,10 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 
-#include "SorvelApp/Toolkit/ClipShape.h"
+#include "SorvelApp/Toolkit/RoundedCover.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/ScreenCompositing.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/Shape.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
@@ -38,9 +39,10 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
     auto* scroll = new ScrollView(content);
     scroll->setFixedWidth(
         std::max({content->minimumSizeHint().width(), content->sizeHint().width(), content->minimumWidth()}));
-    // Translucent, the content is cut to the rounded panel; opaque, the window's mask does that.
-    if (translucent_) clipShape(scroll, Shape::rounded(cornerRadius_));
     layout->addWidget(scroll);
+    // Translucent, the corners are cleared by a cover above the content (no graphics effect, which would
+    // nest with the content's own); opaque, the window's mask cuts them.
+    if (translucent_) new RoundedCover(this, std::nullopt, cornerRadius_);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setMaximumHeight(static_cast<int>(std::floor(maximumHeight)));
     // The scroll view keeps the content's wishes to itself: listen to the content directly.

@@ -186,8 +186,6 @@ TEST(HeadlessRealTree, TotalsEqualTheStandardTools) {
     fs::remove(png);
 }
 
-}  // namespace
-
 TEST_F(HeadlessFixture, EveryPrintedLineIsEscaped) {
     // Names whose extensions carry an escape sequence, a C1 control character and a line break become kinds.
     std::ofstream(root / "big.\x1b[2Jx") << std::string(5000, 'a');
@@ -223,3 +221,5 @@ TEST_F(HeadlessFixture, EveryPrintedLineIsEscaped) {
     // Six header lines, one per top-level child (6), the PNG line and one per kind (at most 10).
     EXPECT_LE(lines, 6u + 6u + 1u + 10u);
 }
+
+}  // namespace

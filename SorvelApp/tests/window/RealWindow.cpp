@@ -258,8 +258,9 @@ void RunningApp::click(QPoint at, int button) const {
 }
 
 void RunningApp::doubleClick(QPoint at) const {
-    onDisplay({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "--repeat",
-               "2", "--delay", "80", "1"});
+    // Two presses well inside the double-click interval.
+    onDisplay({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "mousedown", "1",
+               "mouseup", "1", "mousedown", "1", "mouseup", "1"});
 }
 
 void RunningApp::key(const std::string& keys) const { onDisplay({"xdotool", "key", "--delay", "40", keys}); }
@@ -271,7 +272,7 @@ void RunningApp::moveMouse(QPoint at) const {
 }
 
 void RunningApp::resizeMainWindow(QSize size) const {
-    onDisplay({"xdotool", "search", "--pid", std::to_string(pid_), "--name", "^Sorvel$", "windowsize", "--sync",
+    onDisplay({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Sorvel$", "windowsize",
                std::to_string(size.width()), std::to_string(size.height())});
 }
 

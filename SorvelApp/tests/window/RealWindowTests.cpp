@@ -31,8 +31,15 @@ protected:
             ADD_FAILURE() << "the main window never showed";
             return app;
         }
-        app->click(leftmost(*app, QStringLiteral("Files")));
-        if (!app->waitFor({}, QStringLiteral("sorvel::TreemapView"))) ADD_FAILURE() << "Files never showed the treemap";
+        // The window may still be mapping when its widgets are first probed: click until Files shows.
+        for (int attempt = 0; attempt < 20 && !app->find({}, QStringLiteral("sorvel::ContentView")); ++attempt) {
+            app->click(leftmost(*app, QStringLiteral("Files")));
+            std::this_thread::sleep_for(300ms);
+        }
+        if (!app->waitFor({}, QStringLiteral("sorvel::TreemapView"), 60s)) {
+            keep(app->photograph(), "files-never-showed");
+            ADD_FAILURE() << "Files never showed the treemap";
+        }
         return app;
     }
 
@@ -126,8 +133,10 @@ TEST_F(RealWindow, DeleteConfirmationKeepsItsButtonsAndReportsTheResult) {
     app->click(*app->waitFor(QStringLiteral("List")));
     const auto outline = waitForKind(*app, QStringLiteral("sorvel::OutlineView"));
     ASSERT_TRUE(outline);
-    // The first row is the largest folder, Movies.
     app->click(outline->rect.topLeft() + QPoint(120, 40));
+    app->key("Down");  // from the scanned folder's row to its largest child
+    ASSERT_TRUE(app->waitFor(QStringLiteral("holiday.mov"), QStringLiteral("sorvel::PlainButton")))
+        << "the inspector does not describe Movies";
     const auto remove = app->waitFor(QStringLiteral("Delete Permanently…"));
     ASSERT_TRUE(remove);
     app->click(*remove);
@@ -202,8 +211,13 @@ TEST_F(RealWindow, LargeAndOldRowsAreUsable) {
     const auto installers = app->waitFor(QStringLiteral("Installers & archives only"));
     ASSERT_TRUE(age && installers);
     EXPECT_FALSE(age->rect.intersects(installers->rect)) << "the check box overlaps the Last changed menu";
-    app->doubleClick(row->rect.center());
-    EXPECT_TRUE(waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"))) << "double-click opened no preview";
+    // The list may still be replaced by a later finished search while the first double-click lands.
+    std::optional<ProbedWidget> preview;
+    for (int attempt = 0; attempt < 3 && !preview; ++attempt) {
+        app->doubleClick(app->waitFor(QStringLiteral("holiday.mov"))->rect.center());
+        preview = waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"), 3s);
+    }
+    EXPECT_TRUE(preview) << "double-click opened no preview";
 }
 
 // At the minimum window size nothing of the toolbar overlaps and the inspector's buttons are in view.

@@ -94,6 +94,7 @@ TEST(UiTour, PhotographsEveryExploreState) {
         tour.click(QStringLiteral("List"));
         if (const auto outline = tour.firstOf(QStringLiteral("sorvel::OutlineView")))
             app.click(outline->rect.topLeft() + QPoint(120, 40));
+        app.key("Down");
         tour.shoot("09-inspector");
         tour.click(QStringLiteral("Get info for selected item"));
         tour.shoot("10-get-info");
@@ -127,6 +128,7 @@ TEST(UiTour, PhotographsEveryExploreState) {
     tour.click(QStringLiteral("List"));
     if (const auto outline = tour.firstOf(QStringLiteral("sorvel::OutlineView")))
         app.click(outline->rect.topLeft() + QPoint(120, 40));
+    app.key("Down");
     if (tour.click(QStringLiteral("Delete Permanently…"))) {
         std::this_thread::sleep_for(700ms);
         for (const auto& widget : app.widgets())
