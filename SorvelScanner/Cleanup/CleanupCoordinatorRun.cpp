@@ -383,15 +383,10 @@ void CleanupCoordinator::removalFinished(std::shared_ptr<Run> run, std::size_t i
 
 void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
     const CleanupRequest& request = run.requests[index];
-    // A request that names no size (an item chosen in Explore) frees what its reviewed manifest held.
-    std::int64_t freed = request.bytes;
-    if (freed <= 0)
-        if (const auto item = run.reviewedItems.find(request.url.path); item != run.reviewedItems.end())
-            freed = item->second.logicalBytes();
-    run.deletedBytes = saturatingAdd(run.deletedBytes, freed);
+    run.deletedBytes = saturatingAdd(run.deletedBytes, request.bytes);
     run.record(request, CleanupStatus::deleted,
                "Permanently deleted. This cannot be undone. Shared blocks and snapshots may still occupy space.",
-               freed);
+               request.bytes);
     if (!run.journal) return;
     if (request.url.path == run.journal->destination.path) {
         run.journal->destinationRemoved = true;

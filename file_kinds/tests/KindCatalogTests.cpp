@@ -274,9 +274,6 @@ TEST_F(KindCatalogTest, NonAsciiExtensionsAreLowerCasedByUnicode) {
     EXPECT_GT(store->kind(broken), 0);
 }
 
-}  // namespace
-}  // namespace sorvel
-
 TEST_F(KindCatalogTest, AVersionNumberAtTheEndIsNotTheKind) {
     auto store = std::make_shared<NodeStore>();
     NodeID top = store->addNode(invalidNodeID, "/lib", 0, 0, dir);
@@ -299,3 +296,6 @@ TEST_F(KindCatalogTest, AVersionNumberAtTheEndIsNotTheKind) {
         EXPECT_NE(kind.name, "001 file");
     }
 }
+
+}  // namespace
+}  // namespace sorvel

@@ -109,7 +109,8 @@ TEST_F(ExploreActions, RevealFallsBackToTheFolderAfterItsTargetIsGone) {
     const QByteArray address = bus.readLine().trimmed();
     // The session bus is opened once per process, on first use: this test is its first user.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
-    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "this process opened its session bus before the test (run it on its own, as ctest does)";
 
     OpenedURLs opened;
     const NodeID id = node("docs/report.txt");
@@ -152,7 +153,9 @@ TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
     const CleanupRequest request = *ExploreItemActions::confirmedRequest(*session, asked, report, url(report));
     EXPECT_EQ(request.reason, "Explicitly selected in Explore.");
     EXPECT_EQ(request.expected, *asked->identity(report));
-    EXPECT_EQ(request.bytes, 0);
+    // Freed bytes are recorded: the size shown on disk.
+    EXPECT_EQ(request.bytes, asked->aggregatedSize(report, SizeMode::physical));
+    EXPECT_GT(request.bytes, 0);
     EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, session->scanRootID.get(),
                                                       url(session->scanRootID.get())));
 
