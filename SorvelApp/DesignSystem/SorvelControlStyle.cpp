@@ -23,6 +23,8 @@ QString styleSheet(ColorScheme scheme) {
                "QMenu::item:selected { background: %5; color: %2; }"
                "QMenu::item:disabled { color: %7; }"
                "QMenu::separator { height: 1px; background: %4; margin: 4px 6px; }"
+               "QHeaderView::section { font-family: '%1'; font-size: 11px; color: %7; background: %3; border: none;"
+               " border-bottom: 1px solid %4; padding: 2px 4px; }"
                "QToolTip { font-family: '%1'; font-size: 11px; color: %2; background: %3; border: 1px solid %4; }")
         .arg(sorvelFontFamily(), hex(SorvelPalette::ink), hex(SorvelPalette::card), hex(SorvelPalette::line),
              hex(SorvelPalette::violetTint), hex(SorvelPalette::lavenderLine), hex(SorvelPalette::inkMuted));

@@ -294,6 +294,23 @@ QImage RunningApp::photographUntil(const std::function<bool(const QImage&)>& hol
     return image;
 }
 
+ProbedWidget leftmost(const RunningApp& app, const QString& name) {
+    ProbedWidget best;
+    for (const auto& widget : app.widgets())
+        if (widget.name == name && !widget.rect.isEmpty() && (best.rect.isEmpty() || widget.rect.x() < best.rect.x()))
+            best = widget;
+    return best;
+}
+
+bool showFiles(const RunningApp& app, std::chrono::milliseconds limit) {
+    if (!app.waitFor(QStringLiteral("Files"))) return false;
+    for (int attempt = 0; attempt < 20 && !app.find({}, QStringLiteral("sorvel::ContentView")); ++attempt) {
+        app.click(leftmost(app, QStringLiteral("Files")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return app.waitFor({}, QStringLiteral("sorvel::TreemapView"), limit).has_value();
+}
+
 double changedShare(const QImage& before, const QImage& after, const QRect& region, int tolerance) {
     const QRect area = region.intersected(before.rect()).intersected(after.rect());
     if (area.isEmpty()) return 0;

@@ -93,6 +93,12 @@ private:
     int pid_ = -1;
 };
 
+// The leftmost visible widget of that name (a sidebar row before the screen's own title).
+ProbedWidget leftmost(const RunningApp& app, const QString& name);
+
+// Clicks Files in the sidebar (again while the window is still mapping) until the treemap shows.
+bool showFiles(const RunningApp& app, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
 // Share of pixels in the region whose colour differs from the other image's by more than the tolerance.
 double changedShare(const QImage& before, const QImage& after, const QRect& region, int tolerance = 24);
 // Share of pixels in the region within the tolerance of the colour.

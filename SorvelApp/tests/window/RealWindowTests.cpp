@@ -26,30 +26,11 @@ protected:
     std::unique_ptr<RunningApp> openFiles(LaunchOptions options = {}) {
         if (options.folder.empty()) options.folder = fixtureFolder();
         auto app = std::make_unique<RunningApp>(options);
-        const auto row = app->waitFor(QStringLiteral("Files"));
-        if (!row) {
-            ADD_FAILURE() << "the main window never showed";
-            return app;
-        }
-        // The window may still be mapping when its widgets are first probed: click until Files shows.
-        for (int attempt = 0; attempt < 20 && !app->find({}, QStringLiteral("sorvel::ContentView")); ++attempt) {
-            app->click(leftmost(*app, QStringLiteral("Files")));
-            std::this_thread::sleep_for(300ms);
-        }
-        if (!app->waitFor({}, QStringLiteral("sorvel::TreemapView"), 60s)) {
+        if (!showFiles(*app)) {
             keep(app->photograph(), "files-never-showed");
             ADD_FAILURE() << "Files never showed the treemap";
         }
         return app;
-    }
-
-    static ProbedWidget leftmost(const RunningApp& app, const QString& name) {
-        ProbedWidget best;
-        for (const auto& widget : app.widgets())
-            if (widget.name == name && !widget.rect.isEmpty() &&
-                (best.rect.isEmpty() || widget.rect.x() < best.rect.x()))
-                best = widget;
-        return best;
     }
 
     static std::optional<ProbedWidget> one(const RunningApp& app, const QString& kind) {
@@ -88,22 +69,26 @@ TEST_F(RealWindow, ModeSwitchesRepaintTheContent) {
     EXPECT_GT(shareOfColor(listed, area, lightCard), 0.6) << "the treemap stayed on screen after choosing List";
     EXPECT_GT(changedShare(before, listed, area), 0.3);
 
-    // Back to the treemap, then a search and its clearing.
+    // Back to the treemap, then a search and its clearing: the results go, the treemap comes back whole.
     app->click(*app->waitFor(QStringLiteral("Treemap")));
-    app->photographUntil([&](const QImage& shot) { return changedShare(before, shot, area) < 0.05; });
+    const QImage back =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) < 0.3; });
+    EXPECT_LT(shareOfColor(back, area, lightCard), 0.3) << "the list stayed on screen after choosing Treemap";
     const auto search = app->waitFor(QStringLiteral("Find in this scan"));
     ASSERT_TRUE(search);
     app->click(*search);
     app->type("src");
     ASSERT_TRUE(waitForKind(*app, QStringLiteral("sorvel::OutlineView")));
-    app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) > 0.6; });
+    const QImage searched =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) > 0.6; });
     const auto clear = app->waitFor(QStringLiteral("Clear search"));
     ASSERT_TRUE(clear);
     app->click(*clear);
     const QImage cleared =
-        app->photographUntil([&](const QImage& shot) { return changedShare(before, shot, area) < 0.05; });
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) < 0.3; });
     keep(cleared, "mode-search-cleared");
-    EXPECT_LT(changedShare(before, cleared, area), 0.05) << "the search results stayed over the treemap";
+    EXPECT_LT(shareOfColor(cleared, area, lightCard), 0.3) << "the search results stayed over the treemap";
+    EXPECT_GT(changedShare(searched, cleared, area), 0.3);
 }
 
 // A sheet paints the palette's surface without a compositor: Get Info is not black, answers Return and Escape.

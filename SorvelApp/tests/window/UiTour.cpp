@@ -49,14 +49,6 @@ private:
     std::string scheme_;
 };
 
-ProbedWidget leftmostNamed(const RunningApp& app, const QString& name) {
-    ProbedWidget best;
-    for (const auto& widget : app.widgets())
-        if (widget.name == name && !widget.rect.isEmpty() && (best.rect.isEmpty() || widget.rect.x() < best.rect.x()))
-            best = widget;
-    return best;
-}
-
 TEST(UiTour, PhotographsEveryExploreState) {
     const char* folder = std::getenv("SORVEL_TOUR_FOLDER");
     const char* out = std::getenv("SORVEL_TOUR_OUT");
@@ -67,10 +59,7 @@ TEST(UiTour, PhotographsEveryExploreState) {
     for (const bool dark : {false, true}) {
         RunningApp app(LaunchOptions{.folder = folder, .dark = dark});
         Tour tour(app, out, dark ? "dark" : "light");
-        ASSERT_TRUE(app.waitFor(QStringLiteral("Files")));
-        app.click(leftmostNamed(app, QStringLiteral("Files")));
-        ASSERT_TRUE(tour.firstOf(QStringLiteral("sorvel::TreemapView")) ||
-                    app.waitFor({}, QStringLiteral("sorvel::TreemapView"), 120s));
+        ASSERT_TRUE(showFiles(app, 180s));
         tour.shoot("01-treemap", 1500ms);
         tour.click(QStringLiteral("List"));
         tour.shoot("02-list");
@@ -115,16 +104,14 @@ TEST(UiTour, PhotographsEveryExploreState) {
         app.resizeMainWindow(QSize(1040, 600));
         tour.shoot("15-minimum", 1500ms);
         app.resizeMainWindow(QSize(1280, 820));
-        app.click(leftmostNamed(app, QStringLiteral("Scan history")));
+        app.click(leftmost(app, QStringLiteral("Scan history")));
         tour.shoot("16-history", 1500ms);
     }
 
     // The result notice, after deleting a file of a scratch tree (never of the toured folder).
     RunningApp app(LaunchOptions{.folder = fixtureFolder()});
     Tour tour(app, out, "light");
-    ASSERT_TRUE(app.waitFor(QStringLiteral("Files")));
-    app.click(leftmostNamed(app, QStringLiteral("Files")));
-    tour.firstOf(QStringLiteral("sorvel::TreemapView"));
+    ASSERT_TRUE(showFiles(app));
     tour.click(QStringLiteral("List"));
     if (const auto outline = tour.firstOf(QStringLiteral("sorvel::OutlineView")))
         app.click(outline->rect.topLeft() + QPoint(120, 40));
