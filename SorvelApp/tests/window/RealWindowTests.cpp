@@ -245,5 +245,18 @@ TEST_F(RealWindow, DarkModePickersAndMenusAreDark) {
     app->key("Escape");
 }
 
+// The launch scan reads the arguments as given: "-widgetcount FOLDER" is an option with a value (Qt itself
+// takes -widgetcount away, which would leave FOLDER looking positional), so nothing is scanned.
+TEST_F(RealWindow, LaunchArgumentsAreReadAsGiven) {
+    RunningApp app({.folder = fixtureFolder(), .extraArguments = {"-widgetcount"}});
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Files")));
+    for (int attempt = 0; attempt < 20 && !app.find({}, QStringLiteral("sorvel::ContentView")); ++attempt) {
+        app.click(leftmost(app, QStringLiteral("Files")));
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_TRUE(app.waitFor(QStringLiteral("Scan your Home folder"))) << "a folder was scanned";
+    EXPECT_FALSE(app.find({}, QStringLiteral("sorvel::TreemapView")));
+}
+
 }  // namespace
 }  // namespace sorvel::real_window
