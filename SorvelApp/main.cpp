@@ -8,13 +8,9 @@
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Frame/HeadlessRenderMode.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
-#include "SorvelApp/Onboarding/SorvelFullDiskAccess.h"
-#include "SorvelApp/Onboarding/SorvelFullDiskAccessNotice.h"
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
 #include "SorvelApp/Toolkit/WidgetProbe.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "platform/UserDefaults.h"
 
 int main(int argc, char** argv) {
     bool scanReport = false;
@@ -28,17 +24,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Sorvel");
     QApplication::setDesktopFileName("local.sorvel.app");
     sorvel::SorvelMainApp sorvelApp(sorvel::SorvelMainApp::standardServices(givenCount, given.data()));
-    // Home's notice follows the one Full Disk Access store and the standard defaults.
-    sorvelApp.hooks().makeFullDiskAccessNotice = [] {
-        return new sorvel::SorvelFullDiskAccessNotice(sorvel::SorvelFullDiskAccess::shared(),
-                                                      sorvel::UserDefaults::standard(),
-                                                      sorvel::SorvelTelemetry::shared());
+    // Home's notice follows the application's Full Disk Access store and defaults.
+    sorvelApp.hooks().makeFullDiskAccessNotice = [&sorvelApp] {
+        const auto& services = sorvelApp.services();
+        return new sorvel::SorvelFullDiskAccessNotice(services.fullDiskAccess, services.defaults, services.telemetry);
     };
     // The bottom bar's notice for the engine's last outcome.
     sorvelApp.hooks().makeCleanupResultNotice = [&sorvelApp](const sorvel::Uuid& id,
                                                              std::function<void()> dismiss) -> QWidget* {
-        sorvel::ScanSession* session = sorvelApp.scanSession();
-        const auto& outcome = session ? session->cleanup().lastOutcome.get() : std::nullopt;
+        const auto& outcome = sorvelApp.cleanup().lastOutcome.get();
         if (!outcome || outcome->id != id) return nullptr;
         return new sorvel::CleanupResultNotice(*outcome, std::move(dismiss));
     };

@@ -14,7 +14,7 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QtMath>
@@ -143,7 +143,7 @@ private:
 
 }  // namespace
 
-// MARK: confirm button
+// Confirm button
 
 SorvelDialogActionButton::SorvelDialogActionButton(const QString& title, bool destructive, QWidget* parent)
     : PressableButton(parent), destructive_(destructive) {
@@ -180,7 +180,7 @@ void SorvelDialogActionButton::paintEvent(QPaintEvent*) {
     paintCapsuleButton(painter, QRectF(rect()), text(), look);
 }
 
-// MARK: rules
+// Rules
 
 SorvelDialog::IntentLook SorvelDialog::look(Intent intent) {
     switch (intent) {
@@ -216,7 +216,7 @@ std::optional<double> SorvelDialog::minimumHeightFor(double contentsHeight, doub
     return std::min(contentsHeight + actionsHeight + 1.0, maximum);
 }
 
-// MARK: the dialog
+// The dialog
 
 SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
     : View(parent), configuration_(std::move(configuration)), look_(look(configuration_.intent)) {

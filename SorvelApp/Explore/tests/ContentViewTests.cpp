@@ -6,6 +6,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStackedWidget>
 #include <QtTest/QTest>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QRegion>
 
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/Explore/ContentView.h"
@@ -17,15 +19,15 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/RoundedCover.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Scanning/NodeLookup.h"
 
@@ -38,13 +40,13 @@ class ExploreScreen : public ScanSessionTest {
 protected:
     void scan(const std::string& folder) {
         session = makeSession(false);
-        object = std::make_unique<ScanSessionObject>(*session);
         session->startScan(FileURL(folder, true));
         settle(*session);
         ASSERT_TRUE(session->store.get());
     }
-    std::unique_ptr<ScanSession> session;
-    std::unique_ptr<ScanSessionObject> object;
+    std::unique_ptr<TestSession> session;
+    explore_testing::ExploreTestKit kit;
+    ExploreServices services() { return kit.services(*session, *cleanup, defaults, telemetry); }
 };
 
 TEST_F(ExploreScreen, ModesQueryAndNotifications) {
@@ -53,7 +55,7 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     writeFile(root + "/Photos/beach.jpg", 9000);
     writeFile(root + "/notes.txt", 100);
     scan(root);
-    ContentView view(*object, defaults);
+    ContentView view(services());
     view.setWindowWidth(1300);
     view.setActive(true);
     view.resize(1300, 800);
@@ -73,7 +75,7 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     view.modeButton(ExploreMode::list)->click();
     EXPECT_EQ(view.contentStack()->currentWidget(), view.outlineView());
     EXPECT_EQ(view.outlineView()->model()->nodeID(view.outlineView()->model()->index(0, 0)),
-              session->treemapRootID.get());
+              session->navigation.treemapRootID.get());
 
     // Typing filters the whole scan in every mode; case and accents do not matter.
     view.modeButton(ExploreMode::age)->click();
@@ -95,16 +97,14 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     view.sortPicker()->activated(1);
     EXPECT_EQ(view.sortKey(), OutlineSortKey::name);
     EXPECT_EQ(view.outlineView()->sortKey(), OutlineSortKey::name);
-    EXPECT_EQ(view.targetNodeID(), session->treemapRootID.get());
-    session->select(match);
+    EXPECT_EQ(view.targetNodeID(), session->navigation.treemapRootID.get());
+    session->navigation.select(match);
     EXPECT_EQ(view.targetNodeID(), match);
 
-    // Get Info by notification: only numbers that fit, only while the screen is active.
+    // Get Info and the Item menu by notification, only while the screen is active.
     view.setActive(false);
-    view.handleShowGetInfo(std::any(match));
-    EXPECT_EQ(view.getInfoNodeID(), std::nullopt);
-    view.setActive(true);
-    view.handleShowGetInfo(std::any(std::string("3")));
+    view.handleShowGetInfo(match);
+    view.handleMenuAction(ItemMenuAction::getInfo);
     EXPECT_EQ(view.getInfoNodeID(), std::nullopt);
 }
 
@@ -113,7 +113,7 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     writeFile(root + "/Photos/beach.jpg", 9000);
     writeFile(root + "/notes.txt", 100);
     scan(root);
-    ContentView view(*object, defaults);
+    ContentView view(services());
     view.setActive(true);
     view.resize(1300, 800);
     view.show();
@@ -122,9 +122,9 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     // The inspector describes the target: the folder shown, then the selection.
     EXPECT_TRUE(view.inspector()->isVisibleTo(&view));
     EXPECT_FALSE(view.inspectorPlaceholder()->isVisibleTo(&view));
-    EXPECT_EQ(view.inspector()->nodeID(), session->treemapRootID.get());
+    EXPECT_EQ(view.inspector()->nodeID(), session->navigation.treemapRootID.get());
     const NodeID notes = *NodeLookup::nodeID(root + "/notes.txt", *session->store.get());
-    session->select(notes);
+    session->navigation.select(notes);
     EXPECT_EQ(view.inspector()->nodeID(), notes);
 
     // The kinds popover opens and closes with the button; closing it by itself clears the state too.
@@ -139,14 +139,14 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     ASSERT_TRUE(test::waitUntil([&] { return !view.showKinds(); }));
     EXPECT_EQ(view.kindsPanel(), nullptr);
     {
-        ContentView closing(*object, defaults);
+        ContentView closing(services());
         closing.show();
         closing.setShowKinds(true);
         ASSERT_NE(closing.kindsPanel(), nullptr);
     }  // going away with the popover open
 
     // Get Info from the age map's notification, and its Done button.
-    NotificationCenter::defaultCenter().post(NotificationName::sorvelShowGetInfo, std::any(notes));
+    kit.notifications.post(Notifications::ShowGetInfo{notes});
     ASSERT_TRUE(test::waitUntil([&] { return view.getInfoNodeID() == notes; }));
     ASSERT_NE(view.getInfoSheet(), nullptr);
     auto* info = qobject_cast<GetInfoView*>(view.getInfoSheet()->content());
@@ -169,8 +169,7 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
 
     // Without a tree: the empty state and the placeholder column.
     auto empty = makeSession(false);
-    ScanSessionObject emptyObject(*empty);
-    ContentView nothing(emptyObject, defaults);
+    ContentView nothing(kit.services(*empty, *cleanup, defaults, telemetry));
     nothing.resize(1300, 800);
     nothing.show();
     test::processEvents();
@@ -187,7 +186,7 @@ TEST_F(ExploreScreen, LegendEntriesShowSwatchesAndTheHighlight) {
     writeFile(root + "/b.mp3", 5000);
     writeFile(root + "/c.txt", 2000);
     scan(root);
-    ContentView view(*object, defaults);
+    ContentView view(services());
     view.setActive(true);
     view.resize(1300, 800);
     view.show();
@@ -218,7 +217,7 @@ TEST_F(ExploreScreen, GetInfoAndPreviewOpenAgainAfterAFailedPresentation) {
     const std::string root = home.path("tree");
     writeFile(root + "/notes.txt", 100);
     scan(root);
-    ContentView view(*object, defaults);
+    ContentView view(services());
     view.setActive(true);
     view.resize(1300, 800);
 
@@ -241,7 +240,7 @@ TEST_F(ExploreScreen, GetInfoAndPreviewOpenAgainAfterAFailedPresentation) {
     ASSERT_TRUE(test::waitUntil([&] { return view.previewSheet() == nullptr; }));
 
     // An id outside the tree opens the sheet, which says so.
-    view.handleShowGetInfo(std::any(std::int32_t(1'000'000)));
+    view.handleShowGetInfo(NodeID(1'000'000));
     ASSERT_NE(view.getInfoSheet(), nullptr);
     auto* info = qobject_cast<GetInfoView*>(view.getInfoSheet()->content());
     ASSERT_NE(info, nullptr);
@@ -252,7 +251,26 @@ TEST_F(ExploreScreen, GetInfoAndPreviewOpenAgainAfterAFailedPresentation) {
     ASSERT_TRUE(test::waitUntil([&] { return view.getInfoSheet() == nullptr; }));
 }
 
-// Every mode of a real scanned tree, light and dark, for people to look at.
+// "Allow access…" in the unreadable notice follows the Full Disk Access store the frame hands in.
+TEST_F(ExploreScreen, TheAccessButtonFollowsTheStatusAndOpensSettings) {
+    session = makeSession(false);
+    ContentView view(services());
+    view.resize(1300, 800);
+    view.show();
+    session->unreadableCount.set(2);
+    test::processEvents();
+    ASSERT_TRUE(view.unreadableNotice()->isVisibleTo(&view));
+
+    for (FullDiskAccessStatus status :
+         {FullDiskAccessStatus::granted, FullDiskAccessStatus::unknown, FullDiskAccessStatus::notGranted}) {
+        SCOPED_TRACE(std::string(rawValue(status)));
+        kit.probeAs(status);
+        EXPECT_EQ(view.allowAccessButton()->isVisibleTo(&view), status != FullDiskAccessStatus::granted);
+    }
+    QTest::mouseClick(view.allowAccessButton(), Qt::LeftButton);
+    EXPECT_EQ(kit.settingsRequests, 1);
+}
+
 // The content's corners are rounded by a cover above it, and a change of content fades in from under that
 // cover unless motion is reduced; no graphics effect sits on the content (nested effects stop repainting).
 TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
@@ -262,7 +280,7 @@ TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced);
         defaults.set(std::string(ReducedMotion::defaultsKey), PropertyListValue(reduced));
-        ContentView view(*object, defaults);
+        ContentView view(services());
         view.resize(1300, 800);
         view.show();
         test::processEvents();
@@ -280,12 +298,66 @@ TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
     }
 }
 
+// Typing in the search field keeps the field's height, so nothing below it moves; a change of a kind's colour
+// repaints every row of the list, not only the first; after a resize the content's corners are the card's.
+TEST_F(ExploreScreen, SearchHeightKindRepaintAndCorners) {
+    const std::string root = home.path("tree");
+    for (const char* name : {"a.txt", "b.jpg", "c.mp3", "d.pdf", "e.zip", "f.txt"}) writeFile(root + "/" + name, 4000);
+    scan(root);
+    defaults.set(std::string(ReducedMotion::defaultsKey), PropertyListValue(true));
+    ContentView view(services());
+    view.setActive(true);
+    view.resize(1300, 800);
+    view.show();
+    view.setExploreMode(ExploreMode::list);
+    test::processEvents();
+
+    QWidget* capsule = view.searchField()->parentWidget();
+    const int height = capsule->height();
+    const int contentTop = view.contentStack()->mapTo(&view, QPoint()).y();
+    QTest::keyClicks(view.searchField(), "a");
+    test::processEvents();
+    ASSERT_TRUE(view.clearSearchButton()->isVisibleTo(&view));
+    EXPECT_EQ(capsule->height(), height);
+    EXPECT_EQ(view.contentStack()->mapTo(&view, QPoint()).y(), contentTop);
+    view.clearSearchButton()->click();
+    test::processEvents();
+
+    struct PaintedRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    QWidget* viewport = view.outlineView()->treeView()->viewport();
+    ASSERT_GE(view.outlineView()->model()->rowCount(view.outlineView()->model()->index(0, 0)), 5);
+    viewport->installEventFilter(&painted);
+    session->setColor(ColorRGB8{1, 2, 3}, session->kinds.get().back().id);
+    test::processEvents();
+    viewport->removeEventFilter(&painted);
+    EXPECT_TRUE((QRegion(viewport->rect()) - painted.region).isEmpty()) << "only part of the list was repainted";
+
+    view.setExploreMode(ExploreMode::treemap);
+    view.resize(1040, 640);
+    test::processEvents();
+    RoundedCover* cover = view.contentCover();
+    QWidget* host = cover->parentWidget();
+    EXPECT_EQ(cover->geometry(), host->rect());
+    const QImage shot = host->grab().toImage();
+    const QRgb card = SorvelPalette::card.resolve(ColorScheme::light).rgb();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
+                                QPoint(shot.width() - 1, shot.height() - 1)})
+        EXPECT_EQ(shot.pixel(corner) & 0xFFFFFF, card & 0xFFFFFF);
+}
+
+// Every mode of a real scanned tree, light and dark, for people to look at.
 TEST_F(ExploreScreen, Screenshots) {
     const QString folder = test::screenshotFolder(QStringLiteral("explore"));
     if (folder.isEmpty()) GTEST_SKIP() << "SORVEL_SOURCE_DIR is not set";
     scan("/usr/share");
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ContentView view(*object, defaults);
+        ContentView view(services());
         Environment::setColorScheme(&view, scheme);
         view.setWindowWidth(1300);
         view.setActive(true);

@@ -23,7 +23,7 @@ protected:
     }
 
     // The app on a new fixture tree with Files open and the scan finished.
-    std::unique_ptr<RunningApp> openFiles(LaunchOptions options = {}) {
+    static std::unique_ptr<RunningApp> openFiles(LaunchOptions options = {}) {
         if (options.folder.empty()) options.folder = fixtureFolder();
         auto app = std::make_unique<RunningApp>(options);
         if (!showFiles(*app)) {
@@ -31,6 +31,26 @@ protected:
             ADD_FAILURE() << "Files never showed the treemap";
         }
         return app;
+    }
+
+    // The app on one fixture tree, started once and shared by the cases in turn (each start and scan costs
+    // seconds): each case begins on the treemap with no sheet or menu open. Cases needing other settings start
+    // their own; the case that deletes comes last of those sharing it.
+    static RunningApp& files() {
+        static std::unique_ptr<RunningApp> app;
+        if (!app || !app->running()) {
+            app = openFiles({.extraDefaults = "<key>largeFilesMinimum</key><integer>1000000</integer>\n"});
+            return *app;
+        }
+        for (int i = 0; i < 3 && (one(*app, QStringLiteral("window:sorvel::SheetWindow")) ||
+                                  one(*app, QStringLiteral("window:QMenu")));
+             ++i) {
+            app->key("Escape");
+            std::this_thread::sleep_for(300ms);
+        }
+        if (const auto treemap = app->waitFor(QStringLiteral("Treemap"))) app->click(*treemap);
+        waitForKind(*app, QStringLiteral("sorvel::TreemapView"));
+        return *app;
     }
 
     static std::optional<ProbedWidget> one(const RunningApp& app, const QString& kind) {
@@ -51,7 +71,7 @@ protected:
 
 // Switching Treemap → List replaces what is on screen, and clearing a search brings the treemap back whole.
 TEST_F(RealWindow, ModeSwitchesRepaintTheContent) {
-    auto app = openFiles();
+    RunningApp* app = &files();
     const auto treemap = one(*app, QStringLiteral("sorvel::TreemapView"));
     ASSERT_TRUE(treemap);
     const QRect area = treemap->rect.adjusted(20, 20, -20, -20);
@@ -93,7 +113,7 @@ TEST_F(RealWindow, ModeSwitchesRepaintTheContent) {
 
 // A sheet paints the palette's surface without a compositor: Get Info is not black, answers Return and Escape.
 TEST_F(RealWindow, GetInfoSheetIsOpaqueAndAnswersItsKeys) {
-    auto app = openFiles();
+    RunningApp* app = &files();
     for (const char* key : {"Return", "Escape"}) {
         SCOPED_TRACE(key);
         const auto info = app->waitFor(QStringLiteral("Get info for selected item"));
@@ -112,9 +132,77 @@ TEST_F(RealWindow, GetInfoSheetIsOpaqueAndAnswersItsKeys) {
     }
 }
 
+// The treemap's own right-click menu runs the item that is clicked.
+TEST_F(RealWindow, TreemapContextMenuRunsItsItems) {
+    RunningApp* app = &files();
+    const auto treemap = one(*app, QStringLiteral("sorvel::TreemapView"));
+    ASSERT_TRUE(treemap);
+    app->click(treemap->rect.topLeft() + QPoint(60, 60), 3);
+    const auto item = app->waitFor(QStringLiteral("Get Info"), QStringLiteral("QAction"));
+    ASSERT_TRUE(item) << "no menu";
+    keep(app->photograph(), "treemap-menu");
+    app->click(*item);
+    EXPECT_TRUE(waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"))) << "Get Info did not open";
+}
+
+// Large & old lists full-width rows whose controls do not overlap, and a double-click previews.
+TEST_F(RealWindow, LargeAndOldRowsAreUsable) {
+    RunningApp* app = &files();
+    app->click(*app->waitFor(QStringLiteral("Large & old")));
+    const auto row = app->waitFor(QStringLiteral("holiday.mov"));
+    ASSERT_TRUE(row) << "no rows";
+    keep(app->photograph(), "large-and-old");
+    EXPECT_GE(row->rect.width(), 500) << "the row collapsed";
+    const auto age = app->waitFor(QStringLiteral("Last changed"), QStringLiteral("QComboBox"));
+    const auto installers = app->waitFor(QStringLiteral("Installers & archives only"));
+    ASSERT_TRUE(age && installers);
+    EXPECT_FALSE(age->rect.intersects(installers->rect)) << "the check box overlaps the Last changed menu";
+    // The list may still be replaced by a later finished search while the first double-click lands.
+    std::optional<ProbedWidget> preview;
+    for (int attempt = 0; attempt < 3 && !preview; ++attempt) {
+        app->doubleClick(app->waitFor(QStringLiteral("holiday.mov"))->rect.center());
+        preview = waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"), 3s);
+    }
+    EXPECT_TRUE(preview) << "double-click opened no preview";
+}
+
+// At the minimum window size nothing of the toolbar overlaps and the inspector's buttons are in view.
+TEST_F(RealWindow, NarrowWindowsKeepEverythingReachable) {
+    RunningApp* app = &files();
+    for (const QSize size : {QSize(1000, 760), QSize(1040, 600)}) {
+        SCOPED_TRACE(size.width());
+        app->resizeMainWindow(size);
+        std::this_thread::sleep_for(800ms);
+        const auto window = app->mainWindow();
+        ASSERT_TRUE(window);
+        const QImage shot = app->photograph();
+        keep(shot, "narrow-" + std::to_string(size.width()));
+        // The treemap's rounded corners show the card after the resize, never black.
+        const auto treemap = app->find({}, QStringLiteral("sorvel::TreemapView"));
+        ASSERT_TRUE(treemap);
+        const QRect map = treemap->rect;
+        for (const QPoint corner : {map.topLeft(), map.topRight() - QPoint(5, 0), map.bottomLeft() - QPoint(0, 5),
+                                    map.bottomRight() - QPoint(5, 5)})
+            EXPECT_LT(blackShare(shot, QRect(corner, QSize(6, 6))), 0.05) << "black at a treemap corner";
+        const auto sizePicker = app->find(QStringLiteral("Size"), QStringLiteral("QComboBox"));
+        const auto colorBy = app->find(QStringLiteral("Color by"), QStringLiteral("QComboBox"));
+        ASSERT_TRUE(sizePicker && colorBy);
+        EXPECT_FALSE(sizePicker->rect.intersects(colorBy->rect));
+        for (const auto& label : app->widgets()) {
+            if (label.name == QLatin1String("Color by") && label.kind == QLatin1String("sorvel::Text")) {
+                EXPECT_FALSE(label.rect.intersects(sizePicker->rect)) << "Color by sits over the Size menu";
+            }
+        }
+        const auto remove = app->find(QStringLiteral("Delete Permanently…"));
+        ASSERT_TRUE(remove);
+        EXPECT_TRUE(window->contains(remove->rect)) << "the inspector's buttons are below the fold";
+    }
+    app->resizeMainWindow(QSize(1280, 820));
+}
+
 // Expanding the delete confirmation's list grows the sheet within the screen; its buttons stay visible.
 TEST_F(RealWindow, DeleteConfirmationKeepsItsButtonsAndReportsTheResult) {
-    auto app = openFiles();
+    RunningApp* app = &files();
     app->click(*app->waitFor(QStringLiteral("List")));
     const auto outline = waitForKind(*app, QStringLiteral("sorvel::OutlineView"));
     ASSERT_TRUE(outline);
@@ -169,65 +257,6 @@ TEST_F(RealWindow, DeleteConfirmationKeepsItsButtonsAndReportsTheResult) {
     for (const auto& widget : app->widgets()) freed = freed || widget.name.startsWith(QLatin1String("Deleted about "));
     EXPECT_TRUE(freed) << "the notice does not name the space freed";
     keep(app->photograph(), "delete-result");
-}
-
-// The treemap's own right-click menu runs the item that is clicked.
-TEST_F(RealWindow, TreemapContextMenuRunsItsItems) {
-    auto app = openFiles();
-    const auto treemap = one(*app, QStringLiteral("sorvel::TreemapView"));
-    ASSERT_TRUE(treemap);
-    app->click(treemap->rect.topLeft() + QPoint(60, 60), 3);
-    const auto item = app->waitFor(QStringLiteral("Get Info"), QStringLiteral("QAction"));
-    ASSERT_TRUE(item) << "no menu";
-    keep(app->photograph(), "treemap-menu");
-    app->click(*item);
-    EXPECT_TRUE(waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"))) << "Get Info did not open";
-}
-
-// Large & old lists full-width rows whose controls do not overlap, and a double-click previews.
-TEST_F(RealWindow, LargeAndOldRowsAreUsable) {
-    auto app = openFiles({.extraDefaults = "<key>largeFilesMinimum</key><integer>1000000</integer>\n"});
-    app->click(*app->waitFor(QStringLiteral("Large & old")));
-    const auto row = app->waitFor(QStringLiteral("holiday.mov"));
-    ASSERT_TRUE(row) << "no rows";
-    keep(app->photograph(), "large-and-old");
-    EXPECT_GE(row->rect.width(), 500) << "the row collapsed";
-    const auto age = app->waitFor(QStringLiteral("Last changed"), QStringLiteral("QComboBox"));
-    const auto installers = app->waitFor(QStringLiteral("Installers & archives only"));
-    ASSERT_TRUE(age && installers);
-    EXPECT_FALSE(age->rect.intersects(installers->rect)) << "the check box overlaps the Last changed menu";
-    // The list may still be replaced by a later finished search while the first double-click lands.
-    std::optional<ProbedWidget> preview;
-    for (int attempt = 0; attempt < 3 && !preview; ++attempt) {
-        app->doubleClick(app->waitFor(QStringLiteral("holiday.mov"))->rect.center());
-        preview = waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"), 3s);
-    }
-    EXPECT_TRUE(preview) << "double-click opened no preview";
-}
-
-// At the minimum window size nothing of the toolbar overlaps and the inspector's buttons are in view.
-TEST_F(RealWindow, NarrowWindowsKeepEverythingReachable) {
-    auto app = openFiles();
-    for (const QSize size : {QSize(1000, 760), QSize(1040, 600)}) {
-        SCOPED_TRACE(size.width());
-        app->resizeMainWindow(size);
-        std::this_thread::sleep_for(800ms);
-        const auto window = app->mainWindow();
-        ASSERT_TRUE(window);
-        keep(app->photograph(), "narrow-" + std::to_string(size.width()));
-        const auto sizePicker = app->find(QStringLiteral("Size"), QStringLiteral("QComboBox"));
-        const auto colorBy = app->find(QStringLiteral("Color by"), QStringLiteral("QComboBox"));
-        ASSERT_TRUE(sizePicker && colorBy);
-        EXPECT_FALSE(sizePicker->rect.intersects(colorBy->rect));
-        for (const auto& label : app->widgets()) {
-            if (label.name == QLatin1String("Color by") && label.kind == QLatin1String("sorvel::Text")) {
-                EXPECT_FALSE(label.rect.intersects(sizePicker->rect)) << "Color by sits over the Size menu";
-            }
-        }
-        const auto remove = app->find(QStringLiteral("Delete Permanently…"));
-        ASSERT_TRUE(remove);
-        EXPECT_TRUE(window->contains(remove->rect)) << "the inspector's buttons are below the fold";
-    }
 }
 
 // In dark mode the pickers' lists and the menus are dark, in the design system's colours.

@@ -68,11 +68,15 @@ TEST(UiTour, PhotographsEveryExploreState) {
         tour.click(QStringLiteral("Age map"));
         tour.shoot("04-age-map", 1500ms);
         tour.click(QStringLiteral("Treemap"));
-        tour.click(QStringLiteral("Color by"));
+        // The picker itself, not its label of the same name; its list must be open before the keys go to it.
+        tour.click(QStringLiteral("Color by"), QStringLiteral("QComboBox"));
+        app.waitFor({}, QStringLiteral("window:QComboBoxPrivateContainer"), 5s);
         tour.shoot("05-color-by-menu");
         app.key("Down");
         app.key("Return");
-        tour.shoot("06-colored-by-kind");
+        app.waitUntilGone({}, QStringLiteral("window:QComboBoxPrivateContainer"));
+        app.waitFor({}, QStringLiteral("sorvel::KindLegendButton"), 5s);
+        tour.shoot("06-colored-by-kind", 1500ms);
         tour.click(QStringLiteral("File kinds"));
         tour.shoot("07-kinds-popover");
         app.key("Escape");
