@@ -41,7 +41,9 @@ KindLegendButton::KindLegendButton(KindCategory category, bool highlighted, QWid
                           new Text(qs(sorvel::title(category)),
                                    {.size = 11,
                                     .weight = highlighted ? FontWeight::semibold : FontWeight::regular,
-                                    .color = SorvelPalette::ink})}),
+                                    .color = SorvelPalette::ink,
+                                    // Eight entries may not fit the strip: a name is cut with an ellipsis.
+                                    .truncates = true})}),
                   parent),
       category_(category),
       title_(face()->findChild<Text*>()) {

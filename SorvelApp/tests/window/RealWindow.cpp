@@ -350,8 +350,23 @@ void keep(const QImage& image, const std::string& name) {
     image.save(QString::fromStdString((folder / (name + ".png")).string()));
 }
 
+namespace {
+
+// The fixture trees stay while the process runs (a running app may still show one) and go when it ends.
+struct FixtureTrees {
+    std::vector<fs::path> made;
+    ~FixtureTrees() {
+        std::error_code ignored;
+        for (const fs::path& tree : made) fs::remove_all(tree, ignored);
+    }
+};
+
+}  // namespace
+
 fs::path fixtureFolder() {
-    const fs::path root = scratch("sorvel-window-tree-") / "Projects";
+    static FixtureTrees trees;
+    trees.made.push_back(scratch("sorvel-window-tree-"));
+    const fs::path root = trees.made.back() / "Projects";
     writeFile(root / "Movies/holiday.mov", 6u << 20);
     writeFile(root / "Movies/clip.mp4", 3u << 20);
     writeFile(root / "Archives/backup-2023.zip", 5u << 20);

@@ -77,9 +77,14 @@ TEST(UiTour, PhotographsEveryExploreState) {
         app.waitUntilGone({}, QStringLiteral("window:QComboBoxPrivateContainer"));
         app.waitFor({}, QStringLiteral("sorvel::KindLegendButton"), 5s);
         tour.shoot("06-colored-by-kind", 1500ms);
-        tour.click(QStringLiteral("File kinds"));
+        // The legend's arrival moves the button: click until the popover is there.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            tour.click(QStringLiteral("File kinds"), QStringLiteral("sorvel::SorvelLinkButton"));
+            if (app.waitFor({}, QStringLiteral("window:sorvel::Popover"), 3s)) break;
+        }
         tour.shoot("07-kinds-popover");
         app.key("Escape");
+        app.waitUntilGone({}, QStringLiteral("window:sorvel::Popover"));
         tour.click(QStringLiteral("Find in this scan"));
         app.type("license");
         tour.shoot("08-search", 1500ms);
