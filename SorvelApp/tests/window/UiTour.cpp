@@ -125,11 +125,12 @@ TEST(UiTour, PhotographsEveryExploreState) {
     if (const auto outline = tour.firstOf(QStringLiteral("sorvel::OutlineView")))
         app.click(outline->rect.topLeft() + QPoint(120, 40));
     app.key("Down");
-    if (tour.click(QStringLiteral("Delete Permanently…"))) {
-        std::this_thread::sleep_for(700ms);
+    // The confirmation's own Delete button, once its sheet is on screen.
+    if (tour.click(QStringLiteral("Delete Permanently…")) && app.waitFor(QStringLiteral("Review 1 selected item"))) {
+        const auto sheet = tour.firstOf(QStringLiteral("window:sorvel::SheetWindow"));
         for (const auto& widget : app.widgets())
-            if (widget.name.startsWith(QLatin1String("Delete")) && widget.kind.contains(QLatin1String("Button")) &&
-                widget.name != QLatin1String("Delete Permanently…")) {
+            if (sheet && widget.name.startsWith(QLatin1String("Delete")) &&
+                widget.kind.contains(QLatin1String("Button")) && sheet->rect.contains(widget.rect.center())) {
                 app.click(widget);
                 break;
             }
