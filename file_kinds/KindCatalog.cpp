@@ -11,11 +11,17 @@ namespace sorvel {
 
 namespace {
 
-// The text after the name's last "."; empty when there is none, or it is the first or last byte.
+// The text after the name's last "."; empty when there is none, or it is the first or last byte. A last
+// part made only of digits is a version (libLLVM-14.so.1), so the part before it is the extension.
 std::string_view extensionOf(std::string_view name) {
-    auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
-    return name.substr(dot + 1);
+    for (;;) {
+        const auto dot = name.rfind('.');
+        if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
+        const std::string_view extension = name.substr(dot + 1);
+        if (!std::all_of(extension.begin(), extension.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return extension;
+        name = name.substr(0, dot);
+    }
 }
 
 // Lower case into `out`: bytes for ASCII (nearly every extension), full Unicode mapping otherwise.

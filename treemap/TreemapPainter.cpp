@@ -118,14 +118,22 @@ void TreemapPainter::paint(std::int32_t node, ColorRGB8 color, const PixelRect& 
 
 void TreemapPainter::paintFlat(std::int32_t node, ColorRGB8 color, int cx0, int cx1, int cy0, int cy1, int rowBegin,
                                int rowEnd) {
-    const int k = borderWidth_;
+    // A small tile keeps most of its colour: one separating line on its leading edges (none when it is
+    // under 3 pixels), so thousands of tiny files show a full area instead of one made only of borders.
+    const int width = cx1 - cx0;
+    const int height = cy1 - cy0;
+    const bool small = std::min(width, height) < 4 * borderWidth_;
+    const int leadX = small ? (width >= 3 ? 1 : 0) : borderWidth_;
+    const int leadY = small ? (height >= 3 ? 1 : 0) : borderWidth_;
+    const int trailX = small ? 0 : borderWidth_;
+    const int trailY = small ? 0 : borderWidth_;
     const ColorRGB8 border = options_.borderColor;
     for (int cy = rowBegin; cy < rowEnd; ++cy) {
-        const bool borderRow = cy - cy0 < k || cy1 - cy <= k;
+        const bool borderRow = cy - cy0 < leadY || cy1 - cy <= trailY;
         std::uint8_t* p = pixels_.row(cy) + std::size_t(cx0) * 4;
         std::int32_t* id = ids_.data() + std::size_t(cy) * std::size_t(width_);
         for (int cx = cx0; cx < cx1; ++cx, p += 4) {
-            const ColorRGB8 c = borderRow || cx - cx0 < k || cx1 - cx <= k ? border : color;
+            const ColorRGB8 c = borderRow || cx - cx0 < leadX || cx1 - cx <= trailX ? border : color;
             const std::uint8_t rgba[4] = {c.red, c.green, c.blue, 255};
             std::memcpy(p, rgba, 4);
             id[cx] = node;

@@ -1,4 +1,5 @@
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 
 #include "SorvelApp/DesignSystem/ButtonPainting.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
@@ -30,14 +31,6 @@ namespace sorvel {
 namespace {
 
 // A 1-point line across the dialog.
-QWidget* dividerLine(DynamicColor color) {
-    auto* line = new Box(Box::Axis::vertical, {}, 0);
-    line->background(color);
-    line->setFixedHeight(1);
-    fillWidth(line);
-    return line;
-}
-
 // The disclosure control of the item list: a chevron that turns down when open, and the label.
 class DisclosureButton : public PressableButton {
 public:
@@ -139,7 +132,7 @@ private:
             // Before the end marker and the spacer.
             const int at = layout->count() - 2;
             layout->insertWidget(at, row);
-            layout->insertWidget(at + 1, dividerLine(SorvelPalette::line));
+            layout->insertWidget(at + 1, sorvelDivider());
         }
     }
 
@@ -240,7 +233,7 @@ SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(contentsScroll_, 1);
-    layout->addWidget(dividerLine(SorvelPalette::line));
+    layout->addWidget(sorvelDivider());
     layout->addWidget(actionRow_);
 
     setFixedWidth(static_cast<int>(dialogWidth));
@@ -248,7 +241,6 @@ SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    clipShape(this, Shape::rounded(20));
 
     // Return: the button with the default action; Escape: the dialog's own answer.
     KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {

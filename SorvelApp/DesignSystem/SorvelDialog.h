@@ -83,6 +83,8 @@ public:
     };
 
     static constexpr double dialogWidth = 510;
+    // The sheet that holds the dialog is rounded by this much.
+    static constexpr double cornerRadius = 20;
 
     explicit SorvelDialog(Configuration configuration, QWidget* parent = nullptr);
 

@@ -70,7 +70,8 @@ void SorvelDialog::presentSheet(const QString& title, const std::optional<QStrin
     activeSheets()[identity] = nullptr;
     SheetWindow* presented = Sheets::present(
         parent, dialog,
-        [identity, onConfirm = std::move(onConfirm)](int code) { sheetDidEnd(identity, code, onConfirm); }, maximum);
+        [identity, onConfirm = std::move(onConfirm)](int code) { sheetDidEnd(identity, code, onConfirm); }, maximum,
+        SorvelDialog::cornerRadius);
     if (presented == nullptr) {
         activeSheets().erase(identity);
         return;

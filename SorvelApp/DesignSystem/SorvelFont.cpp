@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+// Outside any namespace, as Qt's resource initialiser requires.
+static void initialiseTabularFonts() { Q_INIT_RESOURCE(tabular_fonts); }
+
 namespace sorvel {
 
 double sorvelFontSize(double size, double scale) {
@@ -25,11 +28,25 @@ QString sorvelFontFamily() {
     return family;
 }
 
+QString sorvelTabularFontFamily() {
+    static const QString family = [] {
+        initialiseTabularFonts();
+        QString registered;
+        for (const char* weight : {"Regular", "Medium", "SemiBold", "Bold"}) {
+            const int id = QFontDatabase::addApplicationFont(
+                QStringLiteral(":/fonts/SorvelTabular-%1.otf").arg(QLatin1String(weight)));
+            if (id >= 0 && registered.isEmpty()) registered = QFontDatabase::applicationFontFamilies(id).value(0);
+        }
+        return registered.isEmpty() ? sorvelFontFamily() : registered;
+    }();
+    return family;
+}
+
 QFont sorvelFont(double size, std::optional<FontWeight> weight, std::optional<FontDesign> design, double scale) {
     QFont font;
     const FontDesign chosenDesign = design.value_or(FontDesign::standard);
     if (chosenDesign == FontDesign::monospaced) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setFamily(sorvelTabularFontFamily());
     } else {
         font.setFamily(sorvelFontFamily());
     }

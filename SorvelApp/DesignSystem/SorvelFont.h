@@ -21,5 +21,8 @@ QFont sorvelFont(double size, std::optional<FontWeight> weight = std::nullopt,
 
 // "Inter" when the font is installed, else the application's default family.
 QString sorvelFontFamily();
+// The family of the monospaced design: Inter with equal-width digits, derived from it at build time
+// (registered from the resources on first use); Inter itself when that is missing.
+QString sorvelTabularFontFamily();
 
 }  // namespace sorvel

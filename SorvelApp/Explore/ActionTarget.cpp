@@ -6,9 +6,11 @@
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/LocalFileURL.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "model/NodeStore.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
@@ -22,9 +24,7 @@ namespace sorvel {
 
 namespace {
 
-QUrl qtURL(const FileURL& url) {
-    return QUrl::fromLocalFile(QString::fromLocal8Bit(url.path.data(), static_cast<qsizetype>(url.path.size())));
-}
+QUrl qtURL(const FileURL& url) { return localFileURL(url.path); }
 
 }  // namespace
 
@@ -37,7 +37,8 @@ void ActionTarget::fillMenu(QMenu& menu, NodeID nodeID, const ExploreServices& s
         delete previous;
     const auto entries = ExploreItemActions::menuEntries(services.session, nodeID);
     if (entries.empty()) return;
-    auto* target = new ActionTarget(services, nodeID, services.session.store.get()->url(nodeID), &menu);
+    const FileURL url = services.session.store.get()->url(nodeID);
+    new ActionTarget(services, nodeID, url, &menu);
     for (const ItemMenuEntry& entry : entries) {
         if (entry.separator) {
             menu.addSeparator();
@@ -46,10 +47,14 @@ void ActionTarget::fillMenu(QMenu& menu, NodeID nodeID, const ExploreServices& s
         QAction* item = menu.addAction(QString::fromStdString(entry.title));
         if (entry.action) {
             const ItemAction action = *entry.action;
-            // Queued: the menu closes before a sheet opens.
-            QObject::connect(item, &QAction::triggered, target, [target, action] {
+            // Queued, so the menu closes before a sheet opens; and carried out by the application, not the menu,
+            // which may be deleted as soon as it hides.
+            QObject* application = QCoreApplication::instance();
+            QObject::connect(item, &QAction::triggered, application, [application, services, nodeID, url, action] {
                 QMetaObject::invokeMethod(
-                    target, [target, action] { target->perform(action); }, Qt::QueuedConnection);
+                    application,
+                    [services, nodeID, url, action] { ActionTarget(services, nodeID, url).perform(action); },
+                    Qt::QueuedConnection);
             });
         } else {
             item->setEnabled(false);
@@ -86,8 +91,9 @@ void ActionTarget::reveal() {
         QDesktopServices::openUrl(folder);
         return;
     }
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [folder](QDBusPendingCallWatcher* finished) {
+    // The answer may come after this target is gone: the application waits for it.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* finished) {
         if (finished->isError()) QDesktopServices::openUrl(folder);
         finished->deleteLater();
     });

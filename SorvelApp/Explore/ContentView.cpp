@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCard.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
@@ -19,6 +20,7 @@
 #include "SorvelApp/Explore/FolderHeaderView.h"
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Explore/KindLegend.h"
+#include "SorvelApp/Explore/KindLegendButton.h"
 #include "SorvelApp/Explore/LargeFilesView.h"
 #include "SorvelApp/Explore/ModificationAgeView.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
@@ -31,7 +33,10 @@
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Animation.h"
-#include "SorvelApp/Toolkit/ClipShape.h"
+#include "SorvelApp/Toolkit/RoundedCover.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -54,7 +59,6 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -65,12 +69,18 @@ namespace {
 constexpr const char* colorByKindKey = "treemapColorByKind";
 constexpr const char* densityKey = "density";
 
-// A labelled pop-up picker of the toolbar.
+// A labelled pop-up picker of the toolbar: its width when there is room, narrower (never under its
+// label's text) when the window is, so neighbours never overlap.
 QWidget* labelledPicker(const QString& label, QComboBox* picker, int width) {
-    picker->setFixedWidth(width);
+    picker->setMaximumWidth(width);
+    picker->setMinimumWidth(std::min(width, 110));
+    picker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     picker->setAccessibleName(label);
-    auto* row = HStack(Qt::AlignVCenter, 6, {new Text(label, TextStyle{.size = 12}), picker});
-    row->setFixedWidth(width + 6 + row->fontMetrics().horizontalAdvance(label) + 8);
+    auto* title = new Text(label, TextStyle{.size = 12});
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* row = HStack(Qt::AlignVCenter, 6, {title, picker});
+    row->setMaximumWidth(width + 6 + title->sizeHint().width());
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return row;
 }
 
@@ -97,7 +107,7 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
 
     // The main card.
     folderHeader_ = new FolderHeaderView(services_);
-    headerArea_ = VStack(Qt::AlignLeft, 11, {folderHeader_, buildModeRow()});
+    headerArea_ = VStack(Qt::AlignLeft, 11, {fillWidth(folderHeader_), buildModeRow()});
     Box* toolbar = buildToolbar();
     toolbar->padding(Edges{0, 23, 10, 23});
     protectedNotice_ = new SorvelNotice({}, "lock.shield");
@@ -134,11 +144,11 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     for (QWidget* page : {scanningView_, emptyState_, treemap_, static_cast<QWidget*>(outline_), largeFiles_, ageMap_})
         content_->addWidget(page);
     content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // The clip sits on a holder so the content itself can fade when it changes.
+    // The rounded corners and the fade are painted over the content by one cover.
     auto* clipHost = new Box(Box::Axis::vertical, Qt::AlignLeft, 0);
     clipHost->add(content_);
     clipHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    clipShape(clipHost, Shape::rounded(12));
+    contentCover_ = new RoundedCover(clipHost, SorvelPalette::card, 12);
     Box* contentArea = VStack(Qt::AlignLeft, 0, {clipHost});
     contentArea->padding(Edges{0, 17, 12, 17});
     contentArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -151,6 +161,7 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     connect(kindsButton_, &QAbstractButton::clicked, this, [this] { setShowKinds(!showKinds_); });
     Box* footer = HStack(Qt::AlignVCenter, 8, {Spacer{0}, kindsButton_});
     footer->padding(Edges{0, 23, 17, 23});
+    fillWidth(footer);
 
     Box* card =
         VStack(Qt::AlignLeft, 0, {headerArea_, toolbar, protectedRow, unreadableRow, contentArea, legend_, footer});
@@ -230,11 +241,11 @@ Box* ContentView::buildModeRow() {
     search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("Filter by name\u2026"));
     search_->setAccessibleName(QStringLiteral("Find in this scan"));
-    search_->setStyleSheet(QStringLiteral("background: transparent;"));
+    search_->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
+    search_->setFont(sorvelFont(12));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text.toStdString()); });
-    auto* clear = new QToolButton;
-    clear->setText(QStringLiteral("\u2715"));
-    clear->setAutoRaise(true);
+    auto* clear = new PlainButton(new SymbolView("xmark.circle.fill", 12, SorvelPalette::inkMuted));
+    clear->setFixedSize(14, 14);
     clear->setAccessibleName(QStringLiteral("Clear search"));
     clear->setVisible(false);
     connect(clear, &QAbstractButton::clicked, this, [this] { clearQuery(); });
@@ -242,6 +253,8 @@ Box* ContentView::buildModeRow() {
     searchCapsule_ = HStack(Qt::AlignVCenter, 7, {magnifier, search_, clear});
     searchCapsule_->padding(Edges::symmetric(8, 7));
     searchCapsule_->background(SorvelPalette::fill, Shape::capsule());
+    // The clear button comes and goes inside the capsule: its height never changes with it.
+    searchCapsule_->setFixedHeight(std::max(search_->sizeHint().height(), 14) + 14);
 
     Box* modeRow = HStack(Qt::AlignVCenter, 8, {picker, Spacer{0}, searchCapsule_});
     modeRow->padding(Edges{7, 0, 0, 0});
@@ -269,7 +282,8 @@ Box* ContentView::buildToolbar() {
     for (OutlineSortKey key : OutlineSortKeys::allCases) sortPicker_->addItem(qs(OutlineSortKeys::pickerTitle(key)));
     connect(sortPicker_, &QComboBox::activated, this,
             [this](int index) { setSortKey(OutlineSortKeys::allCases[static_cast<std::size_t>(index)]); });
-    toolbarNote_ = new Text({}, TextStyle{.size = 11, .color = SorvelPalette::inkMuted});
+    toolbarNote_ = new Text({}, TextStyle{.size = 11, .color = SorvelPalette::inkMuted, .truncates = true});
+    toolbarNote_->setMinimumWidth(0);
 
     colorByGroup_ = labelledPicker(QStringLiteral("Color by"), colorBy_, 160);
     sortGroup_ = labelledPicker(QStringLiteral("Sort"), sortPicker_, 200);
@@ -361,8 +375,8 @@ FileKindsPanel* ContentView::kindsPanel() const {
 
 void ContentView::presentKinds() {
     // A popup below the button (above it when the screen ends first); closing it by any means clears showKinds.
-    auto* popover = new QWidget(this, Qt::Popup);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
+    // Not a Qt::Popup: picking a kind's colour opens a dialog, and the popover stays open behind it.
+    auto* popover = new Popover(this);
     popover->setFixedSize(320, 460);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -390,7 +404,7 @@ void ContentView::setColorByKind(bool colorByKind) {
 }
 
 void ContentView::setGetInfoNodeID(std::optional<NodeID> id) {
-    const bool appears = id && !getInfoNodeID_;
+    const bool appears = id && !getInfoSheet_;
     getInfoNodeID_ = id;
     if (appears) {
         trackExploreAction(services_.telemetry, TelemetryAction::inspect);
@@ -400,7 +414,7 @@ void ContentView::setGetInfoNodeID(std::optional<NodeID> id) {
 }
 
 void ContentView::setPreviewURL(std::optional<FileURL> url) {
-    const bool appears = url && !previewURL_;
+    const bool appears = url && !previewSheet_;
     previewURL_ = std::move(url);
     if (appears) {
         trackExploreAction(services_.telemetry, TelemetryAction::preview);
@@ -543,16 +557,10 @@ void ContentView::refreshContent() {
     if (key != shownContentKey_) {
         const bool animated = !shownContentKey_.empty() && !ReducedMotion::isOn(services_.defaults);
         shownContentKey_ = key;
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
-        if (fade == nullptr) {
-            fade = new QGraphicsOpacityEffect(content_);
-            fade->setOpacity(1);
-            content_->setGraphicsEffect(fade);
-        }
         if (animated)
-            animateProperty(fade, "opacity", 0.0, 1.0, Animation::easeInOut(0.22), false);
+            animateProperty(contentCover_, "veil", 1.0, 0.0, Animation::easeInOut(0.22), false);
         else
-            fade->setOpacity(1);
+            contentCover_->setVeil(0);
     }
     const auto shown =
         ExploreScreenRules::content(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, q);
@@ -598,12 +606,10 @@ void ContentView::refreshLegend() {
             if (kind.category == entry.category) ids.insert(kind.id);
         const bool isHighlighted = !highlighted.empty() && highlighted == ids;
         const QString label = qs(title(entry.category));
-        auto* button = new SorvelLinkButton(label);
+        auto* button = new KindLegendButton(entry.category, isHighlighted);
         button->setToolTip(QStringLiteral("Highlight ") + label.toLower() + QStringLiteral(" \u00B7 ") +
                            QString::fromStdString(sharedByteCountFormatter().string(entry.bytes)));
         Accessibility::setHint(button, QStringLiteral("Highlights these files in the treemap"));
-        button->setCheckable(true);
-        button->setChecked(isHighlighted);
         const KindCategory category = entry.category;
         connect(button, &QAbstractButton::clicked, this,
                 [this, category] { services_.navigation.toggleHighlight(category, services_.session.kinds.get()); });
@@ -621,23 +627,27 @@ void ContentView::refreshCompact() {
 }
 
 void ContentView::presentGetInfo() {
-    ScanSession& session = services_.session;
-    const auto& store = session.store.get();
-    if (!store || !getInfoNodeID_ || *getInfoNodeID_ < 0 || *getInfoNodeID_ >= store->count()) return;
+    // An id outside the tree still opens the sheet, which then says that nothing is selected.
     QWidget* window = Sheets::parentWindowCandidate();
-    if (!window) return;
-    auto* content = new GetInfoView(services_, *getInfoNodeID_, [this] { setGetInfoNodeID(std::nullopt); });
-    QPointer<ContentView> self = this;
-    getInfoSheet_ = Sheets::present(window, content, [self](int) {
-        if (!self) return;
-        self->getInfoSheet_ = nullptr;
-        self->getInfoNodeID_.reset();
-    });
+    if (window && getInfoNodeID_) {
+        auto* content = new GetInfoView(services_, *getInfoNodeID_, [this] { setGetInfoNodeID(std::nullopt); });
+        QPointer<ContentView> self = this;
+        getInfoSheet_ = Sheets::present(window, content, [self](int) {
+            if (!self) return;
+            self->getInfoSheet_ = nullptr;
+            self->getInfoNodeID_.reset();
+        });
+    }
+    // Nothing was shown: the next request must be able to open it.
+    if (!getInfoSheet_) getInfoNodeID_.reset();
 }
 
 void ContentView::presentPreview() {
     QWidget* window = Sheets::parentWindowCandidate();
-    if (!window || !previewURL_) return;
+    if (!window || !previewURL_) {
+        previewURL_.reset();
+        return;
+    }
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
     done->setShortcut(QKeySequence(Qt::Key_Escape));
     auto* preview = new NativeFilePreview(*previewURL_);
@@ -651,6 +661,7 @@ void ContentView::presentPreview() {
         self->previewSheet_ = nullptr;
         self->previewURL_.reset();
     });
+    if (!previewSheet_) previewURL_.reset();
 }
 
 }  // namespace sorvel

@@ -31,6 +31,7 @@ class ExploreInspector;
 class FileKindsPanel;
 class FolderHeaderView;
 class OutlineView;
+class RoundedCover;
 class SegmentedPicker;
 class SheetWindow;
 class SorvelFullDiskAccess;
@@ -81,6 +82,8 @@ public:
 
     // What a user sees, for tests.
     QStackedWidget* contentStack() const { return content_; }
+    // Rounds the content's corners and veils it while new content fades in.
+    RoundedCover* contentCover() const { return contentCover_; }
     OutlineView* outlineView() const { return outline_; }
     FolderHeaderView* folderHeader() const { return folderHeader_; }
     QLineEdit* searchField() const { return search_; }
@@ -156,6 +159,7 @@ private:
     Text* unreadableText_ = nullptr;
     QAbstractButton* allowAccess_ = nullptr;
     QStackedWidget* content_ = nullptr;
+    RoundedCover* contentCover_ = nullptr;
     QWidget* scanningView_ = nullptr;
     Text* scanningPath_ = nullptr;
     Text* scanningCounts_ = nullptr;

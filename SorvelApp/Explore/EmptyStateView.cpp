@@ -5,8 +5,9 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/DesignSystem/Text.h"
+
+#include <QtGui/QShortcut>
 
 namespace sorvel {
 
@@ -28,15 +29,14 @@ EmptyStateView::EmptyStateView(std::function<void()> onHome, std::function<void(
     connect(choose_, &QAbstractButton::clicked, this, [onChoose] {
         if (onChoose) onChoose();
     });
-    // Return is the default action: the home scan.
-    KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {
-        home_->click();
-        return true;
-    });
+    // Return is the default action while the empty state is shown, wherever the window's focus sits.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        connect(new QShortcut(key, this), &QShortcut::activated, home_, &QAbstractButton::click);
     addSpacer(0);
     add(symbol);
     add(title);
-    add(text);
+    // Centred as a block: a wrapping text would otherwise take the stack's leading edge.
+    add(fillWidth(HStack(Qt::AlignTop, 0, {Spacer{0}, text, Spacer{0}})));
     add(HStack(Qt::AlignVCenter, 10, {home_, choose_}));
     addSpacer(0);
     padding(35);

@@ -112,7 +112,7 @@ void ExploreInspector::rebuild() {
     facts_ = InspectorFacts::make(*store, nodeID_, context());
 
     Box* stack = VStack(Qt::AlignLeft, 0, {});
-    stack->padding(Edges{20, 16, 20, 16});
+    stack->padding(Edges{20, 16, 6, 16});
 
     // Header.
     auto* info = new PlainButton(new SymbolView("info.circle", 10, SorvelPalette::inkMuted));
@@ -227,12 +227,13 @@ void ExploreInspector::rebuild() {
         actions->add(
             fillWidth(HStack(Qt::AlignTop, 6, {new SymbolView("lock.shield", 11, SorvelPalette::inkMuted), note})));
     }
-    stack->addSpace(18);
-    stack->add(fillWidth(actions));
     stack->addSpacer(0);
 
+    // The facts scroll when the window is short; the actions stay in view below them.
     auto* scroll = new ScrollView(stack);
-    Box* card = ZStack(Qt::AlignTop, {scroll});
+    actions->padding(Edges{12, 16, 20, 16});
+    Box* card = VStack(Qt::AlignLeft, 0, {fillWidth(scroll), fillWidth(actions)});
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     card->background(SorvelPalette::card, Shape::rounded(20));
     content_ = card;
     layout()->addWidget(card);

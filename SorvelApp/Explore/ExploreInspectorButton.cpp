@@ -17,10 +17,9 @@ constexpr double horizontalPadding = 4;
 constexpr double verticalPadding = 7;
 constexpr double iconGap = 5;
 
+// The font is sized in pixels: the factor goes into the size asked for, not onto the font afterwards.
 QFont inspectorLabelFont(double scale, double factor = 1.0) {
-    QFont font = sorvelFont(11, FontWeight::medium, std::nullopt, scale);
-    font.setPointSizeF(font.pointSizeF() * factor);
-    return font;
+    return sorvelFont(11 * factor, FontWeight::medium, std::nullopt, scale);
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ std::optional<CleanupRequest> ExploreItemActions::confirmedRequest(const Explore
     request.url = url;
     request.expected = *identity;
     request.reason = deletionReason;
-    request.bytes = 0;
+    // The size shown on disk: what the result notice and the cleanup log report as freed.
+    request.bytes = store->aggregatedSize(nodeID, SizeMode::physical);
     return request;
 }
 

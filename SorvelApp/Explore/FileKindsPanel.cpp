@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/FileKindsPanel.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
@@ -16,6 +17,7 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFrame>
@@ -51,8 +53,10 @@ public:
         setFixedSize(28, 20);
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, [this] {
+            // The dialog runs its own loop: the well may be gone (the kinds rebuilt) when it returns.
+            const QPointer<ColorWell> self = this;
             const QColor chosen = QColorDialog::getColor(color_, window());
-            if (chosen.isValid() && chosen != color_) picked_(chosen);
+            if (self && chosen.isValid() && chosen != color_) picked_(chosen);
         });
     }
 
@@ -91,11 +95,8 @@ FileKindsPanel::FileKindsPanel(const ExploreServices& services, QWidget* parent)
     showAll_ = showAll;
     Box* header = HStack(Qt::AlignVCenter, 8, {title, Spacer{}, showAll});
     header->padding(Edges::symmetric(12, 10));
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
     body_ = VStack(Qt::AlignLeft, 0, {});
-    Box* panel = VStack(Qt::AlignLeft, 0, {fillWidth(header), fillWidth(divider), fillWidth(body_)});
+    Box* panel = VStack(Qt::AlignLeft, 0, {fillWidth(header), sorvelDivider(), fillWidth(body_)});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);

@@ -1,5 +1,8 @@
 #include "SorvelApp/Explore/FolderHeaderView.h"
 
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -34,14 +37,19 @@ FolderHeaderView::FolderHeaderView(const ExploreServices& services, QWidget* par
 
     title_ = new Text({}, TextStyle{.size = 25, .weight = FontWeight::medium, .tracking = -0.8, .truncates = true});
     sizeLine_ = new Text({}, TextStyle{.size = 11, .color = SorvelPalette::inkMuted});
-    back_ = SorvelLinkButton::textLink(QStringLiteral("Back"), SorvelPalette::violet, 12);
+    // "Back" with its arrow, at the row's end.
+    back_ = new PlainButton(
+        HStack(Qt::AlignVCenter, 4,
+               {new SymbolView("arrow.up", 12, SorvelPalette::violet),
+                new Text(QStringLiteral("Back"),
+                         TextStyle{.size = 12, .weight = FontWeight::medium, .color = SorvelPalette::violet})}));
     back_->setToolTip(QStringLiteral("Go to the parent folder"));
     Accessibility::setLabel(back_, QStringLiteral("Go to parent folder"));
     connect(back_, &QAbstractButton::clicked, this, [this] { services_.navigation.zoomOut(); });
     Box* titleRow = HStack(Qt::AlignVCenter, 10, {VStack(Qt::AlignLeft, 5, {title_, sizeLine_}), Spacer{0}, back_});
 
-    add(crumbs_);
-    add(titleRow);
+    add(fillWidth(crumbs_));
+    add(fillWidth(titleRow));
 
     Observe::changes(this, services_.session.store, services_.session.scanRootID, services_.navigation.treemapRootID,
                      services_.navigation.sizeMode, [this] { refresh(); });

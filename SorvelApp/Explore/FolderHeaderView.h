@@ -29,7 +29,7 @@ public:
     Text* placeholder() const { return placeholder_; }
     Text* title() const { return title_; }
     Text* sizeLine() const { return sizeLine_; }
-    SorvelLinkButton* backButton() const { return back_; }
+    QAbstractButton* backButton() const { return back_; }
 
 private:
     ExploreServices services_;
@@ -39,7 +39,7 @@ private:
     std::vector<SorvelLinkButton*> segments_;
     Text* title_;
     Text* sizeLine_;
-    SorvelLinkButton* back_;
+    QAbstractButton* back_;
 };
 
 }  // namespace sorvel

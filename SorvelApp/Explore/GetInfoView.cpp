@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
@@ -8,7 +9,6 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtCore/QFileInfo>
@@ -18,20 +18,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtGui/QShortcut>
+
 #include <sys/stat.h>
 
 namespace sorvel {
-
-namespace {
-
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
-}
-
-}  // namespace
 
 GetInfoView::GetInfoView(const ExploreServices& services, NodeID nodeID, std::function<void()> onClose, QWidget* parent)
     : View(parent),
@@ -43,10 +34,12 @@ GetInfoView::GetInfoView(const ExploreServices& services, NodeID nodeID, std::fu
     layout->setContentsMargins(0, 0, 0, 0);
     setFixedWidth(panelWidth);
     Observe::changes(this, services_.session.store, services_.session.kinds, [this] { rebuild(); });
-    KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {
-        if (onClose_) onClose_();
-        return true;
-    });
+    // Return answers "Done" and Escape closes, wherever the focus sits in the sheet.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] {
+            if (onClose_) onClose_();
+        });
     rebuild();
 }
 
@@ -100,7 +93,13 @@ void GetInfoView::rebuild() {
     for (const FactRow& fact : facts_->rows) {
         auto* label = new Text(
             qs(fact.label), {.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignRight | Qt::AlignTop});
-        auto* value = new Text(qs(fact.value), {.size = 12, .wraps = true, .selectable = fact.label == "Where"});
+        // A path has no spaces to wrap at: it is cut in its middle (whole in its tooltip) rather than at
+        // the panel's edge.
+        const bool path = fact.label == "Where";
+        auto* value = new Text(
+            qs(fact.value),
+            {.size = 12, .wraps = !path, .truncates = path, .truncationMode = Qt::ElideMiddle, .selectable = path});
+        if (path) value->setToolTip(qs(fact.value));
         // The first row of a label names its value ("Note" may come up to three times).
         if (!grid->findChild<Text*>(QStringLiteral("value:") + qs(fact.label)))
             value->setObjectName(QStringLiteral("value:") + qs(fact.label));
@@ -117,9 +116,8 @@ void GetInfoView::rebuild() {
     done_ = done;
     Box* buttons = HStack(Qt::AlignVCenter, 8, {Spacer{}, done});
 
-    Box* facts =
-        VStack(Qt::AlignLeft, 14,
-               {fillWidth(title), fillWidth(divider()), fillWidth(grid), fillWidth(divider()), fillWidth(buttons)});
+    Box* facts = VStack(Qt::AlignLeft, 14,
+                        {fillWidth(title), sorvelDivider(), fillWidth(grid), sorvelDivider(), fillWidth(buttons)});
     facts->padding(20);
     content_ = facts;
     layout()->addWidget(content_);

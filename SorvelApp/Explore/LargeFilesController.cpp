@@ -154,7 +154,8 @@ std::vector<CleanupRequest> LargeFilesController::cleanupRequests(const std::vec
         request.url = file.url;
         request.expected = file.identity;
         request.reason = std::string(deletionReason);
-        request.bytes = 0;
+        // The size the list showed: what the result notice and the cleanup log report as freed.
+        request.bytes = file.bytes;
         requests.push_back(std::move(request));
     }
     return requests;

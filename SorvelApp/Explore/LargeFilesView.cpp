@@ -4,7 +4,9 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Explore/ExploreText.h"
@@ -22,6 +24,8 @@
 #include "platform/UnicodeText.h"
 
 #include <QtGui/QContextMenuEvent>
+#include <QtCore/QMimeDatabase>
+#include <QtGui/QIcon>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -56,6 +60,18 @@ private:
     std::function<void()> reveal_;
 };
 
+// The icon of the file's kind: the desktop's icon for its type where a theme has one, else our document
+// symbol.
+QPixmap fileIcon(const QString& name, double devicePixelRatio, ColorScheme scheme) {
+    static const QMimeDatabase types;
+    const QMimeType type = types.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    const QIcon themed = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (!themed.isNull()) return themed.pixmap(QSize(20, 20), devicePixelRatio);
+    QPixmap symbol =
+        QPixmap::fromImage(SorvelSymbols::render("doc", 20, SorvelPalette::inkMuted.resolve(scheme), devicePixelRatio));
+    return symbol;
+}
+
 QComboBox* picker(const auto& options) {
     auto* box = new QComboBox;
     for (const auto& option : options) box->addItem(qs(option.title), QVariant::fromValue<qint64>(option.value));
@@ -78,10 +94,15 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<vo
                                                          LargeFilesController::Hooks{[this] { refresh(); }});
 
     // Filter bar.
+    // Their widths when there is room; narrower, never overlapping, in a narrow window.
     minimum_ = picker(LargeFilesController::minimumOptions);
-    minimum_->setFixedWidth(170);
+    minimum_->setMaximumWidth(170);
+    minimum_->setMinimumWidth(100);
     age_ = picker(LargeFilesController::ageOptions);
-    age_->setFixedWidth(230);
+    age_->setMaximumWidth(230);
+    age_->setMinimumWidth(120);
+    minimum_->setAccessibleName(QStringLiteral("Larger than"));
+    age_->setAccessibleName(QStringLiteral("Last changed"));
     installers_ = new SorvelCheckBoxToggle(QStringLiteral("Installers & archives only"));
     choose(minimum_, controller_->minimum());
     choose(age_, controller_->age());
@@ -124,6 +145,7 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<vo
                               {.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter}),
                      Spacer{}});
     list_ = VStack(Qt::AlignLeft, 0, {});
+    list_->addSpacer(0);  // rows stay together at the top
     listScroll_ = new ScrollView(list_);
     content_->addWidget(loading_);
     content_->addWidget(padded(failure_, Edges::all(20)));
@@ -133,7 +155,7 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<vo
     // Bottom bar.
     summary_ = new Text({}, {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced});
     auto* note = new Text(QStringLiteral("Dates show when a file last changed, not when you last opened it."),
-                          {.size = 11, .color = SorvelPalette::inkMuted});
+                          {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
     export_ = new SorvelButton(QStringLiteral("Export list…"), false);
     delete_ = new SorvelButton(QStringLiteral("Delete permanently…"), true);
     connect(export_, &QAbstractButton::clicked, this, [this] { exportList(); });
@@ -142,16 +164,11 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<vo
         HStack(Qt::AlignVCenter, 12, {VStack(Qt::AlignLeft, 2, {summary_, note}), Spacer{}, export_, delete_});
     bottom->padding(Edges::symmetric(12, 10));
 
-    auto divider = [] {
-        auto* line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        return line;
-    };
-    Box* page = VStack(Qt::AlignLeft, 0,
-                       {fillWidth(filters), fillWidth(divider()), content_, fillWidth(divider()), fillWidth(bottom)});
-    page->background(SorvelPalette::card);
+    // Expanding before it joins the page: a stack aligns a child by the policy it has when added.
     content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    Box* page =
+        VStack(Qt::AlignLeft, 0, {fillWidth(filters), sorvelDivider(), content_, sorvelDivider(), fillWidth(bottom)});
+    page->background(SorvelPalette::card);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -210,8 +227,11 @@ void LargeFilesView::refresh() {
         auto* box = rows_[i]->findChild<SorvelCheckBoxToggle*>();
         box->checkBox()->setOn(controller_->isSelected(shownFiles_[i].id));
         box->setEnabled(!locked);
-        Accessibility::setHint(rows_[i], controller_->isSelected(shownFiles_[i].id) ? QStringLiteral("Deselect")
-                                                                                    : QStringLiteral("Select"));
+        // One named action, performed also while the check box is disabled.
+        const NodeID id = shownFiles_[i].id;
+        Accessibility::setAction(rows_[i],
+                                 controller_->isSelected(id) ? QStringLiteral("Deselect") : QStringLiteral("Select"),
+                                 [this, id] { controller_->toggleSelection(id); });
     }
     summary_->setText(qs(controller_->summaryText()));
     export_->setEnabled(controller_->canExport());
@@ -226,10 +246,11 @@ void LargeFilesView::rebuildRows() {
     }
     rows_.clear();
     shownFiles_ = controller_->files();
+    auto* layout = static_cast<QBoxLayout*>(list_->stackLayout());
     for (const auto& file : shownFiles_) {
         QWidget* widget = row(file);
         rows_.push_back(widget);
-        list_->add(fillWidth(widget));
+        layout->insertWidget(layout->count() - 1, fillWidth(widget));
     }
 }
 
@@ -242,21 +263,24 @@ QWidget* LargeFilesView::row(const LargeFileCandidate& file) {
         },
         [this, file] { reveal(file); });
     auto* box = new SorvelCheckBoxToggle(QString());
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the name takes the row's free width
     Accessibility::setLabel(box, QStringLiteral("Select ") + name);
     connect(box, &QAbstractButton::clicked, this, [this, id] { controller_->toggleSelection(id); });
 
-    static QFileIconProvider provider;
     auto* icon = new QLabel;
-    icon->setPixmap(provider.icon(QFileInfo(name)).pixmap(20, 20));
+    icon->setPixmap(fileIcon(name, devicePixelRatioF(), colorScheme()));
     icon->setFixedSize(20, 20);
     Accessibility::setHidden(icon);
 
-    auto* title = new Text(name, {.size = 12, .weight = FontWeight::medium, .truncates = true});
+    auto* title = new Text(
+        name, {.size = 12, .weight = FontWeight::medium, .truncates = true, .truncationMode = Qt::ElideMiddle});
     title->setObjectName(QStringLiteral("fileName"));
-    auto* folder = new Text(qs(UnicodeText::decodedForDisplay(file.url.deletingLastPathComponent().path)),
-                            {.size = 11, .color = SorvelPalette::inkMuted, .truncates = true});
-    Box* names = VStack(Qt::AlignLeft, 2, {title, folder});
+    auto* folder =
+        new Text(qs(UnicodeText::decodedForDisplay(file.url.deletingLastPathComponent().path)),
+                 {.size = 11, .color = SorvelPalette::inkMuted, .truncates = true, .truncationMode = Qt::ElideLeft});
+    Box* names = VStack(Qt::AlignLeft, 2, {fillWidth(title), fillWidth(folder)});
     names->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    names->setMinimumWidth(120);
 
     QWidget* badge = nullptr;
     if (const auto text = LargeFilesController::badge(file)) {
@@ -273,12 +297,18 @@ QWidget* LargeFilesView::row(const LargeFileCandidate& file) {
     auto* changed =
         new Text(QStringLiteral("Changed ") + qs(ExploreText::abbreviatedDate(file.modified)),
                  {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    Box* figures = VStack(Qt::AlignRight, 2, {size, changed});
+    // The whole row takes clicks (double-click previews): only the check box answers them itself.
+    for (QWidget* part :
+         {static_cast<QWidget*>(icon), static_cast<QWidget*>(names), badge, static_cast<QWidget*>(figures)})
+        if (part) part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->add(box);
     row->add(icon);
     row->add(names);
     if (badge) row->add(badge);
-    row->add(VStack(Qt::AlignRight, 2, {size, changed}));
+    row->add(figures);
     row->padding(Edges{3, 12, 3, 12});
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Accessibility::setLabel(row, name);
     return row;
 }

@@ -10,6 +10,9 @@
 #include "platform/UnicodeText.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -65,41 +68,78 @@ void NativeFilePreview::setURL(FileURL url) {
     load();
 }
 
+// What the panel shows for one file, worked out away from the main thread: the size is known before
+// anything is read, only the start of the file is read to decide, and the whole file only for an image.
+NativeFilePreview::Content NativeFilePreview::readContent(const FileURL& url) {
+    Content content;
+    const auto start = PreviewFile::read(url, textLimit);
+    if (!start) return content;
+    if (start->size <= imageLimit) {
+        QByteArray head(start->bytes.data(), static_cast<qsizetype>(start->bytes.size()));
+        QBuffer headBuffer(&head);
+        headBuffer.open(QIODevice::ReadOnly);
+        if (!QImageReader::imageFormat(&headBuffer).isEmpty()) {
+            const auto whole = start->truncated ? PreviewFile::read(url, imageLimit) : start;
+            if (whole && !whole->truncated) {
+                QByteArray bytes(whole->bytes.data(), static_cast<qsizetype>(whole->bytes.size()));
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                QImageReader reader(&buffer);
+                // Decoding never takes more than this much memory, whatever the file claims.
+                reader.setAllocationLimit(256);
+                const QSize size = reader.size();
+                if (size.isValid() && std::max(size.width(), size.height()) > largestPreviewSide)
+                    reader.setScaledSize(size.scaled(largestPreviewSide, largestPreviewSide, Qt::KeepAspectRatio));
+                QImage image = reader.read();
+                if (!image.isNull()) {
+                    content.kind = Kind::image;
+                    content.image = image.scaled(600, 430, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                    return content;
+                }
+            }
+        }
+    }
+    if (looksLikeText(start->bytes)) {
+        content.kind = Kind::text;
+        content.text = QString::fromUtf8(start->bytes.data(), static_cast<qsizetype>(start->bytes.size()));
+    }
+    return content;
+}
+
 void NativeFilePreview::load() {
     image_->clear();
     text_->clear();
-    const auto file = PreviewFile::read(url_, imageLimit);
-    if (file) {
-        QByteArray bytes(file->bytes.data(), static_cast<qsizetype>(file->bytes.size()));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        // Decoding never takes more than this much memory, whatever the file claims.
-        reader.setAllocationLimit(256);
-        if (!file->truncated && reader.canRead()) {
-            const QSize size = reader.size();
-            if (size.isValid() && std::max(size.width(), size.height()) > largestPreviewSide)
-                reader.setScaledSize(size.scaled(largestPreviewSide, largestPreviewSide, Qt::KeepAspectRatio));
-            const QImage image = reader.read();
-            if (!image.isNull()) {
-                kind_ = Kind::image;
-                image_->setPixmap(
-                    QPixmap::fromImage(image).scaled(600, 430, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-                stack_->setCurrentWidget(image_);
-                return;
-            }
-        }
-        const std::string start = file->bytes.substr(0, static_cast<std::size_t>(textLimit));
-        if (looksLikeText(start)) {
-            kind_ = Kind::text;
-            text_->setPlainText(QString::fromUtf8(start.data(), static_cast<qsizetype>(start.size())));
-            stack_->setCurrentWidget(text_);
-            return;
-        }
+    loading_ = true;
+    const std::uint64_t generation = ++generation_;
+    QPointer<NativeFilePreview> self = this;
+    QThreadPool::globalInstance()->start([self, generation, url = url_] {
+        Content content = readContent(url);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, content = std::move(content)] {
+                if (self && self->generation_ == generation) self->present(content);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NativeFilePreview::present(const Content& content) {
+    loading_ = false;
+    kind_ = content.kind;
+    if (kind_ == Kind::image) {
+        image_->setPixmap(QPixmap::fromImage(content.image));
+        stack_->setCurrentWidget(image_);
+        emit loaded();
+        return;
+    }
+    if (kind_ == Kind::text) {
+        text_->setPlainText(content.text);
+        stack_->setCurrentWidget(text_);
+        emit loaded();
+        return;
     }
 
     // Folders, PDFs and every other file: the icon, the name and what the file system says of it.
-    kind_ = Kind::other;
     std::optional<FileIdentity> identity;
     try {
         identity = FileIdentity::read(url_);
@@ -117,6 +157,7 @@ void NativeFilePreview::load() {
     }
     facts_->setText(facts);
     stack_->setCurrentWidget(other_);
+    emit loaded();
 }
 
 }  // namespace sorvel

@@ -5,6 +5,10 @@
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/FileURL.h"
 
+#include <QtGui/QImage>
+
+#include <cstdint>
+
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -29,17 +33,31 @@ public:
     void setURL(FileURL url);
     const FileURL& url() const { return url_; }
     Kind kind() const { return kind_; }
+    // The file is being read and decoded off the main thread; loaded() follows.
+    bool isLoading() const { return loading_; }
 
     QLabel* imageView() const { return image_; }
     QPlainTextEdit* textView() const { return text_; }
     Text* nameText() const { return name_; }
     Text* factsText() const { return facts_; }
 
+signals:
+    void loaded();
+
 private:
+    struct Content {
+        Kind kind = Kind::other;
+        QImage image;
+        QString text;
+    };
+    static Content readContent(const FileURL& url);
     void load();
+    void present(const Content& content);
 
     FileURL url_;
     Kind kind_ = Kind::other;
+    bool loading_ = false;
+    std::uint64_t generation_ = 0;
     QStackedWidget* stack_;
     QLabel* image_;
     QPlainTextEdit* text_;

@@ -1,5 +1,6 @@
 #include "SorvelApp/Explore/OutlineView.h"
 
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Session/ScanSession.h"
@@ -46,11 +47,8 @@ int columnOfKey(OutlineSortKey key) {
     return OutlineModel::size;
 }
 
-QFont outlineFont(double points) {
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    return font;
-}
+// The design system's face, as everywhere else in the app.
+QFont outlineFont(double points) { return sorvelFont(points); }
 
 // Cells drawn plainly: icon and name, muted figures, the share bar; selection is the row's business.
 class OutlineItemDelegate : public QStyledItemDelegate {
@@ -270,6 +268,10 @@ void OutlineView::refresh() {
     palette.setColor(QPalette::Highlight, Qt::transparent);
     palette.setColor(QPalette::HighlightedText, SorvelPalette::ink.resolve(scheme));
     tree_->setPalette(palette);
+    tree_->header()->setFont(outlineFont(11));
+    // Kinds, their colours and the size mode change what every row draws, not only the rows the model
+    // reports as changed.
+    tree_->viewport()->update();
     syncSelection(services_.navigation.selection.get());
 }
 

@@ -31,24 +31,33 @@ std::string formatted(const char* format, double value) {
 
 std::string gigabytes(std::int64_t bytes) { return formatted("%.2f", double(bytes) / 1'000'000'000.0); }
 
-// A name as one harmless line: control characters become \n, \t or \xNN.
-std::string escapedName(std::string_view raw) {
-    const std::string text = UnicodeText::decodedForDisplay(raw);
+// Any text as one harmless line: C0 and C1 control characters and DEL become \n, \t, \xNN or \u00NN.
+std::string printable(std::string_view text) {
     std::string out;
-    for (unsigned char c : text) {
-        if (c == '\n')
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        char hex[8];
+        if (c == '\n') {
             out += "\\n";
-        else if (c == '\t')
+        } else if (c == '\t') {
             out += "\\t";
-        else if (c < 0x20 || c == 0x7F) {
-            char hex[5];
+        } else if (c < 0x20 || c == 0x7F) {
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
-        } else
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(hex, sizeof hex, "\\u%04X", next);
+            out += hex;
+            ++i;
+        } else {
             out += char(c);
+        }
     }
     return out;
 }
+
+// A name's bytes as one harmless line of valid text.
+std::string escapedName(std::string_view raw) { return printable(UnicodeText::decodedForDisplay(raw)); }
 
 // Left-aligned in `width` UTF-16 units, as a printf-style "%-28@" pads; longer texts stay whole.
 std::string paddedRight(const std::string& text, std::size_t width) {
@@ -120,7 +129,7 @@ int HeadlessRenderMode::run(const HeadlessRenderRequest& request, std::ostream& 
         store = VolumeScanner(0).scan(FileURL(scanPath), {});
     } catch (const std::exception& error) {
         const std::string text = error.what();
-        err << "HEADLESS: scan failed: " << (text.empty() ? "unknown" : text) << "\n";
+        err << "HEADLESS: scan failed: " << (text.empty() ? "unknown" : escapedName(text)) << "\n";
         return 2;
     }
     if (!store) {
@@ -159,7 +168,8 @@ int HeadlessRenderMode::run(const HeadlessRenderRequest& request, std::ostream& 
     out << "  scanned nodes : " << store->count() << "\n";
     out << "  files         : " << store->fileCount(root) << "\n";
     const std::int64_t total = store->aggregatedSize(root, mode);
-    out << "  total (" << request.sizeModeText << ") : " << total << " bytes  (" << gigabytes(total) << " GB)\n";
+    out << "  total (" << escapedName(request.sizeModeText) << ") : " << total << " bytes  (" << gigabytes(total)
+        << " GB)\n";
     out << "  kinds         : " << kinds.size() << "\n";
     out << "  top-level children:\n";
     std::vector<std::int32_t> children = store->childIDs(root);
@@ -176,11 +186,11 @@ int HeadlessRenderMode::run(const HeadlessRenderRequest& request, std::ostream& 
                           : "")
             << "\n";
     }
-    out << "  treemap PNG   : " << rendered->pixelWidth << "x" << rendered->pixelHeight << " -> " << request.pngPath
-        << "\n";
+    out << "  treemap PNG   : " << rendered->pixelWidth << "x" << rendered->pixelHeight << " -> "
+        << escapedName(request.pngPath) << "\n";
     for (std::size_t i = 0; i < kinds.size() && i < 10; ++i) {
         const FileKind& kind = kinds[i];
-        out << "    \xE2\x80\xA2 " << kind.name << ": " << kind.totalSize << " bytes, " << kind.fileCount
+        out << "    \xE2\x80\xA2 " << escapedName(kind.name) << ": " << kind.totalSize << " bytes, " << kind.fileCount
             << " files, color ColorRGB8(" << int(kind.color.red) << ", " << int(kind.color.green) << ", "
             << int(kind.color.blue) << ")\n";
     }

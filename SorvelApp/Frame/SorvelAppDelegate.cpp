@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,16 @@ SorvelAppDelegate::SorvelAppDelegate(UserDefaults& defaults, SorvelTelemetry& te
       defaults_(defaults),
       telemetry_(telemetry),
       notifications_(notifications),
-      arguments_(std::move(arguments)) {}
+      arguments_(std::move(arguments)) {
+    if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
+}
+
+bool SorvelAppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !quitApproved_ &&
+        terminationReply() != TerminationReply::terminateNow)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
 
 bool SorvelAppDelegate::isScanReportMode() const {
     return std::find(arguments_.begin(), arguments_.end(), scanReportOption) != arguments_.end();
@@ -55,7 +65,10 @@ SorvelAppDelegate::TerminationReply SorvelAppDelegate::terminationReply() {
 
 bool SorvelAppDelegate::requestQuit() {
     if (terminationReply() != TerminationReply::terminateNow) return false;
+    // Asked once: the Quit event that follows is not asked again.
+    quitApproved_ = true;
     QCoreApplication::quit();
+    quitApproved_ = false;
     return true;
 }
 

@@ -61,12 +61,18 @@ public:
     // Brings the application and its main window forward.
     std::function<void()> activateApplication;
 
+protected:
+    // Every way of quitting (a menu command, QCoreApplication::quit() from a relaunch, the desktop's
+    // request) reaches the application as one Quit event: the guard answers it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     UserDefaults& defaults_;
     SorvelTelemetry& telemetry_;
     NotificationCenter& notifications_;
     std::vector<std::string> arguments_;
     const OperationLock* lock_ = nullptr;
+    bool quitApproved_ = false;
 };
 
 }  // namespace sorvel

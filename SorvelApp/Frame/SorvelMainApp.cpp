@@ -79,6 +79,12 @@ void applyPreferences(QWidget* root, UserDefaults& defaults) {
     SorvelReducedMotionPreference::apply(root, defaults);
 }
 
+// A window that follows only the system's reduced motion, not the app's own setting.
+void applyTextSizeOnly(QWidget* root, UserDefaults& defaults) {
+    SorvelTextSizePreference::apply(root, defaults);
+    Environment::setReduceMotion(root, false);
+}
+
 // The menu bar in the window's colours.
 void styleMenuBar(QMenuBar* bar, ColorScheme scheme) {
     const QColor canvas = SorvelPalette::canvas.resolve(scheme);
@@ -404,7 +410,7 @@ QWidget* SorvelMainApp::makeMenuBarSettingsWindow() {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    applyPreferences(window, services_.defaults);
+    applyTextSizeOnly(window, services_.defaults);
     window->setFixedWidth(520);
     window->adjustSize();
     return window;
@@ -422,7 +428,7 @@ QWidget* SorvelMainApp::makeAcknowledgementsWindow() {
     content->add(fillWidth(page != nullptr ? page : makeTitledEmptyPage(QStringLiteral("Acknowledgements"))));
     content->addSpacer();
     layout->addWidget(content);
-    applyPreferences(window, services_.defaults);
+    applyTextSizeOnly(window, services_.defaults);
     window->resize(860, 600);
     return window;
 }

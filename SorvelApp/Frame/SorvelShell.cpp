@@ -440,8 +440,9 @@ void SorvelShell::handleNavigate(const Notifications::Navigate& notification) {
     }
     const auto section = SorvelSections::fromNotificationObject(notification.target);
     if (!section) return;
-    if (SorvelSections::isToolSection(*section)) setToolsExpanded(true);
+    // The group's change is reported for the section navigated to: select it first.
     setSection(*section);
+    if (SorvelSections::isToolSection(*section)) setToolsExpanded(true);
 }
 
 void SorvelShell::handleInspectApplication(const Notifications::InspectApplication& notification) {

@@ -250,7 +250,9 @@ void ScanSession::recordSummary(const NodeStore& tree, SizeMode mode, std::uint6
     }
 
     SizeTable categories;
-    for (const FileKind& kind : kinds.get()) categories[kind.name] += kind.totalSize;
+    // The catalogue is shared across scans: only kinds met in this tree are this scan's categories.
+    for (const FileKind& kind : kinds.get())
+        if (kind.fileCount > 0 || kind.totalSize > 0) categories[kind.name] += kind.totalSize;
 
     std::vector<NodeID> folders;
     for (NodeID child : tree.childIDs(root)) {

@@ -23,6 +23,8 @@ public:
     virtual void track(std::string_view event, const TelemetryProperties& properties) = 0;
     // Sends what is queued now instead of at the next scheduled flush.
     virtual void flush() = 0;
+    // Whether anything could ever be sent: an endpoint is configured.
+    virtual bool isConfigured() const = 0;
 };
 
 }  // namespace sorvel

@@ -96,6 +96,8 @@ void SorvelAnalyticsClient::track(std::string_view event, const TelemetryPropert
     if (!saveTimer_.isActive()) saveTimer_.start(options_.saveDelay);
 }
 
+bool SorvelAnalyticsClient::isConfigured() const { return AnalyticsEndpoint::configured(defaults_).has_value(); }
+
 void SorvelAnalyticsClient::flush() {
     if (!started_) return;
     saveQuietly();

@@ -52,6 +52,7 @@ public:
     void discardUnsent() override;
     void track(std::string_view event, const TelemetryProperties& properties) override;
     void flush() override;
+    bool isConfigured() const override;
 
     bool isStarted() const { return started_; }
     bool isSending() const { return !reply_.isNull(); }

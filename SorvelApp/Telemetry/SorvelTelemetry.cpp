@@ -29,7 +29,7 @@ SorvelTelemetry::SorvelTelemetry(AnalyticsClient* analytics, CrashReportingClien
       defaults_(defaults),
       uptime_(std::move(uptime)),
       log_(std::move(log)) {
-    analyticsConfigured = analytics_ != nullptr;
+    analyticsConfigured = analytics_ != nullptr && analytics_->isConfigured();
     crashReportingConfigured = crashReporting_ != nullptr;
 }
 
@@ -68,7 +68,11 @@ void SorvelTelemetry::setConsent(bool analytics, bool crashDiagnostics) {
 }
 
 void SorvelTelemetry::applyConsent() {
-    if (TelemetryConsent::analyticsAllowed(defaults_) && analytics_ != nullptr) {
+    // An endpoint can be configured later; until then nothing could ever be sent.
+    if (const bool configured = analytics_ != nullptr && analytics_->isConfigured();
+        configured != analyticsConfigured.get())
+        analyticsConfigured = configured;
+    if (TelemetryConsent::analyticsAllowed(defaults_) && analyticsConfigured.get()) {
         if (!analyticsStarted_) {
             analytics_->start();
             analyticsStarted_ = true;

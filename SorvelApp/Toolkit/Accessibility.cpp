@@ -11,6 +11,20 @@ namespace {
 
 constexpr const char* roleKey = "_sorvel_accessibleRole";
 constexpr const char* hiddenKey = "_sorvel_accessibleHidden";
+constexpr const char* actionObjectName = "_sorvel_accessibleAction";
+
+// The named action of a widget, kept as its child.
+class NamedAction : public QObject {
+public:
+    explicit NamedAction(QObject* parent) : QObject(parent) { setObjectName(QLatin1String(actionObjectName)); }
+    QString name;
+    std::function<void()> perform;
+};
+
+NamedAction* namedAction(const QWidget* widget) {
+    return dynamic_cast<NamedAction*>(
+        widget->findChild<QObject*>(QLatin1String(actionObjectName), Qt::FindDirectChildrenOnly));
+}
 
 // The interface of a widget that carries a role or hiding of ours.
 class ToolkitAccessibleWidget : public QAccessibleWidget {
@@ -24,6 +38,20 @@ public:
             if (auto* button = qobject_cast<QAbstractButton*>(widget())) return button->text();
         }
         return result;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (const NamedAction* action = namedAction(widget())) names.append(action->name);
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        if (NamedAction* action = namedAction(widget()); action != nullptr && action->name == name) {
+            if (action->perform) action->perform();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
     }
 
     QAccessible::State state() const override {
@@ -42,7 +70,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (widget == nullptr) return nullptr;
     const QVariant role = widget->property(roleKey);
     const bool hidden = widget->property(hiddenKey).toBool();
-    if (!role.isValid() && !hidden) return nullptr;
+    if (!role.isValid() && !hidden && namedAction(widget) == nullptr) return nullptr;
     QAccessible::Role chosen = role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Client;
     if (!role.isValid()) {
         if (qobject_cast<QLabel*>(widget) != nullptr) chosen = QAccessible::StaticText;
@@ -93,6 +121,16 @@ bool isHidden(const QWidget* widget) {
         if (w->isWindow()) break;
     }
     return false;
+}
+
+void setAction(QWidget* widget, const QString& name, std::function<void()> perform) {
+    installFactory();
+    NamedAction* action = namedAction(widget);
+    const bool added = action == nullptr;
+    if (added) action = new NamedAction(widget);
+    action->name = name;
+    action->perform = std::move(perform);
+    if (added) refreshInterface(widget);
 }
 
 }  // namespace sorvel::Accessibility

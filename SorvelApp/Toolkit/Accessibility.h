@@ -4,6 +4,8 @@
 #include <QtCore/QString>
 #include <QtGui/QAccessible>
 
+#include <functional>
+
 class QWidget;
 
 namespace sorvel::Accessibility {
@@ -16,5 +18,7 @@ void setHeader(QWidget* widget);
 // A hidden widget (and all below it) is left out for assistive technologies.
 void setHidden(QWidget* widget, bool hidden = true);
 bool isHidden(const QWidget* widget);
+// Gives the widget one named action that assistive technologies can perform (replacing an earlier one).
+void setAction(QWidget* widget, const QString& name, std::function<void()> perform);
 
 }  // namespace sorvel::Accessibility

@@ -1,10 +1,14 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 
-#include "SorvelApp/Toolkit/ClipShape.h"
+#include "SorvelApp/Toolkit/RoundedCover.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/ScreenCompositing.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/Shape.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -19,10 +23,14 @@ constexpr const char* isSheetKey = "_sorvel_isSheet";
 constexpr const char* attachedSheetKey = "_sorvel_attachedSheet";
 }  // namespace
 
-SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximumHeight)
-    : QDialog(parentWindow, Qt::Dialog | Qt::FramelessWindowHint), content_(content), maximumHeight_(maximumHeight) {
+SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximumHeight, double cornerRadius)
+    : QDialog(parentWindow, Qt::Dialog | Qt::FramelessWindowHint),
+      content_(content),
+      maximumHeight_(maximumHeight),
+      cornerRadius_(cornerRadius),
+      translucent_(ScreenCompositing::isActive()) {
     setProperty(isSheetKey, true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, translucent_);
     setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -31,11 +39,47 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
     auto* scroll = new ScrollView(content);
     scroll->setFixedWidth(
         std::max({content->minimumSizeHint().width(), content->sizeHint().width(), content->minimumWidth()}));
-    // A sheet has no frame of its own here: its content is cut to a rounded panel.
-    clipShape(scroll, Shape::rounded(16));
     layout->addWidget(scroll);
+    // Translucent, the corners are cleared by a cover above the content (no graphics effect, which would
+    // nest with the content's own); opaque, the window's mask cuts them.
+    if (translucent_) new RoundedCover(this, std::nullopt, cornerRadius_);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setMaximumHeight(static_cast<int>(std::floor(maximumHeight)));
+    // The scroll view keeps the content's wishes to itself: listen to the content directly.
+    content_->installEventFilter(this);
+    if (QWidget* holder = content_->parentWidget()) holder->installEventFilter(this);
+}
+
+bool SheetWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && !refitPending_) {
+        refitPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                refitPending_ = false;
+                fitToContent();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SheetWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor surface = sheetSurface.resolve(Environment::of(this).colorScheme);
+    if (!translucent_) {
+        painter.fillRect(rect(), surface);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Shape::rounded(cornerRadius_).path(QRectF(rect())), surface);
+}
+
+void SheetWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (translucent_) return;
+    const QPolygon outline = Shape::rounded(cornerRadius_).path(QRectF(rect())).toFillPolygon().toPolygon();
+    setMask(QRegion(outline));
 }
 
 void SheetWindow::fitToContent() {
@@ -116,13 +160,13 @@ QWidget* parentWindowCandidate() {
     return nullptr;
 }
 
-SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int)> didEnd,
-                     std::optional<double> maximum) {
+SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int)> didEnd, std::optional<double> maximum,
+                     double cornerRadius) {
     if (!canPresent(window)) {
         delete content;
         return nullptr;
     }
-    auto* sheet = new SheetWindow(window, content, maximum.value_or(maximumHeight(window)));
+    auto* sheet = new SheetWindow(window, content, maximum.value_or(maximumHeight(window)), cornerRadius);
     window->setProperty(attachedSheetKey, QVariant::fromValue(QPointer<QObject>(sheet)));
     QPointer<QWidget> parent(window);
     QObject::connect(sheet, &QDialog::finished, sheet, [sheet, parent, didEnd = std::move(didEnd)](int code) {

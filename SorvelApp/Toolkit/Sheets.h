@@ -2,6 +2,8 @@
 // never taller than the window's screen allows.
 #pragma once
 
+#include "SorvelApp/Toolkit/DynamicColor.h"
+
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -9,11 +11,19 @@
 
 namespace sorvel {
 
+// The surface a sheet paints under its content: the design system's card colour.
+inline constexpr DynamicColor sheetSurface{{0xFFFFFF}, {0x302C49}};
+
+// A sheet paints its own opaque rounded surface. Only where the screen is composited is the window
+// translucent (smooth corners); elsewhere it is opaque and cut to the rounded shape by a mask, so no
+// black shows around it.
 class SheetWindow : public QDialog {
     Q_OBJECT
 
 public:
-    SheetWindow(QWidget* parentWindow, QWidget* content, double maximumHeight);
+    SheetWindow(QWidget* parentWindow, QWidget* content, double maximumHeight, double cornerRadius = 16);
+    bool isTranslucent() const { return translucent_; }
+    double cornerRadius() const { return cornerRadius_; }
 
     QWidget* content() const { return content_; }
     double maximumContentHeight() const { return maximumHeight_; }
@@ -22,13 +32,19 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPoint centredTopLeft(QSize size) const;
 
     QWidget* content_;
     double maximumHeight_;
+    double cornerRadius_;
+    bool translucent_;
+    bool refitPending_ = false;
 };
 
 namespace Sheets {
@@ -50,7 +66,7 @@ bool canPresent(const QWidget* window);
 // cannot take a sheet now, and then nullptr is returned and nothing shows). didEnd runs once with
 // the code the sheet ended with, after the window is free for the next sheet.
 SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int code)> didEnd,
-                     std::optional<double> maximumHeight = std::nullopt);
+                     std::optional<double> maximumHeight = std::nullopt, double cornerRadius = 16);
 // Ends a sheet with a code (1 confirmed, 0 cancelled by convention).
 void end(SheetWindow* sheet, int code);
 

@@ -11,6 +11,7 @@
 #include "platform/SharedFormatters.h"
 #include "treemap/TreemapNavigation.h"
 #include "treemap/TreemapOptions.h"
+#include "SorvelApp/Toolkit/LocalFileURL.h"
 #include "treemap/TreemapRenderer.h"
 
 #include <QtCore/QFileInfo>
@@ -487,7 +488,7 @@ void TreemapView::mouseDragged(QMouseEvent* event) {
 
     const FileURL url = inStore_->url(pressedNode_);
     auto* mime = new QMimeData;
-    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(url.path))});
+    mime->setUrls({localFileURL(url.path)});
     // A running drag deletes its object later itself; one that never ran is deleted here.
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(mime);

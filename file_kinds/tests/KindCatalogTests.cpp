@@ -274,5 +274,28 @@ TEST_F(KindCatalogTest, NonAsciiExtensionsAreLowerCasedByUnicode) {
     EXPECT_GT(store->kind(broken), 0);
 }
 
+TEST_F(KindCatalogTest, AVersionNumberAtTheEndIsNotTheKind) {
+    auto store = std::make_shared<NodeStore>();
+    NodeID top = store->addNode(invalidNodeID, "/lib", 0, 0, dir);
+    NodeID plain = store->addNode(top, "libz.so", 10, 4096, none);
+    NodeID llvm = store->addNode(top, "libLLVM-14.so.1", 10, 4096, none);
+    NodeID cufft = store->addNode(top, "libcufft.so.12.0.3", 10, 4096, none);
+    NodeID digits = store->addNode(top, "backup.001", 10, 4096, none);
+    NodeID readme = store->addNode(top, "README", 10, 4096, none);
+    store->finalize();
+
+    KindCatalog catalog(*defaults);
+    const auto kinds = catalog.classify(*store, SizeMode::logical);
+
+    EXPECT_EQ(store->kind(llvm), store->kind(plain));
+    EXPECT_EQ(store->kind(cufft), store->kind(plain));
+    EXPECT_EQ(store->kind(digits), store->kind(readme));
+    for (const FileKind& kind : kinds) {
+        EXPECT_NE(kind.name, "1 file");
+        EXPECT_NE(kind.name, "12 file");
+        EXPECT_NE(kind.name, "001 file");
+    }
+}
+
 }  // namespace
 }  // namespace sorvel

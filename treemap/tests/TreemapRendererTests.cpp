@@ -299,6 +299,30 @@ TEST(TreemapRenderer, FlatBordersFollowTheScale) {
     }
 }
 
+// A folder of thousands of tiny files (as /usr/share/man is) shows that it is full: its area is not left
+// made of borders only.
+TEST(TreemapRenderer, FlatDenseFolderShowsItIsFull) {
+    TreeFixture tree;
+    const NodeID root = tree.folder(-1, "/r");
+    const NodeID dense = tree.folder(root, "man1");
+    for (int i = 0; i < 18000; ++i) tree.file(dense, 10);
+    tree.file(root, 10);
+    const NodeStore& store = tree.finished();
+    const auto map = flatRenderer().render(store, root, {400, 300}, 2, SizeMode::physical, {}, fallback);
+    ASSERT_TRUE(map);
+    std::int64_t inside = 0;
+    std::int64_t borders = 0;
+    for (int y = 0; y < map->pixelHeight; ++y)
+        for (int x = 0; x < map->pixelWidth; ++x) {
+            const NodeID id = idAt(*map, x, y);
+            if (id == root || id == dense || id < 0 || store.parentID(id) != dense) continue;
+            ++inside;
+            if (map->image->pixel(x, y) == opaque(border)) ++borders;
+        }
+    ASSERT_GT(inside, 10000);
+    EXPECT_LT(double(borders) / double(inside), 0.5);
+}
+
 // With 2000 pixels at scale 2, points map to pixel columns by floor; the right edge is outside.
 TEST(TreemapRenderer, HitTestingAtThePixelEdges) {
     TreeFixture tree;

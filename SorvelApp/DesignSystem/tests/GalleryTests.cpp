@@ -463,11 +463,10 @@ TEST_F(GalleryTest, DialogsInBothSchemesAtBothTextSizes) {
             }
             EXPECT_EQ(dialog->width(), 510);
             EXPECT_EQ(dialog->titleText()->font().pixelSize(), 22);
-            // The header band on the soft fill, the action row on the card surface, rounded corners clear.
+            // The header band on the soft fill, the action row on the card surface (the sheet rounds the corners).
             EXPECT_TRUE(test::near(test::pixelAt(image, 40, 8), SorvelPalette::fill.resolve(variant.scheme)));
             EXPECT_TRUE(test::near(test::pixelAt(image, 40, dialog->height() - 4),
                                    SorvelPalette::card.resolve(variant.scheme)));
-            EXPECT_EQ(test::pixelAt(image, 0.5, 0.5).alpha(), 0);
             EXPECT_EQ(dialog->cancelButton() != nullptr, destructive);
         }
     }

@@ -6,6 +6,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStackedWidget>
 #include <QtTest/QTest>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QRegion>
 
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/Explore/ContentView.h"
@@ -13,12 +15,14 @@
 #include "SorvelApp/Explore/ExploreInspector.h"
 #include "SorvelApp/Explore/FileKindsPanel.h"
 #include "SorvelApp/Explore/GetInfoView.h"
+#include "SorvelApp/Explore/KindLegendButton.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Animation.h"
-#include "SorvelApp/Toolkit/ClipShape.h"
+#include "SorvelApp/Toolkit/RoundedCover.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
@@ -175,6 +179,78 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     EXPECT_TRUE(nothing.inspectorPlaceholder()->isVisibleTo(&nothing));
 }
 
+// The legend's entries carry a swatch in their category's colour; the highlighted one is set in semibold.
+TEST_F(ExploreScreen, LegendEntriesShowSwatchesAndTheHighlight) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/a.jpg", 9000);
+    writeFile(root + "/b.mp3", 5000);
+    writeFile(root + "/c.txt", 2000);
+    scan(root);
+    ContentView view(services());
+    view.setActive(true);
+    view.resize(1300, 800);
+    view.show();
+    view.setColorByKind(true);
+    test::processEvents();
+    auto entries = view.legendStrip()->findChildren<KindLegendButton*>();
+    ASSERT_GE(entries.size(), 3);
+    for (const KindLegendButton* entry : entries) {
+        const ColorRGB8 expected = color(entry->category());
+        EXPECT_EQ(entry->swatchColor(), QColor(expected.red, expected.green, expected.blue));
+        EXPECT_EQ(entry->title()->style().weight, FontWeight::regular);
+        EXPECT_EQ(entry->title()->resolvedColor(), SorvelPalette::ink.resolve(ColorScheme::light));
+    }
+    const KindCategory first = entries.front()->category();
+    entries.front()->click();
+    test::processEvents();
+    test::waitUntil([] { return false; }, 50);  // the old entries go with the next turn of the loop
+    entries = view.legendStrip()->findChildren<KindLegendButton*>();
+    bool highlighted = false;
+    for (const KindLegendButton* entry : entries)
+        if (entry->category() == first && entry->isVisible())
+            highlighted = entry->title()->style().weight == FontWeight::semibold;
+    EXPECT_TRUE(highlighted);
+}
+
+// A presentation that could not happen (no window, an id outside the tree) does not block the next one.
+TEST_F(ExploreScreen, GetInfoAndPreviewOpenAgainAfterAFailedPresentation) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    ContentView view(services());
+    view.setActive(true);
+    view.resize(1300, 800);
+
+    // No window to attach to yet: nothing opens, and nothing stays pending.
+    view.showInfoForTarget();
+    view.previewTarget();
+    EXPECT_EQ(view.getInfoSheet(), nullptr);
+    EXPECT_EQ(view.getInfoNodeID(), std::nullopt);
+    EXPECT_EQ(view.previewURL(), std::nullopt);
+
+    view.show();
+    test::processEvents();
+    view.showInfoForTarget();
+    ASSERT_NE(view.getInfoSheet(), nullptr);
+    view.setGetInfoNodeID(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return view.getInfoSheet() == nullptr; }));
+    view.previewTarget();
+    ASSERT_NE(view.previewSheet(), nullptr);
+    view.setPreviewURL(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return view.previewSheet() == nullptr; }));
+
+    // An id outside the tree opens the sheet, which says so.
+    view.handleShowGetInfo(NodeID(1'000'000));
+    ASSERT_NE(view.getInfoSheet(), nullptr);
+    auto* info = qobject_cast<GetInfoView*>(view.getInfoSheet()->content());
+    ASSERT_NE(info, nullptr);
+    bool saysSo = false;
+    for (const Text* text : info->findChildren<Text*>()) saysSo = saysSo || text->text() == "No item selected.";
+    EXPECT_TRUE(saysSo);
+    view.setGetInfoNodeID(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return view.getInfoSheet() == nullptr; }));
+}
+
 // "Allow access…" in the unreadable notice follows the Full Disk Access store the frame hands in.
 TEST_F(ExploreScreen, TheAccessButtonFollowsTheStatusAndOpensSettings) {
     session = makeSession(false);
@@ -195,8 +271,8 @@ TEST_F(ExploreScreen, TheAccessButtonFollowsTheStatusAndOpensSettings) {
     EXPECT_EQ(kit.settingsRequests, 1);
 }
 
-// Every mode of a real scanned tree, light and dark, for people to look at.
-// The content is clipped to a rounded rectangle, and a change of content fades in unless motion is reduced.
+// The content's corners are rounded by a cover above it, and a change of content fades in from under that
+// cover unless motion is reduced; no graphics effect sits on the content (nested effects stop repainting).
 TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
     const std::string root = home.path("tree");
     writeFile(root + "/notes.txt", 100);
@@ -208,20 +284,74 @@ TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
         view.resize(1300, 800);
         view.show();
         test::processEvents();
-        auto* content = view.findChild<QStackedWidget*>();
-        ASSERT_NE(content, nullptr);
-        EXPECT_NE(qobject_cast<ClipShapeEffect*>(content->parentWidget()->graphicsEffect()), nullptr);
+        RoundedCover* cover = view.contentCover();
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(cover->geometry(), view.contentStack()->parentWidget()->rect());
         test::waitUntil([&] { return runningAnimationCount(&view) == 0; });
 
         view.setExploreMode(ExploreMode::list);
-        EXPECT_EQ(runningAnimationCount(content) > 0, !reduced);
-        EXPECT_TRUE(test::waitUntil([&] { return runningAnimationCount(content) == 0; }));
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
-        ASSERT_NE(fade, nullptr);
-        EXPECT_DOUBLE_EQ(fade->opacity(), 1.0);
+        EXPECT_EQ(runningAnimationCount(cover) > 0, !reduced);
+        EXPECT_TRUE(test::waitUntil([&] { return runningAnimationCount(cover) == 0; }));
+        EXPECT_DOUBLE_EQ(cover->veil(), 0.0);
+        for (QWidget* widget = view.contentStack(); widget != nullptr; widget = widget->parentWidget())
+            EXPECT_EQ(widget->graphicsEffect(), nullptr);
     }
 }
 
+// Typing in the search field keeps the field's height, so nothing below it moves; a change of a kind's colour
+// repaints every row of the list, not only the first; after a resize the content's corners are the card's.
+TEST_F(ExploreScreen, SearchHeightKindRepaintAndCorners) {
+    const std::string root = home.path("tree");
+    for (const char* name : {"a.txt", "b.jpg", "c.mp3", "d.pdf", "e.zip", "f.txt"}) writeFile(root + "/" + name, 4000);
+    scan(root);
+    defaults.set(std::string(ReducedMotion::defaultsKey), PropertyListValue(true));
+    ContentView view(services());
+    view.setActive(true);
+    view.resize(1300, 800);
+    view.show();
+    view.setExploreMode(ExploreMode::list);
+    test::processEvents();
+
+    QWidget* capsule = view.searchField()->parentWidget();
+    const int height = capsule->height();
+    const int contentTop = view.contentStack()->mapTo(&view, QPoint()).y();
+    QTest::keyClicks(view.searchField(), "a");
+    test::processEvents();
+    ASSERT_TRUE(view.clearSearchButton()->isVisibleTo(&view));
+    EXPECT_EQ(capsule->height(), height);
+    EXPECT_EQ(view.contentStack()->mapTo(&view, QPoint()).y(), contentTop);
+    view.clearSearchButton()->click();
+    test::processEvents();
+
+    struct PaintedRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    QWidget* viewport = view.outlineView()->treeView()->viewport();
+    ASSERT_GE(view.outlineView()->model()->rowCount(view.outlineView()->model()->index(0, 0)), 5);
+    viewport->installEventFilter(&painted);
+    session->setColor(ColorRGB8{1, 2, 3}, session->kinds.get().back().id);
+    test::processEvents();
+    viewport->removeEventFilter(&painted);
+    EXPECT_TRUE((QRegion(viewport->rect()) - painted.region).isEmpty()) << "only part of the list was repainted";
+
+    view.setExploreMode(ExploreMode::treemap);
+    view.resize(1040, 640);
+    test::processEvents();
+    RoundedCover* cover = view.contentCover();
+    QWidget* host = cover->parentWidget();
+    EXPECT_EQ(cover->geometry(), host->rect());
+    const QImage shot = host->grab().toImage();
+    const QRgb card = SorvelPalette::card.resolve(ColorScheme::light).rgb();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
+                                QPoint(shot.width() - 1, shot.height() - 1)})
+        EXPECT_EQ(shot.pixel(corner) & 0xFFFFFF, card & 0xFFFFFF);
+}
+
+// Every mode of a real scanned tree, light and dark, for people to look at.
 TEST_F(ExploreScreen, Screenshots) {
     const QString folder = test::screenshotFolder(QStringLiteral("explore"));
     if (folder.isEmpty()) GTEST_SKIP() << "SORVEL_SOURCE_DIR is not set";

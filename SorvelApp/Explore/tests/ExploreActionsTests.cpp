@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QtCore/QProcess>
+#include <unistd.h>
+#include <QtDBus/QDBusConnection>
 #include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
@@ -84,6 +88,44 @@ TEST_F(ExploreActions, CopyPathAndGetInfo) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), root + "/docs/report.txt");
 }
 
+// Records the URLs the desktop is asked to open.
+class OpenedURLs : public QObject {
+    Q_OBJECT
+public:
+    OpenedURLs() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedURLs() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+// With a session bus but no file manager on it, Reveal opens the parent folder, also when the target that
+// asked is gone before the bus answers (as a menu's is).
+TEST_F(ExploreActions, RevealFallsBackToTheFolderAfterItsTargetIsGone) {
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
+    QProcess bus;
+    bus.start(QStringLiteral("/usr/bin/dbus-daemon"), {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QByteArray address = bus.readLine().trimmed();
+    // The session bus is opened once per process, on first use: this test is its first user.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "this process opened its session bus before the test (run it on its own, as ctest does)";
+
+    OpenedURLs opened;
+    const NodeID id = node("docs/report.txt");
+    {
+        auto* target = new ActionTarget(services(), id, url(id));
+        target->reveal();
+        delete target;
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return !opened.urls.empty(); }, 5000));
+    ASSERT_EQ(opened.urls.size(), 1u);
+    EXPECT_EQ(opened.urls.front().toLocalFile(), QString::fromStdString(root + "/docs"));
+    bus.kill();
+    bus.waitForFinished();
+}
+
 TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
     const NodeID report = node("docs/report.txt");
     const auto sheet = ExploreItemActions::confirmation(services(), report, url(report));
@@ -111,7 +153,9 @@ TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
     const CleanupRequest request = *ExploreItemActions::confirmedRequest(services(), asked, report, url(report));
     EXPECT_EQ(request.reason, "Explicitly selected in Explore.");
     EXPECT_EQ(request.expected, *asked->identity(report));
-    EXPECT_EQ(request.bytes, 0);
+    // Freed bytes are recorded: the size shown on disk.
+    EXPECT_EQ(request.bytes, asked->aggregatedSize(report, SizeMode::physical));
+    EXPECT_GT(request.bytes, 0);
     EXPECT_FALSE(ExploreItemActions::confirmedRequest(services(), asked, session->scanRootID.get(),
                                                       url(session->scanRootID.get())));
 
@@ -216,3 +260,5 @@ TEST_F(ExploreActions, OutlineListsTheFolderShownAndFollowsTheSelection) {
 
 }  // namespace
 }  // namespace sorvel
+
+#include "ExploreActionsTests.moc"

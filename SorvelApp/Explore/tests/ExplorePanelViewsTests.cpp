@@ -27,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
 #include <sys/stat.h>
 
 #include <ctime>
@@ -218,6 +221,27 @@ TEST_F(ExplorePanels, LargeFilesFiltersSelectionAndExport) {
     QTest::mouseDClick(view.rows()[0], Qt::LeftButton);
     EXPECT_EQ(previewed, tree.id("movie.mov"));
 
+    // Each row offers assistive technologies one action, Select or Deselect, that works.
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(view.rows()[0]);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->actionInterface(), nullptr);
+    EXPECT_TRUE(row->actionInterface()->actionNames().contains(QStringLiteral("Select")));
+    row->actionInterface()->doAction(QStringLiteral("Select"));
+    EXPECT_TRUE(view.controller().isSelected(tree.id("movie.mov")));
+    row = QAccessible::queryAccessibleInterface(view.rows()[0]);
+    EXPECT_TRUE(row->actionInterface()->actionNames().contains(QStringLiteral("Deselect")));
+    row->actionInterface()->doAction(QStringLiteral("Deselect"));
+    EXPECT_FALSE(view.controller().isSelected(tree.id("movie.mov")));
+
+    // Rows take the list's width and keep their own height (no collapsing, no gaps between them).
+    view.resize(1000, 600);
+    test::processEvents();
+    for (QWidget* shown : view.rows()) {
+        EXPECT_GE(shown->width(), 900);
+        EXPECT_LE(shown->height(), 60);
+    }
+    EXPECT_LE(view.rows()[1]->y() - (view.rows()[0]->y() + view.rows()[0]->height()), 1);
+
     const std::string csv = home.path("Large files.csv");
     view.exportList(FileURL(csv));
     const std::string written = readFile(csv);
@@ -343,29 +367,70 @@ TEST_F(ExplorePanels, PreviewShowsImagesTextAndFactsForTheRest) {
     std::filesystem::create_symlink(folder + "/notes.txt", folder + "/link.txt");
 
     NativeFilePreview preview(FileURL(folder + "/red.png"));
+    const auto shows = [&](const std::string& name) {
+        preview.setURL(FileURL(folder + "/" + name));
+        return test::waitUntil([&] { return !preview.isLoading(); });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !preview.isLoading(); }));
     EXPECT_EQ(preview.kind(), NativeFilePreview::Kind::image);
-    preview.setURL(FileURL(folder + "/notes.txt"));
+    ASSERT_TRUE(shows("notes.txt"));
     EXPECT_EQ(preview.kind(), NativeFilePreview::Kind::text);
     EXPECT_EQ(preview.textView()->toPlainText(), QStringLiteral("hello preview\n"));
     // A link is never followed: it is shown by its facts.
-    preview.setURL(FileURL(folder + "/link.txt"));
+    ASSERT_TRUE(shows("link.txt"));
     EXPECT_EQ(preview.kind(), NativeFilePreview::Kind::other);
-    preview.setURL(FileURL(folder + "/blob.bin"));
+    ASSERT_TRUE(shows("blob.bin"));
     EXPECT_EQ(preview.kind(), NativeFilePreview::Kind::other);
     EXPECT_EQ(preview.nameText()->text(), QStringLiteral("blob.bin"));
-    preview.setURL(FileURL(folder + "/gone.txt"));
+    ASSERT_TRUE(shows("gone.txt"));
     EXPECT_EQ(preview.kind(), NativeFilePreview::Kind::other);
+}
+
+// A large file never blocks the window: the panel comes back at once and reads only what it needs
+// (the start of a file that is no image) on another thread.
+TEST_F(ExplorePanels, PreviewReadsOffTheMainThread) {
+    const std::string folder = home.path("preview");
+    writeFile(folder + "/big.log", 80u << 20, 'a');
+    NativeFilePreview preview(FileURL(folder + "/big.log"));
+    EXPECT_TRUE(preview.isLoading());
+    ASSERT_TRUE(test::waitUntil([&] { return !preview.isLoading(); }, 20000));
+    EXPECT_EQ(preview.kind(), NativeFilePreview::Kind::text);
+    EXPECT_EQ(preview.textView()->toPlainText().size(), NativeFilePreview::textLimit);
+}
+
+// A label too wide for its button shrinks (to 0.8) before it is cut, without Qt complaining of a size <= 0.
+TEST_F(ExplorePanels, InspectorButtonLabelsShrinkBeforeTheyAreCut) {
+    static std::vector<QString> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.push_back(text); });
+    ExploreInspectorButton button(QStringLiteral("Delete Permanently…"), "trash", true);
+    const int natural = button.sizeHint().width();
+    button.resize(natural - 8, button.sizeHint().height());
+    const QImage narrow = button.grab().toImage();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(narrow.isNull());
+    for (const QString& warning : warnings)
+        EXPECT_FALSE(warning.contains(QStringLiteral("Point size"))) << warning.toStdString();
 }
 
 TEST_F(ExplorePanels, EmptyStateButtonsAndReturn) {
     int homes = 0;
     int chooses = 0;
-    EmptyStateView empty([&] { ++homes; }, [&] { ++chooses; });
-    empty.show();
-    empty.chooseButton()->click();
+    // Return answers wherever the window's focus is, not only on the empty state itself.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit;
+    auto* empty = new EmptyStateView([&] { ++homes; }, [&] { ++chooses; });
+    layout->addWidget(field);
+    layout->addWidget(empty);
+    window.show();
+    window.activateWindow();
+    empty->chooseButton()->click();
     EXPECT_EQ(chooses, 1);
-    empty.setFocus();
-    QTest::keyClick(&empty, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(homes, 1);
 }
 

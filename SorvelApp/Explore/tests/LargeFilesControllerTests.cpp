@@ -139,7 +139,7 @@ TEST_F(LargeFilesControllerTest, SelectionSummaryAndDeletionTexts) {
     EXPECT_EQ(requests[0].url.path, "/scan/root/backup.zip");
     EXPECT_EQ(requests[0].expected, *store->identity(tree.id("backup.zip")));
     EXPECT_EQ(requests[0].reason, "Explicitly selected in Large & old files.");
-    EXPECT_EQ(requests[0].bytes, 0);
+    EXPECT_EQ(requests[0].bytes, 150'000'000);  // as listed, so the freed space is reported
 
     // A ticked file missing from the next list leaves the selection; one still listed stays ticked.
     controller_->setAge(730);

@@ -212,4 +212,40 @@ TEST(HeadlessRealTree, TotalsEqualTheStandardTools) {
     fs::remove(png);
 }
 
+TEST_F(HeadlessFixture, EveryPrintedLineIsEscaped) {
+    // Names whose extensions carry an escape sequence, a C1 control character and a line break become kinds.
+    std::ofstream(root / "big.\x1b[2Jx") << std::string(5000, 'a');
+    std::ofstream(root / "next.\xC2\x85z") << std::string(4000, 'b');
+    std::ofstream(root / "split.li\nne") << std::string(3000, 'c');
+    HeadlessRenderRequest request;
+    request.scanPath = root.string();
+    request.pngPath = png;
+    request.sizeModeText = "physical\x1b";
+    request.width = 200;
+    request.height = 100;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(HeadlessRenderMode::run(request, out, err), 0) << err.str();
+
+    const std::string text = out.str();
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++lines;
+            continue;
+        }
+        EXPECT_FALSE(c < 0x20 || c == 0x7F) << "control byte " << int(c) << " at " << i;
+        if (c == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << "C1 control character at " << i;
+        }
+    }
+    EXPECT_NE(text.find("\\x1B[2JX file"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\u0085"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\nNE file"), std::string::npos) << text;
+    // Six header lines, one per top-level child (6), the PNG line and one per kind (at most 10).
+    EXPECT_LE(lines, 6u + 6u + 1u + 10u);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
@@ -93,6 +94,21 @@ TEST(SorvelMainApp, WindowsOpenByTheirIdentifiers) {
     settings->hide();
     h.navigate("Settings");
     EXPECT_TRUE(settings->isVisible());
+}
+
+// The app's own reduced-motion setting reaches the main window, not the menu-bar settings or the
+// acknowledgements, which follow only the system's.
+TEST(SorvelMainApp, OnlyTheMainWindowsFollowTheAppsReducedMotion) {
+    AppHarness h;
+    h.telemetry.defaults.set(std::string(ReducedMotion::defaultsKey), PropertyListValue(true));
+    const bool system = SystemAppearance::instance().reduceMotion();
+    h.app->openWindow("main");
+    EXPECT_TRUE(Environment::of(h.app->shell()).sorvelReduceMotion);
+    for (const char* identifier : {"menu-bar-settings", "acknowledgements"}) {
+        QWidget* window = h.app->openWindow(identifier);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Environment::of(window).sorvelReduceMotion, system) << identifier;
+    }
 }
 
 TEST(SorvelMainApp, TheMenuBarSwitchInsertsTheExtra) {
@@ -268,6 +284,43 @@ TEST(SorvelAppDelegate, TheQuitGuardRefusesWhileTheLockIsHeldAndAllowsAfterwards
     ASSERT_TRUE(h.app->operationLock().end(*token));
     EXPECT_EQ(delegate.terminationReply(), Reply::terminateNow);
     EXPECT_FALSE(SorvelDialog::hasActiveSheet(main));
+}
+
+// Sees the Quit events that reach the application past the quit guard, and keeps them from quitting.
+class QuitSentinel : public QObject {
+public:
+    QuitSentinel() { QCoreApplication::instance()->installEventFilter(this); }
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit) return false;
+        ++seen;
+        return true;
+    }
+};
+
+// A quit that bypasses requestQuit (QCoreApplication::quit() on a relaunch) still meets the guard.
+TEST(SorvelAppDelegate, TheQuitGuardCoversEveryWayOfQuitting) {
+    QuitSentinel sentinel;  // filters run newest first: the delegate's guard answers before the sentinel
+    AppHarness h;
+    QWidget* main = h.app->openWindow("main");
+    ASSERT_TRUE(test::waitUntil([&] { return main->isActiveWindow(); }));
+    h.app->launchTask();
+    auto token = h.app->operationLock().begin();
+    ASSERT_TRUE(token);
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_EQ(sentinel.seen, 0) << "quit went through while the lock was held";
+    EXPECT_TRUE(main->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return SorvelDialog::hasActiveSheet(main); }));
+    SorvelDialog::activeDialog(main)->configuration().confirm();
+    ASSERT_TRUE(test::waitUntil([&] { return !SorvelDialog::hasActiveSheet(main); }));
+
+    ASSERT_TRUE(h.app->operationLock().end(*token));
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_EQ(sentinel.seen, 1);
 }
 
 TEST(SorvelAppDelegate, FlushesTelemetryOnlyAsConsentAndModeAllow) {

@@ -91,6 +91,12 @@ TEST(SorvelShell, NavigatingToAToolOpensTheToolsGroupForGood) {
     EXPECT_TRUE(shell->toolsExpanded());
     EXPECT_TRUE(shell->sidebar()->toolsShown());
     EXPECT_TRUE(h.telemetry.defaults.boolForKey(SorvelShell::toolsExpandedKey));
+    // Reported for the section navigated to, not the one left.
+    std::vector<std::string> expandedFor;
+    for (const auto& event : h.events("feature_action"))
+        if (*event.properties.at("action").textValue() == "tools_expanded")
+            expandedFor.push_back(*event.properties.at("feature").textValue());
+    EXPECT_EQ(expandedFor, std::vector<std::string>{"history"});
     // Collapsing while a tool is selected keeps it selected and shown.
     shell->setToolsExpanded(false);
     EXPECT_EQ(shell->section(), S::history);

@@ -228,5 +228,24 @@ TEST_F(ScanSessionTest, LogicalSizeModeAtTheStartClassifiesAndRecordsLogically) 
               session->store.get()->aggregatedSize(session->scanRootID.get(), SizeMode::logical));
 }
 
+TEST_F(ScanSessionTest, ASummaryListsOnlyTheKindsOfItsOwnTree) {
+    const std::string wide = home.path("wide");
+    for (const char* name : {"a.jpg", "b.mp3", "c.zip", "d.pdf", "e.cpp", "f.log"}) writeFile(wide + "/" + name, 5000);
+    const std::string small = home.path("small");
+    writeFile(small + "/notes.txt", 3000);
+    writeFile(small + "/more.txt", 2000);
+    auto session = makeSession();
+    session->startScan(FileURL(wide, true));
+    settle(*session);
+    session->startScan(FileURL(small, true));
+    settle(*session);
+
+    ASSERT_EQ(session->history->size(), 2u);
+    const ScanSummary& latest = session->history->front();
+    ASSERT_EQ(latest.categories.size(), 1u);
+    EXPECT_GT(latest.categories.begin()->second, 0);
+    EXPECT_EQ(session->history->back().categories.size(), 6u);
+}
+
 }  // namespace
 }  // namespace sorvel

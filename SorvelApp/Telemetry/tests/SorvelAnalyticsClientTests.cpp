@@ -40,6 +40,8 @@ bool exists(const std::string& path) {
 struct ClientHarness {
     explicit ClientHarness(bool trustTestAuthority = true)
         : defaults("local.sorvel.test", scratch.url("Preferences", true)) {
+        // Configured, so consent starts the client; nothing listens there, and tests that send name their server.
+        defaults.set(AnalyticsEndpoint::defaultsKey, "https://127.0.0.1:1/unused");
         makeClient(trustTestAuthority);
     }
 
@@ -166,26 +168,28 @@ TEST(SorvelAnalyticsClient, ConfiguredEndpointReceivesExactlyTheValidEvents) {
     EXPECT_FALSE(exists(h.queueFile()));
 }
 
-TEST(SorvelAnalyticsClient, WithoutAnEndpointNothingLeavesAndBatchesAreDropped) {
+TEST(SorvelAnalyticsClient, WithoutAnEndpointNothingStartsOrIsQueued) {
     LoopbackHttpsServer server(certificates());
     ClientHarness h;
-    h.telemetry->setConsent(true, false);
-    h.telemetry->track(TelemetryEvent::homeScanStarted);
-    h.telemetry->track(TelemetryEvent::homeScanCancelled);
-    ASSERT_TRUE(test::waitUntil([&] { return exists(h.queueFile()); }));
-
-    ASSERT_TRUE(h.flushAndWait());
-    EXPECT_TRUE(h.client->queue().events().empty());
-    EXPECT_FALSE(h.client->isSending());
-    EXPECT_FALSE(exists(h.queueFile()));
-    EXPECT_EQ(server.connections, 0);
-
-    // An address that is not https counts as none.
-    h.defaults.set(AnalyticsEndpoint::defaultsKey, "http://127.0.0.1:" + std::to_string(server.port()) + "/");
-    h.telemetry->track(TelemetryEvent::homeScanStarted);
-    ASSERT_TRUE(h.flushAndWait());
-    EXPECT_TRUE(h.client->queue().events().empty());
-    EXPECT_EQ(server.connections, 0);
+    // A new installation has no endpoint; an address that is not https counts as none.
+    for (const std::optional<std::string>& address :
+         {std::optional<std::string>(), std::optional("http://127.0.0.1:" + std::to_string(server.port()) + "/")}) {
+        if (address)
+            h.defaults.set(AnalyticsEndpoint::defaultsKey, *address);
+        else
+            h.defaults.removeObject(AnalyticsEndpoint::defaultsKey);
+        h.makeClient();
+        h.telemetry->appDidStart();
+        h.telemetry->setConsent(true, false);
+        h.telemetry->track(TelemetryEvent::homeScanStarted);
+        EXPECT_FALSE(h.client->isConfigured());
+        EXPECT_FALSE(h.telemetry->analyticsConfigured.get());
+        EXPECT_FALSE(h.telemetry->trackingActive.get());
+        EXPECT_EQ(h.telemetry->connectionStatus.get(), SorvelTelemetry::statusNotConnected);
+        EXPECT_TRUE(h.client->queue().events().empty());
+        EXPECT_FALSE(exists(h.queueFile()));
+        EXPECT_EQ(server.connections, 0);
+    }
 }
 
 TEST(SorvelAnalyticsClient, ConsentIsCheckedAgainJustBeforeSending) {

@@ -144,6 +144,18 @@ TEST(SorvelTelemetryConsent, WithoutAnAnalyticsClientNothingStarts) {
     EXPECT_EQ(h.telemetry.connectionStatus.get(), SorvelTelemetry::statusNotConnected);
 }
 
+TEST(SorvelTelemetryConsent, WithoutAnEndpointANewInstallationSaysAnalyticsIsOff) {
+    TelemetryHarness h;
+    h.analytics.configured = false;
+    SorvelTelemetry telemetry(&h.analytics, nullptr, h.defaults);
+    EXPECT_FALSE(telemetry.analyticsConfigured.get());
+    telemetry.appDidStart();
+    EXPECT_FALSE(telemetry.trackingActive.get());
+    EXPECT_EQ(h.analytics.starts, 0);
+    EXPECT_EQ(telemetry.connectionStatus.get(), SorvelTelemetry::statusNotConnected);
+    EXPECT_TRUE(h.analytics.events.empty());
+}
+
 TEST(SorvelTelemetryConsent, CrashReportingFollowsItsOwnSwitch) {
     TelemetryHarness h;
     EXPECT_TRUE(h.telemetry.crashReportingConfigured.get());

@@ -37,11 +37,13 @@ public:
         events.push_back({std::string(event), properties});
     }
     void flush() override { ++flushes; }
+    bool isConfigured() const override { return configured; }
 
     int starts = 0;
     int stops = 0;
     int discards = 0;
     int flushes = 0;
+    bool configured = true;
     std::vector<TrackedEvent> events;
 };
 

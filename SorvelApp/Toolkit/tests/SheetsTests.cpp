@@ -63,6 +63,31 @@ TEST(Sheets, CentredOnItsWindowAndNoTallerThanAllowed) {
     Sheets::end(sheet, 0);
 }
 
+// Without a compositor (offscreen, or Xvfb without one) a sheet is opaque: it paints the surface colour
+// and its mask cuts the rounded corners, so nothing black shows around it. It also grows with its content.
+TEST(Sheets, OpaqueRoundedSurfaceWithoutACompositorAndGrowingWithItsContent) {
+    QWidget window;
+    window.setGeometry(100, 100, 800, 600);
+    window.show();
+    auto* inner = content(300, 200);
+    SheetWindow* sheet = Sheets::present(
+        &window, inner, [](int) {}, 500.0, 20);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->isTranslucent());
+    EXPECT_FALSE(sheet->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(sheet->mask().contains(QPoint(0, 0)));
+    EXPECT_FALSE(sheet->mask().contains(QPoint(sheet->width() - 1, sheet->height() - 1)));
+    EXPECT_TRUE(sheet->mask().contains(QPoint(sheet->width() / 2, sheet->height() / 2)));
+    EXPECT_TRUE(sheet->mask().contains(QPoint(sheet->width() / 2, 0)));
+
+    // The content asks for more room: the sheet follows, up to its limit.
+    inner->setFixedSize(300, 350);
+    EXPECT_TRUE(test::waitUntil([&] { return sheet->height() == 350; }));
+    inner->setFixedSize(300, 900);
+    EXPECT_TRUE(test::waitUntil([&] { return sheet->height() == 500; }));
+    Sheets::end(sheet, 0);
+}
+
 TEST(Sheets, TheParentIsTheActiveWindowElseAVisibleOrdinaryWindow) {
     QWidget hiddenWindow;
     QDialog dialog;

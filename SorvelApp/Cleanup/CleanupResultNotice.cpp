@@ -1,0 +1,170 @@
+#include "SorvelApp/Cleanup/CleanupResultNotice.h"
+
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "platform/SharedFormatters.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QScreen>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace HomeCleanupFinishedCopy {
+
+std::string detail(std::int64_t deleted, std::int64_t requested, std::int64_t unconfirmed) {
+    static const std::string confirmed =
+        "Confirmed deletions cannot be undone. Sizes are scan estimates; shared files and snapshots can keep disk "
+        "space in use.";
+    if (unconfirmed > 0)
+        return "Some locations were only partly removed or could not be confirmed. Their size is excluded from the "
+               "deleted total. See details below.";
+    if (deleted == 0) return "Your files are unchanged. See what stayed and why below, then scan again.";
+    if (requested - deleted < 1) return confirmed;
+    return std::to_string(requested - deleted) + " of " + std::to_string(requested) +
+           " items stayed where they were. " + confirmed;
+}
+
+}  // namespace HomeCleanupFinishedCopy
+
+namespace CleanupResultText {
+
+std::int64_t unconfirmedCount(const CleanupOutcome& outcome) {
+    return std::count_if(outcome.entries.begin(), outcome.entries.end(),
+                         [](const CleanupEntryOutcome& entry) { return entry.status == CleanupStatus::unconfirmed; });
+}
+
+bool allDeleted(const CleanupOutcome& outcome) {
+    return !outcome.entries.empty() && outcome.deletedCount() == static_cast<std::int64_t>(outcome.entries.size());
+}
+
+bool stopped(const CleanupOutcome& outcome) {
+    return std::any_of(outcome.entries.begin(), outcome.entries.end(),
+                       [](const CleanupEntryOutcome& entry) { return entry.status == CleanupStatus::cancelled; });
+}
+
+std::string headline(const CleanupOutcome& outcome) {
+    if (outcome.deletedCount() > 0) {
+        const std::int64_t freed = outcome.deletedBytes();
+        if (freed < 1) return "Permanently deleted";
+        return "Deleted about " + sharedByteCountFormatter().string(freed) + " of files";
+    }
+    return unconfirmedCount(outcome) < 1 ? "Nothing was deleted" : "Some files may have been deleted";
+}
+
+}  // namespace CleanupResultText
+
+namespace {
+
+SymbolView* statusIcon(const CleanupOutcome& outcome, bool filled, double size) {
+    const bool good = CleanupResultText::allDeleted(outcome);
+    const std::string name =
+        std::string(good ? "checkmark.circle" : "exclamationmark.circle") + (filled ? ".fill" : "");
+    auto* icon = new SymbolView(name, size, good ? SorvelPalette::violet : SorvelPalette::coralInk);
+    Accessibility::setHidden(icon);
+    return icon;
+}
+
+}  // namespace
+
+CleanupFeedbackCard::CleanupFeedbackCard(const CleanupOutcome& outcome, QWidget* parent) : View(parent) {
+    using namespace CleanupResultText;
+    headline_ =
+        new Text(qs(CleanupResultText::headline(outcome)), {.size = 16, .weight = FontWeight::semibold, .wraps = true});
+    Accessibility::setHeader(headline_);
+    const auto requested = static_cast<std::int64_t>(outcome.entries.size());
+    auto* sentence =
+        new Text(qs(HomeCleanupFinishedCopy::detail(outcome.deletedCount(), requested, unconfirmedCount(outcome))),
+                 {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+    Box* texts = VStack(Qt::AlignLeft, 4, {headline_, sentence});
+    if (stopped(outcome))
+        texts->add(
+            new Text(QString::fromUtf8(stoppedNote), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
+    Box* first = HStack(Qt::AlignTop, 12, {statusIcon(outcome, true, 26), texts, Spacer{0}});
+
+    auto* disclosure = new SorvelLinkButton(allDeleted(outcome) ? QStringLiteral("Show what was deleted")
+                                                                : QStringLiteral("Show what stayed and why"));
+    disclosure->setCheckable(true);
+    disclosure_ = disclosure;
+    Box* lines = VStack(Qt::AlignLeft, 6, {});
+    for (const std::string& line : outcome.detailLines())
+        lines->add(fillWidth(new Text(qs(line), {.size = 11, .wraps = true, .selectable = true})));
+    lines->addSpacer(0);
+    lines->padding(Edges{6, 0, 0, 0});
+    auto* scroll = new ScrollView(lines);
+    scroll->setMaximumHeight(110);
+    scroll->setVisible(false);
+    list_ = scroll;
+    connect(disclosure, &QAbstractButton::toggled, scroll, &QWidget::setVisible);
+
+    Box* card = VStack(Qt::AlignLeft, 10, {fillWidth(first), disclosure, fillWidth(scroll)});
+    card->padding(16)->background(SorvelPalette::violetTint, Shape::rounded(16));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card);
+}
+
+CleanupResultNotice::CleanupResultNotice(CleanupOutcome outcome, std::function<void()> dismiss, QWidget* parent)
+    : View(parent), outcome_(std::move(outcome)), onDismiss_(std::move(dismiss)) {
+    setAccessibleName(QStringLiteral("Cleanup result"));
+    headline_ = new Text(qs(CleanupResultText::headline(outcome_)), {.size = 12, .weight = FontWeight::medium});
+    auto* details = new SorvelLinkButton(QStringLiteral("Details"));
+    details_ = details;
+    connect(details, &QAbstractButton::clicked, this, [this] { showDetails(); });
+    auto* close = new PlainButton(new SymbolView("xmark", 11, SorvelPalette::inkMuted));
+    Accessibility::setLabel(close, QStringLiteral("Dismiss cleanup result"));
+    close->setCursor(Qt::PointingHandCursor);
+    dismiss_ = close;
+    connect(close, &QAbstractButton::clicked, this, [this] {
+        if (onDismiss_) onDismiss_();
+    });
+    Box* strip = HStack(Qt::AlignVCenter, 12, {statusIcon(outcome_, false, 13), headline_, Spacer{0}, details, close});
+    strip->padding(12)->background(SorvelPalette::violetTint, Shape::rounded(12));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(strip);
+}
+
+QWidget* CleanupResultNotice::detailsPopover() const { return popover_; }
+
+void CleanupResultNotice::showDetails() {
+    if (popover_) return;
+    auto* popover = new QWidget(this, Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new CleanupFeedbackCard(outcome_);
+    card->setFixedWidth(460);
+    Box* holder = VStack(Qt::AlignLeft, 0, {card});
+    holder->padding(12)->background(SorvelPalette::card);
+    layout->addWidget(holder);
+    popover_ = popover;
+    QPointer<CleanupResultNotice> self = this;
+    connect(popover, &QObject::destroyed, this, [self] {
+        if (self) self->popover_ = nullptr;
+    });
+    popover->adjustSize();
+    // Above the button (the notice sits at the window's bottom), inside the screen.
+    QPoint origin = details_->mapToGlobal(QPoint(details_->width() - popover->width(), -popover->height() - 4));
+    if (const QScreen* screen = details_->screen()) {
+        const QRect available = screen->availableGeometry();
+        origin.setX(
+            std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() - popover->width())));
+        origin.setY(
+            std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - popover->height())));
+    }
+    popover->move(origin);
+    popover->show();
+}
+
+}  // namespace sorvel

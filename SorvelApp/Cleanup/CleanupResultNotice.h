@@ -1,0 +1,72 @@
+// How a finished cleanup run went, from its outcome: the card (status icon, headline with the space freed,
+// one sentence, a stopped note and the list of what happened to each item) and the one-line notice the
+// shell shows with "Details" (the card in a popover) and a dismiss button. Neither touches the outcome.
+#pragma once
+
+#include "SorvelApp/Toolkit/View.h"
+#include "SorvelScanner/Cleanup/CleanupOutcome.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QAbstractButton;
+
+namespace sorvel {
+
+class Text;
+
+namespace HomeCleanupFinishedCopy {
+// The general sentence for three counts of a finished run.
+std::string detail(std::int64_t deleted, std::int64_t requested, std::int64_t unconfirmed);
+}  // namespace HomeCleanupFinishedCopy
+
+namespace CleanupResultText {
+std::string headline(const CleanupOutcome& outcome);
+// At least one entry, and every entry deleted.
+bool allDeleted(const CleanupOutcome& outcome);
+// Some entry was cancelled.
+bool stopped(const CleanupOutcome& outcome);
+std::int64_t unconfirmedCount(const CleanupOutcome& outcome);
+inline constexpr const char* stoppedNote = "Cleanup stopped. Items not yet started were left alone.";
+}  // namespace CleanupResultText
+
+class CleanupFeedbackCard : public View {
+    Q_OBJECT
+
+public:
+    explicit CleanupFeedbackCard(const CleanupOutcome& outcome, QWidget* parent = nullptr);
+
+    Text* headline() const { return headline_; }
+    QAbstractButton* disclosure() const { return disclosure_; }
+    QWidget* itemList() const { return list_; }
+
+private:
+    Text* headline_ = nullptr;
+    QAbstractButton* disclosure_ = nullptr;
+    QWidget* list_ = nullptr;
+};
+
+class CleanupResultNotice : public View {
+    Q_OBJECT
+
+public:
+    CleanupResultNotice(CleanupOutcome outcome, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    Text* headline() const { return headline_; }
+    QAbstractButton* detailsButton() const { return details_; }
+    QAbstractButton* dismissButton() const { return dismiss_; }
+    // The details popover while it is open, else null.
+    QWidget* detailsPopover() const;
+    void showDetails();
+
+private:
+    CleanupOutcome outcome_;
+    std::function<void()> onDismiss_;
+    Text* headline_ = nullptr;
+    QAbstractButton* details_ = nullptr;
+    QAbstractButton* dismiss_ = nullptr;
+    QWidget* popover_ = nullptr;
+};
+
+}  // namespace sorvel

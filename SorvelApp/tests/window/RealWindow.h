@@ -1,0 +1,114 @@
+// The real program in a real X server, for tests of what a person sees: one Xvfb with openbox per test
+// process, the built SorvelApp on a fresh profile, real pointer and key input through xdotool, and
+// photographs of the whole screen taken from the X server. Where a widget is comes from the program's
+// widget probe; what it looks like comes only from the photographs.
+#pragma once
+
+#include <QtCore/QRect>
+#include <QtCore/QString>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvel::real_window {
+
+// The X server the tests share; started on first use, stopped when the process ends.
+class RealDisplay {
+public:
+    static RealDisplay& shared();
+    // Empty when the display runs; else why not (a test skips with it).
+    const std::string& unavailableReason() const { return reason_; }
+    const std::string& name() const { return name_; }
+    QSize screenSize() const { return {1440, 900}; }
+    ~RealDisplay();
+
+private:
+    RealDisplay();
+    std::string name_;
+    std::string reason_;
+    int xvfb_ = -1;
+    int windowManager_ = -1;
+};
+
+struct ProbedWidget {
+    QString kind;
+    QString name;
+    QRect rect;
+};
+
+struct LaunchOptions {
+    std::filesystem::path folder = {};
+    bool dark = false;
+    bool reducedMotion = false;
+    std::vector<std::string> extraArguments = {};
+    // Stored user defaults as plist fragments (<key>…</key><true/>), written before the start.
+    std::string extraDefaults = {};
+};
+
+class RunningApp {
+public:
+    explicit RunningApp(const LaunchOptions& options);
+    ~RunningApp();
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
+
+    // The visible widgets, newest probe; an empty name or kind matches any.
+    std::vector<ProbedWidget> widgets() const;
+    std::optional<ProbedWidget> find(const QString& name, const QString& kind = {}) const;
+    // Every visible widget of that class.
+    std::vector<ProbedWidget> ofKind(const QString& kind) const;
+    // Waits until a widget of that name (and kind) is on screen; nullopt when it never comes.
+    std::optional<ProbedWidget> waitFor(const QString& name, const QString& kind = {},
+                                        std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    bool waitUntilGone(const QString& name, const QString& kind = {},
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // The main window's frame in screen coordinates.
+    std::optional<QRect> mainWindow() const;
+
+    void click(QPoint at, int button = 1) const;
+    void click(const ProbedWidget& widget, int button = 1) const { click(widget.rect.center(), button); }
+    void doubleClick(QPoint at) const;
+    void key(const std::string& keys) const;
+    void type(const std::string& text) const;
+    void moveMouse(QPoint at) const;
+    void resizeMainWindow(QSize size) const;
+
+    QImage photograph() const;
+    // Photographs until the predicate holds; the last photograph either way.
+    QImage photographUntil(const std::function<bool(const QImage&)>& holds,
+                           std::chrono::milliseconds limit = std::chrono::seconds(8)) const;
+    bool running() const;
+    const std::filesystem::path& home() const { return home_; }
+
+private:
+    std::filesystem::path home_;
+    std::filesystem::path probe_;
+    int pid_ = -1;
+};
+
+// The leftmost visible widget of that name (a sidebar row before the screen's own title).
+ProbedWidget leftmost(const RunningApp& app, const QString& name);
+
+// Clicks Files in the sidebar (again while the window is still mapping) until the treemap shows.
+bool showFiles(const RunningApp& app, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Share of pixels in the region whose colour differs from the other image's by more than the tolerance.
+double changedShare(const QImage& before, const QImage& after, const QRect& region, int tolerance = 24);
+// Share of pixels in the region within the tolerance of the colour.
+double shareOfColor(const QImage& image, const QRect& region, QColor color, int tolerance = 12);
+// Share of pixels in the region that are near black.
+double blackShare(const QImage& image, const QRect& region);
+// Writes the photograph under build/screenshots/window/ for people to look at.
+void keep(const QImage& image, const std::string& name);
+
+// A new small real tree for the app to scan: folders, a few large files, text and an image.
+std::filesystem::path fixtureFolder();
+
+}  // namespace sorvel::real_window

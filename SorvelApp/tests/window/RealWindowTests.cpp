@@ -1,0 +1,291 @@
+// What a person sees of Explore and the frame in a real window: the built program under Xvfb and openbox,
+// real clicks and keys, and photographs of the screen taken from the X server.
+#include "SorvelApp/tests/window/RealWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace sorvel::real_window {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QColor lightCard(0xFF, 0xFF, 0xFF);
+const QColor darkCard(0x30, 0x2C, 0x49);
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!RealDisplay::shared().unavailableReason().empty())
+            GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    }
+
+    // The app on a new fixture tree with Files open and the scan finished.
+    static std::unique_ptr<RunningApp> openFiles(LaunchOptions options = {}) {
+        if (options.folder.empty()) options.folder = fixtureFolder();
+        auto app = std::make_unique<RunningApp>(options);
+        if (!showFiles(*app)) {
+            keep(app->photograph(), "files-never-showed");
+            ADD_FAILURE() << "Files never showed the treemap";
+        }
+        return app;
+    }
+
+    // The app on one fixture tree, started once and shared by the cases in turn (each start and scan costs
+    // seconds): each case begins on the treemap with no sheet or menu open. Cases needing other settings start
+    // their own; the case that deletes comes last of those sharing it.
+    static RunningApp& files() {
+        static std::unique_ptr<RunningApp> app;
+        if (!app || !app->running()) {
+            app = openFiles({.extraDefaults = "<key>largeFilesMinimum</key><integer>1000000</integer>\n"});
+            return *app;
+        }
+        for (int i = 0; i < 3 && (one(*app, QStringLiteral("window:sorvel::SheetWindow")) ||
+                                  one(*app, QStringLiteral("window:QMenu")));
+             ++i) {
+            app->key("Escape");
+            std::this_thread::sleep_for(300ms);
+        }
+        if (const auto treemap = app->waitFor(QStringLiteral("Treemap"))) app->click(*treemap);
+        waitForKind(*app, QStringLiteral("sorvel::TreemapView"));
+        return *app;
+    }
+
+    static std::optional<ProbedWidget> one(const RunningApp& app, const QString& kind) {
+        const auto all = app.ofKind(kind);
+        return all.empty() ? std::nullopt : std::optional(all.front());
+    }
+
+    static std::optional<ProbedWidget> waitForKind(const RunningApp& app, const QString& kind,
+                                                   std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            if (auto widget = one(app, kind)) return widget;
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::nullopt;
+    }
+};
+
+// Switching Treemap → List replaces what is on screen, and clearing a search brings the treemap back whole.
+TEST_F(RealWindow, ModeSwitchesRepaintTheContent) {
+    RunningApp* app = &files();
+    const auto treemap = one(*app, QStringLiteral("sorvel::TreemapView"));
+    ASSERT_TRUE(treemap);
+    const QRect area = treemap->rect.adjusted(20, 20, -20, -20);
+    const QImage before =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) < 0.5; });
+    keep(before, "mode-treemap");
+
+    const auto list = app->waitFor(QStringLiteral("List"));
+    ASSERT_TRUE(list);
+    app->click(*list);
+    ASSERT_TRUE(waitForKind(*app, QStringLiteral("sorvel::OutlineView")));
+    const QImage listed =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) > 0.6; });
+    keep(listed, "mode-list");
+    EXPECT_GT(shareOfColor(listed, area, lightCard), 0.6) << "the treemap stayed on screen after choosing List";
+    EXPECT_GT(changedShare(before, listed, area), 0.3);
+
+    // Back to the treemap, then a search and its clearing: the results go, the treemap comes back whole.
+    app->click(*app->waitFor(QStringLiteral("Treemap")));
+    const QImage back =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) < 0.3; });
+    EXPECT_LT(shareOfColor(back, area, lightCard), 0.3) << "the list stayed on screen after choosing Treemap";
+    const auto search = app->waitFor(QStringLiteral("Find in this scan"));
+    ASSERT_TRUE(search);
+    app->click(*search);
+    app->type("src");
+    ASSERT_TRUE(waitForKind(*app, QStringLiteral("sorvel::OutlineView")));
+    const QImage searched =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) > 0.6; });
+    const auto clear = app->waitFor(QStringLiteral("Clear search"));
+    ASSERT_TRUE(clear);
+    app->click(*clear);
+    const QImage cleared =
+        app->photographUntil([&](const QImage& shot) { return shareOfColor(shot, area, lightCard) < 0.3; });
+    keep(cleared, "mode-search-cleared");
+    EXPECT_LT(shareOfColor(cleared, area, lightCard), 0.3) << "the search results stayed over the treemap";
+    EXPECT_GT(changedShare(searched, cleared, area), 0.3);
+}
+
+// A sheet paints the palette's surface without a compositor: Get Info is not black, answers Return and Escape.
+TEST_F(RealWindow, GetInfoSheetIsOpaqueAndAnswersItsKeys) {
+    RunningApp* app = &files();
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(key);
+        const auto info = app->waitFor(QStringLiteral("Get info for selected item"));
+        ASSERT_TRUE(info);
+        app->click(*info);
+        const auto sheet = waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"));
+        ASSERT_TRUE(sheet) << "Get Info did not open";
+        const QRect inside = sheet->rect.adjusted(24, 24, -24, -24);
+        const QImage shot =
+            app->photographUntil([&](const QImage& s) { return shareOfColor(s, inside, lightCard) > 0.5; });
+        keep(shot, std::string("get-info-") + key);
+        EXPECT_LT(blackShare(shot, sheet->rect), 0.02);
+        EXPECT_GT(shareOfColor(shot, inside, lightCard), 0.5);
+        app->key(key);
+        EXPECT_TRUE(app->waitUntilGone({}, QStringLiteral("window:sorvel::SheetWindow"))) << key << " did not close it";
+    }
+}
+
+// The treemap's own right-click menu runs the item that is clicked.
+TEST_F(RealWindow, TreemapContextMenuRunsItsItems) {
+    RunningApp* app = &files();
+    const auto treemap = one(*app, QStringLiteral("sorvel::TreemapView"));
+    ASSERT_TRUE(treemap);
+    app->click(treemap->rect.topLeft() + QPoint(60, 60), 3);
+    const auto item = app->waitFor(QStringLiteral("Get Info"), QStringLiteral("QAction"));
+    ASSERT_TRUE(item) << "no menu";
+    keep(app->photograph(), "treemap-menu");
+    app->click(*item);
+    EXPECT_TRUE(waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"))) << "Get Info did not open";
+}
+
+// Large & old lists full-width rows whose controls do not overlap, and a double-click previews.
+TEST_F(RealWindow, LargeAndOldRowsAreUsable) {
+    RunningApp* app = &files();
+    app->click(*app->waitFor(QStringLiteral("Large & old")));
+    const auto row = app->waitFor(QStringLiteral("holiday.mov"));
+    ASSERT_TRUE(row) << "no rows";
+    keep(app->photograph(), "large-and-old");
+    EXPECT_GE(row->rect.width(), 500) << "the row collapsed";
+    const auto age = app->waitFor(QStringLiteral("Last changed"), QStringLiteral("QComboBox"));
+    const auto installers = app->waitFor(QStringLiteral("Installers & archives only"));
+    ASSERT_TRUE(age && installers);
+    EXPECT_FALSE(age->rect.intersects(installers->rect)) << "the check box overlaps the Last changed menu";
+    // The list may still be replaced by a later finished search while the first double-click lands.
+    std::optional<ProbedWidget> preview;
+    for (int attempt = 0; attempt < 3 && !preview; ++attempt) {
+        app->doubleClick(app->waitFor(QStringLiteral("holiday.mov"))->rect.center());
+        preview = waitForKind(*app, QStringLiteral("window:sorvel::SheetWindow"), 3s);
+    }
+    EXPECT_TRUE(preview) << "double-click opened no preview";
+}
+
+// At the minimum window size nothing of the toolbar overlaps and the inspector's buttons are in view.
+TEST_F(RealWindow, NarrowWindowsKeepEverythingReachable) {
+    RunningApp* app = &files();
+    for (const QSize size : {QSize(1000, 760), QSize(1040, 600)}) {
+        SCOPED_TRACE(size.width());
+        app->resizeMainWindow(size);
+        std::this_thread::sleep_for(800ms);
+        const auto window = app->mainWindow();
+        ASSERT_TRUE(window);
+        const QImage shot = app->photograph();
+        keep(shot, "narrow-" + std::to_string(size.width()));
+        // The treemap's rounded corners show the card after the resize, never black.
+        const auto treemap = app->find({}, QStringLiteral("sorvel::TreemapView"));
+        ASSERT_TRUE(treemap);
+        const QRect map = treemap->rect;
+        for (const QPoint corner : {map.topLeft(), map.topRight() - QPoint(5, 0), map.bottomLeft() - QPoint(0, 5),
+                                    map.bottomRight() - QPoint(5, 5)})
+            EXPECT_LT(blackShare(shot, QRect(corner, QSize(6, 6))), 0.05) << "black at a treemap corner";
+        const auto sizePicker = app->find(QStringLiteral("Size"), QStringLiteral("QComboBox"));
+        const auto colorBy = app->find(QStringLiteral("Color by"), QStringLiteral("QComboBox"));
+        ASSERT_TRUE(sizePicker && colorBy);
+        EXPECT_FALSE(sizePicker->rect.intersects(colorBy->rect));
+        for (const auto& label : app->widgets()) {
+            if (label.name == QLatin1String("Color by") && label.kind == QLatin1String("sorvel::Text")) {
+                EXPECT_FALSE(label.rect.intersects(sizePicker->rect)) << "Color by sits over the Size menu";
+            }
+        }
+        const auto remove = app->find(QStringLiteral("Delete Permanently…"));
+        ASSERT_TRUE(remove);
+        EXPECT_TRUE(window->contains(remove->rect)) << "the inspector's buttons are below the fold";
+    }
+    app->resizeMainWindow(QSize(1280, 820));
+}
+
+// Expanding the delete confirmation's list grows the sheet within the screen; its buttons stay visible.
+TEST_F(RealWindow, DeleteConfirmationKeepsItsButtonsAndReportsTheResult) {
+    RunningApp* app = &files();
+    app->click(*app->waitFor(QStringLiteral("List")));
+    const auto outline = waitForKind(*app, QStringLiteral("sorvel::OutlineView"));
+    ASSERT_TRUE(outline);
+    app->click(outline->rect.topLeft() + QPoint(120, 40));
+    app->key("Down");  // from the scanned folder's row to its largest child
+    ASSERT_TRUE(app->waitFor(QStringLiteral("holiday.mov"), QStringLiteral("sorvel::PlainButton")))
+        << "the inspector does not describe Movies";
+    const auto remove = app->waitFor(QStringLiteral("Delete Permanently…"));
+    ASSERT_TRUE(remove);
+    app->click(*remove);
+    const auto review = app->waitFor(QStringLiteral("Review 1 selected item"));
+    ASSERT_TRUE(review) << "no delete confirmation";
+    const auto closed = one(*app, QStringLiteral("window:sorvel::SheetWindow"));
+    ASSERT_TRUE(closed);
+    app->click(*review);
+    std::optional<ProbedWidget> sheet;
+    for (int i = 0; i < 50; ++i) {
+        sheet = one(*app, QStringLiteral("window:sorvel::SheetWindow"));
+        if (sheet && sheet->rect.height() > closed->rect.height()) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(sheet);
+    EXPECT_GT(sheet->rect.height(), closed->rect.height()) << "the sheet kept its size";
+    const QRect screen(QPoint(0, 0), RealDisplay::shared().screenSize());
+    EXPECT_TRUE(screen.contains(sheet->rect)) << "the sheet runs off the screen";
+    const QImage shot = app->photograph();
+    keep(shot, "delete-expanded");
+    for (const char* title : {"Cancel", "Delete"}) {
+        std::optional<ProbedWidget> button;
+        for (const auto& widget : app->widgets())
+            if (widget.name.startsWith(QLatin1String(title)) && widget.kind.contains(QLatin1String("Button")) &&
+                sheet->rect.contains(widget.rect.center()))
+                button = widget;
+        ASSERT_TRUE(button) << title;
+        EXPECT_TRUE(sheet->rect.contains(button->rect)) << title << " is outside the sheet";
+    }
+    // No black around the rounded corners.
+    EXPECT_LT(blackShare(shot, QRect(sheet->rect.topLeft(), QSize(8, 8))), 0.05);
+    EXPECT_LT(blackShare(shot, QRect(sheet->rect.bottomRight() - QPoint(7, 7), QSize(8, 8))), 0.05);
+
+    // Deleting reports its outcome in the window.
+    std::optional<ProbedWidget> confirm;
+    for (const auto& widget : app->widgets())
+        if (widget.name.startsWith(QLatin1String("Delete")) && widget.kind.contains(QLatin1String("Button")) &&
+            sheet->rect.contains(widget.rect.center()))
+            confirm = widget;
+    ASSERT_TRUE(confirm);
+    app->click(*confirm);
+    const auto notice = app->waitFor(QStringLiteral("Cleanup result"), {}, 20s);
+    ASSERT_TRUE(notice) << "no result notice after the delete";
+    bool freed = false;
+    for (const auto& widget : app->widgets()) freed = freed || widget.name.startsWith(QLatin1String("Deleted about "));
+    EXPECT_TRUE(freed) << "the notice does not name the space freed";
+    keep(app->photograph(), "delete-result");
+}
+
+// In dark mode the pickers' lists and the menus are dark, in the design system's colours.
+TEST_F(RealWindow, DarkModePickersAndMenusAreDark) {
+    auto app = openFiles({.dark = true});
+    const auto picker = app->waitFor(QStringLiteral("Size"), QStringLiteral("QComboBox"));
+    ASSERT_TRUE(picker);
+    app->click(*picker);
+    const auto list = waitForKind(*app, QStringLiteral("window:QComboBoxPrivateContainer"));
+    ASSERT_TRUE(list) << "the picker's list did not open";
+    const QImage shot = app->photograph();
+    keep(shot, "dark-picker");
+    EXPECT_LT(shareOfColor(shot, list->rect.adjusted(2, 2, -2, -2), Qt::white, 60), 0.2) << "the list is white";
+    EXPECT_GT(shareOfColor(shot, list->rect.adjusted(2, 2, -2, -2), darkCard, 30), 0.4);
+    app->key("Escape");
+}
+
+// The launch scan reads the arguments as given: "-widgetcount FOLDER" is an option with a value (Qt itself
+// takes -widgetcount away, which would leave FOLDER looking positional), so nothing is scanned.
+TEST_F(RealWindow, LaunchArgumentsAreReadAsGiven) {
+    RunningApp app({.folder = fixtureFolder(), .extraArguments = {"-widgetcount"}});
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Files")));
+    for (int attempt = 0; attempt < 20 && !app.find({}, QStringLiteral("sorvel::ContentView")); ++attempt) {
+        app.click(leftmost(app, QStringLiteral("Files")));
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_TRUE(app.waitFor(QStringLiteral("Scan your Home folder"))) << "a folder was scanned";
+    EXPECT_FALSE(app.find({}, QStringLiteral("sorvel::TreemapView")));
+}
+
+}  // namespace
+}  // namespace sorvel::real_window
