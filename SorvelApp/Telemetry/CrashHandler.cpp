@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 namespace sorvel::CrashHandler {
@@ -138,7 +139,9 @@ void onFatalSignal(int signal, siginfo_t* info, void*) {
 
 void install(const std::string& folder) {
     State& s = state();
-    ::mkdir(folder.c_str(), 0700);
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    ::chmod(folder.c_str(), 0700);
     std::string path = folder + "/" + std::to_string(::getpid()) + std::string(recordExtension);
     if (path.size() >= pathCapacity) return;
     std::memcpy(s.recordPath, path.c_str(), path.size() + 1);

@@ -12,7 +12,7 @@ namespace sorvel::CrashHandler {
 
 inline constexpr std::string_view recordExtension = ".crashrecord";
 
-// Creates the folder (0700) when missing and installs the handlers; the record will be
+// Creates the folder (0700) and those above it when missing and installs the handlers; the record will be
 // "<folder>/<pid>.crashrecord". Installing again only changes the folder.
 void install(const std::string& folder);
 // Puts back the handlers that were there before install().

@@ -91,14 +91,14 @@ std::optional<std::string> functionName(std::uintptr_t address) {
 
 std::string signalName(int signal) {
     switch (signal) {
-        case 4: return "SIGILL";
-        case 5: return "SIGTRAP";
-        case 6: return "SIGABRT";
-        case 7: return "SIGBUS";
-        case 8: return "SIGFPE";
-        case 11: return "SIGSEGV";
-        case 31: return "SIGSYS";
-        default: return "SIGNAL " + std::to_string(signal);
+    case 4: return "SIGILL";
+    case 5: return "SIGTRAP";
+    case 6: return "SIGABRT";
+    case 7: return "SIGBUS";
+    case 8: return "SIGFPE";
+    case 11: return "SIGSEGV";
+    case 31: return "SIGSYS";
+    default: return "SIGNAL " + std::to_string(signal);
     }
 }
 
@@ -118,8 +118,16 @@ std::string osReleaseValue(const std::string& text, std::string_view key) {
 }  // namespace
 
 std::map<std::string, json> operatingSystemContext() {
-    std::string release = readIfPresent(FileURL("/etc/os-release"), 64 * 1024).value_or("");
-    if (release.empty()) release = readIfPresent(FileURL("/usr/lib/os-release"), 64 * 1024).value_or("");
+    // /etc/os-release is usually a link to the vendor's file, which is read without following links.
+    std::string release;
+    for (const char* path : {"/usr/lib/os-release", "/etc/os-release"}) {
+        try {
+            release = FileContents::readIfPresent(FileURL(path), 64 * 1024).value_or("");
+        } catch (const std::exception&) {
+            release.clear();
+        }
+        if (!release.empty()) break;
+    }
     json os = {{"name", osReleaseValue(release, "NAME")}, {"version", osReleaseValue(release, "VERSION_ID")}};
     utsname names{};
     if (::uname(&names) == 0) {

@@ -28,8 +28,8 @@ std::vector<std::string> recordNames(const std::string& folder) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         const auto extension = CrashHandler::recordExtension;
-        if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(),
-                                                           extension.data()) == 0) {
+        if (name.size() > extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension.data()) == 0) {
             names.push_back(name);
         }
     }
@@ -68,7 +68,7 @@ void SorvelCrashReporter::sendPendingReports() {
     if (folder >= 0) {
         const UniqueFd folderFd(folder);
         for (const auto& name : recordNames(options_.recordFolder)) {
-            const auto text = readAt(folderFd.get(), name.c_str(), CrashRecord::maximumBytes);
+            const auto text = FileContents::readAt(folderFd.get(), name.c_str(), CrashRecord::maximumBytes);
             // Deleted before anything else can fail: a record is handled once, sent or not.
             ::unlinkat(folderFd.get(), name.c_str(), 0);
             if (!text) continue;

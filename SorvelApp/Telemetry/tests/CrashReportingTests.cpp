@@ -82,8 +82,8 @@ CrashEvent eventWithEverything() {
     event.serverName = "my-host";
     event.transaction = "tx";
     event.contexts = std::map<std::string, json>{{"os", {{"name", "Debian"}}}, {"app", 1}, {"device", 2}};
-    const CrashStackFrame frame{"/home/u/src/a.cpp", "/home/u/bin/Sorvel", "main", "0x10", json{{"x", 1}},
-                                "int x;", {"a"}, {"b"}};
+    const CrashStackFrame frame{
+        "/home/u/src/a.cpp", "/home/u/bin/Sorvel", "main", "0x10", json{{"x", 1}}, "int x;", {"a"}, {"b"}};
     event.exceptions.push_back(
         {"SIGSEGV", "at /home/u/file", CrashMechanism{"signal", "desc", json{{"d", 1}}}, CrashStackTrace{{frame}}});
     event.exceptions.push_back({"SIGABRT", "v", std::nullopt, std::nullopt});
@@ -133,7 +133,7 @@ constexpr const char* environmentMarker = "planted-environment-marker";
 constexpr const char* argumentMarker = "planted-argument-marker";
 
 [[gnu::noinline]] void crashWithArgument(const char* argument) {
-    volatile int* nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;
     if (argument[0] != '\0') *nowhere = 1;
 }
 
@@ -156,7 +156,7 @@ int crashChild(const std::string& folder, bool throwUncaught) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -1000 - WEXITSTATUS(status);
 }
 
 std::vector<std::string> records(const std::string& folder) {
