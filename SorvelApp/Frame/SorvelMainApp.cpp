@@ -24,6 +24,7 @@
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Frame/SorvelStorageStatusStore.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/Frame/SorvelUpdateSettings.h"
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/ScanExclusions.h"
 #include "SorvelApp/Session/ScanNavigation.h"
@@ -173,13 +174,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     commands_->openPrivacy = [openLink, &links] { openLink(links.privacyURL); };
     commands_->openAcknowledgements = [this] { openWindow("acknowledgements"); };
     commands_->showAbout = [this] { showAbout(); };
-    commands_->checkForUpdates = [this] {
-        updater_->checkForUpdates([](const std::string& status) {
-            SorvelDialog::presentSheet(QStringLiteral("Updates unavailable"), std::nullopt,
-                                       QString::fromStdString(status), {}, QStringLiteral("OK"),
-                                       SorvelDialog::Intent::information, [] {});
-        });
-    };
+    commands_->checkForUpdates = [this] { checkForUpdates(); };
     Observe::changes(this, updater_->canCheck, [this] { commands_->setCanCheckForUpdates(updater_->canCheck.get()); });
     commands_->openSettings = [this] { openSettings(); };
     commands_->quit = [this] { delegate_->requestQuit(); };
@@ -475,6 +470,17 @@ void SorvelMainApp::showAbout() {
                        QStringLiteral("<p><b>Sorvel</b> ") + QString::fromStdString(updaterOptions().currentVersion) +
                            QStringLiteral("</p><p><small>") + SorvelAcknowledgements::creditsText().toHtmlEscaped() +
                            QStringLiteral("</small></p>"));
+}
+
+void SorvelMainApp::checkForUpdates() {
+    updater_->checkForUpdates([](const std::string& status) {
+        SorvelDialog::presentSheet(QStringLiteral("Updates unavailable"), std::nullopt, QString::fromStdString(status),
+                                   {}, QStringLiteral("OK"), SorvelDialog::Intent::information, [] {});
+    });
+}
+
+QWidget* SorvelMainApp::makeUpdateSettings() {
+    return new SorvelUpdateSettings(*updater_, updaterOptions().currentVersion, [this] { checkForUpdates(); });
 }
 
 SorvelUpdater::Options SorvelMainApp::updaterOptions() {

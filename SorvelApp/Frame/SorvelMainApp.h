@@ -141,6 +141,10 @@ public:
     SorvelReminders& reminders() const { return *reminders_; }
     // The About panel, with the credits.
     void showAbout();
+    // "Check for Updates…": the updater's check, or the "Updates unavailable" sheet explaining why not.
+    void checkForUpdates();
+    // The settings window's updates section, following this run's updater.
+    QWidget* makeUpdateSettings();
     QWidget* onboardingOverlay() const;
 
     // The main window's launch task: runs each time its content is shown; the launch scan once only.

@@ -30,6 +30,13 @@ bool SorvelReminders::wanted() const { return defaults_.boolForKey(enabledKey); 
 
 void SorvelReminders::removePending() { center_.removePending({std::string(requestIdentifier)}); }
 
+bool SorvelReminders::endIfTurnedOff() {
+    if (wanted()) return false;
+    removePending();
+    status = Status::off;
+    return true;
+}
+
 ReminderRequest SorvelReminders::request() const {
     return {std::string(requestIdentifier), std::string(title),        std::string(body),
             std::clamp(weekday(), 1, 7),    std::clamp(hour(), 0, 23), std::clamp(minute(), 0, 59)};
@@ -57,19 +64,12 @@ void SorvelReminders::runNext() {
 void SorvelReminders::refresh(std::function<void()> done) {
     enqueue(
         [this](std::function<void()> finished) {
-            if (!wanted()) {
-                removePending();
-                status = Status::off;
+            if (endIfTurnedOff()) {
                 finished();
                 return;
             }
             center_.isAuthorized([this, finished = std::move(finished)](bool authorized) {
-                if (!wanted()) {
-                    removePending();
-                    status = Status::off;
-                } else {
-                    status = authorized ? Status::scheduled : Status::denied;
-                }
+                if (!endIfTurnedOff()) status = authorized ? Status::scheduled : Status::denied;
                 finished();
             });
         },
@@ -124,12 +124,7 @@ void SorvelReminders::scheduleNow(std::function<void()> finished) {
     removePending();
     center_.add(request(), [this, finished = std::move(finished)](bool added) {
         // The switch may have been turned off meanwhile (another window, the stored file): then nothing stays.
-        if (!wanted()) {
-            removePending();
-            status = Status::off;
-        } else {
-            status = added ? Status::scheduled : Status::failed;
-        }
+        if (!endIfTurnedOff()) status = added ? Status::scheduled : Status::failed;
         finished();
     });
 }

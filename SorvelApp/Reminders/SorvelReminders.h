@@ -56,6 +56,8 @@ private:
     void scheduleNow(std::function<void()> finished);
     bool wanted() const;
     void removePending();
+    // With the switch off: removes the request, reports off and answers true.
+    bool endIfTurnedOff();
 
     SorvelReminderCenter& center_;
     UserDefaults& defaults_;
