@@ -2,13 +2,13 @@
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Environment.h"
 
 #include <QtGui/QTextBlockFormat>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QSplitter>
@@ -31,11 +31,10 @@ SorvelAcknowledgementsView::SorvelAcknowledgementsView(std::optional<QString> re
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setFrameShape(QFrame::NoFrame);
     text_->document()->setDocumentMargin(24);
-    placeholder_ = new QLabel(QString::fromLatin1(placeholder), detail_);
-    placeholder_->setFont(sorvelFont(12));
+    placeholder_ = new Text(
+        QString::fromLatin1(placeholder),
+        TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignTop | Qt::AlignLeft}, detail_);
     placeholder_->setContentsMargins(24, 24, 24, 24);
-    placeholder_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    Environment::setForeground(placeholder_, SorvelPalette::inkMuted);
     detail_->addWidget(text_);
     detail_->addWidget(placeholder_);
     split->addWidget(list_);
@@ -50,7 +49,29 @@ SorvelAcknowledgementsView::SorvelAcknowledgementsView(std::optional<QString> re
 
 void SorvelAcknowledgementsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    restyle();
     load();
+}
+
+bool SorvelAcknowledgementsView::event(QEvent* event) {
+    if (Environment::isChangeEvent(event)) restyle();
+    return QWidget::event(event);
+}
+
+// The list and the text follow the application's light or dark colours.
+void SorvelAcknowledgementsView::restyle() {
+    const ColorScheme scheme = Environment::of(this).colorScheme;
+    for (QWidget* area : {static_cast<QWidget*>(list_), static_cast<QWidget*>(text_)}) {
+        QPalette palette = area->palette();
+        palette.setColor(QPalette::Base, (area == list_ ? SorvelPalette::fill : SorvelPalette::card).resolve(scheme));
+        palette.setColor(QPalette::Window, SorvelPalette::card.resolve(scheme));
+        palette.setColor(QPalette::Text, SorvelPalette::ink.resolve(scheme));
+        area->setPalette(palette);
+    }
+    QPalette palette = detail_->palette();
+    palette.setColor(QPalette::Window, SorvelPalette::card.resolve(scheme));
+    detail_->setPalette(palette);
+    detail_->setAutoFillBackground(true);
 }
 
 void SorvelAcknowledgementsView::load() {

@@ -8,12 +8,13 @@
 
 #include <optional>
 
-class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QStackedWidget;
 
 namespace sorvel {
+
+class Text;
 
 class SorvelAcknowledgementsView : public QWidget {
     Q_OBJECT
@@ -34,9 +35,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void showSelection();
+    void restyle();
 
     std::optional<QString> resourceFolder_;
     std::vector<SorvelAcknowledgementDocument> documents_;
@@ -44,7 +47,7 @@ private:
     QListWidget* list_;
     QStackedWidget* detail_;
     QPlainTextEdit* text_;
-    QLabel* placeholder_;
+    Text* placeholder_;
 };
 
 }  // namespace sorvel

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -64,12 +65,17 @@ std::string hexText(std::uintptr_t value) {
 std::optional<std::uintptr_t> currentLoadAddress(const std::string& path) {
     struct Search {
         const std::string* path;
+        std::string program;
         std::optional<std::uintptr_t> base;
-    } search{&path, std::nullopt};
+    } search{&path, {}, std::nullopt};
+    std::error_code ignored;
+    search.program = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             auto* s = static_cast<Search*>(data);
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            // The program itself is listed without a name.
+            const std::string name =
+                info->dlpi_name != nullptr && info->dlpi_name[0] != '\0' ? info->dlpi_name : s->program;
             if (name == *s->path) {
                 s->base = info->dlpi_addr;
                 return 1;

@@ -124,7 +124,7 @@ void SorvelUpdater::checkForUpdates(const std::function<void(const std::string& 
 
 void SorvelUpdater::installUpdate() {
     const auto update = available.get();
-    if (!update || !ready.get() || reply_) return;
+    if (!update || !ready.get() || reply_ || (installation_ && installation_->holding())) return;
     canCheck = false;
     const auto url = HttpsRequest::httpsURL(update->url);
     if (!url || !update->url.starts_with("https:")) {
