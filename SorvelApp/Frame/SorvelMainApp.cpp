@@ -6,7 +6,15 @@
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
+#include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Frame/LaunchScan.h"
+#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Reminders/SorvelSystemReminderCenter.h"
+#include "SorvelApp/Telemetry/AppInfoDictionary.h"
+#include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
+#include "SorvelApp/Updates/SorvelUpdater.h"
 #include "SorvelApp/Frame/MenuBarExtra.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"
@@ -16,6 +24,7 @@
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Frame/SorvelStorageStatusStore.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/Frame/SorvelUpdateSettings.h"
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/ScanExclusions.h"
 #include "SorvelApp/Session/ScanNavigation.h"
@@ -37,13 +46,18 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserDirectories.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtDBus/QDBusConnection>
+#include <QtGui/QDesktopServices>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -142,8 +156,32 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
-      menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults)) {
+      menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults)),
+      updater_(std::make_unique<SorvelUpdater>(services_.defaults, updaterOptions())),
+      reminderCenter_(std::make_unique<SorvelSystemReminderCenter>(
+          QDBusConnection::sessionBus(), services_.defaults,
+          SorvelSystemReminderCenter::Options{
+              .activated = [this](const std::string& identifier) { delegate_->handleNotificationResponse(identifier); },
+          })),
+      reminders_(std::make_unique<SorvelReminders>(*reminderCenter_, services_.defaults)) {
     delegate_->activateApplication = [this] { openWindow("main"); };
+    delegate_->refreshReminders = [this] { reminders_->refresh(); };
+    delegate_->updateRelaunchReserved = [this] {
+        return updater_->installation() != nullptr && updater_->installation()->reserved();
+    };
+    hooks_.startUpdater = [this] { updater_->start(*cleanup_, QtMainThreadExecutor::shared()); };
+    hooks_.makeAcknowledgementsContent = [] { return new SorvelAcknowledgementsView(); };
+    const auto& links = SorvelServiceConfiguration::shared();
+    const auto openLink = [](const std::optional<std::string>& link) {
+        if (link) QDesktopServices::openUrl(QUrl(QString::fromStdString(*link)));
+    };
+    commands_->setHelpLinks(links.supportURL.has_value(), links.privacyURL.has_value());
+    commands_->openSupport = [openLink, &links] { openLink(links.supportURL); };
+    commands_->openPrivacy = [openLink, &links] { openLink(links.privacyURL); };
+    commands_->openAcknowledgements = [this] { openWindow("acknowledgements"); };
+    commands_->showAbout = [this] { showAbout(); };
+    commands_->checkForUpdates = [this] { checkForUpdates(); };
+    Observe::changes(this, updater_->canCheck, [this] { commands_->setCanCheckForUpdates(updater_->canCheck.get()); });
     commands_->openSettings = [this] { openSettings(); };
     commands_->quit = [this] { delegate_->requestQuit(); };
     menuBarExtra_->openMainWindow = [this] { openWindow("main"); };
@@ -431,6 +469,40 @@ QWidget* SorvelMainApp::makeAcknowledgementsWindow() {
     applyTextSizeOnly(window, services_.defaults);
     window->resize(860, 600);
     return window;
+}
+
+void SorvelMainApp::showAbout() {
+    QMessageBox::about(mainWindow(), QStringLiteral("About Sorvel"),
+                       QStringLiteral("<p><b>Sorvel</b> ") + QString::fromStdString(updaterOptions().currentVersion) +
+                           QStringLiteral("</p><p><small>") + SorvelAcknowledgements::creditsText().toHtmlEscaped() +
+                           QStringLiteral("</small></p>"));
+}
+
+void SorvelMainApp::checkForUpdates() {
+    updater_->checkForUpdates([](const std::string& status) {
+        SorvelDialog::presentSheet(QStringLiteral("Updates unavailable"), std::nullopt, QString::fromStdString(status),
+                                   {}, QStringLiteral("OK"), SorvelDialog::Intent::information, [] {});
+    });
+}
+
+QWidget* SorvelMainApp::makeUpdateSettings() {
+    return new SorvelUpdateSettings(*updater_, updaterOptions().currentVersion, [this] { checkForUpdates(); });
+}
+
+SorvelUpdater::Options SorvelMainApp::updaterOptions() {
+    SorvelUpdater::Options options;
+    options.installationFolder = SorvelUpdater::defaultInstallationFolder();
+    const auto& info = AppInfoDictionary::main();
+    const auto version = info.find(AppInfoDictionary::versionKey);
+    if (version != info.end() && version->second.stringValue() != nullptr) {
+        options.currentVersion = *version->second.stringValue();
+    }
+    // The new build starts, and this one quits: the gate holds the lock, so the quit guard lets it go.
+    options.relaunch = [this](const std::string& folder) {
+        QProcess::startDetached(QString::fromStdString(folder + "/bin/SorvelApp"), {});
+        delegate_->requestQuit();
+    };
+    return options;
 }
 
 // Launch

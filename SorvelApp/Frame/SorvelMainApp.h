@@ -9,6 +9,7 @@
 
 #include "SorvelApp/Frame/MainWindowPlacement.h"
 #include "SorvelApp/Frame/ShellServices.h"
+#include "SorvelApp/Updates/SorvelUpdater.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "platform/Subscription.h"
@@ -31,6 +32,8 @@ namespace sorvel {
 
 class MenuBarExtra;
 class SorvelAppDelegate;
+class SorvelReminders;
+class SorvelSystemReminderCenter;
 class SorvelMenuCommands;
 class SorvelShell;
 
@@ -134,6 +137,14 @@ public:
     DuplicatesController& duplicates() const { return *duplicates_; }
     SorvelMenuCommands& commands() const { return *commands_; }
     MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
+    SorvelUpdater& updater() const { return *updater_; }
+    SorvelReminders& reminders() const { return *reminders_; }
+    // The About panel, with the credits.
+    void showAbout();
+    // "Check for Updates…": the updater's check, or the "Updates unavailable" sheet explaining why not.
+    void checkForUpdates();
+    // The settings window's updates section, following this run's updater.
+    QWidget* makeUpdateSettings();
     QWidget* onboardingOverlay() const;
 
     // The main window's launch task: runs each time its content is shown; the launch scan once only.
@@ -151,6 +162,7 @@ private:
     void updateOnboarding();
     void updateMenuState();
     void scanLaunchPath();
+    SorvelUpdater::Options updaterOptions();
 
     Services services_;
     Hooks hooks_;
@@ -166,6 +178,10 @@ private:
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
+    // The updater's gate takes the cleanup engine's lock, so it goes first.
+    std::unique_ptr<SorvelUpdater> updater_;
+    std::unique_ptr<SorvelSystemReminderCenter> reminderCenter_;
+    std::unique_ptr<SorvelReminders> reminders_;
     std::map<std::string, QPointer<QWidget>, std::less<>> windows_;
     QPointer<SorvelShell> shell_;
     QPointer<QWidget> overlay_;

@@ -80,7 +80,33 @@ void SorvelMenuCommands::install(QMenuBar* bar) {
     deletePermanently_ = add("Delete Permanently…", ItemMenuAction::trash,
                              {QKeySequence(Qt::CTRL | Qt::Key_Backspace), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
 
-    menus_ = {file, scan, go, itemMenu};
+    // Help: the support page and privacy policy (when this build has them), the acknowledgements, updates and
+    // About; Linux applications keep the last two here, having no application menu.
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    support_ = help->addAction(QStringLiteral("Sorvel Support"));
+    connect(support_, &QAction::triggered, this, [this] {
+        if (openSupport) openSupport();
+    });
+    privacy_ = help->addAction(QStringLiteral("Privacy Policy"));
+    connect(privacy_, &QAction::triggered, this, [this] {
+        if (openPrivacy) openPrivacy();
+    });
+    help->addSeparator();
+    QAction* acknowledgements = help->addAction(QStringLiteral("Acknowledgements"));
+    connect(acknowledgements, &QAction::triggered, this, [this] {
+        if (openAcknowledgements) openAcknowledgements();
+    });
+    help->addSeparator();
+    checkForUpdates_ = help->addAction(QStringLiteral("Check for Updates…"));
+    connect(checkForUpdates_, &QAction::triggered, this, [this] {
+        if (checkForUpdates) checkForUpdates();
+    });
+    QAction* about = help->addAction(QStringLiteral("About Sorvel"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] {
+        if (showAbout) showAbout();
+    });
+    menus_ = {file, scan, go, itemMenu, help};
     applyState();
 }
 
@@ -98,6 +124,21 @@ void SorvelMenuCommands::applyState() {
     for (QAction* item : goItems_) item->setEnabled(available.goItems);
     for (QAction* item : itemGroup_) item->setEnabled(available.itemGroup);
     deletePermanently_->setEnabled(available.deletePermanently);
+    if (support_ != nullptr) {
+        support_->setEnabled(helpLinks_.support);
+        privacy_->setEnabled(helpLinks_.privacy);
+        checkForUpdates_->setEnabled(canCheckForUpdates_);
+    }
+}
+
+void SorvelMenuCommands::setHelpLinks(bool support, bool privacy) {
+    helpLinks_ = {support, privacy};
+    applyState();
+}
+
+void SorvelMenuCommands::setCanCheckForUpdates(bool enabled) {
+    canCheckForUpdates_ = enabled;
+    applyState();
 }
 
 void SorvelMenuCommands::navigate(SorvelSection section) {

@@ -1,4 +1,4 @@
-// The main window's menus: "Open Folder or Volume…" in File, the "Scan", "Go" and "Item" menus, and the
+// The main window's menus: "Open Folder or Volume…" in File, the "Scan", "Go", "Item" and "Help" menus, and the
 // platform's Settings and Quit items. Almost every item posts an application-wide notification; the
 // screens that observe it do the work. Items are enabled from MenuCommandState.
 #pragma once
@@ -42,8 +42,17 @@ public:
     QMenu* menu(const QString& title) const;
     const std::vector<QAction*>& goItems() const { return goItems_; }
 
+    // Help: each item is enabled only while it has somewhere to go.
+    void setHelpLinks(bool support, bool privacy);
+    void setCanCheckForUpdates(bool enabled);
+
     std::function<void()> openSettings;
     std::function<void()> quit;
+    std::function<void()> openSupport;
+    std::function<void()> openPrivacy;
+    std::function<void()> openAcknowledgements;
+    std::function<void()> checkForUpdates;
+    std::function<void()> showAbout;
 
 private:
     void applyState();
@@ -57,6 +66,14 @@ private:
     std::vector<QAction*> goItems_;
     std::vector<QAction*> itemGroup_;
     QAction* deletePermanently_ = nullptr;
+    QAction* support_ = nullptr;
+    QAction* privacy_ = nullptr;
+    QAction* checkForUpdates_ = nullptr;
+    struct {
+        bool support = false;
+        bool privacy = false;
+    } helpLinks_;
+    bool canCheckForUpdates_ = true;
 };
 
 }  // namespace sorvel

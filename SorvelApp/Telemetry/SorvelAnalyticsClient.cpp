@@ -3,6 +3,7 @@
 #include "SorvelApp/Telemetry/AnalyticsBatch.h"
 #include "SorvelApp/Telemetry/AnalyticsEndpoint.h"
 #include "SorvelApp/Telemetry/AnalyticsInstallIdentifier.h"
+#include "SorvelApp/Telemetry/HttpsRequest.h"
 #include "SorvelApp/Telemetry/TelemetryConsent.h"
 #include "platform/FileError.h"
 #include "platform/UserDefaults.h"
@@ -10,7 +11,6 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
-#include <QtNetwork/QSslConfiguration>
 
 #include <chrono>
 
@@ -29,12 +29,7 @@ std::vector<Uuid> identifiers(const std::vector<QueuedTelemetryEvent>& events) {
 QUrl endpointURL(const UserDefaults& defaults) {
     const auto address = AnalyticsEndpoint::configured(defaults);
     if (!address) return {};
-    QUrl url(QString::fromStdString(*address), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-        url.host().isEmpty() || !url.userInfo().isEmpty()) {
-        return {};
-    }
-    return url;
+    return HttpsRequest::httpsURL(*address).value_or(QUrl());
 }
 
 // A refusal that retrying the same batch will not change.
@@ -128,16 +123,8 @@ void SorvelAnalyticsClient::sendNextBatch() {
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sorvel"));
-    request.setTransferTimeout(static_cast<int>(options_.transferTimeout.count()));
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    if (!options_.additionalCertificateAuthorities.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(options_.additionalCertificateAuthorities);
-        request.setSslConfiguration(ssl);
-    }
+    const QNetworkRequest request = HttpsRequest::make(
+        url, {options_.transferTimeout, options_.additionalCertificateAuthorities}, QStringLiteral("application/json"));
     const std::string body = AnalyticsBatch::body(installID_, batch);
     QNetworkReply* reply = network_.post(request, QByteArray::fromStdString(body));
     reply_ = reply;

@@ -2,6 +2,8 @@
 
 #include "SorvelApp/Telemetry/AnalyticsClient.h"
 #include "SorvelApp/Telemetry/CrashReportingClient.h"
+#include "SorvelApp/Telemetry/SorvelCrashReporter.h"
+#include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
 #include "SorvelApp/Telemetry/SorvelAnalyticsClient.h"
 #include "SorvelApp/Telemetry/TelemetryConsent.h"
 #include "SorvelApp/Telemetry/TelemetrySchema.h"
@@ -39,8 +41,16 @@ SorvelTelemetry& SorvelTelemetry::shared() {
         SorvelAnalyticsClient::Options options;
         options.dataFolder = AppStorageLocation::directory();
         auto* client = new SorvelAnalyticsClient(UserDefaults::standard(), std::move(options));
-        // Crash reports have no client in this build: their switch is stored, and nothing is started.
-        return new SorvelTelemetry(client, nullptr, UserDefaults::standard());
+        const auto& configuration = SorvelServiceConfiguration::shared();
+        auto* crashReporter = new SorvelCrashReporter(
+            UserDefaults::standard(),
+            {SorvelCrashReporter::defaultRecordFolder(), configuration.crashReportAddress, {}, systemLog});
+        // The records an earlier run left are handled once the event loop runs, configured or not: they are
+        // deleted, and sent only with an address and the user's consent.
+        QTimer::singleShot(0, crashReporter, &SorvelCrashReporter::sendPendingReports);
+        const bool crashReportsConfigured =
+            SorvelServiceConfiguration::isValidCrashReportAddress(configuration.crashReportAddress);
+        return new SorvelTelemetry(client, crashReportsConfigured ? crashReporter : nullptr, UserDefaults::standard());
     }();
     return *instance;
 }

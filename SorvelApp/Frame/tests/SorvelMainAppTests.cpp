@@ -4,6 +4,10 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/Frame/SorvelUpdateSettings.h"
+#include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/Updates/SorvelUpdater.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Sheets.h"
@@ -478,6 +482,41 @@ TEST(SorvelMainApp, OnboardingIsRequestedUntilFinishedOrWhenReplayed) {
     EXPECT_FALSE(SorvelMainApp::onboardingRequested(defaults));
     defaults.set("onboardingReplayRequested", true);
     EXPECT_TRUE(SorvelMainApp::onboardingRequested(defaults));
+}
+
+TEST(SorvelMainApp, HelpMenuAcknowledgementsAndUpdatesWithoutSettings) {
+    AppHarness h;
+    auto* main = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
+    h.app->launchTask();
+    SorvelMenuCommands& commands = h.app->commands();
+    // This build has no support or privacy links and no update settings.
+    EXPECT_FALSE(commands.action(QStringLiteral("Sorvel Support"))->isEnabled());
+    EXPECT_FALSE(commands.action(QStringLiteral("Privacy Policy"))->isEnabled());
+    ASSERT_TRUE(commands.action(QStringLiteral("Check for Updates…"))->isEnabled());
+    EXPECT_NE(h.app->updater().installation(), nullptr);
+
+    commands.action(QStringLiteral("Check for Updates…"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return SorvelDialog::hasActiveSheet(main); }));
+    SorvelDialog* dialog = SorvelDialog::activeDialog(main);
+    EXPECT_EQ(dialog->configuration().title, QStringLiteral("Updates unavailable"));
+    EXPECT_EQ(dialog->configuration().message, QStringLiteral("Updates are not configured in this build."));
+    commands.action(QStringLiteral("Check for Updates…"))->trigger();
+    EXPECT_EQ(SorvelDialog::activeDialog(main), dialog);
+
+    std::unique_ptr<QWidget> settings(h.app->makeUpdateSettings());
+    auto* section = static_cast<SorvelUpdateSettings*>(settings.get());
+    EXPECT_TRUE(section->checkButton()->isEnabled());
+    EXPECT_FALSE(section->automaticSwitch()->isEnabled());
+    EXPECT_FALSE(section->automaticSwitch()->isOn());
+    EXPECT_EQ(section->statusText()->text(), QStringLiteral("Updates are not configured in this build."));
+
+    commands.action(QStringLiteral("Acknowledgements"))->trigger();
+    QWidget* acknowledgements = h.app->existingWindow("acknowledgements");
+    ASSERT_NE(acknowledgements, nullptr);
+    auto* view = acknowledgements->findChild<SorvelAcknowledgementsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->documents().size(), 7u);
+    EXPECT_EQ(view->selection(), "overview");
 }
 
 }  // namespace

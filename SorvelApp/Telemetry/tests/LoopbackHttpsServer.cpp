@@ -151,9 +151,12 @@ void LoopbackHttpsServer::accept() {
             if (buffer->size() < headerEnd + 4 + length) return;
             request.body = buffer->mid(headerEnd + 4, length).toStdString();
             buffer->remove(0, headerEnd + 4 + length);
+            const auto served = responseBodies.find(request.target);
+            const QByteArray body =
+                served != responseBodies.end() ? QByteArray::fromStdString(served->second) : QByteArray();
             requests.push_back(std::move(request));
-            socket->write("HTTP/1.1 " + QByteArray::number(responseStatus) +
-                          " Answer\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->write("HTTP/1.1 " + QByteArray::number(responseStatus) + " Answer\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
     }

@@ -41,6 +41,8 @@ public:
 
     // The status every request is answered with.
     int responseStatus = 200;
+    // The body answered to a request for that target; an empty one for any other.
+    std::map<std::string, std::string> responseBodies;
     std::vector<ReceivedRequest> requests;
     int connections = 0;
 

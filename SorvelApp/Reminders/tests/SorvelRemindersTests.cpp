@@ -1,0 +1,272 @@
+#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Reminders/SorvelSystemReminderCenter.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+#include "platform/UserDefaults.h"
+#include "platform/tests/ScratchFolder.h"
+
+#include <QtCore/QProcess>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusVirtualObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+
+namespace sorvel {
+namespace {
+
+using ReminderStatus = SorvelReminders::Status;
+
+// A notification service whose answers the test releases one at a time.
+struct FakeCenter : SorvelReminderCenter {
+    void isAuthorized(std::function<void(bool)> done) override {
+        answers.push_back([this, done] { done(authorized); });
+    }
+    void requestAuthorization(std::function<void(std::optional<bool>)> done) override {
+        answers.push_back([this, done] { done(grant); });
+    }
+    void add(ReminderRequest request, std::function<void(bool)> done) override {
+        answers.push_back([this, request, done] {
+            if (addSucceeds) pending.push_back(request);
+            done(addSucceeds);
+        });
+    }
+    void removePending(const std::vector<std::string>& identifiers) override {
+        std::erase_if(pending, [&](const ReminderRequest& r) {
+            return std::find(identifiers.begin(), identifiers.end(), r.identifier) != identifiers.end();
+        });
+    }
+    void answerAll() {
+        while (!answers.empty()) {
+            auto next = std::move(answers.front());
+            answers.pop_front();
+            next();
+        }
+    }
+
+    bool authorized = true;
+    std::optional<bool> grant = true;
+    bool addSucceeds = true;
+    std::vector<ReminderRequest> pending;
+    std::deque<std::function<void()>> answers;
+};
+
+struct RemindersHarness {
+    RemindersHarness() : defaults("local.sorvel.test", scratch.url("Preferences", true)) {}
+    testing::ScratchFolder scratch;
+    UserDefaults defaults;
+    FakeCenter center;
+};
+
+TEST(SorvelReminders, TurningOnSchedulesMondaysAtTenAndStoredTimesAreLimited) {
+    RemindersHarness h;
+    SorvelReminders reminders(h.center, h.defaults);
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::off);
+    reminders.setEnabled(true);
+    h.center.answerAll();
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::scheduled);
+    EXPECT_TRUE(h.defaults.boolForKey(SorvelReminders::enabledKey));
+    ASSERT_EQ(h.center.pending.size(), 1u);
+    EXPECT_EQ(h.center.pending[0], (ReminderRequest{"sorvel.weekly-scan-reminder", "Time for a quick tidy-up",
+                                                    std::string(SorvelReminders::body), 2, 10, 0}));
+
+    struct Case {
+        int weekday, hour, minute;
+        ReminderRequest expected;
+    };
+    for (const auto& c : {Case{0, 25, -5, {"", "", "", 1, 23, 0}}, Case{9, -1, 60, {"", "", "", 7, 0, 59}},
+                          Case{7, 23, 59, {"", "", "", 7, 23, 59}}}) {
+        reminders.setTime(c.weekday, c.hour, c.minute);
+        h.center.answerAll();
+        ASSERT_EQ(h.center.pending.size(), 1u);  // replaced, never doubled
+        const auto& got = h.center.pending[0];
+        EXPECT_EQ(std::tuple(got.weekday, got.hour, got.minute),
+                  std::tuple(c.expected.weekday, c.expected.hour, c.expected.minute));
+        EXPECT_EQ(h.defaults.integerForKey(SorvelReminders::weekdayKey), c.weekday);  // stored unlimited
+    }
+    h.defaults.set(SorvelReminders::hourKey, "nine");
+    EXPECT_EQ(reminders.hour(), 10);
+}
+
+TEST(SorvelReminders, DeniedFailedAndOffLeaveTheRightState) {
+    RemindersHarness h;
+    SorvelReminders reminders(h.center, h.defaults);
+    reminders.setTime(3, 8, 30);
+    h.center.answerAll();
+    EXPECT_TRUE(h.center.pending.empty());  // off: stored, nothing scheduled
+    EXPECT_EQ(reminders.weekday(), 3);
+
+    h.center.grant = false;
+    reminders.setEnabled(true);
+    h.center.answerAll();
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::denied);
+    EXPECT_FALSE(h.defaults.boolForKey(SorvelReminders::enabledKey));
+
+    h.center.grant = std::nullopt;  // the request failed
+    reminders.setEnabled(true);
+    h.center.answerAll();
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::denied);
+
+    h.center.grant = true;
+    h.center.addSucceeds = false;
+    reminders.setEnabled(true);
+    h.center.answerAll();
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::failed);
+    EXPECT_TRUE(h.defaults.boolForKey(SorvelReminders::enabledKey));
+
+    // At launch, notifications since denied: denied, the setting stays on.
+    h.center.authorized = false;
+    SorvelReminders relaunched(h.center, h.defaults);
+    EXPECT_EQ(relaunched.status.get(), ReminderStatus::scheduled);
+    relaunched.refresh();
+    h.center.answerAll();
+    EXPECT_EQ(relaunched.status.get(), ReminderStatus::denied);
+    EXPECT_TRUE(h.defaults.boolForKey(SorvelReminders::enabledKey));
+}
+
+TEST(SorvelReminders, OffAfterOnAlwaysEndsWithNothingScheduled) {
+    // Off requested while on waits for authorization; and the setting turned off elsewhere mid-scheduling.
+    RemindersHarness h;
+    SorvelReminders reminders(h.center, h.defaults);
+    std::vector<std::string> order;
+    reminders.setEnabled(true, [&] { order.push_back("on"); });
+    reminders.setEnabled(false, [&] { order.push_back("off"); });
+    EXPECT_EQ(h.center.answers.size(), 1u);  // the second waits for the first
+    h.center.answerAll();
+    EXPECT_EQ(order, (std::vector<std::string>{"on", "off"}));
+    EXPECT_TRUE(h.center.pending.empty());
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::off);
+    EXPECT_FALSE(h.defaults.boolForKey(SorvelReminders::enabledKey));
+
+    reminders.setEnabled(true);
+    h.center.answers.front()();  // authorization granted: the addition is now outstanding
+    h.center.answers.pop_front();
+    h.defaults.set(SorvelReminders::enabledKey, false);
+    h.center.answerAll();
+    EXPECT_TRUE(h.center.pending.empty());
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::off);
+
+    h.defaults.set(SorvelReminders::enabledKey, true);
+    reminders.refresh();
+    h.defaults.set(SorvelReminders::enabledKey, false);
+    h.center.answerAll();
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::off);
+}
+
+// A session bus of the test's own, ended with the test.
+struct PrivateBus {
+    PrivateBus() {
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!daemon.waitForStarted() || !daemon.waitForReadyRead(10'000)) throw std::runtime_error("no dbus-daemon");
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("reminder-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("reminder-server"));
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+    QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address, name); }
+
+    QProcess daemon;
+    QString address;
+};
+
+// org.freedesktop.Notifications as far as the reminder uses it.
+class FakeNotificationServer : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("GetServerInformation")) {
+            connection.send(message.createReply(QVariantList{QStringLiteral("fake"), QStringLiteral("test"),
+                                                             QStringLiteral("1"), QStringLiteral("1.2")}));
+            return true;
+        }
+        if (message.member() == QLatin1String("Notify")) {
+            notifications.push_back(message.arguments());
+            connection.send(message.createReply(QVariantList{uint(notifications.size())}));
+            return true;
+        }
+        return false;
+    }
+    std::vector<QVariantList> notifications;
+};
+
+TEST(SorvelSystemReminderCenter, WeeklyScheduleOnAPrivateBusUnderAFakeClock) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    PrivateBus bus;
+    QDBusConnection server = bus.connect(QStringLiteral("reminder-server"));
+    FakeNotificationServer fake;
+    RemindersHarness h;
+    using namespace std::chrono;
+    // Wednesday 2026-12-16 12:00 UTC.
+    system_clock::time_point now = system_clock::from_time_t(1'797'422'400);
+    std::vector<std::string> activated;
+    auto makeCenter = [&] {
+        return std::make_unique<SorvelSystemReminderCenter>(
+            bus.connect(QStringLiteral("reminder-client")), h.defaults,
+            SorvelSystemReminderCenter::Options{[&] { return now; }, hours(1),
+                                                [&](const std::string& id) { activated.push_back(id); }});
+    };
+    auto center = makeCenter();
+
+    // No service on the bus yet: not authorized.
+    std::optional<bool> authorized;
+    center->isAuthorized([&](bool answer) { authorized = answer; });
+    ASSERT_TRUE(test::waitUntil([&] { return authorized.has_value(); }, 10'000));
+    EXPECT_FALSE(*authorized);
+
+    ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &fake));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    SorvelReminders reminders(*center, h.defaults);
+    bool done = false;
+    reminders.setEnabled(true, [&] { done = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 10'000));
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::scheduled);
+    // Next Monday 10:00.
+    EXPECT_EQ(center->nextFireDate(), system_clock::from_time_t(1'797'847'200));
+
+    // The schedule survives a restart; not due yet, nothing shown.
+    auto restarted = makeCenter();
+    EXPECT_EQ(restarted->pending()->weekday, 2);
+    restarted->fireDue();
+    test::processEvents();
+    EXPECT_TRUE(fake.notifications.empty());
+
+    // Due after a week asleep: shown once, with our texts, then due again the Monday after.
+    now = system_clock::from_time_t(1'797'847'200 + 7 * 86'400 + 60);
+    restarted->fireDue();
+    ASSERT_TRUE(test::waitUntil([&] { return fake.notifications.size() == 1; }, 10'000));
+    EXPECT_EQ(fake.notifications[0].at(3).toString(), QStringLiteral("Time for a quick tidy-up"));
+    EXPECT_EQ(fake.notifications[0].at(4).toString().toStdString(), SorvelReminders::body);
+    EXPECT_EQ(restarted->nextFireDate(), system_clock::from_time_t(1'797'847'200 + 14 * 86'400));
+    restarted->fireDue();
+    test::processEvents();
+    EXPECT_EQ(fake.notifications.size(), 1u);
+
+    // A click on it is reported with the reminder's identifier.
+    QDBusMessage click =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                   QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    click << uint(1) << QStringLiteral("default");
+    server.send(click);
+    ASSERT_TRUE(test::waitUntil([&] { return !activated.empty(); }, 10'000));
+    EXPECT_EQ(activated, std::vector<std::string>{"sorvel.weekly-scan-reminder"});
+
+    // Off: nothing stays scheduled, also after a restart.
+    done = false;
+    reminders.setEnabled(false, [&] { done = true; });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(center->pending(), std::nullopt);
+    EXPECT_EQ(makeCenter()->nextFireDate(), std::nullopt);
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+}  // namespace
+}  // namespace sorvel

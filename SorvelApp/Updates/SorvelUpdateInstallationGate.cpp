@@ -1,0 +1,44 @@
+#include "SorvelUpdateInstallationGate.h"
+
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+
+namespace sorvel {
+
+SorvelUpdateInstallationGate::SorvelUpdateInstallationGate(CleanupCoordinator& cleanup, MainThreadExecutor& executor)
+    : cleanup_(cleanup), executor_(executor), self_(std::make_shared<SorvelUpdateInstallationGate*>(this)) {
+    observation_ = cleanup_.busy.subscribe([this](bool busy) {
+        if (busy) return;
+        // Never inside the engine's own change: on a later turn, when the lock is free to take.
+        executor_.post([weak = std::weak_ptr(self_)] {
+            if (auto self = weak.lock()) (*self)->resumePendingInstall();
+        });
+    });
+}
+
+bool SorvelUpdateInstallationGate::shouldPostponeRelaunch(Continuation installation) {
+    if (reserved()) return false;
+    if (auto token = cleanup_.beginExternalOperation()) {
+        token_ = *token;
+        pendingInstall_ = nullptr;
+        return false;
+    }
+    pendingInstall_ = std::move(installation);
+    return true;
+}
+
+void SorvelUpdateInstallationGate::resumePendingInstall() {
+    if (!pendingInstall_ || reserved()) return;
+    auto token = cleanup_.beginExternalOperation();
+    if (!token) return;  // another operation came first: wait for the next idle moment
+    token_ = *token;
+    auto installation = std::move(pendingInstall_);
+    pendingInstall_ = nullptr;
+    installation();
+}
+
+void SorvelUpdateInstallationGate::releaseReservation() {
+    pendingInstall_ = nullptr;
+    if (auto token = std::exchange(token_, std::nullopt)) cleanup_.endExternalOperation(*token);
+}
+
+}  // namespace sorvel
