@@ -24,6 +24,7 @@ FileIdentity FileIdentity::fromStatx(const StatxRecord& record) {
     identity.changedNanoseconds = record.changed.nanoseconds;
     if (record.isImmutable()) identity.flags |= immutableFlag;
     if (record.isAppendOnly()) identity.flags |= appendOnlyFlag;
+    if (record.hasAttribute(STATX_ATTR_AUTOMOUNT)) identity.flags |= datalessFlag;
     return identity;
 }
 

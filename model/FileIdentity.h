@@ -33,6 +33,8 @@ struct FileIdentity {
     // Linux does not tell a user-set from a system-set attribute, so the SF_ positions stay clear.
     static constexpr uint32_t immutableFlag = 0x2;
     static constexpr uint32_t appendOnlyFlag = 0x4;
+    // Contents not present on the disk: here an automount point that is not mounted (STATX_ATTR_AUTOMOUNT).
+    static constexpr uint32_t datalessFlag = 0x40000000;
 
     static FileIdentity fromStatx(const StatxRecord& record);
 

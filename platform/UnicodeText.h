@@ -9,6 +9,8 @@ namespace sorvel::UnicodeText {
 // Bytes decoded as UTF-8, every invalid sequence replaced by U+FFFD. Only for display and JSON text.
 std::string decodedForDisplay(std::string_view bytes);
 bool isValidUTF8(std::string_view bytes);
+// Some character is a control or format character (general category Cc or Cf); invalid bytes are neither.
+bool containsControlCharacters(std::string_view bytes);
 
 // Canonical composition (NFC) of the decoded text.
 std::string nfc(std::string_view text);

@@ -36,6 +36,8 @@ FileURL resolvedHome(const std::optional<std::string>& environmentHome) {
 
 }  // namespace
 
+FileURL accountHomeDirectory() { return FileURL(realPath(passwordDatabaseHome()), true); }
+
 FileURL homeDirectory() {
     struct Resolved {
         std::optional<std::string> environmentHome;

@@ -10,5 +10,8 @@ namespace sorvel {
 // resolved again only when $HOME itself changes (tests point it at their fixtures). A home that cannot be
 // resolved (it is not there) stays as written.
 FileURL homeDirectory();
+// The real path of the password database's home of the real user, whatever $HOME says; "/" when there is no
+// entry.
+FileURL accountHomeDirectory();
 
 }  // namespace sorvel

@@ -1,12 +1,26 @@
 // The executable names that must not run while one selected location is removed.
 #pragma once
 
+#include "SorvelScanner/Policy/NormalizedPath.h"
 #include "platform/FileURL.h"
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sorvel::JunkRules {
+
+// The locations under one home folder that have required processes, normalised once so that a scan can ask
+// about many selections cheaply.
+struct ProcessRequirements {
+    std::vector<std::pair<NormalizedPath, std::set<std::string>>> roots;
+
+    explicit ProcessRequirements(const FileURL& home);
+
+    // The processes of every root the selection is, lies inside or contains. Touches no file.
+    std::set<std::string> requiredProcesses(const FileURL& selection) const;
+};
 
 // The processes of every junk rule, developer location rule and the derived-data folder that the
 // selection is, lies inside or contains (paths compared in their normal form).

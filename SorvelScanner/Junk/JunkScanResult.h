@@ -16,10 +16,13 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
 namespace sorvel {
+
+class ProtectedDataGate;
 
 struct JunkScanResult {
     std::vector<JunkCandidate> candidates;  // largest bytes first
@@ -34,11 +37,15 @@ struct JunkScanResult {
     std::vector<FileURL> discoveredRoots = {};
     std::vector<ProtectedDataKind> permissionSkipped = {};
     std::vector<ProtectedDataSkip> protectedSkips = {};
-    std::set<StorageObjectID> countedObjects = {};  // for the scanning library only
+    std::unordered_set<StorageObjectID> countedObjects = {};  // for the scanning library only
     ScanPerformance performance = {};
     std::set<JunkCategory> scannedCategories{JunkCategories::allCases.begin(), JunkCategories::allCases.end()};
     std::set<JunkCategory> requestedCategories{JunkCategories::allCases.begin(), JunkCategories::allCases.end()};
     bool unfinished = false;  // the deep storage scan did not finish
 };
+
+// Takes in what `gate` recorded: its skips (replacing the result's), the kinds skipped for want of
+// permission, and each of its coverage entries the result does not hold yet, with an issue "path — detail".
+void absorbProtectedDataGate(JunkScanResult& result, const ProtectedDataGate& gate);
 
 }  // namespace sorvel

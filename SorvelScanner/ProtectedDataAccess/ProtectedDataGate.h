@@ -203,7 +203,10 @@ Result ProtectedDataGate::guardedRead(const FileURL& url, Body body, std::functi
     const bool inTime = await(*pending, *kind, url, stop);
     if (inTime && *kind != ProtectedDataKind::otherAppData) settle(*kind);
     std::lock_guard guard(pending->lock);
-    if (pending->error) std::rethrow_exception(pending->error);
+    if (pending->error) {
+        errno = pending->code;  // the caller tells a missing place from an unreadable one by it
+        std::rethrow_exception(pending->error);
+    }
     if (inTime) errno = pending->code;
     return std::move(*pending->value);
 }

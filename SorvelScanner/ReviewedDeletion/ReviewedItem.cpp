@@ -19,17 +19,17 @@ bool keyBefore(const std::string& a, const std::string& b) {
 }  // namespace
 
 ReviewedItem::ReviewedItem(FileURL url, std::string reason, std::string volumeID, ReviewInventory inventory)
-    : url_(std::move(url)),
-      reason_(std::move(reason)),
-      volumeID_(std::move(volumeID)),
-      inventory_(std::move(inventory)) {
-    for (const auto& [key, identity] : inventory_) {
-        if (identity.isRegular()) logicalBytes_ += identity.size;
+    : url_(std::move(url)), reason_(std::move(reason)), volumeID_(std::move(volumeID)) {
+    auto manifest = std::make_shared<Manifest>();
+    manifest->inventory = std::move(inventory);
+    for (const auto& [key, identity] : manifest->inventory) {
+        if (identity.isRegular()) manifest->logicalBytes += identity.size;
         if (key.empty()) continue;
         const size_t slash = key.rfind('/');
-        childrenByParent_[slash == std::string::npos ? std::string() : key.substr(0, slash)].push_back(key);
+        manifest->childrenByParent[slash == std::string::npos ? std::string() : key.substr(0, slash)].push_back(key);
     }
-    for (auto& [parent, children] : childrenByParent_) std::sort(children.begin(), children.end(), keyBefore);
+    for (auto& [parent, children] : manifest->childrenByParent) std::sort(children.begin(), children.end(), keyBefore);
+    manifest_ = std::move(manifest);
 }
 
 }  // namespace sorvel

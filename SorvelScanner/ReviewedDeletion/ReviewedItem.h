@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,22 +22,32 @@ public:
     const FileURL& url() const { return url_; }
     const std::string& reason() const { return reason_; }
     const std::string& volumeID() const { return volumeID_; }
-    const ReviewInventory& inventory() const { return inventory_; }
+    const ReviewInventory& inventory() const { return manifest_->inventory; }
     // For every key with entries directly below it, their full keys in ascending order.
-    const std::map<std::string, std::vector<std::string>>& childrenByParent() const { return childrenByParent_; }
+    const std::map<std::string, std::vector<std::string>>& childrenByParent() const {
+        return manifest_->childrenByParent;
+    }
     // The sizes of the manifest's regular files.
-    int64_t logicalBytes() const { return logicalBytes_; }
+    int64_t logicalBytes() const { return manifest_->logicalBytes; }
     const std::string& id() const { return url_.path; }
 
-    bool operator==(const ReviewedItem&) const = default;
+    bool operator==(const ReviewedItem& other) const {
+        return url_ == other.url_ && reason_ == other.reason_ && volumeID_ == other.volumeID_ &&
+               (manifest_ == other.manifest_ || (manifest_->inventory == other.manifest_->inventory));
+    }
 
 private:
+    // Never changed once built, so copies of an item (a scan's results, its previews, cleanup requests) share it.
+    struct Manifest {
+        ReviewInventory inventory;
+        std::map<std::string, std::vector<std::string>> childrenByParent;
+        int64_t logicalBytes = 0;
+    };
+
     FileURL url_;
     std::string reason_;
     std::string volumeID_;
-    ReviewInventory inventory_;
-    std::map<std::string, std::vector<std::string>> childrenByParent_;
-    int64_t logicalBytes_ = 0;
+    std::shared_ptr<const Manifest> manifest_;
 };
 
 }  // namespace sorvel

@@ -245,6 +245,10 @@ TEST(FileIdentity, StatxRecordMapsOntoTheFields) {
     EXPECT_EQ(id.changedNanoseconds, 400);
     EXPECT_EQ(id.flags, FileIdentity::immutableFlag | FileIdentity::appendOnlyFlag);
     EXPECT_TRUE(id.isDirectory());
+
+    // An automount point not yet mounted holds nothing on the disk: the not-materialised flag.
+    record.attributes = STATX_ATTR_AUTOMOUNT;
+    EXPECT_EQ(FileIdentity::fromStatx(record).flags, FileIdentity::datalessFlag);
 }
 
 TEST(FileIdentity, InodeAttributesReachTheFlags) {

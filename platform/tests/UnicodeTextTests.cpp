@@ -23,6 +23,15 @@ TEST(UnicodeText, InvalidBytesAreReplacedOnlyForDisplay) {
     EXPECT_EQ(U::decodedForDisplay("plain"), "plain");
 }
 
+TEST(UnicodeText, ControlAndFormatCharacters) {
+    EXPECT_TRUE(U::containsControlCharacters("a\tb"));
+    EXPECT_TRUE(U::containsControlCharacters("line\n"));
+    EXPECT_TRUE(U::containsControlCharacters("zero\xE2\x80\x8Bwidth"));  // U+200B, a format character
+    EXPECT_FALSE(U::containsControlCharacters("/Volumes/Data/caf\xC3\xA9 models"));
+    EXPECT_FALSE(U::containsControlCharacters("a\xFF"
+                                              "b"));  // invalid bytes are not characters
+}
+
 TEST(UnicodeText, CaseMapping) {
     EXPECT_EQ(U::lowercased("JPG"), "jpg");
     EXPECT_EQ(U::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ

@@ -1,0 +1,43 @@
+#include "JunkScanContext.h"
+
+#include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
+#include "SorvelScanner/Scanning/VolumeScanner.h"
+#include "platform/CancellationError.h"
+#include "platform/UserDirectories.h"
+
+#include <chrono>
+
+namespace sorvel {
+
+double JunkScanContext::now() const {
+    if (uptime) return uptime();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void JunkScanContext::checkCancellation() const { sorvel::checkCancellation(stop); }
+
+FileIdentity JunkScanContext::identity(const FileURL& url) const {
+    if (readIdentity) {
+        checkCancellation();
+        return readIdentity(url);
+    }
+    return ProtectedDataGate::readIdentity(url, gate, stop);
+}
+
+std::shared_ptr<NodeStore> JunkScanContext::walk(const FileURL& root, const std::vector<std::string>& exclusions,
+                                                 const ScanProgressFunction& progress) const {
+    if (walkFolder) return walkFolder(root, exclusions, progress, stop, gate);
+    return VolumeScanner(0).scan(root, exclusions, progress, stop, gate);
+}
+
+RunningProcessSnapshot JunkScanContext::processSnapshot() const {
+    return runningProcesses ? runningProcesses() : RunningProcesses::snapshot();
+}
+
+std::int64_t JunkScanContext::processors() const {
+    return activeProcessors > 0 ? activeProcessors : VolumeScanner::activeProcessorCount();
+}
+
+FileURL JunkScanContext::userHome() const { return accountHome ? *accountHome : accountHomeDirectory(); }
+
+}  // namespace sorvel

@@ -1,0 +1,67 @@
+// The state of one junk measuring run, shared by its single-file and folder measuring.
+#pragma once
+
+#include "FolderCandidates.h"
+#include "JunkMeasuring.h"
+#include "JunkProcessRequirements.h"
+#include "MeasuringPublisher.h"
+#include "StorageObjectID.h"
+#include "SorvelScanner/Policy/FilePolicy.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace sorvel::JunkMeasuring {
+
+inline constexpr const char* notReadText = "This location could not be read. Check access and scan again.";
+inline constexpr const char* hardLinkText = "Hard-linked files are inspection-only; their space is shared.";
+
+struct MeasuringRun {
+    const JunkMeasuringRequest& request;
+    const JunkScanCallbacks& callbacks;
+    const JunkScanContext& context;
+
+    std::vector<JunkCandidate> candidates;
+    std::vector<ScanCoverage> coverage;
+    std::vector<std::string> issues;
+    std::unordered_set<StorageObjectID> countedObjects;
+    std::int64_t measuredBytes = 0;
+    std::int64_t scannedLocations = 0;
+    std::int64_t filesChecked = 0;
+    ScanPerformance performance;
+    double startTime = 0;
+    PublishState publish;
+    FilePolicy policy;
+    JunkRules::ProcessRequirements processRequirements;
+    NormalizedPath uvCache;  // the one cache whose hard-linked files stay blocked
+
+    MeasuringRun(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks,
+                 const JunkScanContext& context);
+
+    // Adds the object; true when it was not counted before.
+    bool count(std::uint64_t device, std::uint64_t inode) { return countedObjects.insert({device, inode}).second; }
+};
+
+// One location while it is measured.
+struct LocationMeasure {
+    const JunkScanTarget& target;
+    double start = 0;
+    std::int64_t entries = 0;
+    double enumerationSeconds = 0;
+    FileIdentity identity;  // read at the start
+    std::optional<std::string> volumeID;
+    FilePolicy policy;
+    LocationFacts facts;
+    // The uv cache keeps its hard-linked files blocked: all of the location when it lies inside that cache,
+    // the part below the cache when it holds it.
+    bool insideUV = false;
+    bool holdsUV = false;
+};
+
+// Measures a folder location into the run.
+void measureFolder(MeasuringRun& run, LocationMeasure& location);
+
+}  // namespace sorvel::JunkMeasuring

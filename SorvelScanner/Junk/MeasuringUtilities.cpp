@@ -1,0 +1,60 @@
+#include "MeasuringUtilities.h"
+
+#include "SorvelScanner/Policy/NormalizedPath.h"
+#include "platform/PathComponents.h"
+#include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
+#include "platform/Statx.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace sorvel::JunkMeasuring {
+
+std::int64_t allocatedSizeIfUnchanged(int parent, const std::string& name, const FileIdentity& expected) {
+    const auto record = Statx::at(parent, name);
+    if (!record || FileIdentity::fromStatx(*record) != expected) throw IdentityError::unavailable();
+    constexpr std::uint64_t maxBlocks = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 512;
+    return static_cast<std::int64_t>(std::min(record->blocks, maxBlocks) * 512);
+}
+
+std::set<std::string> runningTools(const std::set<std::string>& running, const std::set<std::string>& required) {
+    std::set<std::string> tools;
+    if (required.empty()) return tools;
+    for (const std::string& name : running)
+        if (RunningProcessSnapshot{{name}, true}.matches(required)) tools.insert(name);
+    return tools;
+}
+
+void recordLocationTiming(JunkCategory category, std::int64_t entries, double enumerationSeconds, double startedAt,
+                          double now, ScanPerformance& performance, std::int64_t& filesChecked) {
+    const double checking = std::max(0.0, now - startedAt - enumerationSeconds);
+    performance.locations.push_back({std::string(rawValue(category)), entries, enumerationSeconds, checking});
+    filesChecked += entries;
+}
+
+std::vector<JunkScanTarget> targets(const std::vector<JunkScanTarget>& all, JunkCategory category) {
+    std::vector<JunkScanTarget> selected;
+    for (const JunkScanTarget& target : all)
+        if (target.category() == category) selected.push_back(target);
+    return selected;
+}
+
+void sortCandidatesBySize(std::vector<JunkCandidate>& candidates) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
+}
+
+bool holdsExcludedPath(const std::vector<std::string>& exclusions, const FileURL& url) {
+    const NormalizedPath node(PathComponents::trimmed(url.path));
+    for (const std::string& exclusion : exclusions) {
+        const std::string excluded = NormalizedPath::normalize(PathComponents::trimmed(exclusion));
+        if (excluded == node.key() || excluded.starts_with(node.prefix())) return true;
+    }
+    return false;
+}
+
+std::int64_t policyCheckChunkSize(std::int64_t nodeCount, std::int64_t activeProcessors) {
+    return std::max<std::int64_t>(64, nodeCount / (4 * std::max<std::int64_t>(1, activeProcessors)));
+}
+
+}  // namespace sorvel::JunkMeasuring

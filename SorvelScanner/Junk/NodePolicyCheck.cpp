@@ -1,0 +1,135 @@
+#include "NodePolicyCheck.h"
+
+#include "MeasuringUtilities.h"
+#include "WorkerPool.h"
+#include "platform/CancellationError.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <memory>
+#include <utility>
+
+namespace sorvel::JunkMeasuring {
+
+namespace {
+
+struct FinishedChunk {
+    std::int64_t start = 0;
+    std::vector<std::optional<std::string>> texts;
+};
+
+// What the chunk jobs hand the calling thread: finished chunks in the order they finish, or the first error,
+// and how many jobs have ended, so that the caller leaves only once none still reads the tree.
+class ChunkExchange {
+public:
+    void finish(FinishedChunk chunk) {
+        std::lock_guard guard(lock_);
+        finished_.push_back(std::move(chunk));
+        ++ended_;
+        changed_.notify_all();
+    }
+    void fail(std::exception_ptr error) {
+        std::lock_guard guard(lock_);
+        if (!error_) error_ = std::move(error);
+        failed_ = true;
+        ++ended_;
+        changed_.notify_all();
+    }
+    void skip() {
+        std::lock_guard guard(lock_);
+        ++ended_;
+        changed_.notify_all();
+    }
+    bool failed() const { return failed_.load(); }
+    // The next finished chunk, or nothing once a chunk failed.
+    std::optional<FinishedChunk> next() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return failed_.load() || !finished_.empty(); });
+        if (failed_) return std::nullopt;
+        FinishedChunk chunk = std::move(finished_.front());
+        finished_.pop_front();
+        return chunk;
+    }
+    void waitUntilEnded(std::int64_t jobs) {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return ended_ == jobs; });
+    }
+    std::exception_ptr error() {
+        std::lock_guard guard(lock_);
+        return error_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<FinishedChunk> finished_;
+    std::exception_ptr error_;
+    std::atomic<bool> failed_{false};
+    std::int64_t ended_ = 0;
+};
+
+FinishedChunk checkChunk(const NodeStore& store, const FilePolicy& policy, std::int64_t start, std::int64_t end,
+                         const std::stop_token& stop) {
+    FinishedChunk chunk{start, std::vector<std::optional<std::string>>(static_cast<size_t>(end - start))};
+    for (std::int64_t i = start; i < end; ++i) {
+        checkCancellation(stop);
+        const auto node = static_cast<NodeID>(i);
+        const std::optional<FileIdentity> identity = store.identity(node);
+        if (!identity) continue;
+        try {
+            policy.validate(store.url(node), *identity);
+        } catch (const std::exception& refusal) {
+            chunk.texts[static_cast<size_t>(i - start)] = refusal.what();
+        }
+    }
+    return chunk;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>>
+checkNodesInParallel(const NodeStore& store, const FilePolicy& policy, std::int64_t filesCheckedBefore,
+                     const std::function<void(const ScanTimingProgress&)>& timing, const JunkScanContext& context) {
+    const std::int64_t count = store.count();
+    std::vector<std::optional<std::string>> texts(static_cast<size_t>(count));
+    if (count == 0) return texts;
+    const std::int64_t chunkSize = policyCheckChunkSize(count, context.processors());
+    const std::int64_t chunks = (count + chunkSize - 1) / chunkSize;
+
+    const auto exchange = std::make_shared<ChunkExchange>();
+    const std::stop_token stop = context.stop;
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+        const std::int64_t start = chunk * chunkSize;
+        const std::int64_t end = std::min(start + chunkSize, count);
+        WorkerPool::shared().submit([exchange, &store, chunkPolicy = policy, start, end, stop] {
+            if (exchange->failed()) return exchange->skip();
+            try {
+                exchange->finish(checkChunk(store, chunkPolicy, start, end, stop));
+            } catch (...) {
+                exchange->fail(std::current_exception());
+            }
+        });
+    }
+
+    std::int64_t checked = 0;
+    std::int64_t lastReported = 0;
+    for (std::int64_t received = 0; received < chunks; ++received) {
+        std::optional<FinishedChunk> chunk = exchange->next();
+        if (!chunk) break;
+        std::move(chunk->texts.begin(), chunk->texts.end(), texts.begin() + chunk->start);
+        checked += static_cast<std::int64_t>(chunk->texts.size());
+        if (checked - lastReported >= 4096) {
+            if (timing) timing(ScanTimingProgress::files(filesCheckedBefore + checked));
+            lastReported = checked;
+        }
+    }
+    exchange->waitUntilEnded(chunks);  // no job reads the tree any more
+    if (std::exception_ptr error = exchange->error()) std::rethrow_exception(error);
+    return texts;
+}
+
+}  // namespace sorvel::JunkMeasuring

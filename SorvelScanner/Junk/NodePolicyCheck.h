@@ -1,0 +1,26 @@
+// Checking every entry of one folder location's scan tree against the deletion policy, in parallel chunks.
+#pragma once
+
+#include "JunkScanContext.h"
+#include "ScanTimingProgress.h"
+#include "SorvelScanner/Policy/FilePolicy.h"
+#include "model/NodeStore.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvel::JunkMeasuring {
+
+// One element per node, in node order: the policy's refusal text, or nothing when it accepted the node or the
+// node has no identity. Chunks of policyCheckChunkSize nodes run on the shared worker pool, each with its own copy
+// of the policy; `timing` hears `files` (filesCheckedBefore + nodes of finished chunks) on the calling thread at
+// most once per 4096 nodes. Returns only once every chunk has ended. A cancelled context ends every chunk and
+// throws CancellationError, with no result.
+std::vector<std::optional<std::string>>
+checkNodesInParallel(const NodeStore& store, const FilePolicy& policy, std::int64_t filesCheckedBefore,
+                     const std::function<void(const ScanTimingProgress&)>& timing, const JunkScanContext& context);
+
+}  // namespace sorvel::JunkMeasuring

@@ -1,0 +1,623 @@
+#include "MeasuringFixture.h"
+#include "SorvelScanner/Junk/FolderCandidates.h"
+#include "SorvelScanner/Junk/MeasuringUtilities.h"
+#include "platform/CancellationError.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stop_token>
+
+namespace sorvel {
+namespace {
+
+using testing::candidateAt;
+using testing::coverageAt;
+using testing::duBytes;
+using testing::MeasuringHome;
+using testing::Recorded;
+
+JunkScanResult measure(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks = {},
+                       const JunkScanContext& context = {}) {
+    return JunkMeasuring::measureJunkTargets(request, callbacks, context);
+}
+
+// A real tree copied into the cache: what the measuring counts is what du counts.
+TEST(JunkMeasuringTest, ACopiedRealTreeMeasuresAsDuCountsIt) {
+    MeasuringHome home;
+    const char* source = std::getenv("SORVEL_SOURCE_DIR");
+    const std::string real = source ? std::string(source) + "/SorvelScanner" : "/usr/include/linux";
+    const std::string copy = home.path("Library/Caches/RealCopy");
+    ASSERT_EQ(std::system(("cp -a " + testing::shellQuoted(real) + " " + testing::shellQuoted(copy)).c_str()), 0);
+
+    const JunkScanResult result = measure(home.request({home.cache("RealCopy")}));
+    ASSERT_EQ(result.candidates.size(), 1u);
+    const JunkCandidate& candidate = result.candidates[0];
+    EXPECT_EQ(result.measuredBytes, duBytes({copy}));
+    EXPECT_EQ(candidate.bytes, duBytes({copy}));
+    EXPECT_EQ(candidate.logicalBytes, candidate.reviewedItem->logicalBytes());
+    EXPECT_TRUE(candidate.canReview);
+    EXPECT_TRUE(candidate.recognizedJunk);
+    EXPECT_EQ(candidate.reviewedItem->inventory().size(),
+              static_cast<size_t>(testing::leadingNumber(testing::commandOutput("find " + copy + " | wc -l"))));
+    EXPECT_EQ(result.coverage.back().detail, "Junk location measured.");
+    EXPECT_EQ(result.scannedLocations, 1);
+}
+
+TEST(JunkMeasuringTest, HardLinksAcrossTwoTargetsCountOnceAndAreReportedShared) {
+    MeasuringHome home;
+    home.file("Library/Caches/One/shared.bin", 20000);
+    home.file("Library/Caches/One/own.bin", 5000);
+    home.hardLink("Library/Caches/One/shared.bin", "Library/Caches/Two/shared.bin");
+    home.file("Library/Caches/Two/other.bin", 3000);
+    home.file("Library/Caches/Two/inner-a", 9000);
+    home.hardLink("Library/Caches/Two/inner-a", "Library/Caches/Two/inner-b");
+
+    const JunkScanResult result = measure(home.request({home.cache("One"), home.cache("Two")}));
+    EXPECT_EQ(result.measuredBytes, duBytes({home.path("Library/Caches/One"), home.path("Library/Caches/Two")}));
+    const JunkCandidate* one = candidateAt(result, home.path("Library/Caches/One"));
+    const JunkCandidate* two = candidateAt(result, home.path("Library/Caches/Two"));
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->bytes + two->bytes, *result.measuredBytes);
+    const int64_t sharedAllocated = duBytes({home.path("Library/Caches/One/shared.bin")});
+    EXPECT_EQ(one->sharedBytes, sharedAllocated);  // its other name lies outside
+    EXPECT_EQ(one->reclaimableEstimate(), one->bytes - sharedAllocated);
+    EXPECT_EQ(two->sharedBytes, 0);  // counted already, and the inner pair has both names inside
+}
+
+TEST(JunkMeasuringTest, SingleFiles) {
+    MeasuringHome home;
+    home.file("Library/Caches/one-byte", 1);
+    home.file("Library/Caches/linked-twice", 700);
+    home.hardLink("Library/Caches/linked-twice", "Library/Caches/linked-twice-2");
+    ASSERT_EQ(::symlink("/tmp", home.path("Library/Caches/link").c_str()), 0);
+    auto file = [&](const std::string& name) {
+        return JunkScanTarget(home.url("Library/Caches/" + name, false), JunkCategory::applications, name, {}, {},
+                              "Cache file", std::nullopt, true);
+    };
+    const JunkScanResult result = measure(
+        home.request({file("one-byte"), file("one-byte"), file("linked-twice"), file("linked-twice-2"), file("link")}));
+
+    ASSERT_EQ(result.candidates.size(), 4u);
+    const JunkCandidate& first = result.candidates[0];
+    EXPECT_EQ(first.bytes, duBytes({home.path("Library/Caches/one-byte")}));
+    EXPECT_EQ(first.logicalBytes, 1);
+    EXPECT_TRUE(first.canReview);
+    ASSERT_TRUE(first.reviewedItem);
+    EXPECT_EQ(first.reviewedItem->inventory().size(), 1u);
+    EXPECT_EQ(first.reviewedItem->reason(), "Cache file");
+    // The same object again, and the second name of a linked file, count nothing more.
+    int zero = 0;
+    for (const JunkCandidate& candidate : result.candidates) zero += candidate.bytes == 0;
+    EXPECT_EQ(zero, 2);
+    const JunkCandidate* linked = candidateAt(result, home.path("Library/Caches/linked-twice"));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->sharedBytes, linked->bytes);
+    EXPECT_EQ(result.scannedLocations, 4);
+    EXPECT_EQ(coverageAt(result, home.path("Library/Caches/link"))->detail,
+              "Linked or special entry retained without following its target.");
+    EXPECT_EQ(result.issues,
+              std::vector<std::string>{"Skipped linked or special item: " + home.path("Library/Caches/link")});
+    ASSERT_EQ(result.performance.locations.size(), 5u);
+    EXPECT_EQ(result.performance.locations[0].entries, 1);
+    EXPECT_EQ(result.performance.locations[4].entries, 0);
+}
+
+TEST(JunkMeasuringTest, AllocatedSizeNeedsTheSameIdentity) {
+    MeasuringHome home;
+    const std::string path = home.file("Library/Caches/f", 1);
+    const FileIdentity identity = FileIdentity::read(FileURL(path));
+    const int64_t size = FileIdentity::withParent(FileURL(path), [&](int parent, const std::string& name) {
+        return JunkMeasuring::allocatedSizeIfUnchanged(parent, name, identity);
+    });
+    EXPECT_EQ(size, duBytes({path}));
+    FileIdentity moved = identity;
+    moved.modifiedNanoseconds += 1;
+    EXPECT_THROW(FileIdentity::withParent(FileURL(path),
+                                          [&](int parent, const std::string& name) {
+                                              return JunkMeasuring::allocatedSizeIfUnchanged(parent, name, moved);
+                                          }),
+                 IdentityError);
+}
+
+TEST(JunkMeasuringTest, AFileReplacedBeforeItsSizeIsReadIsNotMeasured) {
+    MeasuringHome home;
+    const std::string path = home.file("Library/Caches/f", 10);
+    JunkScanContext context;
+    context.readIdentity = [&](const FileURL& url) {
+        FileIdentity identity = FileIdentity::read(url);
+        if (url.path == path) {
+            ::unlink(path.c_str());
+            home.file("Library/Caches/f", 10);
+        }
+        return identity;
+    };
+    const JunkScanResult result = measure(home.request({JunkScanTarget(FileURL(path), JunkCategory::applications, "f",
+                                                                       {}, {}, "Cache file", std::nullopt, true)}),
+                                          {}, context);
+    EXPECT_TRUE(result.candidates.empty());
+    EXPECT_EQ(result.coverage.back().detail, "This location could not be read. Check access and scan again.");
+    EXPECT_EQ(result.issues.back(), "Not measured: " + path + " \u2014 " + IdentityError::unavailable().what());
+    EXPECT_EQ(result.scannedLocations, 0);
+}
+
+TEST(JunkMeasuringTest, OrderOfWorkCategoriesAndDiscoveryIssues) {
+    MeasuringHome home;
+    for (const char* name : {"u1", "a1", "u2", "b1"}) home.file(std::string("Library/Caches/") + name + "/x");
+    JunkMeasuringRequest request = home.request({home.cache("u1", {}, {}, {}, JunkCategory::user), home.cache("a1"),
+                                                 home.cache("u2", {}, {}, {}, JunkCategory::user),
+                                                 home.cache("b1", {}, {}, {}, JunkCategory::browser)});
+    request.categories = {JunkCategory::user, JunkCategory::applications};
+    request.discoveryCoverage = {ScanCoverage(FileURL("/p"), CoverageState::partial, "d"),
+                                 ScanCoverage(FileURL("/q"), CoverageState::measured, "fine")};
+    const JunkScanResult result = measure(request);
+    std::vector<std::string> order;
+    for (const auto& location : result.performance.locations) order.push_back(location.category);
+    EXPECT_EQ(order, (std::vector<std::string>{"applications", "user", "user"}));
+    EXPECT_EQ(result.issues.front(), "/p \u2014 d");
+    EXPECT_EQ(result.discoveredRoots.size(), 4u);  // the unmeasured browser target too
+    EXPECT_EQ(coverageAt(result, home.path("Library/Caches/b1")), nullptr);
+    EXPECT_EQ(result.coverage.size(), 5u);
+}
+
+TEST(JunkMeasuringTest, NoTargets) {
+    MeasuringHome home;
+    Recorded recorded;
+    const JunkScanResult result = measure(home.request({}), recorded.callbacks());
+    EXPECT_TRUE(result.candidates.empty());
+    EXPECT_EQ(result.measuredBytes, 0);
+    EXPECT_EQ(result.scannedLocations, 0);
+    ASSERT_EQ(recorded.previews.size(), 1u);
+    EXPECT_EQ(recorded.previews[0].activeCategory, std::nullopt);
+    EXPECT_TRUE(recorded.previews[0].completedResult->unfinished);
+    ASSERT_EQ(recorded.timing.size(), 3u);
+    EXPECT_EQ(recorded.timing[0], ScanTimingProgress::files(0));
+    EXPECT_EQ(recorded.timing[1].kind, ScanTimingProgress::Case::measuring);
+    EXPECT_EQ(recorded.timing[1].total, 0);
+    EXPECT_EQ(recorded.timing[2], ScanTimingProgress::finishing());
+}
+
+TEST(JunkMeasuringTest, CandidatesComeLargestFirstKeepingTheirOrder) {
+    std::vector<JunkCandidate> candidates(4);
+    const int64_t sizes[] = {10, 30, 10, 20};
+    for (int i = 0; i < 4; ++i) {
+        candidates[i].bytes = sizes[i];
+        candidates[i].owner = std::to_string(i);
+    }
+    JunkMeasuring::sortCandidatesBySize(candidates);
+    std::vector<std::string> owners;
+    for (const auto& c : candidates) owners.push_back(c.owner);
+    EXPECT_EQ(owners, (std::vector<std::string>{"1", "3", "0", "2"}));
+}
+
+TEST(JunkMeasuringTest, Utilities) {
+    EXPECT_EQ(JunkMeasuring::runningTools({"node", "Xcode"}, {"node"}), std::set<std::string>{"node"});
+    EXPECT_TRUE(JunkMeasuring::runningTools({"node", "Xcode"}, {}).empty());
+    EXPECT_EQ(JunkMeasuring::runningTools({"python3.12"}, {"python3"}), std::set<std::string>{"python3.12"});
+
+    ScanPerformance performance;
+    int64_t files = 100;
+    JunkMeasuring::recordLocationTiming(JunkCategory::browser, 7, 1.5, 10.0, 12.0, performance, files);
+    JunkMeasuring::recordLocationTiming(JunkCategory::user, 1, 3.0, 10.0, 12.0, performance, files);
+    EXPECT_EQ(performance.locations[0], (ScanPerformance::Location{"browser", 7, 1.5, 0.5}));
+    EXPECT_EQ(performance.locations[1].checkingSeconds, 0);
+    EXPECT_EQ(files, 108);
+
+    const FileURL node("/Users/a/Library/Caches/App", true);
+    EXPECT_TRUE(JunkMeasuring::holdsExcludedPath({"/Users/a/Library/Caches/App/Keep"}, node));
+    EXPECT_TRUE(JunkMeasuring::holdsExcludedPath({"/Users/a/Library/Caches/App"}, node));
+    EXPECT_FALSE(JunkMeasuring::holdsExcludedPath({"/Users/a/Library/Caches/AppX"}, node));
+    // Case is kept on this platform's file systems: another spelling is another folder.
+    EXPECT_FALSE(JunkMeasuring::holdsExcludedPath({"/users/a/library/caches/app/Keep"}, node));
+    EXPECT_TRUE(JunkMeasuring::holdsExcludedPath({"/x"}, FileURL("/", true)));
+
+    const std::vector<JunkScanTarget> targets = {
+        JunkScanTarget(FileURL("/a"), JunkCategory::user, "", {}, {}, "", std::nullopt, false),
+        JunkScanTarget(FileURL("/b"), JunkCategory::system, "", {}, {}, "", std::nullopt, false),
+        JunkScanTarget(FileURL("/c"), JunkCategory::user, "", {}, {}, "", std::nullopt, false)};
+    const auto users = JunkMeasuring::targets(targets, JunkCategory::user);
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[1].url().path, "/c");
+}
+
+// Folder candidates: one for a clean folder, splits around refused or incomplete content, one blocked
+// candidate where the target or the running apps and tools decide.
+TEST(FolderMeasuringTest, ACleanFolderIsOneReviewableCandidate) {
+    MeasuringHome home;
+    home.file("Library/Caches/App/a/1", 5000);
+    home.file("Library/Caches/App/b", 100);
+    const JunkScanResult result = measure(home.request({home.cache("App", {"org.app"})}));
+    ASSERT_EQ(result.candidates.size(), 1u);
+    const JunkCandidate& c = result.candidates[0];
+    EXPECT_TRUE(c.canReview);
+    EXPECT_TRUE(c.recognizedJunk);
+    EXPECT_FALSE(c.blockReason);
+    EXPECT_TRUE(c.cacheCleanup);
+    EXPECT_EQ(c.ownerBundleID, "org.app");
+    EXPECT_EQ(c.evidence, "Cache of App");
+    ASSERT_TRUE(c.reviewedItem);
+    EXPECT_EQ(c.reviewedItem->inventory().size(), 4u);
+    EXPECT_EQ(c.reviewedItem->volumeID(), c.scanVolumeID);
+    ASSERT_TRUE(c.recheckTarget);
+    EXPECT_EQ(c.recheckTarget->url().path, c.url.path);
+    EXPECT_EQ(c.logicalBytes, 5100);
+}
+
+TEST(FolderMeasuringTest, RunningOwnersToolsAndIncompleteProcessLists) {
+    struct Case {
+        const char* name;
+        std::set<std::string> runningApps;
+        std::set<std::string> processNames;
+        bool processListComplete;
+        std::optional<std::string> guidance;
+        bool canReview;
+        std::optional<std::string> reason;
+        std::set<std::string> appsToQuit, toolsToClose;
+    };
+    const std::vector<Case> cases = {
+        {"owner runs",
+         {"org.app"},
+         {},
+         true,
+         {},
+         false,
+         "Quit the owning application and rescan before cleanup.",
+         {"org.app"},
+         {}},
+        {"owner and tool run",
+         {"org.app"},
+         {"node"},
+         true,
+         {},
+         false,
+         "Quit the owning apps and close build or package tools, then rescan.",
+         {"org.app"},
+         {"node"}},
+        {"tool runs",
+         {},
+         {"node", "bash"},
+         true,
+         {},
+         false,
+         "Close build or package tools and rescan before cleanup.",
+         {},
+         {"node"}},
+        {"process list incomplete",
+         {},
+         {},
+         false,
+         {},
+         false,
+         "Running-tool checks are incomplete. Close build and package tools, then rescan.",
+         {},
+         {}},
+        {"guidance", {"org.app"}, {"node"}, true, "Use the app.", false, "Use the app.", {}, {}},
+        {"nothing runs", {"org.other"}, {"bash"}, true, {}, true, std::nullopt, {}, {}},
+    };
+    MeasuringHome home;
+    home.file("Library/Caches/App/x", 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JunkMeasuringRequest request = home.request({home.cache("App", {"org.app"}, {"node"}, c.guidance)});
+        request.runningBundleIDs = c.runningApps;
+        request.runningProcesses = RunningProcessSnapshot{c.processNames, c.processListComplete};
+        const JunkScanResult result = measure(request);
+        ASSERT_EQ(result.candidates.size(), 1u);
+        const JunkCandidate& candidate = result.candidates[0];
+        EXPECT_EQ(candidate.canReview, c.canReview);
+        EXPECT_EQ(candidate.blockReason, c.reason);
+        EXPECT_EQ(candidate.appsToQuit, c.appsToQuit);
+        EXPECT_EQ(candidate.toolsToClose, c.toolsToClose);
+        EXPECT_EQ(candidate.reviewedItem.has_value(), c.canReview);
+        EXPECT_EQ(candidate.recognizedJunk, !c.guidance);
+        EXPECT_EQ(candidate.runningOwnerBundleIDs.contains("org.app"), c.runningApps.contains("org.app"));
+    }
+}
+
+TEST(FolderMeasuringTest, RefusedContentSplitsTheFolder) {
+    MeasuringHome home;
+    home.file("Library/Caches/F/a/x", 100);
+    home.file("Library/Caches/F/a/y", 100);
+    home.file("Library/Caches/F/b/z", 100);
+    ASSERT_EQ(::chown(home.path("Library/Caches/F/a/x").c_str(), 4242, 4242), 0);
+    const std::string refusal = "Ownership, file type, or filesystem flags prevent a reviewed action.";
+
+    for (bool atomic : {false, true}) {
+        SCOPED_TRACE(atomic ? "atomic" : "split");
+        JunkScanTarget target = home.cache("F");
+        target.atomic = atomic;
+        const JunkScanResult result = measure(home.request({target}));
+        EXPECT_EQ(result.coverage.back().detail,
+                  "Measured; blocked contents are retained separately from eligible siblings.");
+        if (atomic) {
+            ASSERT_EQ(result.candidates.size(), 1u);
+            EXPECT_FALSE(result.candidates[0].canReview);
+            EXPECT_EQ(result.candidates[0].blockReason, refusal);
+            EXPECT_FALSE(result.candidates[0].recognizedJunk);
+            continue;
+        }
+        std::set<std::string> offered, blocked;
+        for (const JunkCandidate& c : result.candidates) {
+            const std::string relative = c.url.path.substr(home.path("Library/Caches/F").size());
+            (c.canReview ? offered : blocked).insert(relative);
+            if (!c.canReview) {
+                EXPECT_EQ(c.blockReason, refusal);
+                EXPECT_FALSE(c.recognizedJunk);
+                EXPECT_FALSE(c.reviewedItem);
+            }
+        }
+        EXPECT_EQ(offered, (std::set<std::string>{"/a/y", "/b"}));
+        EXPECT_EQ(blocked, std::set<std::string>{"/a/x"});
+    }
+}
+
+TEST(FolderMeasuringTest, IncompleteContentIsSplitUnlessTheOwnerRuns) {
+    MeasuringHome home;
+    home.dir("Library/Caches/F/u");  // unreadable: nothing listed inside
+    home.file("Library/Caches/F/v", 100);
+    home.dir("Library/Caches/F/empty");
+    const std::string unreadable = home.path("Library/Caches/F/u");
+    JunkScanContext context;
+    context.walkFolder = testing::changedWalk([&](const std::string& path, FileFlags& flags, auto&) {
+        if (path == unreadable) flags.insert(FileFlags::unreadable);
+    });
+    const std::string partial =
+        "Partial scan: some files changed or could not be read. Rescan to finish checking this location.";
+    {
+        const JunkScanResult result = measure(home.request({home.cache("F", {"org.app"})}), {}, context);
+        const JunkCandidate* u = candidateAt(result, unreadable);
+        ASSERT_TRUE(u);
+        EXPECT_TRUE(u->scanPartial);
+        EXPECT_FALSE(u->canReview);
+        EXPECT_EQ(u->blockReason, partial);
+        EXPECT_TRUE(u->recognizedJunk);
+        EXPECT_TRUE(candidateAt(result, home.path("Library/Caches/F/v"))->canReview);
+        const JunkCandidate* empty = candidateAt(result, home.path("Library/Caches/F/empty"));
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->canReview);  // offered on its own: only its own blocks
+        EXPECT_EQ(candidateAt(result, home.path("Library/Caches/F")), nullptr);
+        EXPECT_EQ(result.coverage.back().state, CoverageState::partial);
+        EXPECT_EQ(result.issues.back(),
+                  "Partial coverage: " + home.path("Library/Caches/F") +
+                      " \u2014 readable files retained; rescan required for incomplete contents.");
+    }
+    {
+        JunkMeasuringRequest request = home.request({home.cache("F", {"org.app"})});
+        request.runningBundleIDs = {"org.app"};
+        const JunkScanResult result = measure(request, {}, context);
+        ASSERT_EQ(result.candidates.size(), 1u);
+        EXPECT_EQ(result.candidates[0].url.path, home.path("Library/Caches/F"));
+        EXPECT_EQ(result.candidates[0].blockReason, partial);
+        EXPECT_TRUE(result.candidates[0].appsToQuit.empty());
+    }
+}
+
+TEST(FolderMeasuringTest, ExcludedContentAndNodesWithoutIdentity) {
+    MeasuringHome home;
+    home.file("Library/Caches/F/keep/deep/k", 100);
+    home.file("Library/Caches/F/keep/other", 100);
+    home.file("Library/Caches/F/lost/l", 100);
+    home.file("Library/Caches/F/z", 100);
+    JunkMeasuringRequest request = home.request({home.cache("F")});
+    request.exclusions = {home.path("Library/Caches/F/keep/deep")};
+    const std::string lost = home.path("Library/Caches/F/lost");
+    JunkScanContext context;
+    context.walkFolder =
+        testing::changedWalk([&](const std::string& path, FileFlags&, std::optional<FileIdentity>& id) {
+            if (path == lost) id.reset();
+        });
+    const JunkScanResult result = measure(request, {}, context);
+    std::set<std::string> offered;
+    for (const auto& c : result.candidates) offered.insert(c.url.path.substr(home.path("Library/Caches/F").size()));
+    EXPECT_EQ(offered, (std::set<std::string>{"/keep/other", "/z"}));
+    EXPECT_EQ(result.coverage.back().state, CoverageState::partial);
+}
+
+TEST(FolderMeasuringTest, RestrictedEntriesGoThroughTheFullPolicy) {
+    MeasuringHome home;
+    home.file("Library/Caches/F/flagged", 100);
+    home.file("Library/Caches/F/plain", 100);
+    const std::string flagged = home.path("Library/Caches/F/flagged");
+    for (uint32_t flag : {0x80000u, 0u}) {
+        SCOPED_TRACE(flag);
+        JunkScanContext context;
+        context.walkFolder =
+            testing::changedWalk([&](const std::string& path, FileFlags&, std::optional<FileIdentity>& id) {
+                if (path == flagged && id) id->flags |= flag;
+            });
+        const JunkScanResult result = measure(home.request({home.cache("F")}), {}, context);
+        const JunkCandidate* whole = candidateAt(result, home.path("Library/Caches/F"));
+        if (flag == 0) {
+            ASSERT_TRUE(whole);
+            EXPECT_TRUE(whole->canReview);
+            continue;
+        }
+        EXPECT_EQ(whole, nullptr);
+        const JunkCandidate* refused = candidateAt(result, flagged);
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(refused->canReview);
+        EXPECT_TRUE(candidateAt(result, home.path("Library/Caches/F/plain"))->canReview);
+    }
+}
+
+TEST(FolderMeasuringTest, AFolderChangedOrReplacedDuringTheWalk) {
+    MeasuringHome home;
+    home.file("Library/Caches/F/a", 100);
+    home.file("Library/Caches/F/b", 100);
+    const std::string folder = home.path("Library/Caches/F");
+    {
+        JunkScanContext touched;
+        touched.walkFolder =
+            testing::changedWalk([](auto&, auto&, auto&) {}, [&] { home.file("Library/Caches/F/new", 10); });
+        const JunkScanResult result = measure(home.request({home.cache("F")}), {}, touched);
+        EXPECT_EQ(candidateAt(result, folder), nullptr);
+        EXPECT_EQ(result.coverage.back().state, CoverageState::partial);
+        EXPECT_TRUE(candidateAt(result, folder + "/a")->canReview);
+    }
+    {
+        JunkScanContext replaced;
+        replaced.walkFolder = testing::changedWalk([](auto&, auto&, auto&) {},
+                                                   [&] {
+                                                       std::filesystem::rename(folder, folder + ".old");
+                                                       home.file("Library/Caches/F/a", 100);
+                                                   });
+        const JunkScanResult result = measure(home.request({home.cache("F")}), {}, replaced);
+        ASSERT_EQ(result.candidates.size(), 1u);
+        EXPECT_EQ(result.candidates[0].blockReason,
+                  "This directory was replaced or became unavailable during the scan. Scan again.");
+        EXPECT_TRUE(result.candidates[0].scanPartial);
+        EXPECT_EQ(result.coverage.back().state, CoverageState::partial);
+    }
+}
+
+TEST(FolderMeasuringTest, AnEmptyFolderAndANestedVolume) {
+    MeasuringHome home;
+    home.dir("Library/Caches/Empty");
+    JunkScanTarget empty = home.cache("Empty");
+    empty.atomic = true;
+    const JunkScanResult result = measure(home.request({empty}));
+    ASSERT_EQ(result.candidates.size(), 1u);
+    EXPECT_EQ(result.candidates[0].bytes, duBytes({home.path("Library/Caches/Empty")}));
+    EXPECT_EQ(result.candidates[0].logicalBytes, 0);
+    EXPECT_EQ(result.coverage.back().detail, "Junk location measured.");
+    EXPECT_EQ(result.performance.locations[0].entries, 1);
+
+    home.file("Library/Caches/M/plain", 100);
+    const std::string mount = home.dir("Library/Caches/M/mounted");
+    if (::mount("sorvel-test", mount.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "needs mount rights";
+    home.file("Library/Caches/M/mounted/inside", 100);
+    const JunkScanResult nested = measure(home.request({home.cache("M")}));
+    ::umount2(mount.c_str(), MNT_DETACH);
+    const JunkCandidate* point = candidateAt(nested, mount);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->blockReason, "A nested volume is retained and must be inspected separately.");
+    EXPECT_EQ(point->bytes, 0);
+    EXPECT_EQ(nested.coverage.back().detail,
+              "Measured; blocked contents are retained separately from eligible siblings.");
+    EXPECT_TRUE(candidateAt(nested, home.path("Library/Caches/M/plain"))->canReview);
+}
+
+TEST(FolderMeasuringTest, FilesEventsWithAndWithoutTheShortcut) {
+    MeasuringHome home;
+    for (int i = 0; i < 100; ++i) home.file("Library/Caches/Before/" + std::to_string(i), 1);
+    for (int i = 0; i < 9999; ++i)
+        home.file("Library/Caches/Many/d" + std::to_string(i / 500) + "/" + std::to_string(i), 1);
+    for (bool shortcut : {true, false}) {
+        SCOPED_TRACE(shortcut);
+        Recorded recorded;
+        JunkMeasuringRequest request = home.request({home.cache("Before"), home.cache("Many")});
+        request.allowsDescendantShortcut = shortcut;
+        JunkScanContext context;
+        context.activeProcessors = 64;  // chunks of 64 nodes: 64 of them reach 4096 exactly
+        const JunkScanResult result = measure(request, recorded.callbacks(), context);
+        std::vector<int64_t> files;
+        for (const auto& event : recorded.events(ScanTimingProgress::Case::files)) files.push_back(event.count);
+        const int64_t before = result.performance.locations[0].entries;
+        ASSERT_EQ(before, 101);
+        // The first publish and the last report the entries of the finished locations; the checks of the large
+        // folder report between them.
+        EXPECT_EQ(files.front(), 0);
+        EXPECT_EQ(files.back(), before + result.performance.locations[1].entries);
+        if (shortcut) {
+            EXPECT_EQ(std::vector<int64_t>(files.begin() + 1, files.end() - 1),
+                      (std::vector<int64_t>{before + 4096, before + 8192}));
+        } else {
+            EXPECT_EQ(files[1], before + 4096);
+        }
+        ASSERT_EQ(result.candidates.size(), 2u);
+    }
+}
+
+TEST(FolderMeasuringTest, TheUVCacheKeepsItsHardLinkedFilesBlocked) {
+    MeasuringHome home;
+    home.file("Library/Caches/uv/archive/a.whl", 4000);
+    home.hardLink("Library/Caches/uv/archive/a.whl", "Library/Caches/uv/wheels/a.whl");
+    home.file("Library/Caches/uv/wheels/b.whl", 4000);
+    home.file("Library/Caches/pip/x.whl", 4000);
+    home.hardLink("Library/Caches/pip/x.whl", "Library/Caches/pip/y.whl");
+    const JunkScanResult result = measure(home.request({home.cache("uv"), home.cache("pip")}));
+    for (const char* linked : {"uv/archive/a.whl", "uv/wheels/a.whl"}) {
+        const JunkCandidate* c = candidateAt(result, home.path(std::string("Library/Caches/") + linked));
+        ASSERT_TRUE(c) << linked;
+        EXPECT_EQ(c->blockReason, "Hard-linked files are inspection-only; their space is shared.");
+    }
+    EXPECT_TRUE(candidateAt(result, home.path("Library/Caches/uv/wheels/b.whl"))->canReview);
+    // Elsewhere a cache's hard links may go with it.
+    EXPECT_TRUE(candidateAt(result, home.path("Library/Caches/pip"))->canReview);
+}
+
+TEST(JunkMeasuringTest, CancellationLeavesNoResult) {
+    MeasuringHome home;
+    home.file("Library/Caches/A/x", 10);
+    home.file("Library/Caches/B/x", 10);
+    {
+        std::stop_source stop;
+        JunkScanContext context;
+        context.stop = stop.get_token();
+        JunkScanCallbacks callbacks;
+        int previews = 0;
+        callbacks.preview = [&](const JunkScanPreview&) {
+            if (++previews == 1) stop.request_stop();
+        };
+        EXPECT_THROW(measure(home.request({home.cache("A"), home.cache("B")}), callbacks, context), CancellationError);
+        EXPECT_EQ(previews, 1);
+    }
+    {
+        // Stopped while a folder is walked: the walk's own error ends the run the same way.
+        std::stop_source stop;
+        JunkScanContext context;
+        context.stop = stop.get_token();
+        context.walkFolder = [&](const FileURL& root, const std::vector<std::string>& exclusions,
+                                 const ScanProgressFunction& progress, std::stop_token token, ProtectedDataGate* gate) {
+            stop.request_stop();
+            return VolumeScanner(0).scan(root, exclusions, progress, token, gate);
+        };
+        Recorded recorded;
+        EXPECT_THROW(measure(home.request({home.cache("A"), home.cache("B")}), recorded.callbacks(), context),
+                     CancellationError);
+        EXPECT_TRUE(recorded.events(ScanTimingProgress::Case::finishing).empty());
+    }
+}
+
+TEST(JunkMeasuringTest, AFailedWalkIsOneUnmeasuredLocation) {
+    MeasuringHome home;
+    home.file("Library/Caches/A/x", 10);
+    home.file("Library/Caches/B/x", 10);
+    JunkScanContext context;
+    context.walkFolder = [&](const FileURL& root, const std::vector<std::string>& exclusions,
+                             const ScanProgressFunction& progress, std::stop_token token, ProtectedDataGate* gate) {
+        if (root.path == home.path("Library/Caches/A")) throw ScanError::cannotOpenRoot(root.path);
+        return VolumeScanner(0).scan(root, exclusions, progress, token, gate);
+    };
+    const JunkScanResult result = measure(home.request({home.cache("A"), home.cache("B")}), {}, context);
+    ASSERT_EQ(result.candidates.size(), 1u);
+    EXPECT_EQ(coverageAt(result, home.path("Library/Caches/A"))->detail,
+              "This location could not be read. Check access and scan again.");
+    EXPECT_EQ(result.issues, std::vector<std::string>{"Not measured: " + home.path("Library/Caches/A") +
+                                                      " \u2014 The folder could not be scanned."});
+    EXPECT_EQ(result.performance.locations[0].entries, 0);
+    EXPECT_EQ(result.scannedLocations, 1);
+}
+
+TEST(JunkMeasuringTest, TheStorageScanFormWithholdsOnlyFinishing) {
+    MeasuringHome home;
+    home.file("Library/Caches/A/x", 10);
+    JunkScanContext context;
+    context.uptime = [] { return 5.0; };
+    Recorded plain, storage;
+    const JunkScanResult a = measure(home.request({home.cache("A")}), plain.callbacks(), context);
+    const JunkScanResult b =
+        JunkMeasuring::measureJunkTargetsForStorageScan(home.request({home.cache("A")}), storage.callbacks(), context);
+    EXPECT_EQ(a.measuredBytes, b.measuredBytes);
+    EXPECT_EQ(a.candidates.size(), b.candidates.size());
+    EXPECT_EQ(plain.progress, storage.progress);
+    ASSERT_FALSE(plain.timing.empty());
+    EXPECT_EQ(plain.timing.back(), ScanTimingProgress::finishing());
+    EXPECT_EQ(std::vector<ScanTimingProgress>(plain.timing.begin(), plain.timing.end() - 1), storage.timing);
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,135 @@
+#include "DiscoveryRun.h"
+
+#include "SorvelScanner/Junk/JunkRules.h"
+#include "platform/PathComponents.h"
+#include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
+#include "platform/CancellationError.h"
+#include "platform/UnicodeText.h"
+
+#include <cerrno>
+
+namespace sorvel {
+
+namespace {
+
+constexpr const char* excludedText = "Excluded cleanup discovery location.";
+constexpr const char* unreadableText = "Location unavailable or an ancestor cannot be opened without following links.";
+constexpr const char* notFollowedText = "Linked, special or cloud-placeholder location was not followed.";
+constexpr const char* nestedVolumeText = "Nested volume requires a separately selected scope.";
+constexpr const char* enumeratedText =
+    "Cleanup locations enumerated; their contents require separate measurement and validation.";
+constexpr const char* changedText =
+    "Directory metadata changed during discovery. Successfully enumerated locations were retained and require "
+    "separate measurement and validation.";
+constexpr const char* unstableText = "Directory could not be enumerated with a stable, no-follow observation.";
+
+bool isPlainKind(const FileIdentity& identity) {
+    return (identity.isDirectory() || identity.isRegular()) && (identity.flags & FileIdentity::datalessFlag) == 0;
+}
+
+}  // namespace
+
+std::string JunkDiscoveryPaths::key(const FileURL& url) {
+    return NormalizedPath::normalize(PathComponents::trimmed(url.path));
+}
+
+JunkDiscoveryRun::JunkDiscoveryRun(const std::vector<std::string>& exclusions, std::set<std::string> knownBundleIDs,
+                                   const std::vector<InstalledApplication>& applications,
+                                   std::set<JunkCategory> categories, Progress progress, const JunkScanContext& context)
+    : knownBundleIDs_(std::move(knownBundleIDs)),
+      applications_(applications),
+      categories_(std::move(categories)),
+      progress_(std::move(progress)),
+      context_(context) {
+    for (const std::string& exclusion : exclusions) exclusions_.emplace_back(PathComponents::trimmed(exclusion));
+    const auto& rules = JunkRules::all();
+    for (size_t i = 0; i < rules.size(); ++i) {
+        const JunkRule& rule = rules[i];
+        const bool promotes = rule.category == JunkCategory::browser || rule.category == JunkCategory::editor ||
+                              rule.category == JunkCategory::developer;
+        if (promotes && rule.bundleID) ruleCategoryByOwner_.try_emplace(*rule.bundleID, i, rule.category);
+    }
+}
+
+bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
+    const std::string key = JunkDiscoveryPaths::key(url);
+    for (const NormalizedPath& exclusion : exclusions_) {
+        if (key != exclusion.key() && !exclusion.covers(key)) continue;
+        coverage_.emplace_back(url, CoverageState::excluded, excludedText);
+        return true;
+    }
+    return false;
+}
+
+std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& url, bool reportMissing) {
+    context_.checkCancellation();
+    if (isExcludedFromDiscovery(url)) return std::nullopt;
+    FileIdentity identity;
+    try {
+        identity = context_.identity(url);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const ProtectedDataAccessError&) {
+        return std::nullopt;  // the gate keeps the skip
+    } catch (const std::exception&) {
+        const int error = errno;
+        if (reportMissing || error != ENOENT) coverage_.emplace_back(url, CoverageState::unavailable, unreadableText);
+        return std::nullopt;
+    }
+    if (isPlainKind(identity)) return identity;
+    coverage_.emplace_back(url, CoverageState::unsupported, notFollowedText);
+    return std::nullopt;
+}
+
+std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, bool reportMissing) {
+    const std::optional<FileIdentity> before = discoveryIdentity(url, reportMissing);
+    if (!before || !before->isDirectory()) return {};
+    if (progress_) progress_(url.path);
+    std::vector<FileURL> kept;
+    try {
+        const std::vector<FileURL> listed = ProtectedDataGate::contents(url, context_.gate, context_.stop);
+        const FileIdentity after = context_.identity(url);
+        if (after.device != before->device || after.inode != before->inode || !after.isDirectory())
+            throw IdentityError::unavailable();
+        for (const FileURL& entry : listed) {
+            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false);
+            if (!identity) continue;
+            if (identity->device != before->device) {
+                coverage_.emplace_back(entry, CoverageState::unsupported, nestedVolumeText);
+                continue;
+            }
+            kept.push_back(identity->isDirectory() ? FileURL(entry.path, true) : FileURL(entry.path));
+        }
+        if (after == *before)
+            coverage_.emplace_back(url, CoverageState::measured, enumeratedText);
+        else
+            coverage_.emplace_back(url, CoverageState::partial, changedText);
+        return kept;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const ProtectedDataAccessError&) {
+        return {};
+    } catch (const std::exception&) {
+        coverage_.emplace_back(url, CoverageState::unavailable, unstableText);
+        return {};
+    }
+}
+
+bool JunkDiscoveryRun::isWithinAny(const FileURL& url, const std::vector<FileURL>& roots) {
+    const std::string key = JunkDiscoveryPaths::key(url);
+    for (const FileURL& root : roots) {
+        const NormalizedPath normalized(PathComponents::trimmed(root.path));
+        if (normalized.key() == key || normalized.covers(key)) return true;
+    }
+    return false;
+}
+
+std::set<std::string> JunkDiscoveryRun::plainComponentNames(const std::set<std::string>& names) {
+    std::set<std::string> plain;
+    for (const std::string& name : names)
+        if (!name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos)
+            plain.insert(name);
+    return plain;
+}
+
+}  // namespace sorvel

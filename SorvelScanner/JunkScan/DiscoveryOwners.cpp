@@ -1,0 +1,103 @@
+#include "DiscoveryRun.h"
+
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace {
+
+// Names and identifiers compare ignoring letter case, as the owners' own spellings vary.
+std::string folded(std::string_view text) { return UnicodeText::lowercased(text); }
+
+std::string joined(const std::set<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) {
+        if (!text.empty()) text += ", ";
+        text += value;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string JunkDiscoveryRun::bundleFileStem(const FileURL& bundle) {
+    std::string name = bundle.lastPathComponent();
+    const std::string extension = bundle.pathExtension();
+    if (!extension.empty()) name.resize(name.size() - extension.size() - 1);
+    return name;
+}
+
+std::set<std::string> JunkDiscoveryRun::logOwnerBundleIDs(const std::string& name,
+                                                          const std::set<std::string>& installed,
+                                                          const std::vector<InstalledApplication>& applications) {
+    std::string stem = folded(name);
+    if (stem.ends_with(".log")) stem.resize(stem.size() - 4);
+    std::set<std::string> owners;
+    for (const std::string& id : installed)
+        if (folded(id) == stem) owners.insert(id);
+    for (const InstalledApplication& application : applications) {
+        if (!application.bundleID) continue;
+        if (folded(application.name) == stem || folded(bundleFileStem(application.url)) == stem)
+            owners.insert(*application.bundleID);
+    }
+    return owners;
+}
+
+std::string JunkDiscoveryRun::ownerDescription(const std::set<std::string>& bundleIDs, const std::string& fallback,
+                                               const std::vector<InstalledApplication>& applications) {
+    std::set<std::string> names;  // byte order of UTF-8 is code point order
+    for (const InstalledApplication& application : applications)
+        if (application.bundleID && bundleIDs.contains(*application.bundleID)) names.insert(application.name);
+    if (!names.empty()) return joined(names);
+    if (bundleIDs.empty()) return fallback + " \u2014 owner unidentified";
+    return joined(bundleIDs);
+}
+
+void JunkDiscoveryRun::insertDiscoveredTarget(const JunkScanTarget& target) {
+    if (!categories_.contains(target.category())) return;
+    if (!discoveryIdentity(target.url(), false)) return;
+    const std::string key = JunkDiscoveryPaths::key(target.url());
+    const auto recorded = targets_.find(key);
+    if (recorded == targets_.end()) {
+        JunkScanTarget stored = target;
+        stored.developerLocation = false;
+        stored.atomic = false;
+        targets_.emplace(key, std::move(stored));
+        return;
+    }
+    const JunkScanTarget& first = recorded->second;
+    std::set<std::string> owners = first.ownerBundleIDs();
+    owners.insert(target.ownerBundleIDs().begin(), target.ownerBundleIDs().end());
+    std::set<std::string> processes = first.processes();
+    processes.insert(target.processes().begin(), target.processes().end());
+    std::string ownerText =
+        first.owner() == target.owner() ? first.owner() : ownerDescription(owners, first.owner(), applications_);
+    JunkScanTarget merged(first.url(), first.category(), std::move(ownerText), std::move(owners), std::move(processes),
+                          first.evidence(), first.guidance() ? first.guidance() : target.guidance(),
+                          first.cacheDomain() || target.cacheDomain());
+    recorded->second = std::move(merged);
+}
+
+std::vector<JunkScanTarget> JunkDiscoveryRun::sortedTargets() const {
+    std::vector<JunkScanTarget> sorted;
+    sorted.reserve(targets_.size());
+    for (const auto& [key, target] : targets_) sorted.push_back(target);
+    std::sort(sorted.begin(), sorted.end(), [](const JunkScanTarget& a, const JunkScanTarget& b) {
+        const int order = UnicodeText::canonicalCompare(a.url().path, b.url().path);
+        return order != 0 ? order < 0 : a.url().path < b.url().path;
+    });
+    return sorted;
+}
+
+std::vector<std::string> JunkDiscoveryRun::targetPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& [key, target] : targets_) paths.push_back(target.url().path);
+    return paths;
+}
+
+bool JunkDiscoveryRun::holdsTarget(const FileURL& url) const { return targets_.contains(JunkDiscoveryPaths::key(url)); }
+
+}  // namespace sorvel

@@ -1,0 +1,105 @@
+// One junk discovery's working state, and the checks, owner rules and walks that fill its targets table.
+#pragma once
+
+#include "SorvelScanner/Applications/InstalledApplication.h"
+#include "SorvelScanner/Coverage/ScanCoverage.h"
+#include "SorvelScanner/Junk/JunkCategory.h"
+#include "SorvelScanner/Junk/JunkScanContext.h"
+#include "SorvelScanner/Junk/JunkScanTarget.h"
+#include "SorvelScanner/Policy/NormalizedPath.h"
+#include "model/FileIdentity.h"
+#include "platform/FileURL.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace sorvel {
+
+// Every path comparison here uses the normal form (NFC, case kept). Nothing leaves these operations but
+// CancellationError: whatever cannot or may not be examined becomes one coverage entry, or nothing where a
+// missing place needs no word. Runs on the calling thread, one location after another.
+class JunkDiscoveryRun {
+public:
+    using Progress = std::function<void(const std::string&)>;
+
+    struct Evidence {
+        std::string cache;
+        std::string log;
+    };
+
+    JunkDiscoveryRun(const std::vector<std::string>& exclusions, std::set<std::string> knownBundleIDs,
+                     const std::vector<InstalledApplication>& applications, std::set<JunkCategory> categories,
+                     Progress progress, const JunkScanContext& context);
+
+    // Location checks and listings.
+    bool isExcludedFromDiscovery(const FileURL& url);
+    // The identity of a plain directory or regular file that may be examined, or nothing.
+    std::optional<FileIdentity> discoveryIdentity(const FileURL& url, bool reportMissing);
+    // The entries of a directory that may be examined, listed between two identity reads, in listing order.
+    std::vector<FileURL> discoveryChildren(const FileURL& url, bool reportMissing);
+    static bool isWithinAny(const FileURL& url, const std::vector<FileURL>& roots);
+    // The names usable as one path component.
+    static std::set<std::string> plainComponentNames(const std::set<std::string>& names);
+
+    // Owners and the targets table.
+    static std::set<std::string> logOwnerBundleIDs(const std::string& name, const std::set<std::string>& installed,
+                                                   const std::vector<InstalledApplication>& applications);
+    static std::string ownerDescription(const std::set<std::string>& bundleIDs, const std::string& fallback,
+                                        const std::vector<InstalledApplication>& applications);
+    // The name of an app's bundle folder without its extension.
+    static std::string bundleFileStem(const FileURL& bundle);
+    // Records the target, or merges it into the one already recorded at its location.
+    void insertDiscoveredTarget(const JunkScanTarget& target);
+
+    // The walks of broad folders.
+    void setKnownLocations(const std::vector<std::string>& paths);
+    void setSkipPaths(const std::vector<std::string>& paths);
+    void setEvidence(Evidence evidence) { evidence_ = std::move(evidence); }
+    void discoverAroundKnownLocations(const FileURL& url, JunkCategory category, const std::set<std::string>& owners,
+                                      const std::optional<std::string>& guidance, bool cacheDomain, int depth);
+    void discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth);
+    void discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners);
+
+    const std::set<std::string>& knownBundleIDs() const { return knownBundleIDs_; }
+    const std::vector<InstalledApplication>& applications() const { return applications_; }
+    bool selected(JunkCategory category) const { return categories_.contains(category); }
+    std::vector<ScanCoverage>& coverage() { return coverage_; }
+    // The targets recorded so far, sorted by path.
+    std::vector<JunkScanTarget> sortedTargets() const;
+    std::vector<std::string> targetPaths() const;
+    bool holdsTarget(const FileURL& url) const;
+    const JunkScanContext& context() const { return context_; }
+
+private:
+    bool hasBoundary(const FileURL& url, const std::string& key) const;
+    std::optional<JunkCategory> promotedCategory(const std::set<std::string>& owners) const;
+
+    std::vector<NormalizedPath> exclusions_;
+    std::set<std::string> knownBundleIDs_;
+    const std::vector<InstalledApplication>& applications_;
+    std::set<JunkCategory> categories_;
+    Progress progress_;
+    const JunkScanContext& context_;
+    Evidence evidence_;
+
+    std::vector<ScanCoverage> coverage_;
+    std::unordered_map<std::string, JunkScanTarget> targets_;  // by normalised path
+    std::multimap<std::string, std::string> knownLocations_;  // normalised path to the path as written
+    std::unordered_set<std::string> skipPaths_;  // normalised
+    // Each owner's first browser, editor or developer rule: its place in the table and its category.
+    std::unordered_map<std::string, std::pair<size_t, JunkCategory>> ruleCategoryByOwner_;
+};
+
+namespace JunkDiscoveryPaths {
+// The normal form of a location's path, without a trailing "/".
+std::string key(const FileURL& url);
+}  // namespace JunkDiscoveryPaths
+
+}  // namespace sorvel

@@ -1,0 +1,79 @@
+#include "DiscoveryRun.h"
+
+#include "platform/PathComponents.h"
+
+namespace sorvel {
+
+namespace {
+
+constexpr int walkDepthLimit = 15;
+constexpr const char* boundaryDepthText = "Known-location boundary exceeds the discovery depth limit.";
+
+}  // namespace
+
+void JunkDiscoveryRun::setKnownLocations(const std::vector<std::string>& paths) {
+    knownLocations_.clear();
+    for (const std::string& path : paths)
+        knownLocations_.emplace(NormalizedPath::normalize(PathComponents::trimmed(path)), path);
+}
+
+void JunkDiscoveryRun::setSkipPaths(const std::vector<std::string>& paths) {
+    skipPaths_.clear();
+    for (const std::string& path : paths) skipPaths_.insert(NormalizedPath::normalize(PathComponents::trimmed(path)));
+}
+
+// A known location at or beneath the location, other than one written exactly as the location itself.
+bool JunkDiscoveryRun::hasBoundary(const FileURL& url, const std::string& key) const {
+    const std::string_view written = PathComponents::trimmed(url.path);
+    const auto [first, last] = knownLocations_.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        if (it->second != written) return true;
+    const std::string prefix = NormalizedPath::prefixForm(key);
+    const auto below = knownLocations_.lower_bound(prefix);
+    return below != knownLocations_.end() && below->first.starts_with(prefix);
+}
+
+std::optional<JunkCategory> JunkDiscoveryRun::promotedCategory(const std::set<std::string>& owners) const {
+    // The first rule in table order among all the owners' rules decides.
+    std::optional<std::pair<size_t, JunkCategory>> first;
+    for (const std::string& owner : owners) {
+        const auto found = ruleCategoryByOwner_.find(owner);
+        if (found != ruleCategoryByOwner_.end() && (!first || found->second.first < first->first))
+            first = found->second;
+    }
+    if (!first) return std::nullopt;
+    return first->second;
+}
+
+void JunkDiscoveryRun::discoverAroundKnownLocations(const FileURL& url, JunkCategory category,
+                                                    const std::set<std::string>& owners,
+                                                    const std::optional<std::string>& guidance, bool cacheDomain,
+                                                    int depth) {
+    context_.checkCancellation();
+    const std::string key = JunkDiscoveryPaths::key(url);
+    if (skipPaths_.contains(key) || targets_.contains(key)) return;
+    if (isExcludedFromDiscovery(url)) return;
+
+    if (hasBoundary(url, key)) {
+        if (depth > walkDepthLimit) {
+            coverage_.emplace_back(url, CoverageState::partial, boundaryDepthText);
+            return;
+        }
+        for (const FileURL& entry : discoveryChildren(url, false))
+            discoverAroundKnownLocations(entry, category, owners, guidance, cacheDomain, depth + 1);
+        return;
+    }
+
+    const std::string name = url.lastPathComponent();
+    std::set<std::string> leafOwners = owners;
+    const std::set<std::string> byName = logOwnerBundleIDs(name, knownBundleIDs_, applications_);
+    leafOwners.insert(byName.begin(), byName.end());
+    JunkCategory leafCategory = category;
+    if (category == JunkCategory::applications)
+        leafCategory = promotedCategory(leafOwners).value_or(JunkCategory::applications);
+    JunkScanTarget target(url, leafCategory, ownerDescription(leafOwners, name, applications_), leafOwners, {},
+                          cacheDomain ? evidence_.cache : evidence_.log, guidance, cacheDomain);
+    insertDiscoveredTarget(target);
+}
+
+}  // namespace sorvel

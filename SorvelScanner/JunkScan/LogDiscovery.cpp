@@ -1,0 +1,61 @@
+#include "DiscoveryRun.h"
+
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
+
+#include <array>
+#include <string_view>
+
+namespace sorvel {
+
+namespace {
+
+constexpr int logDepthLimit = 15;
+constexpr std::array<std::string_view, 8> logExtensions = {"log",   "_log", "its",  "ips",
+                                                           "crash", "spin", "diag", "dpsub"};
+constexpr const char* unrecognizedText = "Unrecognized file in a log directory was preserved.";
+constexpr const char* logDepthText = "Log discovery reached its directory-depth limit.";
+
+bool isRecognizedLog(const FileURL& url) {
+    const std::string extension = UnicodeText::lowercased(url.pathExtension());
+    for (std::string_view known : logExtensions)
+        if (extension == known) return true;
+    return false;
+}
+
+}  // namespace
+
+void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth) {
+    if (holdsTarget(url)) return;
+    const std::optional<FileIdentity> identity = discoveryIdentity(url, false);
+    if (!identity) return;
+    std::set<std::string> inherited = owners;
+    const std::set<std::string> byName = logOwnerBundleIDs(url.lastPathComponent(), knownBundleIDs_, applications_);
+    inherited.insert(byName.begin(), byName.end());
+
+    if (identity->isRegular()) {
+        const std::optional<FileIdentity> again = discoveryIdentity(url, false);
+        if (!again || !again->isRegular()) return;
+        if (isRecognizedLog(url))
+            discoverAroundKnownLocations(url, JunkCategory::user, inherited, std::nullopt, false, 0);
+        else
+            coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
+        return;
+    }
+    if (depth > logDepthLimit) {
+        coverage_.emplace_back(url, CoverageState::partial, logDepthText);
+        return;
+    }
+    for (const FileURL& entry : discoveryChildren(url, false)) discoverLogTree(entry, inherited, depth + 1);
+}
+
+void JunkDiscoveryRun::discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners) {
+    const std::optional<FileIdentity> identity = discoveryIdentity(url, false);
+    if (!identity || !identity->isRegular()) return;
+    if (isRecognizedLog(url))
+        discoverAroundKnownLocations(url, category, owners, std::nullopt, false, 0);
+    else
+        coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
+}
+
+}  // namespace sorvel

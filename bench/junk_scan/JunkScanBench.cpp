@@ -1,0 +1,153 @@
+// Builds the junk fixture home scaled to a number of files, then times the junk scan (discovery and measuring)
+// and `du -s` over the folders the scan discovered, in alternating pairs on a warm cache, one figure a line.
+#include "SorvelScanner/JunkScan/JunkScan.h"
+#include "SorvelScanner/JunkScan/tests/FixtureHome.h"
+#include "bench/FolderBench.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// `du -s` over the paths, its output discarded; the wall time of the whole process.
+double timeDu(const std::vector<std::string>& paths) {
+    std::vector<char*> argv = {const_cast<char*>("du"), const_cast<char*>("-s")};
+    for (const std::string& path : paths) argv.push_back(const_cast<char*>(path.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, "du", &actions, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "junk_scan_bench: cannot run du\n");
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double seconds = secondsSince(start);
+    posix_spawn_file_actions_destroy(&actions);
+    return seconds;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long long files = 200000;
+    int runs = 5;
+    long long walkWorkers = -1;  // the measuring's own choice unless given
+    std::string root;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--files" && i + 1 < argc)
+            files = std::strtoll(argv[++i], nullptr, 10);
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (arg == "--walk-workers" && i + 1 < argc)
+            walkWorkers = std::strtoll(argv[++i], nullptr, 10);
+        else if (!arg.empty() && arg[0] != '-' && root.empty())
+            root = arg;
+        else {
+            std::fprintf(stderr, "usage: junk_scan_bench EMPTY_FOLDER [--files N] [--runs N] [--walk-workers N]\n");
+            return 2;
+        }
+    }
+    if (root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
+        std::fprintf(stderr, "usage: junk_scan_bench EMPTY_FOLDER [--files N] [--runs N] [--walk-workers N]\n");
+        return 2;
+    }
+    root = std::filesystem::canonical(root).string();
+
+    // One file per folder first, to learn how the fixture scales, then the real build.
+    int perFolder = 1;
+    {
+        const std::string probe = root + "/probe";
+        const sorvel::testing::FixtureHome small(probe, 1);
+        const long long fixed = small.filesWritten() - small.scaledFolders();
+        perFolder =
+            static_cast<int>(std::max(1LL, (files - fixed + small.scaledFolders() - 1) / small.scaledFolders()));
+        std::filesystem::remove_all(probe);
+    }
+    const auto building = Clock::now();
+    const sorvel::testing::FixtureHome fixture(root + "/fixture", perFolder);
+    std::printf("files_written %lld\n", static_cast<long long>(fixture.filesWritten()));
+    std::printf("files_per_folder %d\n", perFolder);
+    std::printf("build_seconds %.3f\n", secondsSince(building));
+
+    sorvel::JunkScanRequest request = sorvel::testing::scanRequest(fixture);
+    // --walk-workers: the folder walks with that many workers, to see what starting them costs.
+    sorvel::JunkScanContext context;
+    if (walkWorkers >= 0)
+        context.walkFolder = [walkWorkers](const sorvel::FileURL& root, const std::vector<std::string>& exclusions,
+                                           const sorvel::ScanProgressFunction& progress, std::stop_token stop,
+                                           sorvel::ProtectedDataGate* gate) {
+            return sorvel::VolumeScanner(walkWorkers).scan(root, exclusions, progress, stop, gate);
+        };
+    auto scan = [&] {
+        const auto start = Clock::now();
+        const sorvel::JunkScanResult result = sorvel::JunkScan::scan(request, {}, context);
+        return std::pair{secondsSince(start), result};
+    };
+    // A warm-up pass brings the tree into the page cache and names the folders du reads.
+    const auto [warmSeconds, warm] = scan();
+    std::vector<std::string> folders;
+    for (const sorvel::FileURL& location : warm.discoveredRoots) folders.push_back(location.path);
+    timeDu(folders);
+    std::printf("locations %zu\n", folders.size());
+    std::printf("candidates %zu\n", warm.candidates.size());
+    std::printf("measured_bytes %lld\n", static_cast<long long>(warm.measuredBytes.value_or(0)));
+    long long entries = 0;
+    for (const auto& location : warm.performance.locations) entries += location.entries;
+    std::printf("entries %lld\n", entries);
+
+    std::vector<double> scanSeconds, duSeconds;
+    for (int run = 0; run < runs; ++run) {
+        // Alternate which goes first, so that neither always meets the other's cache state.
+        if (run % 2 == 0) {
+            scanSeconds.push_back(scan().first);
+            duSeconds.push_back(timeDu(folders));
+        } else {
+            duSeconds.push_back(timeDu(folders));
+            scanSeconds.push_back(scan().first);
+        }
+        std::printf("pair %d scan %.3f du %.3f\n", run + 1, scanSeconds.back(), duSeconds.back());
+    }
+    std::printf("scan_median_seconds %.3f\n", median(scanSeconds));
+    std::printf("du_median_seconds %.3f\n", median(duSeconds));
+    // Where the last scan's time went: discovery, the folder walks, and the rest of the measuring.
+    const auto [lastSeconds, last] = scan();
+    double walks = 0, checks = 0, fileLocations = 0;
+    for (const auto& location : last.performance.locations) {
+        walks += location.enumerationSeconds;
+        (location.enumerationSeconds > 0 ? checks : fileLocations) += location.checkingSeconds;
+    }
+    std::printf("phase_scan_seconds %.3f\n", lastSeconds);
+    std::printf("phase_discovery_seconds %.3f\n", last.performance.discoverySeconds);
+    std::printf("phase_folder_walk_seconds %.3f\n", walks);
+    std::printf("phase_folder_check_seconds %.3f\n", checks);
+    std::printf("phase_single_file_seconds %.3f\n", fileLocations);
+    std::printf("peak_rss_kib %ld\n", sorvel::bench::peakResidentKiB());
+    std::filesystem::remove_all(root + "/fixture");
+    return 0;
+}
