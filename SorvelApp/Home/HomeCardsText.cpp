@@ -9,8 +9,6 @@ namespace sorvel {
 
 namespace {
 
-std::string bytesText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
-
 // One group of found locations as a card shows it.
 struct CandidateGroup {
     bool checked = false;
@@ -38,14 +36,14 @@ void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
     }
     std::int64_t sum = 0;
     for (const auto& member : group.members) sum += member.bytes;
-    card.size = bytesText(sum);
+    card.size = homeBytes(sum);
     card.sizeDetail = std::to_string(group.members.size()) + " locations";
 }
 
 void setToolSizeLine(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, const std::string& one,
                      const std::string& several) {
     if (summary && summary->count > 0) {
-        card.size = bytesText(summary->bytes);
+        card.size = homeBytes(summary->bytes);
         card.sizeDetail = std::to_string(summary->count) + " " + (summary->count == 1 ? one : several);
     } else {
         card.size = summary ? "None found" : "Not checked yet";
@@ -57,8 +55,8 @@ void setToolFooter(HomeCategoryCard& card, const std::optional<HomeToolSummary>&
                    std::string title, std::string section) {
     card.footerText = summary ? "In " + summary->scope + " · chosen in its own tool" : std::move(fallback);
     card.footerElidesInMiddle = true;
-    card.button = HomeButton{summary ? std::move(title) : "Open", HomeCommand::navigate, false, true, true,
-                             std::move(section)};
+    card.button =
+        HomeButton{summary ? std::move(title) : "Open", HomeCommand::navigate, false, true, true, std::move(section)};
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ HomeFacts HomeFacts::of(const HomeJunkScanController& controller, const CleanupC
     facts.quitMessage = controller.quitMessage.get();
     facts.recheckingID = controller.recheckingID.get();
     facts.waitingForApps = controller.waitingForApps.get();
+    facts.progress = controller.progress.get();
     facts.stageProgress = controller.stageProgress.get();
     facts.timeEstimate = controller.timeEstimate.get();
     facts.scanStartedAt = controller.scanStartedAt();

@@ -16,27 +16,28 @@ namespace sorvel {
 
 struct HomeFacts {
     // The Home scan controller
-    FileURL home;
-    std::optional<JunkScanResult> result;
-    std::optional<JunkScanPreview> preview;
+    FileURL home = {};
+    std::optional<JunkScanResult> result = {};
+    std::optional<JunkScanPreview> preview = {};
     bool scanning = false;
     bool cancellationRequested = false;
     bool preparingCleanup = false;
     bool needsRescan = false;
     bool checkingLeftovers = false;
-    HomeJunkScanController::TerminalState terminal;
-    std::optional<std::string> message;
-    std::optional<std::string> quitMessage;
-    std::optional<std::string> recheckingID;
-    std::vector<std::string> waitingForApps;
+    HomeJunkScanController::TerminalState terminal = {};
+    std::optional<std::string> message = {};
+    std::optional<std::string> quitMessage = {};
+    std::optional<std::string> recheckingID = {};
+    std::vector<std::string> waitingForApps = {};
+    std::string progress = {};  // the controller's one-line status
     ScanStageProgress stageProgress;
-    ScanTimeEstimate timeEstimate;
+    ScanTimeEstimate timeEstimate = {};
     double scanStartedAt = 0;
 
     // The cleanup engine
     bool cleanupBusy = false;
-    std::optional<CleanupProgress> cleanupProgress;
-    std::string cleanupStatus;
+    std::optional<CleanupProgress> cleanupProgress = {};
+    std::string cleanupStatus = {};
     bool canCancelCleanup = false;
     std::int64_t historyMoved = 0;
     std::int64_t historyFreed = 0;
@@ -45,10 +46,10 @@ struct HomeFacts {
     bool isActive = true;
     bool reduceMotion = false;
     bool sceneActive = true;
-    std::optional<HomeToolSummary> largeFiles;
-    std::optional<HomeToolSummary> duplicates;
+    std::optional<HomeToolSummary> largeFiles = {};
+    std::optional<HomeToolSummary> duplicates = {};
 
-    HomeScreenState screen;
+    HomeScreenState screen = {};
 
     // The controller's and the engine's state now.
     static HomeFacts of(const HomeJunkScanController& controller, const CleanupCoordinator& cleanup);

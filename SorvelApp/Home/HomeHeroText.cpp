@@ -5,14 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace sorvel {
-
-namespace {
-
-std::string bytesText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
-
-}  // namespace
 
 std::string HomePresenter::heroEyebrow() const {
     if (!facts_.result) return "SMART SCAN";
@@ -129,9 +124,9 @@ std::vector<HomeNotice> HomePresenter::resultNotices() const {
                                "checked.",
                            "exclamationmark.triangle", HomeButton{"About access", HomeCommand::openFullDiskAccess}});
     } else if (!result.issues.empty()) {
-        notices.push_back({std::to_string(result.issues.size()) +
-                               " places were skipped. See “What was checked” for details.",
-                           "exclamationmark.triangle", std::nullopt});
+        notices.push_back(
+            {std::to_string(result.issues.size()) + " places were skipped. See “What was checked” for details.",
+             "exclamationmark.triangle", std::nullopt});
     }
     return notices;
 }
@@ -163,14 +158,34 @@ std::string HomePresenter::stageLabel() const {
 
 std::string HomePresenter::clockLine(double now) const {
     const auto seconds = static_cast<std::int64_t>(std::max(0.0, std::floor(now - facts_.scanStartedAt)));
+    if (facts_.cancellationRequested) {
+        char elapsed[48];
+        std::snprintf(elapsed, sizeof elapsed, " · %lld:%02lld elapsed", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+        return "Waiting for file access" + std::string(elapsed);
+    }
     return facts_.timeEstimate.lines(facts_.stageProgress.filesChecked, seconds, now);
+}
+
+std::string HomePresenter::scanningTitle() const {
+    return facts_.cancellationRequested ? "Finishing the current check…" : "Looking around your Mac…";
+}
+
+std::string HomePresenter::scanningNote() const {
+    return facts_.cancellationRequested
+               ? "Waiting for the current file check to finish. Your files have not been changed."
+               : "You can keep working. Nothing is deleted while Sorvel looks.";
+}
+
+std::string HomePresenter::scanningStageLine() const {
+    return facts_.cancellationRequested ? "Stopping the scan…" : stageLabel();
 }
 
 std::string HomePresenter::partialCountsLine() const {
     if (!facts_.preview) return {};
     const JunkScanPreview& preview = *facts_.preview;
     return std::to_string(preview.completedLocations) + " of " + std::to_string(preview.totalLocations) +
-           " temporary-file locations checked · " + bytesText(preview.discoveredBytes()) + " found";
+           " temporary-file locations checked · " + homeBytes(preview.discoveredBytes()) + " found";
 }
 
 std::vector<std::pair<std::string, std::string>> HomePresenter::partialCategoryRows() const {
@@ -179,7 +194,7 @@ std::vector<std::pair<std::string, std::string>> HomePresenter::partialCategoryR
     for (JunkCategory category : JunkCategories::allCases) {
         const auto found = facts_.preview->categoryBytes.find(category);
         if (found != facts_.preview->categoryBytes.end() && found->second > 0) {
-            rows.emplace_back(homeCategoryTitle(category), bytesText(found->second));
+            rows.emplace_back(homeCategoryTitle(category), homeBytes(found->second));
         }
     }
     return rows;
@@ -187,10 +202,10 @@ std::vector<std::pair<std::string, std::string>> HomePresenter::partialCategoryR
 
 std::string HomePresenter::kindsSentence() const {
     const HomeJunkSummary summary(facts_.result ? facts_.result->candidates : std::vector<JunkCandidate>{});
-    std::string sentence = "What the scan found under Temporary files, kind by kind. " + bytesText(summary.readyBytes) +
+    std::string sentence = "What the scan found under Temporary files, kind by kind. " + homeBytes(summary.readyBytes) +
                            " is ready to clean now";
     if (summary.quitBytes < 1) return sentence + ".";
-    return sentence + ", and " + bytesText(summary.quitBytes) + " more after quitting apps.";
+    return sentence + ", and " + homeBytes(summary.quitBytes) + " more after quitting apps.";
 }
 
 }  // namespace sorvel

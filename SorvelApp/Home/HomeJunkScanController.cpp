@@ -78,8 +78,8 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     run->runningBundleIDs = operations_.runningBundleIDs ? operations_.runningBundleIDs() : std::set<std::string>{};
     run->exclusions = exclusions();
     run->additionalRoots = additionalRoots.get();
-    run->configuredLocations =
-        operations_.configuredLocations ? operations_.configuredLocations(home_) : std::vector<ConfiguredStorageLocation>{};
+    run->configuredLocations = operations_.configuredLocations ? operations_.configuredLocations(home_)
+                                                               : std::vector<ConfiguredStorageLocation>{};
 
     task_ = std::make_shared<Task>();
     run->task = task_;
@@ -211,8 +211,7 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std
             std::rethrow_exception(failure);
         } catch (const CancellationError&) {
             cancelled = true;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (cancelled) {
         scanFailed(run->generation, true, std::make_exception_ptr(CancellationError()));
@@ -248,8 +247,7 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
             std::rethrow_exception(error);
         } catch (const CancellationError&) {
             cancellation = true;
-        } catch (...) {
-        }
+        } catch (...) {}
         if (cancellation) {
             terminal = TerminalState::cancelled();
             message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "

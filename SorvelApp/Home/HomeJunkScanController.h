@@ -11,11 +11,13 @@
 #include "SorvelApp/Home/HomeScanClock.h"
 #include "SorvelApp/Home/HomeScanOperations.h"
 #include "SorvelApp/Home/ScanTimeEstimate.h"
+#include "SorvelApp/Session/SessionWorkers.h"
 #include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
 #include "SorvelScanner/Cleanup/HomeLeftAloneApp.h"
+#include "SorvelScanner/Cleanup/InspectedStorageScan.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelScanner/Junk/JunkCategory.h"
 #include "SorvelScanner/Junk/JunkScanMode.h"
@@ -38,7 +40,6 @@ namespace sorvel {
 
 class CleanupCoordinator;
 class MainThreadExecutor;
-class SessionWorkers;
 class UserDefaults;
 
 class HomeJunkScanController : public HomeScanActivity {
@@ -178,25 +179,28 @@ private:
     HomeScanClock& clock_;
     CleanupCoordinator& cleanup_;
     UserDefaults& defaults_;
-    FileURL home_;
+    FileURL home_ = {};
     HomeScanOperations operations_;
-    std::vector<FileURL> applicationRoots_;
+    std::vector<FileURL> applicationRoots_ = {};
     double scanStartedAt_ = 0;
     Uuid generation_ = Uuid::random();
-    std::shared_ptr<Task> task_;
-    std::set<std::string> activeQuitIDs_;
+    std::shared_ptr<Task> task_ = {};
+    std::set<std::string> activeQuitIDs_ = {};
     bool skipWaitRequested_ = false;
     bool quitCancellationRequested_ = false;
-    std::shared_ptr<QuitWait> quitTask_;
-    std::shared_ptr<QuitWait> cleanupQuitTask_;
-    std::unique_ptr<SessionWorkers> workers_;
+    std::shared_ptr<QuitWait> quitTask_ = {};
+    std::shared_ptr<QuitWait> cleanupQuitTask_ = {};
+    std::unique_ptr<SessionWorkers> workers_ = {};
     // Continuations hold this weakly: they do nothing once the controller is gone.
-    std::shared_ptr<HomeJunkScanController*> self_;
+    std::shared_ptr<HomeJunkScanController*> self_ = {};
 };
 
 // The Home titles of the junk categories, one per member, in no particular order.
 std::vector<std::string> homeCategoryTitles(const std::set<JunkCategory>& categories);
 std::string homeCategoryTitle(JunkCategory category);
+
+// What a result tells the cleanup engine about the storage it measured but may only inspect.
+InspectedStorageScan inspectedStorageScan(const JunkScanResult& result);
 
 // "Safari was skipped, so its 1.2 MB was left alone." or "… didn’t quit, so its …".
 std::string leftAloneSummary(const HomeLeftAloneApp& app);

@@ -60,7 +60,7 @@ void HomeJunkScanController::quitAppsAndRescan(const std::set<std::string>& iden
     const auto token = cleanup_.beginExternalOperation();
     if (!token) return;
     preparingCleanup = true;
-    waitingForApps = {};
+    waitingForApps = std::vector<std::string>{};
     quitMessage = "Asking applications to quit. Save any work if prompted…";
     auto wait = std::make_shared<QuitWait>();
     wait->identifiers = quittable;
@@ -77,10 +77,10 @@ void HomeJunkScanController::prepareCleanup(const std::set<std::string>& identif
     const auto token = cleanup_.beginExternalOperation();
     if (!token) return done(std::nullopt);
     preparingCleanup = true;
-    waitingForApps = {};
+    waitingForApps = std::vector<std::string>{};
     openDuringQuit = quittable;
     activeQuitIDs_ = quittable;
-    skippedDuringQuit = {};
+    skippedDuringQuit = std::set<std::string>{};
     skipWaitRequested_ = false;
     quitCancellationRequested_ = false;
     quitMessage = std::nullopt;
@@ -179,7 +179,7 @@ void HomeJunkScanController::endQuitWait(QuitWait& wait, CleanupQuitResult answe
 
 void HomeJunkScanController::endQuitAndRescan(QuitWait& wait, const CleanupQuitResult& answer) {
     quitTask_.reset();
-    waitingForApps = {};
+    waitingForApps = std::vector<std::string>{};
     quitMessage = answer.message;
     preparingCleanup = false;
     cleanup_.endExternalOperation(*wait.token);
@@ -191,13 +191,13 @@ void HomeJunkScanController::endQuitAndRescan(QuitWait& wait, const CleanupQuitR
 
 void HomeJunkScanController::endCleanupPreparation(QuitWait& wait, const CleanupQuitResult& answer) {
     cleanupQuitTask_.reset();
-    waitingForApps = {};
+    waitingForApps = std::vector<std::string>{};
     openDuringQuit = answer.allStopped ? std::set<std::string>{} : answer.stillRunning;
     preparingCleanup = false;
     cleanup_.endExternalOperation(*wait.token);
     const auto done = std::move(wait.done);
     if (quitCancellationRequested_ || (wait.cancelled && !skipWaitRequested_)) {
-        openDuringQuit = {};
+        openDuringQuit = std::set<std::string>{};
         quitMessage = "Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.";
         if (done) done(std::nullopt);
         return;

@@ -16,7 +16,7 @@ namespace sorvel {
 
 namespace {
 
-std::int64_t totalBytes(const std::vector<JunkCandidate>& candidates) {
+std::int64_t candidateBytes(const std::vector<JunkCandidate>& candidates) {
     return std::accumulate(candidates.begin(), candidates.end(), std::int64_t{0},
                            [](std::int64_t sum, const JunkCandidate& candidate) { return sum + candidate.bytes; });
 }
@@ -64,20 +64,21 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
         operations_.runningBundleIDs ? operations_.runningBundleIDs() : std::set<std::string>{};
     auto task = std::make_shared<Task>();
     task_ = task;
-    task->stop = startWorker([weak = std::weak_ptr(self_), &executor = executor_, measure = operations_.recheck,
-                              location, home = home_, running, excluded, generation, task,
-                              token = *token](std::stop_token stop) {
-        std::optional<JunkScanResult> fresh;
-        std::exception_ptr error;
-        try {
-            fresh = measure(location, home, running, excluded, stop);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        executor.post([weak, generation, task, path = location.url.path, fresh = std::move(fresh), error, token] {
-            if (const auto self = weak.lock()) (*self)->recheckFinished(generation, task, path, fresh, error, token);
+    task->stop =
+        startWorker([weak = std::weak_ptr(self_), &executor = executor_, measure = operations_.recheck, location,
+                     home = home_, running, excluded, generation, task, token = *token](std::stop_token stop) {
+            std::optional<JunkScanResult> fresh;
+            std::exception_ptr error;
+            try {
+                fresh = measure(location, home, running, excluded, stop);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            executor.post([weak, generation, task, path = location.url.path, fresh = std::move(fresh), error, token] {
+                if (const auto self = weak.lock())
+                    (*self)->recheckFinished(generation, task, path, fresh, error, token);
+            });
         });
-    });
 }
 
 void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::shared_ptr<Task>& task,
@@ -112,7 +113,8 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
     std::stable_sort(merged.candidates.begin(), merged.candidates.end(),
                      [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
     if (merged.measuredBytes) {
-        merged.measuredBytes = std::max<std::int64_t>(0, *merged.measuredBytes - removedBytes + totalBytes(fresh->candidates));
+        merged.measuredBytes =
+            std::max<std::int64_t>(0, *merged.measuredBytes - removedBytes + candidateBytes(fresh->candidates));
     }
     std::erase_if(merged.coverage,
                   [&](const ScanCoverage& entry) { return FilePolicy::contains(location, entry.url.path); });
@@ -156,7 +158,7 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
         if (entry.status != CleanupStatus::cancelled) touched.insert(entry.url.path);
     }
     JunkScanResult updated = **result;
-    const std::int64_t before = totalBytes(updated.candidates);
+    const std::int64_t before = candidateBytes(updated.candidates);
     std::vector<JunkCandidate> kept;
     for (auto& candidate : updated.candidates) {
         if (deleted.contains(candidate.url.path)) continue;
@@ -169,7 +171,8 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
     }
     updated.candidates = std::move(kept);
     if (updated.measuredBytes) {
-        updated.measuredBytes = std::max<std::int64_t>(0, *updated.measuredBytes - (before - totalBytes(updated.candidates)));
+        updated.measuredBytes =
+            std::max<std::int64_t>(0, *updated.measuredBytes - (before - candidateBytes(updated.candidates)));
     }
     result = std::move(updated);
 }

@@ -73,8 +73,9 @@ std::vector<HomeQuitApp> HomePresenter::quitApps() const {
     const auto items = quitItems();
     for (const auto& app : facts_.screen.availableQuitPrompt->apps) {
         const bool needed = std::any_of(items.begin(), items.end(), [&](const JunkCandidate& item) {
-            return item.isQuitToClean() && std::any_of(item.appsToQuit.begin(), item.appsToQuit.end(),
-                                                       [&](const std::string& id) { return app.identifiers.count(id); });
+            return item.isQuitToClean() &&
+                   std::any_of(item.appsToQuit.begin(), item.appsToQuit.end(),
+                               [&](const std::string& id) { return app.identifiers.count(id); });
         });
         if (needed) apps.push_back(app);
     }
@@ -211,6 +212,8 @@ std::optional<std::string> HomePresenter::unfinishedNote() const {
     for (const auto& title : titles) joined += (joined.empty() ? "" : ", ") + title;
     return "Stopped scan · unfinished categories: " + joined + ".";
 }
+
+std::string homeBytes(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
 
 std::optional<std::string> historyTotalsLine(std::int64_t moved, std::int64_t freed) {
     if (moved < 1 && freed < 1) return std::nullopt;

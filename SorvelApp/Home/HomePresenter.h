@@ -31,46 +31,46 @@ enum class HomeCommand {
 };
 
 struct HomeButton {
-    std::string title;
+    std::string title = {};
     HomeCommand command = HomeCommand::startScan;
     bool primary = false;
     bool enabled = true;
     bool link = false;  // drawn as a text link
-    std::string section;  // navigate only
+    std::string section = {};  // navigate only
 
     bool operator==(const HomeButton&) const = default;
 };
 
 struct HomeNotice {
-    std::string text;
-    std::string icon;
-    std::optional<HomeButton> button;
+    std::string text = {};
+    std::string icon = {};
+    std::optional<HomeButton> button = {};
 
     bool operator==(const HomeNotice&) const = default;
 };
 
 // The select-all check box of a card.
 struct HomeCardCheckBox {
-    std::string label;
+    std::string label = {};
     bool checked = false;
     bool enabled = true;
-    std::set<std::string> paths;  // what it selects and deselects
+    std::set<std::string> paths = {};  // what it selects and deselects
 
     bool operator==(const HomeCardCheckBox&) const = default;
 };
 
 // One card of the results grid.
 struct HomeCategoryCard {
-    std::string symbol;
-    std::string title;
-    std::string size;
+    std::string symbol = {};
+    std::string title = {};
+    std::string size = {};
     bool sizeIsFigure = true;  // a byte figure, else a state text
-    std::optional<std::string> sizeDetail;
-    std::string description;
-    std::optional<HomeCardCheckBox> checkBox;
-    std::string footerText;  // when there is no check box
+    std::optional<std::string> sizeDetail = {};
+    std::string description = {};
+    std::optional<HomeCardCheckBox> checkBox = {};
+    std::string footerText = {};  // when there is no check box
     bool footerElidesInMiddle = false;
-    HomeButton button;
+    HomeButton button = {};
 
     bool operator==(const HomeCategoryCard&) const = default;
 };
@@ -79,17 +79,17 @@ struct HomeCategoryCard {
 enum class HomeMainArea { quitSheet, reviewList, finished, results, searching, hero };
 
 struct HomeCoverageGroup {
-    std::string heading;  // "Partly checked · 3"
-    std::vector<std::pair<std::string, std::string>> entries;  // shown path, detail
+    std::string heading = {};  // "Partly checked · 3"
+    std::vector<std::pair<std::string, std::string>> entries = {};  // shown path, detail
 
     bool operator==(const HomeCoverageGroup&) const = default;
 };
 
 struct HomeScanPlace {
-    std::string title;
-    std::string subtitle;
-    std::string symbol;
-    std::string section;
+    std::string title = {};
+    std::string subtitle = {};
+    std::string symbol = {};
+    std::string section = {};
 };
 
 class HomePresenter {
@@ -148,6 +148,10 @@ public:
     std::string stageLabel() const;
     // "12 files checked · Less than a minute remaining · 0:42 elapsed".
     std::string clockLine(double now) const;
+    // The scanning card's title, note and stage line, with their stopping forms.
+    std::string scanningTitle() const;
+    std::string scanningNote() const;
+    std::string scanningStageLine() const;
 
     // Findings of a stopped scan
     std::string partialCountsLine() const;
@@ -171,6 +175,9 @@ public:
 private:
     const HomeFacts& facts_;
 };
+
+// A byte count as every Home text shows it.
+std::string homeBytes(std::int64_t bytes);
 
 // "So far with Sorvel: 1.2 GB moved to Trash · about 3 GB of files deleted", or nothing below 1 byte.
 std::optional<std::string> historyTotalsLine(std::int64_t moved, std::int64_t freed);

@@ -29,8 +29,7 @@ HomeScanOperations HomeScanOperations::system() {
     HomeScanOperations operations;
     operations.inventory = [](const std::vector<FileURL>& roots, const std::vector<std::string>& exclusions,
                               std::stop_token stop) { return ApplicationInventory::scan(roots, exclusions, stop); };
-    operations.junkScan = [](const JunkScanRequest& request, const JunkScanCallbacks& callbacks,
-                             std::stop_token stop) {
+    operations.junkScan = [](const JunkScanRequest& request, const JunkScanCallbacks& callbacks, std::stop_token stop) {
         JunkScanContext context;
         context.stop = stop;
         return JunkScan::scan(request, callbacks, context);

@@ -22,11 +22,11 @@ namespace sorvel {
 
 // The inputs of the deep storage scan of a Full scan.
 struct DeepScanRequest {
-    FileURL home;
-    ApplicationInventoryResult inventory;
-    std::set<std::string> runningBundleIDs;
-    std::vector<std::string> exclusions;
-    DeepScanOptions options;
+    FileURL home = {};
+    ApplicationInventoryResult inventory = {};
+    std::set<std::string> runningBundleIDs = {};
+    std::vector<std::string> exclusions = {};
+    DeepScanOptions options = {};
 };
 
 struct HomeScanOperations {
@@ -50,7 +50,7 @@ struct HomeScanOperations {
     // Main-thread operations.
     // The identifiers every running app answers to.
     std::function<std::set<std::string>()> runningBundleIDs;
-    CleanupRunningApp::Provider runningApps;
+    CleanupRunningApp::Provider runningApps = {};
     // Asks the app to quit the way a click on its close button would; the app may ask to save first.
     std::function<void(const CleanupRunningApp& app)> requestQuit;
     std::function<std::vector<ConfiguredStorageLocation>(const FileURL& home)> configuredLocations;

@@ -13,19 +13,19 @@
 namespace sorvel {
 
 struct HomeScreenState {
-    std::set<std::string> selectedCleanup;  // candidate paths a cleanup takes
-    std::set<std::string> selection;  // the working selection of the category sheet
-    std::optional<JunkCategory> category;  // the category sheet's item
-    std::optional<JunkCategory> openedCategory;
-    std::string query;
+    std::set<std::string> selectedCleanup = {};  // candidate paths a cleanup takes
+    std::set<std::string> selection = {};  // the working selection of the category sheet
+    std::optional<JunkCategory> category = {};  // the category sheet's item
+    std::optional<JunkCategory> openedCategory = {};
+    std::string query = {};
     bool choosingFiles = false;
     bool cleaning = false;
-    std::optional<CleanupOutcome> cleanupOutcome;
-    std::optional<HomeQuitPrompt> quitPrompt;  // the plan shown while a cleanup quits apps
-    std::optional<HomeQuitPrompt> availableQuitPrompt;  // the plan of the current result
+    std::optional<CleanupOutcome> cleanupOutcome = {};
+    std::optional<HomeQuitPrompt> quitPrompt = {};  // the plan shown while a cleanup quits apps
+    std::optional<HomeQuitPrompt> availableQuitPrompt = {};  // the plan of the current result
     bool showCoverage = false;
     bool showingAppStorage = false;
-    std::optional<std::string> reportMessage;
+    std::optional<std::string> reportMessage = {};
 };
 
 }  // namespace sorvel

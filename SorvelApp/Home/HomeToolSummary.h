@@ -9,7 +9,7 @@ namespace sorvel {
 struct HomeToolSummary {
     std::int64_t bytes = 0;
     std::int64_t count = 0;
-    std::string scope;  // where the last run looked
+    std::string scope = {};  // where the last run looked
 
     bool operator==(const HomeToolSummary&) const = default;
 };

@@ -11,17 +11,11 @@ namespace sorvel {
 
 void ScanTimeEstimate::apply(const ScanTimingProgress& report, double now) {
     switch (report.kind) {
-    case ScanTimingProgress::Case::stage:
-        *this = ScanTimeEstimate{};
-        return;
-    case ScanTimingProgress::Case::finishing:
-        finishing = true;
-        return;
+    case ScanTimingProgress::Case::stage: *this = ScanTimeEstimate{}; return;
+    case ScanTimingProgress::Case::finishing: finishing = true; return;
     case ScanTimingProgress::Case::entries:
-    case ScanTimingProgress::Case::files:
-        return;
-    case ScanTimingProgress::Case::measuring:
-        break;
+    case ScanTimingProgress::Case::files: return;
+    case ScanTimingProgress::Case::measuring: break;
     }
     const std::int64_t c = report.completed;
     const std::int64_t t = report.total;
@@ -63,7 +57,8 @@ std::string ScanTimeEstimate::remainingText(double now) const {
 
 std::string ScanTimeEstimate::lines(std::int64_t filesChecked, std::int64_t elapsedSeconds, double now) const {
     std::vector<std::string> parts;
-    if (filesChecked >= 1) parts.push_back(sharedNumberFormatter().stringOrPlainDigits(filesChecked) + " files checked");
+    if (filesChecked >= 1)
+        parts.push_back(sharedNumberFormatter().stringOrPlainDigits(filesChecked) + " files checked");
     if (filesChecked == 0 || finishing || remainingSeconds(now)) parts.push_back(remainingText(now));
     char clock[48];
     std::snprintf(clock, sizeof clock, "%lld:%02lld elapsed", static_cast<long long>(elapsedSeconds / 60),

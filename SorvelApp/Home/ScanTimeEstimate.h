@@ -18,7 +18,7 @@ struct ScanTimeEstimate {
     std::int64_t total = 0;
     double elapsed = 0;  // the scanner's measuring seconds at the last accepted report
     double lastUpdate = 0;  // uptime when the last report was accepted
-    std::vector<double> samples;  // seconds per location, oldest first
+    std::vector<double> samples = {};  // seconds per location, oldest first
     bool finishing = false;
 
     // Folds one timing report in at uptime `now`; a report that shows no progress changes nothing.

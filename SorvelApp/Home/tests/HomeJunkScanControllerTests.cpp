@@ -136,9 +136,9 @@ TEST(HomeScanRun, AFullScanRunsThePluggedInDeepScanElseTheQuickOne) {
     operations.startWorker = [&](std::function<void(std::stop_token)> work) {
         return harness.workers.start(std::move(work));
     };
-    HomeJunkScanController deep(HomeJunkScanController::Services{
-        harness.executor, harness.clock, *harness.cleanup, harness.defaults, FileURL("/home/ann", true),
-        std::move(operations)});
+    HomeJunkScanController deep(HomeJunkScanController::Services{harness.executor, harness.clock, *harness.cleanup,
+                                                                 harness.defaults, FileURL("/home/ann", true),
+                                                                 std::move(operations)});
     deep.scanMode = JunkScanMode::deep;
     deep.additionalRoots = {FileURL("/models", true)};
     deep.startScan();
@@ -212,9 +212,7 @@ TEST(HomeScanRun, ReportsOfAnOlderScanChangeNothing) {
     };
     controller.startScan();
     harness.finishWork();
-    harness.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
-        return resultWith({});
-    };
+    harness.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) { return resultWith({}); };
     controller.startScan();
 
     first.reportProgress("from the first scan");

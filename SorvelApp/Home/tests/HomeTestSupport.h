@@ -62,7 +62,8 @@ private:
     std::deque<std::pair<std::function<void(std::stop_token)>, std::stop_source>> jobs_;
 };
 
-inline JunkCandidate candidate(std::string path, std::int64_t bytes, JunkCategory category = JunkCategory::applications) {
+inline JunkCandidate candidate(std::string path, std::int64_t bytes,
+                               JunkCategory category = JunkCategory::applications) {
     JunkCandidate made;
     made.url = FileURL(std::move(path), true);
     made.bytes = bytes;
@@ -99,9 +100,8 @@ struct ControllerHarness {
             return scanner(request, callbacks, stop);
         };
         operations.recheck = [this](const JunkCandidate& location, const FileURL&, const std::set<std::string>&,
-                                    const std::vector<std::string>&, std::stop_token stop) {
-            return rechecker(location, stop);
-        };
+                                    const std::vector<std::string>&,
+                                    std::stop_token stop) { return rechecker(location, stop); };
         operations.runningBundleIDs = [] { return std::set<std::string>{}; };
         operations.runningApps = [this] { return running; };
         operations.requestQuit = [this](const CleanupRunningApp& app) { quitRequests.push_back(app.processID); };
@@ -145,9 +145,7 @@ struct ControllerHarness {
         FileURL(scratch.path() + "/home", true), FileURL(scratch.path() + "/Relocations", true), std::nullopt,
         CleanupCoordinator::Providers{}, lock, executor, [](std::string_view) {});
     std::vector<JunkScanRequest> requests;
-    Scanner scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
-        return resultWith({});
-    };
+    Scanner scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) { return resultWith({}); };
     std::function<JunkScanResult(const JunkCandidate&, std::stop_token)> rechecker =
         [](const JunkCandidate&, std::stop_token) { return resultWith({}); };
     std::vector<CleanupRunningApp> running;

@@ -22,6 +22,14 @@ std::vector<std::string> homeCategoryTitles(const std::set<JunkCategory>& catego
     return titles;
 }
 
+InspectedStorageScan inspectedStorageScan(const JunkScanResult& result) {
+    InspectedStorageScan scan{result.mode == JunkScanMode::deep, result.coverage, {}};
+    for (const auto& candidate : result.candidates) {
+        if (candidate.details && !candidate.canReview) scan.inspectionOnly.push_back(candidate.url);
+    }
+    return scan;
+}
+
 std::string leftAloneSummary(const HomeLeftAloneApp& app) {
     return app.name + (app.skipped ? " was skipped, so its " : " didn’t quit, so its ") +
            sharedByteCountFormatter().string(app.bytes) + " was left alone.";
