@@ -165,6 +165,7 @@ void HomeJunkScanView::refresh() {
     }
     content_ = content;
     column_->insertWidget(0, content);
+    content->show();
 
     if (current.scanning && !clock_->isActive()) clock_->start();
     if (!current.scanning && clock_->isActive()) clock_->stop();

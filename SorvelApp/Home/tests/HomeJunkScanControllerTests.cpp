@@ -154,7 +154,9 @@ TEST(HomeScanRun, AFullScanRunsThePluggedInDeepScanElseTheQuickOne) {
 TEST(HomeScanRun, CancellingKeepsTheFinishedCategoriesAndIgnoresLateStatusLines) {
     ControllerHarness harness;
     auto& controller = *harness.controller;
-    harness.scanner = [](const JunkScanRequest&, const JunkScanCallbacks& reports, std::stop_token stop) {
+    // The user stops the scan while the scanner measures.
+    harness.scanner = [&](const JunkScanRequest&, const JunkScanCallbacks& reports, std::stop_token stop) {
+        controller.cancel();
         reports.reportProgress("late status");
         reports.reportTiming(ScanTimingProgress::stageEvent(ScanStage::measuringJunk));
         reports.reportPreview(previewWithCompleted({JunkCategory::applications}, {candidate("/kept", 7)}));
@@ -162,7 +164,7 @@ TEST(HomeScanRun, CancellingKeepsTheFinishedCategoriesAndIgnoresLateStatusLines)
         return resultWith({});
     };
     controller.startScan();
-    controller.cancel();
+    harness.workers.runNext();
     EXPECT_TRUE(controller.cancellationRequested.get());
     EXPECT_EQ(controller.progress.get(), "Waiting for macOS file access…");
     const std::string requested = controller.message->value();
@@ -173,7 +175,7 @@ TEST(HomeScanRun, CancellingKeepsTheFinishedCategoriesAndIgnoresLateStatusLines)
     controller.cancel();  // a second request changes nothing
     EXPECT_EQ(controller.message->value(), "changed meanwhile");
 
-    harness.finishWork();
+    harness.executor.runPending();
     EXPECT_EQ(controller.progress.get(), "Waiting for macOS file access…");
     EXPECT_NE(controller.stageProgress->stage, ScanStage::measuringJunk);
     ASSERT_TRUE(controller.result->has_value());

@@ -49,7 +49,8 @@ struct ShownState {
 
 TEST(HomeScreenshots, EveryStateInLightAndDark) {
     const ShownState states[] = {
-        {"ready", HomePresentationState::ready, [](ViewHarness& h) { h.cleanup->history = std::vector<CleanupRecord>{}; },
+        {"ready", HomePresentationState::ready,
+         [](ViewHarness& h) { h.cleanup->history = std::vector<CleanupRecord>{}; },
          "Ready to find some breathing room?"},
         {"searching", HomePresentationState::searching,
          [](ViewHarness& h) {
@@ -85,8 +86,9 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
          "This scan couldn’t finish"},
         {"cancelled", HomePresentationState::cancelled,
          [](ViewHarness& h) {
-             h.scanner = [](const JunkScanRequest&, const JunkScanCallbacks& reports,
-                            std::stop_token stop) -> JunkScanResult {
+             h.scanner = [&h](const JunkScanRequest&, const JunkScanCallbacks& reports,
+                              std::stop_token stop) -> JunkScanResult {
+                 h.controller->cancel();
                  JunkScanPreview preview;
                  preview.completedLocations = 12;
                  preview.totalLocations = 40;
@@ -97,7 +99,6 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
                  return resultWith({});
              };
              h.controller->startScan();
-             h.controller->cancel();
              h.finishWork();
          },
          "Findings from the stopped scan"},
