@@ -38,6 +38,7 @@ HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const H
     auto* footer = HStack(Qt::AlignVCenter, 8, {});
     if (card.checkBox) {
         checkBox_ = new SorvelCheckBoxToggle(qs(card.checkBox->label), card.checkBox->checked);
+        checkBox_->label()->setStyle(TextStyle{.size = 11});
         checkBox_->setEnabled(card.checkBox->enabled);
         Accessibility::setLabel(checkBox_, qs(card.checkBox->label));
         connect(checkBox_, &QAbstractButton::clicked, this,
