@@ -44,6 +44,25 @@ JunkScanResult scanUnderGate(ProtectedDataGate& gate, const JunkScanRequest& req
     return result;
 }
 
+JunkScanResult storageScanPass(const FileURL& home, const std::set<std::string>& runningBundleIDs,
+                               const std::vector<std::string>& exclusions,
+                               const std::vector<InstalledApplication>& applications, const DeepScanOptions& options,
+                               const JunkScanCallbacks& callbacks, const JunkScanContext& context) {
+    JunkScanRequest request;
+    request.home = home;
+    for (const InstalledApplication& application : applications)
+        if (application.bundleID) request.installedBundleIDs.insert(*application.bundleID);
+    request.runningBundleIDs = runningBundleIDs;
+    request.exclusions = exclusions;
+    request.exclusions.push_back(home.appending("Library/Application Support/MobileSync/Backup", true).path);
+    request.applications = applications;
+    request.includeSystemLocations = options.includeSharedLocations;
+    request.categories = std::set<JunkCategory>(JunkCategories::allCases.begin(), JunkCategories::allCases.end());
+    JunkScanCallbacks filtered = callbacks;
+    filtered.timing = JunkMeasuring::withoutFinishing(callbacks.timing);
+    return scan(request, filtered, context);
+}
+
 JunkScanResult scanWithFullPolicy(const FileURL& home, const std::vector<std::string>& exclusions,
                                   const JunkScanContext& context) {
     const std::set<JunkCategory> all(JunkCategories::allCases.begin(), JunkCategories::allCases.end());

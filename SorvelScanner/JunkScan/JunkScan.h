@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SorvelScanner/Applications/InstalledApplication.h"
+#include "SorvelScanner/Junk/DeepScanOptions.h"
 #include "SorvelScanner/Junk/JunkCategory.h"
 #include "SorvelScanner/Junk/JunkScanCallbacks.h"
 #include "SorvelScanner/Junk/JunkScanContext.h"
@@ -39,6 +40,15 @@ JunkScanResult scan(const JunkScanRequest& request, const JunkScanCallbacks& cal
 // which becomes it here); the result takes every record the gate holds, also those from before the scan.
 JunkScanResult scanUnderGate(ProtectedDataGate& gate, const JunkScanRequest& request,
                              const JunkScanCallbacks& callbacks, const JunkScanContext& context);
+
+// The deep storage scan's junk pass, under the context's gate or a 5-second gate of its own: every category, the
+// applications' bundle identifiers as the installed ones, the device-backup folder added to the exclusions (the
+// deep scan measures it in its own stage), the system locations when the options include the shared ones, a
+// process snapshot taken after discovery, and no `finishing` event, which the deep scan sends once it ends.
+JunkScanResult storageScanPass(const FileURL& home, const std::set<std::string>& runningBundleIDs,
+                               const std::vector<std::string>& exclusions,
+                               const std::vector<InstalledApplication>& applications, const DeepScanOptions& options,
+                               const JunkScanCallbacks& callbacks, const JunkScanContext& context = {});
 
 // Every category, every entry checked with the full policy, no running apps or processes, no gate, nothing
 // reported while it runs.

@@ -136,21 +136,37 @@ TEST(JunkScanTest, StagesSnapshotCategoriesAndRunningApps) {
     EXPECT_EQ(at("stage Identifying installed apps"), static_cast<std::ptrdiff_t>(log.size()));
 }
 
-TEST(JunkScanTest, TheDeepScansPassSendsNoFinishing) {
+TEST(JunkScanTest, TheDeepScansPassSendsNoFinishingAndLeavesTheBackupsAlone) {
     testing::ScratchTree tree;
     testing::FixtureHome fixture(tree.root(), 1);
     std::vector<ScanTimingProgress> events;
     std::mutex lock;
     JunkScanCallbacks callbacks;
-    callbacks.timing = JunkMeasuring::withoutFinishing([&](const ScanTimingProgress& event) {
+    callbacks.timing = [&](const ScanTimingProgress& event) {
         std::lock_guard guard(lock);
         events.push_back(event);
-    });
-    ProtectedDataGate gate(fixture.home(), ProtectedDataGate::defaultTimeout);
-    JunkScan::scanUnderGate(gate, testing::scanRequest(fixture, {JunkCategory::browser}), callbacks, {});
+    };
+    JunkScanContext context;
+    int snapshots = 0;
+    context.runningProcesses = [&] {
+        ++snapshots;
+        return RunningProcessSnapshot{{}, true};
+    };
+    const JunkScanResult result =
+        JunkScan::storageScanPass(fixture.home(), {}, {}, fixture.installed(), {}, callbacks, context);
+
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], ScanTimingProgress::stageEvent(ScanStage::discovery));
+    EXPECT_EQ(events[1], ScanTimingProgress::stageEvent(ScanStage::measuringJunk));
     for (const auto& event : events) EXPECT_NE(event.kind, ScanTimingProgress::Case::finishing);
+    EXPECT_EQ(snapshots, 1);
+    EXPECT_EQ(result.scannedCategories, testing::allJunkCategories());
+    EXPECT_FALSE(result.candidates.empty());
+    // The device backups are measured in the deep scan's own stage, never as junk.
+    const std::string backups = fixture.path("Library/Application Support/MobileSync/Backup");
+    for (const FileURL& root : result.discoveredRoots) EXPECT_FALSE(root.path.starts_with(backups)) << root.path;
+    for (const JunkCandidate& candidate : result.candidates)
+        EXPECT_FALSE(candidate.url.path.starts_with(backups)) << candidate.url.path;
 }
 
 TEST(JunkScanTest, TheFullPolicyScanChecksEveryEntryOfEveryCategory) {
