@@ -115,6 +115,17 @@ HomeActions HomeJunkScanView::actions() {
     };
 }
 
+std::pair<bool, int> HomeJunkScanView::layoutForWidth() const {
+    const double width = std::max(320.0, static_cast<double>(this->width()) - 60);
+    return {width >= HomeHeroCard::wideWidth, HomeResultsPage::columnCount(width)};
+}
+
+void HomeJunkScanView::resizeEvent(QResizeEvent* event) {
+    SectionScreen::resizeEvent(event);
+    // The content is laid out for a width: rebuilt when the mascot or a card column comes or goes.
+    if (layoutForWidth() != laidOutFor_) refresh();
+}
+
 void HomeJunkScanView::update(const std::function<void(HomeScreenState&)>& change) {
     change(state_);
     refresh();
@@ -134,6 +145,7 @@ void HomeJunkScanView::refresh() {
     const HomePresenter presenter(current);
     const HomeActions act = actions();
     const double now = services_.controller.clock().uptime();
+    laidOutFor_ = layoutForWidth();
     const double width = std::max(320.0, static_cast<double>(this->width()) - 60);
 
     auto* content = VStack(Qt::AlignLeft, 18, {});

@@ -69,7 +69,12 @@ public:
     // Rebuilds the content from the current facts.
     void refresh();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Whether the hero has room for its mascot, and how many card columns fit.
+    std::pair<bool, int> layoutForWidth() const;
     void resultChanged();
     HomeActions actions();
 
@@ -81,6 +86,7 @@ private:
     QPointer<QWidget> content_;
     QPointer<QWidget> coverageSheet_;
     QTimer* clock_ = nullptr;
+    std::pair<bool, int> laidOutFor_ = {false, 0};
     NotificationCenter::Observation commandObservation_;
 };
 
