@@ -205,15 +205,7 @@ void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
 }
 
 void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure) {
-    bool cancelled = run->task->cancelled;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CancellationError&) {
-            cancelled = true;
-        } catch (...) {}
-    }
-    if (cancelled) {
+    if (run->task->cancelled || (failure && isCancellation(failure))) {
         scanFailed(run->generation, true, std::make_exception_ptr(CancellationError()));
         return;
     }
@@ -242,13 +234,7 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
             !(*preview)->completedResult->scannedCategories.empty()) {
             result = *(*preview)->completedResult;
         }
-        bool cancellation = taskCancelled;
-        try {
-            std::rethrow_exception(error);
-        } catch (const CancellationError&) {
-            cancellation = true;
-        } catch (...) {}
-        if (cancellation) {
+        if (taskCancelled || isCancellation(error)) {
             terminal = TerminalState::cancelled();
             message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "
                       "were changed.";

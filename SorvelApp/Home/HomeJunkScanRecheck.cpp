@@ -21,16 +21,6 @@ std::int64_t candidateBytes(const std::vector<JunkCandidate>& candidates) {
                            [](std::int64_t sum, const JunkCandidate& candidate) { return sum + candidate.bytes; });
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
 void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
