@@ -4,6 +4,7 @@
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/History/HistoryView.h"
+#include "SorvelApp/Home/HomeJunkScanView.h"
 
 namespace sorvel {
 
@@ -24,7 +25,16 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
             });
         }
         break;
-    case SorvelSection::overview:  // OverviewView: session, windowWidth, isActive
+    case SorvelSection::overview:  // the Home scan screen, until the Overview hosts it
+        if (services.homeController && services.cleanup) {
+            return new HomeJunkScanView(HomeJunkScanView::Services{
+                .controller = *services.homeController,
+                .cleanup = *services.cleanup,
+                .notifications = services.notifications,
+                .telemetry = services.telemetry,
+            });
+        }
+        break;
     case SorvelSection::applications:  // ApplicationsView: session, inventory roots, compact, isActive
     case SorvelSection::duplicates:  // DuplicatesView: session, duplicates, cleanup, windowWidth, isActive
     case SorvelSection::developer:  // DeveloperStorageView: its controller made once per page, compact

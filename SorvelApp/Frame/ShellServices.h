@@ -16,6 +16,7 @@ namespace sorvel {
 
 class CleanupCoordinator;
 class DuplicatesController;
+class HomeJunkScanController;
 class HomeScanActivity;
 class NotificationCenter;
 class OperationLockPublisher;
@@ -46,6 +47,8 @@ struct ShellServices {
     CleanupCoordinator* cleanup = nullptr;
     // The Home scan controller, reported as a timed operation; null until it exists.
     HomeScanActivity* homeScan = nullptr;
+    // The same controller for the Home screen; null when the frame was given another Home scan.
+    HomeJunkScanController* homeController = nullptr;
 
     // Opens the settings window.
     std::function<void()> openSettings = {};

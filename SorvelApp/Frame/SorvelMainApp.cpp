@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/Home/HomeJunkScanController.h"
 #include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
@@ -61,6 +62,7 @@
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sorvel {
@@ -127,6 +129,30 @@ std::unique_ptr<CleanupCoordinator> makeCleanupCoordinator(OperationLock& lock, 
         QtMainThreadExecutor::shared(), post);
 }
 
+// The application's Home scan: Full scans, no scan while the engine is busy, every completed result told to the
+// engine, and its result brought up to date after every cleanup that removed or may have removed files.
+std::unique_ptr<HomeJunkScanController> makeHomeController(CleanupCoordinator& cleanup, UserDefaults& defaults) {
+    auto home = std::make_unique<HomeJunkScanController>(HomeJunkScanController::Services{
+        .executor = QtMainThreadExecutor::shared(),
+        .clock = QtHomeScanClock::shared(),
+        .cleanup = cleanup,
+        .defaults = defaults,
+        .home = homeDirectory(),
+    });
+    home->scanMode = JunkScanMode::deep;
+    home->canStartScan = [&cleanup] { return !cleanup.busy.get(); };
+    home->resultDidChange = [&cleanup](const JunkScanResult& result) {
+        cleanup.recordInspectedStorage(inspectedStorageScan(result));
+    };
+    return home;
+}
+
+bool removedSomething(const CleanupOutcome& outcome) {
+    return std::any_of(outcome.entries.begin(), outcome.entries.end(), [](const CleanupEntryOutcome& entry) {
+        return entry.status == CleanupStatus::deleted || entry.status == CleanupStatus::unconfirmed;
+    });
+}
+
 }  // namespace
 
 SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
@@ -153,6 +179,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .defaults = services_.defaults,
           .telemetry = services_.telemetry,
       })),
+      home_(services_.homeScan ? nullptr : makeHomeController(*cleanup_, services_.defaults)),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
@@ -164,6 +191,15 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
               .activated = [this](const std::string& identifier) { delegate_->handleNotificationResponse(identifier); },
           })),
       reminders_(std::make_unique<SorvelReminders>(*reminderCenter_, services_.defaults)) {
+    if (home_) {
+        services_.homeScan = home_.get();
+        homeOutcomeObservation_ =
+            cleanup_->lastOutcome.observeChanges([home = home_.get()](const std::optional<CleanupOutcome>& outcome) {
+                if (!outcome || !removedSomething(*outcome)) return;
+                if (home->scanning.get()) home->cancel();
+                home->applyCleanupOutcome(*outcome);
+            });
+    }
     delegate_->activateApplication = [this] { openWindow("main"); };
     delegate_->refreshReminders = [this] { reminders_->refresh(); };
     delegate_->updateRelaunchReserved = [this] {
@@ -365,6 +401,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .duplicates = duplicates_.get(),
         .cleanup = cleanup_.get(),
         .homeScan = services_.homeScan,
+        .homeController = home_.get(),
         .openSettings = [this] { openSettings(); },
         .chooseFolder = services_.chooseFolder,
         .makeResultNotice = hooks_.makeCleanupResultNotice,

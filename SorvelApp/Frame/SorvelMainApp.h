@@ -30,6 +30,7 @@ class QMainWindow;
 
 namespace sorvel {
 
+class HomeJunkScanController;
 class MenuBarExtra;
 class SorvelAppDelegate;
 class SorvelReminders;
@@ -61,7 +62,7 @@ public:
         // The scan and cleanup histories are read and written in the application's data folder; off, nothing
         // is read or written.
         bool keepsHistories = true;
-        // The Home scan controller; null until it exists.
+        // Another Home scan controller (a test's); null: the application builds its own.
         HomeScanActivity* homeScan = nullptr;
         // The open panel; the platform's folder dialog when empty.
         std::function<std::optional<FileURL>(const std::optional<std::string>& startFolder)> chooseFolder = {};
@@ -135,6 +136,8 @@ public:
     ScanSession& scanSession() const { return *scanSession_; }
     ScanNavigation& navigation() const { return *navigation_; }
     DuplicatesController& duplicates() const { return *duplicates_; }
+    // Null when the services brought another Home scan.
+    HomeJunkScanController* homeController() const { return home_.get(); }
     SorvelMenuCommands& commands() const { return *commands_; }
     MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
     SorvelUpdater& updater() const { return *updater_; }
@@ -175,6 +178,9 @@ private:
     std::unique_ptr<ScanNavigation> navigation_;
     std::unique_ptr<ScanSession> scanSession_;
     std::unique_ptr<DuplicatesController> duplicates_;
+    std::unique_ptr<HomeJunkScanController> home_;
+    // The Home result follows every cleanup that removed or may have removed something.
+    Subscription homeOutcomeObservation_;
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;

@@ -190,13 +190,14 @@ TEST(SorvelMenuCommands, EnabledAndDisabledAsTheStateSays) {
     EXPECT_FALSE(h.action("Home")->isEnabled());
 }
 
-TEST(SorvelMenuCommands, WithoutTheHomeScanControllerItsCommandIsOff) {
+TEST(SorvelMenuCommands, TheFramesOwnHomeScanControllerTurnsItsCommandOn) {
     AppHarness h({"/app/Sorvel"}, false);
     h.app->openWindow("main");
     test::processEvents();
-    // The frame always has its scan session.
+    // The frame always has its scan session, and builds its Home scan controller when given none.
+    ASSERT_NE(h.app->homeController(), nullptr);
     EXPECT_TRUE(h.action("Open Folder or Volume…")->isEnabled());
-    EXPECT_FALSE(h.action("Scan for Temporary Files")->isEnabled());
+    EXPECT_TRUE(h.action("Scan for Temporary Files")->isEnabled());
     EXPECT_TRUE(h.action("Scan history")->isEnabled());
     EXPECT_FALSE(h.action("Get Info")->isEnabled());
 }

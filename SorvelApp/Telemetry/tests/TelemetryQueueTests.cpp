@@ -48,11 +48,6 @@ mode_t permissions(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-bool queueFileExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 std::vector<std::int64_t> times(const TelemetryQueue& queue) {
     std::vector<std::int64_t> result;
     for (const auto& event : queue.events()) result.push_back(event.time);
@@ -80,7 +75,7 @@ TEST(TelemetryQueue, SurvivesARestartInAPrivateFile) {
     const FileURL file = scratch.url("Sorvel/AnalyticsQueue.json");
     TelemetryQueue queue(file);
     queue.save();  // nothing changed: no file
-    EXPECT_FALSE(queueFileExists(file.path));
+    EXPECT_FALSE(exists(file.path));
 
     const auto first = opened(SorvelFeature::overview, 10);
     const auto second =
@@ -103,7 +98,7 @@ TEST(TelemetryQueue, SurvivesARestartInAPrivateFile) {
     EXPECT_EQ(reloaded.events()[0], second);
     reloaded.remove({second.insertID});
     reloaded.save();  // empty: the file goes
-    EXPECT_FALSE(queueFileExists(file.path));
+    EXPECT_FALSE(exists(file.path));
 }
 
 TEST(TelemetryQueue, DiscardDeletesTheUnsentEvents) {
@@ -112,13 +107,13 @@ TEST(TelemetryQueue, DiscardDeletesTheUnsentEvents) {
     TelemetryQueue queue(file);
     queue.append(opened(SorvelFeature::settings));
     queue.save();
-    ASSERT_TRUE(queueFileExists(file.path));
+    ASSERT_TRUE(exists(file.path));
     queue.append(opened(SorvelFeature::history));
 
     queue.discard();
     EXPECT_TRUE(queue.events().empty());
     EXPECT_FALSE(queue.hasUnsavedChanges());
-    EXPECT_FALSE(queueFileExists(file.path));
+    EXPECT_FALSE(exists(file.path));
     queue.discard();  // nothing left: no failure
     TelemetryQueue reloaded(file);
     reloaded.load();

@@ -1,0 +1,70 @@
+#include "SorvelApp/Home/HomeControls.h"
+
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtText.h"
+
+#include <QtWidgets/QAbstractButton>
+
+namespace sorvel {
+
+QWidget* HomeControls::button(const HomeButton& model, const HomeActions& actions) {
+    QAbstractButton* made = nullptr;
+    if (model.link) {
+        made = new SorvelLinkButton(qs(model.title));
+    } else {
+        made = new SorvelButton(qs(model.title), model.primary);
+    }
+    made->setEnabled(model.enabled);
+    Accessibility::setLabel(made, qs(model.title));
+    QObject::connect(made, &QAbstractButton::clicked, made, [model, perform = actions.perform] {
+        if (perform) perform(model);
+    });
+    return made;
+}
+
+QWidget* HomeControls::actionBar(const std::vector<HomeButton>& buttons, const HomeActions& actions) {
+    if (buttons.empty()) return nullptr;
+    auto* row = HStack(Qt::AlignVCenter, 12, {});
+    row->setObjectName(QStringLiteral("home-action-bar"));
+    for (const auto& model : buttons) row->add(button(model, actions));
+    row->addSpacer();
+    return row;
+}
+
+QWidget* HomeControls::notice(const HomeNotice& model, const HomeActions& actions) {
+    auto* made = new SorvelNotice(qs(model.text), model.icon);
+    if (!model.button) return made;
+    return VStack(Qt::AlignLeft, 8, {made, button(*model.button, actions)});
+}
+
+QWidget* HomeControls::text(const std::string& value, double size, bool muted, bool wraps) {
+    TextStyle style{.size = size, .wraps = wraps};
+    if (muted) style.color = SorvelPalette::inkMuted;
+    return new Text(qs(value), style);
+}
+
+QWidget* HomeControls::symbolTile(const std::string& symbol, double size) {
+    auto* tile = ZStack(Qt::AlignCenter, {new SymbolView(symbol, size, SorvelPalette::violet)});
+    tile->background(SorvelPalette::violetTint, Shape::rounded(11));
+    tile->setFixedSize(38, 38);
+    Accessibility::setHidden(tile);
+    return tile;
+}
+
+QWidget* HomeControls::cardHeader(const std::string& symbol, const std::string& title) {
+    auto* row = HStack(
+        Qt::AlignVCenter, 10,
+        {symbolTile(symbol), new Text(qs(title), TextStyle{.size = 13, .weight = FontWeight::semibold}), Spacer{}});
+    row->setMinimumHeight(40);
+    return row;
+}
+
+}  // namespace sorvel

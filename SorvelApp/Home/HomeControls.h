@@ -1,0 +1,40 @@
+// The Home screen's shared widget pieces: its buttons and notices, drawn from what the presenter answers, and
+// the callbacks through which they reach the screen.
+#pragma once
+
+#include "SorvelApp/Home/HomePresenter.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace sorvel {
+
+// What the Home widgets ask of their screen.
+struct HomeActions {
+    std::function<void(const HomeButton& button)> perform;
+    // Adds (on) or removes the paths from the selection to clean.
+    std::function<void(const std::set<std::string>& paths, bool on)> select;
+};
+
+namespace HomeControls {
+
+// A capsule button, or a text link; its accessible name is its title.
+QWidget* button(const HomeButton& model, const HomeActions& actions);
+// The buttons in a row, spacing 12; null for none.
+QWidget* actionBar(const std::vector<HomeButton>& buttons, const HomeActions& actions);
+// The notice with its button after it, when it has one.
+QWidget* notice(const HomeNotice& model, const HomeActions& actions);
+// A text in the Home font sizes.
+QWidget* text(const std::string& text, double size, bool muted = false, bool wraps = true);
+// A symbol on the violet tile, 38 points square.
+QWidget* symbolTile(const std::string& symbol, double size = 18);
+// The symbol tile and title of a card.
+QWidget* cardHeader(const std::string& symbol, const std::string& title);
+
+}  // namespace HomeControls
+
+}  // namespace sorvel

@@ -1,0 +1,58 @@
+// Everything the Home presenter reads, as plain values: the Home scan controller's state, the cleanup engine's,
+// the host's and the screen's own. The screen takes a fresh copy whenever one of them changes.
+#pragma once
+
+#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/HomeScreenState.h"
+#include "SorvelApp/Home/HomeToolSummary.h"
+#include "SorvelScanner/Cleanup/CleanupProgress.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvel {
+
+struct HomeFacts {
+    // The Home scan controller
+    FileURL home = {};
+    std::optional<JunkScanResult> result = {};
+    std::optional<JunkScanPreview> preview = {};
+    bool scanning = false;
+    bool cancellationRequested = false;
+    bool preparingCleanup = false;
+    bool needsRescan = false;
+    bool checkingLeftovers = false;
+    HomeJunkScanController::TerminalState terminal = {};
+    std::optional<std::string> message = {};
+    std::optional<std::string> quitMessage = {};
+    std::optional<std::string> recheckingID = {};
+    std::vector<std::string> waitingForApps = {};
+    std::string progress = {};  // the controller's one-line status
+    ScanStageProgress stageProgress;
+    ScanTimeEstimate timeEstimate = {};
+    double scanStartedAt = 0;
+
+    // The cleanup engine
+    bool cleanupBusy = false;
+    std::optional<CleanupProgress> cleanupProgress = {};
+    std::string cleanupStatus = {};
+    bool canCancelCleanup = false;
+    std::int64_t historyMoved = 0;
+    std::int64_t historyFreed = 0;
+
+    // The host
+    bool isActive = true;
+    bool reduceMotion = false;
+    bool sceneActive = true;
+    std::optional<HomeToolSummary> largeFiles = {};
+    std::optional<HomeToolSummary> duplicates = {};
+
+    HomeScreenState screen = {};
+
+    // The controller's and the engine's state now.
+    static HomeFacts of(const HomeJunkScanController& controller, const CleanupCoordinator& cleanup);
+};
+
+}  // namespace sorvel

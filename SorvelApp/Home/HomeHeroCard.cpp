@@ -1,0 +1,94 @@
+#include "SorvelApp/Home/HomeHeroCard.h"
+
+#include "SorvelApp/DesignSystem/SorvelEyebrow.h"
+#include "SorvelApp/DesignSystem/SorvelMascotView.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelProgressBar.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtText.h"
+
+#include <cmath>
+
+namespace sorvel {
+
+namespace {
+
+// The progress of a running scan or cleanup, when one runs.
+QWidget* progressSection(const HomePresenter& presenter, const HomeActions& actions, double now) {
+    const HomeFacts& facts = presenter.facts();
+    if (facts.scanning) {
+        auto* bar = new SorvelProgressBar(facts.stageProgress.fraction(), 6, SorvelPalette::violet);
+        Accessibility::setLabel(bar, QStringLiteral("Scan progress"));
+        return VStack(Qt::AlignLeft, 8,
+                      {HomeControls::text(presenter.stageLabel(), 12), fillWidth(bar),
+                       HomeControls::text(presenter.clockLine(now), 11, true)});
+    }
+    if (presenter.presentationState() != HomePresentationState::cleaning) return nullptr;
+    auto* section = VStack(Qt::AlignLeft, 8, {HomeControls::text(facts.cleanupStatus, 12)});
+    section->add(HomeControls::button(
+        HomeButton{"Stop cleanup", HomeCommand::stopCleanup, false, facts.canCancelCleanup, true}, actions));
+    section->add(
+        HomeControls::text("Stops before subsequent items. Files already deleted cannot be restored.", 11, true));
+    if (facts.cleanupProgress) {
+        const double fraction = presenter.cleanupFraction();
+        auto* bar = new SorvelProgressBar(fraction, 6, SorvelPalette::violet);
+        Accessibility::setLabel(bar, QStringLiteral("Cleanup progress"));
+        Accessibility::setHint(bar, QString::number(std::lround(fraction * 100)) + QStringLiteral(" percent"));
+        section->add(fillWidth(bar));
+    }
+    return section;
+}
+
+}  // namespace
+
+HomeHeroCard::HomeHeroCard(const HomePresenter& presenter, const HomeActions& actions, bool wide, double now,
+                           QWidget* parent)
+    : Box(Axis::horizontal, Qt::AlignVCenter, 28, parent) {
+    setObjectName(QStringLiteral("home-hero"));
+    const HomeFacts& facts = presenter.facts();
+    auto* column = VStack(Qt::AlignLeft, 15, {});
+    column->add(new SorvelEyebrow(qs(presenter.heroEyebrow()), SorvelPalette::violet));
+    auto* headline = new Text(qs(presenter.heroTitle()),
+                              {.size = 34, .weight = FontWeight::semibold, .tracking = -0.9, .wraps = true});
+    headline->setObjectName(QStringLiteral("home-hero-title"));
+    Accessibility::setHeader(headline);
+    column->add(headline);
+    column->add(new Text(qs(presenter.heroSubtitle()), {.size = 14, .color = SorvelPalette::inkMuted, .wraps = true}));
+    column->add(HomeControls::actionBar(presenter.actionBar(), actions));
+
+    if (presenter.showsStoppedScanNote()) {
+        column->add(HomeControls::text("Completed categories are ready to review. Other requested locations may be "
+                                       "unfinished. Nothing has been deleted.",
+                                       12, true));
+        column->add(HomeControls::button(HomeButton{"Review completed categories", HomeCommand::reviewFiles, true,
+                                                    !presenter.isWorking() && !facts.needsRescan},
+                                         actions));
+    }
+    if (const auto history = presenter.historyLine()) column->add(HomeControls::text(*history, 10, true));
+    column->add(progressSection(presenter, actions, now));
+    if (facts.result) {
+        for (const auto& notice : presenter.resultNotices()) column->add(HomeControls::notice(notice, actions));
+        column->add(HomeControls::button(HomeButton{"What was checked", HomeCommand::openCoverage, false, true, true},
+                                         actions));
+    }
+    for (const auto& notice : presenter.closingNotices()) column->add(HomeControls::notice(notice, actions));
+
+    showsMascot_ = wide;
+    if (!wide) {
+        add(fillWidth(column));
+        return;
+    }
+    column->setMinimumWidth(300);
+    column->setMaximumWidth(520);
+    add(column);
+    const bool active = facts.isActive && !presenter.motionPaused() && !facts.cancellationRequested;
+    auto* mascot = new SorvelMascotView(presenter.mascotPose(), active, facts.isActive);
+    mascot->setFixedSize(230, 230);
+    Accessibility::setHidden(mascot);
+    add(mascot);
+    addSpacer();
+}
+
+}  // namespace sorvel

@@ -1,0 +1,208 @@
+// The controller behind the Home scan: it runs a scan of the user's account for temporary files (and, in a Full
+// scan, app storage), publishes its progress, partial and final results and how it ended, rechecks one found
+// location, asks open apps to quit before a cleanup, and brings its result up to date after a cleanup.
+//
+// Main thread only: every member is read and written there. A scan or recheck runs on a worker and reports back
+// through the executor; whatever arrives for an older generation changes nothing. Waits for apps to quit run on
+// the clock, checking every 250 ms and giving up after 80 checks. The quit flows and the recheck hold the
+// cleanup engine's one-operation lock for their whole run and give it back on every path.
+#pragma once
+
+#include "SorvelApp/Home/HomeScanClock.h"
+#include "SorvelApp/Home/HomeScanOperations.h"
+#include "SorvelApp/Home/ScanTimeEstimate.h"
+#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelScanner/Applications/InstalledApplication.h"
+#include "SorvelScanner/Cleanup/CleanupOutcome.h"
+#include "SorvelScanner/Cleanup/CleanupRunningApp.h"
+#include "SorvelScanner/Cleanup/HomeLeftAloneApp.h"
+#include "SorvelScanner/Cleanup/InspectedStorageScan.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
+#include "SorvelScanner/Junk/JunkCategory.h"
+#include "SorvelScanner/Junk/JunkScanMode.h"
+#include "SorvelScanner/Junk/JunkScanPreview.h"
+#include "SorvelScanner/Junk/JunkScanResult.h"
+#include "SorvelScanner/Junk/ScanStageProgress.h"
+#include "platform/FileURL.h"
+#include "platform/Published.h"
+#include "platform/Uuid.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sorvel {
+
+class CleanupCoordinator;
+class MainThreadExecutor;
+class UserDefaults;
+
+class HomeJunkScanController : public HomeScanActivity {
+public:
+    static constexpr double quitCheckInterval = 0.25;  // seconds between checks for apps to quit
+    static constexpr int quitCheckLimit = 80;
+
+    // How the last scan ended when it did not complete.
+    struct TerminalState {
+        HomeScanTerminalState kind = HomeScanTerminalState::none;
+        std::string message;  // failed only
+
+        static TerminalState failed(std::string message) { return {HomeScanTerminalState::failed, std::move(message)}; }
+        static TerminalState cancelled() { return {HomeScanTerminalState::cancelled, {}}; }
+        bool operator==(const TerminalState&) const = default;
+    };
+
+    struct Services {
+        MainThreadExecutor& executor;
+        HomeScanClock& clock;
+        // The one-operation lock of the quit flows and the recheck.
+        CleanupCoordinator& cleanup;
+        // The user's exclusions, read at the start of every scan and recheck.
+        UserDefaults& defaults;
+        FileURL home;
+        HomeScanOperations operations = HomeScanOperations::system();
+    };
+
+    explicit HomeJunkScanController(Services services);
+    ~HomeJunkScanController() override;
+    HomeJunkScanController(const HomeJunkScanController&) = delete;
+    HomeJunkScanController& operator=(const HomeJunkScanController&) = delete;
+
+    // Published state; `scanning` is HomeScanActivity's.
+    Published<std::optional<JunkScanResult>> result;
+    Published<std::optional<JunkScanPreview>> preview;
+    Published<bool> cancellationRequested{false};
+    Published<std::string> progress;
+    Published<ScanTimeEstimate> timeEstimate;
+    Published<ScanStageProgress> stageProgress;
+    Published<std::optional<std::string>> message;
+    Published<bool> needsRescan{false};
+    Published<TerminalState> terminal;
+    Published<JunkScanMode> scanMode{JunkScanMode::quick};
+    Published<std::optional<JunkCategory>> scanningCategory;
+    Published<std::optional<std::string>> recheckingID;
+    Published<bool> checkingLeftovers{false};
+    Published<std::vector<FileURL>> additionalRoots;
+    Published<std::vector<InstalledApplication>> installedApplications;
+    Published<std::vector<ConfiguredStorageLocation>> configuredLocations;
+    Published<bool> preparingCleanup{false};
+    Published<std::optional<std::string>> quitMessage;
+    Published<std::vector<std::string>> waitingForApps;
+    Published<std::set<std::string>> openDuringQuit;
+    Published<std::set<std::string>> skippedDuringQuit;
+
+    // Installed by the frame; each holds what it uses weakly.
+    std::function<bool()> canStartScan = [] { return true; };
+    std::function<void(const JunkScanResult&)> resultDidChange;
+    // The leftovers step after a scan of every category; `done` gets its failure, or null.
+    std::function<void(std::function<void(std::exception_ptr)> done)> scanLeftovers;
+
+    const FileURL& home() const { return home_; }
+    const std::vector<FileURL>& applicationRoots() const { return applicationRoots_; }
+    double scanStartedAt() const { return scanStartedAt_; }
+    const Uuid& generation() const { return generation_; }
+    // A scan or recheck runs (or is still ending after a stop).
+    bool hasTask() const { return task_ != nullptr; }
+    const std::set<std::string>& activeQuitIDs() const { return activeQuitIDs_; }
+    bool quitCancellationRequested() const { return quitCancellationRequested_; }
+    // The running apps, for the Home screen's quit plan.
+    std::vector<CleanupRunningApp> runningApps() const;
+    HomeScanClock& clock() const { return clock_; }
+
+    // HomeScanActivity
+    HomeScanTerminalState terminalState() const override { return terminal->kind; }
+    std::optional<std::int64_t> resultCandidateCount() const override;
+    void startScan() override { startScan(std::nullopt); }
+
+    // A scan of every category (none) or of one; refused silently while a task runs, a cleanup is being
+    // prepared or the start check says no.
+    void startScan(std::optional<JunkCategory> category);
+    void clearResult();
+    void clearResultIfEmpty();
+
+    // Measures one found location again and merges it into the result.
+    void recheck(const JunkCandidate& candidate);
+    // Asks the running scan or recheck to stop; it ends on its own.
+    void cancel();
+    // Deleted locations leave the result; touched ones are invalidated until checked again.
+    void applyCleanupOutcome(const CleanupOutcome& outcome);
+
+    // Asks the apps to quit and scans again once all of them closed.
+    void quitAppsAndRescan(const std::set<std::string>& identifiers);
+    // Asks the apps to quit before a cleanup and answers which still run; none: the cleanup must not go on.
+    // `done` runs on the main thread right after the lock is given back, in the same turn, so the cleanup
+    // it starts takes the lock before anything else can.
+    void prepareCleanup(const std::set<std::string>& identifiers,
+                        std::function<void(std::optional<CleanupQuitResult>)> done);
+    void skipWaiting(const std::set<std::string>& identifiers);
+    void cancelQuit();
+
+private:
+    struct Task;
+    struct QuitWait;
+    struct ScanRun;
+
+    // The scan run
+    void runScan(std::shared_ptr<ScanRun> run);
+    JunkScanCallbacks callbacks(const Uuid& generation);
+    void applyTiming(const ScanTimingProgress& event);
+    void scannerFinished(std::shared_ptr<ScanRun> run);
+    void leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure);
+    void publish(ScanRun& run);
+    void scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error);
+    void finishRun(const Uuid& generation);
+    std::vector<std::string> exclusions() const;
+    std::stop_source startWorker(std::function<void(std::stop_token)> work);
+
+    // The recheck
+    void recheckFinished(const Uuid& generation, const std::shared_ptr<Task>& task, const std::string& location,
+                         const std::optional<JunkScanResult>& fresh, std::exception_ptr error,
+                         OperationLock::Token token);
+    void finishRecheck(const Uuid& generation, OperationLock::Token token);
+
+    // The quit waits
+    std::set<std::string> quittableIdentifiers(const std::set<std::string>& requested) const;
+    std::vector<CleanupRunningApp> blockingApps(const QuitWait& wait) const;
+    void startQuitWait(std::shared_ptr<QuitWait> wait);
+    void checkQuitWait(std::shared_ptr<QuitWait> wait);
+    CleanupQuitResult cancelledAnswer(const QuitWait& wait) const;
+    void endQuitWait(QuitWait& wait, CleanupQuitResult answer);
+    void endQuitAndRescan(QuitWait& wait, const CleanupQuitResult& answer);
+    void endCleanupPreparation(QuitWait& wait, const CleanupQuitResult& answer);
+
+    MainThreadExecutor& executor_;
+    HomeScanClock& clock_;
+    CleanupCoordinator& cleanup_;
+    UserDefaults& defaults_;
+    FileURL home_ = {};
+    HomeScanOperations operations_;
+    std::vector<FileURL> applicationRoots_ = {};
+    double scanStartedAt_ = 0;
+    Uuid generation_ = Uuid::random();
+    std::shared_ptr<Task> task_ = {};
+    std::set<std::string> activeQuitIDs_ = {};
+    bool skipWaitRequested_ = false;
+    bool quitCancellationRequested_ = false;
+    std::shared_ptr<QuitWait> quitTask_ = {};
+    std::shared_ptr<QuitWait> cleanupQuitTask_ = {};
+    std::unique_ptr<SessionWorkers> workers_ = {};
+    // Continuations hold this weakly: they do nothing once the controller is gone.
+    std::shared_ptr<HomeJunkScanController*> self_ = {};
+};
+
+// The Home titles of the junk categories, one per member, in no particular order.
+std::vector<std::string> homeCategoryTitles(const std::set<JunkCategory>& categories);
+std::string homeCategoryTitle(JunkCategory category);
+
+// What a result tells the cleanup engine about the storage it measured but may only inspect.
+InspectedStorageScan inspectedStorageScan(const JunkScanResult& result);
+
+// "Safari was skipped, so its 1.2 MB was left alone." or "… didn’t quit, so its …".
+std::string leftAloneSummary(const HomeLeftAloneApp& app);
+
+}  // namespace sorvel

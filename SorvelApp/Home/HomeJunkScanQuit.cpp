@@ -1,0 +1,209 @@
+// Asking apps to quit before a rescan or a cleanup, and waiting for them on the clock.
+#include "SorvelApp/Home/HomeJunkScanController.h"
+
+#include "SorvelApp/Home/HomeJunkScanControllerParts.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace {
+
+std::vector<std::string> sortedNames(const std::vector<CleanupRunningApp>& apps) {
+    std::vector<std::string> names;
+    for (const auto& app : apps) names.push_back(app.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::set<std::string> united(std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+std::set<std::string> HomeJunkScanController::quittableIdentifiers(const std::set<std::string>& requested) const {
+    std::set<std::string> owned;
+    if (result->has_value()) {
+        for (const auto& candidate : (*result)->candidates) {
+            owned.insert(candidate.runningOwnerBundleIDs.begin(), candidate.runningOwnerBundleIDs.end());
+            owned.insert(candidate.appsToQuit.begin(), candidate.appsToQuit.end());
+        }
+    }
+    std::set<std::string> quittable;
+    std::set_intersection(owned.begin(), owned.end(), requested.begin(), requested.end(),
+                          std::inserter(quittable, quittable.end()));
+    return quittable;
+}
+
+std::vector<CleanupRunningApp> HomeJunkScanController::blockingApps(const QuitWait& wait) const {
+    const CleanupRunningApp::Provider provider = [this] { return runningApps(); };
+    if (!wait.forCleanup) return CleanupRunningApp::blocking(provider, wait.identifiers, {});
+    // Skipped apps stop counting from the check after the skip.
+    const CleanupRunningApp::SetAside skipped = [this] { return skippedDuringQuit.get(); };
+    return CleanupRunningApp::blocking(provider, wait.identifiers, skipped, {});
+}
+
+void HomeJunkScanController::quitAppsAndRescan(const std::set<std::string>& identifiers) {
+    if (scanning.get() || preparingCleanup.get() || needsRescan.get() || !result->has_value()) return;
+    const std::set<std::string> quittable = quittableIdentifiers(identifiers);
+    if (quittable.empty()) return;
+    const auto token = cleanup_.beginExternalOperation();
+    if (!token) return;
+    preparingCleanup = true;
+    waitingForApps = std::vector<std::string>{};
+    quitMessage = "Asking applications to quit. Save any work if prompted…";
+    auto wait = std::make_shared<QuitWait>();
+    wait->identifiers = quittable;
+    wait->token = token;
+    quitTask_ = wait;
+    startQuitWait(wait);
+}
+
+void HomeJunkScanController::prepareCleanup(const std::set<std::string>& identifiers,
+                                            std::function<void(std::optional<CleanupQuitResult>)> done) {
+    if (scanning.get() || preparingCleanup.get() || !result->has_value()) return done(std::nullopt);
+    const std::set<std::string> quittable = quittableIdentifiers(identifiers);
+    if (quittable.empty()) return done(std::nullopt);
+    const auto token = cleanup_.beginExternalOperation();
+    if (!token) return done(std::nullopt);
+    preparingCleanup = true;
+    waitingForApps = std::vector<std::string>{};
+    openDuringQuit = quittable;
+    activeQuitIDs_ = quittable;
+    skippedDuringQuit = std::set<std::string>{};
+    skipWaitRequested_ = false;
+    quitCancellationRequested_ = false;
+    quitMessage = std::nullopt;
+    auto wait = std::make_shared<QuitWait>();
+    wait->identifiers = quittable;
+    wait->forCleanup = true;
+    wait->token = token;
+    wait->done = std::move(done);
+    cleanupQuitTask_ = wait;
+    startQuitWait(wait);
+}
+
+void HomeJunkScanController::skipWaiting(const std::set<std::string>& identifiers) {
+    if (!preparingCleanup.get() || quitCancellationRequested_) return;
+    std::set<std::string> skipped = skippedDuringQuit.get();
+    for (const auto& identifier : identifiers) {
+        if (activeQuitIDs_.count(identifier) != 0) skipped.insert(identifier);
+    }
+    skippedDuringQuit = skipped;
+    const auto& open = openDuringQuit.get();
+    if (std::includes(skipped.begin(), skipped.end(), open.begin(), open.end())) {
+        skipWaitRequested_ = true;
+        if (const auto wait = cleanupQuitTask_) {
+            wait->cancelled = true;
+            endQuitWait(*wait, cancelledAnswer(*wait));
+        }
+    }
+}
+
+void HomeJunkScanController::cancelQuit() {
+    if (!preparingCleanup.get()) return;
+    quitCancellationRequested_ = true;
+    for (const auto& wait : {quitTask_, cleanupQuitTask_}) {
+        if (!wait || wait->ended) continue;
+        wait->cancelled = true;
+        endQuitWait(*wait, cancelledAnswer(*wait));
+    }
+}
+
+void HomeJunkScanController::startQuitWait(std::shared_ptr<QuitWait> wait) {
+    if (wait->identifiers.empty()) return endQuitWait(*wait, {true, "No applications need to close.", {}});
+    wait->blocking = blockingApps(*wait);
+    if (wait->blocking.empty()) {
+        return endQuitWait(*wait, {true, "The selected applications are already closed. Scanning again…", {}});
+    }
+    for (const auto& app : wait->blocking) {
+        if (!app.canRequestQuit || !wait->asked.insert(app.processID).second) continue;
+        if (operations_.requestQuit) operations_.requestQuit(app);
+    }
+    checkQuitWait(wait);
+}
+
+void HomeJunkScanController::checkQuitWait(std::shared_ptr<QuitWait> wait) {
+    if (wait->ended) return;
+    wait->blocking = blockingApps(*wait);
+    if (wait->checks >= quitCheckLimit) {
+        if (wait->blocking.empty()) {
+            return endQuitWait(*wait, {true, "Applications closed. Scanning again before cleanup…", {}});
+        }
+        std::set<std::string> still = CleanupRunningApp::stillRunning(wait->identifiers, wait->blocking);
+        if (wait->forCleanup) still = united(still, skippedDuringQuit.get());
+        return endQuitWait(*wait, {false,
+                                   "Still running: " + joined(sortedNames(wait->blocking)) +
+                                       ". Save your work or finish quitting, then scan again. No files were removed.",
+                                   still});
+    }
+    if (wait->blocking.empty()) {
+        if (!wait->forCleanup) return endQuitWait(*wait, {true, "Ready to continue with the selected files.", {}});
+        const auto& skipped = skippedDuringQuit.get();
+        return endQuitWait(*wait, {skipped.empty(), "Ready to continue with the selected files.", skipped});
+    }
+    waitingForApps = sortedNames(wait->blocking);
+    if (wait->forCleanup) openDuringQuit = CleanupRunningApp::stillRunning(wait->identifiers, wait->blocking);
+    clock_.after(quitCheckInterval, [weak = std::weak_ptr(self_), wait] {
+        const auto self = weak.lock();
+        if (!self || wait->ended) return;
+        ++wait->checks;
+        (*self)->checkQuitWait(wait);
+    });
+}
+
+CleanupQuitResult HomeJunkScanController::cancelledAnswer(const QuitWait& wait) const {
+    return {false, "Waiting cancelled. Apps that were asked to quit may still close. No files were removed.",
+            CleanupRunningApp::stillRunning(wait.identifiers, blockingApps(wait))};
+}
+
+void HomeJunkScanController::endQuitWait(QuitWait& wait, CleanupQuitResult answer) {
+    if (wait.ended) return;
+    wait.ended = true;
+    if (wait.forCleanup) {
+        endCleanupPreparation(wait, answer);
+    } else {
+        endQuitAndRescan(wait, answer);
+    }
+}
+
+void HomeJunkScanController::endQuitAndRescan(QuitWait& wait, const CleanupQuitResult& answer) {
+    quitTask_.reset();
+    waitingForApps = std::vector<std::string>{};
+    quitMessage = answer.message;
+    preparingCleanup = false;
+    cleanup_.endExternalOperation(*wait.token);
+    if (answer.allStopped) {
+        startScan(std::nullopt);
+        quitMessage = "Applications closed. Review the fresh scan results before cleaning.";
+    }
+}
+
+void HomeJunkScanController::endCleanupPreparation(QuitWait& wait, const CleanupQuitResult& answer) {
+    cleanupQuitTask_.reset();
+    waitingForApps = std::vector<std::string>{};
+    openDuringQuit = answer.allStopped ? std::set<std::string>{} : answer.stillRunning;
+    preparingCleanup = false;
+    cleanup_.endExternalOperation(*wait.token);
+    const auto done = std::move(wait.done);
+    if (quitCancellationRequested_ || (wait.cancelled && !skipWaitRequested_)) {
+        openDuringQuit = std::set<std::string>{};
+        quitMessage = "Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.";
+        if (done) done(std::nullopt);
+        return;
+    }
+    const std::set<std::string> still = united(answer.stillRunning, skippedDuringQuit.get());
+    if (done) done(CleanupQuitResult{answer.allStopped && still.empty(), answer.message, still});
+}
+
+}  // namespace sorvel

@@ -1,0 +1,320 @@
+#include "SorvelApp/Home/HomeJunkScanView.h"
+
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/HomeCoverageSheet.h"
+#include "SorvelApp/Home/HomeHeroCard.h"
+#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/HomeKindsCard.h"
+#include "SorvelApp/Home/HomePartialFindings.h"
+#include "SorvelApp/Home/HomeResultsPage.h"
+#include "SorvelApp/Home/HomeScanPlaces.h"
+#include "SorvelApp/Home/HomeScanningCard.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "platform/SharedFormatters.h"
+
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace sorvel {
+
+namespace {
+
+// The row shown while apps are asked to quit before a cleanup.
+QWidget* quitWaitRow(const HomePresenter& presenter, const HomeActions& actions) {
+    auto* spinner = new SorvelSpinner(14, SorvelPalette::violet);
+    Accessibility::setHidden(spinner);
+    return HStack(
+        Qt::AlignVCenter, 10,
+        {spinner, HomeControls::text(presenter.quitWaitText(), 12, true, false), Spacer{8},
+         HomeControls::button(HomeButton{"Cancel cleanup", HomeCommand::cancelScan, false, true, true}, actions)});
+}
+
+// The found locations to choose from, until the full review list takes this place.
+QWidget* reviewList(const HomePresenter& presenter, const HomeActions& actions) {
+    auto* list = VStack(Qt::AlignLeft, 8, {});
+    list->setObjectName(QStringLiteral("home-review"));
+    list->add(
+        HomeControls::button(HomeButton{"Back to results", HomeCommand::reviewFiles, false, true, true}, actions));
+    const auto& selected = presenter.facts().screen.selectedCleanup;
+    for (const auto& candidate : presenter.discoveredCandidates()) {
+        const std::string label =
+            presenter.displayPath(candidate.url) + " · " + sharedByteCountFormatter().string(candidate.bytes);
+        const bool on = selected.count(candidate.url.path) != 0;
+        auto* toggle = new SorvelCheckBoxToggle(qs(label), on);
+        toggle->setEnabled(candidate.isCleanupCandidate() && candidate.canReview && !presenter.isWorking());
+        QObject::connect(toggle, &QAbstractButton::clicked, toggle,
+                         [path = candidate.url.path, on, select = actions.select] { select({path}, !on); });
+        list->add(toggle);
+        if (candidate.blockReason) list->add(HomeControls::text(*candidate.blockReason, 11, true));
+    }
+    return list;
+}
+
+}  // namespace
+
+HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
+    : SectionScreen(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("home"));
+    auto* page = new QWidget;
+    column_ = new QVBoxLayout(page);
+    column_->setContentsMargins(30, 24, 30, 30);
+    column_->setSpacing(0);
+    column_->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ScrollView(page));
+
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, [this] { refresh(); });
+    connect(this, &SectionScreen::activeChanged, this, [this] { refresh(); });
+    connect(this, &SectionScreen::windowWidthChanged, this, [this] { refresh(); });
+
+    HomeJunkScanController& controller = services_.controller;
+    Observe::changes(this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
+                     controller.progress, controller.stageProgress, controller.message, controller.needsRescan,
+                     controller.terminal, controller.recheckingID, controller.checkingLeftovers,
+                     controller.preparingCleanup, controller.quitMessage, controller.waitingForApps,
+                     services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history,
+                     [this] { refresh(); });
+    commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
+        [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
+    refresh();
+}
+
+HomeJunkScanView::~HomeJunkScanView() = default;
+
+HomeFacts HomeJunkScanView::facts() const {
+    HomeFacts facts = HomeFacts::of(services_.controller, services_.cleanup);
+    facts.screen = state_;
+    facts.isActive = isActive();
+    facts.reduceMotion = environment().sorvelReduceMotion;
+    facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    return facts;
+}
+
+HomeActions HomeJunkScanView::actions() {
+    return HomeActions{
+        .perform = [this](const HomeButton& button) { perform(button); },
+        .select = [this](const std::set<std::string>& paths, bool on) { select(paths, on); },
+    };
+}
+
+std::pair<bool, int> HomeJunkScanView::layoutForWidth() const {
+    const double width = std::max(320.0, static_cast<double>(this->width()) - 60);
+    return {width >= HomeHeroCard::wideWidth, HomeResultsPage::columnCount(width)};
+}
+
+void HomeJunkScanView::resizeEvent(QResizeEvent* event) {
+    SectionScreen::resizeEvent(event);
+    // The content is laid out for a width: rebuilt when the mascot or a card column comes or goes.
+    if (layoutForWidth() != laidOutFor_) refresh();
+}
+
+void HomeJunkScanView::update(const std::function<void(HomeScreenState&)>& change) {
+    change(state_);
+    refresh();
+}
+
+void HomeJunkScanView::refresh() {
+    const auto& result = services_.controller.result.get();
+    const std::optional<std::chrono::system_clock::time_point> date =
+        result ? std::optional(result->date) : std::nullopt;
+    if (!resultSeen_ || date != resultDate_) {
+        resultSeen_ = true;
+        resultDate_ = date;
+        resultChanged();
+    }
+
+    const HomeFacts current = facts();
+    const HomePresenter presenter(current);
+    const HomeActions act = actions();
+    const double now = services_.controller.clock().uptime();
+    laidOutFor_ = layoutForWidth();
+    const double width = std::max(320.0, static_cast<double>(this->width()) - 60);
+
+    auto* content = VStack(Qt::AlignLeft, 18, {});
+    content->setObjectName(QStringLiteral("home-content"));
+    if (presenter.showsQuitWaitRow()) content->add(fillWidth(quitWaitRow(presenter, act)));
+    if (presenter.showsQuitMessage()) content->add(new SorvelNotice(qs(*current.quitMessage), "info.circle"));
+    switch (presenter.mainArea()) {
+    case HomeMainArea::quitSheet:
+    case HomeMainArea::finished:
+    case HomeMainArea::hero: {
+        auto* hero = new HomeHeroCard(presenter, act, width >= HomeHeroCard::wideWidth, now);
+        hero->padding(23)->background(SorvelPalette::card, Shape::rounded(22));
+        hero->setMinimumHeight(300);
+        content->add(fillWidth(hero));
+        break;
+    }
+    case HomeMainArea::reviewList: content->add(fillWidth(reviewList(presenter, act))); break;
+    case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
+    case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now))); break;
+    }
+    if (presenter.showsScanPlaces()) content->add(fillWidth(new HomeScanPlaces(current.scanning, act, width)));
+    if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
+    if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter)));
+    if (const auto note = presenter.unfinishedNote()) content->add(HomeControls::text(*note, 12, true));
+
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = content;
+    column_->insertWidget(0, content);
+    content->show();
+
+    if (current.scanning && !clock_->isActive()) clock_->start();
+    if (!current.scanning && clock_->isActive()) clock_->stop();
+}
+
+void HomeJunkScanView::resultChanged() {
+    const HomeFacts current = facts();
+    const HomePresenter presenter(current);
+    const auto discovered = presenter.discoveredCandidates();
+    state_.selectedCleanup = HomePresenter::defaultSelection(discovered);
+    std::vector<JunkCandidate> quitToClean;
+    for (const auto& candidate : discovered) {
+        if (candidate.isQuitToClean()) quitToClean.push_back(candidate);
+    }
+    state_.availableQuitPrompt = HomeQuitPrompt(quitToClean, services_.controller.runningApps());
+    state_.selection.clear();
+    state_.choosingFiles = false;
+    state_.category.reset();
+    if (const auto& result = services_.controller.result.get()) {
+        services_.cleanup.recordInspectedStorage(inspectedStorageScan(*result));
+    }
+}
+
+void HomeJunkScanView::perform(const HomeButton& button) {
+    switch (button.command) {
+    case HomeCommand::startScan: startScan(); break;
+    case HomeCommand::cancelScan:
+        if (services_.controller.preparingCleanup.get()) {
+            services_.controller.cancelQuit();
+        } else {
+            services_.controller.cancel();
+        }
+        break;
+    case HomeCommand::openFullDiskAccess:
+        if (services_.openFullDiskAccess) {
+            services_.openFullDiskAccess();
+        } else {
+            QDesktopServices::openUrl(QUrl(qs(fullDiskAccessAddress)));
+        }
+        break;
+    case HomeCommand::reviewFiles:
+    case HomeCommand::reviewTemporaryFiles: setChoosingFiles(!state_.choosingFiles); break;
+    case HomeCommand::reviewDeveloperStorage: {
+        const HomeFacts current = facts();
+        std::set<std::string> chosen;
+        for (const auto& path : HomePresenter(current).readyIDs(JunkCategory::developer)) {
+            if (state_.selectedCleanup.count(path) != 0) chosen.insert(path);
+        }
+        state_.selection = chosen;
+        state_.query.clear();
+        state_.openedCategory = JunkCategory::developer;
+        state_.category = JunkCategory::developer;
+        refresh();
+        break;
+    }
+    case HomeCommand::showAppStorage:
+        state_.showingAppStorage = true;
+        refresh();
+        break;
+    case HomeCommand::navigate: services_.notifications.post(Notifications::Navigate{button.section}); break;
+    case HomeCommand::openCoverage: openCoverage(); break;
+    case HomeCommand::stopCleanup: services_.cleanup.cancel(); break;
+    }
+}
+
+void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
+    if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
+    for (const auto& path : paths) {
+        if (on) {
+            state_.selectedCleanup.insert(path);
+        } else {
+            state_.selectedCleanup.erase(path);
+        }
+    }
+    refresh();
+}
+
+void HomeJunkScanView::startScan() {
+    if (HomePresenter(facts()).isWorking()) return;
+    state_.cleanupOutcome.reset();
+    state_.choosingFiles = false;
+    state_.category.reset();
+    services_.controller.startScan(std::nullopt);
+    refresh();
+}
+
+void HomeJunkScanView::dismissOutcome() {
+    if (HomePresenter(facts()).isWorking()) return;
+    state_.cleanupOutcome.reset();
+    services_.controller.clearResultIfEmpty();
+    refresh();
+}
+
+void HomeJunkScanView::handleScanCommand(HomeScanCommand command) {
+    if (command == HomeScanCommand::cancel) {
+        services_.controller.cancel();
+    } else {
+        startScan();
+    }
+}
+
+void HomeJunkScanView::setChoosingFiles(bool choosing) {
+    services_.telemetry.trackFeatureAction(SorvelFeature::overview,
+                                           choosing ? TelemetryAction::reviewFiles : TelemetryAction::backToResults);
+    state_.choosingFiles = choosing;
+    refresh();
+}
+
+void HomeJunkScanView::openCoverage() {
+    services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::viewCoverage);
+    state_.showCoverage = true;
+    if (coverageSheet_) return;
+    const HomeFacts current = facts();
+    auto* sheet = new HomeCoverageSheet(HomePresenter(current), actions(), [this] { closeCoverage(); });
+    coverageSheet_ = sheet;
+    const auto closed = [this] {
+        state_.showCoverage = false;
+        coverageSheet_ = nullptr;
+    };
+    if (services_.presentSheet) {
+        services_.presentSheet(sheet, closed);
+    } else {
+        Sheets::present(window(), sheet, [closed](int) { closed(); });
+    }
+}
+
+void HomeJunkScanView::closeCoverage() {
+    state_.showCoverage = false;
+    if (!coverageSheet_) return;
+    QWidget* sheet = coverageSheet_;
+    coverageSheet_ = nullptr;
+    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
+        Sheets::end(window, 0);
+    } else {
+        sheet->hide();
+        sheet->deleteLater();
+    }
+}
+
+}  // namespace sorvel

@@ -1,0 +1,31 @@
+// What the Home screen keeps of its own across redraws: selections, open pages and sheets, the running
+// cleanup and its outcome, the quit plan of the current result.
+#pragma once
+
+#include "SorvelScanner/Cleanup/CleanupOutcome.h"
+#include "SorvelScanner/Cleanup/HomeQuitPrompt.h"
+#include "SorvelScanner/Junk/JunkCategory.h"
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace sorvel {
+
+struct HomeScreenState {
+    std::set<std::string> selectedCleanup = {};  // candidate paths a cleanup takes
+    std::set<std::string> selection = {};  // the working selection of the category sheet
+    std::optional<JunkCategory> category = {};  // the category sheet's item
+    std::optional<JunkCategory> openedCategory = {};
+    std::string query = {};
+    bool choosingFiles = false;
+    bool cleaning = false;
+    std::optional<CleanupOutcome> cleanupOutcome = {};
+    std::optional<HomeQuitPrompt> quitPrompt = {};  // the plan shown while a cleanup quits apps
+    std::optional<HomeQuitPrompt> availableQuitPrompt = {};  // the plan of the current result
+    bool showCoverage = false;
+    bool showingAppStorage = false;
+    std::optional<std::string> reportMessage = {};
+};
+
+}  // namespace sorvel

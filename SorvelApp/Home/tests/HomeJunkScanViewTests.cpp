@@ -1,0 +1,162 @@
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelMascotView.h"
+#include "SorvelApp/Home/HomeCategoryCardView.h"
+#include "SorvelApp/Home/HomeCoverageSheet.h"
+#include "SorvelApp/Home/HomeHeroCard.h"
+#include "SorvelApp/Home/HomeResultsPage.h"
+#include "SorvelApp/Home/tests/HomeViewTestSupport.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+using home_testing::candidate;
+using home_testing::findButton;
+using home_testing::showsText;
+using home_testing::ViewHarness;
+
+TEST(HomeJunkScanView, AScanGoesFromTheHeroThroughTheScanningCardToTheResults) {
+    ViewHarness h;
+    EXPECT_TRUE(showsText(h.content(), "Ready to find some breathing room?"));
+    EXPECT_TRUE(showsText(h.content(), "Leftovers from removed apps"));  // the places before the first scan
+    h.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
+        return home_testing::resultWith({candidate("/home/ann/Library/Caches/app", 4'000'000)});
+    };
+
+    QTest::mouseClick(findButton(h.content(), "Start scan"), Qt::LeftButton);
+    EXPECT_TRUE(h.controller->scanning.get());
+    EXPECT_TRUE(showsText(h.content(), "Looking around your Mac…"));
+    QTest::mouseClick(findButton(h.content(), "Cancel scan"), Qt::LeftButton);
+    EXPECT_TRUE(showsText(h.content(), "Finishing the current check…"));
+    ASSERT_NE(findButton(h.content(), "Cancelling…"), nullptr);
+    EXPECT_FALSE(findButton(h.content(), "Cancelling…")->isEnabled());
+    h.finishWork();
+    EXPECT_TRUE(showsText(h.content(), "Scan cancelled"));
+
+    QTest::mouseClick(findButton(h.content(), "Scan again"), Qt::LeftButton);
+    h.finishWork();
+    EXPECT_TRUE(showsText(h.content(), "selected for deletion"));
+    EXPECT_TRUE(showsText(h.content(), "1 location selected"));
+    EXPECT_TRUE(showsText(h.content(), "Temporary files by kind"));
+    EXPECT_EQ(h.view->state().selectedCleanup, std::set<std::string>{"/home/ann/Library/Caches/app"});
+}
+
+TEST(HomeJunkScanView, TheCardCheckBoxChangesTheSelectionAndTheCount) {
+    ViewHarness h;
+    h.scanTo({candidate("/t1", 10), candidate("/t2", 20), candidate("/dev", 30, JunkCategory::developer)});
+    auto* results = h.content()->findChild<HomeResultsPage*>();
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->cards().size(), 6u);
+    auto* temporary = results->cards()[0];
+    ASSERT_NE(temporary->checkBox(), nullptr);
+    EXPECT_TRUE(temporary->checkBox()->checkBox()->isOn());
+    QTest::mouseClick(temporary->checkBox(), Qt::LeftButton);
+    EXPECT_EQ(h.view->state().selectedCleanup, std::set<std::string>{"/dev"});
+    EXPECT_TRUE(showsText(h.content(), "1 location selected"));
+    EXPECT_TRUE(showsText(h.content(), "Select ready files"));
+}
+
+TEST(HomeJunkScanView, TheScanCommandStartsAndCancels) {
+    ViewHarness h;
+    h.notifications.post(Notifications::HomeScan{HomeScanCommand::start});
+    ASSERT_TRUE(test::waitUntil([&] { return h.controller->scanning.get(); }));
+    h.notifications.post(Notifications::HomeScan{HomeScanCommand::cancel});
+    ASSERT_TRUE(test::waitUntil([&] { return h.controller->cancellationRequested.get(); }));
+    h.finishWork();
+    EXPECT_EQ(h.controller->terminal->kind, HomeScanTerminalState::cancelled);
+}
+
+TEST(HomeJunkScanView, WhatWasCheckedOpensTheCoverageSheetAndDoneClosesIt) {
+    ViewHarness h;
+    JunkScanResult found = home_testing::resultWith({candidate("/a", 10)});
+    found.coverage = {ScanCoverage(FileURL("/locked"), CoverageState::unavailable, "Permission was denied.")};
+    h.scanner = [found](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) { return found; };
+    h.controller->startScan();
+    h.finishWork();
+    EXPECT_TRUE(showsText(h.content(), "1 locations incomplete or unavailable"));
+    QTest::mouseClick(findButton(h.content(), "What was checked"), Qt::LeftButton);
+    ASSERT_NE(h.sheet, nullptr);
+    EXPECT_TRUE(h.view->state().showCoverage);
+    EXPECT_TRUE(showsText(h.sheet, "Unavailable · 1"));
+    EXPECT_TRUE(showsText(h.sheet, "Permission was denied."));
+    QTest::mouseClick(findButton(h.sheet, "Review file access"), Qt::LeftButton);
+    EXPECT_EQ(h.accessOpened, 1);
+    EXPECT_TRUE(h.view->state().showCoverage);
+    QTest::keyClick(h.sheet, Qt::Key_Escape);
+    EXPECT_FALSE(h.view->state().showCoverage);
+    EXPECT_EQ(h.view->coverageSheet(), nullptr);
+}
+
+TEST(HomeJunkScanView, ToolCardsLeadToTheirSections) {
+    ViewHarness h;
+    h.scanTo({candidate("/a", 10)});
+    std::vector<std::string> targets;
+    auto observation = h.notifications.observe<Notifications::Navigate>(
+        [&](const Notifications::Navigate& note) { targets.push_back(note.target); });
+    auto* results = h.content()->findChild<HomeResultsPage*>();
+    QTest::mouseClick(findButton(results->cards()[2], "Open"), Qt::LeftButton);
+    QTest::mouseClick(findButton(results->cards()[1], "Open"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return targets.size() == 2; }));
+    EXPECT_EQ(targets, (std::vector<std::string>{"explore", "applications"}));
+}
+
+TEST(HomeJunkScanView, ReviewDetailsOpensTheListAndItsRowsChangeTheSelection) {
+    ViewHarness h;
+    h.scanTo({candidate("/a", 10), candidate("/b", 20)});
+    QTest::mouseClick(findButton(h.content(), "Review details"), Qt::LeftButton);
+    EXPECT_TRUE(h.view->state().choosingFiles);
+    auto toggles = h.content()->findChildren<SorvelCheckBoxToggle*>();
+    ASSERT_EQ(toggles.size(), 2u);
+    QTest::mouseClick(toggles[0], Qt::LeftButton);
+    EXPECT_EQ(h.view->state().selectedCleanup.size(), 1u);
+    QTest::mouseClick(findButton(h.content(), "Back to results"), Qt::LeftButton);
+    EXPECT_FALSE(h.view->state().choosingFiles);
+    EXPECT_TRUE(showsText(h.content(), "1 location selected"));
+}
+
+TEST(HomeCards, ACardRendersItsModelAndItsCheckBoxSelectsItsPaths) {
+    std::vector<std::pair<std::set<std::string>, bool>> selections;
+    const HomeActions actions{.perform = {}, .select = [&](const std::set<std::string>& paths, bool on) {
+                                  selections.emplace_back(paths, on);
+                              }};
+    HomeCategoryCard model{.symbol = "sparkles", .title = "Temporary files", .size = "3 MB"};
+    model.sizeDetail = "2 locations";
+    model.description = "Caches and logs apps rebuild. Review what each location belongs to.";
+    model.checkBox = HomeCardCheckBox{"1 ready selected", false, true, {"/a", "/b"}};
+    model.button = HomeButton{"Review", HomeCommand::reviewTemporaryFiles, false, true, true};
+    HomeCategoryCardView card(model, actions);
+    card.resize(300, 220);
+    card.show();
+    EXPECT_TRUE(showsText(&card, "2 locations"));
+    QTest::mouseClick(card.checkBox(), Qt::LeftButton);
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_EQ(selections[0].first, (std::set<std::string>{"/a", "/b"}));
+    EXPECT_TRUE(selections[0].second);
+
+    model.checkBox->enabled = false;
+    HomeCategoryCardView disabled(model, actions);
+    EXPECT_FALSE(disabled.checkBox()->isEnabled());
+    model.checkBox.reset();
+    model.footerText = "Requires Full scan";
+    HomeCategoryCardView withText(model, actions);
+    EXPECT_EQ(withText.checkBox(), nullptr);
+    EXPECT_TRUE(showsText(&withText, "Requires Full scan"));
+}
+
+TEST(HomeCards, TheHeroLeavesTheMascotOutWhenNarrow) {
+    HomeFacts facts;
+    const HomePresenter presenter(facts);
+    HomeHeroCard wide(presenter, HomeActions{}, true, 0);
+    HomeHeroCard narrow(presenter, HomeActions{}, false, 0);
+    EXPECT_NE(wide.findChild<SorvelMascotView*>(), nullptr);
+    EXPECT_EQ(narrow.findChild<SorvelMascotView*>(), nullptr);
+    EXPECT_EQ(HomeResultsPage::columnCount(244), 1);
+    EXPECT_EQ(HomeResultsPage::columnCount(504), 2);
+    EXPECT_EQ(HomeResultsPage::columnCount(1000), 3);
+}
+
+}  // namespace
+}  // namespace sorvel

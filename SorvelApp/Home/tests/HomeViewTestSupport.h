@@ -1,0 +1,66 @@
+// The Home screen over a controller under test, with finders for what a person sees.
+#pragma once
+
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtWidgets/QAbstractButton>
+
+namespace sorvel::home_testing {
+
+inline QAbstractButton* findButton(const QWidget* root, const QString& title) {
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == title && button->isVisibleTo(root->window())) return button;
+    }
+    return nullptr;
+}
+
+inline Text* findText(const QWidget* root, const QString& text) {
+    for (auto* label : root->findChildren<Text*>()) {
+        if (label->text() == text) return label;
+    }
+    return nullptr;
+}
+
+inline bool showsText(const QWidget* root, const QString& text) { return findText(root, text) != nullptr; }
+
+struct ViewHarness : ControllerHarness {
+    ViewHarness() {
+        view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
+            .controller = *controller,
+            .cleanup = *cleanup,
+            .notifications = notifications,
+            .telemetry = telemetry.telemetry,
+            .openFullDiskAccess = [this] { ++accessOpened; },
+            .presentSheet =
+                [this](QWidget* content, std::function<void()> closed) {
+                    sheet = content;
+                    sheetClosed = std::move(closed);
+                    content->show();
+                },
+        });
+        view->resize(1100, 800);
+        view->setActive(true);
+        view->show();
+        test::processEvents();
+    }
+    ~ViewHarness() {
+        view.reset();
+        delete sheet.data();
+    }
+
+    QWidget* content() const { return view->content(); }
+
+    telemetry_testing::TelemetryHarness telemetry;
+    NotificationCenter notifications;
+    int accessOpened = 0;
+    QPointer<QWidget> sheet;
+    std::function<void()> sheetClosed;
+    std::unique_ptr<HomeJunkScanView> view;
+};
+
+}  // namespace sorvel::home_testing
