@@ -65,8 +65,8 @@ TEST(CodeIdentity, NothingWithoutAnExecutableOrThroughALink) {
     const std::string app = executableBundle(root / "Real.app", "com.example.real");
     std::filesystem::create_directories(root / "NoExecutable.app/Contents");
     writeBundleFile(root / "NoExecutable.app/Contents/Info.plist",
-              PropertyListValue(PropertyListValue::Dictionary{{"CFBundleIdentifier", "x.y.z"}})
-                  .serialized(PropertyListValue::Format::xml));
+                    PropertyListValue(PropertyListValue::Dictionary{{"CFBundleIdentifier", "x.y.z"}})
+                        .serialized(PropertyListValue::Format::xml));
     root.symlink(app, "Linked.app");
     executableBundle(root / "LinkedExecutable.app", "com.example.linked");
     std::filesystem::remove(root / "LinkedExecutable.app/Contents/MacOS/main");

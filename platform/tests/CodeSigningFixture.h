@@ -25,7 +25,8 @@ inline void writeBundleFile(const std::string& path, const std::string& contents
 
 class TeamSigner {
 public:
-    explicit TeamSigner(std::string team) : team_(std::move(team)), key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
+    explicit TeamSigner(std::string team)
+        : team_(std::move(team)), key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
         if (!key_) throw std::runtime_error("no Ed25519 key");
     }
 
@@ -34,7 +35,8 @@ public:
     std::vector<std::uint8_t> publicKey() const {
         std::vector<std::uint8_t> raw(32);
         std::size_t length = raw.size();
-        if (EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &length) != 1) throw std::runtime_error("no public key");
+        if (EVP_PKEY_get_raw_public_key(key_.get(), raw.data(), &length) != 1)
+            throw std::runtime_error("no public key");
         return raw;
     }
     CodeIdentity::TrustedTeams trust() const { return {{team_, publicKey()}}; }
@@ -61,7 +63,7 @@ public:
             {"ExecutableSHA256", PropertyListValue::Data(digest.begin(), digest.end())},
             {"Signature", sign(CodeIdentity::teamStatementMessage(team, digest))}};
         writeBundleFile(bundle + "/" + std::string(CodeIdentity::teamStatementPath),
-                  PropertyListValue(std::move(statement)).serialized(PropertyListValue::Format::xml));
+                        PropertyListValue(std::move(statement)).serialized(PropertyListValue::Format::xml));
     }
 
 private:
@@ -76,7 +78,8 @@ private:
 inline std::string executableBundle(const std::string& path, const std::string& identifier,
                                     const std::string& executable = "main", const std::string& code = "#!code\n") {
     PropertyListValue::Dictionary info{{"CFBundleIdentifier", identifier}, {"CFBundleExecutable", executable}};
-    writeBundleFile(path + "/Contents/Info.plist", PropertyListValue(std::move(info)).serialized(PropertyListValue::Format::xml));
+    writeBundleFile(path + "/Contents/Info.plist",
+                    PropertyListValue(std::move(info)).serialized(PropertyListValue::Format::xml));
     writeBundleFile(path + "/Contents/MacOS/" + executable, code);
     return path;
 }

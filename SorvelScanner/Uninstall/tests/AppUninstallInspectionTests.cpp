@@ -78,8 +78,8 @@ TEST(AppUninstallInspectionTest, OnlyTheBundleUnlessOneAppOwnsAUsableIdentifier)
         for (auto* entry : {&app, &installed.front()})
             if (!c.identifier.empty()) entry->bundleID = c.identifier;
         h.make();
-        const auto inspection = AppUninstallInspection::inspect(app, std::nullopt, installed, h.engine().currentPolicy(),
-                                                                {}, h.environment(false));
+        const auto inspection = AppUninstallInspection::inspect(app, std::nullopt, installed,
+                                                                h.engine().currentPolicy(), {}, h.environment(false));
         EXPECT_EQ(relativePaths(inspection.components, h.tree.path()), c.components) << c.name;
     }
 }
@@ -166,7 +166,8 @@ TEST(AppUninstallInspectionTest, AnAdministratorOwnedBundleNeedsTheHelperUnlessT
               "Not selected: This app is part of an application suite. Use the vendor's uninstaller so the rest of "
               "the suite is removed with it.");
     EXPECT_FALSE(part.bundleComponent()->needsAdministrator);
-    EXPECT_EQ(h.inspect(h.app("Own"), true).bundleComponent()->blockReason, "Not selected: Sorvel can't uninstall itself.");
+    EXPECT_EQ(h.inspect(h.app("Own"), true).bundleComponent()->blockReason,
+              "Not selected: Sorvel can't uninstall itself.");
     // The same suite part as the user's own: no helper, nothing refused by its rules.
     EXPECT_FALSE(h.inspect(h.app("Part"), false).bundleComponent()->needsAdministrator);
 }

@@ -26,7 +26,9 @@ public:
     std::vector<CleanupRunningApp> apps;
     std::vector<std::int32_t> asked;
     // What an app does when asked; by default it closes.
-    std::function<void(const CleanupRunningApp&)> onAsk = [this](const CleanupRunningApp& app) { close(app.processID); };
+    std::function<void(const CleanupRunningApp&)> onAsk = [this](const CleanupRunningApp& app) {
+        close(app.processID);
+    };
     int listings = 0;
 
     AppUninstallPreparation::QuitChannel channel() {
@@ -62,8 +64,7 @@ public:
     // Wakes sleeps until none is owed; answers how many.
     int wakeAll() {
         const int before = woken;
-        while (wake()) {
-        }
+        while (wake()) {}
         return woken - before;
     }
     std::size_t owed() const { return sleeps.size(); }
