@@ -5,7 +5,7 @@
 #include "SorvelApp/History/HistoryDates.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
 namespace sorvel {

@@ -2,7 +2,8 @@
 
 #include "LibraryListing.h"
 
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 #include "SorvelScanner/Policy/PersonalLocations.h"
 #include "platform/CancellationError.h"
 
@@ -62,10 +63,10 @@ std::optional<std::string> namespaceOf(std::string_view identifier) {
 }
 
 bool related(std::string_view identifier, const std::set<std::string>& known) {
-    const std::string candidate = PathComponents::lowercased(identifier);
+    const std::string candidate = UnicodeText::lowercased(identifier);
     const auto candidateNamespace = namespaceOf(candidate);
     return std::any_of(known.begin(), known.end(), [&](const std::string& other) {
-        return relatedPair(candidate, candidateNamespace, PathComponents::lowercased(other));
+        return relatedPair(candidate, candidateNamespace, UnicodeText::lowercased(other));
     });
 }
 
@@ -90,7 +91,7 @@ std::vector<AppLeftover> find(const FileURL& home, const std::set<std::string>& 
             if (!name.ends_with(location.suffix)) continue;
             const std::string identifier = name.substr(0, name.size() - location.suffix.size());
             if (!isBundleIdentifier(identifier)) continue;
-            if (PathComponents::lowercased(identifier).starts_with("com.apple.")) continue;
+            if (UnicodeText::lowercased(identifier).starts_with("com.apple.")) continue;
             if (related(identifier, knownIdentifiers) || (isRegistered && isRegistered(identifier))) continue;
             const FileURL url = folder.appending(name);
             const auto identity = LibraryListing::identity(url);

@@ -4,7 +4,8 @@
 
 #include "SorvelScanner/Coverage/NoFollowReads.h"
 #include "SorvelScanner/Policy/BundleInfo.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "model/FileIdentity.h"
 #include "platform/CancellationError.h"
@@ -113,7 +114,7 @@ private:
             if (parent && onAnotherMount(status, *parent))
                 return record(url, CoverageState::unsupported, nestedVolumeText);
             if (!seen_.emplace(identity.device, identity.inode).second) return;
-            if (PathComponents::lowercased(url.pathExtension()) == "app") return readBundle(url, identity);
+            if (UnicodeText::lowercased(url.pathExtension()) == "app") return readBundle(url, identity);
             if (depth >= depthLimit) return record(url, CoverageState::partial, depthText);
             const auto children = FileIdentity::withParent(url, [&](int folder, const std::string& name) {
                 return noFollowDirectoryURLs(folder, name, url, stop_);

@@ -20,7 +20,9 @@ std::optional<std::string> refusal(const FileURL& bundle, const FileIdentity& id
                                    const std::optional<std::string>& bundleID, const FileURL& applications,
                                    std::uint32_t rootOwner) {
     const std::string notEligible = "This bundle is not eligible for app uninstalling.";
+    // The bundle must look like an app bundle at all.
     if (!HelperPath::isWellFormed(bundle.path) || bundle.pathExtension() != "app") return notEligible;
+    // Sorvel itself and suites with their own uninstallers are refused by identifier.
     std::optional<std::string> identifier;
     try {
         const auto info = BundleInfo::read(bundle);
@@ -44,12 +46,14 @@ std::optional<std::string> refusal(const FileURL& bundle, const FileIdentity& id
                    "removed with it.";
         return "Only apps directly in the Applications folder can be removed with administrator rights.";
     }
+    // A root-owned folder, not restricted, whose identifier is the reviewed one.
     if (!identity.isDirectory()) return notEligible;
     if (identity.flags & FileFlagBits::restricted) return "System application — inspection only.";
     if (identity.owner != rootOwner)
         return "Only apps installed with administrator rights use the administrator helper.";
     if (!identifier || identifier->empty()) return notEligible;
     if (bundleID && *bundleID != *identifier) return "The app changed after you reviewed it. Refresh the inventory.";
+    // A system extension must be turned off by its own app first.
     struct stat status {};
     const std::string extensions = bundle.path + "/Contents/Library/SystemExtensions";
     if (::lstat(extensions.c_str(), &status) == 0)

@@ -25,6 +25,9 @@ inline constexpr std::string_view plistName = "local.sorvel.app.uninstall-helper
 inline constexpr std::int64_t protocolVersion = 2;
 // Callers must belong to this group; on this platform it is found by name.
 inline constexpr std::string_view administratorGroupName = "sudo";
+// Where the helper listens: a Unix stream socket, root:<administrator group> 0660, in a folder that only root can
+// change.
+inline constexpr std::string_view socketPath = "/run/sorvel/local.sorvel.app.uninstall-helper.sock";
 
 // "/Applications": the only folder whose direct children the helper removes as application bundles.
 const FileURL& applicationsFolder();

@@ -147,10 +147,9 @@ Result performSystem(const SystemRequest& request, std::uint32_t caller, const F
         });
 }
 
-std::string handle(std::string_view request, std::uint32_t caller) {
+std::string handle(std::string_view request, std::uint32_t caller, const FileURL& applications) {
     return answer<Request>(request, decodeRequest, [&](const Request& decoded) {
-        return perform(decoded, caller, homeOf(caller), applicationsFolder(), 0,
-                       [] { return runningExecutablePaths(); });
+        return perform(decoded, caller, homeOf(caller), applications, 0, [] { return runningExecutablePaths(); });
     });
 }
 

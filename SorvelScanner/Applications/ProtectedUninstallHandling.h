@@ -6,6 +6,7 @@
 // thrown. Blocking; the helper runs one request at a time.
 #pragma once
 
+#include "ProtectedUninstall.h"
 #include "ProtectedUninstallMessages.h"
 #include "ProtectedUninstallResult.h"
 #include "SystemJunk.h"
@@ -25,8 +26,9 @@ using RunningExecutables = std::function<std::optional<std::vector<std::string>>
 
 // The request bytes of "removeApplication" / "removeSystemItem" and the caller's user id, to the reply bytes (a
 // JSON Result; empty only when the result cannot be encoded). The real applications folder or system library,
-// owner 0, the real process list and program test.
-std::string handle(std::string_view request, std::uint32_t caller);
+// owner 0, the real process list and program test. Only a helper that root started for a test names another
+// applications folder.
+std::string handle(std::string_view request, std::uint32_t caller, const FileURL& applications = applicationsFolder());
 std::string handleSystem(std::string_view request, std::uint32_t caller);
 
 // The checked removal itself, on fixed inputs. `callerHome` only shapes the deletion policy's personal places.

@@ -2,7 +2,7 @@
 
 #include "LibraryListing.h"
 
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
 #include "platform/CancellationError.h"
 
 namespace sorvel::SystemJunkFinder {

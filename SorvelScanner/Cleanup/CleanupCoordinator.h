@@ -77,7 +77,8 @@ public:
         std::function<std::vector<RunningApplication>()> runningApplications;  // main thread
         std::function<RunningProcessSnapshot()> runningProcesses;
         std::function<DeveloperProcessSnapshot()> developerProcesses;
-        // The user's excluded paths; by default the user default "exclusions".
+        // The user's excluded paths, read at the start of each run; none when empty. The application hands in its
+        // setting: the library reads no user defaults of its own.
         std::function<std::vector<std::string>()> exclusions;
         // Off the main thread: the applications under one folder (an uninstall's bundle); one that cannot be read
         // is not among them. A thrown error fails the uninstall with its text.
@@ -164,10 +165,6 @@ public:
     // Call with the token beginExternalOperation() handed back; always ends that operation.
     void changeKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> update,
                       OperationLock::Token token);
-    void switchKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> apply,
-                      OperationLock::Token token) {
-        changeKeeper(group, std::move(path), std::move(apply), token);
-    }
     void appendHistory(const CleanupRecord& record);
     void recordToolCleanup(std::int64_t bytes);
 
@@ -180,7 +177,6 @@ public:
         std::optional<DeveloperProcessSnapshot> developer;
     };
     std::vector<ObservedOwnerApp> observedOwners(ObservedOwnerApp::IdentifierCache& cache) const;
-    std::vector<ObservedOwnerApp> observedOwnerApps() const;
     // Throws ReviewFailure with the first refusing check's text.
     void preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners, SnapshotSlots& slots,
                    const std::optional<FileURL>& projectRoot) const;
@@ -188,14 +184,7 @@ public:
     // record's failures.
     FilePolicy requestPolicy(const CleanupRequest& request, const FilePolicy& base,
                              const std::optional<std::string>& bundleID) const;
-    FilePolicy itemPolicy(const CleanupRequest& request, const FilePolicy& base,
-                          const std::optional<std::string>& applicationBundleID) const {
-        return requestPolicy(request, base, applicationBundleID);
-    }
     RelocationJournal verifyMoveRecord(const CleanupRequest& request, const FileURL& directory) const;
-    RelocationJournal retirementRecord(const CleanupRequest& request, const FileURL& directory) const {
-        return verifyMoveRecord(request, directory);
-    }
     // The manifest to delete for one checked request (off the main thread). Throws the refusal.
     static ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
                                          const std::optional<FileURL>& application, CleanupWork* work,

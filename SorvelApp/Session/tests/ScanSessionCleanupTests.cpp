@@ -23,20 +23,20 @@ protected:
     void publish(std::vector<std::pair<std::string, CleanupStatus>> entries) {
         CleanupOutcome outcome;
         for (const auto& [path, status] : entries) outcome.entries.push_back({FileURL(path), status, "", 0});
-        session->cleanup().lastOutcome = outcome;
+        cleanup->lastOutcome = outcome;
     }
 
     void holdEngine() {
-        held = session->cleanup().beginExternalOperation();
+        held = cleanup->beginExternalOperation();
         ASSERT_TRUE(held);
         executor.runPending();
-        ASSERT_TRUE(session->cleanup().busy.get());
+        ASSERT_TRUE(cleanup->busy.get());
     }
     void releaseEngine() {
-        session->cleanup().endExternalOperation(*held);
+        cleanup->endExternalOperation(*held);
         held.reset();
         executor.runPending();
-        ASSERT_FALSE(session->cleanup().busy.get());
+        ASSERT_FALSE(cleanup->busy.get());
     }
 
     std::optional<OperationLock::Token> held;
@@ -70,8 +70,7 @@ TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
 
     // With no folder ever scanned only the count moves.
     auto fresh = makeSession();
-    fresh->cleanup().lastOutcome =
-        CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
+    cleanup->lastOutcome = CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
     EXPECT_EQ(fresh->inventoryRevision.get(), 1);
     EXPECT_FALSE(fresh->pendingFolderRefresh());
 }
@@ -79,17 +78,17 @@ TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
 TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsThePlace) {
     scan();
     const auto snapshot = session->store.get();
-    session->zoom(node("a/b/c"));
-    session->select(node("a/b/c/deep.bin"));
-    session->toggleHighlight(session->store.get()->kind(node("notes.txt")));
-    const auto highlight = session->highlightedKinds.get();
+    session->navigation.zoom(node("a/b/c"));
+    session->navigation.select(node("a/b/c/deep.bin"));
+    session->navigation.toggleHighlight(session->store.get()->kind(node("notes.txt")));
+    const auto highlight = session->navigation.highlightedKinds.get();
     const std::int64_t revision = session->inventoryRevision.get();
 
     holdEngine();
     fs::remove_all(root + "/a/b");
     publish({{root + "/a/b", CleanupStatus::deleted}});
     EXPECT_FALSE(session->store.get());
-    EXPECT_EQ(session->treemapRootID.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), invalidNodeID);
     EXPECT_EQ(session->lastScannedURL.get()->path, root);
     executor.runPending();
     EXPECT_FALSE(session->isScanning.get()) << "the refresh must wait while the engine is busy";
@@ -109,9 +108,9 @@ TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsTheP
     ASSERT_TRUE(session->store.get());
     EXPECT_NE(session->store.get(), snapshot);
     EXPECT_FALSE(NodeLookup::nodeID(root + "/notes.txt", *session->store.get()));
-    EXPECT_EQ(session->treemapRootID.get(), node("a"));
-    EXPECT_EQ(session->selection.get(), invalidNodeID);
-    EXPECT_EQ(session->highlightedKinds.get(), highlight);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("a"));
+    EXPECT_EQ(session->navigation.selection.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.highlightedKinds.get(), highlight);
     EXPECT_FALSE(session->currentSummaryID.get());
     EXPECT_EQ(session->history->size(), 1u);
     EXPECT_FALSE(session->pendingFolderRefresh());
@@ -192,7 +191,7 @@ TEST_F(ScanSessionCleanup, ScanningAnotherFolderDropsThePendingRefresh) {
 
 TEST_F(ScanSessionCleanup, ScansAreRefusedWhileTheEngineIsBusyButAFocusStaysPending) {
     scan();
-    session->zoom(node("a"));
+    session->navigation.zoom(node("a"));
     holdEngine();
     analytics.events.clear();
     session->startScan(FileURL(root, true));
@@ -208,7 +207,7 @@ TEST_F(ScanSessionCleanup, ScansAreRefusedWhileTheEngineIsBusyButAFocusStaysPend
     releaseEngine();
     session->startScan(FileURL(root, true));  // the focus was kept for the next result
     settle(*session);
-    EXPECT_EQ(session->treemapRootID.get(), node("a"));
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("a"));
 }
 
 }  // namespace

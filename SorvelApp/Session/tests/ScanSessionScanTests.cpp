@@ -42,8 +42,8 @@ TEST_F(ScanSessionTest, ScanThroughALinkShowsTheResolvedFolderAndRecordsItsSumma
     const auto& tree = session->store.get();
     ASSERT_TRUE(tree);
     EXPECT_EQ(session->scanRootID.get(), tree->root());
-    EXPECT_EQ(session->treemapRootID.get(), tree->root());
-    EXPECT_EQ(session->selection.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), tree->root());
+    EXPECT_EQ(session->navigation.selection.get(), invalidNodeID);
     EXPECT_FALSE(session->kinds->empty());
     EXPECT_FALSE(session->kindColors->empty());
     EXPECT_FALSE(session->progress.get());
@@ -182,8 +182,8 @@ TEST_F(ScanSessionTest, CancellingBringsBackTheTreeShownBeforeAndDropsLateWork) 
     settle(*session);
     const auto shown = session->store.get();
     const auto summary = session->currentSummaryID.get();
-    session->zoom(nodeAt(*session, first + "/a"));
-    const NodeID zoomed = session->treemapRootID.get();
+    session->navigation.zoom(nodeAt(*session, first + "/a"));
+    const NodeID zoomed = session->navigation.treemapRootID.get();
 
     // A second scan replaces the first before either delivers; cancelling still restores the first tree.
     session->startScan(FileURL(second, true));
@@ -195,10 +195,10 @@ TEST_F(ScanSessionTest, CancellingBringsBackTheTreeShownBeforeAndDropsLateWork) 
     executor.runPending();
 
     EXPECT_EQ(session->store.get(), shown);
-    EXPECT_EQ(session->treemapRootID.get(), zoomed);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), zoomed);
     EXPECT_EQ(session->currentSummaryID.get(), summary);
     EXPECT_EQ(session->lastScannedURL.get()->path, first);
-    EXPECT_EQ(session->selection.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.selection.get(), invalidNodeID);
     EXPECT_FALSE(session->progress.get());
     EXPECT_FALSE(session->isScanning.get());
     EXPECT_EQ(finishedStatuses(), (std::vector<std::string>{"succeeded", "cancelled", "cancelled"}));
@@ -218,9 +218,9 @@ TEST_F(ScanSessionTest, LogicalSizeModeAtTheStartClassifiesAndRecordsLogically) 
     const std::string root = home.path("tree");
     writeFile(root + "/a.txt", 10);
     auto session = makeSession();
-    session->sizeMode = SizeMode::logical;
+    session->navigation.sizeMode = SizeMode::logical;
     session->startScan(FileURL(root, true));
-    session->sizeMode = SizeMode::physical;  // changed while the scan runs
+    session->navigation.sizeMode = SizeMode::physical;  // changed while the scan runs
     settle(*session);
     ASSERT_EQ(session->history->size(), 1u);
     EXPECT_EQ(session->history->front().mode, "Logical");

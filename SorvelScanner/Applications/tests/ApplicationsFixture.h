@@ -2,6 +2,8 @@
 // modification times, and root-owned items where the tests run as root.
 #pragma once
 
+#include "SorvelScanner/Policy/FilePolicy.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 #include "platform/PropertyListValue.h"
 
@@ -30,6 +32,14 @@ inline std::string bundle(const ReviewTree& tree, const std::string& relative, c
     tree.folder(relative + "/Contents/MacOS");
     tree.file(relative + "/Contents/Info.plist", plistBytes(keys, format));
     return tree / relative;
+}
+
+// What the application reviewed of a bundle: the manifest it captured under its own policy, as its client sends it.
+inline ReviewedItem reviewApplication(const FileURL& bundleURL, const FileURL& home, std::uint32_t caller) {
+    FilePolicy policy({}, {}, home, caller);
+    policy.applicationBundleRoot = bundleURL;
+    policy.protectedBundleAccess = ProtectedBundleAccess{caller};
+    return ReviewPlan::capture(bundleURL, FileIdentity::read(bundleURL), "Uninstall", policy, false);
 }
 
 // Sets the modification time of `path` (not following a link) to `daysAgo` days before `now`.

@@ -17,6 +17,7 @@ namespace {
 namespace PU = ProtectedUninstall;
 using Status = PU::Result::Status;
 using testing::bundle;
+using testing::reviewApplication;
 using testing::ReviewTree;
 
 constexpr const char* appDigestText =
@@ -33,14 +34,6 @@ struct Actors {
 };
 
 FilePolicy reviewPolicy(const FileURL& home, std::uint32_t caller) { return FilePolicy({}, {}, home, caller); }
-
-// What the application reviewed: the manifest it captured under its own policy, as its client sends it.
-ReviewedItem reviewApplication(const FileURL& bundleURL, const FileURL& home, std::uint32_t caller) {
-    FilePolicy policy = reviewPolicy(home, caller);
-    policy.applicationBundleRoot = bundleURL;
-    policy.protectedBundleAccess = ProtectedBundleAccess{caller};
-    return ReviewPlan::capture(bundleURL, FileIdentity::read(bundleURL), "Uninstall", policy, false);
-}
 
 ReviewedItem reviewSystemItem(const FileURL& item, const FileURL& library, const FileURL& home, std::uint32_t caller) {
     FilePolicy policy = reviewPolicy(home, caller);

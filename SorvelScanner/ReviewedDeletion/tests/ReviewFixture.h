@@ -3,7 +3,7 @@
 
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "model/FileIdentity.h"
-#include "model/tests/WriteFile.h"
+#include "platform/tests/ScratchFolder.h"
 #include "platform/FileURL.h"
 #include "platform/PropertyListValue.h"
 
@@ -39,11 +39,12 @@ inline std::string infoPlist(const std::string& identifier) {
         .serialized(PropertyListValue::Format::xml);
 }
 
-// A folder under /tmp (never the system's other temporary places: /var is a protected root here).
+// A folder under /tmp (never the system's other temporary places: /var is a protected root here), or under
+// `parent` where a test needs a chain of folders that only root can change.
 class ReviewTree {
 public:
-    ReviewTree() {
-        std::string pattern = "/tmp/sorvel-review-XXXXXX";
+    explicit ReviewTree(const std::string& parent = "/tmp") {
+        std::string pattern = parent + "/sorvel-review-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = std::filesystem::canonical(pattern).string();
     }

@@ -2,22 +2,27 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/ReviewedDeletion/FreedesktopTrash.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedTrash.h"
 #include "SorvelScanner/ReviewedDeletion/TrashConfirmation.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
+#include "platform/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <set>
 
 namespace sorvel {
 namespace {
 
 using testing::ReviewTree;
+using testing::ScopedHome;
 
 mode_t modeOf(const std::string& path) {
     struct stat status {};
@@ -74,6 +79,33 @@ TEST(FreedesktopTrashTest, HomeTrash) {
     EXPECT_TRUE(tree.exists("docs/report.txt.2"));
 }
 
+TEST(FreedesktopTrashTest, NamesTooLongForTheirRecordGetAShorterOne) {
+    ReviewTree tree;
+    tree.folder("home");
+    ScopedHome home(tree / "home");
+    std::string accents;
+    for (int i = 0; i < 127; ++i) accents += "\u00E9";
+    // 246 bytes, the shortest whose record name is too long; 255 bytes of two-byte characters and one more.
+    for (const std::string& name : {std::string(246, 'n'), accents + "x"}) {
+        std::set<std::string> placed;
+        for (const char* contents : {"first", "second"}) {
+            tree.file("docs/" + name, contents);
+            const auto moved = FreedesktopTrash::trashItem(tree.url("docs/" + name));
+            ASSERT_TRUE(moved) << name.size();
+            const std::string given = moved->lastPathComponent();
+            EXPECT_LE(given.size() + std::string(".trashinfo").size(), std::size_t(NAME_MAX));
+            EXPECT_EQ(UnicodeText::decodedForDisplay(given), given) << "cut inside a character";
+            EXPECT_EQ(tree.read("home/.local/share/Trash/files/" + given), contents);
+            const std::string info = tree.read("home/.local/share/Trash/info/" + given + ".trashinfo");
+            EXPECT_NE(info.find("Path=" + FreedesktopTrash::encodedPath(tree / ("docs/" + name)) + "\n"),
+                      std::string::npos);
+            placed.insert(given);
+        }
+        EXPECT_EQ(placed.size(), 2u);
+        EXPECT_FALSE(tree.exists("docs/" + name));
+    }
+}
+
 TEST(FreedesktopTrashTest, TopDirectoryTrashOnAnotherVolume) {
     if (::getuid() != 0) GTEST_SKIP() << "mounting needs root";
     ReviewTree tree;
@@ -108,7 +140,7 @@ TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
     const auto item = ReviewPlan::capture(url, FileIdentity::read(url), "", policy, false);
 
     FileURL given;
-    const FileURL answered = ReviewedTrash::move(item, policy, [&](const FileURL& u) {
+    const FileURL answered = ReviewedTrash::move(item, policy, [&](const FileURL& u, const auto&) {
         given = u;
         return FileURL("/somewhere/else");
     });
@@ -129,7 +161,7 @@ TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
     const FilePolicy changing =
         testing::changingOnValidation(policy, url, 1, [&] { ::chmod((tree / "item").c_str(), 0750); });
     try {
-        ReviewedTrash::move(changed, changing, [&](const FileURL& u) {
+        ReviewedTrash::move(changed, changing, [&](const FileURL& u, const ReviewedTrash::PlacementCheck&) {
             ADD_FAILURE() << "placed a changed item";
             return u;
         });
@@ -143,6 +175,55 @@ TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
     const FileURL trashed = ReviewedTrash::move(again, policy);
     EXPECT_EQ(trashed.path, tree / "home/.local/share/Trash/files/item");
     EXPECT_FALSE(tree.exists("item"));
+}
+
+TEST(ReviewedTrashTest, MovesExactlyTheReviewedItem) {
+    ReviewTree tree;
+    tree.folder("home");
+    ScopedHome home(tree / "home");
+    const FilePolicy policy({}, {}, tree.url("home", true));
+    const std::string changed = "The item changed immediately before Trash placement.";
+    auto captured = [&](const char* name) {
+        const FileURL url = tree.url(name, true);
+        return ReviewPlan::capture(url, FileIdentity::read(url), "", policy, false);
+    };
+    auto refusal = [&](const ReviewedItem& item, const std::function<void()>& atValidated) -> std::string {
+        try {
+            ReviewedTrash::move(item, policy, ReviewedTrash::nativeTrash,
+                                [&](ReviewedDeletion::Step step, const std::string&) {
+                                    if (step == ReviewedDeletion::Step::validated) atValidated();
+                                });
+        } catch (const ReviewFailure& failure) {
+            return failure.reason();
+        }
+        return "moved";
+    };
+
+    // The reviewed folder renamed away after its last check, and a new one of its name put in its place.
+    tree.file("item/a");
+    const ReviewedItem item = captured("item");
+    EXPECT_EQ(refusal(item,
+                      [&] {
+                          std::filesystem::rename(tree / "item", tree / "reviewed");
+                          tree.file("item/unreviewed");
+                      }),
+              changed);
+    EXPECT_TRUE(tree.exists("item/unreviewed"));
+    EXPECT_TRUE(tree.exists("reviewed/a"));
+    EXPECT_FALSE(tree.exists("home/.local/share/Trash/files/item"));
+
+    // A file system mounted inside the reviewed folder after its last check.
+    if (::getuid() != 0) GTEST_SKIP() << "mounting needs root";
+    tree.file("mounted/sub/x");
+    const ReviewedItem mounted = captured("mounted");
+    EXPECT_EQ(refusal(mounted,
+                      [&] {
+                          ASSERT_TRUE(tree.mountTmpfs("mounted/sub"));
+                          tree.file("mounted/sub/inside", "keep");
+                      }),
+              changed);
+    EXPECT_EQ(tree.read("mounted/sub/inside"), "keep");
+    EXPECT_FALSE(tree.exists("home/.local/share/Trash/files/mounted"));
 }
 
 TEST(TrashConfirmationTest, SingleNode) {
