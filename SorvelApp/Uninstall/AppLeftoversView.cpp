@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
@@ -17,6 +18,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Uninstall/AppLeftoversController.h"
 
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -170,7 +172,9 @@ void AppLeftoversView::refresh() {
     searchFailure_->setText(qs(shown_.searchFailure));
     retry_->setEnabled(shown_.checkAgainEnabled);
 
-    searching_->setVisible(shown_.content == Shown::Content::searching);
+    const bool searching = shown_.content == Shown::Content::searching;
+    if (searching && searching_->isHidden()) fadeIn(searching_);
+    searching_->setVisible(searching);
     empty_->setVisible(shown_.content == Shown::Content::empty);
     list_->setVisible(shown_.content == Shown::Content::groups);
     if (shown_.groups != builtGroups_ || expandedGroups_ != builtExpanded_) rebuildGroups();
@@ -183,6 +187,21 @@ void AppLeftoversView::refresh() {
     deleteSummary_->setText(qs(shown_.deleteBarText));
     delete_->setText(qs(shown_.deleteTitle));
     delete_->setEnabled(shown_.deleteEnabled);
+}
+
+void AppLeftoversView::fadeIn(QWidget* block) {
+    if (environment().sorvelReduceMotion) return;
+    auto* fade = new QGraphicsOpacityEffect(block);
+    fade->setOpacity(0);
+    block->setGraphicsEffect(fade);
+    QAbstractAnimation* animation = animateProperty(fade, "opacity", 0.0, 1.0, Animation::easeInOut(0.22), false);
+    if (animation == nullptr) {
+        block->setGraphicsEffect(nullptr);
+        return;
+    }
+    connect(animation, &QAbstractAnimation::finished, block, [block, fade] {
+        if (block->graphicsEffect() == fade) block->setGraphicsEffect(nullptr);
+    });
 }
 
 void AppLeftoversView::rebuildGroups() {

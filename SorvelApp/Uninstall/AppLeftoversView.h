@@ -60,6 +60,7 @@ public:
     SorvelButton* cancelCleanupButton() const { return cancelCleanup_; }
     // The list and the pinned footer.
     QWidget* content() const { return scroll_; }
+    QWidget* searchProgress() const { return searching_; }
     QWidget* footer() const { return footer_; }
 
 protected:
@@ -68,6 +69,8 @@ protected:
 private:
     void refresh();
     void rebuildGroups();
+    // The search spinner fades in; at once under reduced motion.
+    void fadeIn(QWidget* block);
 
     Services services_;
     std::set<std::string> knownIdentifiers_;

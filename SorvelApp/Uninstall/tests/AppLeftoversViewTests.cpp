@@ -1,5 +1,6 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Uninstall/LeftoverGroupView.h"
 
@@ -157,6 +158,23 @@ TEST(AppLeftoversView, AFailedSearchSaysSoOnceWithCheckAgain) {
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(groupOrder(view), std::vector<std::string>{"org.gone.app"});
     EXPECT_FALSE(findText(&view, QString::fromUtf8(LeftoversPresentation::searchFailed)));
+}
+
+TEST(AppLeftoversView, TheSearchSpinnerFadesInUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced" : "animated");
+        LeftoversHarness h;
+        auto& view = h.makeView();
+        Environment::setReduceMotion(&view, reduce);
+        view.show();
+        ASSERT_TRUE(h.settle());
+        test::processEvents();
+        EXPECT_FALSE(view.searchProgress()->isVisibleTo(&view));
+        view.checkAgain();
+        EXPECT_TRUE(view.searchProgress()->isVisibleTo(&view));
+        EXPECT_EQ(view.searchProgress()->graphicsEffect() != nullptr, !reduce);
+        ASSERT_TRUE(h.settle());
+    }
 }
 
 TEST(AppLeftoversView, NothingLeftShowsTheCheckMark) {
