@@ -5,6 +5,7 @@
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/LocalFileURL.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -12,9 +13,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
@@ -80,23 +78,8 @@ void ActionTarget::open() {
 
 void ActionTarget::reveal() {
     trackExploreAction(services_.telemetry, TelemetryAction::reveal);
-    const QUrl item = qtURL(url_);
-    const QUrl folder = qtURL(url_.deletingLastPathComponent());
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
-        return;
-    }
     // The answer may come after this target is gone: the application waits for it.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) QDesktopServices::openUrl(folder);
-        finished->deleteLater();
-    });
+    revealInFileManager(url_, QCoreApplication::instance());
 }
 
 void ActionTarget::copyPath() {

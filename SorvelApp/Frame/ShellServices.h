@@ -14,6 +14,7 @@ class QWidget;
 
 namespace sorvel {
 
+class AppLeftoversController;
 class CleanupCoordinator;
 class DuplicatesController;
 class HomeJunkScanController;
@@ -45,6 +46,8 @@ struct ShellServices {
     DuplicatesController* duplicates = nullptr;
     // The cleanup engine: the runs' progress, stop and outcomes.
     CleanupCoordinator* cleanup = nullptr;
+    // The leftovers of removed apps, followed by the applications screen.
+    AppLeftoversController* leftovers = nullptr;
     // The Home scan controller, reported as a timed operation; null until it exists.
     HomeScanActivity* homeScan = nullptr;
     // The same controller for the Home screen; null when the frame was given another Home scan.
