@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/CancellationError.h"
+#include "platform/ParallelWork.h"
 
 namespace sorvel {
 
@@ -219,12 +219,7 @@ int64_t VolumeScanner::resolvedWorkerCount(int64_t requested, int64_t activeProc
     return std::clamp<int64_t>(activeProcessors, 4, 8);
 }
 
-int64_t VolumeScanner::activeProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return std::max<int64_t>(1, std::thread::hardware_concurrency());
-}
+int64_t VolumeScanner::activeProcessorCount() { return ParallelWork::processorCount(); }
 
 std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std::vector<std::string>& exclusions,
                                                const ScanProgressFunction& progress, std::stop_token stop,
