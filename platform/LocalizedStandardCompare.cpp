@@ -13,16 +13,10 @@ namespace sorvel {
 
 namespace {
 
-std::string collationLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"})
-        if (const char* value = std::getenv(variable); value && *value) return UserLocale::icuLocaleName(value);
-    return UserLocale::icuLocaleName("");
-}
-
 std::unique_ptr<icu::Collator> makeCollator(icu::Collator::ECollationStrength strength) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(icu::Locale(collationLocaleName().c_str()), status));
+        icu::Collator::createInstance(icu::Locale(UserLocale::collationLocaleName().c_str()), status));
     if (U_FAILURE(status) || !collator) {
         status = U_ZERO_ERROR;
         collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
