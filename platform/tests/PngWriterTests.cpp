@@ -84,8 +84,9 @@ TEST_F(PngWriterTest, ReplacesAnExistingFileAndResolvesRelativePaths) {
 }
 
 TEST_F(PngWriterTest, AShadedPictureWithNoiseAndTransparencyReadsBackIdentically) {
-    // Rows that resemble the rows above them (what the filter works on), sharp edges, noise and unpainted pixels.
-    Bitmap image(257, 131);
+    // Rows that resemble the rows above them (what the filter works on), sharp edges, noise and unpainted pixels,
+    // in an image large enough to be compressed in strips on several threads.
+    Bitmap image(1031, 467);
     std::uint32_t noise = 12345;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
