@@ -1,6 +1,10 @@
 #include "NodeStore.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
@@ -131,6 +135,42 @@ void NodeStore::appendMissingIdentity() {
     identityIndex_.push_back(-1);
 }
 
+// The columns' pages for nodes up to `target` are mapped in one call per column rather than one fault per page,
+// where the columns have room for them already (a scan's store is reserved once for all it may hold).
+void NodeStore::populateColumns(int64_t target) {
+#ifdef MADV_POPULATE_WRITE
+    if (target <= populated_) return;
+    const auto nodes =
+        static_cast<size_t>(std::min<int64_t>(target + populateAhead, static_cast<int64_t>(parent_.capacity())));
+    if (static_cast<int64_t>(nodes) <= populated_) return;
+    const auto from = static_cast<size_t>(populated_);
+    const auto populate = [&](auto& column, size_t perNode) {
+        if (column.capacity() < nodes) return;
+        const long page = ::sysconf(_SC_PAGESIZE);
+        auto start = reinterpret_cast<uintptr_t>(column.data()) + from * perNode;
+        const auto end = reinterpret_cast<uintptr_t>(column.data()) + nodes * perNode;
+        start &= ~static_cast<uintptr_t>(page - 1);
+        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    };
+    populate(parent_, sizeof(NodeID));
+    populate(firstChild_, sizeof(NodeID));
+    populate(nextSibling_, sizeof(NodeID));
+    populate(lastChild_, sizeof(NodeID));
+    populate(logicalSize_, sizeof(int64_t));
+    populate(physicalSize_, sizeof(int64_t));
+    populate(aggLogical_, sizeof(int64_t));
+    populate(aggPhysical_, sizeof(int64_t));
+    populate(fileCount_, sizeof(int64_t));
+    populate(kindID_, sizeof(int32_t));
+    populate(flags_, sizeof(FileFlags));
+    populate(identities_, sizeof(StoredIdentity));
+    populate(nameOffset_, sizeof(int32_t));
+    populated_ = static_cast<int64_t>(nodes);
+#else
+    (void)target;
+#endif
+}
+
 void NodeStore::addNodes(const NodeColumns& nodes) {
     const size_t n = nodes.parents.size();
     if (nodes.nameEnds.size() != n || nodes.logicalSizes.size() != n || nodes.physicalSizes.size() != n ||
@@ -151,6 +191,7 @@ void NodeStore::addNodes(const NodeColumns& nodes) {
             throw std::logic_error("NodeStore::addNodes: names out of order");
     }
 
+    populateColumns(count_ + static_cast<int64_t>(n));
     const size_t oldCount = static_cast<size_t>(count_);
     const size_t oldNameBytes = nameBlob_.size();
     const size_t oldIdentities = identities_.size();

@@ -143,6 +143,8 @@ private:
 
     static size_t index(NodeID id) { return static_cast<size_t>(id); }
     void truncateColumns(size_t nameBytes, size_t identities);
+    void populateColumns(int64_t target);
+    static constexpr int64_t populateAhead = 16384;  // nodes
     void appendIdentity(const FileIdentity& identity);
     void appendMissingIdentity();
 
@@ -165,6 +167,7 @@ private:
     std::vector<int32_t> nameOffset_;
     std::string nameBlob_;
     int64_t count_ = 0;
+    int64_t populated_ = 0;  // nodes whose column pages are mapped already
     NodeID root_ = invalidNodeID;
     bool isFinalized_ = false;
 };

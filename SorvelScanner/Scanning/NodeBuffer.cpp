@@ -13,7 +13,7 @@ namespace sorvel {
 namespace {
 constexpr size_t kChunkNodes = 1024;
 constexpr size_t kNameBytesPerChunk = kChunkNodes * 64;  // a chunk closes early when its names fill this
-constexpr size_t kSpareChunks = 2;  // one may be on its way into the store while another fills
+constexpr size_t kSpareChunks = 6;  // as many as may be on their way into the store, so chunks are rarely mapped anew
 }  // namespace
 
 // One mapping: the fixed columns, then the names back to back.
