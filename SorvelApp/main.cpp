@@ -5,10 +5,7 @@
 
 #include "SorvelApp/Frame/HeadlessRenderMode.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
-#include "SorvelApp/Onboarding/SorvelFullDiskAccess.h"
-#include "SorvelApp/Onboarding/SorvelFullDiskAccessNotice.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "platform/UserDefaults.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
 
 int main(int argc, char** argv) {
     bool scanReport = false;
@@ -19,11 +16,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Sorvel");
     QApplication::setDesktopFileName("local.sorvel.app");
     sorvel::SorvelMainApp sorvelApp(sorvel::SorvelMainApp::standardServices(argc, argv));
-    // Home's notice follows the one Full Disk Access store and the standard defaults.
-    sorvelApp.hooks().makeFullDiskAccessNotice = [] {
-        return new sorvel::SorvelFullDiskAccessNotice(sorvel::SorvelFullDiskAccess::shared(),
-                                                      sorvel::UserDefaults::standard(),
-                                                      sorvel::SorvelTelemetry::shared());
+    // Home's notice follows the application's Full Disk Access store and defaults.
+    sorvelApp.hooks().makeFullDiskAccessNotice = [&sorvelApp] {
+        const auto& services = sorvelApp.services();
+        return new sorvel::SorvelFullDiskAccessNotice(services.fullDiskAccess, services.defaults, services.telemetry);
     };
     sorvelApp.run();
     QApplication::exec();

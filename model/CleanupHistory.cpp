@@ -2,9 +2,9 @@
 
 #include "model/AppStorageLocation.h"
 #include "model/HistoryArchive.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace sorvel::CleanupHistory {
 
@@ -12,27 +12,20 @@ namespace {
 
 constexpr std::string_view cleanupListKey = "records";
 
-// Sums that stay in range whatever a hand-edited archive holds.
-std::int64_t plus(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_add_overflow(a, b, &result))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return result;
-}
-
-std::int64_t minus(std::int64_t a, std::int64_t b) {
-    std::int64_t result = 0;
-    if (__builtin_sub_overflow(a, b, &result))
-        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return result;
-}
-
 }  // namespace
 
 FileURL directory() { return AppStorageLocation::directory(); }
 
 std::vector<CleanupRecord> load(const FileURL& from) {
     return HistoryArchive::load<CleanupRecord>(from, fileName, cleanupListKey, limit);
+}
+
+LoadResult tryLoad(const FileURL& from) {
+    try {
+        return {load(from), std::nullopt};
+    } catch (const std::exception& error) {
+        return {{}, std::string(error.what())};
+    }
 }
 
 std::vector<CleanupRecord> append(const CleanupRecord& record, const FileURL& to) {
@@ -54,16 +47,18 @@ Totals totals(const std::vector<CleanupRecord>& records) {
     for (const CleanupRecord* record : ordered) {
         switch (record->kind) {
         case CleanupRecord::Kind::deleted:
-            totals.freed = plus(totals.freed, record->bytes);
-            totals.cleanups = plus(totals.cleanups, 1);
+            totals.freed = SaturatingMath::add(totals.freed, record->bytes);
+            totals.cleanups = SaturatingMath::add(totals.cleanups, 1);
             break;
         case CleanupRecord::Kind::movedToTrash:
-            totals.moved = plus(totals.moved, record->bytes);
-            totals.cleanups = plus(totals.cleanups, 1);
+            totals.moved = SaturatingMath::add(totals.moved, record->bytes);
+            totals.cleanups = SaturatingMath::add(totals.cleanups, 1);
             break;
-        case CleanupRecord::Kind::deletedFromTrash: totals.freed = plus(totals.freed, record->bytes); break;
+        case CleanupRecord::Kind::deletedFromTrash:
+            totals.freed = SaturatingMath::add(totals.freed, record->bytes);
+            break;
         case CleanupRecord::Kind::putBack:
-            totals.moved = std::max<std::int64_t>(minus(totals.moved, record->bytes), 0);
+            totals.moved = std::max<std::int64_t>(SaturatingMath::subtract(totals.moved, record->bytes), 0);
             break;
         }
     }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,17 @@ FileURL directory();
 // when the file cannot be read or has another version (fileReadCorruptFile), DecodingError when anything
 // in it is malformed; nothing partial is returned.
 std::vector<CleanupRecord> load(const FileURL& from);
+
+// What a read of the archive found: its records, or why it cannot be read (then no records). A damaged
+// archive is one its user may still want back: nothing writes over it.
+struct LoadResult {
+    std::vector<CleanupRecord> records;
+    std::optional<std::string> damage;  // the failure's text
+
+    bool operator==(const LoadResult&) const = default;
+};
+// load(from), with a failure carried as the damage instead of thrown.
+LoadResult tryLoad(const FileURL& from);
 
 // Puts `record` in front of the stored records, keeps 100 and writes them; returns the new list.
 // A record with no items stores nothing and returns load(to). When the stored archive cannot be read

@@ -1,5 +1,7 @@
 #include "FileIdentity.h"
 
+#include "platform/PathComponents.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -35,25 +37,11 @@ double FileIdentity::modified() const {
 
 UniqueFd FileIdentity::openParent(const FileURL& url, std::string& finalName) {
     const std::string& path = url.path;
-    // Only absolute paths are walked from "/": a relative one would name a different place here.
-    if (path.empty() || path.front() != '/') throw IdentityError::invalidPath();
-
-    std::vector<std::string_view> components;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        size_t slash = rest.find('/');
-        std::string_view component = rest.substr(0, slash);
-        if (!component.empty()) components.push_back(component);
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    for (std::string_view c : components)
-        if (c == "..") throw IdentityError::invalidPath();
-    for (std::string_view c : components)
-        if (c == ".") throw IdentityError::invalidPath();
-    if (components.empty()) throw IdentityError::invalidPath();
-    // A NUL byte would cut the name short inside the system call and reach another object.
-    if (path.find('\0') != std::string::npos) throw IdentityError::invalidPath();
+    // A relative path would name a different place here, "." and ".." another folder, and a NUL byte would cut
+    // the name short inside the system call.
+    if (!PathComponents::isWalkable(path)) throw IdentityError::invalidPath();
+    std::vector<std::string_view> components = PathComponents::of(path);
+    components.erase(components.begin());  // the "/" the walk starts from
 
     UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current) throw IdentityError::unavailable();

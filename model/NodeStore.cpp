@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/SaturatingMath.h"
 #include "platform/UnicodeText.h"
 
 namespace sorvel {
@@ -17,13 +18,6 @@ namespace {
 template <class T>
 void reserveAtLeast(std::vector<T>& column, size_t n) {
     if (column.capacity() < n) column.reserve(n);
-}
-
-// Totals stay inside the int64 range: an impossible sum shows as the largest value, not a negative one.
-int64_t saturatingAdd(int64_t a, int64_t b) {
-    int64_t sum;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
 }  // namespace
@@ -261,9 +255,9 @@ void NodeStore::finalize() {
         const NodeID p = parent_[j];
         if (p == invalidNodeID) continue;
         const size_t pi = index(p);
-        aggLogical_[pi] = saturatingAdd(aggLogical_[pi], aggLogical_[j]);
-        aggPhysical_[pi] = saturatingAdd(aggPhysical_[pi], aggPhysical_[j]);
-        fileCount_[pi] = saturatingAdd(fileCount_[pi], fileCount_[j]);
+        aggLogical_[pi] = SaturatingMath::add(aggLogical_[pi], aggLogical_[j]);
+        aggPhysical_[pi] = SaturatingMath::add(aggPhysical_[pi], aggPhysical_[j]);
+        fileCount_[pi] = SaturatingMath::add(fileCount_[pi], fileCount_[j]);
     }
     std::vector<NodeID>().swap(lastChild_);
     isFinalized_ = true;

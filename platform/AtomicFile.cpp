@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace sorvel {
@@ -45,7 +46,55 @@ bool linkUnnamed(int fd, int directory, const std::string& name) {
     return ::linkat(AT_FDCWD, procPath.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// Why what lies at `status` may not be replaced by a file; 0 for a regular file.
+int refusal(const struct stat& status) {
+    if (S_ISREG(status.st_mode)) return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : EEXIST;
+}
+
+// Puts the temporary file in the target's place, where only a regular file or nothing may stand, also when
+// the target changes meanwhile: a missing target is claimed without replacing anything that appears, a
+// present one is exchanged and what came out is checked, then removed or exchanged back. The system's error,
+// or 0. `keepTemporary` is set when the temporary name holds something that is not ours.
+int putInPlace(int directory, const std::string& temporary, const std::string& target, bool& keepTemporary) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        struct stat status {};
+        const bool present = ::fstatat(directory, target.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!present && errno != ENOENT) return errno;
+        if (present && refusal(status) != 0) return refusal(status);
+        const unsigned flags = present ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+        if (::renameat2(directory, temporary.c_str(), directory, target.c_str(), flags) != 0) {
+            if (errno == EEXIST || errno == ENOENT) continue;  // the target came or went meanwhile
+            if (errno != EINVAL && errno != ENOSYS) return errno;
+            // A file system without exchange or exclusive rename: the check above is the last word.
+            return ::renameat(directory, temporary.c_str(), directory, target.c_str()) == 0 ? 0 : errno;
+        }
+        if (!present) return 0;
+        // The temporary name now holds what stood at the target.
+        struct stat previous {};
+        const int error =
+            ::fstatat(directory, temporary.c_str(), &previous, AT_SYMLINK_NOFOLLOW) == 0 ? refusal(previous) : errno;
+        if (error == 0) {
+            ::unlinkat(directory, temporary.c_str(), 0);
+            return 0;
+        }
+        if (::renameat2(directory, temporary.c_str(), directory, target.c_str(), RENAME_EXCHANGE) != 0)
+            keepTemporary = true;
+        return error;
+    }
+    return EEXIST;
+}
+
 }  // namespace
+
+void requireReplaceable(const FileURL& url) {
+    struct stat status {};
+    if (::lstat(url.path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return;
+        throw FileError::writing(url, errno);
+    }
+    if (const int error = refusal(status); error != 0) throw FileError::writing(url, error);
+}
 
 void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode) {
     const FileURL folder = url.deletingLastPathComponent();
@@ -54,6 +103,10 @@ void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode
 
     UniqueFd directory(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory) throw FileError::writing(url, errno);
+    // Refused before anything is written; checked again as the file is put in place.
+    struct stat existing {};
+    if (::fstatat(directory.get(), target.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && refusal(existing) != 0)
+        throw FileError::writing(url, refusal(existing));
 
     // Preferably a file without a name until it is complete; a crash before the link leaves nothing behind.
     UniqueFd file(::openat(directory.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
@@ -96,7 +149,11 @@ void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode
     }
     // Some file systems report a failed write only when the file is closed.
     if (::close(file.release()) != 0) fail(errno);
-    if (::renameat(directory.get(), temporary.c_str(), directory.get(), target.c_str()) != 0) fail(errno);
+    bool keepTemporary = false;
+    if (const int error = putInPlace(directory.get(), temporary, target, keepTemporary); error != 0) {
+        if (keepTemporary) temporary.clear();
+        fail(error);
+    }
     // The rename is durable once the folder is; a failure here leaves the new file in place and is not reported.
     ::fsync(directory.get());
 }

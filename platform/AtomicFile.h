@@ -10,10 +10,15 @@
 namespace sorvel {
 
 // Replaces the file at `url` with `bytes`: written to an unnamed (O_TMPFILE) or randomly named file in the
-// same folder, synced, renamed over the target (a link at the target is replaced, never followed), then
-// the folder synced. `mode` is the new file's permission (0600 for files holding the user's paths), less
-// the umask. Throws FileError (with the system's reason) and leaves the previous file as it was.
+// same folder, synced, renamed over the target, then the folder synced. Only a regular file or nothing may
+// stand at the target, also at the moment of the rename: a link, folder, device or pipe there is left as it
+// is. `mode` is the new file's permission (0600 for files holding the user's paths), less the umask. Throws
+// FileError (with the system's reason) and leaves the previous file as it was.
 void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode);
+
+// Throws FileError when something other than a regular file stands at `url` (EISDIR for a folder, EEXIST for
+// anything else, a link included); nothing there passes.
+void requireReplaceable(const FileURL& url);
 
 // Creates the folder and any missing parents, each with `mode` less the umask; an existing folder is no
 // failure. Throws FileError when a component cannot be made or exists as something else.

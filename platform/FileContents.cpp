@@ -45,4 +45,24 @@ std::optional<std::string> readIfPresent(const FileURL& url, std::size_t maxByte
     return bytes;
 }
 
+std::optional<std::string> readAt(int folder, const char* name, std::size_t maxBytes) {
+    UniqueFd file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file) return std::nullopt;
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (count == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        if (bytes.size() > maxBytes) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
+    }
+}
+
 }  // namespace sorvel::FileContents

@@ -14,4 +14,9 @@ namespace sorvel::FileContents {
 // holds more than `maxBytes`.
 std::optional<std::string> readIfPresent(const FileURL& url, std::size_t maxBytes = 64u << 20);
 
+// The bytes of the file `name` in the open folder `folder`, read to its end however large it says it is (a
+// /proc/<pid> file, say): nothing, with errno set, when it cannot be opened or read or holds more than `maxBytes`
+// (EFBIG).
+std::optional<std::string> readAt(int folder, const char* name, std::size_t maxBytes);
+
 }  // namespace sorvel::FileContents

@@ -43,7 +43,7 @@ std::optional<FileURL> parse(std::string_view text) {
     path.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '?' || c == '#') return std::nullopt;
+        if (c == '?' || c == '#' || c == '\0') return std::nullopt;
         if (c != '%') {
             path.push_back(c);
             continue;
@@ -57,7 +57,8 @@ std::optional<FileURL> parse(std::string_view text) {
     }
     const bool directory = path.size() > 1 && path.ends_with('/');
     while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-    return FileURL(std::move(path), directory || path == "/");
+    const bool root = path == "/";  // read before the path is moved: argument order is unspecified
+    return FileURL(std::move(path), directory || root);
 }
 
 }  // namespace sorvel::FileURLString

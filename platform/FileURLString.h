@@ -14,7 +14,7 @@ std::string absoluteString(const FileURL& url);
 
 // The URL of a "file://" string with an empty or "localhost" host and an absolute path; a final "/" marks a
 // directory and is dropped from the path. Nothing for another scheme or host, a query or fragment, a bad
-// percent escape or an escaped NUL.
+// percent escape or a NUL, raw or escaped.
 std::optional<FileURL> parse(std::string_view text);
 
 }  // namespace sorvel::FileURLString

@@ -178,6 +178,11 @@ void PngWriter::write(const Bitmap& image, const std::string& path) {
     if (!directory || ::faccessat(directory.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         throw PngDestinationError(FileError::writing(url, errno).what());
     }
+    try {
+        requireReplaceable(url);
+    } catch (const FileError& error) {
+        throw PngDestinationError(error.what());
+    }
 
     const std::vector<std::uint8_t> bytes = encode(image);
     try {

@@ -15,7 +15,8 @@ public:
     using SorvelError::SorvelError;
 };
 
-// The file cannot be created where asked: no name, no such folder, or a folder we may not write to.
+// The file cannot be created where asked: no name, no such folder, a folder we may not write to, or something
+// other than a regular file in its place.
 class PngDestinationError : public PngError {
 public:
     using PngError::PngError;
@@ -34,7 +35,8 @@ namespace PngWriter {
 std::vector<std::uint8_t> encode(const Bitmap& image);
 
 // Writes the image to path (relative paths against the current directory) with writeFileAtomically:
-// readers see the old file or the whole new one. New files get 0666 less the umask.
+// readers see the old file or the whole new one; only a regular file is replaced. New files get 0666 less
+// the umask.
 void write(const Bitmap& image, const std::string& path);
 
 }  // namespace PngWriter

@@ -2,6 +2,7 @@
 
 #include "FileContents.h"
 #include "FileError.h"
+#include "PropertyListPreflight.h"
 
 #include <plist/plist.h>
 
@@ -12,9 +13,6 @@
 namespace sorvel {
 
 namespace {
-
-// Deeper nesting than this is refused rather than risking the stack on a hostile file.
-constexpr int maxPlistDepth = 512;
 
 struct PlistDeleter {
     void operator()(void* node) const { plist_free(node); }
@@ -67,7 +65,7 @@ plist_t toPlist(const PropertyListValue& value) {
 }
 
 std::optional<PropertyListValue> fromPlist(plist_t node, int depth) {
-    if (!node || depth > maxPlistDepth) return std::nullopt;
+    if (!node || depth > PropertyListPreflight::maxDepth) return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;
@@ -189,6 +187,7 @@ bool PropertyListValue::operator==(const PropertyListValue& other) const { retur
 
 std::optional<PropertyListValue> PropertyListValue::parse(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    if (!PropertyListPreflight::acceptable(bytes)) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     PlistPtr owner(root);

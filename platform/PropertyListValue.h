@@ -65,7 +65,8 @@ public:
     const Dictionary* dictionaryValue() const;
     Dictionary* dictionaryValue();
 
-    // XML or binary, told apart by the content; nothing when the bytes are not a property list.
+    // XML or binary, told apart by the content; nothing when the bytes are not a property list or go beyond
+    // the bounds of PropertyListPreflight (nesting, expansion, keys holding NUL).
     static std::optional<PropertyListValue> parse(std::string_view bytes);
     std::string serialized(Format format) const;
 

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sorvel::UnicodeText {
@@ -57,7 +58,17 @@ bool isValidUTF8(std::string_view bytes) {
 
 std::string nfc(std::string_view text) { return toUTF8(nfcUnicode(text)); }
 
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string lowercased(std::string_view text) {
+    if (isASCII(text)) {
+        std::string result(text);
+        for (char& c : result)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return result;
+    }
     icu::UnicodeString s = toUnicode(text);
     s.toLower(icu::Locale::getRoot());
     return toUTF8(s);

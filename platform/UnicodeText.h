@@ -12,7 +12,9 @@ bool isValidUTF8(std::string_view bytes);
 
 // Canonical composition (NFC) of the decoded text.
 std::string nfc(std::string_view text);
-// Full Unicode lower / upper case mapping (root locale).
+// Every byte below 0x80.
+bool isASCII(std::string_view text);
+// Full Unicode lower / upper case mapping (root locale); ASCII text is lowered without ICU.
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 // The first character (grapheme's first scalar) upper-cased, the rest unchanged.

@@ -55,7 +55,7 @@ QString floatText(float value) {
 
 }  // namespace
 
-// MARK: coordinator
+// Coordinator
 
 SorvelAlphaMovieCoordinator::SorvelAlphaMovieCoordinator(std::function<void(bool)> setReady,
                                                          std::function<void(bool)> setFailed,
@@ -277,7 +277,7 @@ void SorvelAlphaMovieCoordinator::writeDiagnostics(bool eligible, SorvelPlayback
     std::fflush(stderr);
 }
 
-// MARK: the view
+// The view
 
 SorvelAlphaMovieView::SorvelAlphaMovieView(Bindings bindings, QWidget* parent)
     : QWidget(parent),

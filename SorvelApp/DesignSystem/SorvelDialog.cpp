@@ -13,7 +13,7 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QtMath>
@@ -150,7 +150,7 @@ private:
 
 }  // namespace
 
-// MARK: confirm button
+// Confirm button
 
 SorvelDialogActionButton::SorvelDialogActionButton(const QString& title, bool destructive, QWidget* parent)
     : PressableButton(parent), destructive_(destructive) {
@@ -187,7 +187,7 @@ void SorvelDialogActionButton::paintEvent(QPaintEvent*) {
     paintCapsuleButton(painter, QRectF(rect()), text(), look);
 }
 
-// MARK: rules
+// Rules
 
 SorvelDialog::IntentLook SorvelDialog::look(Intent intent) {
     switch (intent) {
@@ -223,7 +223,7 @@ std::optional<double> SorvelDialog::minimumHeightFor(double contentsHeight, doub
     return std::min(contentsHeight + actionsHeight + 1.0, maximum);
 }
 
-// MARK: the dialog
+// The dialog
 
 SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
     : View(parent), configuration_(std::move(configuration)), look_(look(configuration_.intent)) {

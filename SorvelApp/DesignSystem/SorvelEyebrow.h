@@ -1,7 +1,7 @@
 // The upper-case caption set above headings: 11-point bold, letter-spaced, in a chosen colour.
 #pragma once
 
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 namespace sorvel {
 

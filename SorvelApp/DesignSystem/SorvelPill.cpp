@@ -1,7 +1,7 @@
 #include "SorvelApp/DesignSystem/SorvelPill.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 namespace sorvel {
 

@@ -2,9 +2,9 @@
 #include "ExploreTelemetry.h"
 
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "model/NodeStore.h"
@@ -28,16 +28,16 @@ QUrl qtURL(const FileURL& url) {
 
 }  // namespace
 
-ActionTarget::ActionTarget(ScanSessionObject& session, NodeID nodeID, FileURL url, QObject* parent)
-    : QObject(parent), session_(session), nodeID_(nodeID), url_(std::move(url)) {}
+ActionTarget::ActionTarget(const ExploreServices& services, NodeID nodeID, FileURL url, QObject* parent)
+    : QObject(parent), services_(services), nodeID_(nodeID), url_(std::move(url)) {}
 
-void ActionTarget::fillMenu(QMenu& menu, NodeID nodeID, ScanSessionObject& session) {
+void ActionTarget::fillMenu(QMenu& menu, NodeID nodeID, const ExploreServices& services) {
     menu.clear();
     for (ActionTarget* previous : menu.findChildren<ActionTarget*>(QString(), Qt::FindDirectChildrenOnly))
         delete previous;
-    const auto entries = ExploreItemActions::menuEntries(session.session(), nodeID);
+    const auto entries = ExploreItemActions::menuEntries(services.session, nodeID);
     if (entries.empty()) return;
-    auto* target = new ActionTarget(session, nodeID, session.session().store.get()->url(nodeID), &menu);
+    auto* target = new ActionTarget(services, nodeID, services.session.store.get()->url(nodeID), &menu);
     for (const ItemMenuEntry& entry : entries) {
         if (entry.separator) {
             menu.addSeparator();
@@ -69,12 +69,12 @@ void ActionTarget::perform(ItemAction action) {
 }
 
 void ActionTarget::open() {
-    trackExploreAction(TelemetryAction::open);
+    trackExploreAction(services_.telemetry, TelemetryAction::open);
     QDesktopServices::openUrl(qtURL(url_));
 }
 
 void ActionTarget::reveal() {
-    trackExploreAction(TelemetryAction::reveal);
+    trackExploreAction(services_.telemetry, TelemetryAction::reveal);
     const QUrl item = qtURL(url_);
     const QUrl folder = qtURL(url_.deletingLastPathComponent());
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -94,39 +94,37 @@ void ActionTarget::reveal() {
 }
 
 void ActionTarget::copyPath() {
-    trackExploreAction(TelemetryAction::copyPath);
+    trackExploreAction(services_.telemetry, TelemetryAction::copyPath);
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         clipboard->clear();
         clipboard->setText(QString::fromLocal8Bit(url_.path.data(), static_cast<qsizetype>(url_.path.size())));
     }
 }
 
-void ActionTarget::getInfo() { NotificationCenter::defaultCenter().post(NotificationName::sorvelShowGetInfo, nodeID_); }
+void ActionTarget::getInfo() { services_.notifications.post(Notifications::ShowGetInfo{nodeID_}); }
 
-void ActionTarget::zoomIn() { session_.session().zoom(nodeID_); }
+void ActionTarget::zoomIn() { services_.navigation.zoom(nodeID_); }
 
 void ActionTarget::moveToTrash() {
-    ScanSession& session = session_.session();
-    const auto sheet = ExploreItemActions::confirmation(session, nodeID_, url_);
+    const auto sheet = ExploreItemActions::confirmation(services_, nodeID_, url_);
     if (!sheet) return;
-    const std::shared_ptr<NodeStore> store = session.store.get();
+    const std::shared_ptr<NodeStore> store = services_.session.store.get();
     if (sheet->intent == DeleteConfirmationSheet::Intent::information) {
         presentDeleteConfirmation(*sheet, [] {});
         return;
     }
     // The sheet's completion keeps what the question was about until it has run.
-    ScanSessionObject* sessionObject = &session_;
-    presentDeleteConfirmation(*sheet, [sessionObject, store, nodeID = nodeID_, url = url_] {
-        ActionTarget(*sessionObject, nodeID, url).deleteConfirmed(store);
+    presentDeleteConfirmation(*sheet, [services = services_, store, nodeID = nodeID_, url = url_] {
+        ActionTarget(services, nodeID, url).deleteConfirmed(store);
     });
 }
 
 void ActionTarget::deleteConfirmed(const std::shared_ptr<NodeStore>& store) {
-    ScanSession& session = session_.session();
-    auto request = ExploreItemActions::confirmedRequest(session, store, nodeID_, url_);
+    auto request = ExploreItemActions::confirmedRequest(services_, store, nodeID_, url_);
     if (!request) return;
-    trackExploreAction(TelemetryAction::cleanSelection, {{"selected_count", SorvelTelemetryProperty::number(1)}});
-    session.cleanup().clean({std::move(*request)}, std::nullopt, [](const CleanupOutcome&) {});
+    trackExploreAction(services_.telemetry, TelemetryAction::cleanSelection,
+                       {{"selected_count", SorvelTelemetryProperty::number(1)}});
+    services_.cleanup.clean({std::move(*request)}, std::nullopt, [](const CleanupOutcome&) {});
 }
 
 void presentDeleteConfirmation(const DeleteConfirmationSheet& sheet, std::function<void()> onConfirm) {

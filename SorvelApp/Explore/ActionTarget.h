@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "SorvelApp/Explore/ExploreItemActions.h"
+#include "SorvelApp/Explore/ExploreServices.h"
 #include "model/NodeID.h"
 #include "platform/FileURL.h"
 
@@ -15,17 +16,16 @@ class QMenu;
 namespace sorvel {
 
 class NodeStore;
-class ScanSessionObject;
 
 class ActionTarget : public QObject {
     Q_OBJECT
 
 public:
-    ActionTarget(ScanSessionObject& session, NodeID nodeID, FileURL url, QObject* parent = nullptr);
+    ActionTarget(const ExploreServices& services, NodeID nodeID, FileURL url, QObject* parent = nullptr);
 
     // Empties the menu and, when the node exists, fills it with the node's actions; the menu owns
     // the target it makes (filling it again replaces it).
-    static void fillMenu(QMenu& menu, NodeID nodeID, ScanSessionObject& session);
+    static void fillMenu(QMenu& menu, NodeID nodeID, const ExploreServices& services);
 
     NodeID nodeID() const { return nodeID_; }
     const FileURL& url() const { return url_; }
@@ -37,13 +37,14 @@ public:
     void copyPath();
     void getInfo();
     void zoomIn();
-    // Asks first; nothing while a scan or a cleanup runs.
+    // "Delete Permanently…": nothing goes to a trash, despite the name. Asks first; nothing while a scan or a
+    // cleanup runs.
     void moveToTrash();
     // The confirmed deletion, checked again against the tree the question was asked about.
     void deleteConfirmed(const std::shared_ptr<NodeStore>& store);
 
 private:
-    ScanSessionObject& session_;
+    ExploreServices services_;
     NodeID nodeID_;
     FileURL url_;
 };

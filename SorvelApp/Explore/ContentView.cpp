@@ -23,9 +23,10 @@
 #include "SorvelApp/Explore/ModificationAgeView.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
-#include "SorvelApp/Onboarding/SorvelFullDiskAccess.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
@@ -33,7 +34,7 @@
 #include "SorvelApp/Toolkit/ClipShape.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Treemap/TreemapView.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "model/NodeStore.h"
@@ -75,14 +76,10 @@ QWidget* labelledPicker(const QString& label, QComboBox* picker, int width) {
 
 }  // namespace
 
-ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, SorvelFullDiskAccess* access,
-                         QWidget* parent)
-    : SectionScreen(parent),
-      session_(session),
-      defaults_(defaults),
-      access_(access != nullptr ? *access : SorvelFullDiskAccess::shared()) {
+ContentView::ContentView(const ExploreServices& services, QWidget* parent)
+    : SectionScreen(parent), services_(services) {
     setAccessibleName(QStringLiteral("Files"));
-    ScanSession& model = session_.session();
+    ScanSession& model = services_.session;
     NameFilterRunner::Scheduling scheduling{
         [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(delay, this, std::move(work));
@@ -91,14 +88,15 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
     filter_ = std::make_unique<NameFilterRunner>(
         QtMainThreadExecutor::shared(), std::move(scheduling),
         [&model] { return std::shared_ptr<const NodeStore>(model.store.get()); },
-        [](std::int64_t count) {
-            const auto& screen = SorvelTelemetry::shared().activeScreen();
+        [&telemetry = services_.telemetry](std::int64_t count) {
+            const auto& screen = telemetry.activeScreen();
             if (screen && screen->feature == SorvelFeature::explore)
-                trackExploreAction(TelemetryAction::search, {{"result_count", SorvelTelemetryProperty::number(count)}});
+                trackExploreAction(telemetry, TelemetryAction::search,
+                                   {{"result_count", SorvelTelemetryProperty::number(count)}});
         });
 
     // The main card.
-    folderHeader_ = new FolderHeaderView(session_);
+    folderHeader_ = new FolderHeaderView(services_);
     headerArea_ = VStack(Qt::AlignLeft, 11, {folderHeader_, buildModeRow()});
     Box* toolbar = buildToolbar();
     toolbar->padding(Edges{0, 23, 10, 23});
@@ -115,10 +113,10 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
     scanningView_ = buildScanningView();
     emptyState_ = new EmptyStateView([this] { scanHomeFolder(); }, [this] { requestOpenPanel(); });
     treemap_ = new TreemapView(
-        session_, colorByKind(),
+        services_.session, services_.navigation, colorByKind(),
         [this](NodeID id, QWidget* view, QMouseEvent* event) {
             auto* menu = new QMenu(view);
-            ActionTarget::fillMenu(*menu, id, session_);
+            ActionTarget::fillMenu(*menu, id, services_);
             connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
             if (menu->isEmpty()) {
                 menu->deleteLater();
@@ -127,12 +125,12 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
             menu->popup(event ? event->globalPosition().toPoint() : view->mapToGlobal(view->rect().center()));
         },
         [this](NodeID id) { preview(id); });
-    outline_ = new OutlineView(session_, [this](NodeID id) { preview(id); });
-    outline_->setDensity(qs(defaults_.stringForKey(densityKey).value_or("comfortable")));
+    outline_ = new OutlineView(services_, [this](NodeID id) { preview(id); });
+    outline_->setDensity(qs(services_.defaults.stringForKey(densityKey).value_or("comfortable")));
     connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
     largeFiles_ = new LargeFilesView(
-        session_, defaults_, [this](NodeID id) { preview(id); }, exploreBackground());
-    ageMap_ = new ModificationAgeView(session_, exploreBackground());
+        services_, [this](NodeID id) { preview(id); }, exploreBackground());
+    ageMap_ = new ModificationAgeView(services_, exploreBackground());
     for (QWidget* page : {scanningView_, emptyState_, treemap_, static_cast<QWidget*>(outline_), largeFiles_, ageMap_})
         content_->addWidget(page);
     content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -168,7 +166,7 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
                          TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     inspectorPlaceholder_ = new SorvelCard(placeholderText);
     inspector_ = new ExploreInspector(
-        session_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, exploreBackground());
+        services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, exploreBackground());
     inspector_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     inspectorColumn_ = VStack(Qt::AlignLeft, 0, {inspectorPlaceholder_, inspector_, Spacer{0}});
     // The pane takes the column's height; the placeholder card keeps its own, the spacer below it.
@@ -189,18 +187,17 @@ ContentView::ContentView(ScanSessionObject& session, UserDefaults& defaults, Sor
     // Follow the session and the filter.
     visibleIDsObservation_ = filter_->visibleIDs.observeChanges(
         [this](const std::shared_ptr<const NodeIDSet>& ids) { outline_->setVisibleIDs(ids); });
-    for (auto signal : {&ScanSessionObject::isScanningChanged, &ScanSessionObject::progressChanged,
-                        &ScanSessionObject::scanRootIDChanged, &ScanSessionObject::treemapRootIDChanged,
-                        &ScanSessionObject::selectionChanged, &ScanSessionObject::sizeModeChanged,
-                        &ScanSessionObject::kindsChanged, &ScanSessionObject::highlightedKindsChanged,
-                        &ScanSessionObject::unreadableCountChanged, &ScanSessionObject::protectedSkipsChanged})
-        connect(&session_, signal, this, &ContentView::refresh);
-    connect(&session_, &ScanSessionObject::storeChanged, this, [this] {
+    ScanSession& session = services_.session;
+    ScanNavigation& navigation = services_.navigation;
+    Observe::changes(this, session.isScanning, session.progress, session.scanRootID, navigation.treemapRootID,
+                     navigation.selection, navigation.sizeMode, session.kinds, navigation.highlightedKinds,
+                     session.unreadableCount, session.protectedSkips, [this] { refresh(); });
+    Observe::changes(this, session.store, [this] {
         filter_->storeDidChange();
         refresh();
     });
     connect(this, &SectionScreen::activeChanged, this, [this](bool active) {
-        if (shown_) session_.session().exploreActive = active;
+        if (shown_) services_.navigation.exploreActive = active;
         observeNotifications();
     });
     connect(this, &SectionScreen::windowWidthChanged, this, [this] { refreshCompact(); });
@@ -259,8 +256,8 @@ Box* ContentView::buildToolbar() {
         QStringLiteral("Size on disk is the space a file takes up. File size is its length, which can "
                        "differ for compressed, sparse or cloned files."));
     connect(sizePicker_, &QComboBox::activated, this, [this](int index) {
-        ScanSession& session = session_.session();
-        session.sizeMode = index == 0 ? SizeMode::physical : SizeMode::logical;
+        ScanSession& session = services_.session;
+        services_.navigation.sizeMode = index == 0 ? SizeMode::physical : SizeMode::logical;
         session.sizeModeDidChange();
     });
     colorBy_ = new QComboBox;
@@ -289,7 +286,7 @@ QWidget* ContentView::buildScanningView() {
     scanningCounts_ = new Text({}, TextStyle{.size = 12, .alignment = Qt::AlignCenter});
     auto* cancel = new SorvelButton(QStringLiteral("Cancel scan"), false);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(cancel, &QAbstractButton::clicked, this, [this] { session_.session().cancelScan(); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { services_.session.cancelScan(); });
     Box* view =
         VStack(Qt::AlignHCenter, 18, {Spacer{0}, spinner, title, scanningPath_, scanningCounts_, cancel, Spacer{0}});
     view->padding(30);
@@ -305,8 +302,8 @@ Box* ContentView::buildUnreadableNotice() {
     auto* allow = new SorvelButton(QStringLiteral("Allow access\u2026"), false);
     allow->setToolTip(QStringLiteral("Opens Full Disk Access in System Settings. Turn Sorvel on there, then reopen "
                                      "Sorvel and scan again."));
-    connect(allow, &QAbstractButton::clicked, this, [this] { access_.openSettings(); });
-    connect(&access_, &SorvelFullDiskAccess::statusChanged, this, [this] { refreshAccessButton(); });
+    connect(allow, &QAbstractButton::clicked, this, [this] { services_.fullDiskAccess.openSettings(); });
+    Observe::changes(this, services_.fullDiskAccess.status, [this] { refreshAccessButton(); });
     allowAccess_ = allow;
     unreadableNotice_ = HStack(Qt::AlignVCenter, 10, {symbol, unreadableText_, Spacer{6}, allow});
     unreadableNotice_->padding(Edges::symmetric(12, 8));
@@ -325,7 +322,7 @@ QAbstractButton* ContentView::modeButton(ExploreMode mode) const {
 void ContentView::setExploreMode(ExploreMode mode) {
     if (mode == exploreMode_) return;
     exploreMode_ = mode;
-    trackExploreAction(TelemetryAction::filter);
+    trackExploreAction(services_.telemetry, TelemetryAction::filter);
     refresh();
 }
 
@@ -342,7 +339,7 @@ void ContentView::setQuery(const std::string& query) {
 void ContentView::setSortKey(OutlineSortKey key) {
     if (key == sortKey_) return;
     sortKey_ = key;
-    trackExploreAction(TelemetryAction::sort);
+    trackExploreAction(services_.telemetry, TelemetryAction::sort);
     outline_->setSortKey(key);
     refresh();
 }
@@ -350,7 +347,7 @@ void ContentView::setSortKey(OutlineSortKey key) {
 void ContentView::setShowKinds(bool show) {
     if (show == showKinds_) return;
     showKinds_ = show;
-    trackExploreAction(TelemetryAction::filter);
+    trackExploreAction(services_.telemetry, TelemetryAction::filter);
     if (show) {
         presentKinds();
     } else if (kindsPopover_) {
@@ -369,7 +366,7 @@ void ContentView::presentKinds() {
     popover->setFixedSize(320, 460);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new FileKindsPanel(session_));
+    layout->addWidget(new FileKindsPanel(services_));
     kindsPopover_ = popover;
     QPointer<ContentView> self = this;
     connect(popover, &QObject::destroyed, this, [self] {
@@ -384,10 +381,10 @@ void ContentView::presentKinds() {
     popover->show();
 }
 
-bool ContentView::colorByKind() const { return defaults_.boolForKey(colorByKindKey); }
+bool ContentView::colorByKind() const { return services_.defaults.boolForKey(colorByKindKey); }
 
 void ContentView::setColorByKind(bool colorByKind) {
-    defaults_.set(colorByKindKey, PropertyListValue(colorByKind));
+    services_.defaults.set(colorByKindKey, PropertyListValue(colorByKind));
     if (auto* treemap = qobject_cast<TreemapView*>(treemap_)) treemap->setColorByKind(colorByKind);
     refresh();
 }
@@ -396,7 +393,7 @@ void ContentView::setGetInfoNodeID(std::optional<NodeID> id) {
     const bool appears = id && !getInfoNodeID_;
     getInfoNodeID_ = id;
     if (appears) {
-        trackExploreAction(TelemetryAction::inspect);
+        trackExploreAction(services_.telemetry, TelemetryAction::inspect);
         presentGetInfo();
     }
     if (!id && getInfoSheet_) Sheets::end(getInfoSheet_, 0);
@@ -406,65 +403,61 @@ void ContentView::setPreviewURL(std::optional<FileURL> url) {
     const bool appears = url && !previewURL_;
     previewURL_ = std::move(url);
     if (appears) {
-        trackExploreAction(TelemetryAction::preview);
+        trackExploreAction(services_.telemetry, TelemetryAction::preview);
         presentPreview();
     }
     if (!previewURL_ && previewSheet_) Sheets::end(previewSheet_, 0);
 }
 
 NodeID ContentView::targetNodeID() const {
-    const ScanSession& session = session_.session();
-    return ExploreScreenRules::targetNodeID(session.selection.get(), session.treemapRootID.get());
+    return ExploreScreenRules::targetNodeID(services_.navigation.selection.get(),
+                                            services_.navigation.treemapRootID.get());
 }
 
 std::string ContentView::contentKey() const {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     return ExploreScreenRules::contentKey(session.isScanning.get(), session.store.get() != nullptr, exploreMode_,
                                           query());
 }
 
 void ContentView::preview(NodeID id) {
-    ScanSession& session = session_.session();
+    ScanSession& session = services_.session;
     const auto& store = session.store.get();
     if (!store || id < 0 || id >= store->count()) return;
-    session.select(id);
+    services_.navigation.select(id);
     setPreviewURL(store->url(id));
 }
 
 void ContentView::showInfoForTarget() { setGetInfoNodeID(targetNodeID()); }
 
 void ContentView::previewTarget() {
-    const auto& store = session_.session().store.get();
+    const auto& store = services_.session.store.get();
     const NodeID id = targetNodeID();
     if (!store || id < 0 || id >= store->count()) return;
     setPreviewURL(store->url(id));
 }
 
 void ContentView::scanHomeFolder() {
-    trackExploreAction(TelemetryAction::chooseFolder);
-    session_.session().startScan(session_.session().cleanup().home());
+    trackExploreAction(services_.telemetry, TelemetryAction::chooseFolder);
+    services_.session.startScan(services_.cleanup.home());
 }
 
-void ContentView::requestOpenPanel() {
-    NotificationCenter::defaultCenter().post(NotificationName::sorvelRequestOpenPanel);
+void ContentView::requestOpenPanel() { services_.notifications.post(Notifications::RequestOpenPanel{}); }
+
+void ContentView::handleShowGetInfo(NodeID node) {
+    if (isActive()) setGetInfoNodeID(node);
 }
 
-void ContentView::handleShowGetInfo(const std::any& object) {
-    if (!isActive()) return;
-    if (const auto id = ExploreScreenRules::getInfoNodeID(object)) setGetInfoNodeID(*id);
-}
-
-void ContentView::handleMenuAction(const std::string& rawValue) {
-    if (!isActive()) return;
-    if (const auto action = ItemMenuActions::fromRawValue(rawValue)) perform(*action);
+void ContentView::handleMenuAction(ItemMenuAction action) {
+    if (isActive()) perform(action);
 }
 
 void ContentView::perform(ItemMenuAction action) {
-    ScanSession& session = session_.session();
+    ScanSession& session = services_.session;
     const auto& store = session.store.get();
     const NodeID id = targetNodeID();
     if (!store || id < 0 || id >= store->count()) return;
-    ActionTarget target(session_, id, store->url(id));
+    ActionTarget target(services_, id, store->url(id));
     switch (action) {
     case ItemMenuAction::open: return target.open();
     case ItemMenuAction::reveal: return target.reveal();
@@ -480,36 +473,38 @@ void ContentView::observeNotifications() {
         menuActionObservation_.cancel();
         return;
     }
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    showGetInfoObservation_ = center.observe(NotificationName::sorvelShowGetInfo,
-                                             [this](const Notification& note) { handleShowGetInfo(note.object); });
-    menuActionObservation_ = center.observe(NotificationName::sorvelMenuAction, [this](const Notification& note) {
-        if (const auto* text = std::any_cast<std::string>(&note.object)) handleMenuAction(*text);
-    });
+    using namespace Notifications;
+    NotificationCenter& center = services_.notifications;
+    showGetInfoObservation_ =
+        center.observe<ShowGetInfo>([this](const ShowGetInfo& note) { handleShowGetInfo(note.node); });
+    menuActionObservation_ =
+        center.observe<MenuAction>([this](const MenuAction& note) { handleMenuAction(note.action); });
 }
 
 void ContentView::showEvent(QShowEvent* event) {
     SectionScreen::showEvent(event);
     shown_ = true;
-    session_.session().exploreActive = isActive();
+    services_.navigation.exploreActive = isActive();
 }
 
 void ContentView::hideEvent(QHideEvent* event) {
     SectionScreen::hideEvent(event);
     shown_ = false;
-    session_.session().exploreActive = false;
+    services_.navigation.exploreActive = false;
 }
 
-void ContentView::refreshAccessButton() { allowAccess_->setVisible(access_.status() != FullDiskAccessStatus::granted); }
+void ContentView::refreshAccessButton() {
+    allowAccess_->setVisible(services_.fullDiskAccess.status.get() != FullDiskAccessStatus::granted);
+}
 
 void ContentView::refresh() {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     const std::string& q = query();
     const ExploreScreenRules::ToolbarEnd end = ExploreScreenRules::toolbarEnd(exploreMode_, q);
     modePicker_->setSelected(qs(ExploreModes::pickerTitle(exploreMode_)));
     modePicker_->setToolTip(QString::fromStdString(ExploreScreenRules::modeHint(exploreMode_, q)));
     clearSearch_->setVisible(!q.empty());
-    sizePicker_->setCurrentIndex(session.sizeMode.get() == SizeMode::physical ? 0 : 1);
+    sizePicker_->setCurrentIndex(services_.navigation.sizeMode.get() == SizeMode::physical ? 0 : 1);
     colorByGroup_->setVisible(ExploreScreenRules::showsColorBy(exploreMode_, q));
     colorBy_->setCurrentIndex(colorByKind() ? 1 : 0);
     sortGroup_->setVisible(end == ExploreScreenRules::ToolbarEnd::sortPicker);
@@ -533,7 +528,7 @@ void ContentView::refresh() {
 }
 
 void ContentView::refreshInspector() {
-    const auto& store = session_.session().store.get();
+    const auto& store = services_.session.store.get();
     const NodeID id = targetNodeID();
     const bool describes = store && id >= 0 && id < store->count();
     if (describes && inspector_->nodeID() != id) inspector_->setNodeID(id);
@@ -542,11 +537,11 @@ void ContentView::refreshInspector() {
 }
 
 void ContentView::refreshContent() {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     const std::string& q = query();
     const std::string key = contentKey();
     if (key != shownContentKey_) {
-        const bool animated = !shownContentKey_.empty() && !ReducedMotion::isOn(defaults_);
+        const bool animated = !shownContentKey_.empty() && !ReducedMotion::isOn(services_.defaults);
         shownContentKey_ = key;
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
         if (fade == nullptr) {
@@ -578,14 +573,14 @@ void ContentView::refreshContent() {
     case ExploreScreenRules::Content::large: content_->setCurrentWidget(largeFiles_); break;
     case ExploreScreenRules::Content::age: content_->setCurrentWidget(ageMap_); break;
     case ExploreScreenRules::Content::list:
-        outline_->setRootID(q.empty() ? session.treemapRootID.get() : session.scanRootID.get());
+        outline_->setRootID(q.empty() ? services_.navigation.treemapRootID.get() : session.scanRootID.get());
         content_->setCurrentWidget(outline_);
         break;
     }
 }
 
 void ContentView::refreshLegend() {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     const bool visible = ExploreScreenRules::showsLegend(colorByKind(), exploreMode_, query(),
                                                          session.store.get() != nullptr, session.isScanning.get());
     legend_->setVisible(visible);
@@ -595,7 +590,7 @@ void ContentView::refreshLegend() {
         delete item;
     }
     const auto entries = KindLegend::entries(session.kinds.get());
-    const auto& highlighted = session.highlightedKinds.get();
+    const auto& highlighted = services_.navigation.highlightedKinds.get();
     for (std::size_t i = 0; i < entries.size() && i < 8; ++i) {
         const auto& entry = entries[i];
         std::set<std::int32_t> ids;
@@ -611,7 +606,7 @@ void ContentView::refreshLegend() {
         button->setChecked(isHighlighted);
         const KindCategory category = entry.category;
         connect(button, &QAbstractButton::clicked, this,
-                [this, category] { session_.session().toggleHighlight(category); });
+                [this, category] { services_.navigation.toggleHighlight(category, services_.session.kinds.get()); });
         legend_->add(button);
     }
     legend_->addSpacer(0);
@@ -626,12 +621,12 @@ void ContentView::refreshCompact() {
 }
 
 void ContentView::presentGetInfo() {
-    ScanSession& session = session_.session();
+    ScanSession& session = services_.session;
     const auto& store = session.store.get();
     if (!store || !getInfoNodeID_ || *getInfoNodeID_ < 0 || *getInfoNodeID_ >= store->count()) return;
     QWidget* window = Sheets::parentWindowCandidate();
     if (!window) return;
-    auto* content = new GetInfoView(session_, *getInfoNodeID_, [this] { setGetInfoNodeID(std::nullopt); });
+    auto* content = new GetInfoView(services_, *getInfoNodeID_, [this] { setGetInfoNodeID(std::nullopt); });
     QPointer<ContentView> self = this;
     getInfoSheet_ = Sheets::present(window, content, [self](int) {
         if (!self) return;

@@ -4,18 +4,18 @@
 // selection, size mode and kinds belong to the session.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/ExploreScreenRules.h"
 #include "SorvelApp/Explore/NameFilterRunner.h"
 #include "SorvelApp/Explore/OutlineSortKey.h"
-#include "SorvelApp/Frame/ItemMenuAction.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
-#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Shared/ItemMenuAction.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "platform/FileURL.h"
 
 #include <QtCore/QPointer>
 
-#include <any>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +32,6 @@ class FileKindsPanel;
 class FolderHeaderView;
 class OutlineView;
 class SegmentedPicker;
-class ScanSessionObject;
 class SheetWindow;
 class SorvelFullDiskAccess;
 class SorvelNotice;
@@ -44,8 +43,7 @@ class ContentView : public SectionScreen {
 
 public:
     // access: the Full Disk Access store the access button follows; the shared one when null.
-    ContentView(ScanSessionObject& session, UserDefaults& defaults, SorvelFullDiskAccess* access = nullptr,
-                QWidget* parent = nullptr);
+    explicit ContentView(const ExploreServices& services, QWidget* parent = nullptr);
     ~ContentView() override;
 
     // View state.
@@ -76,8 +74,9 @@ public:
     void previewTarget();
     void scanHomeFolder();
     void requestOpenPanel();
-    void handleShowGetInfo(const std::any& object);
-    void handleMenuAction(const std::string& rawValue);
+    // The notifications the screen answers while it is active.
+    void handleShowGetInfo(NodeID node);
+    void handleMenuAction(ItemMenuAction action);
     void perform(ItemMenuAction action);
 
     // What a user sees, for tests.
@@ -129,9 +128,7 @@ private:
     void presentPreview();
     void presentKinds();
 
-    ScanSessionObject& session_;
-    UserDefaults& defaults_;
-    SorvelFullDiskAccess& access_;
+    ExploreServices services_;
     std::unique_ptr<NameFilterRunner> filter_;
     ExploreMode exploreMode_ = ExploreMode::treemap;
     OutlineSortKey sortKey_ = OutlineSortKey::size;

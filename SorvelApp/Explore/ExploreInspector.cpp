@@ -8,14 +8,15 @@
 #include "SorvelApp/Explore/ExploreInspectorButton.h"
 #include "SorvelApp/Explore/ExploreText.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
 #include <QtCore/QUrl>
@@ -51,20 +52,19 @@ Box* dot(DynamicColor color) {
 
 }  // namespace
 
-ExploreInspector::ExploreInspector(ScanSessionObject& session, std::function<void()> info,
+ExploreInspector::ExploreInspector(const ExploreServices& services, std::function<void()> info,
                                    std::function<void()> preview, BackgroundRunner background, QWidget* parent)
     : View(parent),
-      session_(session),
+      services_(services),
       info_(std::move(info)),
       preview_(std::move(preview)),
       children_(QtMainThreadExecutor::shared(), std::move(background), [this] { rebuild(); }) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (auto signal :
-         {&ScanSessionObject::storeChanged, &ScanSessionObject::sizeModeChanged, &ScanSessionObject::scanRootIDChanged,
-          &ScanSessionObject::isScanningChanged, &ScanSessionObject::kindsChanged})
-        connect(&session_, signal, this, &ExploreInspector::refresh);
-    busyObservation_ = session_.session().cleanup().busy.observeChanges([this](const bool&) { rebuild(); });
+    ScanSession& session = services_.session;
+    Observe::changes(this, session.store, services_.navigation.sizeMode, session.scanRootID, session.isScanning,
+                     session.kinds, [this] { refresh(); });
+    Observe::changes(this, services_.cleanup.busy, [this] { rebuild(); });
 }
 
 ExploreInspector::~ExploreInspector() = default;
@@ -75,30 +75,30 @@ void ExploreInspector::setNodeID(NodeID nodeID) {
 }
 
 std::vector<NodeID> ExploreInspector::children() const {
-    const ScanSession& session = session_.session();
-    return children_.children(session.store.get(), nodeID_, session.sizeMode.get());
+    const ScanSession& session = services_.session;
+    return children_.children(session.store.get(), nodeID_, services_.navigation.sizeMode.get());
 }
 
 InspectorContext ExploreInspector::context() const {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     InspectorContext context;
-    context.sizeMode = session.sizeMode.get();
+    context.sizeMode = services_.navigation.sizeMode.get();
     context.scanRootID = session.scanRootID.get();
     context.isScanning = session.isScanning.get();
-    context.cleanupBusy = session.cleanup().busy.get();
-    context.home = session.cleanup().home();
+    context.cleanupBusy = services_.cleanup.busy.get();
+    context.home = services_.cleanup.home();
     context.kindLabel = [&session](std::int32_t kind) { return session.kindLabel(kind); };
     return context;
 }
 
 void ExploreInspector::refresh() {
-    const ScanSession& session = session_.session();
-    children_.request(session.store.get(), nodeID_, session.sizeMode.get());
+    const ScanSession& session = services_.session;
+    children_.request(session.store.get(), nodeID_, services_.navigation.sizeMode.get());
     rebuild();
 }
 
 void ExploreInspector::rebuild() {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     const auto& store = session.store.get();
     if (content_) {
         content_->hide();
@@ -189,8 +189,9 @@ void ExploreInspector::rebuild() {
         for (std::size_t i = 0; i < children.size(); ++i) {
             const NodeID child = children[i];
             auto* childName = new Text(qs(store->name(child)), {.size = 11, .truncates = true});
-            auto* childSize = new Text(qs(ExploreText::bytes(store->aggregatedSize(child, session.sizeMode.get()))),
-                                       {.size = 11, .color = SorvelPalette::inkMuted});
+            auto* childSize =
+                new Text(qs(ExploreText::bytes(store->aggregatedSize(child, services_.navigation.sizeMode.get()))),
+                         {.size = 11, .color = SorvelPalette::inkMuted});
             childSize->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
             Box* face =
                 HStack(Qt::AlignVCenter, 6, {dot(SorvelPalette::seriesColor(i)), childName, Spacer{}, childSize});
@@ -238,19 +239,19 @@ void ExploreInspector::rebuild() {
 }
 
 void ExploreInspector::openItem() {
-    const auto& store = session_.session().store.get();
+    const auto& store = services_.session.store.get();
     if (!store || nodeID_ < 0 || nodeID_ >= store->count()) return;
     // The answer is not used: a missing item is the file manager's to report.
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(store->path(nodeID_))));
 }
 
 void ExploreInspector::deleteItem() {
-    const auto& store = session_.session().store.get();
+    const auto& store = services_.session.store.get();
     if (!store || nodeID_ < 0 || nodeID_ >= store->count()) return;
-    ActionTarget target(session_, nodeID_, store->url(nodeID_));
+    ActionTarget target(services_, nodeID_, store->url(nodeID_));
     target.moveToTrash();
 }
 
-void ExploreInspector::selectChild(NodeID child) { session_.session().select(child); }
+void ExploreInspector::selectChild(NodeID child) { services_.navigation.select(child); }
 
 }  // namespace sorvel

@@ -2,6 +2,7 @@
 // largest children and the open, preview and delete actions. Reads the session; changes only the selection.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/InspectorFacts.h"
 #include "SorvelApp/Explore/LargestChildrenLoader.h"
 #include "SorvelApp/Toolkit/View.h"
@@ -17,7 +18,6 @@ namespace sorvel {
 
 class Box;
 class ExploreInspectorButton;
-class ScanSessionObject;
 class Text;
 
 class ExploreInspector : public View {
@@ -25,7 +25,7 @@ class ExploreInspector : public View {
 
 public:
     // `info` opens Get Info for the node, `preview` its preview; `background` runs the children's sort.
-    ExploreInspector(ScanSessionObject& session, std::function<void()> info, std::function<void()> preview,
+    ExploreInspector(const ExploreServices& services, std::function<void()> info, std::function<void()> preview,
                      BackgroundRunner background, QWidget* parent = nullptr);
     ~ExploreInspector() override;
 
@@ -56,13 +56,12 @@ private:
     void rebuild();
     InspectorContext context() const;
 
-    ScanSessionObject& session_;
+    ExploreServices services_;
     std::function<void()> info_;
     std::function<void()> preview_;
     LargestChildrenLoader children_;
     NodeID nodeID_ = invalidNodeID;
     InspectorFacts facts_;
-    Subscription busyObservation_;
 
     QWidget* content_ = nullptr;
     QAbstractButton* infoButton_ = nullptr;

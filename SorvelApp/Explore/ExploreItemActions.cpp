@@ -1,5 +1,7 @@
 #include "SorvelApp/Explore/ExploreItemActions.h"
 
+#include "SorvelApp/Explore/ExploreServices.h"
+#include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/ReviewedDeletion/TrashConfirmation.h"
@@ -52,19 +54,20 @@ std::vector<ItemMenuEntry> ExploreItemActions::menuEntries(const ScanSession& se
     return entries;
 }
 
-bool ExploreItemActions::canDelete(const ScanSession& session) {
-    return session.store.get() && !session.isScanning.get() && !session.cleanup().busy.get();
+bool ExploreItemActions::canDelete(const ExploreServices& services) {
+    return services.session.store.get() && !services.session.isScanning.get() && !services.cleanup.busy.get();
 }
 
-std::optional<DeleteConfirmationSheet> ExploreItemActions::confirmation(const ScanSession& session, NodeID nodeID,
+std::optional<DeleteConfirmationSheet> ExploreItemActions::confirmation(const ExploreServices& services, NodeID nodeID,
                                                                         const FileURL& url) {
-    if (!canDelete(session)) return std::nullopt;
+    if (!canDelete(services)) return std::nullopt;
+    const ScanSession& session = services.session;
     const NodeStore& store = *session.store.get();
     if (!inRange(store, nodeID)) return std::nullopt;
     if (store.url(nodeID).path != url.path || !store.hasIdentity(nodeID)) return std::nullopt;
 
-    const TrashConfirmation answer = TrashConfirmation::make(store, nodeID, session.scanRootID.get(),
-                                                             session.sizeMode.get(), session.cleanup().home());
+    const TrashConfirmation answer = TrashConfirmation::make(
+        store, nodeID, session.scanRootID.get(), services.navigation.sizeMode.get(), services.cleanup.home());
     DeleteConfirmationSheet sheet;
     if (answer.kind == TrashConfirmation::Case::confirm) {
         sheet.title = answer.title;
@@ -82,10 +85,11 @@ std::optional<DeleteConfirmationSheet> ExploreItemActions::confirmation(const Sc
     return sheet;
 }
 
-std::optional<CleanupRequest> ExploreItemActions::confirmedRequest(const ScanSession& session,
+std::optional<CleanupRequest> ExploreItemActions::confirmedRequest(const ExploreServices& services,
                                                                    const std::shared_ptr<NodeStore>& askedStore,
                                                                    NodeID nodeID, const FileURL& url) {
-    if (!canDelete(session)) return std::nullopt;
+    if (!canDelete(services)) return std::nullopt;
+    const ScanSession& session = services.session;
     const auto& store = session.store.get();
     if (store != askedStore) return std::nullopt;
     if (!inRange(*store, nodeID) || nodeID == session.scanRootID.get()) return std::nullopt;

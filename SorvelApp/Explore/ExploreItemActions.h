@@ -17,7 +17,9 @@ namespace sorvel {
 
 class NodeStore;
 class ScanSession;
+struct ExploreServices;
 
+// moveToTrash is "Delete Permanently…", which deletes for good.
 enum class ItemAction { open, reveal, getInfo, copyPath, zoomIn, moveToTrash };
 
 struct ItemMenuEntry {
@@ -62,16 +64,17 @@ inline constexpr const char* deletionReason = "Explicitly selected in Explore.";
 std::vector<ItemMenuEntry> menuEntries(const ScanSession& session, NodeID nodeID);
 
 // Whether a deleting action may start now: a tree, no scan, an idle cleanup engine.
-bool canDelete(const ScanSession& session);
+bool canDelete(const ExploreServices& services);
 
 // The sheet for deleting the node made at `url`: none when the action does nothing (a scan or a
 // cleanup runs, the node is gone or moved, it has no identity); a refusal when it may not go.
-std::optional<DeleteConfirmationSheet> confirmation(const ScanSession& session, NodeID nodeID, const FileURL& url);
+std::optional<DeleteConfirmationSheet> confirmation(const ExploreServices& services, NodeID nodeID, const FileURL& url);
 
 // After confirmation, every check again: the same tree object as when asked, no scan or cleanup,
 // the node still at `url` with an identity, not the scanned folder. The one request, or none.
-std::optional<CleanupRequest> confirmedRequest(const ScanSession& session, const std::shared_ptr<NodeStore>& askedStore,
-                                               NodeID nodeID, const FileURL& url);
+std::optional<CleanupRequest> confirmedRequest(const ExploreServices& services,
+                                               const std::shared_ptr<NodeStore>& askedStore, NodeID nodeID,
+                                               const FileURL& url);
 
 }  // namespace ExploreItemActions
 

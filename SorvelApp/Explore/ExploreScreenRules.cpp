@@ -105,18 +105,4 @@ std::string ExploreScreenRules::scanningCounts(const ScanProgress& progress) {
            sharedByteCountFormatter().string(progress.bytesDiscovered) + " found so far";
 }
 
-std::optional<NodeID> ExploreScreenRules::getInfoNodeID(const std::any& object) {
-    const auto narrowed = [](auto value) -> std::optional<NodeID> {
-        if (std::in_range<NodeID>(value)) return static_cast<NodeID>(value);
-        return std::nullopt;
-    };
-    if (const auto* v = std::any_cast<std::int32_t>(&object)) return *v;
-    if (const auto* v = std::any_cast<std::int64_t>(&object)) return narrowed(*v);
-    if (const auto* v = std::any_cast<long long>(&object)) return narrowed(*v);
-    if (const auto* v = std::any_cast<std::uint32_t>(&object)) return narrowed(*v);
-    if (const auto* v = std::any_cast<std::uint64_t>(&object)) return narrowed(*v);
-    if (const auto* v = std::any_cast<unsigned long long>(&object)) return narrowed(*v);
-    return std::nullopt;
-}
-
 }  // namespace sorvel

@@ -2,7 +2,6 @@
 // content area shows, which node the inspector and the Item menu act on, hints and notice texts.
 #pragma once
 
-#include <any>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -50,8 +49,6 @@ std::string unreadableText(std::int64_t count);
 std::string protectedSkipsText(const std::vector<ProtectedDataSkip>& skips);
 // "1,234 items · 5.6 MB found so far".
 std::string scanningCounts(const ScanProgress& progress);
-// The node id a "Sorvel.showGetInfo" object carries, when it is a number that fits 32 bits.
-std::optional<NodeID> getInfoNodeID(const std::any& object);
 
 }  // namespace ExploreScreenRules
 

@@ -5,8 +5,9 @@
 
 namespace sorvel {
 
-inline void trackExploreAction(TelemetryAction action, TelemetryProperties properties = {}) {
-    SorvelTelemetry::shared().trackFeatureAction(SorvelFeature::explore, action, std::move(properties));
+inline void trackExploreAction(SorvelTelemetry& telemetry, TelemetryAction action,
+                               TelemetryProperties properties = {}) {
+    telemetry.trackFeatureAction(SorvelFeature::explore, action, std::move(properties));
 }
 
 }  // namespace sorvel

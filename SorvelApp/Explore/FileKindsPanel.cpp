@@ -7,13 +7,14 @@
 #include "SorvelApp/Explore/FileKindsList.h"
 #include "SorvelApp/Explore/KindLegend.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QColorDialog>
@@ -81,12 +82,12 @@ void markSelected(QWidget* row, bool selected) {
 
 }  // namespace
 
-FileKindsPanel::FileKindsPanel(ScanSessionObject& session, QWidget* parent) : View(parent), session_(session) {
+FileKindsPanel::FileKindsPanel(const ExploreServices& services, QWidget* parent) : View(parent), services_(services) {
     auto* title = new Text(QStringLiteral("File kinds"), {.size = 13, .weight = FontWeight::semibold});
     Accessibility::setHeader(title);
     auto* showAll = new SorvelLinkButton(QStringLiteral("Show all"));
     connect(showAll, &QAbstractButton::clicked, this,
-            [this] { session_.session().highlightedKinds.set(std::set<std::int32_t>{}); });
+            [this] { services_.navigation.highlightedKinds.set(std::set<std::int32_t>{}); });
     showAll_ = showAll;
     Box* header = HStack(Qt::AlignVCenter, 8, {title, Spacer{}, showAll});
     header->padding(Edges::symmetric(12, 10));
@@ -98,22 +99,21 @@ FileKindsPanel::FileKindsPanel(ScanSessionObject& session, QWidget* parent) : Vi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
-    for (auto signal : {&ScanSessionObject::kindsChanged, &ScanSessionObject::highlightedKindsChanged,
-                        &ScanSessionObject::kindColorsChanged})
-        connect(&session_, signal, this, &FileKindsPanel::rebuild);
+    Observe::changes(this, services_.session.kinds, services_.navigation.highlightedKinds, services_.session.kindColors,
+                     [this] { rebuild(); });
     rebuild();
 }
 
 void FileKindsPanel::pickColor(std::int32_t kindID, const QColor& color) {
     const QColor srgb = color.toRgb();
     swatches_[kindID] = srgb;
-    session_.session().setColor(FileKindsList::colorBytes(srgb.redF(), srgb.greenF(), srgb.blueF()), kindID);
+    services_.session.setColor(FileKindsList::colorBytes(srgb.redF(), srgb.greenF(), srgb.blueF()), kindID);
 }
 
 void FileKindsPanel::rebuild() {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     const auto& kinds = session.kinds.get();
-    const auto& highlighted = session.highlightedKinds.get();
+    const auto& highlighted = services_.navigation.highlightedKinds.get();
     showAll_->setVisible(!highlighted.empty());
     while (QLayoutItem* item = body_->stackLayout()->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -153,7 +153,7 @@ void FileKindsPanel::rebuild() {
         markSelected(row, on);
         const KindCategory category = entry.category;
         connect(row, &QAbstractButton::clicked, this,
-                [this, category] { session_.session().toggleHighlight(category); });
+                [this, category] { services_.navigation.toggleHighlight(category, services_.session.kinds.get()); });
         categoryRows_.push_back(row);
         list->add(fillWidth(row));
     }
@@ -183,7 +183,7 @@ void FileKindsPanel::rebuild() {
             accent.setAlphaF(0.15);
             button->setHighlightColor(accent);
         }
-        connect(button, &QAbstractButton::clicked, this, [this, id] { session_.session().toggleHighlight(id); });
+        connect(button, &QAbstractButton::clicked, this, [this, id] { services_.navigation.toggleHighlight(id); });
         kindRows_.push_back(button);
         Box* row = HStack(Qt::AlignVCenter, 12, {well, fillWidth(button)});
         row->padding(Edges{2, 0, 2, 0});

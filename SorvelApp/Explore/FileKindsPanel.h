@@ -2,6 +2,7 @@
 // colour well per kind sets the colour the treemap and the catalogue use.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "file_kinds/KindCategory.h"
 
@@ -17,14 +18,13 @@ namespace sorvel {
 
 class Box;
 class PlainButton;
-class ScanSessionObject;
 class Text;
 
 class FileKindsPanel : public View {
     Q_OBJECT
 
 public:
-    explicit FileKindsPanel(ScanSessionObject& session, QWidget* parent = nullptr);
+    explicit FileKindsPanel(const ExploreServices& services, QWidget* parent = nullptr);
 
     // A colour picked in a kind's well (what the well calls).
     void pickColor(std::int32_t kindID, const QColor& color);
@@ -38,7 +38,7 @@ public:
 private:
     void rebuild();
 
-    ScanSessionObject& session_;
+    ExploreServices services_;
     // The colour each kind's well shows: the kind's when the row first appears, then the user's picks.
     std::map<std::int32_t, QColor> swatches_;
     QAbstractButton* showAll_ = nullptr;

@@ -1,6 +1,6 @@
 #include "SorvelApp/Explore/FolderHeader.h"
 
-#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/ScanNavigation.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
@@ -50,9 +50,9 @@ std::optional<std::string> FolderHeader::sizeLine(const NodeStore* store, NodeID
            sizeModeWords(mode);
 }
 
-void FolderHeader::goToFolder(ScanSession& session, NodeID id) {
-    session.treemapRootID = id;
-    session.selection = invalidNodeID;
+void FolderHeader::goToFolder(ScanNavigation& navigation, NodeID id) {
+    navigation.treemapRootID = id;
+    navigation.selection = invalidNodeID;
 }
 
 }  // namespace sorvel

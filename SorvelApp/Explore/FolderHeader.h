@@ -12,7 +12,7 @@
 namespace sorvel {
 
 class NodeStore;
-class ScanSession;
+class ScanNavigation;
 
 struct BreadcrumbSegment {
     NodeID id = invalidNodeID;
@@ -41,7 +41,7 @@ std::optional<std::string> sizeLine(const NodeStore* store, NodeID treemapRoot, 
 std::string sizeModeWords(SizeMode mode);
 
 // A breadcrumb click: that folder is shown and nothing is selected.
-void goToFolder(ScanSession& session, NodeID id);
+void goToFolder(ScanNavigation& navigation, NodeID id);
 
 }  // namespace FolderHeader
 

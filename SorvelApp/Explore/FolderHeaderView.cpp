@@ -5,9 +5,10 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Explore/FolderHeader.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QLayout>
@@ -21,8 +22,8 @@ constexpr int maximumSegmentWidth = 420;
 
 }  // namespace
 
-FolderHeaderView::FolderHeaderView(ScanSessionObject& session, QWidget* parent)
-    : Box(Axis::vertical, Qt::AlignLeft, 11, parent), session_(session) {
+FolderHeaderView::FolderHeaderView(const ExploreServices& services, QWidget* parent)
+    : Box(Axis::vertical, Qt::AlignLeft, 11, parent), services_(services) {
     auto* drive = new SymbolView("internaldrive", 11, SorvelPalette::inkMuted);
     Accessibility::setHidden(drive);
     placeholder_ = new Text(QString::fromLatin1(FolderHeader::placeholderCrumb),
@@ -36,22 +37,22 @@ FolderHeaderView::FolderHeaderView(ScanSessionObject& session, QWidget* parent)
     back_ = SorvelLinkButton::textLink(QStringLiteral("Back"), SorvelPalette::violet, 12);
     back_->setToolTip(QStringLiteral("Go to the parent folder"));
     Accessibility::setLabel(back_, QStringLiteral("Go to parent folder"));
-    connect(back_, &QAbstractButton::clicked, this, [this] { session_.session().zoomOut(); });
+    connect(back_, &QAbstractButton::clicked, this, [this] { services_.navigation.zoomOut(); });
     Box* titleRow = HStack(Qt::AlignVCenter, 10, {VStack(Qt::AlignLeft, 5, {title_, sizeLine_}), Spacer{0}, back_});
 
     add(crumbs_);
     add(titleRow);
 
-    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::scanRootIDChanged,
-                        &ScanSessionObject::treemapRootIDChanged, &ScanSessionObject::sizeModeChanged})
-        connect(&session_, signal, this, &FolderHeaderView::refresh);
+    Observe::changes(this, services_.session.store, services_.session.scanRootID, services_.navigation.treemapRootID,
+                     services_.navigation.sizeMode, [this] { refresh(); });
     refresh();
 }
 
 void FolderHeaderView::refresh() {
-    ScanSession& session = session_.session();
+    ScanSession& session = services_.session;
     const NodeStore* store = session.store.get().get();
-    const auto crumbs = FolderHeader::breadcrumb(store, session.scanRootID.get(), session.treemapRootID.get());
+    const auto crumbs =
+        FolderHeader::breadcrumb(store, session.scanRootID.get(), services_.navigation.treemapRootID.get());
 
     for (SorvelLinkButton* button : segments_) button->deleteLater();
     segments_.clear();
@@ -78,16 +79,18 @@ void FolderHeaderView::refresh() {
         Accessibility::setLabel(button, QString::fromStdString(segment.accessibilityLabel));
         const NodeID id = segment.id;
         connect(button, &QAbstractButton::clicked, this,
-                [this, id] { FolderHeader::goToFolder(session_.session(), id); });
+                [this, id] { FolderHeader::goToFolder(services_.navigation, id); });
         crumbSegments_->add(button);
         segments_.push_back(button);
     }
 
-    title_->setText(QString::fromStdString(FolderHeader::currentFolderName(store, session.treemapRootID.get())));
-    const auto line = FolderHeader::sizeLine(store, session.treemapRootID.get(), session.sizeMode.get());
+    title_->setText(
+        QString::fromStdString(FolderHeader::currentFolderName(store, services_.navigation.treemapRootID.get())));
+    const auto line =
+        FolderHeader::sizeLine(store, services_.navigation.treemapRootID.get(), services_.navigation.sizeMode.get());
     sizeLine_->setVisible(line.has_value());
     sizeLine_->setText(line ? QString::fromStdString(*line) : QString());
-    back_->setVisible(session.canZoomOut());
+    back_->setVisible(services_.navigation.canZoomOut());
 }
 
 }  // namespace sorvel

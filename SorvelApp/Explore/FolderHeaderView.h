@@ -2,6 +2,7 @@
 // and the folder's name with its size line and the back button.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <vector>
@@ -10,7 +11,6 @@ class QAbstractButton;
 
 namespace sorvel {
 
-class ScanSessionObject;
 class SorvelLinkButton;
 class Text;
 
@@ -18,7 +18,7 @@ class FolderHeaderView : public Box {
     Q_OBJECT
 
 public:
-    explicit FolderHeaderView(ScanSessionObject& session, QWidget* parent = nullptr);
+    explicit FolderHeaderView(const ExploreServices& services, QWidget* parent = nullptr);
 
     // Follows the session; called on its changes.
     void refresh();
@@ -32,7 +32,7 @@ public:
     SorvelLinkButton* backButton() const { return back_; }
 
 private:
-    ScanSessionObject& session_;
+    ExploreServices services_;
     Box* crumbs_;
     Box* crumbSegments_;
     Text* placeholder_;

@@ -4,11 +4,12 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/KeyHandling.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileIconProvider>
@@ -32,17 +33,16 @@ QFrame* divider() {
 
 }  // namespace
 
-GetInfoView::GetInfoView(ScanSessionObject& session, NodeID nodeID, std::function<void()> onClose, QWidget* parent)
+GetInfoView::GetInfoView(const ExploreServices& services, NodeID nodeID, std::function<void()> onClose, QWidget* parent)
     : View(parent),
-      session_(session),
-      openedFor_(session.session().store.get()),
+      services_(services),
+      openedFor_(services_.session.store.get()),
       nodeID_(nodeID),
       onClose_(std::move(onClose)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setFixedWidth(panelWidth);
-    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::kindsChanged})
-        connect(&session_, signal, this, &GetInfoView::rebuild);
+    Observe::changes(this, services_.session.store, services_.session.kinds, [this] { rebuild(); });
     KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {
         if (onClose_) onClose_();
         return true;
@@ -66,7 +66,7 @@ Text* GetInfoView::value(const QString& label) const {
 }
 
 void GetInfoView::rebuild() {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     facts_ = GetInfoFacts::make(openedFor_, session.store.get(), nodeID_,
                                 [&session](std::int32_t kind) { return session.kindLabel(kind); });
     if (content_) {

@@ -3,6 +3,7 @@
 // session holds another tree.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/GetInfoFacts.h"
 #include "SorvelApp/Explore/StoreIdentity.h"
 #include "SorvelApp/Toolkit/View.h"
@@ -15,7 +16,6 @@ class QAbstractButton;
 
 namespace sorvel {
 
-class ScanSessionObject;
 class Text;
 
 class GetInfoView : public View {
@@ -25,7 +25,8 @@ public:
     static constexpr int panelWidth = 420;
 
     // Opened for the node of the session's current tree.
-    GetInfoView(ScanSessionObject& session, NodeID nodeID, std::function<void()> onClose, QWidget* parent = nullptr);
+    GetInfoView(const ExploreServices& services, NodeID nodeID, std::function<void()> onClose,
+                QWidget* parent = nullptr);
 
     // The icon of the file there, else the generic folder or document icon.
     static QIcon icon(const FileURL& url, bool isDirectory);
@@ -41,7 +42,7 @@ public:
 private:
     void rebuild();
 
-    ScanSessionObject& session_;
+    ExploreServices services_;
     StoreIdentity openedFor_;
     NodeID nodeID_;
     std::function<void()> onClose_;

@@ -9,14 +9,15 @@
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Explore/ExploreText.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "platform/UnicodeText.h"
 
@@ -69,12 +70,12 @@ void choose(QComboBox* box, std::int64_t value) {
 
 }  // namespace
 
-LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& defaults,
-                               std::function<void(NodeID)> onPreview, BackgroundRunner background, QWidget* parent)
-    : View(parent), session_(session), onPreview_(std::move(onPreview)) {
-    controller_ =
-        std::make_unique<LargeFilesController>(defaults, QtMainThreadExecutor::shared(), std::move(background),
-                                               LargeFilesController::Hooks{[this] { refresh(); }});
+LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<void(NodeID)> onPreview,
+                               BackgroundRunner background, QWidget* parent)
+    : View(parent), services_(services), onPreview_(std::move(onPreview)) {
+    controller_ = std::make_unique<LargeFilesController>(services_.defaults, QtMainThreadExecutor::shared(),
+                                                         std::move(background),
+                                                         LargeFilesController::Hooks{[this] { refresh(); }});
 
     // Filter bar.
     minimum_ = picker(LargeFilesController::minimumOptions);
@@ -155,14 +156,13 @@ LargeFilesView::LargeFilesView(ScanSessionObject& session, UserDefaults& default
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
 
-    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::treemapRootIDChanged,
-                        &ScanSessionObject::sizeModeChanged})
-        connect(&session_, signal, this, &LargeFilesView::reload);
-    connect(&session_, &ScanSessionObject::isScanningChanged, this, [this] {
-        controller_->scanningChanged(session_.session().isScanning.get());
+    Observe::changes(this, services_.session.store, services_.navigation.treemapRootID, services_.navigation.sizeMode,
+                     [this] { reload(); });
+    Observe::changes(this, services_.session.isScanning, [this] {
+        controller_->scanningChanged(services_.session.isScanning.get());
         refresh();
     });
-    busyObservation_ = session_.session().cleanup().busy.observeChanges([this](const bool&) { refresh(); });
+    Observe::changes(this, services_.cleanup.busy, [this] { refresh(); });
     refresh();
 }
 
@@ -180,10 +180,11 @@ void LargeFilesView::hideEvent(QHideEvent* event) {
 
 void LargeFilesView::reload() {
     if (!isVisible()) return;
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     const auto& store = session.store.get();
-    controller_->load(controller_->request(store, session.treemapRootID.get(), session.sizeMode.get()), store,
-                      session.cleanup().home());
+    controller_->load(
+        controller_->request(store, services_.navigation.treemapRootID.get(), services_.navigation.sizeMode.get()),
+        store, services_.cleanup.home());
 }
 
 std::vector<SorvelCheckBoxToggle*> LargeFilesView::rowCheckBoxes() const {
@@ -193,8 +194,8 @@ std::vector<SorvelCheckBoxToggle*> LargeFilesView::rowCheckBoxes() const {
 }
 
 void LargeFilesView::refresh() {
-    const ScanSession& session = session_.session();
-    const bool locked = session.cleanup().busy.get() || session.isScanning.get();
+    const ScanSession& session = services_.session;
+    const bool locked = services_.cleanup.busy.get() || session.isScanning.get();
     switch (controller_->contentState()) {
     case LargeFilesController::ContentState::loading: content_->setCurrentWidget(loading_); break;
     case LargeFilesController::ContentState::failure:
@@ -215,7 +216,7 @@ void LargeFilesView::refresh() {
     summary_->setText(qs(controller_->summaryText()));
     export_->setEnabled(controller_->canExport());
     delete_->setText(qs(controller_->deleteTitle()));
-    delete_->setEnabled(controller_->canDelete(session.cleanup().busy.get(), session.isScanning.get()));
+    delete_->setEnabled(controller_->canDelete(services_.cleanup.busy.get(), session.isScanning.get()));
 }
 
 void LargeFilesView::rebuildRows() {
@@ -292,9 +293,9 @@ void LargeFilesView::exportList() {
 void LargeFilesView::exportList(const FileURL& destination) { controller_->exportList(destination); }
 
 void LargeFilesView::confirmDeletion() {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     const std::vector<LargeFileCandidate> chosen = controller_->selectedCandidates();
-    if (chosen.empty() || session.cleanup().busy.get() || session.isScanning.get()) return;
+    if (chosen.empty() || services_.cleanup.busy.get() || session.isScanning.get()) return;
     std::vector<SorvelDialog::Item> items;
     for (const auto& file : chosen) {
         SorvelDialog::Item item;
@@ -313,19 +314,19 @@ void LargeFilesView::confirmDeletion() {
 }
 
 void LargeFilesView::deleteSelected(const std::vector<LargeFileCandidate>& files) {
-    SorvelTelemetry::shared().trackFeatureAction(
+    services_.telemetry.trackFeatureAction(
         SorvelFeature::explore, TelemetryAction::cleanSelection,
         {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(files.size()))}});
     QPointer<LargeFilesView> self = this;
-    ScanSessionObject* session = &session_;
-    session_.session().cleanup().clean(LargeFilesController::cleanupRequests(files), std::nullopt,
-                                       [self, session](const CleanupOutcome&) {
-                                           // Whatever the engine reported: nothing stays ticked, the folder is read again.
-                                           if (self) self->controller_->clearSelection();
-                                           session->session().rescan(true);
-                                       });
+    ScanSession* session = &services_.session;
+    services_.cleanup.clean(LargeFilesController::cleanupRequests(files), std::nullopt,
+                            [self, session](const CleanupOutcome&) {
+                                // Whatever the engine reported: nothing stays ticked, the folder is read again.
+                                if (self) self->controller_->clearSelection();
+                                session->rescan(true);
+                            });
 }
 
-void LargeFilesView::reveal(const LargeFileCandidate& file) { ActionTarget(session_, file.id, file.url).reveal(); }
+void LargeFilesView::reveal(const LargeFileCandidate& file) { ActionTarget(services_, file.id, file.url).reveal(); }
 
 }  // namespace sorvel

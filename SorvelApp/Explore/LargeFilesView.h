@@ -2,6 +2,7 @@
 // size, age and installers-only filters, to tick and delete permanently, preview, reveal or export.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/LargeFilesController.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/Published.h"
@@ -17,7 +18,6 @@ class QStackedWidget;
 namespace sorvel {
 
 class Box;
-class ScanSessionObject;
 class SorvelButton;
 class SorvelCheckBoxToggle;
 class Text;
@@ -28,8 +28,8 @@ class LargeFilesView : public View {
 
 public:
     // `onPreview` gets the node id of a listed file the user wants to preview.
-    LargeFilesView(ScanSessionObject& session, UserDefaults& defaults, std::function<void(NodeID)> onPreview,
-                   BackgroundRunner background, QWidget* parent = nullptr);
+    LargeFilesView(const ExploreServices& services, std::function<void(NodeID)> onPreview, BackgroundRunner background,
+                   QWidget* parent = nullptr);
     ~LargeFilesView() override;
 
     LargeFilesController& controller() { return *controller_; }
@@ -64,11 +64,10 @@ private:
     void deleteSelected(const std::vector<LargeFileCandidate>& files);
     QWidget* row(const LargeFileCandidate& file);
 
-    ScanSessionObject& session_;
+    ExploreServices services_;
     std::function<void(NodeID)> onPreview_;
     std::unique_ptr<LargeFilesController> controller_;
     std::vector<LargeFileCandidate> shownFiles_;
-    Subscription busyObservation_;
 
     QComboBox* minimum_ = nullptr;
     QComboBox* age_ = nullptr;

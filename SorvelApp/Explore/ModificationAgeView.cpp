@@ -5,9 +5,10 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/ExploreText.h"
 #include "SorvelApp/Explore/ModificationAge.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -16,7 +17,7 @@
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
@@ -87,8 +88,8 @@ private:
 
 }  // namespace
 
-ModificationAgeView::ModificationAgeView(ScanSessionObject& session, BackgroundRunner background, QWidget* parent)
-    : View(parent), session_(session) {
+ModificationAgeView::ModificationAgeView(const ExploreServices& services, BackgroundRunner background, QWidget* parent)
+    : View(parent), services_(services) {
     loader_ = std::make_unique<AgeSummaryLoader>(
         QtMainThreadExecutor::shared(), std::move(background),
         AgeSummaryLoader::Hooks{[this] { return currentRequest(); }, [this] { rebuild(); }});
@@ -99,9 +100,8 @@ ModificationAgeView::ModificationAgeView(ScanSessionObject& session, BackgroundR
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
     Environment::setForeground(this, SorvelPalette::ink);
-    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::treemapRootIDChanged,
-                        &ScanSessionObject::sizeModeChanged})
-        connect(&session_, signal, this, &ModificationAgeView::update);
+    Observe::changes(this, services_.session.store, services_.navigation.treemapRootID, services_.navigation.sizeMode,
+                     [this] { update(); });
     rebuild();
 }
 
@@ -129,13 +129,14 @@ DynamicColor ModificationAgeView::bucketColor(std::size_t index) {
 }
 
 AgeRequest ModificationAgeView::currentRequest() const {
-    const ScanSession& session = session_.session();
-    return {StoreIdentity(session.store.get()), session.treemapRootID.get(), session.sizeMode.get()};
+    const ScanSession& session = services_.session;
+    return {StoreIdentity(session.store.get()), services_.navigation.treemapRootID.get(),
+            services_.navigation.sizeMode.get()};
 }
 
 void ModificationAgeView::showEvent(QShowEvent* event) {
     View::showEvent(event);
-    loader_->refresh(currentRequest(), session_.session().store.get());
+    loader_->refresh(currentRequest(), services_.session.store.get());
 }
 
 void ModificationAgeView::hideEvent(QHideEvent* event) {
@@ -145,7 +146,7 @@ void ModificationAgeView::hideEvent(QHideEvent* event) {
 
 void ModificationAgeView::update() {
     if (!isVisible()) return;
-    loader_->update(currentRequest(), session_.session().store.get());
+    loader_->update(currentRequest(), services_.session.store.get());
 }
 
 std::vector<double> ModificationAgeView::barFractions() const {
@@ -235,7 +236,7 @@ void ModificationAgeView::rebuild() {
     }
     age->add(fillWidth(bars));
     age->add(new Text(QStringLiteral("File bytes only · ") +
-                          qs(ModificationAge::modeWord(session_.session().sizeMode.get())) +
+                          qs(ModificationAge::modeWord(services_.navigation.sizeMode.get())) +
                           QStringLiteral(" size · hard-link aliases excluded"),
                       muted));
     body->add(fillWidth(age));
@@ -377,12 +378,12 @@ void ModificationAgeView::syncSheet() {
 }
 
 void ModificationAgeView::inspect(const AgeFile& file, bool closingSheet) {
-    session_.session().selection = file.id;
+    services_.navigation.selection = file.id;
     if (closingSheet) {
         loader_->setSelectedMonth(std::nullopt);
         return;
     }
-    NotificationCenter::defaultCenter().post(NotificationName::sorvelShowGetInfo, std::any(file.id));
+    services_.notifications.post(Notifications::ShowGetInfo{file.id});
 }
 
 }  // namespace sorvel

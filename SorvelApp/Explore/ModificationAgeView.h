@@ -2,6 +2,7 @@
 // the last three years, the largest files untouched for over a year, and a sheet per month.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/AgeSummaryLoader.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
@@ -17,14 +18,13 @@ class QAbstractButton;
 namespace sorvel {
 
 class Box;
-class ScanSessionObject;
 class Text;
 
 class ModificationAgeView : public View {
     Q_OBJECT
 
 public:
-    ModificationAgeView(ScanSessionObject& session, BackgroundRunner background, QWidget* parent = nullptr);
+    ModificationAgeView(const ExploreServices& services, BackgroundRunner background, QWidget* parent = nullptr);
     ~ModificationAgeView() override;
 
     static DynamicColor bucketColor(std::size_t index);
@@ -58,7 +58,7 @@ private:
     QWidget* fileRow(const AgeFile& file, bool closingSheet, std::vector<QAbstractButton*>& buttons);
     QWidget* titleRow(const QString& title, const QString& subtitle);
 
-    ScanSessionObject& session_;
+    ExploreServices services_;
     std::unique_ptr<AgeSummaryLoader> loader_;
     Box* page_ = nullptr;
     QWidget* body_ = nullptr;

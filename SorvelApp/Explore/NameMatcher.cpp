@@ -1,5 +1,7 @@
 #include "SorvelApp/Explore/NameMatcher.h"
 
+#include "platform/UnicodeText.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -8,21 +10,9 @@
 
 namespace sorvel {
 
-namespace {
-
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
-
 std::string NameMatcher::folded(std::string_view text) {
-    if (isASCII(text)) {
-        std::string result(text);
-        for (char& c : result)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return result;
-    }
+    // ASCII folds to its lower case.
+    if (UnicodeText::isASCII(text)) return UnicodeText::lowercased(text);
     icu::UnicodeString unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     unicode.foldCase(U_FOLD_CASE_DEFAULT);
@@ -47,7 +37,7 @@ NameMatcher::NameMatcher(std::string_view query) : foldedQuery_(folded(query)) {
 
 bool NameMatcher::matches(std::string_view name) const {
     if (foldedQuery_.empty()) return true;
-    if (isASCII(name)) {
+    if (UnicodeText::isASCII(name)) {
         // Most names: fold in place without a copy through ICU.
         if (name.size() < foldedQuery_.size()) return false;
         const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

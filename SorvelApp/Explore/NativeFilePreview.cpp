@@ -5,7 +5,7 @@
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Explore/PreviewFile.h"
 #include "SorvelApp/Toolkit/Box.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "model/FileIdentity.h"
 #include "platform/UnicodeText.h"
 

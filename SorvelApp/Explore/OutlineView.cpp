@@ -3,7 +3,8 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "model/NodeStore.h"
 
 #include <QtCore/QPointer>
@@ -158,9 +159,9 @@ int OutlineView::rowHeight(const QString& density) {
     return density == QStringLiteral("compact") ? compactRowHeight : comfortableRowHeight;
 }
 
-OutlineView::OutlineView(ScanSessionObject& session, std::function<void(NodeID)> onPreview, QWidget* parent)
+OutlineView::OutlineView(const ExploreServices& services, std::function<void(NodeID)> onPreview, QWidget* parent)
     : View(parent),
-      session_(session),
+      services_(services),
       onPreview_(std::move(onPreview)),
       tree_(new OutlineTreeView(this)),
       model_(new OutlineModel(this)),
@@ -196,7 +197,7 @@ OutlineView::OutlineView(ScanSessionObject& session, std::function<void(NodeID)>
         if (rows.isEmpty()) return;  // an emptied selection is not passed on
         const NodeID id = model_->nodeID(rows.first());
         dataSource().lastSyncedSelection = id;
-        session_.session().select(id);
+        services_.navigation.select(id);
     });
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
@@ -204,10 +205,9 @@ OutlineView::OutlineView(ScanSessionObject& session, std::function<void(NodeID)>
             menu_->popup(tree_->viewport()->mapToGlobal(position));
     });
 
-    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::scanRootIDChanged,
-                        &ScanSessionObject::sizeModeChanged, &ScanSessionObject::selectionChanged,
-                        &ScanSessionObject::kindsChanged, &ScanSessionObject::kindColorsChanged})
-        connect(&session_, signal, this, &OutlineView::refresh);
+    Observe::changes(this, services_.session.store, services_.session.scanRootID, services_.navigation.sizeMode,
+                     services_.navigation.selection, services_.session.kinds, services_.session.kindColors,
+                     [this] { refresh(); });
     refresh();
 }
 
@@ -249,15 +249,15 @@ void OutlineView::reloadKeepingExpansion(const std::function<void()>& change, bo
 }
 
 void OutlineView::refresh() {
-    ScanSession& session = session_.session();
+    ScanSession& session = services_.session;
     OutlineDataSource& source = dataSource();
-    model_->setInputs({session.sizeMode.get(), [&session](std::int32_t kind) { return session.kindLabel(kind); },
-                       session.kindColors.get()});
+    model_->setInputs({services_.navigation.sizeMode.get(),
+                       [&session](std::int32_t kind) { return session.kindLabel(kind); }, session.kindColors.get()});
     const std::shared_ptr<const NodeStore> store = session.store.get();
     const NodeID root = rootID_.value_or(session.scanRootID.get());
     if (source.storeDiffers(store, root)) reloadKeepingExpansion([&] { source.setStore(store, root); }, false);
-    if (source.filterDiffers(visibleIDs_, session.sizeMode.get()))
-        reloadKeepingExpansion([&] { source.setVisibleIDs(visibleIDs_, session.sizeMode.get()); }, true);
+    if (source.filterDiffers(visibleIDs_, services_.navigation.sizeMode.get()))
+        reloadKeepingExpansion([&] { source.setVisibleIDs(visibleIDs_, services_.navigation.sizeMode.get()); }, true);
     if (source.lastExternalSort() != sortKey_) {
         reloadKeepingExpansion([&] { source.applySortKey(sortKey_); }, false);
         showHeaderSort();
@@ -270,7 +270,7 @@ void OutlineView::refresh() {
     palette.setColor(QPalette::Highlight, Qt::transparent);
     palette.setColor(QPalette::HighlightedText, SorvelPalette::ink.resolve(scheme));
     tree_->setPalette(palette);
-    syncSelection(session.selection.get());
+    syncSelection(services_.navigation.selection.get());
 }
 
 void OutlineView::syncSelection(NodeID id) {
@@ -299,8 +299,8 @@ NodeID OutlineView::prepareContextMenu(QPoint viewportPosition) {
     }
     const NodeID id = model_->nodeID(index);
     if (id == invalidNodeID) return invalidNodeID;
-    session_.session().select(id);
-    ActionTarget::fillMenu(*menu_, id, session_);
+    services_.navigation.select(id);
+    ActionTarget::fillMenu(*menu_, id, services_);
     return id;
 }
 
@@ -309,7 +309,7 @@ void OutlineView::activate(NodeID id) {
     if (!store || id < 0 || id >= store->count()) return;
     const FileFlags flags = store->flags(id);
     if (flags.contains(FileFlags::directory) && !flags.contains(FileFlags::package))
-        session_.session().zoom(id);
+        services_.navigation.zoom(id);
     else if (onPreview_)
         onPreview_(id);
 }
@@ -331,7 +331,7 @@ void OutlineView::headerClicked(int column) {
         },
         false);
     showHeaderSort();
-    syncSelection(session_.session().selection.get());
+    syncSelection(services_.navigation.selection.get());
     if (writeBack) {
         // The host learns of it on the next turn, not in the middle of this update.
         QPointer<OutlineView> self = this;

@@ -3,6 +3,7 @@
 // kept in step with the session's selection both ways.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreServices.h"
 #include <QtWidgets/QTreeView>
 
 #include <functional>
@@ -17,8 +18,6 @@
 class QMenu;
 
 namespace sorvel {
-
-class ScanSessionObject;
 
 // The tree view itself: its own row background and soft selection, rows as high as the density says.
 class OutlineTreeView : public QTreeView {
@@ -47,7 +46,7 @@ public:
     // 24 for "compact", 32 for anything else.
     static int rowHeight(const QString& density);
 
-    OutlineView(ScanSessionObject& session, std::function<void(NodeID)> onPreview, QWidget* parent = nullptr);
+    OutlineView(const ExploreServices& services, std::function<void(NodeID)> onPreview, QWidget* parent = nullptr);
 
     // The host's inputs; each applies the update steps.
     void setVisibleIDs(std::shared_ptr<const NodeIDSet> visibleIDs);
@@ -81,7 +80,7 @@ private:
     void headerClicked(int column);
     void showHeaderSort();
 
-    ScanSessionObject& session_;
+    ExploreServices services_;
     std::function<void(NodeID)> onPreview_;
     OutlineTreeView* tree_;
     OutlineModel* model_;

@@ -2,6 +2,21 @@
 
 namespace sorvel::CleanupFeedback {
 
+CleanupOutcomeCounts counts(const CleanupOutcome& outcome) {
+    CleanupOutcomeCounts counts{outcome.id};
+    counts.requested = static_cast<std::int64_t>(outcome.entries.size());
+    for (const auto& entry : outcome.entries) {
+        switch (entry.status) {
+        case CleanupStatus::deleted: ++counts.deleted; break;
+        case CleanupStatus::blocked: ++counts.blocked; break;
+        case CleanupStatus::failed: ++counts.failed; break;
+        case CleanupStatus::unconfirmed: ++counts.unconfirmed; break;
+        case CleanupStatus::cancelled: break;
+        }
+    }
+    return counts;
+}
+
 BottomBar bottomBar(bool busy, const std::optional<Uuid>& lastOutcomeID, std::string_view section,
                     const CleanupFeedbackScope& scope) {
     if (busy) return BottomBar::progress;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
+#include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "platform/Uuid.h"
 
 #include <cstdint>
@@ -38,6 +39,9 @@ struct CleanupOutcomeCounts {
 };
 
 namespace CleanupFeedback {
+
+// The outcome's entries counted by status.
+CleanupOutcomeCounts counts(const CleanupOutcome& outcome);
 
 enum class BottomBar { nothing, progress, resultNotice };
 

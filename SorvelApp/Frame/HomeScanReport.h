@@ -2,6 +2,7 @@
 // number of locations found.
 #pragma once
 
+#include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
 #include "SorvelApp/Telemetry/TelemetryOperationStatus.h"
 
@@ -9,9 +10,6 @@
 #include <optional>
 
 namespace sorvel {
-
-// How the Home scan controller's last scan ended.
-enum class HomeScanTerminalState { none, failed, cancelled };
 
 struct HomeScanReport {
     // "home_scan_cancelled" goes out before the operation is finished.

@@ -1,8 +1,8 @@
-// Which screen each section shows. A section's issue puts its screen here; until then the section
-// shows its empty page.
+// Which screen each section shows, and what it is built with: a new screen adds its case here and takes its
+// services from the shell's, which the frame made. Until then the section shows its empty page.
 #pragma once
 
-#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Shared/SectionScreen.h"
 
 namespace sorvel {
 

@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtCore/QParallelAnimationGroup>
 #include <QtGui/QPainter>

@@ -1,8 +1,8 @@
-// What the main window's shell is built with: the application's stores and centres, the controllers of
-// later screens where they exist (null where they do not yet), and the actions it cannot take itself.
+// What the main window's shell is built with: the application's stores, centres and controllers, all made once
+// by SorvelMainApp, and the actions the shell cannot take itself. The shell hands each section's screen its share.
 #pragma once
 
-#include "SorvelApp/Frame/SorvelSection.h"
+#include "SorvelApp/Shared/SectionScreen.h"
 #include "platform/FileURL.h"
 #include "platform/Uuid.h"
 
@@ -14,34 +14,37 @@ class QWidget;
 
 namespace sorvel {
 
-class CleanupActivity;
-class FolderScanSession;
+class CleanupCoordinator;
+class DuplicatesController;
 class HomeScanActivity;
 class NotificationCenter;
 class OperationLockPublisher;
-class ScanSessionObject;
-class SectionScreen;
+class ScanNavigation;
+class ScanSession;
+class SorvelFullDiskAccess;
 class SorvelInputModality;
 class SorvelStorageStatusStore;
-class SorvelTelemetryPublisher;
+class SorvelTelemetry;
 class UserDefaults;
 
 struct ShellServices {
     UserDefaults& defaults;
     NotificationCenter& notifications;
-    SorvelTelemetryPublisher& telemetry;
+    SorvelTelemetry& telemetry;
     // The one-operation lock: busy, and the label of an operation that is not a cleanup.
     OperationLockPublisher& operationLock;
     SorvelStorageStatusStore& storage;
     SorvelInputModality& inputModality;
+    SorvelFullDiskAccess& fullDiskAccess;
 
-    // The scan session: folder scans, the error dialog, the selection the menus read.
-    FolderScanSession* session = nullptr;
-    // The scan session itself, for the screens that show and navigate its tree.
-    ScanSessionObject* scanSession = nullptr;
-    // The cleanup engine's runs: progress, stop, outcomes.
-    CleanupActivity* cleanup = nullptr;
-    // The Home scan controller: reported as a timed operation.
+    // The scan session with the navigation of its tree and its duplicate analysis: folder scans, the error
+    // dialog, the sidebar's badge, the Files and history screens. All three or none.
+    ScanSession* session = nullptr;
+    ScanNavigation* navigation = nullptr;
+    DuplicatesController* duplicates = nullptr;
+    // The cleanup engine: the runs' progress, stop and outcomes.
+    CleanupCoordinator* cleanup = nullptr;
+    // The Home scan controller, reported as a timed operation; null until it exists.
     HomeScanActivity* homeScan = nullptr;
 
     // Opens the settings window.

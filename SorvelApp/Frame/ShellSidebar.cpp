@@ -12,7 +12,7 @@
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>

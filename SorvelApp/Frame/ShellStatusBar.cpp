@@ -7,7 +7,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Frame/StorageGauge.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>

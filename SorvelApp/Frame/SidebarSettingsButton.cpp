@@ -3,7 +3,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Frame/SidebarStyle.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QHBoxLayout>

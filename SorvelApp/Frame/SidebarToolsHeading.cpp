@@ -4,7 +4,7 @@
 #include "SorvelApp/Frame/SidebarStyle.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Animation.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtWidgets/QHBoxLayout>
 

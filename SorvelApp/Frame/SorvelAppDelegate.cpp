@@ -1,7 +1,7 @@
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Telemetry/AnalyticsClient.h"
@@ -72,7 +72,7 @@ bool SorvelAppDelegate::isConsentDialogVisible() { return false; }
 
 void SorvelAppDelegate::handleNotificationResponse(std::string_view identifier) {
     if (identifier != reminderIdentifier) return;
-    notifications_.post(NotificationName::sorvelNavigate, std::string("overview"));
+    notifications_.post(Notifications::Navigate{"overview"});
     if (activateApplication) activateApplication();
 }
 

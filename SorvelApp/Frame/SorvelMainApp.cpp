@@ -1,35 +1,41 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 
-#include "SorvelApp/Cleanup/CleanupCoordinatorObject.h"
 #include "SorvelApp/DesignSystem/BundleImage.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
-#include "SorvelApp/Frame/FolderScanSession.h"
-#include "SorvelApp/Frame/HomeScanActivity.h"
+#include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Frame/LaunchScan.h"
 #include "SorvelApp/Frame/MenuBarExtra.h"
-#include "SorvelApp/Frame/OperationLockPublisher.h"
-#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Shared/OperationLockPublisher.h"
+#include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Frame/SorvelStorageStatusStore.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/Session/DuplicatesController.h"
+#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "model/CleanupHistory.h"
+#include "model/ScanHistory.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDirectories.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -86,28 +92,51 @@ void styleMenuBar(QMenuBar* bar, ColorScheme scheme) {
             .arg(canvas.name(), ink.name(), tint.name(), line.name()));
 }
 
+// The application's one cleanup engine: on the lock, posting through the centre, keeping its history in the data
+// folder when histories are kept, reading the user's exclusions at each run.
+std::unique_ptr<CleanupCoordinator> makeCleanupCoordinator(OperationLock& lock, NotificationCenter& notifications,
+                                                           UserDefaults& defaults, bool keepsHistories) {
+    CleanupCoordinator::Providers providers;
+    providers.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    const auto post = [&notifications](std::string_view name) {
+        if (name == Notifications::StorageChanged::name) notifications.post(Notifications::StorageChanged{});
+    };
+    return std::make_unique<CleanupCoordinator>(
+        homeDirectory(), ScanHistory::directory().appending("Relocations", true),
+        keepsHistories ? std::optional(CleanupHistory::directory()) : std::nullopt, std::move(providers), lock,
+        QtMainThreadExecutor::shared(), post);
+}
+
 }  // namespace
 
 SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
-      scanSession_(services_.makesScanSession && services_.session == nullptr
-                       ? std::make_unique<ScanSession>(QtMainThreadExecutor::shared(), lock_, nullptr, true,
-                                                       VolumeScanner(0), &services_.defaults, nullptr,
-                                                       CleanupCoordinatorObject::poster(services_.notifications))
-                       : nullptr),
-      scanSessionObject_(scanSession_ ? std::make_unique<ScanSessionObject>(*scanSession_) : nullptr),
       lockPublisher_(std::make_unique<OperationLockPublisher>(lock_, services_.notifications)),
-      delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry.telemetry(),
-                                                    services_.notifications, services_.arguments)),
+      cleanup_(makeCleanupCoordinator(lock_, services_.notifications, services_.defaults, services_.keepsHistories)),
+      cleanupLockObservation_(lockPublisher_->state.observeChanges(
+          [cleanup = cleanup_.get()](const OperationLock::State&) { cleanup->syncWithLock(); })),
+      navigation_(std::make_unique<ScanNavigation>(services_.telemetry)),
+      scanSession_(std::make_unique<ScanSession>(ScanSession::Services{
+          .executor = QtMainThreadExecutor::shared(),
+          .cleanup = *cleanup_,
+          .navigation = *navigation_,
+          .defaults = services_.defaults,
+          .telemetry = services_.telemetry,
+          .scanner = VolumeScanner(0),
+          .historyDirectory = services_.keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
+      })),
+      duplicates_(std::make_unique<DuplicatesController>(DuplicatesController::Services{
+          .executor = QtMainThreadExecutor::shared(),
+          .session = *scanSession_,
+          .cleanup = *cleanup_,
+          .defaults = services_.defaults,
+          .telemetry = services_.telemetry,
+      })),
+      delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
+                                                    services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
       menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults)) {
-    if (scanSessionObject_) {
-        services_.session = scanSessionObject_.get();
-        services_.scanSession = scanSessionObject_.get();
-        cleanupObject_ = std::make_unique<CleanupCoordinatorObject>(scanSession_->cleanup(), lockPublisher_.get());
-        if (services_.cleanup == nullptr) services_.cleanup = cleanupObject_.get();
-    }
     delegate_->activateApplication = [this] { openWindow("main"); };
     commands_->openSettings = [this] { openSettings(); };
     commands_->quit = [this] { delegate_->requestQuit(); };
@@ -119,10 +148,11 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
         UserDefaultBinding::bind(this, services_.defaults, std::string(key),
                                  [this](const UserDefaultBinding&) { updateOnboarding(); });
     }
-    if (services_.session) connect(services_.session, &FolderScanSession::changed, this, [this] { updateMenuState(); });
-    if (services_.homeScan) {
-        connect(services_.homeScan, &HomeScanActivity::scanningChanged, this, [this] {
-            if (!services_.homeScan->scanning() && hooks_.recordHomeScan) hooks_.recordHomeScan();
+    Observe::changes(this, navigation_->exploreActive, navigation_->selection, scanSession_->scanRootID,
+                     scanSession_->isScanning, [this] { updateMenuState(); });
+    if (HomeScanActivity* homeScan = services_.homeScan) {
+        Observe::changes(this, homeScan->scanning, [this, homeScan] {
+            if (!homeScan->scanning.get() && hooks_.recordHomeScan) hooks_.recordHomeScan();
         });
     }
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_->flushTelemetry(); });
@@ -138,15 +168,15 @@ SorvelMainApp::Services SorvelMainApp::standardServices(int argc, char** argv) {
     return Services{
         .defaults = UserDefaults::standard(),
         .notifications = NotificationCenter::defaultCenter(),
-        .telemetry = SorvelTelemetryPublisher::shared(),
+        .telemetry = SorvelTelemetry::shared(),
         .storage = SorvelStorageStatusStore::shared(),
         .inputModality = SorvelInputModality::shared(),
+        .fullDiskAccess = SorvelFullDiskAccess::shared(),
         .arguments = std::move(arguments),
         .environment = [](const char* name) -> std::optional<std::string> {
             const char* value = std::getenv(name);
             return value ? std::optional<std::string>(value) : std::nullopt;
         },
-        .makesScanSession = true,
     };
 }
 
@@ -160,7 +190,7 @@ void SorvelMainApp::run() {
     QTimer::singleShot(0, this, [this] { delegate_->finishLaunching(); });
 }
 
-// MARK: Appearance and onboarding
+// Appearance and onboarding
 
 WindowSize SorvelMainApp::defaultMainWindowSize() {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -217,29 +247,27 @@ void SorvelMainApp::updateOnboarding() {
 void SorvelMainApp::updateMenuState() {
     MenuCommandState state;
     state.onboardingShowing = onboardingShowing();
-    state.folderScanAvailable = services_.session != nullptr;
+    state.folderScanAvailable = true;
     state.homeScanAvailable = services_.homeScan != nullptr;
-    if (FolderScanSession* session = services_.session) {
-        state.exploreActive = session->exploreActive();
-        state.selection = session->selection();
-        state.scanRootID = session->scanRootID();
-        state.isScanning = session->isScanning();
-    }
+    state.exploreActive = navigation_->exploreActive.get();
+    state.selection = navigation_->selection.get();
+    state.scanRootID = scanSession_->scanRootID.get();
+    state.isScanning = scanSession_->isScanning.get();
     commands_->setState(state);
 }
 
 void SorvelMainApp::finishOnboarding(bool startScan) {
-    const bool scanNow = startScan && !lock_.busy() && services_.homeScan != nullptr && !services_.homeScan->scanning();
-    services_.telemetry.telemetry().track(
-        TelemetryEvent::onboardingCompleted,
-        {{"route", SorvelTelemetryProperty::text(startScan ? "start_scan" : "explore")}});
-    services_.notifications.post(NotificationName::sorvelNavigate, std::string("overview"));
+    const bool scanNow =
+        startScan && !lock_.busy() && services_.homeScan != nullptr && !services_.homeScan->scanning.get();
+    services_.telemetry.track(TelemetryEvent::onboardingCompleted,
+                              {{"route", SorvelTelemetryProperty::text(startScan ? "start_scan" : "explore")}});
+    services_.notifications.post(Notifications::Navigate{"overview"});
     services_.defaults.set(onboardingVersionKey, PropertyListValue(1));
     services_.defaults.set(onboardingReplayKey, PropertyListValue(false));
     if (scanNow) services_.homeScan->startScan();
 }
 
-// MARK: Windows
+// Windows
 
 QWidget* SorvelMainApp::existingWindow(std::string_view identifier) const {
     const auto found = windows_.find(identifier);
@@ -287,9 +315,11 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .operationLock = *lockPublisher_,
         .storage = services_.storage,
         .inputModality = services_.inputModality,
-        .session = services_.session,
-        .scanSession = services_.scanSession,
-        .cleanup = services_.cleanup,
+        .fullDiskAccess = services_.fullDiskAccess,
+        .session = scanSession_.get(),
+        .navigation = navigation_.get(),
+        .duplicates = duplicates_.get(),
+        .cleanup = cleanup_.get(),
         .homeScan = services_.homeScan,
         .openSettings = [this] { openSettings(); },
         .chooseFolder = services_.chooseFolder,
@@ -397,13 +427,13 @@ QWidget* SorvelMainApp::makeAcknowledgementsWindow() {
     return window;
 }
 
-// MARK: Launch
+// Launch
 
 void SorvelMainApp::launchTask() {
-    // 1. The menu bar's storage monitor, when the extra is on.
+    // The menu bar's storage monitor, when the extra is on.
     if (services_.defaults.boolForKey(menuBarMonitorKey) && hooks_.startStorageMonitor) hooks_.startStorageMonitor();
 
-    // 2. A main window that opened at its narrow launch size grows to the default size.
+    // A main window that opened at its narrow launch size grows to the default size.
     QScreen* screen = QGuiApplication::primaryScreen();
     const double limit = MainWindowPlacement::heightLimit(
         screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt);
@@ -411,15 +441,15 @@ void SorvelMainApp::launchTask() {
     QTimer::singleShot(
         0, this, [this, limit, preferred] { placeMainWindow(MainWindowPlacement::launchWidth, limit, preferred); });
 
-    // 3. The quit guard watches the one-operation lock from now on; the updater starts.
+    // The quit guard watches the one-operation lock from now on; the updater starts.
     delegate_->setOperationLock(&lock_);
     if (hooks_.startUpdater) hooks_.startUpdater();
 
-    // 4, 5. The cleanup engine's privileged removal, and the administrator helper on the same lock.
+    // The cleanup engine's privileged removal, and the administrator helper on the same lock.
     if (hooks_.installPrivilegedRemoval) hooks_.installPrivilegedRemoval();
     if (hooks_.shareOperationLockWithHelper) hooks_.shareOperationLockWithHelper();
 
-    // 6. Once per process: the scan-report mode, else the folder named at launch.
+    // Once per process: the scan-report mode, else the folder named at launch.
     if (launchScanHandled_) return;
     launchScanHandled_ = true;
     if (hooks_.runScanReportIfRequested && hooks_.runScanReportIfRequested()) return;
@@ -429,10 +459,8 @@ void SorvelMainApp::launchTask() {
 void SorvelMainApp::scanLaunchPath() {
     const std::optional<std::string> environmentPath =
         services_.environment ? services_.environment("SORVEL_SCAN_PATH") : std::nullopt;
-    FolderScanSession* session = services_.session;
-    LaunchScan::scanLaunchPath(services_.arguments, environmentPath, [session](const FileURL& folder) {
-        if (session != nullptr) session->startScan(folder);
-    });
+    LaunchScan::scanLaunchPath(services_.arguments, environmentPath,
+                               [this](const FileURL& folder) { scanSession_->startScan(folder); });
 }
 
 void SorvelMainApp::placeMainWindow(double width, double heightLimit, WindowSize preferred) {

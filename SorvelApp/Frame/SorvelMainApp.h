@@ -1,14 +1,17 @@
-// The application: it owns the application-wide pieces of the frame (the one-operation lock, the delegate,
-// the menu commands, the menu-bar extra) and declares its windows: the main window ("main") with the shell
-// and the first-run guide over it, the settings window ("settings"), the menu-bar settings window
-// ("menu-bar-settings") and the acknowledgements window ("acknowledgements"). Controllers of later screens
-// are handed in where they exist; the places they plug into are named hooks.
+// The application and its composition root: it builds every application-wide service once (the one-operation
+// lock, the cleanup engine with its history, the scan session with the scan history, its navigation and duplicate
+// analysis, the delegate, the menu commands, the menu-bar extra) and hands each screen and controller what it
+// needs through a struct of named fields. It declares the windows: the main window ("main") with the shell and
+// the first-run guide over it, the settings window ("settings"), the menu-bar settings window
+// ("menu-bar-settings") and the acknowledgements window ("acknowledgements"). Later screens plug into named
+// hooks.
 #pragma once
 
 #include "SorvelApp/Frame/MainWindowPlacement.h"
-#include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
+#include "platform/Subscription.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -26,10 +29,7 @@ class QMainWindow;
 
 namespace sorvel {
 
-class CleanupCoordinatorObject;
 class MenuBarExtra;
-class ScanSession;
-class OperationLockPublisher;
 class SorvelAppDelegate;
 class SorvelMenuCommands;
 class SorvelShell;
@@ -43,25 +43,25 @@ public:
     static constexpr std::string_view appearanceKey = "appearance";
     static constexpr std::string_view menuBarMonitorKey = "menuBarMonitor";
 
+    // What the process gives the application; everything else it builds itself.
     struct Services {
         UserDefaults& defaults;
         NotificationCenter& notifications;
-        SorvelTelemetryPublisher& telemetry;
+        SorvelTelemetry& telemetry;
         SorvelStorageStatusStore& storage;
         SorvelInputModality& inputModality;
+        SorvelFullDiskAccess& fullDiskAccess;
         // The process's arguments, the program's path first.
         std::vector<std::string> arguments;
         // Reads an environment variable; none when it is not set.
         std::function<std::optional<std::string>(const char* name)> environment;
-        // The controllers of later screens; null until their issues create them.
-        FolderScanSession* session = nullptr;
-        ScanSessionObject* scanSession = nullptr;
-        CleanupActivity* cleanup = nullptr;
+        // The scan and cleanup histories are read and written in the application's data folder; off, nothing
+        // is read or written.
+        bool keepsHistories = true;
+        // The Home scan controller; null until it exists.
         HomeScanActivity* homeScan = nullptr;
         // The open panel; the platform's folder dialog when empty.
         std::function<std::optional<FileURL>(const std::optional<std::string>& startFolder)> chooseFolder = {};
-        // Make the application's one scan session (with its cleanup engine) when none is given.
-        bool makesScanSession = false;
     };
 
     // What later issues plug in; each does nothing (or has no content) while empty.
@@ -94,10 +94,12 @@ public:
     ~SorvelMainApp() override;
 
     // The process's services: the standard user defaults, the default notification centre, the shared
-    // telemetry, storage store and input-modality monitor, the real arguments and environment.
+    // telemetry, storage store, input-modality monitor and full-disk-access store, the real arguments and
+    // environment.
     static Services standardServices(int argc, char** argv);
 
     Hooks& hooks() { return hooks_; }
+    const Services& services() const { return services_; }
 
     // Shows the main window; the delegate's launch work follows once the event loop runs.
     void run();
@@ -125,8 +127,11 @@ public:
     SorvelAppDelegate& delegate() const { return *delegate_; }
     OperationLock& operationLock() { return lock_; }
     OperationLockPublisher& operationLockPublisher() const { return *lockPublisher_; }
-    // The scan session the application made; null when one was handed in or none was asked for.
-    ScanSession* scanSession() const { return scanSession_.get(); }
+    // The application-wide controllers it built.
+    CleanupCoordinator& cleanup() const { return *cleanup_; }
+    ScanSession& scanSession() const { return *scanSession_; }
+    ScanNavigation& navigation() const { return *navigation_; }
+    DuplicatesController& duplicates() const { return *duplicates_; }
     SorvelMenuCommands& commands() const { return *commands_; }
     MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
     QWidget* onboardingOverlay() const;
@@ -149,13 +154,15 @@ private:
 
     Services services_;
     Hooks hooks_;
+    // Each service is declared after those it uses, so it goes before them.
     OperationLock lock_;
-    // Declared after the lock: the session's cleanup engine holds it until the session goes.
-    std::unique_ptr<ScanSession> scanSession_;
-    std::unique_ptr<ScanSessionObject> scanSessionObject_;
     std::unique_ptr<OperationLockPublisher> lockPublisher_;
-    // The session's cleanup engine as the shell sees it; goes before the lock publisher and the session.
-    std::unique_ptr<CleanupCoordinatorObject> cleanupObject_;
+    std::unique_ptr<CleanupCoordinator> cleanup_;
+    // The engine follows the lock when other operations take it.
+    Subscription cleanupLockObservation_;
+    std::unique_ptr<ScanNavigation> navigation_;
+    std::unique_ptr<ScanSession> scanSession_;
+    std::unique_ptr<DuplicatesController> duplicates_;
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;

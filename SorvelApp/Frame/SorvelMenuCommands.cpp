@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
@@ -24,8 +24,7 @@ void SorvelMenuCommands::install(QMenuBar* bar) {
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     openFolder_ = file->addAction(QStringLiteral("Open Folder or Volume…"));
     openFolder_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(openFolder_, &QAction::triggered, this,
-            [this] { notifications_.post(NotificationName::sorvelRequestOpenPanel); });
+    connect(openFolder_, &QAction::triggered, this, [this] { notifications_.post(Notifications::RequestOpenPanel{}); });
     file->addSeparator();
     QAction* settings = file->addAction(QStringLiteral("Settings…"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
@@ -47,12 +46,12 @@ void SorvelMenuCommands::install(QMenuBar* bar) {
     connect(scanForTemporaryFiles_, &QAction::triggered, this, [this] {
         // Home first, then the scan.
         navigate(SorvelSection::overview);
-        notifications_.post(NotificationName::sorvelHomeScanCommand, std::string("start"));
+        notifications_.post(Notifications::HomeScan{HomeScanCommand::start});
     });
     cancelScan_ = scan->addAction(QStringLiteral("Cancel Scan"));
     cancelScan_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
     connect(cancelScan_, &QAction::triggered, this,
-            [this] { notifications_.post(NotificationName::sorvelHomeScanCommand, std::string("cancel")); });
+            [this] { notifications_.post(Notifications::HomeScan{HomeScanCommand::cancel}); });
 
     QMenu* go = bar->addMenu(QStringLiteral("Go"));
     std::vector<SorvelSection> order(SorvelSections::primarySections.begin(), SorvelSections::primarySections.end());
@@ -102,11 +101,11 @@ void SorvelMenuCommands::applyState() {
 }
 
 void SorvelMenuCommands::navigate(SorvelSection section) {
-    notifications_.post(NotificationName::sorvelNavigate, std::string(SorvelSections::rawValue(section)));
+    notifications_.post(Notifications::Navigate{std::string(SorvelSections::rawValue(section))});
 }
 
 void SorvelMenuCommands::postMenuAction(ItemMenuAction action) {
-    notifications_.post(NotificationName::sorvelMenuAction, std::string(ItemMenuActions::rawValue(action)));
+    notifications_.post(Notifications::MenuAction{action});
 }
 
 QAction* SorvelMenuCommands::action(const QString& title) const {

@@ -3,9 +3,9 @@
 // screens that observe it do the work. Items are enabled from MenuCommandState.
 #pragma once
 
-#include "SorvelApp/Frame/ItemMenuAction.h"
+#include "SorvelApp/Shared/ItemMenuAction.h"
 #include "SorvelApp/Frame/MenuCommandState.h"
-#include "SorvelApp/Frame/SorvelSection.h"
+#include "SorvelApp/Shared/SorvelSection.h"
 
 #include <QtCore/QObject>
 

@@ -3,11 +3,10 @@
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelWindowChrome.h"
-#include "SorvelApp/Frame/CleanupActivity.h"
-#include "SorvelApp/Frame/FolderScanSession.h"
-#include "SorvelApp/Frame/HomeScanActivity.h"
-#include "SorvelApp/Frame/OperationLockPublisher.h"
-#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Frame/HomeScanReport.h"
+#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Shared/OperationLockPublisher.h"
+#include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Frame/SectionScreenCatalog.h"
 #include "SorvelApp/Frame/ShellBottomBar.h"
 #include "SorvelApp/Frame/ShellSidebar.h"
@@ -18,13 +17,17 @@
 #include "SorvelApp/Frame/SidebarToolsHeading.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Session/DuplicatesController.h"
+#include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Telemetry/AnalyticsScreen.h"
-#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "platform/UnicodeText.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDirectories.h"
@@ -132,34 +135,37 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
     connect(&SystemAppearance::instance(), &SystemAppearance::changed, this, [this] { applyAppearance(); });
 
     // What the shell observes.
-    openPanelObservation_ = services_.notifications.observe(NotificationName::sorvelRequestOpenPanel,
-                                                            [this](const Notification&) { presentOpenPanel(); });
-    navigateObservation_ = services_.notifications.observe(
-        NotificationName::sorvelNavigate, [this](const Notification& notification) { handleNavigate(notification); });
-    inspectObservation_ = services_.notifications.observe(
-        NotificationName::sorvelInspectApplication,
-        [this](const Notification& notification) { handleInspectApplication(notification); });
+    using namespace Notifications;
+    openPanelObservation_ =
+        services_.notifications.observe<RequestOpenPanel>([this](const RequestOpenPanel&) { presentOpenPanel(); });
+    navigateObservation_ =
+        services_.notifications.observe<Navigate>([this](const Navigate& note) { handleNavigate(note); });
+    inspectObservation_ = services_.notifications.observe<InspectApplication>(
+        [this](const InspectApplication& note) { handleInspectApplication(note); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refreshStorageStatus();
     });
-    connect(&services_.storage, &SorvelStorageStatusStore::statusChanged, this, [this] { updateStatusBar(); });
-    connect(&services_.operationLock, &OperationLockPublisher::changed, this, [this] {
+    Observe::changes(this, services_.storage.status, [this] { updateStatusBar(); });
+    Observe::changes(this, services_.operationLock.state, [this] {
         updateStatusBar();
         updateBottomBar();
     });
-    if (services_.session) {
-        lastScannedURL_ = services_.session->lastScannedURL();
-        scanning_ = services_.session->isScanning();
-        connect(services_.session, &FolderScanSession::changed, this, [this] { sessionChanged(); });
+    if (ScanSession* session = services_.session) {
+        lastScannedURL_ = session->lastScannedURL.get();
+        scanning_ = session->isScanning.get();
+        Observe::changes(this, session->lastScannedURL, session->isScanning, session->errorMessage,
+                         [this] { sessionChanged(); });
+        Observe::changes(this, services_.duplicates->duplicates, [this] { updateSidebar(); });
     }
-    if (services_.cleanup) {
-        connect(services_.cleanup, &CleanupActivity::progressPublished, this, [this] { cleanupProgressChanged(); });
-        connect(services_.cleanup, &CleanupActivity::lastOutcomeChanged, this, [this] { cleanupOutcomeChanged(); });
-        connect(services_.cleanup, &CleanupActivity::cancellationChanged, this, [this] { updateBottomBar(); });
+    if (CleanupCoordinator* cleanup = services_.cleanup) {
+        if (cleanup->lastOutcome.get()) cleanupOutcomeID_ = cleanup->lastOutcome.get()->id;
+        Observe::changes(this, cleanup->progress, [this] { cleanupProgressChanged(); });
+        Observe::changes(this, cleanup->lastOutcome, [this] { cleanupOutcomeChanged(); });
+        Observe::changes(this, cleanup->cancellationRequested, [this] { updateBottomBar(); });
     }
-    if (services_.homeScan) {
-        homeScanning_ = services_.homeScan->scanning();
-        connect(services_.homeScan, &HomeScanActivity::scanningChanged, this, [this] { homeScanningChanged(); });
+    if (HomeScanActivity* homeScan = services_.homeScan) {
+        homeScanning_ = homeScan->scanning.get();
+        Observe::changes(this, homeScan->scanning, [this] { homeScanningChanged(); });
     }
 
     ensurePage(section_);
@@ -173,14 +179,14 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (services_.session && services_.session->errorMessage() && !errorSheet_) presentScanError();
+            if (services_.session && services_.session->errorMessage.get() && !errorSheet_) presentScanError();
         },
         Qt::QueuedConnection);
 }
 
 SorvelShell::~SorvelShell() = default;
 
-// MARK: Sections and pages
+// Sections and pages
 
 void SorvelShell::setSection(SorvelSection section) {
     if (section == section_) return;
@@ -296,7 +302,7 @@ void SorvelShell::applyAppearance() {
     updateStatusBar();
 }
 
-// MARK: Sidebar
+// Sidebar
 
 void SorvelShell::wireSidebar() {
     for (SorvelSection section : SorvelSections::allCases) {
@@ -338,7 +344,7 @@ void SorvelShell::wireSidebar() {
 
 void SorvelShell::updateSidebar() {
     sidebar_->setSelection(section_);
-    sidebar_->setDuplicateCount(services_.session ? services_.session->duplicateGroupCount() : 0);
+    sidebar_->setDuplicateCount(services_.duplicates ? services_.duplicates->duplicates->size() : 0);
 }
 
 void SorvelShell::setToolsExpanded(bool expanded) {
@@ -356,8 +362,8 @@ void SorvelShell::toolsExpandedChanged(bool expanded, bool animated) {
     toolsExpanded_ = expanded;
     sidebar_->setToolsExpanded(expanded, animated);
     if (!changed) return;
-    services_.telemetry.telemetry().trackFeatureAction(featureOf(section_), expanded ? TelemetryAction::toolsExpanded
-                                                                                     : TelemetryAction::toolsCollapsed);
+    services_.telemetry.trackFeatureAction(featureOf(section_),
+                                           expanded ? TelemetryAction::toolsExpanded : TelemetryAction::toolsCollapsed);
 }
 
 std::vector<SorvelSidebarFocusTarget> SorvelShell::sidebarFocusOrder() const {
@@ -420,39 +426,33 @@ void SorvelShell::sidebarItemFocus(SidebarItem* item, bool focused) {
 
 void SorvelShell::sidebarFocusChanged() {
     const bool keyboard = services_.inputModality.lastWasKeyboard();
-    const bool changed = keyboard != keyboardFocus_;
     keyboardFocus_ = keyboard;
     sidebar_->setKeyboardFocus(keyboard);
     if (sidebarFocus_) sidebar_->scrollToItem(*sidebarFocus_);
-    if (changed) emit keyboardFocusChanged(keyboard);
 }
 
-// MARK: Notifications
+// Notifications
 
-void SorvelShell::handleNavigate(const Notification& notification) {
-    const auto* text = std::any_cast<std::string>(&notification.object);
-    if (text == nullptr) return;
-    if (UnicodeText::lowercased(*text) == "settings") {
+void SorvelShell::handleNavigate(const Notifications::Navigate& notification) {
+    if (UnicodeText::lowercased(notification.target) == "settings") {
         if (services_.openSettings) services_.openSettings();
         return;
     }
-    const auto section = SorvelSections::fromNotificationObject(*text);
+    const auto section = SorvelSections::fromNotificationObject(notification.target);
     if (!section) return;
     if (SorvelSections::isToolSection(*section)) setToolsExpanded(true);
     setSection(*section);
 }
 
-void SorvelShell::handleInspectApplication(const Notification& notification) {
-    const auto* application = std::any_cast<FileURL>(&notification.object);
-    if (application == nullptr) return;
-    if (services_.session) services_.session->setRequestedApplicationURL(*application);
+void SorvelShell::handleInspectApplication(const Notifications::InspectApplication& notification) {
+    if (services_.session) services_.session->requestedApplicationURL = notification.application;
     setSection(SorvelSection::applications);
 }
 
 void SorvelShell::presentOpenPanel() {
     // Without a scan session there is nothing a chosen folder could start.
     if (services_.session == nullptr) return;
-    SorvelTelemetry& telemetry = services_.telemetry.telemetry();
+    SorvelTelemetry& telemetry = services_.telemetry;
     telemetry.trackFeatureAction(SorvelFeature::explore, TelemetryAction::chooseFolder);
     std::optional<std::string> start = services_.defaults.stringForKey(preferredScanFolderKey);
     if (start && start->empty()) start.reset();
@@ -468,29 +468,29 @@ void SorvelShell::presentOpenPanel() {
 
 void SorvelShell::rescanLastScannedFolder() {
     if (services_.session == nullptr) return;
-    const auto folder = services_.session->lastScannedURL();
+    const auto folder = services_.session->lastScannedURL.get();
     if (!folder) return;
     services_.session->startScan(*folder);
     services_.session->clearPendingFocus();
 }
 
 void SorvelShell::refreshStorageStatus() {
-    std::optional<FileURL> location = services_.session ? services_.session->lastScannedURL() : std::nullopt;
+    std::optional<FileURL> location = services_.session ? services_.session->lastScannedURL.get() : std::nullopt;
     services_.storage.refresh(location.value_or(homeDirectory()));
 }
 
-// MARK: Session
+// Session
 
 void SorvelShell::sessionChanged() {
-    FolderScanSession* session = services_.session;
-    const auto lastScanned = session->lastScannedURL();
-    const bool scanning = session->isScanning();
+    ScanSession* session = services_.session;
+    const auto lastScanned = session->lastScannedURL.get();
+    const bool scanning = session->isScanning.get();
     const bool locationChanged = lastScanned != lastScannedURL_;
     const bool scanEnded = scanning_ && !scanning;
     lastScannedURL_ = lastScanned;
     scanning_ = scanning;
     if (locationChanged || scanEnded) refreshStorageStatus();
-    if (session->errorMessage() && !errorSheet_) presentScanError();
+    if (session->errorMessage.get() && !errorSheet_) presentScanError();
     updateSidebar();
     updateStatusBar();
 }
@@ -501,13 +501,13 @@ void SorvelShell::presentScanError() {
     QPointer<SorvelShell> self(this);
     auto sheet = std::make_shared<QPointer<SheetWindow>>();
     auto clear = [self, sheet](int code) {
-        if (self && self->services_.session) self->services_.session->clearErrorMessage();
+        if (self && self->services_.session) self->services_.session->errorMessage = std::nullopt;
         if (*sheet) Sheets::end(*sheet, code);
     };
     SorvelDialog::Configuration configuration{
         .title = QStringLiteral("Scan could not finish"),
         .summary = std::nullopt,
-        .message = QString::fromStdString(services_.session->errorMessage().value_or(std::string())),
+        .message = QString::fromStdString(services_.session->errorMessage.get().value_or(std::string())),
         .items = {},
         .action = QStringLiteral("OK"),
         .intent = SorvelDialog::Intent::information,
@@ -520,25 +520,25 @@ void SorvelShell::presentScanError() {
     auto* dialog = new SorvelDialog(std::move(configuration));
     errorSheet_ = Sheets::present(parentWindow, dialog, [self](int) {
         // However the sheet closed, the error is answered.
-        if (self && self->services_.session && self->services_.session->errorMessage()) {
-            self->services_.session->clearErrorMessage();
+        if (self && self->services_.session && self->services_.session->errorMessage.get()) {
+            self->services_.session->errorMessage = std::nullopt;
         }
     });
     *sheet = errorSheet_;
 }
 
-// MARK: Header and bottom bar
+// Header and bottom bar
 
 void SorvelShell::updateStatusBar() {
     ShellStatusBar::State state;
-    state.storage = services_.storage.status();
+    state.storage = services_.storage.status.get();
     state.section = section_;
     state.appearance = services_.defaults.stringForKey(appearanceKey).value_or("system");
     state.busy = services_.operationLock.busy();
-    if (FolderScanSession* session = services_.session) {
+    if (ScanSession* session = services_.session) {
         state.scanAvailable = true;
-        state.isScanning = session->isScanning();
-        state.hasLastScannedFolder = session->lastScannedURL().has_value();
+        state.isScanning = session->isScanning.get();
+        state.hasLastScannedFolder = session->lastScannedURL.get().has_value();
     }
     statusBar_->setState(state);
 }
@@ -553,16 +553,16 @@ void SorvelShell::updateFullDiskAccessNotice() {
 }
 
 void SorvelShell::updateBottomBar() {
-    CleanupActivity* cleanup = services_.cleanup;
-    const std::optional<CleanupOutcomeCounts> outcome = cleanup ? cleanup->lastOutcome() : std::nullopt;
-    const std::optional<Uuid> outcomeID = outcome ? std::optional(outcome->id) : std::nullopt;
+    CleanupCoordinator* cleanup = services_.cleanup;
+    const std::optional<Uuid> outcomeID =
+        cleanup && cleanup->lastOutcome.get() ? std::optional(cleanup->lastOutcome.get()->id) : std::nullopt;
     ShellBottomBar::State state;
     state.content = CleanupFeedback::bottomBar(services_.operationLock.busy(), outcomeID,
                                                SorvelSections::rawValue(section_), cleanupFeedback_);
-    state.label = services_.operationLock.state().label;
+    state.label = services_.operationLock.state->label;
     if (cleanup) {
-        state.cancellationRequested = cleanup->cancellationRequested();
-        state.hasProgress = cleanup->hasProgress();
+        state.cancellationRequested = cleanup->cancellationRequested.get();
+        state.hasProgress = cleanup->progress.get().has_value();
         state.canCancel = cleanup->canCancel();
     }
     state.outcome = outcomeID;
@@ -580,27 +580,30 @@ void SorvelShell::dismissCleanupResult() {
 }
 
 void SorvelShell::cleanupProgressChanged() {
-    CleanupFeedback::progressChanged(cleanupFeedback_, services_.cleanup->hasProgress(),
+    CleanupFeedback::progressChanged(cleanupFeedback_, services_.cleanup->progress.get().has_value(),
                                      SorvelSections::rawValue(section_));
     updateBottomBar();
 }
 
 void SorvelShell::cleanupOutcomeChanged() {
-    const auto outcome = services_.cleanup->lastOutcome();
+    const auto& outcome = services_.cleanup->lastOutcome.get();
     const std::optional<Uuid> id = outcome ? std::optional(outcome->id) : std::nullopt;
+    // The engine publishes every assignment; the feedback moves once per outcome.
+    if (id == cleanupOutcomeID_) return;
+    cleanupOutcomeID_ = id;
     if (CleanupFeedback::outcomeChanged(cleanupFeedback_, id, outcome.has_value(),
                                         SorvelSections::rawValue(section_))) {
-        services_.telemetry.telemetry().track(TelemetryEvent::cleanupCompleted,
-                                              CleanupFeedback::cleanupCompletedProperties(*outcome));
+        services_.telemetry.track(TelemetryEvent::cleanupCompleted,
+                                  CleanupFeedback::cleanupCompletedProperties(CleanupFeedback::counts(*outcome)));
     }
     updateBottomBar();
 }
 
 void SorvelShell::homeScanningChanged() {
     const bool from = homeScanning_;
-    const bool to = services_.homeScan->scanning();
+    const bool to = services_.homeScan->scanning.get();
     homeScanning_ = to;
-    SorvelTelemetry& telemetry = services_.telemetry.telemetry();
+    SorvelTelemetry& telemetry = services_.telemetry;
     if (!from && to) {
         telemetry.track(TelemetryEvent::homeScanStarted);
         homeAnalyticsOperation_ = telemetry.startOperation(SorvelFeature::overview, SorvelOperation::homeScan);

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "SorvelApp/Frame/CleanupFeedbackScope.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Frame/ShellServices.h"
-#include "SorvelApp/Frame/SorvelSection.h"
+#include "SorvelApp/Shared/SorvelSection.h"
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/View.h"
@@ -83,8 +83,8 @@ public:
 
     // Answers to the notifications and events the shell observes.
     void presentOpenPanel();
-    void handleNavigate(const Notification& notification);
-    void handleInspectApplication(const Notification& notification);
+    void handleNavigate(const Notifications::Navigate& notification);
+    void handleInspectApplication(const Notifications::InspectApplication& notification);
     void refreshStorageStatus();
     void rescanLastScannedFolder();
     void dismissCleanupResult();
@@ -98,7 +98,6 @@ public:
 
 signals:
     void sectionChanged(SorvelSection section);
-    void keyboardFocusChanged(bool keyboardFocus);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -137,6 +136,8 @@ private:
     CleanupFeedbackScope cleanupFeedback_;
     std::optional<Uuid> homeAnalyticsOperation_;
     bool homeScanning_ = false;
+    // The engine's last outcome the feedback has taken in.
+    std::optional<Uuid> cleanupOutcomeID_;
     // What the bottom bar last showed, so that only changes of these two move it.
     bool bottomBarBusy_ = false;
     std::optional<Uuid> bottomBarOutcome_;

@@ -6,9 +6,10 @@ namespace sorvel {
 
 SorvelStorageStatusStore::SorvelStorageStatusStore(NotificationCenter& notifications, Reader reader, QObject* parent)
     : QObject(parent), reader_(std::move(reader)) {
-    storageChanged_ = notifications.observe(NotificationName::sorvelStorageChanged, [this](const Notification&) {
-        if (location_) scheduleRead();
-    });
+    storageChanged_ =
+        notifications.observe<Notifications::StorageChanged>([this](const Notifications::StorageChanged&) {
+            if (location_) scheduleRead();
+        });
 }
 
 SorvelStorageStatusStore& SorvelStorageStatusStore::shared() {
@@ -50,10 +51,9 @@ void SorvelStorageStatusStore::read() {
     setStatus(reader_(*location_));
 }
 
-void SorvelStorageStatusStore::setStatus(std::optional<SorvelStorageStatus> status) {
-    if (status == status_) return;
-    status_ = std::move(status);
-    emit statusChanged();
+void SorvelStorageStatusStore::setStatus(std::optional<SorvelStorageStatus> now) {
+    if (now == status.get()) return;
+    status = std::move(now);
 }
 
 }  // namespace sorvel

@@ -3,8 +3,9 @@
 // "Sorvel.storageChanged".
 #pragma once
 
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "platform/FileURL.h"
+#include "platform/Published.h"
 
 #include <QtCore/QObject>
 
@@ -38,23 +39,21 @@ public:
     // write. None when the location cannot be read.
     static std::optional<SorvelStorageStatus> readVolume(const FileURL& location);
 
-    const std::optional<SorvelStorageStatus>& status() const { return status_; }
+    // What the status bar shows; observers hear of every change.
+    Published<std::optional<SorvelStorageStatus>> status;
     std::optional<FileURL> location() const { return location_; }
 
     // Asks for the volume holding the location; a different location clears the shown status at once.
     void refresh(const FileURL& location);
 
-signals:
-    void statusChanged();
-
 private:
     void scheduleRead();
     void read();
-    void setStatus(std::optional<SorvelStorageStatus> status);
+    // Only a change is published.
+    void setStatus(std::optional<SorvelStorageStatus> now);
 
     Reader reader_;
     std::optional<FileURL> location_;
-    std::optional<SorvelStorageStatus> status_;
     bool readQueued_ = false;
     NotificationCenter::Observation storageChanged_;
 };

@@ -4,7 +4,7 @@
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Shape.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>

@@ -5,7 +5,7 @@
 #include "SorvelApp/History/HistoryDates.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
 namespace sorvel {
@@ -27,24 +27,30 @@ QWidget* recordLine(const CleanupLogLine& line) {
 }  // namespace
 
 CleanupLogCard::CleanupLogCard(CleanupCoordinator& cleanup, QWidget* parent)
-    : Box(Axis::vertical, Qt::AlignLeft, 12, parent) {
+    : Box(Axis::vertical, Qt::AlignLeft, 12, parent), cleanup_(cleanup) {
     auto* title = new Text(qs(CleanupLogContent::title), {.size = 14, .weight = FontWeight::semibold});
     Accessibility::setHeader(title);
     add(title);
     fillWidth(this);
-    subscription_ = cleanup.history.subscribe([this](const std::vector<CleanupRecord>& history) { rebuild(history); });
+    historySubscription_ = cleanup.history.observeChanges([this](const auto&) { rebuild(); });
+    messageSubscription_ = cleanup.historyMessage.observeChanges([this](const auto&) { rebuild(); });
+    rebuild();
 }
 
-void CleanupLogCard::rebuild(const std::vector<CleanupRecord>& history) {
-    content_ = CleanupLogContent::make(history, HistoryDates::user());
+void CleanupLogCard::rebuild() {
+    content_ = CleanupLogContent::make(cleanup_.history.get(), HistoryDates::user(), cleanup_.historyMessage.get());
     if (body_) {
         body_->hide();
         body_->deleteLater();
     }
     Box* body = VStack(Qt::AlignLeft, 12, {});
+    if (content_.serviceMessage)
+        body->add(new Text(qs(*content_.serviceMessage), {.size = 11, .color = SorvelPalette::amber, .wraps = true}));
     if (content_.isEmpty) {
-        body->add(
-            new Text(qs(CleanupLogContent::emptyText), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
+        // The promise of a list holds only while cleanups are recorded.
+        if (!content_.serviceMessage)
+            body->add(new Text(qs(CleanupLogContent::emptyText),
+                               {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
     } else {
         body->add(new Text(qs(content_.totals), {.size = 12, .weight = FontWeight::medium, .wraps = true}));
         for (const CleanupLogLine& line : content_.lines) body->add(recordLine(line));

@@ -1,5 +1,5 @@
-// The cleanup log: the running totals and the newest cleanups the engine recorded, redrawn whenever the
-// engine publishes its history. Read-only.
+// The cleanup log: the running totals and the newest cleanups the engine recorded, and why it records none
+// when its history cannot be kept; redrawn whenever the engine publishes either. Read-only.
 #pragma once
 
 #include "SorvelApp/History/CleanupLogContent.h"
@@ -25,11 +25,13 @@ public:
     QStringList shownTexts() const;
 
 private:
-    void rebuild(const std::vector<CleanupRecord>& history);
+    void rebuild();
 
+    CleanupCoordinator& cleanup_;
     CleanupLogContent content_;
     QWidget* body_ = nullptr;
-    Subscription subscription_;
+    Subscription historySubscription_;
+    Subscription messageSubscription_;
 };
 
 }  // namespace sorvel

@@ -32,8 +32,10 @@ std::string CleanupLogContent::description(const CleanupRecord& record) {
     return items;
 }
 
-CleanupLogContent CleanupLogContent::make(const std::vector<CleanupRecord>& history, const HistoryDates& dates) {
+CleanupLogContent CleanupLogContent::make(const std::vector<CleanupRecord>& history, const HistoryDates& dates,
+                                          std::optional<std::string> serviceMessage) {
     CleanupLogContent content;
+    content.serviceMessage = std::move(serviceMessage);
     content.isEmpty = history.empty();
     if (content.isEmpty) return content;
     const CleanupHistory::Totals totals = CleanupHistory::totals(history);

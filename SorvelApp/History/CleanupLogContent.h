@@ -5,6 +5,7 @@
 #include "platform/Uuid.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ struct CleanupLogContent {
     static constexpr std::string_view note =
         "Sizes are estimates. Earlier versions moved items to the Trash; current cleanups delete them permanently.";
 
+    // Why cleanups are not being recorded, from the engine; shown above the log, in place of the empty text.
+    std::optional<std::string> serviceMessage;
     bool isEmpty = true;
     // Over the whole history; empty when neither total is greater than 0.
     std::string totals;
@@ -35,7 +38,8 @@ struct CleanupLogContent {
     std::vector<CleanupLogLine> lines;
 
     // `history` newest first.
-    static CleanupLogContent make(const std::vector<CleanupRecord>& history, const HistoryDates& dates);
+    static CleanupLogContent make(const std::vector<CleanupRecord>& history, const HistoryDates& dates,
+                                  std::optional<std::string> serviceMessage = std::nullopt);
     // The line of one record: what it did, with its bytes, its items and the items that stayed.
     static std::string description(const CleanupRecord& record);
 

@@ -2,28 +2,25 @@
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/History/CleanupLogCard.h"
 #include "SorvelApp/History/ScanBaseline.h"
 #include "SorvelApp/History/ScanComparison.h"
 #include "SorvelApp/History/ScanComparisonsTab.h"
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
+#include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
 
-namespace {}  // namespace
-
-HistoryView::HistoryView(ScanSessionObject& session, SorvelTelemetry& telemetry, NotificationCenter& notifications,
-                         QWidget* parent)
-    : SectionScreen(parent), session_(session), telemetry_(telemetry), notifications_(notifications) {
+HistoryView::HistoryView(Services services, QWidget* parent) : SectionScreen(parent), services_(services) {
     setObjectName(QStringLiteral("history"));
     header_ = new SorvelPageHeader(qs(title), qs(subtitle));
     picker_ = new SegmentedPicker(QStringLiteral("History"), {qs(comparisonsTab), qs(cleanupLogTab)});
@@ -34,7 +31,7 @@ HistoryView::HistoryView(ScanSessionObject& session, SorvelTelemetry& telemetry,
         .selectBaseline = [this](const ScanSummary& summary) { selectBaseline(summary); },
         .openInExplore = [this](std::optional<NodeID> target) { openInExplore(target); },
     });
-    cleanupLog_ = new CleanupLogCard(session_.session().cleanup());
+    cleanupLog_ = new CleanupLogCard(services_.cleanup);
     // The log keeps its height at the top of the scroll view.
     auto* scroll = new ScrollView(VStack(Qt::AlignLeft, 0, {cleanupLog_, Spacer{}}));
     cleanupScroll_ = scroll;
@@ -53,12 +50,9 @@ HistoryView::HistoryView(ScanSessionObject& session, SorvelTelemetry& telemetry,
     layout->addWidget(content, 1);
 
     // Every published member the screen reads redraws it.
-    for (auto signal : {&ScanSessionObject::historyChanged, &ScanSessionObject::currentSummaryIDChanged,
-                        &ScanSessionObject::isScanningChanged, &ScanSessionObject::unreadableCountChanged,
-                        &ScanSessionObject::storeChanged, &ScanSessionObject::sizeModeChanged,
-                        &ScanSessionObject::scanRootIDChanged}) {
-        connect(&session_, signal, this, &HistoryView::refresh);
-    }
+    ScanSession& session = services_.session;
+    Observe::changes(this, session.history, session.currentSummaryID, session.isScanning, session.unreadableCount,
+                     session.store, services_.navigation.sizeMode, session.scanRootID, [this] { refresh(); });
     refresh();
 }
 
@@ -70,22 +64,22 @@ void HistoryView::setTab(std::string tab) {
 }
 
 std::optional<ScanSummary> HistoryView::latestSummary() const {
-    return ScanBaseline::latestSummary(session_.session().history.get());
+    return ScanBaseline::latestSummary(services_.session.history.get());
 }
 
 std::vector<ScanSummary> HistoryView::baselineCandidates() const {
-    return ScanBaseline::baselineCandidates(session_.session().history.get());
+    return ScanBaseline::baselineCandidates(services_.session.history.get());
 }
 
 std::optional<ScanSummary> HistoryView::effectiveBaseline() const {
-    return ScanBaseline::effectiveBaseline(session_.session().history.get(), selected_);
+    return ScanBaseline::effectiveBaseline(services_.session.history.get(), selected_);
 }
 
 void HistoryView::selectBaseline(const ScanSummary& summary) {
     selected_ = summary.id;
-    const bool compatible = ScanBaseline::comparableWithLatest(session_.session().history.get(), summary);
-    telemetry_.trackFeatureAction(SorvelFeature::history, TelemetryAction::compare,
-                                  {{"compatible", SorvelTelemetryProperty::flag(compatible)}});
+    const bool compatible = ScanBaseline::comparableWithLatest(services_.session.history.get(), summary);
+    services_.telemetry.trackFeatureAction(SorvelFeature::history, TelemetryAction::compare,
+                                           {{"compatible", SorvelTelemetryProperty::flag(compatible)}});
     refresh();
 }
 
@@ -100,21 +94,20 @@ std::optional<NodeID> HistoryView::drillInTarget(std::string_view folderName, co
 void HistoryView::openInExplore(std::optional<NodeID> target) {
     const std::optional<ExploreJump> jump = ExploreJumps::jump(target, loadedScan());
     if (!jump) return;
-    telemetry_.trackFeatureAction(SorvelFeature::history, TelemetryAction::inspect);
-    ScanSession& session = session_.session();
-    session.selection = jump->selection;
-    session.treemapRootID = jump->treemapRoot;
-    notifications_.post(NotificationName::sorvelNavigate, std::string("Explore"));
+    services_.telemetry.trackFeatureAction(SorvelFeature::history, TelemetryAction::inspect);
+    services_.navigation.selection = jump->selection;
+    services_.navigation.treemapRootID = jump->treemapRoot;
+    services_.notifications.post(Notifications::Navigate{"Explore"});
 }
 
 LoadedScan HistoryView::loadedScan() const {
-    const ScanSession& session = session_.session();
+    const ScanSession& session = services_.session;
     return LoadedScan{
         .isScanning = session.isScanning.get(),
         .currentSummaryID = session.currentSummaryID.get(),
         .store = session.store.get(),
         .unreadableCount = session.unreadableCount.get(),
-        .sizeMode = session.sizeMode.get(),
+        .sizeMode = services_.navigation.sizeMode.get(),
         .scanRootID = session.scanRootID.get(),
     };
 }
@@ -126,7 +119,7 @@ void HistoryView::refresh() {
     const bool showsLog = tab_ == cleanupLogTab;
     cleanupScroll_->setVisible(showsLog);
     comparisons_->setVisible(!showsLog);
-    comparisons_->display(session_.session().history.get(), selected_, loadedScan());
+    comparisons_->display(services_.session.history.get(), selected_, loadedScan());
 }
 
 }  // namespace sorvel

@@ -2,7 +2,7 @@
 // cleanups did. It reads the scan session and never changes the history.
 #pragma once
 
-#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/History/ExploreJump.h"
 #include "model/ScanSummary.h"
 #include "platform/Uuid.h"
@@ -14,10 +14,12 @@
 
 namespace sorvel {
 
+class CleanupCoordinator;
 class CleanupLogCard;
 class NotificationCenter;
 class ScanComparisonsTab;
-class ScanSessionObject;
+class ScanNavigation;
+class ScanSession;
 class SegmentedPicker;
 class SorvelPageHeader;
 class SorvelTelemetry;
@@ -32,9 +34,18 @@ public:
     static constexpr std::string_view subtitle =
         "What changed between scans, and everything Sorvel has cleaned for you.";
 
-    // The session, the telemetry and the centre must outlive the screen.
-    HistoryView(ScanSessionObject& session, SorvelTelemetry& telemetry, NotificationCenter& notifications,
-                QWidget* parent = nullptr);
+    // What the frame builds the screen with; every reference must outlive it.
+    struct Services {
+        // The scan history, the tree the comparisons drill into, and where Explore shows it.
+        ScanSession& session;
+        ScanNavigation& navigation;
+        // The cleanup log.
+        CleanupCoordinator& cleanup;
+        SorvelTelemetry& telemetry;
+        NotificationCenter& notifications;
+    };
+
+    explicit HistoryView(Services services, QWidget* parent = nullptr);
     ~HistoryView() override;
 
     const std::optional<Uuid>& selected() const { return selected_; }
@@ -65,9 +76,7 @@ public:
 private:
     void refresh();
 
-    ScanSessionObject& session_;
-    SorvelTelemetry& telemetry_;
-    NotificationCenter& notifications_;
+    Services services_;
     std::optional<Uuid> selected_;
     std::string tab_{comparisonsTab};
     SorvelPageHeader* header_ = nullptr;

@@ -1,20 +1,18 @@
 #include "SorvelApp/Session/ScanSession.h"
 
+#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/SessionWorkers.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "SorvelScanner/Duplicates/DuplicateFinder.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
-#include "SorvelScanner/Scanning/NodeLookup.h"
 #include "SorvelScanner/Scanning/ScanError.h"
-#include "model/CleanupHistory.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserDirectories.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,20 +21,7 @@
 
 namespace sorvel {
 
-// A running piece of session work: the main thread marks it cancelled, its worker sees the stop.
-struct ScanSession::Task {
-    bool cancelled = false;
-    std::stop_source stop;
-
-    void cancel() {
-        cancelled = true;
-        stop.request_stop();
-    }
-};
-
 namespace {
-
-constexpr std::string_view exclusionsKey = "exclusions";
 
 FileURL resolvedFolder(const FileURL& folder) {
     char* resolved = ::realpath(folder.path.c_str(), nullptr);
@@ -62,39 +47,26 @@ bool isCancellation(const std::exception_ptr& error) {
     }
 }
 
-std::string localizedDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        return exception.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
-}
-
 }  // namespace
 
-ScanSession::ScanSession(MainThreadExecutor& executor, OperationLock& operationLock,
-                         std::shared_ptr<CleanupCoordinator> cleanup, bool historiesEnabled, VolumeScanner scanner,
-                         UserDefaults* defaults, SorvelTelemetry* telemetry, CleanupCoordinator::Post postNotification)
-    : executor_(executor),
-      operationLock_(operationLock),
-      defaults_(defaults != nullptr ? *defaults : UserDefaults::standard()),
-      telemetry_(telemetry != nullptr ? *telemetry : SorvelTelemetry::shared()),
-      cleanup_(std::move(cleanup)),
+ScanSession::ScanSession(Services services)
+    : executor_(services.executor),
+      cleanup_(services.cleanup),
+      navigation_(services.navigation),
+      defaults_(services.defaults),
+      telemetry_(services.telemetry),
       catalog_(defaults_),
-      scanner_(std::move(scanner)),
+      scanner_(std::move(services.scanner)),
+      historyDirectory_(std::move(services.historyDirectory)),
       generation_(Uuid::random()),
-      duplicateGeneration_(Uuid::random()),
       workers_(std::make_unique<SessionWorkers>()),
       self_(std::make_shared<ScanSession*>(this)) {
-    makeCleanupEngine(historiesEnabled, std::move(postNotification));
     observeCleanupEngine();
 
-    historyWritable_ = historiesEnabled;
-    if (historiesEnabled) {
+    historyWritable_ = historyDirectory_.has_value();
+    if (historyDirectory_) {
         try {
-            history = ScanHistory::load(ScanHistory::directory());
+            history = ScanHistory::load(*historyDirectory_);
         } catch (const std::exception& error) {
             historyWritable_ = false;
             serviceMessage = std::string("Scan history could not be read and will not be overwritten: ") + error.what();
@@ -109,50 +81,23 @@ ScanSession::~ScanSession() {
     workers_.reset();
 }
 
-// MARK: engine
-
-void ScanSession::makeCleanupEngine(bool historiesEnabled, CleanupCoordinator::Post post) {
-    if (cleanup_) return;
-    std::optional<FileURL> historyDirectory;
-    if (historiesEnabled) historyDirectory = CleanupHistory::directory();
-    cleanup_ = std::make_shared<CleanupCoordinator>(
-        homeDirectory(), ScanHistory::directory().appending("Relocations", true), historyDirectory,
-        CleanupCoordinator::Providers{}, operationLock_, executor_, std::move(post));
-    if (historyDirectory) {
-        // An unreadable cleanup history starts empty; the engine refuses to overwrite it on its own.
-        try {
-            cleanup_->history = CleanupHistory::load(*historyDirectory);
-        } catch (const std::exception&) {}
-    }
-}
+// The cleanup engine
 
 void ScanSession::observeCleanupEngine() {
     std::weak_ptr<ScanSession*> weak = self_;
-    cleanupObservation_ = cleanup_->lastOutcome.observeChanges([weak](const std::optional<CleanupOutcome>& outcome) {
+    cleanupObservation_ = cleanup_.lastOutcome.observeChanges([weak](const std::optional<CleanupOutcome>& outcome) {
         const auto self = weak.lock();
         if (self && outcome) (*self)->handleCleanupOutcome(*outcome);
     });
-    cleanupBusyObservation_ = cleanup_->busy.observeChanges([weak](bool busy) {
+    cleanupBusyObservation_ = cleanup_.busy.observeChanges([weak](bool busy) {
         const auto self = weak.lock();
         if (self && !busy) (*self)->scheduleFolderRefresh();
     });
 }
 
-bool ScanSession::cleanupBusy() const { return cleanup_->busy.get(); }
+bool ScanSession::cleanupBusy() const { return cleanup_.busy.get(); }
 
-void ScanSession::clearKeepersIfIdle() {
-    if (!cleanup_->busy.get()) cleanup_->updateKeepers({});
-}
-
-FileURL ScanSession::cleanupHome() const { return cleanup_->home(); }
-
-bool ScanSession::recordKeepers(const std::vector<DuplicateGroup>& groups) { return cleanup_->updateKeepers(groups); }
-
-// MARK: folder scans
-
-std::vector<std::string> ScanSession::exclusionsSetting() const {
-    return defaults_.stringArrayForKey(exclusionsKey).value_or(std::vector<std::string>{});
-}
+// Folder scans
 
 void ScanSession::startScan(const FileURL& folder) {
     if (cleanupBusy()) return;
@@ -170,7 +115,7 @@ void ScanSession::startScan(const FileURL& folder) {
                                            .kinds = kinds.get(),
                                            .kindColors = kindColors.get(),
                                            .scanRootID = scanRootID.get(),
-                                           .treemapRootID = treemapRootID.get(),
+                                           .treemapRootID = navigation_.treemapRootID.get(),
                                            .unreadableCount = unreadableCount.get(),
                                            .url = lastScannedURL.get(),
                                            .summaryID = currentSummaryID.get()};
@@ -183,22 +128,13 @@ void ScanSession::startScan(const FileURL& folder) {
 
     if (scanTask_) scanTask_->cancel();
 
-    cancelDuplicateAnalysis();
-    comparesAfterScan = false;
-    duplicateAnalysisState = DuplicateAnalysisState::notStarted;
-    duplicates.set({});
-    duplicateFilesChecked = 0;
-    duplicateSkippedCount = 0;
-
-    clearKeepersIfIdle();
-
     store = nullptr;
     kinds.set({});
     kindColors.set({});
     unreadableCount = 0;
     protectedSkips.set({});
     scanRootID = invalidNodeID;
-    treemapRootID = invalidNodeID;
+    navigation_.show(nullptr, invalidNodeID);
 
     generation_ = Uuid::random();
 
@@ -206,10 +142,9 @@ void ScanSession::startScan(const FileURL& folder) {
     errorMessage = std::nullopt;
     isScanning = true;
     progress = startingProgress(root);
-    selection = invalidNodeID;
-    highlightedKinds.set({});
+    navigation_.highlightedKinds.set({});
 
-    scanExclusions_ = exclusionsSetting();
+    scanExclusions_ = ScanExclusions::read(defaults_);
     startFolderScanTask(
         root, generation_,
         [root, scanner = scanner_, exclusions = scanExclusions_](const ScanProgressFunction& relay,
@@ -234,12 +169,12 @@ ScanProgressFunction ScanSession::progressRelay(const Uuid& generation) {
 }
 
 void ScanSession::startFolderScanTask(const FileURL& root, const Uuid& generation, FolderScan scan) {
-    auto task = std::make_shared<Task>();
+    auto task = std::make_shared<SessionWorkers::Task>();
     scanTask_ = task;
     MainThreadExecutor* executor = &executor_;
     std::weak_ptr<ScanSession*> weak = self_;
-    const SizeMode mode = sizeMode.get();
-    const FileURL home = cleanupHome();
+    const SizeMode mode = navigation_.sizeMode.get();
+    const FileURL home = cleanup_.home();
     task->stop = workers_->start([executor, weak, task, generation, mode, home, root, scan = std::move(scan),
                                   relay = progressRelay(generation)](std::stop_token stop) {
         try {
@@ -278,29 +213,11 @@ void ScanSession::applyResult(std::shared_ptr<NodeStore> tree, SizeMode mode, bo
 
     const NodeID root = tree->root();
     scanRootID = root;
-    treemapRootID = root;
-    selection = invalidNodeID;
+    navigation_.show(tree, root);
 
     previousResults_.reset();
 
-    if (pendingFocus_) {
-        const std::string rootPath = tree->url(root).path;
-        FileURL candidate(pendingFocus_->treemap, true);
-        while (FilePolicy::contains(rootPath, candidate.path)) {
-            const std::optional<NodeID> node = NodeLookup::nodeID(candidate.path, *tree);
-            if (node && tree->isDirectory(*node)) {
-                treemapRootID = *node;
-                break;
-            }
-            const FileURL parent = candidate.deletingLastPathComponent();
-            if (parent.path == candidate.path) break;
-            candidate = parent;
-        }
-        if (pendingFocus_->selection) {
-            const std::optional<NodeID> node = NodeLookup::nodeID(*pendingFocus_->selection, *tree);
-            if (node && *node != root) selection = *node;
-        }
-    }
+    if (pendingFocus_) navigation_.restore(*pendingFocus_);
     pendingFocus_.reset();
 
     std::int64_t unreadable = 0;
@@ -320,11 +237,6 @@ void ScanSession::applyResult(std::shared_ptr<NodeStore> tree, SizeMode mode, bo
 
     const std::optional<FileIdentity> rootIdentity = tree->identity(root);
     if (recordsHistory && historyWritable_ && rootIdentity) recordSummary(*tree, mode, rootIdentity->inode);
-
-    if (comparesAfterScan.get()) {
-        comparesAfterScan = false;
-        analyzeDuplicates();
-    }
 }
 
 void ScanSession::recordSummary(const NodeStore& tree, SizeMode mode, std::uint64_t rootInode) {
@@ -365,7 +277,7 @@ void ScanSession::recordSummary(const NodeStore& tree, SizeMode mode, std::uint6
     history = std::move(summaries);
 
     try {
-        ScanHistory::save(history.get(), ScanHistory::directory());
+        ScanHistory::save(history.get(), *historyDirectory_);
     } catch (const std::exception& error) {
         serviceMessage = std::string("History was not saved: ") + error.what();
     }
@@ -380,7 +292,6 @@ void ScanSession::fail(std::exception_ptr error) {
     previousResults_.reset();
     pendingFocus_.reset();
 
-    comparesAfterScan = false;
     isScanning = false;
     progress = std::nullopt;
 
@@ -393,7 +304,7 @@ void ScanSession::fail(std::exception_ptr error) {
                 "Couldn't open " + scanError.path() + ". Check that it exists and you have permission to read it.";
     } catch (const CancellationError&) {
     } catch (...) {
-        message = "Scan failed: " + localizedDescription(error);
+        message = "Scan failed: " + SessionWorkers::failureText(error);
     }
     errorMessage = message;
 }
@@ -402,7 +313,6 @@ void ScanSession::cancelScan() {
     telemetry_.finishOperation(scanAnalyticsOperation_, TelemetryOperationStatus::cancelled);
     scanAnalyticsOperation_.reset();
 
-    comparesAfterScan = false;
     generation_ = Uuid::random();
 
     if (scanTask_) scanTask_->cancel();
@@ -425,7 +335,7 @@ void ScanSession::cancelScan() {
         kinds = std::move(previous.kinds);
         kindColors = std::move(previous.kindColors);
         scanRootID = previous.scanRootID;
-        treemapRootID = previous.treemapRootID;
+        navigation_.show(store.get(), previous.treemapRootID);
         unreadableCount = previous.unreadableCount;
         lastScannedURL = std::move(previous.url);
         currentSummaryID = previous.summaryID;
@@ -433,52 +343,13 @@ void ScanSession::cancelScan() {
     previousResults_.reset();
 }
 
-// MARK: navigation and display state
-
-void ScanSession::select(NodeID id) {
-    const auto& tree = store.get();
-    if (!tree || id < 0 || id >= tree->count()) return;
-    selection = id;
-}
-
-void ScanSession::zoom(NodeID into) {
-    const auto& tree = store.get();
-    if (!tree || into < 0 || into >= tree->count()) return;
-    if (!tree->isDirectory(into) || tree->aggregatedSize(into, sizeMode.get()) <= 0) return;
-    telemetry_.trackFeatureAction(SorvelFeature::explore, TelemetryAction::zoomIn);
-    treemapRootID = into;
-    selection = into;
-}
-
-void ScanSession::zoomOut() {
-    const auto& tree = store.get();
-    if (!tree || treemapRootID.get() == scanRootID.get() || treemapRootID.get() == invalidNodeID) return;
-    telemetry_.trackFeatureAction(SorvelFeature::explore, TelemetryAction::zoomOut);
-    const NodeID parent = tree->parentID(treemapRootID.get());
-    NodeID newRoot = scanRootID.get();
-    if (parent != invalidNodeID && isAncestor(scanRootID.get(), parent)) newRoot = parent;
-    treemapRootID = newRoot;
-}
-
-bool ScanSession::canZoomOut() const {
-    return treemapRootID.get() != scanRootID.get() && treemapRootID.get() != invalidNodeID;
-}
-
-bool ScanSession::isAncestor(NodeID ancestor, NodeID of) const {
-    const auto& tree = store.get();
-    if (!tree) return false;
-    for (NodeID node = of; node != invalidNodeID; node = tree->parentID(node)) {
-        if (node < 0 || node >= tree->count()) return false;
-        if (node == ancestor) return true;
-    }
-    return false;
-}
+// Kinds and colours
 
 void ScanSession::sizeModeDidChange() {
     const auto& tree = store.get();
     if (!tree) return;
     telemetry_.trackFeatureAction(SorvelFeature::explore, TelemetryAction::sizeMode);
-    kinds = catalog_.classify(*tree, sizeMode.get());
+    kinds = catalog_.classify(*tree, navigation_.sizeMode.get());
     kindColors = catalog_.colorArray();
 }
 
@@ -487,19 +358,6 @@ std::string ScanSession::kindLabel(std::int32_t kindID) const {
         if (kind.id == kindID) return kind.name;
     }
     return std::string(KindCatalog::unknownLabel);
-}
-
-void ScanSession::toggleHighlight(KindCategory category) {
-    std::set<std::int32_t> ids;
-    for (const FileKind& kind : kinds.get()) {
-        if (kind.category == category) ids.insert(kind.id);
-    }
-    highlightedKinds = highlightedKinds.get() == ids ? std::set<std::int32_t>{} : std::move(ids);
-}
-
-void ScanSession::toggleHighlight(std::int32_t kindID) {
-    const std::set<std::int32_t> only{kindID};
-    highlightedKinds = highlightedKinds.get() == only ? std::set<std::int32_t>{} : only;
 }
 
 void ScanSession::setColor(ColorRGB8 color, std::int32_t kindID) {
@@ -513,25 +371,16 @@ void ScanSession::setColor(ColorRGB8 color, std::int32_t kindID) {
     kinds = std::move(updated);
 }
 
-std::optional<ScanFocus> ScanSession::currentFocus(const NodeStore& in) const {
-    const NodeID root = treemapRootID.get();
-    if (root < 0 || root >= in.count()) return std::nullopt;
-    ScanFocus focus{.treemap = in.url(root).path, .selection = std::nullopt};
-    const NodeID selected = selection.get();
-    if (selected >= 0 && selected < in.count()) focus.selection = in.url(selected).path;
-    return focus;
-}
-
 void ScanSession::rescan(bool keepingFocus) {
     if (!lastScannedURL.get()) return;
     std::optional<ScanFocus> focus;
-    if (keepingFocus && store.get()) focus = currentFocus(*store.get());
+    if (keepingFocus && store.get()) focus = navigation_.currentFocus(*store.get());
     const FileURL folder = *lastScannedURL.get();
     startScan(folder);
     pendingFocus_ = std::move(focus);
 }
 
-// MARK: updates after cleanups
+// Updates after cleanups
 
 void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
     // The leftovers, Home and Mac-wide junk controllers join here once they exist.
@@ -568,22 +417,18 @@ void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
 
     std::optional<ScanFocus> focus;
     if (store.get())
-        focus = currentFocus(*store.get());
+        focus = navigation_.currentFocus(*store.get());
     else
         focus = pendingCleanupFocus_ ? pendingCleanupFocus_ : pendingFocus_;
 
     cancelScan();
-    cancelDuplicateAnalysis();
 
     lastScannedURL = root;
     store = nullptr;
-    duplicates.set({});
     currentSummaryID = std::nullopt;
     previousResults_.reset();
     scanRootID = invalidNodeID;
-    treemapRootID = invalidNodeID;
-    selection = invalidNodeID;
-    duplicateAnalysisState = DuplicateAnalysisState::notStarted;
+    navigation_.show(nullptr, invalidNodeID);
 
     pendingFolderRefresh_ = FolderRefresh{.root = root, .snapshot = std::move(snapshot), .changed = std::move(all)};
     pendingCleanupFocus_ = std::move(focus);
@@ -593,7 +438,7 @@ void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
 void ScanSession::scheduleFolderRefresh() {
     if (!pendingFolderRefresh_) return;
     if (pendingCleanupRefresh_) pendingCleanupRefresh_->cancel();
-    auto task = std::make_shared<Task>();
+    auto task = std::make_shared<SessionWorkers::Task>();
     pendingCleanupRefresh_ = task;
     std::weak_ptr<ScanSession*> weak = self_;
     // Main-thread work already queued runs first.
@@ -627,9 +472,8 @@ void ScanSession::startFolderRefresh(FolderRefresh refresh, std::optional<ScanFo
     errorMessage = std::nullopt;
     progress = startingProgress(refresh.root);
     pendingFocus_ = std::move(focus);
-    clearKeepersIfIdle();
     generation_ = Uuid::random();
-    std::vector<std::string> exclusions = exclusionsSetting();
+    std::vector<std::string> exclusions = ScanExclusions::read(defaults_);
     std::vector<std::string> previousExclusions = std::move(scanExclusions_);
     scanExclusions_ = exclusions;
     activeFolderRefresh_ = refresh;
@@ -640,135 +484,6 @@ void ScanSession::startFolderRefresh(FolderRefresh refresh, std::optional<ScanFo
          scanner = scanner_](const ScanProgressFunction& relay, std::stop_token stop, ProtectedDataGate* gate) {
             return scanner.refresh(snapshot, changed, exclusions, previousExclusions, relay, stop, gate);
         });
-}
-
-// MARK: duplicate analysis
-
-void ScanSession::analyzeDuplicates() {
-    if (!store.get() || isScanning.get() || duplicateBusy.get() || cleanupBusy()) return;
-
-    duplicateAnalyticsOperation_ =
-        telemetry_.startOperation(SorvelFeature::duplicates, SorvelOperation::duplicateAnalysis);
-
-    duplicateBusy = true;
-    duplicateAnalysisState = DuplicateAnalysisState::running;
-    serviceMessage = std::nullopt;
-    duplicateProgress = DuplicateProgress{};
-
-    duplicateGeneration_ = Uuid::random();
-    const Uuid analysisGeneration = duplicateGeneration_;
-    const Uuid treeGeneration = generation_;
-    std::vector<std::string> exclusions = exclusionsSetting();
-
-    auto task = std::make_shared<Task>();
-    duplicateTask_ = task;
-    MainThreadExecutor* executor = &executor_;
-    std::weak_ptr<ScanSession*> weak = self_;
-    std::shared_ptr<const NodeStore> tree = store.get();
-    task->stop = workers_->start([executor, weak, task, tree, exclusions = std::move(exclusions), analysisGeneration,
-                                  treeGeneration](std::stop_token stop) {
-        const auto relay = [executor, weak, analysisGeneration](const DuplicateProgress& report) {
-            executor->post([weak, analysisGeneration, report] {
-                const auto self = weak.lock();
-                if (!self) return;
-                ScanSession& session = **self;
-                if (session.duplicateBusy.get() && session.duplicateGeneration_ == analysisGeneration)
-                    session.duplicateProgress = report;
-            });
-        };
-        try {
-            DuplicateAnalysis analysis = DuplicateFinder::analyze(*tree, exclusions, relay, stop);
-            executor->post([weak, task, analysisGeneration, treeGeneration, analysis = std::move(analysis)] {
-                const auto self = weak.lock();
-                if (!self) return;
-                (*self)->applyDuplicateAnalysis(*task, treeGeneration, analysisGeneration, analysis);
-            });
-        } catch (...) {
-            executor->post([weak, analysisGeneration, treeGeneration, error = std::current_exception()] {
-                const auto self = weak.lock();
-                if (!self) return;
-                (*self)->failDuplicateAnalysis(treeGeneration, analysisGeneration, error);
-            });
-        }
-    });
-}
-
-void ScanSession::applyDuplicateAnalysis(const Task& task, const Uuid& treeGeneration, const Uuid& analysisGeneration,
-                                         const DuplicateAnalysis& analysis) {
-    if (generation_ != treeGeneration || duplicateGeneration_ != analysisGeneration || task.cancelled) return;
-    if (!recordKeepers(analysis.groups)) {
-        duplicateAnalysisState = DuplicateAnalysisState::failed;
-        serviceMessage = std::string("Cleanup is processing files. Run duplicate analysis again after it finishes.");
-        telemetry_.finishOperation(duplicateAnalyticsOperation_, TelemetryOperationStatus::blocked);
-    } else {
-        duplicates = analysis.groups;
-        duplicateFilesChecked = analysis.filesChecked;
-        duplicateSkippedCount = analysis.skippedCount;
-        duplicateAnalysisState = DuplicateAnalysisState::completed;
-        telemetry_.finishOperation(
-            duplicateAnalyticsOperation_, TelemetryOperationStatus::succeeded,
-            {{"result_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(analysis.groups.size()))}});
-        serviceMessage = duplicateSummaryText(static_cast<std::int64_t>(analysis.groups.size()), analysis.skippedCount);
-    }
-    if (generation_ == treeGeneration && duplicateGeneration_ == analysisGeneration) {
-        duplicateBusy = false;
-        duplicateProgress = std::nullopt;
-    }
-}
-
-void ScanSession::failDuplicateAnalysis(const Uuid& treeGeneration, const Uuid& analysisGeneration,
-                                        std::exception_ptr error) {
-    if (generation_ != treeGeneration || duplicateGeneration_ != analysisGeneration) return;
-    bool cancelled = false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        cancelled = true;
-    } catch (...) {}
-    duplicateAnalysisState = cancelled ? DuplicateAnalysisState::cancelled : DuplicateAnalysisState::failed;
-    telemetry_.finishOperation(duplicateAnalyticsOperation_,
-                               cancelled ? TelemetryOperationStatus::cancelled : TelemetryOperationStatus::failed);
-    serviceMessage = "Duplicate analysis stopped: " + localizedDescription(error);
-    duplicateBusy = false;
-    duplicateProgress = std::nullopt;
-}
-
-void ScanSession::scanForDuplicates(const FileURL& folder) {
-    if (cleanupBusy()) return;
-    startScan(folder);
-    comparesAfterScan = isScanning.get();
-}
-
-void ScanSession::stopDuplicateAnalysis() {
-    const bool wasPending = comparesAfterScan.get();
-    if (isScanning.get()) cancelScan();
-    comparesAfterScan = false;
-    cancelDuplicateAnalysis();
-    if (wasPending) duplicateAnalysisState = DuplicateAnalysisState::cancelled;
-}
-
-void ScanSession::cancelDuplicateAnalysis() {
-    if (duplicateBusy.get()) duplicateAnalysisState = DuplicateAnalysisState::cancelled;
-    telemetry_.finishOperation(duplicateAnalyticsOperation_, TelemetryOperationStatus::cancelled);
-    duplicateAnalyticsOperation_.reset();
-    duplicateGeneration_ = Uuid::random();
-    if (duplicateTask_) duplicateTask_->cancel();
-    duplicateTask_.reset();
-    duplicateBusy = false;
-    duplicateProgress = std::nullopt;
-    serviceMessage = std::nullopt;
-}
-
-std::string ScanSession::duplicateSummaryText(std::int64_t groupCount, std::int64_t skippedCount) {
-    std::string text = "Verified " + std::to_string(groupCount) +
-                       " duplicate groups in the selected scan. Empty files are not counted.";
-    if (skippedCount != 0) {
-        const bool one = skippedCount == 1;
-        text += " " + std::to_string(skippedCount) + " " + (one ? "file was" : "files were") + " skipped because " +
-                (one ? "it" : "they") + " changed or disappeared since the scan.";
-    }
-    text += " Matching contents do not establish that a file is safe to remove.";
-    return text;
 }
 
 }  // namespace sorvel

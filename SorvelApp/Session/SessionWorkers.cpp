@@ -19,6 +19,16 @@ std::stop_source SessionWorkers::start(std::function<void(std::stop_token)> work
     return worker.thread.get_stop_source();
 }
 
+std::string SessionWorkers::failureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "An unknown error occurred.";
+    }
+}
+
 void SessionWorkers::reapFinished() {
     workers_.remove_if([](const Worker& worker) { return worker.finished->load(); });
 }

@@ -3,16 +3,32 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 namespace sorvel {
 
 class SessionWorkers {
 public:
+    // A piece of work as the main thread sees it: marked cancelled there, its worker sees the stop.
+    struct Task {
+        bool cancelled = false;
+        std::stop_source stop;
+
+        void cancel() {
+            cancelled = true;
+            stop.request_stop();
+        }
+    };
+
+    // The user's text of a worker's failure: the exception's own text, else a general one.
+    static std::string failureText(const std::exception_ptr& error);
+
     SessionWorkers() = default;
     SessionWorkers(const SessionWorkers&) = delete;
     SessionWorkers& operator=(const SessionWorkers&) = delete;

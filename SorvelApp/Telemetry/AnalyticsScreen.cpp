@@ -1,6 +1,7 @@
 #include "AnalyticsScreen.h"
 
-#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/Observe.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
@@ -9,25 +10,16 @@
 
 namespace sorvel {
 
-AnalyticsScreen::AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active,
-                                 SorvelTelemetryPublisher& publisher)
-    : QObject(screen),
-      screen_(screen),
-      publisher_(publisher),
-      feature_(feature),
-      active_(active),
-      probe_(publisher.telemetry()) {
+AnalyticsScreen::AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active, SorvelTelemetry& telemetry)
+    : QObject(screen), screen_(screen), telemetry_(telemetry), feature_(feature), active_(active), probe_(telemetry) {
     screen->installEventFilter(this);
-    connect(&publisher_, &SorvelTelemetryPublisher::trackingActiveChanged, this, [this] { update(Trigger::owner); });
+    Observe::changes(this, telemetry_.trackingActive, [this] { update(Trigger::owner); });
     // In place of the key-window and application-activity notifications: any window's activation and the
     // application's state, from wherever they come.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { update(Trigger::windowSystem); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { update(Trigger::windowSystem); });
     update(Trigger::owner);
 }
-
-AnalyticsScreen::AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active)
-    : AnalyticsScreen(screen, feature, active, SorvelTelemetryPublisher::shared()) {}
 
 AnalyticsScreen::~AnalyticsScreen() {
     // The widget may be half destroyed already: report the exit without asking it anything.
@@ -62,7 +54,7 @@ bool AnalyticsScreen::eventFilter(QObject* watched, QEvent* event) {
 void AnalyticsScreen::update(Trigger trigger) {
     // The telemetry is not asked while the screen is inactive.
     probe_.feature = feature_;
-    probe_.enabled = active_ && publisher_.telemetry().trackingActive();
+    probe_.enabled = active_ && telemetry_.trackingActive.get();
     const auto seen = probe_.enabled ? visibility() : AnalyticsScreenProbe::Visibility{};
     const auto current = probe_.currentScreen(seen, false);
     if (trigger == Trigger::windowSystem && current && current != probe_.reported()) {

@@ -15,15 +15,14 @@ class QWidget;
 
 namespace sorvel {
 
-class SorvelTelemetryPublisher;
+class SorvelTelemetry;
 
 class AnalyticsScreen : public QObject {
     Q_OBJECT
 
 public:
     // A child of `screen`, so it goes (and reports the exit) with it.
-    AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active, SorvelTelemetryPublisher& publisher);
-    AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active = true);
+    AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active, SorvelTelemetry& telemetry);
     ~AnalyticsScreen() override;
 
     SorvelFeature feature() const { return feature_; }
@@ -44,7 +43,7 @@ private:
     AnalyticsScreenProbe::Visibility visibility() const;
 
     QPointer<QWidget> screen_;
-    SorvelTelemetryPublisher& publisher_;
+    SorvelTelemetry& telemetry_;
     SorvelFeature feature_;
     bool active_;
     AnalyticsScreenProbe probe_;

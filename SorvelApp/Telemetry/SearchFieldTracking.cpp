@@ -1,17 +1,16 @@
 #include "SorvelApp/Telemetry/SearchFieldTracking.h"
 
 #include "SorvelApp/Telemetry/QtTelemetryTimer.h"
-#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
 
 #include <QtWidgets/QLineEdit>
 
 namespace sorvel {
 
 SearchFieldTracking::SearchFieldTracking(QLineEdit* field, SorvelFeature feature, ResultCount resultCount,
-                                         SorvelTelemetryPublisher& publisher, std::unique_ptr<TelemetryTimer> timer)
+                                         SorvelTelemetry& telemetry, std::unique_ptr<TelemetryTimer> timer)
     : QObject(field),
       resultCount_(std::move(resultCount)),
-      tracker_(publisher.telemetry(), feature, timer ? std::move(timer) : std::make_unique<QtTelemetryTimer>()) {
+      tracker_(telemetry, feature, timer ? std::move(timer) : std::make_unique<QtTelemetryTimer>()) {
     // Connected after the screen's own filtering, the count is the one shown for this text.
     connect(field, &QLineEdit::textChanged, this, [this](const QString& query) {
         tracker_.update(query.toStdString(), resultCount_ ? resultCount_(query) : 0);
@@ -19,8 +18,5 @@ SearchFieldTracking::SearchFieldTracking(QLineEdit* field, SorvelFeature feature
     if (!field->text().isEmpty())
         tracker_.update(field->text().toStdString(), resultCount_ ? resultCount_(field->text()) : 0);
 }
-
-SearchFieldTracking::SearchFieldTracking(QLineEdit* field, SorvelFeature feature, ResultCount resultCount)
-    : SearchFieldTracking(field, feature, std::move(resultCount), SorvelTelemetryPublisher::shared()) {}
 
 }  // namespace sorvel

@@ -16,7 +16,7 @@ class QLineEdit;
 
 namespace sorvel {
 
-class SorvelTelemetryPublisher;
+class SorvelTelemetry;
 class TelemetryTimer;
 
 class SearchFieldTracking : public QObject {
@@ -27,10 +27,8 @@ public:
     using ResultCount = std::function<std::int64_t(const QString& query)>;
 
     // A child of `field`. Without a timer, the pause is timed by a QTimer on the monotonic clock.
-    SearchFieldTracking(QLineEdit* field, SorvelFeature feature, ResultCount resultCount,
-                        SorvelTelemetryPublisher& publisher, std::unique_ptr<TelemetryTimer> timer = nullptr);
-    // With the application's shared telemetry.
-    SearchFieldTracking(QLineEdit* field, SorvelFeature feature, ResultCount resultCount);
+    SearchFieldTracking(QLineEdit* field, SorvelFeature feature, ResultCount resultCount, SorvelTelemetry& telemetry,
+                        std::unique_ptr<TelemetryTimer> timer = nullptr);
 
 private:
     ResultCount resultCount_;

@@ -2,8 +2,10 @@
 
 #include "SorvelApp/Telemetry/AnalyticsClient.h"
 #include "SorvelApp/Telemetry/CrashReportingClient.h"
+#include "SorvelApp/Telemetry/SorvelAnalyticsClient.h"
 #include "SorvelApp/Telemetry/TelemetryConsent.h"
 #include "SorvelApp/Telemetry/TelemetrySchema.h"
+#include "model/AppStorageLocation.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UserDefaults.h"
 
@@ -26,10 +28,21 @@ SorvelTelemetry::SorvelTelemetry(AnalyticsClient* analytics, CrashReportingClien
       crashReporting_(crashReporting),
       defaults_(defaults),
       uptime_(std::move(uptime)),
-      log_(std::move(log)),
-      connectionStatus_(statusNotConnected) {
-    analyticsConfigured_ = analytics_ != nullptr;
-    crashReportingConfigured_ = crashReporting_ != nullptr;
+      log_(std::move(log)) {
+    analyticsConfigured = analytics_ != nullptr;
+    crashReportingConfigured = crashReporting_ != nullptr;
+}
+
+SorvelTelemetry& SorvelTelemetry::shared() {
+    // Lives to the end of the process, like the analytics client it starts and stops; never torn down.
+    static SorvelTelemetry* const instance = [] {
+        SorvelAnalyticsClient::Options options;
+        options.dataFolder = AppStorageLocation::directory();
+        auto* client = new SorvelAnalyticsClient(UserDefaults::standard(), std::move(options));
+        // Crash reports have no client in this build: their switch is stored, and nothing is started.
+        return new SorvelTelemetry(client, nullptr, UserDefaults::standard());
+    }();
+    return *instance;
 }
 
 double SorvelTelemetry::systemUptime() {
@@ -39,34 +52,6 @@ double SorvelTelemetry::systemUptime() {
 
 void SorvelTelemetry::systemLog(std::string_view line) {
     syslog(LOG_INFO, "Telemetry: %.*s", static_cast<int>(line.size()), line.data());
-}
-
-void SorvelTelemetry::setPublishedObserver(std::function<void(PublishedValue)> observer) {
-    observer_ = std::move(observer);
-}
-
-void SorvelTelemetry::published(PublishedValue value) {
-    if (observer_) observer_(value);
-}
-
-void SorvelTelemetry::setAnalyticsConfigured(bool value) {
-    analyticsConfigured_ = value;
-    published(PublishedValue::analyticsConfigured);
-}
-
-void SorvelTelemetry::setCrashReportingConfigured(bool value) {
-    crashReportingConfigured_ = value;
-    published(PublishedValue::crashReportingConfigured);
-}
-
-void SorvelTelemetry::setTrackingActive(bool value) {
-    trackingActive_ = value;
-    published(PublishedValue::trackingActive);
-}
-
-void SorvelTelemetry::setConnectionStatus(std::string_view value) {
-    connectionStatus_ = value;
-    published(PublishedValue::connectionStatus);
 }
 
 void SorvelTelemetry::appDidStart() {
@@ -87,24 +72,24 @@ void SorvelTelemetry::applyConsent() {
         if (!analyticsStarted_) {
             analytics_->start();
             analyticsStarted_ = true;
-            setTrackingActive(true);
-            setConnectionStatus(statusOn);
+            trackingActive = true;
+            connectionStatus = std::string(statusOn);
             log_("Anonymous product analytics enabled");
         }
     } else if (analyticsStarted_) {
         analytics_->stop();
         analyticsStarted_ = false;
-        setTrackingActive(false);
+        trackingActive = false;
         activeScreen_.reset();
         operations_.clear();
-        setConnectionStatus(statusOff);
+        connectionStatus = std::string(statusOff);
         log_("Anonymous product analytics disabled");
     } else if (analytics_ != nullptr) {
         // Events a former run queued and could not send must not wait on disk for a later opt-in.
         analytics_->discardUnsent();
     }
 
-    if (TelemetryConsent::crashDiagnosticsAllowed(defaults_) && crashReportingConfigured_ &&
+    if (TelemetryConsent::crashDiagnosticsAllowed(defaults_) && crashReportingConfigured.get() &&
         crashReporting_ != nullptr) {
         if (!crashReportingStarted_) {
             crashReporting_->start();
@@ -129,7 +114,7 @@ void SorvelTelemetry::track(TelemetryEvent event, const TelemetryProperties& pro
 
 void SorvelTelemetry::trackFeatureAction(SorvelFeature feature, TelemetryAction action,
                                          TelemetryProperties properties) {
-    if (!trackingActive_) return;
+    if (!trackingActive.get()) return;
     if (activeScreen_ && activeScreen_->feature == feature) ++activeScreen_->actionCount;
     properties.insert_or_assign("feature", SorvelTelemetryProperty::text(std::string(rawValue(feature))));
     properties.insert_or_assign("action", SorvelTelemetryProperty::text(std::string(rawValue(action))));
@@ -137,7 +122,7 @@ void SorvelTelemetry::trackFeatureAction(SorvelFeature feature, TelemetryAction 
 }
 
 std::optional<Uuid> SorvelTelemetry::startOperation(SorvelFeature feature, SorvelOperation operation) {
-    if (!trackingActive_) return std::nullopt;
+    if (!trackingActive.get()) return std::nullopt;
     const Uuid identifier = Uuid::random();
     operations_[identifier] = RunningOperation{feature, operation, uptime_()};
     track(TelemetryEvent::operationStarted,
@@ -163,7 +148,7 @@ void SorvelTelemetry::finishOperation(const std::optional<Uuid>& identifier, Tel
 }
 
 void SorvelTelemetry::screenOpened(SorvelFeature feature) {
-    if (!trackingActive_) return;
+    if (!trackingActive.get()) return;
     if (activeScreen_) {
         if (activeScreen_->feature == feature) return;
         screenExited(activeScreen_->feature, "navigation");
@@ -184,13 +169,13 @@ void SorvelTelemetry::screenExited(SorvelFeature feature, std::string_view reaso
 }
 
 void SorvelTelemetry::sendTestEvent() {
-    if (!trackingActive_) return;
+    if (!trackingActive.get()) return;
     track(TelemetryEvent::analyticsConnectionTest, {{"verification", SorvelTelemetryProperty::flag(true)}});
     if (analyticsStarted_) analytics_->flush();
     if (crashReportingStarted_ && TelemetryConsent::crashDiagnosticsAllowed(defaults_)) {
         crashReporting_->flush(crashFlushTimeout);
     }
-    setConnectionStatus(statusTestSent);
+    connectionStatus = std::string(statusTestSent);
 }
 
 std::int64_t SorvelTelemetry::durationMilliseconds(double since) const {

@@ -9,6 +9,7 @@
 #include "SorvelApp/Telemetry/TelemetryAction.h"
 #include "SorvelApp/Telemetry/TelemetryEvent.h"
 #include "SorvelApp/Telemetry/TelemetryOperationStatus.h"
+#include "platform/Published.h"
 #include "platform/Uuid.h"
 
 #include <cstdint>
@@ -44,8 +45,6 @@ public:
         bool operator==(const RunningOperation&) const = default;
     };
 
-    enum class PublishedValue { analyticsConfigured, crashReportingConfigured, trackingActive, connectionStatus };
-
     static constexpr std::string_view statusNotConnected = "Analytics is off. Enable Share usage analytics to connect.";
     static constexpr std::string_view statusOn =
         "Analytics is on. Events are queued and normally sent within 60 seconds.";
@@ -70,12 +69,12 @@ public:
     // Writes the line to the system log with the category "Telemetry".
     static void systemLog(std::string_view line);
 
-    // Published values; the observer hears of every assignment.
-    bool analyticsConfigured() const { return analyticsConfigured_; }
-    bool crashReportingConfigured() const { return crashReportingConfigured_; }
-    bool trackingActive() const { return trackingActive_; }
-    const std::string& connectionStatus() const { return connectionStatus_; }
-    void setPublishedObserver(std::function<void(PublishedValue)> observer);
+    // Published members: observers hear of every assignment, also of an equal value. Written by the telemetry
+    // only.
+    Published<bool> analyticsConfigured{false};
+    Published<bool> crashReportingConfigured{false};
+    Published<bool> trackingActive{false};
+    Published<std::string> connectionStatus{std::string(statusNotConnected)};
 
     UserDefaults& defaults() const { return defaults_; }
     const std::optional<ActiveScreen>& activeScreen() const { return activeScreen_; }
@@ -114,23 +113,11 @@ public:
     std::int64_t durationMilliseconds(double since) const;
 
 private:
-    void setAnalyticsConfigured(bool value);
-    void setCrashReportingConfigured(bool value);
-    void setTrackingActive(bool value);
-    void setConnectionStatus(std::string_view value);
-    void published(PublishedValue value);
-
     AnalyticsClient* analytics_;
     CrashReportingClient* crashReporting_;
     UserDefaults& defaults_;
     Uptime uptime_;
     LogSink log_;
-    std::function<void(PublishedValue)> observer_;
-
-    bool analyticsConfigured_ = false;
-    bool crashReportingConfigured_ = false;
-    bool trackingActive_ = false;
-    std::string connectionStatus_;
     bool analyticsStarted_ = false;
     bool crashReportingStarted_ = false;
     std::optional<ActiveScreen> activeScreen_;

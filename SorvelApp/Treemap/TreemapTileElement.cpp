@@ -73,7 +73,7 @@ void TreemapTileElement::doAction(const QString& actionName) {
 
 QStringList TreemapTileElement::keyBindingsForAction(const QString&) const { return {}; }
 
-// MARK: the view
+// The view
 
 TreemapViewAccessible::TreemapViewAccessible(TreemapView* view) : QAccessibleWidget(view, QAccessible::Grouping) {}
 

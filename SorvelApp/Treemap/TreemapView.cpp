@@ -2,7 +2,8 @@
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Treemap/TreemapOverlays.h"
@@ -82,10 +83,11 @@ QImage imageOf(const std::shared_ptr<const RenderedTreemap>& rendering) {
 
 }  // namespace
 
-TreemapView::TreemapView(ScanSessionObject& session, bool colorByKind, ContextMenuCallback onContextMenu,
-                         PreviewCallback onPreview, QWidget* parent)
+TreemapView::TreemapView(ScanSession& session, ScanNavigation& navigation, bool colorByKind,
+                         ContextMenuCallback onContextMenu, PreviewCallback onPreview, QWidget* parent)
     : QWidget(parent),
-      session_(&session),
+      session_(session),
+      navigation_(navigation),
       colorByKind_(colorByKind),
       onContextMenu_(std::move(onContextMenu)),
       onPreview_(std::move(onPreview)) {
@@ -105,13 +107,10 @@ TreemapView::TreemapView(ScanSessionObject& session, bool colorByKind, ContextMe
     jobRunner_ = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
     dragRunner_ = [](QDrag& drag, Qt::DropActions actions) { drag.exec(actions, Qt::CopyAction); };
 
-    for (auto signal : {&ScanSessionObject::storeChanged, &ScanSessionObject::treemapRootIDChanged,
-                        &ScanSessionObject::sizeModeChanged, &ScanSessionObject::kindColorsChanged,
-                        &ScanSessionObject::selectionChanged, &ScanSessionObject::highlightedKindsChanged}) {
-        connect(&session, signal, this, &TreemapView::scheduleInputs);
-    }
+    Observe::changes(this, session.store, navigation.treemapRootID, navigation.sizeMode, session.kindColors,
+                     navigation.selection, navigation.highlightedKinds, [this] { scheduleInputs(); });
     // Hover cards and tile labels read kind names.
-    connect(&session, &ScanSessionObject::kindsChanged, this, qOverload<>(&QWidget::update));
+    Observe::changes(this, session.kinds, [this] { update(); });
 
     appearance_ = colorScheme();
     takeInputs();
@@ -158,17 +157,15 @@ double TreemapView::backingScale() const {
     return handle != nullptr ? handle->devicePixelRatio() : scaleWithoutWindow;
 }
 
-// MARK: inputs and rendering
+// Inputs and rendering
 
 void TreemapView::takeInputs() {
-    if (!session_) return;
-    const ScanSession& session = session_->session();
-    const std::shared_ptr<NodeStore> store = session.store.get();
-    const NodeID rootID = session.treemapRootID.get();
-    const SizeMode mode = session.sizeMode.get();
-    const std::vector<ColorRGB8>& colors = session.kindColors.get();
-    const NodeID selection = session.selection.get();
-    const std::set<std::int32_t>& highlight = session.highlightedKinds.get();
+    const std::shared_ptr<NodeStore> store = session_.store.get();
+    const NodeID rootID = navigation_.treemapRootID.get();
+    const SizeMode mode = navigation_.sizeMode.get();
+    const std::vector<ColorRGB8>& colors = session_.kindColors.get();
+    const NodeID selection = navigation_.selection.get();
+    const std::set<std::int32_t>& highlight = navigation_.highlightedKinds.get();
 
     // Stores compare by identity: a new scan of the same folder is a new tree.
     const bool renderInputsChanged = store != inStore_ || rootID != inRootID_ || mode != inMode_ ||
@@ -278,7 +275,7 @@ void TreemapView::acceptDimOverlay(std::optional<QImage> image, std::int64_t gen
     update();
 }
 
-// MARK: events that render
+// Events that render
 
 bool TreemapView::event(QEvent* event) {
     if (Environment::isChangeEvent(event)) {
@@ -301,7 +298,7 @@ void TreemapView::showEvent(QShowEvent* event) {
     if (!rendered_) scheduleRender(false);
 }
 
-// MARK: drawing
+// Drawing
 
 void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -370,10 +367,8 @@ void TreemapView::drawHoverCard(QPainter& painter, const NodeStore& store) {
     QString kindWord;
     if (store.isDirectory(hovered_)) {
         kindWord = QStringLiteral("Folder");
-    } else if (session_) {
-        kindWord = QString::fromStdString(session_->session().kindLabel(store.kind(hovered_)));
     } else {
-        kindWord = QStringLiteral("File");
+        kindWord = QString::fromStdString(session_.kindLabel(store.kind(hovered_)));
     }
     const QString detail = sizeText(store, hovered_, inMode_) + QStringLiteral(" · ") + kindWord;
 
@@ -399,7 +394,7 @@ void TreemapView::drawHoverCard(QPainter& painter, const NodeStore& store) {
     painter.restore();
 }
 
-// MARK: pointer
+// Pointer
 
 NodeID TreemapView::hitNode(QPointF viewPoint) const {
     if (!rendered_) return invalidNodeID;
@@ -407,17 +402,15 @@ NodeID TreemapView::hitNode(QPointF viewPoint) const {
 }
 
 bool TreemapView::isFolder(NodeID node) const {
-    if (!session_) return false;
-    const auto& store = session_->session().store.get();
+    const auto& store = session_.store.get();
     if (!store || node < 0 || node >= store->count()) return false;
     const FileFlags flags = store->flags(node);
     return flags.contains(FileFlags::directory) && !flags.contains(FileFlags::package);
 }
 
 void TreemapView::open(NodeID node) {
-    if (!session_) return;
     if (isFolder(node)) {
-        session_->session().zoom(node);
+        navigation_.zoom(node);
     } else if (onPreview_) {
         onPreview_(node);
     }
@@ -449,17 +442,16 @@ void TreemapView::mouseDown(QMouseEvent* event, int clickCount) {
     dragStarted_ = false;
     event->accept();
     // A click on empty space keeps the selection.
-    if (hit == invalidNodeID || !session_) return;
-    ScanSession& session = session_->session();
-    session.select(hit);
-    if (clickCount >= 2 && session.store.get()) open(hit);
+    if (hit == invalidNodeID) return;
+    navigation_.select(hit);
+    if (clickCount >= 2 && session_.store.get()) open(hit);
 }
 
 void TreemapView::rightMouseDown(QMouseEvent* event) {
     contextMenuTaken_ = false;
     const NodeID hit = hitNode(event->position());
-    if (hit != invalidNodeID && session_) {
-        session_->session().select(hit);
+    if (hit != invalidNodeID) {
+        navigation_.select(hit);
         if (onContextMenu_) onContextMenu_(hit, this, event);
         contextMenuTaken_ = true;
         event->accept();
@@ -530,24 +522,24 @@ void TreemapView::focusInEvent(QFocusEvent* event) {
     update();
 }
 
-// MARK: keyboard
+// Keyboard
 
 void TreemapView::keyPressEvent(QKeyEvent* event) {
-    if (!session_ || !session_->session().store.get() || inRootID_ == invalidNodeID) {
+    if (!session_.store.get() || inRootID_ == invalidNodeID) {
         QWidget::keyPressEvent(event);
         return;
     }
-    ScanSession& session = session_->session();
-    const NodeStore& store = *session.store.get();
-    const NodeID s = session.selection.get();
+    ScanNavigation& navigation = navigation_;
+    const NodeStore& store = *session_.store.get();
+    const NodeID s = navigation.selection.get();
     auto moveTo = [&](TreemapNavigation::Move move) {
-        session.select(TreemapNavigation::move(move, s, inRootID_, store, inMode_));
+        navigation.select(TreemapNavigation::move(move, s, inRootID_, store, inMode_));
     };
     auto zoomOutElseClear = [&] {
-        if (session.canZoomOut()) {
-            session.zoomOut();
+        if (navigation.canZoomOut()) {
+            navigation.zoomOut();
         } else {
-            session.selection = invalidNodeID;
+            navigation.selection = invalidNodeID;
         }
     };
 
@@ -557,7 +549,7 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
         if (s == invalidNodeID) {
             moveTo(TreemapNavigation::Move::next);
         } else if (isFolder(s)) {
-            session.zoom(s);
+            navigation.zoom(s);
         } else if (onPreview_) {
             onPreview_(s);
         }
@@ -570,8 +562,8 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: moveTo(TreemapNavigation::Move::next); break;
     case Qt::Key_Down: moveTo(TreemapNavigation::Move::firstChild); break;
     case Qt::Key_Up:
-        if (s != invalidNodeID && s < store.count() && store.parentID(s) == inRootID_ && session.canZoomOut()) {
-            session.zoomOut();
+        if (s != invalidNodeID && s < store.count() && store.parentID(s) == inRootID_ && navigation.canZoomOut()) {
+            navigation.zoomOut();
         } else {
             moveTo(TreemapNavigation::Move::parent);
         }
@@ -581,16 +573,14 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-// MARK: accessibility
+// Accessibility
 
 void TreemapView::activateTile(NodeID node) {
-    if (!session_) return;
-    ScanSession& session = session_->session();
-    const auto& store = session.store.get();
+    const auto& store = session_.store.get();
     if (!store || node < 0 || node >= store->count()) return;
-    session.select(node);
+    navigation_.select(node);
     // A press never previews.
-    if (isFolder(node)) session.zoom(node);
+    if (isFolder(node)) navigation_.zoom(node);
 }
 
 const std::vector<TreemapTileElement*>& TreemapView::accessibilityChildren() {
@@ -616,10 +606,8 @@ TreemapTileElement* TreemapView::makeTileElement(const TreemapLabel& label, cons
     QString kindWord;
     if (store.isDirectory(node)) {
         kindWord = QStringLiteral("folder");
-    } else if (session_) {
-        kindWord = QString::fromStdString(session_->session().kindLabel(store.kind(node)));
     } else {
-        kindWord = QStringLiteral("file");
+        kindWord = QString::fromStdString(session_.kindLabel(store.kind(node)));
     }
     const QString text =
         nameText(store, node) + QStringLiteral(", ") + sizeText(store, node, inMode_) + QStringLiteral(", ") + kindWord;

@@ -31,7 +31,8 @@ class QPainter;
 
 namespace sorvel {
 
-class ScanSessionObject;
+class ScanNavigation;
+class ScanSession;
 class TreemapTileElement;
 
 class TreemapView : public QWidget {
@@ -58,7 +59,7 @@ public:
     static const QString accessibleLabel;
     static const QString accessibleHelp;
 
-    TreemapView(ScanSessionObject& session, bool colorByKind, ContextMenuCallback onContextMenu,
+    TreemapView(ScanSession& session, ScanNavigation& navigation, bool colorByKind, ContextMenuCallback onContextMenu,
                 PreviewCallback onPreview, QWidget* parent = nullptr);
     ~TreemapView() override;
 
@@ -150,7 +151,8 @@ private:
     void clearTileElements();
     void postAccessibilityEvent(int event);
 
-    QPointer<ScanSessionObject> session_;
+    ScanSession& session_;
+    ScanNavigation& navigation_;
     bool colorByKind_ = false;
     ContextMenuCallback onContextMenu_;
     PreviewCallback onPreview_;

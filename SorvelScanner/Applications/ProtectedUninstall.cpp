@@ -1,5 +1,6 @@
 #include "ProtectedUninstall.h"
 
+#include "FileFlagBits.h"
 #include "HelperPath.h"
 
 #include "SorvelScanner/Policy/BundleInfo.h"
@@ -10,12 +11,6 @@
 
 namespace sorvel::ProtectedUninstall {
 
-namespace {
-
-constexpr std::uint32_t restrictedFlag = 0x80000;
-
-}  // namespace
-
 const FileURL& applicationsFolder() {
     static const FileURL url("/Applications", true);
     return url;
@@ -25,15 +20,15 @@ std::optional<std::string> refusal(const FileURL& bundle, const FileIdentity& id
                                    const std::optional<std::string>& bundleID, const FileURL& applications,
                                    std::uint32_t rootOwner) {
     const std::string notEligible = "This bundle is not eligible for app uninstalling.";
-    // 1.
+    // The bundle must look like an app bundle at all.
     if (!HelperPath::isWellFormed(bundle.path) || bundle.pathExtension() != "app") return notEligible;
-    // 2.
+    // Sorvel itself and suites with their own uninstallers are refused by identifier.
     std::optional<std::string> identifier;
     try {
         const auto info = BundleInfo::read(bundle);
         if (const std::string* found = BundleInfo::identifier(info)) identifier = *found;
     } catch (...) {
-        // An unreadable Info.plist leaves the identifier absent.
+        // An unreadable Info.plist leaves the identifier absent; the rules below then refuse the bundle.
     }
     if (identifier) {
         if (UnicodeText::lowercased(*identifier).rfind("local.sorvel.", 0) == 0)
@@ -41,7 +36,7 @@ std::optional<std::string> refusal(const FileURL& bundle, const FileIdentity& id
         if (identifier->rfind("com.adobe.", 0) == 0)
             return "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.";
     }
-    // 3.
+    // Only direct children of the applications folder: a nested bundle belongs to a suite or another place.
     std::string apps = applications.path;
     while (apps.size() > 1 && apps.back() == '/') apps.pop_back();
     const std::string parent = bundle.deletingLastPathComponent().path;
@@ -51,14 +46,14 @@ std::optional<std::string> refusal(const FileURL& bundle, const FileIdentity& id
                    "removed with it.";
         return "Only apps directly in the Applications folder can be removed with administrator rights.";
     }
-    // 4 to 8.
+    // A root-owned folder, not restricted, whose identifier is the reviewed one.
     if (!identity.isDirectory()) return notEligible;
-    if (identity.flags & restrictedFlag) return "System application — inspection only.";
+    if (identity.flags & FileFlagBits::restricted) return "System application — inspection only.";
     if (identity.owner != rootOwner)
         return "Only apps installed with administrator rights use the administrator helper.";
     if (!identifier || identifier->empty()) return notEligible;
     if (bundleID && *bundleID != *identifier) return "The app changed after you reviewed it. Refresh the inventory.";
-    // 9.
+    // A system extension must be turned off by its own app first.
     struct stat status {};
     const std::string extensions = bundle.path + "/Contents/Library/SystemExtensions";
     if (::lstat(extensions.c_str(), &status) == 0)

@@ -1,5 +1,7 @@
 #include "SystemJunk.h"
 
+#include "AppLeftoverFinder.h"
+#include "FileFlagBits.h"
 #include "HelperPath.h"
 
 #include "SorvelScanner/Coverage/NoFollowReads.h"
@@ -51,31 +53,13 @@ constexpr std::array<std::string_view, 12> systemPrefixes = {
     "com.openssh.", "org.openssh.", "org.samba.",    "org.macosforge.", "org.xquartz.", "regid."};
 constexpr std::array<std::string_view, 6> crashExtensions = {"ips", "crash", "diag", "spin", "hang", "panic"};
 constexpr std::string_view notJunk = "This item is not system junk Sorvel can remove.";
-// Bit positions of the BSD flags this rule set reads; identities here carry the inode attributes in the
-// user-flag places and never set the others.
-constexpr std::uint32_t protectedFlags = 0x2 | 0x4 | 0x20000 | 0x40000 | 0x80000 | 0x40000000;
+constexpr std::uint32_t protectedFlags = FileFlagBits::userImmutable | FileFlagBits::userAppend |
+                                         FileFlagBits::systemImmutable | FileFlagBits::systemAppend |
+                                         FileFlagBits::restricted | FileFlagBits::dataless;
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// Three or more dot-separated parts of ASCII letters, digits and hyphens.
-bool looksLikeBundleID(std::string_view text) {
-    int parts = 1;
-    bool partEmpty = true;
-    for (char c : text) {
-        if (c == '.') {
-            if (partEmpty) return false;
-            ++parts;
-            partEmpty = true;
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-') {
-            partEmpty = false;
-        } else {
-            return false;
-        }
-    }
-    return !partEmpty && parts >= 3;
 }
 
 std::string parentPath(const FileURL& url) { return url.deletingLastPathComponent().path; }
@@ -161,8 +145,9 @@ std::optional<Kind> kind(const FileURL& item, const FileURL& lib) {
                                   {"LaunchAgents", ".plist"}}) {
         if (parent != inLibrary(lib, folder)) continue;
         if (!endsWith(name, suffix)) return std::nullopt;
-        return looksLikeBundleID(name.substr(0, name.size() - suffix.size())) ? std::optional<Kind>(Kind::leftover)
-                                                                              : std::nullopt;
+        return AppLeftoverFinder::isBundleIdentifier(name.substr(0, name.size() - suffix.size()))
+                   ? std::optional<Kind>(Kind::leftover)
+                   : std::nullopt;
     }
     return std::nullopt;
 }

@@ -6,7 +6,7 @@
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "model/CleanupHistory.h"
-#include "platform/UserDefaults.h"
+#include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
@@ -52,21 +52,18 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
     if (!providers_.runningProcesses) providers_.runningProcesses = [] { return RunningProcesses::snapshot(); };
     if (!providers_.developerProcesses)
         providers_.developerProcesses = [] { return DeveloperGuards::processSnapshot(); };
-    if (!providers_.exclusions)
-        providers_.exclusions = [] {
-            return UserDefaults::standard().stringArrayForKey("exclusions").value_or(std::vector<std::string>{});
-        };
+    if (!providers_.exclusions) providers_.exclusions = [] { return std::vector<std::string>{}; };
     if (!providers_.installedApplications)
-        providers_.installedApplications = [](const FileURL& root) { return ApplicationInventory::scan({root}, {}); };
+        providers_.installedApplications = [](const FileURL& root) {
+            return ApplicationInventory::scan({root}, {}).applications;
+        };
     if (!providers_.developerRecognizer) providers_.developerRecognizer = DeveloperCatalog::recognition;
     if (!providers_.now) providers_.now = [] { return Clock::now(); };
     cleanupStartedAt_ = lastProgressAt_ = now();
     if (historyDirectory_) {
-        try {
-            history.set(CleanupHistory::load(*historyDirectory_));
-        } catch (...) {
-            // An unreadable archive starts an empty list; the next append reports nothing either.
-        }
+        auto loaded = CleanupHistory::tryLoad(*historyDirectory_);
+        history.set(std::move(loaded.records));
+        if (loaded.damage) keepDamagedHistory(*loaded.damage);
     }
     busy.set(lock_.busy());
     externalLabel.set(lock_.label());
@@ -97,29 +94,25 @@ void CleanupCoordinator::background(std::function<void()> work, std::function<vo
                         finished});
 }
 
-// MARK: - The one-operation lock
+// The one-operation lock
 
-bool CleanupCoordinator::beginExternalOperation(std::optional<std::string> label) {
-    if (token_) return false;
+std::optional<OperationLock::Token> CleanupCoordinator::beginExternalOperation(std::optional<std::string> label) {
     auto token = lock_.begin(label);
     if (!token) {
         syncWithLock();
-        return false;
+        return std::nullopt;
     }
-    token_ = *token;
+    held_ = *token;
     busy.set(true);
     externalLabel.set(std::move(label));
-    return true;
+    return token;
 }
 
-void CleanupCoordinator::endExternalOperation() {
-    if (token_) {
-        lock_.end(*token_);
-        token_.reset();
-    } else {
-        OperationLock::systemLog("end of an operation the cleanup engine does not hold");
-    }
-    // Mirrors the lock: another component may still hold it.
+void CleanupCoordinator::endExternalOperation(const OperationLock::Token& token) {
+    // The lock refuses and logs a token that does not hold it: a stray end never frees another operation.
+    if (!lock_.end(token)) return;
+    if (held_ == token) held_.reset();
+    // Mirrors the lock: another operation may have begun from the lock's observer meanwhile.
     const auto state = lock_.state();
     busy.set(state.busy);
     externalLabel.set(state.busy ? state.label : std::nullopt);
@@ -133,11 +126,12 @@ void CleanupCoordinator::updateExternalLabel(std::string label) {
 
 void CleanupCoordinator::syncWithLock() {
     const auto state = lock_.state();
+    if (!state.busy) held_.reset();
     if (busy.get() != state.busy) busy.set(state.busy);
-    if (!token_ && externalLabel.get() != state.label) externalLabel.set(state.label);
+    if (!held_ && externalLabel.get() != state.label) externalLabel.set(state.label);
 }
 
-// MARK: - Status and progress
+// Status and progress
 
 void CleanupCoordinator::report(std::optional<CleanupProgress> value) {
     progress.set(std::move(value));
@@ -206,19 +200,9 @@ void CleanupCoordinator::stopWatcher() {
     }
 }
 
-// MARK: - The clean entry
+// The clean entry
 
-std::size_t CleanupCoordinator::depth(std::string_view path) {
-    std::size_t components = 1;  // the leading "/"
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        if (slash > start) ++components;
-        start = slash + 1;
-    }
-    return components;
-}
+std::size_t CleanupCoordinator::depth(std::string_view path) { return PathComponents::of(path).size(); }
 
 void CleanupCoordinator::orderByDepth(std::vector<OrderedRequest>& requests) {
     std::stable_sort(requests.begin(), requests.end(),
@@ -227,7 +211,7 @@ void CleanupCoordinator::orderByDepth(std::vector<OrderedRequest>& requests) {
 
 void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                                Completion completion) {
-    // 1. Nothing to do.
+    // Nothing to do.
     if (requests.empty()) {
         completion(CleanupOutcome{});
         return;
@@ -238,7 +222,7 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
         completion(outcome);
     };
 
-    // 2. Retained keepers agree.
+    // Retained keepers agree.
     FilePolicy::Keepers keepers;
     for (const auto& request : requests) {
         for (const auto& [path, identity] : request.requiredKeepers) {
@@ -249,7 +233,7 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
             }
         }
     }
-    // 3. No keeper inside the selection.
+    // No keeper inside the selection.
     PathMatcher selected;
     for (const auto& request : requests) selected.insert(request.url.path);
     for (const auto& [path, identity] : keepers) {
@@ -258,15 +242,16 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
             return;
         }
     }
-    // 4. The lock.
-    if (!beginExternalOperation()) {
+    // The lock, held by the run itself.
+    const auto token = beginExternalOperation();
+    if (!token) {
         refuse("Another operation is still processing files.", false);
         return;
     }
-    // 5.
+    // A new run has no outcome until it ends.
     lastOutcome.set(std::nullopt);
 
-    // 6. Owner paths of every request, accepted or not.
+    // Owner paths of every request, accepted or not.
     requiredOwnerPaths_.clear();
     for (const auto& request : requests) {
         std::set<std::string> owners = request.ownerBundleIDs;
@@ -274,14 +259,15 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
         for (const auto& owner : owners) requiredOwnerPaths_[owner].insert(request.url.path);
     }
 
-    // 7. Shallowest first, screen order within a depth.
+    // Shallowest first, screen order within a depth.
     std::vector<OrderedRequest> ordered;
     ordered.reserve(requests.size());
     for (const auto& request : requests) ordered.push_back({request, request.url.path, depth(request.url.path)});
     orderByDepth(ordered);
 
-    // 8. A request at or inside an accepted one goes with it.
+    // A request at or inside an accepted one goes with it.
     auto run = std::make_shared<Run>();
+    run->token = token;
     PathMatcher accepted;
     for (auto& item : ordered) {
         if (accepted.contains(item.path)) continue;
@@ -289,7 +275,7 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
         run->requests.push_back(std::move(item.request));
     }
 
-    // 9. The uninstalled application first.
+    // The uninstalled application first.
     if (application) {
         auto it = std::find_if(run->requests.begin(), run->requests.end(), [&](const CleanupRequest& request) {
             return UnicodeText::canonicallyEqual(request.url.path, application->path);
@@ -297,10 +283,10 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
         if (it != run->requests.end()) std::rotate(run->requests.begin(), it, it + 1);
     }
 
-    // 10. Keepers travel with every request.
+    // Keepers travel with every request.
     for (auto& request : run->requests) request.requiredKeepers = keepers;
 
-    // 11. Requests with a project folder, under the accepted request that holds them.
+    // Requests with a project folder, under the accepted request that holds them.
     std::map<std::string, std::string> index;
     for (const auto& request : run->requests)
         index.emplace(NormalizedPath::normalize(request.url.path), request.url.path);
@@ -319,13 +305,13 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
         }
     }
 
-    // 12. Totals.
+    // Totals.
     for (const auto& request : run->requests) {
         const std::int64_t bytes = positive(request.bytes);
         run->bytesTotal = bytes > INT64_MAX - run->bytesTotal ? INT64_MAX : run->bytesTotal + bytes;
     }
 
-    // 13. Run state.
+    // Run state.
     run->application = std::move(application);
     run->completion = std::move(completion);
     run->work = std::make_shared<CleanupWork>();
@@ -339,7 +325,7 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
     report(CleanupProgress{CleanupProgress::Phase::checking, 0, static_cast<std::int64_t>(run->requests.size()), 0,
                            run->bytesTotal});
 
-    // 14, 15. The stall watcher and the run.
+    // The stall watcher and the run.
     startWatcher();
     std::weak_ptr<int> alive = lifetime_;
     executor_.post([this, alive, run] {
@@ -347,7 +333,7 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
     });
 }
 
-// MARK: - Finishing a run
+// Finishing a run
 
 void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     if (run->finished) return;
@@ -381,11 +367,11 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
                                 std::max<std::int64_t>(outcome.deletedBytes(), 0),
                                 std::max<std::int64_t>(notDeleted, 0)));
     lastOutcome.set(outcome);
-    endExternalOperation();
+    endExternalOperation(*run->token);
     if (run->completion) run->completion(outcome);
 }
 
-// MARK: - Keepers, inspected storage and history
+// Keepers, inspected storage and history
 
 FilePolicy CleanupCoordinator::currentPolicy() const {
     FilePolicy policy(providers_.exclusions(), keepers_, home_);
@@ -429,7 +415,7 @@ bool CleanupCoordinator::updateKeepers(const std::vector<DuplicateGroup>& groups
 }
 
 void CleanupCoordinator::changeKeeper(const DuplicateGroup& group, std::string path,
-                                      std::function<void(const DuplicateGroup&)> update) {
+                                      std::function<void(const DuplicateGroup&)> update, OperationLock::Token token) {
     auto result = std::make_shared<std::optional<DuplicateGroup>>();
     auto failure = std::make_shared<std::string>();
     background(
@@ -440,7 +426,7 @@ void CleanupCoordinator::changeKeeper(const DuplicateGroup& group, std::string p
                 *failure = error.what();
             }
         },
-        [this, group, result, failure, update = std::move(update)] {
+        [this, group, result, failure, update = std::move(update), token] {
             if (*result && !group.files.empty() && !(*result)->files.empty()) {
                 keepers_.erase(group.keeper().url.path);
                 keepers_[(*result)->keeper().url.path] = (*result)->keeper().identity;
@@ -451,16 +437,25 @@ void CleanupCoordinator::changeKeeper(const DuplicateGroup& group, std::string p
                 outcome.entries.push_back({keeper, CleanupStatus::blocked, "Keeper unchanged: " + *failure, 0});
                 lastOutcome.set(outcome);
             }
-            endExternalOperation();
+            endExternalOperation(token);
         });
 }
 
+void CleanupCoordinator::keepDamagedHistory(const std::string& damage) {
+    historyWritable_ = false;
+    historyMessage.set(std::string(historyUnreadableText) + damage);
+}
+
 void CleanupCoordinator::appendHistory(const CleanupRecord& record) {
-    if (record.itemCount <= 0 || !historyDirectory_) return;
+    if (record.itemCount <= 0 || !historyDirectory_ || !historyWritable_) return;
+    // An archive damaged since the start is kept as it is too, not reported as a failed save.
+    if (auto stored = CleanupHistory::tryLoad(*historyDirectory_); stored.damage)
+        return keepDamagedHistory(*stored.damage);
     try {
         history.set(CleanupHistory::append(record, *historyDirectory_));
-    } catch (...) {
-        // A failed write is dropped; the next append writes the archive again from what it loads.
+        if (historyMessage.get()) historyMessage.set(std::nullopt);
+    } catch (const std::exception& error) {
+        historyMessage.set(std::string(historyNotSavedText) + error.what());
     }
 }
 

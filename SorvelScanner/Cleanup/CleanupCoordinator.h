@@ -54,6 +54,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr std::string_view storageChangedNotification = "Sorvel.storageChanged";
+    static constexpr std::string_view historyUnreadableText =
+        "Cleanup history could not be read and will not be overwritten: ";
+    static constexpr std::string_view historyNotSavedText = "Cleanup history was not saved: ";
     // Manifests revalidated at once.
     static constexpr std::size_t revalidationWindow = 6;
 
@@ -74,9 +77,11 @@ public:
         std::function<std::vector<RunningApplication>()> runningApplications;  // main thread
         std::function<RunningProcessSnapshot()> runningProcesses;
         std::function<DeveloperProcessSnapshot()> developerProcesses;
-        // The user's excluded paths; by default the user default "exclusions".
+        // The user's excluded paths, read at the start of each run; none when empty. The application hands in its
+        // setting: the library reads no user defaults of its own.
         std::function<std::vector<std::string>()> exclusions;
-        // Off the main thread: the applications under one folder (an uninstall's bundle). Throws on failure.
+        // Off the main thread: the applications under one folder (an uninstall's bundle); one that cannot be read
+        // is not among them. A thrown error fails the uninstall with its text.
         std::function<std::vector<InstalledApplication>(const FileURL& root)> installedApplications;
         // Replaces the reviewed deletion of one item (off the main thread); the application never sets it.
         std::function<void(const ReviewedItem& item, const FilePolicy& policy)> remove;
@@ -106,6 +111,9 @@ public:
     Published<std::optional<std::string>> externalLabel;
     Published<std::optional<CleanupOutcome>> lastOutcome;
     Published<std::vector<CleanupRecord>> history;  // newest first
+    // Why cleanups are not being recorded: the archive could not be read (and is then never written while the
+    // engine lives), or the last record could not be saved. Nothing while the history is kept.
+    Published<std::optional<std::string>> historyMessage;
     Published<std::string> fileActivity;
     Published<std::string> currentLocation;
     Published<bool> checkingManifest{true};
@@ -122,10 +130,11 @@ public:
     // Owner bundle identifier to the paths of this run's requests that name it.
     const std::map<std::string, PathMatcher>& requiredOwnerPaths() const { return requiredOwnerPaths_; }
 
-    // The one-operation lock. Begin fails at once while anything holds the lock; end gives back what the
-    // coordinator holds and always posts "Sorvel.storageChanged".
-    bool beginExternalOperation(std::optional<std::string> label = std::nullopt);
-    void endExternalOperation();
+    // The one-operation lock. Beginning hands back the operation's token, or nothing (and no change) while
+    // anything holds the lock. Only that token ends the operation, which then posts "Sorvel.storageChanged";
+    // any other token ends nothing and is logged.
+    std::optional<OperationLock::Token> beginExternalOperation(std::optional<std::string> label = std::nullopt);
+    void endExternalOperation(const OperationLock::Token& token);
     // Replaces the label of a running external operation; nothing during a cleanup run.
     void updateExternalLabel(std::string label);
     // Re-reads the lock after another component took or gave it back.
@@ -153,11 +162,9 @@ public:
     FilePolicy currentPolicy() const;
     void recordInspectedStorage(const InspectedStorageScan& scan);
     bool updateKeepers(const std::vector<DuplicateGroup>& groups);
-    // Call only after beginExternalOperation() succeeded; always ends the lock.
-    void changeKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> update);
-    void switchKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> apply) {
-        changeKeeper(group, std::move(path), std::move(apply));
-    }
+    // Call with the token beginExternalOperation() handed back; always ends that operation.
+    void changeKeeper(const DuplicateGroup& group, std::string path, std::function<void(const DuplicateGroup&)> update,
+                      OperationLock::Token token);
     void appendHistory(const CleanupRecord& record);
     void recordToolCleanup(std::int64_t bytes);
 
@@ -170,7 +177,6 @@ public:
         std::optional<DeveloperProcessSnapshot> developer;
     };
     std::vector<ObservedOwnerApp> observedOwners(ObservedOwnerApp::IdentifierCache& cache) const;
-    std::vector<ObservedOwnerApp> observedOwnerApps() const;
     // Throws ReviewFailure with the first refusing check's text.
     void preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners, SnapshotSlots& slots,
                    const std::optional<FileURL>& projectRoot) const;
@@ -178,14 +184,7 @@ public:
     // record's failures.
     FilePolicy requestPolicy(const CleanupRequest& request, const FilePolicy& base,
                              const std::optional<std::string>& bundleID) const;
-    FilePolicy itemPolicy(const CleanupRequest& request, const FilePolicy& base,
-                          const std::optional<std::string>& applicationBundleID) const {
-        return requestPolicy(request, base, applicationBundleID);
-    }
     RelocationJournal verifyMoveRecord(const CleanupRequest& request, const FileURL& directory) const;
-    RelocationJournal retirementRecord(const CleanupRequest& request, const FileURL& directory) const {
-        return verifyMoveRecord(request, directory);
-    }
     // The manifest to delete for one checked request (off the main thread). Throws the refusal.
     static ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
                                          const std::optional<FileURL>& application, CleanupWork* work,
@@ -229,16 +228,21 @@ private:
     void background(std::function<void()> work, std::function<void()> done);
 
     Clock::time_point now() const;
+    // Keeps the damaged archive as it is for the engine's life, and says so.
+    void keepDamagedHistory(const std::string& damage);
 
     FileURL home_;
     FileURL journalsDirectory_;
     std::optional<FileURL> historyDirectory_;
+    bool historyWritable_ = true;
     Providers providers_;
     OperationLock& lock_;
     MainThreadExecutor& executor_;
     Post post_;
 
-    std::optional<OperationLock::Token> token_;
+    // The operation this coordinator began and that still holds the lock: its label is the coordinator's to
+    // change. Never used to end anything.
+    std::optional<OperationLock::Token> held_;
     FilePolicy::Keepers keepers_;
     std::set<std::string> inspectedStorageRoots_;
     PathMatcher inspectedStorageMatcher_;

@@ -30,27 +30,22 @@ std::vector<ObservedOwnerApp> CleanupCoordinator::observedOwners(ObservedOwnerAp
     return owners;
 }
 
-std::vector<ObservedOwnerApp> CleanupCoordinator::observedOwnerApps() const {
-    ObservedOwnerApp::IdentifierCache cache;
-    return observedOwners(cache);
-}
-
 void CleanupCoordinator::preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners,
                                    SnapshotSlots& slots, const std::optional<FileURL>& projectRoot) const {
     auto developer = [&]() -> const DeveloperProcessSnapshot& {
         if (!slots.developer) slots.developer = providers_.developerProcesses();
         return *slots.developer;
     };
-    // 1. Developer tool versions.
+    // Developer tool versions.
     if (auto reason = DeveloperGuards::claudeBlockReason(url, home_, [&] { return developer(); }))
         throw ReviewFailure(*reason);
-    // 2. Tools working in the request's project.
+    // Tools working in the request's project.
     if (projectRoot) {
         const FileURL project =
             FilePolicy::contains(projectRoot->path, url.path) ? *projectRoot : url.deletingLastPathComponent();
         if (auto reason = DeveloperGuards::projectBlockReason(url, project, developer())) throw ReviewFailure(*reason);
     }
-    // 3. Tools that use the location.
+    // Tools that use the location.
     const auto required = JunkRules::requiredProcesses(url, home_);
     if (!required.empty()) {
         if (!slots.processes) slots.processes = providers_.runningProcesses();
@@ -60,7 +55,7 @@ void CleanupCoordinator::preflight(const FileURL& url, const std::vector<Observe
             throw ReviewFailure(
                 "A build or package tool may be using this cache. Close those tools before removing it.");
     }
-    // 4. Running owner apps.
+    // Running owner apps.
     const std::string name = url.lastPathComponent();
     for (const ObservedOwnerApp& app : owners) {
         if (!RunningAppOwnership::conflictingIdentifiers(url, home_, app.identifiers, app.bundleURL).empty())
@@ -88,7 +83,7 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     const bool retiring = request.retirement.has_value();
     const std::uint32_t rootOwner = privilegedRemoval ? privilegedRemoval->rootOwner : 0;
 
-    // 1. Retained keepers.
+    // Retained keepers.
     if (!request.requiredKeepers.empty()) {
         FilePolicy::Keepers keepers = policy.keepers();
         for (const auto& [path, identity] : request.requiredKeepers) {
@@ -98,29 +93,28 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
         }
         policy.setKeepers(std::move(keepers));
     }
-    // 2. An uninstalled app's own places.
+    // An uninstalled app's own places.
     if (bundleID && !retiring) policy = ApplicationUninstall::policy(policy, request.url, *bundleID);
-    // 3. The app bundle itself.
+    // The app bundle itself.
     if (request.applicationBundleRoot && request.applicationBundleRoot->path == request.url.path && bundleID &&
         !retiring) {
         policy.applicationBundleRoot = request.applicationBundleRoot;
         if (request.expected.owner == rootOwner) policy.protectedBundleAccess = ProtectedBundleAccess{::getuid()};
     }
-    // 4.
     policy.allowSafariCacheHardLinks = true;
-    // 5. A cache cleaned as such.
+    // A cache cleaned as such.
     if (request.cacheCleanup && !retiring) policy.setCleanupCacheRoots({request.url.path});
-    // 6. A Mac-wide item.
+    // A Mac-wide item.
     if (request.systemJunk && !bundleID && !request.cacheCleanup && !retiring && request.expected.owner == rootOwner) {
         policy.systemLibrary = privilegedRemoval ? privilegedRemoval->library : SystemJunk::library();
         policy.systemJunkRoot = request.url;
         policy.systemJunkAccess = ProtectedBundleAccess{::getuid()};
     }
-    // 7. A developer folder.
+    // A developer folder.
     if (request.developerRoot && !retiring && !bundleID &&
         FilePolicy::contains(request.developerRoot->path, request.url.path))
         policy.setDeveloperRoots({request.developerRoot->path});
-    // 8, 9. A move's kept original or drive copy, after the relocation engine's own guard.
+    // A move's kept original or drive copy, after the relocation engine's own guard.
     if (retiring) {
         const RelocationJournal stored = verifyMoveRecord(request, journalsDirectory_);
         if (request.url.path == stored.destination.path)

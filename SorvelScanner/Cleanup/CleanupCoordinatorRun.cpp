@@ -15,7 +15,6 @@ namespace sorvel {
 
 namespace {
 
-constexpr std::uint32_t restrictedFlag = 0x80000;
 constexpr std::size_t yieldEvery = 32;
 
 std::string describe(const std::exception_ptr& error) {
@@ -37,12 +36,12 @@ std::int64_t saturatingAdd(std::int64_t total, std::int64_t bytes) {
 
 }  // namespace
 
-// MARK: - Start and checking
+// Start and checking
 
 void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
-    // 1.
+    // A stop before the run began ends it at once.
     if (cancellationRequested.get()) return finish(run);
-    // 2. An uninstall is checked against a fresh inventory first.
+    // An uninstall is checked against a fresh inventory first.
     if (!run->application) return afterValidation(run, std::nullopt, std::nullopt);
     auto found = std::make_shared<std::vector<InstalledApplication>>();
     auto error = std::make_shared<std::exception_ptr>();
@@ -63,9 +62,7 @@ void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
                                         [&](const CleanupRequest& r) { return r.url.path == run->application->path; });
             const bool valid = request != run->requests.end() && app.identity == request->expected && app.bundleID &&
                                request->ownerBundleID && *app.bundleID == *request->ownerBundleID &&
-                               !FilePolicy::contains("/System", app.url.path) &&
-                               !FilePolicy::contains("/System/Volumes/Data/System", app.url.path) &&
-                               (app.identity.flags & restrictedFlag) == 0;
+                               !app.isSystemApplication();
             if (!valid) return afterValidation(run, changed, std::nullopt);
             afterValidation(run, std::nullopt, app.bundleID);
         });
@@ -79,7 +76,6 @@ void CleanupCoordinator::afterValidation(std::shared_ptr<Run> run, std::optional
         return finish(run);
     }
     run->applicationBundleID = std::move(bundleID);
-    // 3, 4.
     run->outcomes.clear();
     run->ownerApps = observedOwners(run->identifiers);
     run->slots = {};
@@ -92,7 +88,7 @@ void CleanupCoordinator::afterValidation(std::shared_ptr<Run> run, std::optional
 
 void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, bool resumed) {
     for (; index < run->requests.size(); ++index, resumed = false) {
-        // 5. Let the interface breathe before every 32nd request, the first one included.
+        // Let the interface breathe before every 32nd request, the first one included.
         if (index % yieldEvery == 0 && !resumed) {
             std::weak_ptr<int> alive = lifetime_;
             executor_.post([this, alive, run, index] {
@@ -100,20 +96,19 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
             });
             return;
         }
-        // 6.
+        // A stop ends the checks before the next request.
         if (cancellationRequested.get()) return finish(run);
         const CleanupRequest& request = run->requests[index];
         try {
-            // 7, 8. Running owners and tools, for the request and the project requests it covers.
+            // Running owners and tools, for the request and the project requests it covers.
             preflight(request.url, run->ownerApps, run->slots, request.projectRoot);
             auto nested = run->nestedProjects.find(request.url.path);
             if (nested != run->nestedProjects.end())
                 for (const auto& [url, project] : nested->second) preflight(url, run->ownerApps, run->slots, project);
-            // 9, 10. Its own policy and the administrator helper.
+            // Its own policy and the administrator helper.
             auto policy = requestPolicy(request, *run->basePolicy, run->applicationBundleID);
             if (auto refusal = helperReadiness(request, policy, run->applicationBundleID))
                 throw ReviewFailure(*refusal);
-            // 11.
             run->prepared.emplace_back(index, std::move(policy));
         } catch (...) {
             run->record(request, CleanupStatus::blocked, "Not deleted: " + describe(std::current_exception()));
@@ -124,16 +119,17 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
 
 std::optional<std::string> CleanupCoordinator::helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
                                                                const std::optional<std::string>& bundleID) const {
-    const bool ready = privilegedRemoval && privilegedRemoval->isReady && privilegedRemoval->isReady();
+    // Asked only for the items that need the helper: an ordinary item passes without calling it.
+    auto ready = [this] { return privilegedRemoval && privilegedRemoval->isReady && privilegedRemoval->isReady(); };
     if (request.systemJunk) {
-        if (!ready)
+        if (!ready())
             return "Mac-wide caches, logs and leftovers need Sorvel's administrator helper. Turn it on in Settings › "
                    "Scan & safety, then try again.";
         return SystemJunk::refusal(request.url, request.expected, *request.systemJunk, privilegedRemoval->library,
                                    privilegedRemoval->rootOwner, SystemJunk::exists);
     }
     if (policy.protectedBundleAccess) {
-        if (!ready)
+        if (!ready())
             return "This app was installed with administrator rights. Set up Sorvel's administrator helper in Apps, "
                    "then try again.";
         return ProtectedUninstall::refusal(request.url, request.expected, bundleID, privilegedRemoval->applications,
@@ -142,17 +138,16 @@ std::optional<std::string> CleanupCoordinator::helperReadiness(const CleanupRequ
     return std::nullopt;
 }
 
-// MARK: - Revalidation
+// Revalidation
 
 void CleanupCoordinator::startRevalidation(std::shared_ptr<Run> run) {
-    // 12.
+    // Requests refused above count as checked.
     run->checkedCount = static_cast<std::int64_t>(run->requests.size() - run->prepared.size());
     run->checkedBytes = 0;
     run->requestsByPath.clear();
     for (const auto& [index, policy] : run->prepared) run->requestsByPath.emplace(run->requests[index].url.path, index);
     run->nextChild = 0;
     run->inFlight = 0;
-    // 13.
     if (!cancellationRequested.get()) {
         const std::size_t first = std::min(revalidationWindow, run->prepared.size());
         for (std::size_t i = 0; i < first; ++i) startChild(run);
@@ -204,16 +199,15 @@ void CleanupCoordinator::childFinished(std::shared_ptr<Run> run, std::string pat
         // 14e. Keep the window full.
         if (run->nextChild < run->prepared.size()) startChild(run);
     }
-    // 15. Every started child has ended.
+    // Every started child has ended.
     if (run->inFlight == 0) enterDeleting(run);
 }
 
-// MARK: - Deleting
+// Deleting
 
 void CleanupCoordinator::enterDeleting(std::shared_ptr<Run> run) {
-    // 16.
     if (cancellationRequested.get()) return finish(run);
-    // 17. An uninstall deletes nothing unless every one of its items passed.
+    // An uninstall deletes nothing unless every one of its items passed.
     if (run->application) {
         const bool passes = run->reviewedItems.count(run->application->path) != 0 && run->outcomes.empty();
         if (!passes) {
@@ -225,7 +219,7 @@ void CleanupCoordinator::enterDeleting(std::shared_ptr<Run> run) {
             return finish(run);
         }
     }
-    // 18.
+    // Each item is deleted under the policy it was checked with.
     run->itemPolicies.clear();
     for (const auto& [index, policy] : run->prepared) run->itemPolicies.emplace(run->requests[index].url.path, policy);
     run->deletedBytes = 0;
@@ -235,21 +229,19 @@ void CleanupCoordinator::enterDeleting(std::shared_ptr<Run> run) {
 
 void CleanupCoordinator::deleteNext(std::shared_ptr<Run> run, std::size_t index) {
     for (; index < run->requests.size(); ++index) {
-        // 19.
         if (cancellationRequested.get()) return finish(run);
         const CleanupRequest& request = run->requests[index];
-        // 20. Refused earlier, or its revalidation was dropped.
+        // Refused earlier, or its revalidation was dropped.
         if (!run->reviewedItems.count(request.url.path) || !run->itemPolicies.count(request.url.path)) continue;
-        // 21.
         report(CleanupProgress{CleanupProgress::Phase::deleting, static_cast<std::int64_t>(index),
                                static_cast<std::int64_t>(run->requests.size()), run->deletedBytes, run->bytesTotal});
-        // 22.
+        // Once the app itself could not be removed, its data stays.
         if (run->appRemovalUnconfirmed) {
             run->record(request, CleanupStatus::blocked,
                         "App removal was not confirmed. Associated data was retained.");
             continue;
         }
-        // 23. The removal step continues the loop when it is done.
+        // The removal step continues the loop when it is done.
         return removeItem(run, index);
     }
     finish(run);
@@ -265,7 +257,7 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
     enum class Path { ordinary, application, system };
     Path path = Path::ordinary;
     try {
-        // 1. Running owners and tools, observed again right before this item.
+        // Running owners and tools, observed again right before this item.
         const auto owners = observedOwners(run->identifiers);
         run->slots = {};
         preflight(request.url, owners, run->slots, request.projectRoot);
@@ -273,7 +265,7 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         if (nested != run->nestedProjects.end())
             for (const auto& [url, project] : nested->second) preflight(url, owners, run->slots, project);
 
-        // 2. The move record, advanced to retiring before anything is touched.
+        // The move record, advanced to retiring before anything is touched.
         if (request.retirement) {
             run->journal = verifyMoveRecord(request, journalsDirectory_);
             if (run->journal->phase == RelocationPhase::active) {
@@ -283,7 +275,7 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
             }
         }
 
-        // 3. The removal path.
+        // The removal path.
         auto root = item.inventory().find("");
         if (request.systemJunk) {
             path = Path::system;
@@ -406,22 +398,22 @@ void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
 void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exception_ptr error, bool duringCheck) {
     const CleanupRequest& request = run.requests[index];
     const ReviewedItem& item = run.reviewedItems.at(request.url.path);
-    // 1. Untouched: the item reads as the manifest's root (both absent counts as untouched too).
+    // Untouched: the item reads as the manifest's root (both absent counts as untouched too).
     std::optional<FileIdentity> present;
     try {
         present = FileIdentity::read(item.url());
     } catch (...) {}
     std::optional<FileIdentity> reviewed;
     if (auto root = item.inventory().find(""); root != item.inventory().end()) reviewed = root->second;
-    const bool unchanged = present == reviewed;
-    // 2.
+    const bool unchanged = present && reviewed ? ReviewedDeletion::matches(*present, *reviewed) : present == reviewed;
+    // Contents may be gone even where the item itself remains.
     bool removedContents = false;
     try {
         std::rethrow_exception(error);
     } catch (const DeletionFailure& failure) {
         removedContents = failure.removedContents();
     } catch (...) {}
-    // 3, 4.
+    // What the failure leaves: untouched after a stop, refused during the check, else possibly gone or failed.
     CleanupStatus status;
     if (cancellationRequested.get() && unchanged && !removedContents)
         status = CleanupStatus::cancelled;
@@ -431,11 +423,10 @@ void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exc
         status = CleanupStatus::unconfirmed;
     else
         status = CleanupStatus::failed;
-    // 5, 6.
     const std::string text = describe(error);
     run.record(request, status, "Not deleted or deletion incomplete: " + text);
     run.appRemovalUnconfirmed = run.application && run.application->path == request.url.path;
-    // 7. A move record this run advanced goes back, or says what may be gone.
+    // A move record this run advanced goes back, or says what may be gone.
     if (run.journal && run.retiringWritten) {
         run.journal->error = text;
         run.journal->phase = removedContents || !unchanged ? RelocationPhase::retiring : RelocationPhase::active;

@@ -9,6 +9,7 @@
 #include "platform/CancellationError.h"
 #include "platform/FileError.h"
 #include "platform/ParallelWork.h"
+#include "platform/PathComponents.h"
 #include "platform/Statx.h"
 #include "platform/UnicodeText.h"
 
@@ -67,15 +68,8 @@ bool matchesCopyPattern(std::string_view name) {
 
 std::vector<std::string> lowercasedComponents(const std::string& path) {
     std::vector<std::string> components;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) {
-            components.push_back(
-                UnicodeText::lowercased(UnicodeText::decodedForDisplay(path.substr(start, slash - start))));
-        }
-        start = slash + 1;
+    for (auto component : PathComponents::of(path)) {
+        if (component != "/") components.push_back(UnicodeText::lowercased(UnicodeText::decodedForDisplay(component)));
     }
     return components;
 }

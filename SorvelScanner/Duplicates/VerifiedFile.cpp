@@ -2,6 +2,7 @@
 
 #include "model/IdentityError.h"
 #include "platform/FileError.h"
+#include "platform/PathComponents.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -17,20 +18,8 @@ namespace {
 
 constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
-// The walk's refusals: not absolute, "." or ".." anywhere, no component at all, a NUL byte.
 void checkWalkable(const std::string& path) {
-    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) throw IdentityError::invalidPath();
-    bool anyComponent = false;
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        const std::string_view component(path.data() + start, slash - start);
-        if (component == "." || component == "..") throw IdentityError::invalidPath();
-        anyComponent = anyComponent || !component.empty();
-        start = slash + 1;
-    }
-    if (!anyComponent) throw IdentityError::invalidPath();
+    if (!PathComponents::isWalkable(path)) throw IdentityError::invalidPath();
 }
 
 // openat2 refusing every link on the way; nothing when the kernel (or a sandbox) has no such call.

@@ -1,6 +1,7 @@
 #include "CacheLocationPolicy.h"
 
-#include "PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 #include "platform/UserDirectories.h"
 
 #include <cstdlib>
@@ -81,7 +82,7 @@ bool preservesSavedData(const FileURL& url, const FileURL& cacheRoot) {
     const size_t skip = PathComponents::of(cacheRoot.path).size();
     const auto& names = savedDataNames();
     for (size_t i = skip; i < components.size(); ++i)
-        if (names.contains(PathComponents::lowercased(components[i]))) return true;
+        if (names.contains(UnicodeText::lowercased(components[i]))) return true;
     return false;
 }
 

@@ -1,7 +1,8 @@
 #include "DescendantShortcut.h"
 
 #include "CacheLocationPolicy.h"
-#include "PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 #include "PolicyTables.h"
 #include "ReviewFailure.h"
 
@@ -11,7 +12,7 @@ namespace sorvel {
 
 namespace {
 
-using PathComponents::lowercased;
+using UnicodeText::lowercased;
 
 }  // namespace
 

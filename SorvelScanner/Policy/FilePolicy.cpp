@@ -2,7 +2,8 @@
 
 #include "BundleInfo.h"
 #include "DescendantShortcut.h"
-#include "PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 #include "PolicyTables.h"
 #include "ProtectedApplicationFailure.h"
 #include "ReviewFailure.h"
@@ -17,7 +18,7 @@ namespace sorvel {
 
 namespace {
 
-using PathComponents::lowercased;
+using UnicodeText::lowercased;
 
 const char* const protectedText = "Protected system, shared, or home location.";
 const char* const unsupportedText = "Protected filesystem flags or an unsupported file type prevent removal.";
@@ -169,7 +170,7 @@ void FilePolicy::validateApplicationBundle() const {
 }
 
 bool FilePolicy::mayContain(std::string_view haystack, std::string_view needle) {
-    if (!PathComponents::isASCII(haystack)) return true;
+    if (!UnicodeText::isASCII(haystack)) return true;
     return haystack.find(needle) != std::string_view::npos;
 }
 
@@ -213,14 +214,15 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     const std::string path(PathComponents::trimmed(url.path));
     const std::string key = NormalizedPath::normalize(path);
     const std::string lowerPath = lowercased(path);
+    // The checks run in a fixed order: the first that refuses gives the reason the user reads.
 
-    // 1. An authorised relocation backup answers for itself.
+    // An authorised relocation backup answers for itself.
     if (PathMatcher::coversNormalized(key, backupPaths_.paths())) {
         if (identity.owner == user && isSafeType(identity) && (identity.flags & prohibitedFlags) == 0) return;
         throw ReviewFailure("Ownership, file type, or filesystem flags prevent removing this copy.");
     }
 
-    // 2. Where the item lies.
+    // Where the item lies.
     const bool insideApplication =
         applicationBundleRoot &&
         lowercased(PathComponents::extension(applicationBundleRoot->lastPathComponent())) == "app" &&
@@ -253,23 +255,23 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
     const bool trusted = insideApplication || insideSystemJunk || developerLinks || inCleanupCache;
 
-    // 3. Saved data kept inside caches.
+    // Saved data kept inside caches.
     if (inCleanupCache && CacheLocationPolicy::preservesSavedData(FileURL(path), *cacheRoot))
         throw ReviewFailure(
             "Saved sessions, offline website data and recovery history are retained inside cache locations.");
 
-    // 4. Adobe applications.
+    // Adobe applications.
     if (mayContain(lowerPath, ".app") && path != "/" && liesInAdobeApplication(FileURL(path)))
         throw ReviewFailure(
             "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
 
-    // 5. Inspection-only storage.
+    // Inspection-only storage.
     for (const auto& root : inspectionRoots(url))
         if (NormalizedPath(root).covers(key))
             throw ReviewFailure(
                 "This is managed or custom storage identified for inspection only. Use its owning application.");
 
-    // 6. Relocation backups.
+    // Relocation backups.
     for (auto marker : relocationBackupMarkers) {
         if (!mayContain(lowerPath, marker)) continue;
         for (auto component : PathComponents::of(path)) {
@@ -282,7 +284,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         break;
     }
 
-    // 7. Protected places.
+    // Protected places.
     const std::string homePath(PathComponents::trimmed(home_.path));
     const std::string homeKey = NormalizedPath::normalize(homePath);
     if (key == "/" || key == homeKey || key == homeKey + "/Library") throw ReviewFailure(protectedText);
@@ -295,17 +297,20 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         if (root.key() == "/Library" && (inCleanupCache || insideSystemJunk)) continue;
         throw ReviewFailure(protectedText);
     }
+    // Inside the user's own home the rules below decide, wherever the home lies: image-based systems keep homes
+    // under /var. The folders above the home stay refused as themselves.
+    const bool insideHome = homeKey != "/" && !homeKey.empty() && key.starts_with(NormalizedPath::prefixForm(homeKey));
     for (const auto& root : platformRoots) {
-        if (!root.covers(key)) continue;
+        if (!root.covers(key) || insideHome) continue;
         if (root.key() == "/run" && key.starts_with(std::string(removableMediaRoot) + "/")) continue;
         throw ReviewFailure(protectedText);
     }
-    if (isUnderLibraryRoot(key)) throw ReviewFailure(protectedText);
+    if (isUnderLibraryRoot(key) && !insideHome) throw ReviewFailure(protectedText);
 
-    // 8. Personal places.
+    // Personal places.
     if (auto reason = locations_.personal.protectionReason(FileURL(path), key)) throw ReviewFailure(*reason);
 
-    // 9. Protected components, and the home trash.
+    // Protected components, and the home trash.
     const char* const componentText = "Shared, cloud-managed, container, or protected content is inspection-only.";
     if (locations_.trash.covers(key)) throw ReviewFailure(componentText);
     const bool exemptContainers = inCleanupCache || isInSafariContainerCache(url);
@@ -313,7 +318,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         if (isProtectedComponent(examined[i], i, exemptContainers)) throw ReviewFailure(componentText);
 
     if (!inCleanupCache) {
-        // 10. Shared application storage.
+        // Shared application storage.
         for (auto fragment : sharedStorageFragments) {
             if (!mayContain(scopePath, fragment)) continue;
             const size_t at = scopePath.find(fragment);
@@ -323,21 +328,21 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
                 throw ReviewFailure(
                     "Shared application storage, recovery records or managed components are inspection-only.");
         }
-        // 11. Managed runtimes.
+        // Managed runtimes.
         for (auto component : examined)
             if (lowerManagedRuntimeNames().contains(lowercased(component))) throw ReviewFailure(managedText);
     }
 
-    // 12. Virtual machines and disk images.
+    // Virtual machines and disk images.
     for (auto component : examined)
         if (inTable(virtualMachineExtensions, lowercased(PathComponents::extension(component))))
             throw ReviewFailure(managedText);
 
-    // 13. Exclusions.
+    // Exclusions.
     if (PathMatcher::coversNormalized(key, excludedPaths_.paths()))
         throw ReviewFailure("This location is excluded in Settings.");
 
-    // 14. Owner.
+    // Owner.
     if (identity.owner != user) {
         auto allowed = [&](const std::optional<ProtectedBundleAccess>& access) {
             return access && (identity.owner == 0 || identity.owner == access->user);
@@ -350,7 +355,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
                 "permissions.");
     }
 
-    // 15. File type.
+    // File type.
     if (identity.isSymbolicLink()) {
         const bool linkAllowed = insideApplication || developerLinks ||
                                  (insideSystemJunk && path != PathComponents::trimmed(systemJunkRoot->path));
@@ -359,16 +364,16 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         throw ReviewFailure(unsupportedText);
     }
 
-    // 16. Flags.
+    // Flags.
     if ((identity.flags & (trusted ? prohibitedFlags : prohibitedFlagsOutsideTrust)) != 0)
         throw ReviewFailure(unsupportedText);
 
-    // 17. Hard links.
+    // Hard links.
     if (!identity.isDirectory() && !(inCleanupCache || insideApplication || developerLinks || insideSystemJunk) &&
         identity.links != 1 && !(allowSafariCacheHardLinks && isInSafariContainerCache(url)))
         throw ReviewFailure("Hard-linked files are inspection-only; their space is shared.");
 
-    // 18. Keepers.
+    // Keepers.
     const std::string prefix = NormalizedPath::prefixForm(key);
     for (const auto& keeper : keeperPaths_)
         if (keeper == key || keeper.starts_with(prefix))

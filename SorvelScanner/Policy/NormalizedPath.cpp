@@ -33,16 +33,10 @@ size_t validSequenceLength(std::string_view text, size_t i) {
     return length;
 }
 
-bool isASCII(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 }  // namespace
 
 std::string NormalizedPath::normalize(std::string_view path) {
-    if (isASCII(path)) return std::string(path);  // ASCII is already in NFC
+    if (UnicodeText::isASCII(path)) return std::string(path);  // ASCII is already in NFC
     if (UnicodeText::isValidUTF8(path)) return UnicodeText::nfc(path);
     // Names are bytes: composing the readable runs must not merge two different invalid names into
     // one replacement character, so invalid bytes are carried through untouched.

@@ -1,7 +1,7 @@
 #include "PersonalLocations.h"
 
 #include "BrowserProfileRoot.h"
-#include "PathComponents.h"
+#include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>

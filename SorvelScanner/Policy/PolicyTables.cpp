@@ -1,13 +1,14 @@
 #include "PolicyTables.h"
 
-#include "PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 
 namespace sorvel {
 
 const std::set<std::string, std::less<>>& lowercasedProtectedNames() {
     static const std::set<std::string, std::less<>> names = [] {
         std::set<std::string, std::less<>> result;
-        for (auto name : protectedNames) result.insert(PathComponents::lowercased(name));
+        for (auto name : protectedNames) result.insert(UnicodeText::lowercased(name));
         return result;
     }();
     return names;

@@ -1,6 +1,8 @@
 #include "LegacyRelocationJournal.h"
 
 #include "RelocationJSON.h"
+#include "platform/PathComponents.h"
+#include "platform/SaturatingMath.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,16 +45,8 @@ std::optional<std::uint64_t> rootInode(const std::optional<LegacyRelocationJourn
 
 // The third component counting the root as the first: the drive's folder in /Volumes.
 std::string volumeName(const FileURL& destination) {
-    const std::string& path = destination.path;
-    std::vector<std::string> components = {"/"};
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > start) components.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return components.size() >= 3 ? components[2] : "the drive";
+    const auto components = PathComponents::of(destination.path);
+    return components.size() >= 3 ? std::string(components[2]) : "the drive";
 }
 
 nlohmann::json identityMapJson(const LegacyRelocationJournal::IdentityMap& identities) {
@@ -95,7 +89,7 @@ RelocationJournal LegacyRelocationJournal::migrated() const {
     journal.destinationFormat = RelocationFormat::apfs;
     journal.link = createLink ? RelocationLink::symlink : RelocationLink::none;
     for (const auto& [path, identity] : sourceInventory)
-        if ((identity.mode & S_IFMT) == S_IFREG) journal.bytes += identity.size;
+        if ((identity.mode & S_IFMT) == S_IFREG) journal.bytes = SaturatingMath::add(journal.bytes, identity.size);
     journal.sourceInventory = inventoryFrom(sourceInventory);
     if (destinationInventory) journal.destinationInventory = inventoryFrom(*destinationInventory);
     journal.destinationParentInode = destinationParentIdentity.inode;

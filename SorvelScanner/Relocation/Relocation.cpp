@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileContents.h"
 #include "platform/FileError.h"
+#include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
 
 #include <dirent.h>
@@ -94,14 +95,10 @@ bool isSorvelMarker(const FileURL& url) {
                                      FilePolicy::relocationBackupMarkers.end());
     markers.push_back(UnicodeText::lowercased(returnMarker));
     markers.push_back(UnicodeText::lowercased(launcherMarker));
-    std::string_view rest = url.path;
-    while (!rest.empty()) {
-        const size_t slash = rest.find('/');
-        const std::string component = UnicodeText::lowercased(rest.substr(0, slash));
+    for (auto piece : PathComponents::of(url.path)) {
+        const std::string component = UnicodeText::lowercased(piece);
         for (const std::string& marker : markers)
             if (component.find(marker) != std::string::npos) return true;
-        if (slash == std::string_view::npos) break;
-        rest.remove_prefix(slash + 1);
     }
     return false;
 }

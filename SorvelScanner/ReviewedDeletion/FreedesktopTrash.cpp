@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 
@@ -100,6 +101,19 @@ Trash topDirectoryTrash(const StatxRecord& item, const FileURL& itemURL) {
     return {std::move(own), url, mount->mountPoint};
 }
 
+constexpr std::string_view infoExtension = ".trashinfo";
+
+// The item's name in the trash, ".<attempt>" added from the second attempt on; cut short (at the start of a
+// character) where "<name>.trashinfo" would exceed the file system's name limit.
+std::string trashName(const std::string& name, unsigned attempt) {
+    const std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    const std::size_t room = NAME_MAX - infoExtension.size() - suffix.size();
+    if (name.size() <= room) return name + suffix;
+    std::size_t length = room;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+    return name.substr(0, length > 0 ? length : room) + suffix;
+}
+
 std::string relativeTo(const std::string& top, const std::string& path) {
     if (top.empty()) return path;
     if (top == "/") return path.substr(1);
@@ -141,7 +155,7 @@ std::string trashInfo(std::string_view path, time_t deletionDate) {
     return "[Trash Info]\nPath=" + encodedPath(path) + "\nDeletionDate=" + date + "\n";
 }
 
-std::optional<FileURL> trashItem(const FileURL& url) {
+std::optional<FileURL> trashItem(const FileURL& url, const PlacementCheck& check) {
     return FileIdentity::withParent(url, [&](int parent, const std::string& name) -> std::optional<FileURL> {
         const auto item = Statx::at(parent, name);
         if (!item) throw IdentityError::unavailable();
@@ -155,8 +169,8 @@ std::optional<FileURL> trashItem(const FileURL& url) {
 
         const std::string record = trashInfo(relativeTo(trash.topDirectory, path), std::time(nullptr));
         for (unsigned attempt = 1; attempt < 10000; ++attempt) {
-            const std::string candidate = attempt == 1 ? name : name + "." + std::to_string(attempt);
-            const std::string infoName = candidate + ".trashinfo";
+            const std::string candidate = trashName(name, attempt);
+            const std::string infoName = candidate + std::string(infoExtension);
             const FileURL infoURL = trash.url.appending("info", true).appending(infoName);
             // The record claims the name: created exclusively, never through a link.
             UniqueFd out(
@@ -187,6 +201,14 @@ std::optional<FileURL> trashItem(const FileURL& url) {
             }
             out.reset();
 
+            if (check) {
+                try {
+                    check(parent, name);
+                } catch (...) {
+                    ::unlinkat(info.get(), infoName.c_str(), 0);
+                    throw;
+                }
+            }
             if (::renameat2(parent, name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
                 const int error = errno;
                 ::unlinkat(info.get(), infoName.c_str(), 0);
@@ -197,7 +219,14 @@ std::optional<FileURL> trashItem(const FileURL& url) {
             ::fsync(info.get());
 
             const auto moved = Statx::at(files.get(), candidate);
-            if (!moved || moved->device != item->device || moved->inode != item->inode) return std::nullopt;
+            if (moved && (moved->device != item->device || moved->inode != item->inode)) {
+                // Something took the item's place between the check and the rename: it goes back.
+                if (::renameat2(files.get(), candidate.c_str(), parent, name.c_str(), RENAME_NOREPLACE) != 0)
+                    return std::nullopt;
+                ::unlinkat(info.get(), infoName.c_str(), 0);
+                throw IdentityError::unavailable();
+            }
+            if (!moved) return std::nullopt;
             return trash.url.appending("files", true).appending(candidate, item->isDirectory());
         }
         throw FileError::writing(url, EEXIST);

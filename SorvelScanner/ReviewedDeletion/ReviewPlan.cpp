@@ -1,5 +1,6 @@
 #include "ReviewPlan.h"
 
+#include "ReviewedDeletion.h"
 #include "SorvelScanner/Policy/DescendantShortcut.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "WalkSupport.h"
@@ -225,7 +226,7 @@ void revalidate(const ReviewedItem& item, const FilePolicy& policy) {
             throw ReviewFailure("This selection contains a required duplicate keeper.");
     }
     const auto root = item.inventory().find("");
-    if (root == item.inventory().end() || FileIdentity::read(item.url()) != root->second)
+    if (root == item.inventory().end() || !ReviewedDeletion::matches(FileIdentity::read(item.url()), root->second))
         throw ReviewFailure("Files changed after review. No action was taken; rescan and review again.");
     policy.validate(item.url(), root->second);
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace sorvel::ReviewedDeletion {
 
@@ -40,7 +41,7 @@ public:
         const FileIdentity& reviewed = found->second;
 
         const auto record = Statx::at(folder, name);
-        if (!record || FileIdentity::fromStatx(*record) != reviewed || reviewed.device != root_.device)
+        if (!record || !matches(FileIdentity::fromStatx(*record), reviewed) || reviewed.device != root_.device)
             throw ReviewFailure(changedAfterReview);
         if (key.empty()) root_.mountID = record->mountID;
         if (WalkSupport::isNestedMount(*record, root_, key.empty())) throw ReviewFailure(changedAfterReview);
@@ -155,6 +156,10 @@ void checkWritableFolders(const ReviewedItem& item) {
 bool matches(const FileIdentity& present, const FileIdentity& reviewed) {
     if (present == reviewed) return true;
     if (!reviewed.isRegular() || reviewed.links <= 1 || present.links < 1 || present.links >= reviewed.links)
+        return false;
+    // Removing a name moves the change time forward, never back.
+    if (std::pair(present.changedSeconds, present.changedNanoseconds) <
+        std::pair(reviewed.changedSeconds, reviewed.changedNanoseconds))
         return false;
     FileIdentity adjusted = present;
     adjusted.links = reviewed.links;

@@ -32,8 +32,9 @@ void validate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWri
 // Every folder of the manifest is writable and searchable by the real user.
 void checkWritableFolders(const ReviewedItem& item);
 
-// A present identity still stands for the reviewed one: equal, or a file whose other reviewed names were
-// removed meanwhile (fewer links, a newer change time, nothing else different).
+// A present identity still stands for the reviewed one: equal, or a regular file some of whose other names
+// were removed meanwhile (fewer links and a change time not older, every other field equal). Package stores
+// and node_modules share files this way, so removing one reviewed item must not fail the next.
 bool matches(const FileIdentity& present, const FileIdentity& reviewed);
 
 // One removal's walk and its two flags; the privileged helper drives the same per-entry step.

@@ -8,13 +8,9 @@ namespace sorvel {
 
 namespace {
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Scalar order of the composed strings; the bytes decide between keys that compose alike.
 bool keyBefore(const std::string& a, const std::string& b) {
-    if (!isASCII(a) || !isASCII(b)) {
+    if (!UnicodeText::isASCII(a) || !UnicodeText::isASCII(b)) {
         if (int order = UnicodeText::canonicalCompare(a, b); order != 0) return order < 0;
     }
     return a < b;

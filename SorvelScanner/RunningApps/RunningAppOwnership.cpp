@@ -4,7 +4,8 @@
 #include "SorvelScanner/Policy/BundleInfo.h"
 #include "SorvelScanner/Policy/CacheLocationPolicy.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
-#include "SorvelScanner/Policy/PathComponents.h"
+#include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 #include "model/FileIdentity.h"
 #include "platform/UserDirectories.h"
 
@@ -43,7 +44,7 @@ bool isUnsafeLocationName(std::string_view name) {
 }
 
 std::string extensionOf(const FileURL& url) {
-    return PathComponents::lowercased(PathComponents::extension(url.lastPathComponent()));
+    return UnicodeText::lowercased(PathComponents::extension(url.lastPathComponent()));
 }
 
 // Visits `start` and each parent up to, not including, "/".
@@ -88,7 +89,7 @@ std::set<std::string> identifiers(const std::optional<FileURL>& bundleURL,
 
 std::string canonicalPath(const FileURL& url) {
     std::string path = PathComponents::standardized(url.path);
-    const std::string lower = PathComponents::lowercased(NormalizedPath::normalize(path));
+    const std::string lower = UnicodeText::lowercased(NormalizedPath::normalize(path));
     for (std::string_view top : {"/var", "/tmp", "/etc"})
         if (lower == top || lower.starts_with(std::string(top) + "/")) return "/private" + path;
     return path;

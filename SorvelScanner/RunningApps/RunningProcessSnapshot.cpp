@@ -1,5 +1,6 @@
 #include "RunningProcessSnapshot.h"
 
+#include "platform/FileContents.h"
 #include "platform/UnicodeText.h"
 #include "platform/UniqueFd.h"
 
@@ -47,23 +48,7 @@ struct DirectoryCloser {
 
 // Reads a small /proc file of the pinned process; nothing with errno set on failure.
 std::optional<std::string> readAt(int process, const char* name) {
-    UniqueFd fd(::openat(process, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!fd) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (count == 0) return text;
-        text.append(buffer, static_cast<size_t>(count));
-        if (text.size() > (1u << 20)) {
-            errno = EFBIG;
-            return std::nullopt;
-        }
-    }
+    return FileContents::readAt(process, name, 1u << 20);
 }
 
 struct ProcessFacts {

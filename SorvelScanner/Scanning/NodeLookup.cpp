@@ -3,25 +3,12 @@
 #include <vector>
 
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
 
 namespace sorvel::NodeLookup {
 
 namespace {
-
-// Path components as file URLs split them: "/" first for an absolute path, empty pieces dropped.
-std::vector<std::string_view> components(std::string_view path) {
-    std::vector<std::string_view> parts;
-    if (path.starts_with('/')) parts.emplace_back("/");
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
 
 bool nameMatches(std::string_view stored, std::string_view wanted) {
     return stored == wanted || UnicodeText::canonicallyEqual(stored, wanted);
@@ -36,8 +23,8 @@ std::optional<NodeID> nodeID(std::string_view path, const NodeStore& store) {
     if (path == rootPath) return root;
     if (!FilePolicy::contains(rootPath, path)) return std::nullopt;
 
-    const auto wanted = components(path);
-    const size_t skip = components(rootPath).size();
+    const auto wanted = PathComponents::of(path);
+    const size_t skip = PathComponents::of(rootPath).size();
     NodeID current = root;
     for (size_t i = skip; i < wanted.size(); ++i) {
         NodeID found = invalidNodeID;

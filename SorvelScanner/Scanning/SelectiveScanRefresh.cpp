@@ -119,8 +119,7 @@ private:
     }
 
     bool isMountPoint(const StatInfo& stat) const {
-        return stat.devRaw() != rootStat->devRaw() || stat.isMountRoot ||
-               (stat.mountID != 0 && rootStat->mountID != 0 && stat.mountID != rootStat->mountID);
+        return stat.isMountPointBelow(rootStat->devRaw(), rootStat->mountID);
     }
 
     SelectiveScanRefreshResult fullScan() {
@@ -186,7 +185,7 @@ private:
                 auto store = std::make_shared<NodeStore>();
                 FileFlags flags;
                 if (before->isDirectory()) {
-                    flags = FileFlags::directory;
+                    flags = FileFlags::directory | FileFlags::mountPoint;
                     if (DirectoryReader::isPackageName(url.lastPathComponent())) flags |= FileFlags::package;
                 }
                 store->addNode(invalidNodeID, url.path, before->logicalSize, before->physicalSize, flags,
@@ -264,12 +263,11 @@ private:
 
             FileFlags flags = source.flags(entry.id);
             flags.remove(FileFlags::hardLinkDuplicate);
-            if (identity && !identity->isSymbolicLink() && (identity->isDirectory() || identity->links >= 2)) {
-                // Mount points are not counted as sightings, as in a scan.
-                const bool mountPoint = identity->isDirectory() && identity->device != rootIdentity.device;
-                if (!mountPoint && !seen.insert({identity->device, identity->inode}))
-                    flags.insert(FileFlags::hardLinkDuplicate);
-            }
+            // A mount point is no sighting, as in a scan: a bind mount shares its source's device and inode, and
+            // would otherwise make the real folder its duplicate. The scan that recorded the node decided it.
+            if (identity && !identity->isSymbolicLink() && (identity->isDirectory() || identity->links >= 2) &&
+                !flags.contains(FileFlags::mountPoint) && !seen.insert({identity->device, identity->inode}))
+                flags.insert(FileFlags::hardLinkDuplicate);
 
             std::string_view name;
             if (entry.newParent == invalidNodeID)

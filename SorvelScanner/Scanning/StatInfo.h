@@ -25,6 +25,13 @@ struct StatInfo {
 
     static StatInfo from(const StatxRecord& record);
 
+    // Whether this entry, met below a walk's root on device `rootDevice` with mount id `rootMountID` (0: not
+    // reported), begins another mount: another device, the mount-root attribute, or another mount id. The scan
+    // and the refresh both decide it here.
+    bool isMountPointBelow(uint64_t rootDevice, uint64_t rootMountID) const {
+        return devRaw() != rootDevice || isMountRoot || (mountID != 0 && rootMountID != 0 && mountID != rootMountID);
+    }
+
     bool operator==(const StatInfo&) const = default;
 };
 

@@ -51,10 +51,7 @@ bool StoreBuilder::mayHoldExclusions(std::string_view path) const {
     return exclusions_.ancestors().contains(NormalizedPath::normalize(path));
 }
 
-bool StoreBuilder::isMountPoint(const StatInfo& stat) const {
-    return stat.devRaw() != rootDev_ || stat.isMountRoot ||
-           (stat.mountID != 0 && rootMountID_ != 0 && stat.mountID != rootMountID_);
-}
+bool StoreBuilder::isMountPoint(const StatInfo& stat) const { return stat.isMountPointBelow(rootDev_, rootMountID_); }
 
 NodeID StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, FileFlags flags) {
     std::lock_guard guard(lock_);
@@ -188,7 +185,9 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
         if (stat.isDirectory()) {
             flags = FileFlags::directory;
             if (entry.isPackage) flags |= FileFlags::package;
-            if (!isMountPoint(stat)) {  // a mount point is one node, never walked, never a sighting
+            if (isMountPoint(stat)) {  // one node, never walked, never a sighting
+                flags |= FileFlags::mountPoint;
+            } else {
                 if (seenInodes_.insert({stat.devRaw(), stat.ino()})) {
                     toWalk.push_back(i);
                     continue;

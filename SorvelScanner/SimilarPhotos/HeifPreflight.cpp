@@ -135,7 +135,19 @@ struct Location {
 };
 
 struct Scan {
+    explicit Scan(std::size_t fileSize) : budget(fileSize) {}
+
+    // Boxes, items and extents read so far may not outnumber the file's bytes: fields can be declared zero
+    // bytes wide, and a box the decoder never reads can declare millions of them.
+    bool spend() {
+        if (work >= budget) malformed = true;
+        ++work;
+        return !malformed;
+    }
+
     Facts facts;
+    std::size_t budget;
+    std::size_t work = 0;
     bool malformed = false;
     bool foundHevc = false;
     std::optional<uint32_t> primary;
@@ -206,14 +218,14 @@ void iloc(Bytes box, Scan& scan) {
     const std::size_t baseOffsetSize = std::size_t(sizes >> 4 & 0xF);
     const std::size_t indexSize = version == 1 || version == 2 ? std::size_t(sizes & 0xF) : 0;
     const uint64_t count = r.uint(version < 2 ? 2 : 4);
-    for (uint64_t i = 0; i < count && r.ok(); ++i) {
+    for (uint64_t i = 0; i < count && r.ok() && scan.spend(); ++i) {
         const uint32_t id = uint32_t(r.uint(version < 2 ? 2 : 4));
         Location location;
         if (version == 1 || version == 2) location.constructionMethod = int(r.uint(2) & 0xF);
         r.uint(2);  // data reference index
         location.baseOffset = r.uint(baseOffsetSize);
         const uint64_t extents = r.uint(2);
-        for (uint64_t e = 0; e < extents && r.ok(); ++e) {
+        for (uint64_t e = 0; e < extents && r.ok() && scan.spend(); ++e) {
             r.uint(indexSize);
             const uint64_t offset = r.uint(offsetSize);
             const uint64_t length = r.uint(lengthSize);
@@ -237,11 +249,13 @@ void box(const char* type, Bytes payload, Scan& scan, int depth) {
     } else if (is("iprp") || is("ipco")) {
         boxes(payload, scan, depth + 1);
     } else if (is("iinf")) {
-        if (payload.size() < 6) {
+        // Version and flags, then the entry count in two bytes (version 0) or four.
+        const std::size_t header = !payload.empty() && payload[0] == 0 ? 6 : 8;
+        if (payload.size() < header) {
             scan.malformed = true;
             return;
         }
-        boxes(payload.subspan(payload[0] == 0 ? 6 : 8), scan, depth + 1);
+        boxes(payload.subspan(header), scan, depth + 1);
     } else if (is("infe")) {
         infe(payload, scan);
     } else if (is("pitm")) {
@@ -261,7 +275,7 @@ void boxes(Bytes data, Scan& scan, int depth) {
         return;
     }
     std::size_t at = 0;
-    while (at + 8 <= data.size() && !scan.malformed) {
+    while (at + 8 <= data.size() && scan.spend()) {
         Reader r(data.subspan(at));
         uint64_t size = r.uint(4);
         const std::string type = r.fourcc();
@@ -295,7 +309,8 @@ std::optional<std::vector<std::uint8_t>> itemData(Bytes file, const Scan& scan, 
         const uint64_t start = location.baseOffset + extent.offset;
         const uint64_t length =
             extent.length == 0 ? source.size() - std::min<uint64_t>(start, source.size()) : extent.length;
-        if (start < location.baseOffset || start > source.size() || length > source.size() - start || length > 64) {
+        if (start < location.baseOffset || start > source.size() || length > source.size() - start ||
+            length > 64 - data.size()) {
             return std::nullopt;  // a grid descriptor is a few bytes long
         }
         data.insert(data.end(), source.begin() + long(start), source.begin() + long(start + length));
@@ -306,7 +321,7 @@ std::optional<std::vector<std::uint8_t>> itemData(Bytes file, const Scan& scan, 
 }  // namespace
 
 std::optional<Facts> inspect(std::span<const std::uint8_t> file) {
-    Scan scan;
+    Scan scan(file.size());
     boxes(file, scan, 0);
     if (scan.malformed || !scan.foundHevc || scan.facts.codedSizes.empty() || !scan.primary) return std::nullopt;
     const auto type = scan.itemTypes.find(*scan.primary);

@@ -140,6 +140,15 @@ TEST_F(CleanupHistoryTest, ADamagedArchiveFailsAndIsNeverOverwritten) {
         EXPECT_THROW(CleanupHistory::append(record(Kind::deleted, 1, 1), folder()), SorvelError) << c.what;
         EXPECT_THROW(CleanupHistory::append(record(Kind::deleted, 1, 1, 0), folder()), SorvelError) << c.what;
         EXPECT_EQ(readBytes(archive()), c.text) << c.what;
+        // The checked read carries the failure's text as the damage, with no records.
+        std::string failure;
+        try {
+            CleanupHistory::load(folder());
+        } catch (const SorvelError& error) {
+            failure = error.what();
+        }
+        EXPECT_EQ(CleanupHistory::tryLoad(folder()), (CleanupHistory::LoadResult{{}, failure})) << c.what;
+        EXPECT_FALSE(failure.empty()) << c.what;
     }
 
     fs::remove(archive());
@@ -147,6 +156,12 @@ TEST_F(CleanupHistoryTest, ADamagedArchiveFailsAndIsNeverOverwritten) {
     EXPECT_THROW(CleanupHistory::load(folder()), FileError);
     EXPECT_THROW(CleanupHistory::append(record(Kind::deleted, 1, 1), folder()), FileError);
     EXPECT_TRUE(fs::is_directory(archive() / "inside"));
+}
+
+TEST_F(CleanupHistoryTest, ACheckedReadOfAReadableArchiveHasNoDamage) {
+    EXPECT_EQ(CleanupHistory::tryLoad(folder()), CleanupHistory::LoadResult{});
+    storeGolden();
+    EXPECT_EQ(CleanupHistory::tryLoad(folder()), (CleanupHistory::LoadResult{goldenRecords(), std::nullopt}));
 }
 
 TEST_F(CleanupHistoryTest, DecodingKeepsNumbersAsStored) {

@@ -15,7 +15,7 @@
 #include <unordered_set>
 
 #include "IdentityErrorCode.h"
-#include "ScratchFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "platform/SorvelError.h"
 #include "platform/tests/StatCommand.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "ScratchFolder.h"
+#include "platform/tests/ScratchFolder.h"
 
 using sorvel::FileURL;
 using sorvel::FullDiskAccessStatus;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "ScratchFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "platform/Statx.h"
 #include "platform/UniqueFd.h"
 

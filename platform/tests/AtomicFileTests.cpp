@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,14 +84,32 @@ TEST_F(AtomicFileTest, WritesAndReplacesWithTheGivenMode) {
     EXPECT_EQ(names(), std::vector<std::string>{"history.json"});  // nothing left beside it
 }
 
-TEST_F(AtomicFileTest, ReplacesALinkAtTheTargetWithoutWritingThroughIt) {
+TEST_F(AtomicFileTest, ReplacesOnlyARegularFile) {
+    // What stands at the target and is not a regular file stays as it was: a link (neither replaced nor
+    // written through), a named pipe, a device, a folder.
     const fs::path outside = root / "outside.txt";
     std::ofstream(outside) << "keep";
-    fs::create_symlink(outside, root / "history.json");
-    writeFileAtomically(FileURL((root / "history.json").string()), "new", 0600);
-    EXPECT_FALSE(fs::is_symlink(root / "history.json"));
-    EXPECT_EQ(contents(root / "history.json"), "new");
+    fs::create_symlink(outside, root / "link");
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    fs::create_directory(root / "folder");
+    std::vector<std::string> targets = {"link", "fifo", "folder"};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod((root / "device").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);  // as /dev/full
+        targets.push_back("device");
+    }
+    for (const std::string& name : targets) {
+        struct stat before {};
+        ASSERT_EQ(::lstat((root / name).c_str(), &before), 0);
+        EXPECT_THROW(writeFileAtomically(FileURL((root / name).string()), "new", 0600), FileError) << name;
+        struct stat after {};
+        ASSERT_EQ(::lstat((root / name).c_str(), &after), 0) << name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << name;
+    }
     EXPECT_EQ(contents(outside), "keep");
+    targets.push_back("outside.txt");
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(names(), targets);  // no temporary file left beside them
 }
 
 TEST_F(AtomicFileTest, FailuresAreFileErrorsAndLeaveTheOldFile) {

@@ -31,6 +31,9 @@ TEST(FileURLStringTest, ParsingIsStrict) {
     for (const char* text : {"", "/etc/hosts", "http://example.com/a", "file://host/a", "file:/a", "file:///a?q",
                              "file:///a#f", "file:///a%2", "file:///a%zz", "file:///a%00b"})
         EXPECT_EQ(FileURLString::parse(text), std::nullopt) << text;
+    // A NUL byte can name no file, written raw or escaped.
+    for (std::string_view text : {std::string_view("file:///a\0b/", 12), std::string_view("file:///a%00b")})
+        EXPECT_EQ(FileURLString::parse(text), std::nullopt) << text.size();
 }
 
 }  // namespace

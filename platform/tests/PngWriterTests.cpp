@@ -120,12 +120,22 @@ TEST_F(PngWriterTest, DestinationFailuresAreTheirOwnError) {
     }
 }
 
-TEST_F(PngWriterTest, FailuresAfterTheDestinationAreWriteErrorsAndLeaveNothingBehind) {
+TEST_F(PngWriterTest, WhatIsNotARegularFileIsNoDestination) {
     fs::create_directory(folder / "taken");
-    EXPECT_THROW(PngWriter::write(sample(), (folder / "taken").string()), PngWriteError);
-    EXPECT_THROW(PngWriter::write(Bitmap(), (folder / "empty.png").string()), PngWriteError);
-    EXPECT_EQ(entryCount(), 1u);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(folder / "elsewhere.png", folder / "link.png");
+    for (const char* name : {"taken", "pipe", "link.png"})
+        EXPECT_THROW(PngWriter::write(sample(), (folder / name).string()), PngDestinationError) << name;
     EXPECT_TRUE(fs::is_directory(folder / "taken"));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "pipe")));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.png"));
+    EXPECT_FALSE(fs::exists(folder / "elsewhere.png"));
+    EXPECT_EQ(entryCount(), 3u);
+}
+
+TEST_F(PngWriterTest, FailuresAfterTheDestinationAreWriteErrorsAndLeaveNothingBehind) {
+    EXPECT_THROW(PngWriter::write(Bitmap(), (folder / "empty.png").string()), PngWriteError);
+    EXPECT_EQ(entryCount(), 0u);
 }
 
 }  // namespace

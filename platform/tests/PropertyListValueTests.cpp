@@ -83,6 +83,74 @@ TEST(PropertyListValue, RejectsWhatIsNotAPropertyList) {
     }
 }
 
+// A binary property list of the given encoded objects, object 0 its root; offsets 4 bytes wide.
+std::string binaryList(const std::vector<std::string>& objects, int referenceSize) {
+    auto bigEndian = [](std::string& out, std::uint64_t value, int width) {
+        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
+    };
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    const std::uint64_t table = out.size();
+    for (std::uint64_t offset : offsets) bigEndian(out, offset, 4);
+    out += std::string(6, '\0');
+    out.push_back(4);
+    out.push_back(char(referenceSize));
+    bigEndian(out, objects.size(), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, table, 8);
+    return out;
+}
+
+// A one-element array object referring to `next` with 4-byte references.
+std::string arrayOf(std::uint32_t next) {
+    std::string object = "\xA1";
+    for (int shift = 24; shift >= 0; shift -= 8) object.push_back(char(next >> shift));
+    return object;
+}
+
+TEST(PropertyListValue, HostileListsAreRefusedWithoutHarm) {
+    using namespace std::string_literals;
+    // A dictionary whose UTF-16 key holds U+0000.
+    const std::string nulKey = binaryList({"\xD1\x01\x02"s, "\x62\x00\x61\x00\x00"s, "\x09"s}, 1);
+    EXPECT_FALSE(PropertyListValue::parse(nulKey));
+    // 87,000 nested one-element arrays, and an array that holds itself.
+    std::vector<std::string> chain;
+    for (std::uint32_t i = 1; i <= 87'000; ++i) chain.push_back(arrayOf(i));
+    chain.push_back("\x09");
+    const std::string deepBinary = binaryList(chain, 4);
+    ASSERT_LT(deepBinary.size(), 1u << 20);
+    EXPECT_FALSE(PropertyListValue::parse(deepBinary));
+    EXPECT_FALSE(PropertyListValue::parse(binaryList({arrayOf(0)}, 4)));
+    // 60 levels of two references to the next level: 2^60 values from 61 objects.
+    std::vector<std::string> doubling;
+    for (std::uint32_t i = 1; i <= 60; ++i) doubling.push_back("\xA2"s + char(i) + char(i));
+    doubling.push_back("\x09");
+    EXPECT_FALSE(PropertyListValue::parse(binaryList(doubling, 1)));
+    // 200,000 nested arrays in XML; closing tags inside comments close nothing.
+    std::string deepXml = "<plist>";
+    for (int i = 0; i < 200'000; ++i) deepXml += "<array>";
+    for (int i = 0; i < 200'000; ++i) deepXml += "</array>";
+    EXPECT_FALSE(PropertyListValue::parse(deepXml + "</plist>"));
+    std::string hidden = "<plist>";
+    for (int i = 0; i < 2'000; ++i) hidden += "<array><!-- </array> -->";
+    for (int i = 0; i < 2'000; ++i) hidden += "</array>";
+    EXPECT_FALSE(PropertyListValue::parse(hidden + "</plist>"));
+
+    // What real lists do stays readable: shared objects, UTF-16 keys, moderate nesting in both forms.
+    const auto shared =
+        PropertyListValue::parse(binaryList({"\xD2\x01\x02\x03\x03"s, "\x61\x00\xE9"s, "\x51x"s, "\x09"s}, 1));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(*shared, PropertyListValue(PropertyListValue::Dictionary{{"\u00E9", true}, {"x", true}}));
+    PropertyListValue nested(PropertyListValue::Array{});
+    for (int i = 0; i < 100; ++i) nested = PropertyListValue(PropertyListValue::Array{nested, "<!-- -->"});
+    for (auto format : {PropertyListValue::Format::xml, PropertyListValue::Format::binary})
+        EXPECT_EQ(PropertyListValue::parse(nested.serialized(format)), nested);
+}
+
 TEST(PropertyListValue, TypedAccessorsDoNotConvert) {
     PropertyListValue number(5);
     EXPECT_EQ(number.type(), PropertyListValue::Type::integer);

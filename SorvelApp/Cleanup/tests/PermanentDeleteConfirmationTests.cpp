@@ -4,7 +4,7 @@
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/SharedFormatters.h"
 

@@ -5,7 +5,7 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtTest/QTest>

@@ -2,7 +2,7 @@
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/UserDefaults.h"
 

@@ -15,15 +15,15 @@
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/ClipShape.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Scanning/NodeLookup.h"
 
@@ -36,13 +36,13 @@ class ExploreScreen : public ScanSessionTest {
 protected:
     void scan(const std::string& folder) {
         session = makeSession(false);
-        object = std::make_unique<ScanSessionObject>(*session);
         session->startScan(FileURL(folder, true));
         settle(*session);
         ASSERT_TRUE(session->store.get());
     }
-    std::unique_ptr<ScanSession> session;
-    std::unique_ptr<ScanSessionObject> object;
+    std::unique_ptr<TestSession> session;
+    explore_testing::ExploreTestKit kit;
+    ExploreServices services() { return kit.services(*session, *cleanup, defaults, telemetry); }
 };
 
 TEST_F(ExploreScreen, ModesQueryAndNotifications) {
@@ -51,7 +51,7 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     writeFile(root + "/Photos/beach.jpg", 9000);
     writeFile(root + "/notes.txt", 100);
     scan(root);
-    ContentView view(*object, defaults);
+    ContentView view(services());
     view.setWindowWidth(1300);
     view.setActive(true);
     view.resize(1300, 800);
@@ -71,7 +71,7 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     view.modeButton(ExploreMode::list)->click();
     EXPECT_EQ(view.contentStack()->currentWidget(), view.outlineView());
     EXPECT_EQ(view.outlineView()->model()->nodeID(view.outlineView()->model()->index(0, 0)),
-              session->treemapRootID.get());
+              session->navigation.treemapRootID.get());
 
     // Typing filters the whole scan in every mode; case and accents do not matter.
     view.modeButton(ExploreMode::age)->click();
@@ -93,16 +93,14 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     view.sortPicker()->activated(1);
     EXPECT_EQ(view.sortKey(), OutlineSortKey::name);
     EXPECT_EQ(view.outlineView()->sortKey(), OutlineSortKey::name);
-    EXPECT_EQ(view.targetNodeID(), session->treemapRootID.get());
-    session->select(match);
+    EXPECT_EQ(view.targetNodeID(), session->navigation.treemapRootID.get());
+    session->navigation.select(match);
     EXPECT_EQ(view.targetNodeID(), match);
 
-    // Get Info by notification: only numbers that fit, only while the screen is active.
+    // Get Info and the Item menu by notification, only while the screen is active.
     view.setActive(false);
-    view.handleShowGetInfo(std::any(match));
-    EXPECT_EQ(view.getInfoNodeID(), std::nullopt);
-    view.setActive(true);
-    view.handleShowGetInfo(std::any(std::string("3")));
+    view.handleShowGetInfo(match);
+    view.handleMenuAction(ItemMenuAction::getInfo);
     EXPECT_EQ(view.getInfoNodeID(), std::nullopt);
 }
 
@@ -111,7 +109,7 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     writeFile(root + "/Photos/beach.jpg", 9000);
     writeFile(root + "/notes.txt", 100);
     scan(root);
-    ContentView view(*object, defaults);
+    ContentView view(services());
     view.setActive(true);
     view.resize(1300, 800);
     view.show();
@@ -120,9 +118,9 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     // The inspector describes the target: the folder shown, then the selection.
     EXPECT_TRUE(view.inspector()->isVisibleTo(&view));
     EXPECT_FALSE(view.inspectorPlaceholder()->isVisibleTo(&view));
-    EXPECT_EQ(view.inspector()->nodeID(), session->treemapRootID.get());
+    EXPECT_EQ(view.inspector()->nodeID(), session->navigation.treemapRootID.get());
     const NodeID notes = *NodeLookup::nodeID(root + "/notes.txt", *session->store.get());
-    session->select(notes);
+    session->navigation.select(notes);
     EXPECT_EQ(view.inspector()->nodeID(), notes);
 
     // The kinds popover opens and closes with the button; closing it by itself clears the state too.
@@ -137,14 +135,14 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     ASSERT_TRUE(test::waitUntil([&] { return !view.showKinds(); }));
     EXPECT_EQ(view.kindsPanel(), nullptr);
     {
-        ContentView closing(*object, defaults);
+        ContentView closing(services());
         closing.show();
         closing.setShowKinds(true);
         ASSERT_NE(closing.kindsPanel(), nullptr);
     }  // going away with the popover open
 
     // Get Info from the age map's notification, and its Done button.
-    NotificationCenter::defaultCenter().post(NotificationName::sorvelShowGetInfo, std::any(notes));
+    kit.notifications.post(Notifications::ShowGetInfo{notes});
     ASSERT_TRUE(test::waitUntil([&] { return view.getInfoNodeID() == notes; }));
     ASSERT_NE(view.getInfoSheet(), nullptr);
     auto* info = qobject_cast<GetInfoView*>(view.getInfoSheet()->content());
@@ -167,8 +165,7 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
 
     // Without a tree: the empty state and the placeholder column.
     auto empty = makeSession(false);
-    ScanSessionObject emptyObject(*empty);
-    ContentView nothing(emptyObject, defaults);
+    ContentView nothing(kit.services(*empty, *cleanup, defaults, telemetry));
     nothing.resize(1300, 800);
     nothing.show();
     test::processEvents();
@@ -176,6 +173,26 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     EXPECT_NE(qobject_cast<EmptyStateView*>(nothing.emptyState()), nullptr);
     EXPECT_FALSE(nothing.inspector()->isVisibleTo(&nothing));
     EXPECT_TRUE(nothing.inspectorPlaceholder()->isVisibleTo(&nothing));
+}
+
+// "Allow access…" in the unreadable notice follows the Full Disk Access store the frame hands in.
+TEST_F(ExploreScreen, TheAccessButtonFollowsTheStatusAndOpensSettings) {
+    session = makeSession(false);
+    ContentView view(services());
+    view.resize(1300, 800);
+    view.show();
+    session->unreadableCount.set(2);
+    test::processEvents();
+    ASSERT_TRUE(view.unreadableNotice()->isVisibleTo(&view));
+
+    for (FullDiskAccessStatus status :
+         {FullDiskAccessStatus::granted, FullDiskAccessStatus::unknown, FullDiskAccessStatus::notGranted}) {
+        SCOPED_TRACE(std::string(rawValue(status)));
+        kit.probeAs(status);
+        EXPECT_EQ(view.allowAccessButton()->isVisibleTo(&view), status != FullDiskAccessStatus::granted);
+    }
+    QTest::mouseClick(view.allowAccessButton(), Qt::LeftButton);
+    EXPECT_EQ(kit.settingsRequests, 1);
 }
 
 // Every mode of a real scanned tree, light and dark, for people to look at.
@@ -187,7 +204,7 @@ TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced);
         defaults.set(std::string(ReducedMotion::defaultsKey), PropertyListValue(reduced));
-        ContentView view(*object, defaults);
+        ContentView view(services());
         view.resize(1300, 800);
         view.show();
         test::processEvents();
@@ -210,7 +227,7 @@ TEST_F(ExploreScreen, Screenshots) {
     if (folder.isEmpty()) GTEST_SKIP() << "SORVEL_SOURCE_DIR is not set";
     scan("/usr/share");
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ContentView view(*object, defaults);
+        ContentView view(services());
         Environment::setColorScheme(&view, scheme);
         view.setWindowWidth(1300);
         view.setActive(true);

@@ -9,7 +9,7 @@
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Explore/ExploreItemActions.h"
 #include "SorvelApp/Explore/OutlineView.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -28,7 +28,6 @@ protected:
         writeFile(root + "/big.bin", 200000);  // larger than docs with its folders on disk
         writeFile(root + "/small.bin", 100);
         session = makeSession(false);
-        object = std::make_unique<ScanSessionObject>(*session);
         scan();
     }
     FileURL url(NodeID id) const { return session->store.get()->url(id); }
@@ -38,7 +37,7 @@ protected:
         for (int i = 0; i < 3000; ++i) {
             executor.runPending();
             QCoreApplication::processEvents();
-            if (!session->cleanup().busy.get() && !session->isScanning.get() && !session->pendingFolderRefresh() &&
+            if (!cleanup->busy.get() && !session->isScanning.get() && !session->pendingFolderRefresh() &&
                 session->store.get())
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -53,40 +52,41 @@ protected:
         return items;
     }
 
-    std::unique_ptr<ScanSessionObject> object;
+    explore_testing::ExploreTestKit kit;
+    ExploreServices services() { return kit.services(*session, *cleanup, defaults, telemetry); }
 };
 
 TEST_F(ExploreActions, MenuEntriesAndTheirEnabledStates) {
     QMenu menu;
-    ActionTarget::fillMenu(menu, node("docs"), *object);
+    ActionTarget::fillMenu(menu, node("docs"), services());
     const std::vector<std::pair<QString, bool>> folder{{"Open", true},        {"Reveal in Finder", true},
                                                        {"-", true},           {"Get Info", true},
                                                        {"Copy Path", true},   {"-", true},
                                                        {"Look Inside", true}, {"Delete Permanently\u2026", true}};
     EXPECT_EQ(itemsOf(menu), folder);
 
-    ActionTarget::fillMenu(menu, node("big.bin"), *object);  // a file: no Look Inside
+    ActionTarget::fillMenu(menu, node("big.bin"), services());  // a file: no Look Inside
     EXPECT_EQ(itemsOf(menu).size(), 7u);
     EXPECT_EQ(itemsOf(menu).back(), std::make_pair(QStringLiteral("Delete Permanently\u2026"), true));
 
-    ActionTarget::fillMenu(menu, session->scanRootID.get(), *object);  // the scanned folder
+    ActionTarget::fillMenu(menu, session->scanRootID.get(), services());  // the scanned folder
     EXPECT_EQ(itemsOf(menu).back(), std::make_pair(QStringLiteral("Delete Permanently\u2026"), false));
 
-    ActionTarget::fillMenu(menu, -1, *object);
+    ActionTarget::fillMenu(menu, -1, services());
     EXPECT_TRUE(menu.isEmpty());
-    ActionTarget::fillMenu(menu, static_cast<NodeID>(session->store.get()->count()), *object);
+    ActionTarget::fillMenu(menu, static_cast<NodeID>(session->store.get()->count()), services());
     EXPECT_TRUE(menu.isEmpty());
 }
 
 TEST_F(ExploreActions, CopyPathAndGetInfo) {
     const NodeID id = node("docs/report.txt");
-    ActionTarget(*object, id, url(id)).copyPath();
+    ActionTarget(services(), id, url(id)).copyPath();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), root + "/docs/report.txt");
 }
 
 TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
     const NodeID report = node("docs/report.txt");
-    const auto sheet = ExploreItemActions::confirmation(*session, report, url(report));
+    const auto sheet = ExploreItemActions::confirmation(services(), report, url(report));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->title, "Permanently delete \u201Creport.txt\u201D?");
     EXPECT_EQ(sheet->action, "Delete Permanently");
@@ -96,38 +96,39 @@ TEST_F(ExploreActions, DeleteConfirmationChecksBeforeAndAfter) {
 
     // The scanned folder is refused with the engine's reason.
     const auto rootSheet =
-        ExploreItemActions::confirmation(*session, session->scanRootID.get(), url(session->scanRootID.get()));
+        ExploreItemActions::confirmation(services(), session->scanRootID.get(), url(session->scanRootID.get()));
     ASSERT_TRUE(rootSheet);
     EXPECT_EQ(rootSheet->title, "This item can't be deleted");
     EXPECT_EQ(rootSheet->action, "OK");
     EXPECT_EQ(rootSheet->intent, DeleteConfirmationSheet::Intent::information);
 
     // A node made for another place, or an id out of range: nothing.
-    EXPECT_FALSE(ExploreItemActions::confirmation(*session, report, FileURL(root + "/elsewhere")));
-    EXPECT_FALSE(ExploreItemActions::confirmation(*session, -1, url(report)));
+    EXPECT_FALSE(ExploreItemActions::confirmation(services(), report, FileURL(root + "/elsewhere")));
+    EXPECT_FALSE(ExploreItemActions::confirmation(services(), -1, url(report)));
 
     const auto asked = session->store.get();
-    ASSERT_TRUE(ExploreItemActions::confirmedRequest(*session, asked, report, url(report)));
-    const CleanupRequest request = *ExploreItemActions::confirmedRequest(*session, asked, report, url(report));
+    ASSERT_TRUE(ExploreItemActions::confirmedRequest(services(), asked, report, url(report)));
+    const CleanupRequest request = *ExploreItemActions::confirmedRequest(services(), asked, report, url(report));
     EXPECT_EQ(request.reason, "Explicitly selected in Explore.");
     EXPECT_EQ(request.expected, *asked->identity(report));
     EXPECT_EQ(request.bytes, 0);
-    EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, session->scanRootID.get(),
+    EXPECT_FALSE(ExploreItemActions::confirmedRequest(services(), asked, session->scanRootID.get(),
                                                       url(session->scanRootID.get())));
 
     // While the engine is busy nothing is asked or confirmed.
-    ASSERT_TRUE(session->cleanup().beginExternalOperation());
+    const auto held = cleanup->beginExternalOperation();
+    ASSERT_TRUE(held);
     executor.runPending();
-    EXPECT_FALSE(ExploreItemActions::confirmation(*session, report, url(report)));
-    EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, report, url(report)));
-    session->cleanup().endExternalOperation();
+    EXPECT_FALSE(ExploreItemActions::confirmation(services(), report, url(report)));
+    EXPECT_FALSE(ExploreItemActions::confirmedRequest(services(), asked, report, url(report)));
+    cleanup->endExternalOperation(*held);
     executor.runPending();
 
     // After a rescan replaced the tree, the same id in the new tree is not deleted.
     session->startScan(FileURL(root, true));
     settle(*session);
     ASSERT_NE(session->store.get(), asked);
-    EXPECT_FALSE(ExploreItemActions::confirmedRequest(*session, asked, report, url(report)));
+    EXPECT_FALSE(ExploreItemActions::confirmedRequest(services(), asked, report, url(report)));
 }
 
 TEST_F(ExploreActions, ConfirmedDeletionGoesThroughTheEngineAndTheTreeRefreshes) {
@@ -138,21 +139,21 @@ TEST_F(ExploreActions, ConfirmedDeletionGoesThroughTheEngineAndTheTreeRefreshes)
     test::processEvents();
 
     const NodeID draft = node("docs/old/draft.txt");
-    ActionTarget(*object, draft, url(draft)).moveToTrash();
+    ActionTarget(services(), draft, url(draft)).moveToTrash();
     test::processEvents();
     SorvelDialog* dialog = SorvelDialog::activeDialog(&window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->configuration().title, QStringLiteral("Permanently delete \u201Cdraft.txt\u201D?"));
     // A second request while the sheet shows is ignored.
-    ActionTarget(*object, draft, url(draft)).moveToTrash();
+    ActionTarget(services(), draft, url(draft)).moveToTrash();
     EXPECT_EQ(SorvelDialog::activeDialog(&window), dialog);
 
     dialog->confirmButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return !SorvelDialog::hasActiveSheet(&window); }));
     settleAll();
-    ASSERT_TRUE(session->cleanup().lastOutcome.get());
-    ASSERT_EQ(session->cleanup().lastOutcome.get()->entries.size(), 1u);
-    EXPECT_EQ(session->cleanup().lastOutcome.get()->entries[0].status, CleanupStatus::deleted);
+    ASSERT_TRUE(cleanup->lastOutcome.get());
+    ASSERT_EQ(cleanup->lastOutcome.get()->entries.size(), 1u);
+    EXPECT_EQ(cleanup->lastOutcome.get()->entries[0].status, CleanupStatus::deleted);
     EXPECT_FALSE(fs::exists(root + "/docs/old/draft.txt"));
     ASSERT_TRUE(test::waitUntil(
         [&] {
@@ -164,7 +165,7 @@ TEST_F(ExploreActions, ConfirmedDeletionGoesThroughTheEngineAndTheTreeRefreshes)
 }
 
 TEST_F(ExploreActions, OutlineListsTheFolderShownAndFollowsTheSelection) {
-    OutlineView outline(*object, {});
+    OutlineView outline(services(), {});
     outline.resize(700, 400);
     outline.show();
     test::processEvents();
@@ -183,7 +184,7 @@ TEST_F(ExploreActions, OutlineListsTheFolderShownAndFollowsTheSelection) {
 
     // Selecting deep in the session opens the way there; nothing is echoed back.
     const NodeID draft = node("docs/old/draft.txt");
-    session->select(draft);
+    session->navigation.select(draft);
     test::processEvents();
     EXPECT_TRUE(outline.treeView()->isExpanded(model->indexOf(node("docs/old"))));
     EXPECT_EQ(model->nodeID(outline.treeView()->selectionModel()->selectedRows().value(0)), draft);
@@ -209,7 +210,7 @@ TEST_F(ExploreActions, OutlineListsTheFolderShownAndFollowsTheSelection) {
 
     // Double-click: a folder is zoomed into.
     outline.activate(node("docs"));
-    EXPECT_EQ(session->treemapRootID.get(), node("docs"));
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("docs"));
     EXPECT_EQ(model->nodeID(model->index(0, 0)), session->scanRootID.get());  // this outline shows the scan root
 }
 

@@ -9,12 +9,12 @@
 #include "SorvelApp/Explore/ModificationAgeView.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/tests/PanelTestTree.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/SharedFormatters.h"
 
@@ -47,17 +47,17 @@ protected:
     void load(std::shared_ptr<NodeStore> tree, SizeMode mode = SizeMode::logical) {
         if (!session) {
             session = makeSession(false);
-            object = std::make_unique<ScanSessionObject>(*session);
         }
-        session->sizeMode = mode;
+        session->navigation.sizeMode = mode;
         session->applyResult(std::move(tree), mode, false);
     }
     std::string text(QWidget* root, const QString& objectName) {
         auto* label = root->findChild<Text*>(objectName);
         return label ? label->text().toStdString() : "<none>";
     }
-    std::unique_ptr<ScanSession> session;
-    std::unique_ptr<ScanSessionObject> object;
+    std::unique_ptr<TestSession> session;
+    explore_testing::ExploreTestKit kit;
+    ExploreServices services() { return kit.services(*session, *cleanup, defaults, telemetry); }
 };
 
 TEST_F(ExplorePanels, InspectorShowsFactsAndTheLargestChildren) {
@@ -69,7 +69,7 @@ TEST_F(ExplorePanels, InspectorShowsFactsAndTheLargestChildren) {
     int infos = 0;
     int previews = 0;
     ExploreInspector inspector(
-        *object, [&] { ++infos; }, [&] { ++previews; }, inline_);
+        services(), [&] { ++infos; }, [&] { ++previews; }, inline_);
     inspector.resize(241, 900);
     inspector.show();
     inspector.setNodeID(store->root());
@@ -99,7 +99,7 @@ TEST_F(ExplorePanels, InspectorShowsFactsAndTheLargestChildren) {
 
     // A row selects its child; the screen then hands the child to the pane.
     inspector.childRows()[2]->click();
-    EXPECT_EQ(session->selection.get(), tree.id("child4"));
+    EXPECT_EQ(session->navigation.selection.get(), tree.id("child4"));
     inspector.setNodeID(tree.id("child4"));
     test::processEvents();
     EXPECT_EQ(text(inspector.content(), "inspectorShare"), "20.6% of the scanned folder");
@@ -125,7 +125,7 @@ TEST_F(ExplorePanels, KindsPanelListsCategoriesBySizeAndHighlights) {
     tree.file("c.jpg", 900);
     tree.file("d.png", 100);
     load(tree.finish());
-    FileKindsPanel panel(*object);
+    FileKindsPanel panel(services());
     panel.resize(320, 460);
     panel.show();
     test::processEvents();
@@ -141,23 +141,22 @@ TEST_F(ExplorePanels, KindsPanelListsCategoriesBySizeAndHighlights) {
 
     panel.categoryRows()[0]->click();
     test::processEvents();
-    EXPECT_EQ(session->highlightedKinds.get().size(), 2u);  // both image kinds
+    EXPECT_EQ(session->navigation.highlightedKinds.get().size(), 2u);  // both image kinds
     EXPECT_TRUE(panel.categoryRows()[0]->isChecked());
     EXPECT_TRUE(panel.showAllButton()->isVisible());
     panel.showAllButton()->click();
     test::processEvents();
-    EXPECT_TRUE(session->highlightedKinds.get().empty());
+    EXPECT_TRUE(session->navigation.highlightedKinds.get().empty());
 
     panel.kindRows()[0]->click();
     test::processEvents();
-    EXPECT_EQ(session->highlightedKinds.get().size(), 1u);
+    EXPECT_EQ(session->navigation.highlightedKinds.get().size(), 1u);
     EXPECT_TRUE(panel.kindRows()[0]->isChecked());
 }
 
 TEST_F(ExplorePanels, KindsPanelWithoutKindsInvitesAScan) {
     session = makeSession(false);
-    object = std::make_unique<ScanSessionObject>(*session);
-    FileKindsPanel panel(*object);
+    FileKindsPanel panel(services());
     ASSERT_NE(panel.emptyText(), nullptr);
     EXPECT_EQ(panel.emptyText()->text(), QStringLiteral("Scan a folder to see its file kinds."));
 }
@@ -172,7 +171,7 @@ TEST_F(ExplorePanels, LargeFilesFiltersSelectionAndExport) {
     load(tree.finish());
     int previewed = -1;
     LargeFilesView view(
-        *object, defaults, [&](NodeID id) { previewed = id; }, inline_);
+        services(), [&](NodeID id) { previewed = id; }, inline_);
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.rows().size() == 3; }));
@@ -258,7 +257,7 @@ TEST_F(ExplorePanels, AgeMapShowsBucketsMonthsAndOldFiles) {
     tree.file("ancient.bin", 1400, 1400, now - 800 * day);
     tree.node("unknown", 50, {}, std::nullopt);
     load(tree.finish());
-    ModificationAgeView view(*object, inline_);
+    ModificationAgeView view(services(), inline_);
     view.resize(800, 900);
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.loader().summary().has_value(); }));
@@ -287,17 +286,15 @@ TEST_F(ExplorePanels, AgeMapShowsBucketsMonthsAndOldFiles) {
 
     // Inspect in the older-files section selects the file and asks for Get Info.
     std::optional<NodeID> asked;
-    auto observation =
-        NotificationCenter::defaultCenter().observe(NotificationName::sorvelShowGetInfo, [&](const Notification& note) {
-            asked = std::any_cast<NodeID>(note.object);
-        });
+    auto observation = kit.notifications.observe<Notifications::ShowGetInfo>(
+        [&](const Notifications::ShowGetInfo& note) { asked = note.node; });
     view.inspectButtons()[0]->click();
-    EXPECT_EQ(session->selection.get(), tree.id("ancient.bin"));
+    EXPECT_EQ(session->navigation.selection.get(), tree.id("ancient.bin"));
     ASSERT_TRUE(test::waitUntil([&] { return asked.has_value(); }));
     EXPECT_EQ(asked, tree.id("ancient.bin"));
 
     // Another size mode starts again from the reading state.
-    session->sizeMode = SizeMode::physical;
+    session->navigation.sizeMode = SizeMode::physical;
     EXPECT_FALSE(view.loader().summary().has_value());
     EXPECT_NE(view.readingText(), nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return view.loader().summary().has_value(); }));
@@ -312,7 +309,7 @@ TEST_F(ExplorePanels, GetInfoShowsNoItemOnceTheTreeIsReplaced) {
     first.folder("dir", FileFlags::unreadable);
     load(first.finish());
     int closed = 0;
-    GetInfoView info(*object, first.id("a.txt"), [&] { ++closed; });
+    GetInfoView info(services(), first.id("a.txt"), [&] { ++closed; });
     info.show();
     ASSERT_TRUE(info.facts());
     EXPECT_EQ(info.value(QStringLiteral("Where"))->text().toStdString(), home.path("first") + "/a.txt");
@@ -320,7 +317,7 @@ TEST_F(ExplorePanels, GetInfoShowsNoItemOnceTheTreeIsReplaced) {
     info.doneButton()->click();
     EXPECT_EQ(closed, 1);
 
-    GetInfoView folder(*object, first.id("dir"), [] {});
+    GetInfoView folder(services(), first.id("dir"), [] {});
     EXPECT_EQ(folder.value(QStringLiteral("Note"))->text(), QStringLiteral("Could not be fully read"));
     EXPECT_EQ(folder.value(QStringLiteral("Items"))->text(), QStringLiteral("0"));
 

@@ -65,14 +65,6 @@ TEST(ExploreScreenRules, ToolbarHintsAndNotices) {
     EXPECT_EQ(ExploreScreenRules::scanningCounts(progress), "12 items \u00B7 Zero KB found so far");
 }
 
-TEST(ExploreScreenRules, GetInfoTakesOnlyNumbersThatFit32Bits) {
-    EXPECT_EQ(ExploreScreenRules::getInfoNodeID(std::any(NodeID{5})), 5);
-    EXPECT_EQ(ExploreScreenRules::getInfoNodeID(std::any(std::int64_t{2147483647})), 2147483647);
-    EXPECT_EQ(ExploreScreenRules::getInfoNodeID(std::any(std::int64_t{2147483648})), std::nullopt);
-    EXPECT_EQ(ExploreScreenRules::getInfoNodeID(std::any(std::string("5"))), std::nullopt);
-    EXPECT_EQ(ExploreScreenRules::getInfoNodeID(std::any()), std::nullopt);
-}
-
 TEST(FolderHeader, BreadcrumbTitleAndSizeLine) {
     ::setenv("LC_ALL", "en_US.UTF-8", 1);
     test::TreeBuilder tree("/data/scan");

@@ -3,6 +3,7 @@
 #include "platform/MainThreadExecutor.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,13 @@ const FileURL home("/home/tester", true);
 class LargeFilesControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/large-files-XXXXXX";
-        folder_ = mkdtemp(pattern);
         defaults_ = std::make_unique<UserDefaults>("local.sorvel.test", FileURL(folder_, true));
         controller_ = std::make_unique<LargeFilesController>(
             *defaults_, main_, [this](std::function<void()> job) { jobs_.push_back(std::move(job)); },
             LargeFilesController::Hooks{[this] { ++changes_; },
                                         [] { return system_clock::time_point(seconds(nowSeconds)); }});
     }
-    void TearDown() override {
-        controller_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { controller_.reset(); }
     // Runs every job asked for so far and delivers the results.
     void settle() {
         auto jobs = std::move(jobs_);
@@ -56,7 +52,8 @@ protected:
         return out;
     }
 
-    std::string folder_;
+    sorvel::testing::ScratchFolder scratch_;
+    const std::string& folder_ = scratch_.path();
     QueuedExecutor main_;
     std::vector<std::function<void()>> jobs_;
     int changes_ = 0;

@@ -122,6 +122,18 @@ TEST(CleanupFeedback, CleanupCompletedCountsEachStatus) {
     for (const Row& row : rows) EXPECT_EQ(CleanupFeedback::cleanupCompletedProperties(row.counts), row.expected);
 }
 
+TEST(CleanupFeedback, AnOutcomeIsCountedByStatus) {
+    CleanupOutcome outcome;
+    for (CleanupStatus status : {CleanupStatus::deleted, CleanupStatus::deleted, CleanupStatus::blocked,
+                                 CleanupStatus::failed, CleanupStatus::unconfirmed, CleanupStatus::cancelled})
+        outcome.entries.push_back({FileURL("/item"), status, "", 0});
+    const CleanupOutcomeCounts counts = CleanupFeedback::counts(outcome);
+    EXPECT_EQ(counts, (CleanupOutcomeCounts{outcome.id, 6, 2, 1, 1, 1}));
+    EXPECT_FALSE(counts.allDeleted());
+    outcome.entries.resize(2);
+    EXPECT_TRUE(CleanupFeedback::counts(outcome).allDeleted());
+}
+
 TEST(HomeScanReport, CancelledFailedAndSucceeded) {
     EXPECT_EQ(HomeScanReport::finished(HomeScanTerminalState::cancelled, 12),
               (HomeScanReport{true, TelemetryOperationStatus::cancelled, {}}));

@@ -48,11 +48,11 @@ TEST(FrameScreenshots, MainWindowInLightAndDark) {
         ScreenshotHarness h;
         h.telemetry.defaults.set("appearance", std::string(variant.appearance));
         h.telemetry.defaults.set("onboardingCompletedVersion", 1);
-        h.session.lastScanned = FileURL("/data/Photos", true);
-        h.session.duplicates = 12;
+        h.app->scanSession().lastScannedURL = FileURL("/data/Photos", true);
+        h.app->duplicates().duplicates = std::vector<DuplicateGroup>(12);
         auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
         window->resize(1280, 820);
-        h.post(NotificationName::sorvelNavigate, std::string("explore"));
+        h.navigate("explore");
         ASSERT_TRUE(test::waitUntil(
             [&] { return h.app->shell()->statusBar()->gauge()->isVisible() && runningAnimationCount(window) == 0; }));
         test::processEvents();
@@ -64,7 +64,8 @@ TEST(FrameScreenshots, MainWindowInLightAndDark) {
         const QPoint sidebar = shell->sidebar()->mapTo(window, QPoint(4, 300));
         EXPECT_TRUE(
             test::near(test::pixelAt(image, sidebar.x(), sidebar.y()), SidebarStyle::panel.resolve(variant.scheme)));
-        const QPoint canvas = shell->mapTo(window, QPoint(900, 600));
+        // The Files screen's margin, below its card.
+        const QPoint canvas = shell->mapTo(window, QPoint(900, shell->height() - 6));
         EXPECT_TRUE(
             test::near(test::pixelAt(image, canvas.x(), canvas.y()), SorvelPalette::canvas.resolve(variant.scheme)));
         EXPECT_EQ(shell->sidebar()->width(), 216);
@@ -79,9 +80,9 @@ TEST(FrameScreenshots, CompactWindowWithACleanupRunning) {
     h.telemetry.defaults.set("sorvelToolsExpanded", false);
     auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
     window->resize(1080, 700);
-    h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
+    h.navigate("duplicates");
     auto token = h.app->operationLock().begin();
-    h.cleanup.publishProgress(true);
+    h.app->cleanup().progress = CleanupProgress{};
     ASSERT_TRUE(test::waitUntil([&] {
         return h.app->shell()->bottomBar()->isVisible() && !h.app->shell()->bottomBar()->isAnimating() &&
                runningAnimationCount(h.app->shell()->page(SorvelSection::duplicates)) == 0;

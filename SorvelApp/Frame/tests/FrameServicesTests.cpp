@@ -88,22 +88,22 @@ TEST(SorvelStorageStatusStore, ReadsOneVolumeAtATimeAndAgainAfterStorageChanged)
     store.refresh(FileURL("/data", true));
     store.refresh(FileURL("/data", true));
     store.refresh(FileURL("/data", true));
-    EXPECT_FALSE(store.status());
+    EXPECT_FALSE(store.status.get());
     test::processEvents();
     EXPECT_EQ(reads, 1);  // folded into one read
-    EXPECT_EQ(store.status(), (SorvelStorageStatus{"data", 1000, 500}));
+    EXPECT_EQ(store.status.get(), (SorvelStorageStatus{"data", 1000, 500}));
 
     // Another location clears what is shown at once.
     store.refresh(FileURL("/backup", true));
-    EXPECT_FALSE(store.status());
+    EXPECT_FALSE(store.status.get());
     test::processEvents();
-    EXPECT_EQ(store.status()->volumeName, "backup");
+    EXPECT_EQ(store.status.get()->volumeName, "backup");
 
     free = 100;
-    center.post(NotificationName::sorvelStorageChanged);
+    center.post(Notifications::StorageChanged{});
     test::processEvents();
     test::processEvents();
-    EXPECT_EQ(store.status()->free, 100);
+    EXPECT_EQ(store.status.get()->free, 100);
 }
 
 TEST(SorvelStorageStatusStore, TheRealReaderDescribesTheHomeVolume) {

@@ -1,19 +1,21 @@
-// Stand-ins for the controllers the frame talks to (scan session, cleanup engine, Home scan controller)
-// and a harness that builds a shell on its own user defaults, notification centre, lock and telemetry.
+// The application's controllers for the frame's tests (a real scan session, navigation, duplicate analysis and
+// cleanup engine whose work never comes back, so a test sets their published values itself; a stand-in for the
+// Home scan controller) and a harness that builds a shell on its own user defaults, notification centre, lock and
+// telemetry.
 #pragma once
 
-#include "SorvelApp/Frame/CleanupActivity.h"
-#include "SorvelApp/Frame/FolderScanSession.h"
-#include "SorvelApp/Frame/HomeScanActivity.h"
-#include "SorvelApp/Frame/NotificationCenter.h"
-#include "SorvelApp/Frame/OperationLockPublisher.h"
-#include "SorvelApp/Frame/SectionScreen.h"
+#include "SorvelApp/Frame/CleanupFeedbackScope.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
-#include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
+#include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Frame/SorvelStorageStatusStore.h"
-#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
+#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/OperationLockPublisher.h"
+#include "SorvelApp/Shared/SectionScreen.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
@@ -30,85 +32,31 @@
 
 namespace sorvel::frame_testing {
 
-class FakeFolderScanSession : public FolderScanSession {
-public:
-    void startScan(const FileURL& folder) override { started.push_back(folder); }
-    void cancelScan() override { ++cancels; }
-    bool isScanning() const override { return scanning; }
-    std::optional<FileURL> lastScannedURL() const override { return lastScanned; }
-    std::optional<std::string> errorMessage() const override { return error; }
-    void clearErrorMessage() override {
-        error.reset();
-        emit changed();
-    }
-    void clearPendingFocus() override { ++pendingFocusCleared; }
-    void setRequestedApplicationURL(const FileURL& application) override { requestedApplication = application; }
-    bool exploreActive() const override { return explore; }
-    NodeID selection() const override { return selected; }
-    NodeID scanRootID() const override { return root; }
-    std::size_t duplicateGroupCount() const override { return duplicates; }
-
-    void publish() { emit changed(); }
-
-    std::vector<FileURL> started;
-    int cancels = 0;
-    int pendingFocusCleared = 0;
-    bool scanning = false;
-    std::optional<FileURL> lastScanned;
-    std::optional<std::string> error;
-    std::optional<FileURL> requestedApplication;
-    bool explore = false;
-    NodeID selected = invalidNodeID;
-    NodeID root = invalidNodeID;
-    std::size_t duplicates = 0;
-};
-
-class FakeCleanupActivity : public CleanupActivity {
-public:
-    bool hasProgress() const override { return progress; }
-    bool cancellationRequested() const override { return stopping; }
-    bool canCancel() const override { return progress && !stopping; }
-    void cancel() override {
-        ++cancels;
-        stopping = true;
-        emit cancellationChanged();
-    }
-    std::optional<CleanupOutcomeCounts> lastOutcome() const override { return outcome; }
-
-    void publishProgress(bool present) {
-        progress = present;
-        emit progressPublished();
-    }
-    void finish(CleanupOutcomeCounts counts) {
-        progress = false;
-        stopping = false;
-        outcome = counts;
-        emit lastOutcomeChanged();
-    }
-
-    bool progress = false;
-    bool stopping = false;
-    int cancels = 0;
-    std::optional<CleanupOutcomeCounts> outcome;
-};
-
 class FakeHomeScanActivity : public HomeScanActivity {
 public:
-    bool scanning() const override { return running; }
     HomeScanTerminalState terminalState() const override { return terminal; }
     std::optional<std::int64_t> resultCandidateCount() const override { return candidates; }
     void startScan() override { ++starts; }
 
-    void setScanning(bool value) {
-        running = value;
-        emit scanningChanged();
-    }
-
-    bool running = false;
     HomeScanTerminalState terminal = HomeScanTerminalState::none;
     std::optional<std::int64_t> candidates;
     int starts = 0;
 };
+
+// An outcome of the engine with one entry per request, counted as given; the rest of the requests cancelled.
+inline CleanupOutcome outcomeCounted(const CleanupOutcomeCounts& counts) {
+    CleanupOutcome outcome;
+    outcome.id = counts.id;
+    const auto add = [&](std::int64_t count, CleanupStatus status) {
+        for (std::int64_t i = 0; i < count; ++i) outcome.entries.push_back({FileURL("/item"), status, "", 0});
+    };
+    add(counts.deleted, CleanupStatus::deleted);
+    add(counts.blocked, CleanupStatus::blocked);
+    add(counts.failed, CleanupStatus::failed);
+    add(counts.unconfirmed, CleanupStatus::unconfirmed);
+    add(counts.requested - static_cast<std::int64_t>(outcome.entries.size()), CleanupStatus::cancelled);
+    return outcome;
+}
 
 // A screen that counts how often each section's screen is made.
 struct ScreenCounter {
@@ -131,16 +79,28 @@ struct FrameHarness {
         telemetry.analytics.events.clear();
     }
 
+    // A cleanup run reports progress, as the engine does while it holds the lock.
+    void publishCleanupProgress() { cleanup->progress = CleanupProgress{}; }
+    // The run ends with an outcome of these counts.
+    void finishCleanup(const CleanupOutcomeCounts& counts) {
+        cleanup->progress = std::nullopt;
+        cleanup->cancellationRequested = false;
+        cleanup->lastOutcome = outcomeCounted(counts);
+    }
+
     ShellServices services(bool connected = true) {
         return ShellServices{
             .defaults = telemetry.defaults,
             .notifications = notifications,
-            .telemetry = publisher,
+            .telemetry = telemetry.telemetry,
             .operationLock = lockPublisher,
             .storage = storage,
             .inputModality = modality,
-            .session = connected ? &session : nullptr,
-            .cleanup = connected ? &cleanup : nullptr,
+            .fullDiskAccess = fullDiskAccess,
+            .session = connected ? session.get() : nullptr,
+            .navigation = connected ? &session->navigation : nullptr,
+            .duplicates = connected ? &session->duplicateAnalysis : nullptr,
+            .cleanup = connected ? cleanup.get() : nullptr,
             .homeScan = connected ? &homeScan : nullptr,
             .openSettings = [this] { ++settingsOpened; },
             .makeScreen = screens.factory(),
@@ -158,20 +118,22 @@ struct FrameHarness {
         };
     }
 
-    // The application's services on the harness: the given arguments, no environment variables, an open panel that
-    // answers "cancelled" at once instead of waiting for a person, and the stand-in controllers when `connected`.
-    SorvelMainApp::Services appServices(std::vector<std::string> arguments = {"/app/Sorvel"}, bool connected = true) {
+    // The application's services on the harness: the given arguments, no environment variables, no histories, an
+    // open panel that answers "cancelled" at once instead of waiting for a person, and the Home scan stand-in when
+    // `withHomeScan`.
+    SorvelMainApp::Services appServices(std::vector<std::string> arguments = {"/app/Sorvel"},
+                                        bool withHomeScan = true) {
         return SorvelMainApp::Services{
             .defaults = telemetry.defaults,
             .notifications = notifications,
-            .telemetry = publisher,
+            .telemetry = telemetry.telemetry,
             .storage = storage,
             .inputModality = modality,
+            .fullDiskAccess = fullDiskAccess,
             .arguments = std::move(arguments),
             .environment = [](const char*) -> std::optional<std::string> { return std::nullopt; },
-            .session = connected ? &session : nullptr,
-            .cleanup = connected ? &cleanup : nullptr,
-            .homeScan = connected ? &homeScan : nullptr,
+            .keepsHistories = false,
+            .homeScan = withHomeScan ? &homeScan : nullptr,
             .chooseFolder = [](const std::optional<std::string>&) { return std::optional<FileURL>(); },
         };
     }
@@ -230,22 +192,35 @@ struct FrameHarness {
         test::processEvents();
     }
 
-    void post(std::string_view name, std::any object = {}) {
-        notifications.post(name, std::move(object));
+    template <class Note>
+    void post(Note note) {
+        notifications.post(std::move(note));
         test::processEvents();
     }
+    void navigate(std::string target) { post(Notifications::Navigate{std::move(target)}); }
 
     telemetry_testing::TelemetryHarness telemetry;
-    SorvelTelemetryPublisher publisher{telemetry.telemetry};
     NotificationCenter notifications;
     OperationLock lock{[](std::string_view) {}};
     OperationLockPublisher lockPublisher;
+    // Work of the controllers never comes back: the tests publish what they need.
+    QueuedExecutor controllerQueue;
+    std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, controllerQueue);
+    // The engine follows the lock, as the application wires it.
+    Subscription cleanupFollowsLock =
+        lockPublisher.state.observeChanges([this](const OperationLock::State&) { cleanup->syncWithLock(); });
+    std::unique_ptr<session_testing::TestSession> session = std::make_unique<session_testing::TestSession>(
+        controllerQueue, *cleanup, telemetry.defaults, telemetry.telemetry, std::nullopt);
+    // The folders of the scans the session started, in order.
+    std::vector<FileURL> started;
+    Subscription startedObservation = session->isScanning.observeChanges([this](bool scanning) {
+        if (scanning && session->lastScannedURL.get()) started.push_back(*session->lastScannedURL.get());
+    });
     std::optional<SorvelStorageStatus> volume = SorvelStorageStatus{"Data", 1'000'000'000'000, 380'000'000'000};
     std::vector<FileURL> readLocations;
     SorvelStorageStatusStore storage;
     SorvelInputModality modality;
-    FakeFolderScanSession session;
-    FakeCleanupActivity cleanup;
+    SorvelFullDiskAccess fullDiskAccess{[] { return FullDiskAccessStatus::granted; }};
     FakeHomeScanActivity homeScan;
     ScreenCounter screens;
     int settingsOpened = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -158,6 +160,30 @@ TEST_F(HeadlessFixture, FailuresEndWithTheirCodes) {
         EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
         EXPECT_EQ(result.out, "");
     }
+}
+
+TEST_F(HeadlessFixture, WhatIsNotARegularFileIsAnUnusableDestination) {
+    // Beside the scanned folder: a named pipe, a link to where the PNG would go, and as root a device.
+    std::vector<fs::path> targets = {root.string() + "-pipe", root.string() + "-link"};
+    ASSERT_EQ(::mkfifo(targets[0].c_str(), 0600), 0);
+    fs::create_symlink(png, targets[1]);
+    if (::geteuid() == 0) {
+        targets.push_back(root.string() + "-full");
+        ASSERT_EQ(::mknod(targets[2].c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+    }
+    for (const fs::path& target : targets) {
+        struct stat before {};
+        ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+        const Outcome result = runApp({{"SORVEL_SCAN_PATH", root.string()}, {"SORVEL_RENDER_PNG", target.string()}});
+        EXPECT_EQ(result.exitCode, 4) << target;
+        EXPECT_EQ(result.err, "HEADLESS: could not create PNG destination\n");
+        struct stat after {};
+        ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << target;
+        EXPECT_EQ(after.st_mode, before.st_mode) << target;
+        fs::remove(target);
+    }
+    EXPECT_FALSE(fs::exists(png));
 }
 
 TEST_F(HeadlessFixture, ScanReportArgumentSkipsTheMode) {

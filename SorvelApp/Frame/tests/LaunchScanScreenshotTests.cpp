@@ -22,19 +22,16 @@ TEST(LaunchScanScreenshot, FolderNamedAtLaunchIsScannedAndDrawn) {
     session_testing::TemporaryHome home;
     FrameHarness h;
     h.telemetry.defaults.set("onboardingCompletedVersion", 1);
-    SorvelMainApp::Services services = h.appServices({"/app/Sorvel", "/usr/share"}, false);
-    services.makesScanSession = true;
-    auto app = std::make_unique<SorvelMainApp>(std::move(services));
+    auto app = std::make_unique<SorvelMainApp>(h.appServices({"/app/Sorvel", "/usr/share"}, false));
     auto* window = qobject_cast<QMainWindow*>(app->openWindow("main"));
     ASSERT_NE(window, nullptr);
     window->resize(1280, 820);
 
-    ScanSession* session = app->scanSession();
-    ASSERT_NE(session, nullptr);
+    ScanSession* session = &app->scanSession();
     ASSERT_TRUE(test::waitUntil([&] { return session->store.get() != nullptr && !session->isScanning.get(); }, 120000));
     EXPECT_EQ(session->lastScannedURL.get()->path, std::filesystem::canonical("/usr/share").string());
 
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.navigate("explore");
     ASSERT_TRUE(test::waitUntil(
         [&] {
             auto* view = window->findChild<TreemapView*>();

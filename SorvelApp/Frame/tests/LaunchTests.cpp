@@ -4,6 +4,7 @@
 #include "SorvelApp/Frame/MenuCommandState.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <QtWidgets/QWidget>
 
@@ -42,9 +43,8 @@ TEST(LaunchScan, TheEnvironmentWinsEvenWhenEmpty) {
 }
 
 TEST(LaunchScan, OnlyAnExistingFolderIsScanned) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-launch-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path root = pattern;
+    testing::ScratchFolder scratch;
+    const std::filesystem::path root = scratch.path();
     std::filesystem::create_directory(root / "Folder");
     std::ofstream(root / "file.txt") << "x";
     std::filesystem::create_directory_symlink(root / "Folder", root / "link");

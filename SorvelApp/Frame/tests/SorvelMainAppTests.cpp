@@ -8,9 +8,11 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 
 #include "FrameTestSupport.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "model/FileIdentity.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMainWindow>
@@ -33,20 +35,24 @@ struct AppHarness : FrameHarness {
             return found == environment.end() ? std::nullopt : std::optional(found->second);
         };
         app = std::make_unique<SorvelMainApp>(std::move(services));
-        observations.push_back(record(NotificationName::sorvelNavigate));
-        observations.push_back(record(NotificationName::sorvelHomeScanCommand));
-        observations.push_back(record(NotificationName::sorvelMenuAction));
-        observations.push_back(record(NotificationName::sorvelRequestOpenPanel));
+        using namespace Notifications;
+        observations.push_back(record<Navigate>([](const Navigate& note) { return note.target; }));
+        observations.push_back(record<HomeScan>(
+            [](const HomeScan& note) { return std::string(HomeScanCommands::rawValue(note.command)); }));
+        observations.push_back(record<MenuAction>(
+            [](const MenuAction& note) { return std::string(ItemMenuActions::rawValue(note.action)); }));
+        observations.push_back(record<RequestOpenPanel>(nullptr));
     }
     ~AppHarness() {
         app.reset();
         SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
     }
 
-    NotificationCenter::Observation record(std::string_view name) {
-        return notifications.observe(name, [this](const Notification& notification) {
-            const auto* text = std::any_cast<std::string>(&notification.object);
-            posted.push_back(notification.name + (text ? "=" + *text : std::string()));
+    // Records the notification as its name, with "=" and its payload's raw text when it has one.
+    template <class Note>
+    NotificationCenter::Observation record(std::function<std::string(const Note&)> payload) {
+        return notifications.observe<Note>([this, payload](const Note& note) {
+            posted.push_back(std::string(Note::name) + (payload ? "=" + payload(note) : std::string()));
         });
     }
 
@@ -85,7 +91,7 @@ TEST(SorvelMainApp, WindowsOpenByTheirIdentifiers) {
 
     // "settings" through navigation and the sidebar open the same window.
     settings->hide();
-    h.post(NotificationName::sorvelNavigate, std::string("Settings"));
+    h.navigate("Settings");
     EXPECT_TRUE(settings->isVisible());
 }
 
@@ -129,21 +135,17 @@ TEST(SorvelMenuCommands, EnabledAndDisabledAsTheStateSays) {
     for (const char* title : itemMenu) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
 
     // Files shows a scan: a selected file enables every item; the scanned folder all but the delete.
-    h.session.explore = true;
-    h.session.root = 0;
-    h.session.selected = 4;
-    h.session.publish();
+    h.app->navigation().exploreActive = true;
+    h.app->scanSession().scanRootID = 0;
+    h.app->navigation().selection = 4;
     for (const char* title : itemMenu) EXPECT_TRUE(h.action(title)->isEnabled()) << title;
-    h.session.selected = 0;
-    h.session.publish();
+    h.app->navigation().selection = 0;
     EXPECT_TRUE(h.action("Get Info")->isEnabled());
     EXPECT_FALSE(h.action("Delete Permanently…")->isEnabled());
-    h.session.selected = 4;
-    h.session.scanning = true;
-    h.session.publish();
+    h.app->navigation().selection = 4;
+    h.app->scanSession().isScanning = true;
     for (const char* title : itemMenu) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
-    h.session.scanning = false;
-    h.session.publish();
+    h.app->scanSession().isScanning = false;
 
     // The first-run guide covers everything that opens, scans or navigates, and gives it back after.
     h.app->hooks().makeOnboardingOverlay = [] { return new QWidget; };
@@ -168,11 +170,12 @@ TEST(SorvelMenuCommands, EnabledAndDisabledAsTheStateSays) {
     EXPECT_FALSE(h.action("Home")->isEnabled());
 }
 
-TEST(SorvelMenuCommands, WithoutTheirControllersTheCommandsThatNeedThemAreOff) {
+TEST(SorvelMenuCommands, WithoutTheHomeScanControllerItsCommandIsOff) {
     AppHarness h({"/app/Sorvel"}, false);
     h.app->openWindow("main");
     test::processEvents();
-    EXPECT_FALSE(h.action("Open Folder or Volume…")->isEnabled());
+    // The frame always has its scan session.
+    EXPECT_TRUE(h.action("Open Folder or Volume…")->isEnabled());
     EXPECT_FALSE(h.action("Scan for Temporary Files")->isEnabled());
     EXPECT_TRUE(h.action("Scan history")->isEnabled());
     EXPECT_FALSE(h.action("Get Info")->isEnabled());
@@ -203,10 +206,9 @@ TEST(SorvelMenuCommands, ItemsPostTheirNotifications) {
     EXPECT_EQ(h.app->shell()->section(), SorvelSection::history);
 
     // The Item menu works on a selected item of the Files screen.
-    h.session.explore = true;
-    h.session.root = 0;
-    h.session.selected = 4;
-    h.session.publish();
+    h.app->navigation().exploreActive = true;
+    h.app->scanSession().scanRootID = 0;
+    h.app->navigation().selection = 4;
     const std::pair<const char*, const char*> items[] = {{"Reveal in Finder", "reveal"},
                                                          {"Open", "open"},
                                                          {"Get Info", "getInfo"},
@@ -289,8 +291,8 @@ TEST(SorvelAppDelegate, FlushesTelemetryOnlyAsConsentAndModeAllow) {
 TEST(SorvelAppDelegate, LaunchingFinishesWithTelemetryOutsideScanReportMode) {
     const char* previous = std::getenv("HOME");
     const std::string saved = previous ? previous : "";
-    telemetry_testing::TelemetryScratch home;
-    ::setenv("HOME", home.path.c_str(), 1);
+    testing::ScratchFolder home;
+    ::setenv("HOME", home.path().c_str(), 1);
     for (bool reportMode : {false, true}) {
         SCOPED_TRACE(reportMode);
         AppHarness h(reportMode ? std::vector<std::string>{"/app/Sorvel", "--sorvel-scan-report", "/tmp/r.json"}
@@ -309,7 +311,7 @@ TEST(SorvelAppDelegate, LaunchingFinishesWithTelemetryOutsideScanReportMode) {
 TEST(SorvelAppDelegate, TheReminderAnswerBringsHomeForward) {
     AppHarness h;
     h.app->openWindow("main");
-    h.post(NotificationName::sorvelNavigate, std::string("history"));
+    h.navigate("history");
     h.takePosted();
     h.app->delegate().handleNotificationResponse("something.else");
     EXPECT_TRUE(h.takePosted().empty());
@@ -319,28 +321,54 @@ TEST(SorvelAppDelegate, TheReminderAnswerBringsHomeForward) {
 }
 
 TEST(SorvelMainApp, TheLaunchScanRunsOncePerProcess) {
-    telemetry_testing::TelemetryScratch scratch;
-    std::filesystem::create_directory(scratch.path + "/Photos");
-    AppHarness h({"/app/Sorvel", scratch.path + "/Photos"});
+    testing::ScratchFolder scratch;
+    std::filesystem::create_directory(scratch.path() + "/Photos");
+    AppHarness h({"/app/Sorvel", scratch.path() + "/Photos"});
     h.app->launchTask();
     h.app->launchTask();
     EXPECT_TRUE(h.app->launchScanHandled());
-    EXPECT_EQ(h.session.started, std::vector<FileURL>{FileURL(scratch.path + "/Photos", true)});
+    EXPECT_EQ(h.app->scanSession().lastScannedURL.get(), FileURL(scratch.path() + "/Photos", true));
 
     // The scan-report mode takes the launch over when it runs.
-    AppHarness report({"/app/Sorvel", scratch.path + "/Photos"});
+    AppHarness report({"/app/Sorvel", scratch.path() + "/Photos"});
     int reports = 0;
     report.app->hooks().runScanReportIfRequested = [&] { return ++reports > 0; };
     report.app->launchTask();
     EXPECT_EQ(reports, 1);
-    EXPECT_TRUE(report.session.started.empty());
+    EXPECT_FALSE(report.app->scanSession().lastScannedURL.get());
 
     // The environment's folder wins over the argument.
-    std::filesystem::create_directory(scratch.path + "/Music");
-    AppHarness environment({"/app/Sorvel", scratch.path + "/Photos"});
-    environment.environment["SORVEL_SCAN_PATH"] = scratch.path + "/Music";
+    std::filesystem::create_directory(scratch.path() + "/Music");
+    AppHarness environment({"/app/Sorvel", scratch.path() + "/Photos"});
+    environment.environment["SORVEL_SCAN_PATH"] = scratch.path() + "/Music";
     environment.app->launchTask();
-    EXPECT_EQ(environment.session.started, std::vector<FileURL>{FileURL(scratch.path + "/Music", true)});
+    EXPECT_EQ(environment.app->scanSession().lastScannedURL.get(), FileURL(scratch.path() + "/Music", true));
+}
+
+TEST(SorvelMainApp, ItsCleanupEngineDeletesPostsTheStorageChangeAndFollowsTheLock) {
+    session_testing::TemporaryHome home;
+    AppHarness h;
+    int storageChanged = 0;
+    auto observation = h.notifications.observe<Notifications::StorageChanged>(
+        [&](const Notifications::StorageChanged&) { ++storageChanged; });
+    session_testing::writeFile(home.home + "/junk/file", 5);
+    const FileURL url(home.home + "/junk", true);
+    CleanupRequest request{url, FileIdentity::read(url), "Selected"};
+    request.bytes = 5;
+    std::optional<CleanupOutcome> delivered;
+    h.app->cleanup().clean({request}, std::nullopt, [&](const CleanupOutcome& outcome) { delivered = outcome; });
+    ASSERT_TRUE(test::waitUntil([&] { return delivered.has_value() && storageChanged > 0; }, 20000));
+    ASSERT_EQ(delivered->entries.size(), 1u);
+    EXPECT_EQ(delivered->entries[0].status, CleanupStatus::deleted);
+    EXPECT_FALSE(std::filesystem::exists(url.path));
+    EXPECT_EQ(h.app->scanSession().inventoryRevision.get(), 1);
+
+    // Another component takes the lock: the engine shows it as busy, with its label.
+    auto token = h.app->operationLock().begin("Installing the update…");
+    ASSERT_TRUE(test::waitUntil([&] { return h.app->cleanup().busy.get(); }));
+    EXPECT_EQ(h.app->cleanup().statusText(), "Installing the update…");
+    h.app->operationLock().end(*token);
+    ASSERT_TRUE(test::waitUntil([&] { return !h.app->cleanup().busy.get(); }));
 }
 
 TEST(SorvelMainApp, FinishingTheGuideStoresItGoesHomeAndScansWhenFree) {
@@ -364,7 +392,7 @@ TEST(SorvelMainApp, FinishingTheGuideStoresItGoesHomeAndScansWhenFree) {
     h.app->operationLock().end(*token);
     h.app->finishOnboarding(true);
     EXPECT_EQ(h.homeScan.starts, 1);
-    h.homeScan.running = true;
+    h.homeScan.scanning = true;
     h.app->finishOnboarding(true);
     EXPECT_EQ(h.homeScan.starts, 1);
     h.app->finishOnboarding(false);

@@ -1,5 +1,5 @@
-#include "SorvelApp/Frame/ItemMenuAction.h"
-#include "SorvelApp/Frame/SorvelSection.h"
+#include "SorvelApp/Shared/ItemMenuAction.h"
+#include "SorvelApp/Shared/SorvelSection.h"
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "platform/UserDirectories.h"
 
 #include "FrameTestSupport.h"
@@ -65,23 +65,17 @@ TEST(SorvelShell, NavigateAcceptsEverySpellingAndIgnoresWhatItDoesNotKnow) {
     };
     for (const auto& [text, section] : accepted) {
         SCOPED_TRACE(text);
-        h.post(NotificationName::sorvelNavigate, text);
+        h.navigate(text);
         EXPECT_EQ(shell->section(), section);
     }
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
-    const std::any ignored[] = {std::any(),
-                                std::any(42),
-                                std::any(std::string("nowhere")),
-                                std::any(std::string(" files")),
-                                std::any(FileURL("/Applications/Mail.app", true)),
-                                std::any(QString("overview"))};
-    for (const std::any& object : ignored) {
-        h.post(NotificationName::sorvelNavigate, object);
+    h.navigate("explore");
+    for (const char* ignored : {"", "nowhere", " files", "/Applications/Mail.app"}) {
+        h.navigate(ignored);
         EXPECT_EQ(shell->section(), S::explore);
     }
     EXPECT_EQ(h.settingsOpened, 0);
     for (const char* word : {"settings", "Settings", "SETTINGS"}) {
-        h.post(NotificationName::sorvelNavigate, std::string(word));
+        h.navigate(word);
         EXPECT_EQ(shell->section(), S::explore);
     }
     EXPECT_EQ(h.settingsOpened, 3);
@@ -92,7 +86,7 @@ TEST(SorvelShell, NavigatingToAToolOpensTheToolsGroupForGood) {
     SorvelShell* shell = h.makeShell();
     shell->setToolsExpanded(false);
     EXPECT_FALSE(shell->sidebar()->toolsShown());
-    h.post(NotificationName::sorvelNavigate, std::string("history"));
+    h.navigate("history");
     EXPECT_EQ(shell->section(), S::history);
     EXPECT_TRUE(shell->toolsExpanded());
     EXPECT_TRUE(shell->sidebar()->toolsShown());
@@ -106,18 +100,18 @@ TEST(SorvelShell, NavigatingToAToolOpensTheToolsGroupForGood) {
 TEST(SorvelShell, ScreensAreMadeOnTheFirstVisitAndKeptAlive) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.navigate("explore");
     SectionScreen* files = shell->screen(S::explore);
     ASSERT_NE(files, nullptr);
     EXPECT_TRUE(files->isActive());
     EXPECT_FALSE(shell->screen(S::overview)->isActive());
     EXPECT_EQ(shell->screen(S::duplicates), nullptr);
 
-    h.post(NotificationName::sorvelNavigate, std::string("overview"));
+    h.navigate("overview");
     EXPECT_FALSE(files->isActive());
     EXPECT_FALSE(shell->page(S::explore)->isVisible());
     EXPECT_FALSE(shell->page(S::explore)->isEnabled());
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.navigate("explore");
     EXPECT_EQ(shell->screen(S::explore), files);
     EXPECT_EQ(h.screens.made, (std::map<S, int>{{S::overview, 1}, {S::explore, 1}}));
     EXPECT_EQ(shell->visited(), (std::set<S>{S::overview, S::explore}));
@@ -128,7 +122,7 @@ TEST(SorvelShell, ScreensAreMadeOnTheFirstVisitAndKeptAlive) {
     // Covered by the first-run guide: no screen is active, but navigation still moves underneath.
     shell->setPresented(false);
     EXPECT_FALSE(files->isActive());
-    h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
+    h.navigate("duplicates");
     EXPECT_EQ(shell->section(), S::duplicates);
     EXPECT_FALSE(shell->screen(S::duplicates)->isActive());
     shell->setPresented(true);
@@ -253,8 +247,7 @@ TEST(SorvelShell, TheSidebarShowsTheDuplicatesCountAndOpensSettings) {
     SorvelShell* shell = h.makeShell();
     SidebarRow* duplicates = shell->sidebar()->row(S::duplicates);
     EXPECT_FALSE(duplicates->showsBadge());
-    h.session.duplicates = 12;
-    h.session.publish();
+    h.session->duplicateAnalysis.duplicates = std::vector<DuplicateGroup>(12);
     EXPECT_TRUE(duplicates->showsBadge());
     EXPECT_EQ(duplicates->badgeText(), QStringLiteral("12"));
     FrameHarness::click(shell->sidebar()->settingsButton());
@@ -275,8 +268,7 @@ TEST(ShellStatusBar, TheGaugeShowsTheVolumeOfTheLastScannedFolder) {
     EXPECT_EQ(h.readLocations.back(), homeDirectory());
 
     h.volume = SorvelStorageStatus{"Data", 1'000'000'000'000, 380'000'000'000};
-    h.session.lastScanned = FileURL("/data/Photos", true);
-    h.session.publish();
+    h.session->lastScannedURL = FileURL("/data/Photos", true);
     ASSERT_TRUE(test::waitUntil([&] { return bar->gauge()->isVisible(); }));
     EXPECT_EQ(h.readLocations.back(), FileURL("/data/Photos", true));
     EXPECT_EQ(bar->volumeText()->text(), QStringLiteral("Data"));
@@ -301,14 +293,14 @@ TEST(ShellStatusBar, TheGaugeShowsTheVolumeOfTheLastScannedFolder) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.free);
         h.volume = SorvelStorageStatus{"Data", row.total, row.free};
-        h.post(NotificationName::sorvelStorageChanged);
+        h.post(Notifications::StorageChanged{});
         test::processEvents();
         EXPECT_EQ(bar->gauge()->isVisible(), row.shown);
         if (!row.shown) continue;
         EXPECT_NEAR(bar->gauge()->fraction(), row.fraction, 1e-9);
         EXPECT_EQ(bar->gauge()->isLowTint(), row.low);
     }
-    h.post(NotificationName::sorvelNavigate, std::string("ssd"));
+    h.navigate("ssd");
     EXPECT_EQ(bar->sectionText()->text(), QStringLiteral("Move to SSD"));
 }
 
@@ -358,19 +350,19 @@ TEST(ShellStatusBar, ScanControlsFollowTheSectionTheScanAndTheLock) {
     };
     EXPECT_EQ(shown(), QStringList());  // Home
     for (const char* section : {"explore", "applications", "duplicates", "ssd", "activity", "history"}) {
-        h.post(NotificationName::sorvelNavigate, std::string(section));
+        h.navigate(section);
         EXPECT_EQ(shown(), QStringList{"Scan folder"}) << section;
     }
-    h.post(NotificationName::sorvelNavigate, std::string("developer"));
+    h.navigate("developer");
     EXPECT_EQ(shown(), QStringList());
 
-    h.session.lastScanned = FileURL("/data/Photos", true);
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
-    h.session.publish();
+    h.session->lastScannedURL = FileURL("/data/Photos", true);
+    h.navigate("explore");
     EXPECT_EQ(shown(), (QStringList{"Scan folder", "rescan"}));
     FrameHarness::click(bar->rescanButton());
-    EXPECT_EQ(h.session.started, std::vector<FileURL>{FileURL("/data/Photos", true)});
-    EXPECT_EQ(h.session.pendingFocusCleared, 1);
+    EXPECT_EQ(h.started, std::vector<FileURL>{FileURL("/data/Photos", true)});
+    EXPECT_FALSE(h.session->pendingFocus());
+    h.session->cancelScan();  // its work never comes back here
 
     // A file operation holds the lock: both shown, both disabled.
     const auto token = h.lock.begin("Moving Photos");
@@ -382,20 +374,19 @@ TEST(ShellStatusBar, ScanControlsFollowTheSectionTheScanAndTheLock) {
     EXPECT_TRUE(bar->scanFolderButton()->isEnabled());
 
     // While a scan runs: spinner and "Cancel scan", on Home too.
-    h.session.scanning = true;
-    h.post(NotificationName::sorvelNavigate, std::string("overview"));
-    h.session.publish();
+    h.session->isScanning = true;
+    h.navigate("overview");
     EXPECT_EQ(shown(), (QStringList{"spinner", "Cancel scan"}));
     FrameHarness::click(bar->cancelScanButton());
-    EXPECT_EQ(h.session.cancels, 1);
+    EXPECT_FALSE(h.session->isScanning.get());
 }
 
 TEST(ShellStatusBar, WithoutAScanSessionThereAreNoScanControlsAndNoPanel) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell(false);
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.navigate("explore");
     EXPECT_FALSE(shell->statusBar()->scanFolderButton()->isVisible());
-    h.post(NotificationName::sorvelRequestOpenPanel);
+    h.post(Notifications::RequestOpenPanel{});
     EXPECT_TRUE(h.panelStarts.empty());
 }
 
@@ -403,21 +394,21 @@ TEST(SorvelShell, TheOpenPanelStartsAScanAndShowsFilesUnlessOnDuplicates) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
     h.telemetry.defaults.set("preferredScanFolder", std::string(""));
-    h.post(NotificationName::sorvelRequestOpenPanel);
+    h.post(Notifications::RequestOpenPanel{});
     ASSERT_EQ(h.panelStarts.size(), 1u);
     EXPECT_EQ(h.panelStarts[0], std::nullopt);  // an empty folder setting: the panel's own start
     EXPECT_EQ(shell->section(), S::overview);  // cancelled
 
     h.telemetry.defaults.set("preferredScanFolder", std::string("/data"));
     h.panelAnswer = FileURL("/data/Photos", true);
-    h.post(NotificationName::sorvelRequestOpenPanel);
+    h.post(Notifications::RequestOpenPanel{});
     EXPECT_EQ(h.panelStarts.back(), "/data");
-    EXPECT_EQ(h.session.started.back(), FileURL("/data/Photos", true));
+    EXPECT_EQ(h.started.back(), FileURL("/data/Photos", true));
     EXPECT_EQ(shell->section(), S::explore);
 
-    h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
-    h.post(NotificationName::sorvelRequestOpenPanel);
-    EXPECT_EQ(h.session.started.size(), 2u);
+    h.navigate("duplicates");
+    h.post(Notifications::RequestOpenPanel{});
+    EXPECT_EQ(h.started.size(), 2u);
     EXPECT_EQ(shell->section(), S::duplicates);
 
     std::vector<std::string> actions;
@@ -432,19 +423,16 @@ TEST(SorvelShell, TheOpenPanelStartsAScanAndShowsFilesUnlessOnDuplicates) {
 TEST(SorvelShell, InspectingAnApplicationShowsItInApps) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
-    h.post(NotificationName::sorvelInspectApplication, std::string("/Applications/Mail.app"));
-    EXPECT_EQ(shell->section(), S::overview);
-    EXPECT_FALSE(h.session.requestedApplication);
-    h.post(NotificationName::sorvelInspectApplication, FileURL("/Applications/Mail.app", true));
+    EXPECT_FALSE(h.session->requestedApplicationURL.get());
+    h.post(Notifications::InspectApplication{FileURL("/Applications/Mail.app", true)});
     EXPECT_EQ(shell->section(), S::applications);
-    EXPECT_EQ(h.session.requestedApplication, FileURL("/Applications/Mail.app", true));
+    EXPECT_EQ(h.session->requestedApplicationURL.get(), FileURL("/Applications/Mail.app", true));
 }
 
 TEST(SorvelShell, AFailedScanShowsItsTextUntilAnswered) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
-    h.session.error = "The folder could not be read.";
-    h.session.publish();
+    h.session->errorMessage = std::string("The folder could not be read.");
     ASSERT_TRUE(test::waitUntil([&] { return shell->errorSheet() != nullptr && shell->errorSheet()->isVisible(); }));
     auto* dialog = qobject_cast<SorvelDialog*>(shell->errorSheet()->content());
     ASSERT_NE(dialog, nullptr);
@@ -453,7 +441,7 @@ TEST(SorvelShell, AFailedScanShowsItsTextUntilAnswered) {
     EXPECT_EQ(dialog->configuration().action, QStringLiteral("OK"));
     dialog->configuration().confirm();
     ASSERT_TRUE(test::waitUntil([&] { return shell->errorSheet() == nullptr || !shell->errorSheet()->isVisible(); }));
-    EXPECT_FALSE(h.session.error);
+    EXPECT_FALSE(h.session->errorMessage.get());
     test::processEvents();
     EXPECT_TRUE(shell->errorSheet() == nullptr || !shell->errorSheet()->isVisible());
 }
@@ -477,22 +465,22 @@ TEST(ShellBottomBar, ProgressWhileTheLockIsHeldThenTheResultWhereTheCleanupStart
     EXPECT_FALSE(bar->isVisible());
 
     // A cleanup started on Apps, the user stays: progress, stop, then the notice.
-    h.post(NotificationName::sorvelNavigate, std::string("applications"));
+    h.navigate("applications");
     token = h.lock.begin();
-    h.cleanup.publishProgress(true);
+    h.publishCleanupProgress();
     test::processEvents();
     EXPECT_EQ(bar->progressLabel()->text(), QStringLiteral("Cleanup in progress"));
     EXPECT_TRUE(bar->stopButton()->isVisible());
     EXPECT_TRUE(bar->stopButton()->isEnabled());
     EXPECT_EQ(bar->stopButton()->toolTip(), ShellBottomBar::stopHelp);
     FrameHarness::click(bar->stopButton());
-    EXPECT_EQ(h.cleanup.cancels, 1);
+    EXPECT_TRUE(h.cleanup->cancellationRequested.get());
     EXPECT_EQ(bar->progressLabel()->text(), QStringLiteral("Stopping cleanup…"));
     EXPECT_TRUE(bar->stopButton()->isVisible());
     EXPECT_FALSE(bar->stopButton()->isEnabled());
 
     const Uuid first = Uuid::random();
-    h.cleanup.finish({first, 5, 3, 1, 0, 0});
+    h.finishCleanup({first, 5, 3, 1, 0, 0});
     h.lock.end(*token);
     test::processEvents();
     ASSERT_NE(bar->notice(), nullptr);
@@ -504,29 +492,29 @@ TEST(ShellBottomBar, ProgressWhileTheLockIsHeldThenTheResultWhereTheCleanupStart
     EXPECT_EQ(completed[0].properties.at("all_deleted"), SorvelTelemetryProperty::flag(false));
 
     // Leaving removes it; coming back does not bring it back.
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.navigate("explore");
     EXPECT_EQ(bar->notice(), nullptr);
-    h.post(NotificationName::sorvelNavigate, std::string("applications"));
+    h.navigate("applications");
     EXPECT_EQ(bar->notice(), nullptr);
     EXPECT_FALSE(bar->isVisible());
 
     // A cleanup started on Apps that ends while the user is on Files: no notice anywhere.
     token = h.lock.begin();
-    h.cleanup.publishProgress(true);
+    h.publishCleanupProgress();
     test::processEvents();
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
-    h.cleanup.finish({Uuid::random(), 1, 1, 0, 0, 0});
+    h.navigate("explore");
+    h.finishCleanup({Uuid::random(), 1, 1, 0, 0, 0});
     h.lock.end(*token);
     test::processEvents();
     EXPECT_EQ(bar->notice(), nullptr);
-    h.post(NotificationName::sorvelNavigate, std::string("applications"));
+    h.navigate("applications");
     EXPECT_EQ(bar->notice(), nullptr);
 
     // A cleanup on Duplicates, dismissed by its own close button.
-    h.post(NotificationName::sorvelNavigate, std::string("duplicates"));
+    h.navigate("duplicates");
     token = h.lock.begin();
-    h.cleanup.publishProgress(true);
-    h.cleanup.finish({Uuid::random(), 2, 2, 0, 0, 0});
+    h.publishCleanupProgress();
+    h.finishCleanup({Uuid::random(), 2, 2, 0, 0, 0});
     h.lock.end(*token);
     test::processEvents();
     ASSERT_NE(bar->notice(), nullptr);
@@ -539,11 +527,11 @@ TEST(ShellBottomBar, ACleanupStartedFromHomeShowsProgressButNoNotice) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
     auto token = h.lock.begin();
-    h.cleanup.publishProgress(true);
+    h.publishCleanupProgress();
     test::processEvents();
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.navigate("explore");
     EXPECT_TRUE(shell->bottomBar()->progressLine()->isVisible());
-    h.cleanup.finish({Uuid::random(), 1, 1, 0, 0, 0});
+    h.finishCleanup({Uuid::random(), 1, 1, 0, 0, 0});
     h.lock.end(*token);
     test::processEvents();
     EXPECT_EQ(shell->bottomBar()->notice(), nullptr);
@@ -553,16 +541,16 @@ TEST(ShellBottomBar, ACleanupStartedFromHomeShowsProgressButNoNotice) {
 TEST(SorvelShell, HomeScansAreReportedAsTimedOperations) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
-    h.homeScan.setScanning(true);
+    h.homeScan.scanning = true;
     EXPECT_TRUE(shell->homeAnalyticsOperation());
     h.homeScan.terminal = HomeScanTerminalState::cancelled;
-    h.homeScan.setScanning(false);
+    h.homeScan.scanning = false;
     EXPECT_FALSE(shell->homeAnalyticsOperation());
 
     h.homeScan.terminal = HomeScanTerminalState::none;
-    h.homeScan.setScanning(true);
+    h.homeScan.scanning = true;
     h.homeScan.candidates.reset();
-    h.homeScan.setScanning(false);
+    h.homeScan.scanning = false;
 
     std::vector<std::string> sequence;
     for (const auto& event : h.telemetry.analytics.events) {
@@ -607,7 +595,7 @@ TEST(SorvelShell, ReportsTheShownSectionWithItsTimeAndActions) {
     h.telemetry.analytics.events.clear();
     h.telemetry.clock += 2.5;
     telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::refresh);
-    h.post(NotificationName::sorvelNavigate, std::string("history"));
+    h.navigate("history");
     EXPECT_EQ(
         screenReports(h.telemetry.analytics),
         (std::vector<std::string>{"action:overview:refresh", "exited:overview:focus_lost:2500:1", "opened:history"}));
@@ -616,7 +604,7 @@ TEST(SorvelShell, ReportsTheShownSectionWithItsTimeAndActions) {
     // guide closing opens the section then selected.
     h.telemetry.analytics.events.clear();
     shell->setPresented(false);
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.navigate("explore");
     shell->setPresented(true);
     EXPECT_EQ(screenReports(h.telemetry.analytics),
               (std::vector<std::string>{"exited:history:focus_lost:0:0", "opened:explore"}));
@@ -647,7 +635,7 @@ TEST(ShellBottomBar, BottomBarMovesInAndOutUnlessMotionIsReduced) {
     EXPECT_EQ(bar->graphicsEffect(), nullptr);
 
     // A change of section is no move; the end of the lock moves it out, then it is gone.
-    h.post(NotificationName::sorvelNavigate, std::string("explore"));
+    h.navigate("explore");
     EXPECT_FALSE(bar->isAnimating());
     h.lock.end(*token);
     test::processEvents();

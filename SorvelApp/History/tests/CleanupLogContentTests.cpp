@@ -73,6 +73,14 @@ TEST(CleanupLogContent, ShowsTheTwelveNewestAndTotalsEveryRecord) {
     EXPECT_EQ(content.totals, cleanupTotalsText(0, 13 * GB));
 }
 
+TEST(CleanupLogContent, CarriesTheEnginesMessageAboutItsHistory) {
+    const HistoryDates dates = HistoryDates::fixed("en_US", "UTC");
+    EXPECT_FALSE(CleanupLogContent::make({}, dates).serviceMessage);
+    const CleanupLogContent content = CleanupLogContent::make({record(Kind::deleted, 1, GB)}, dates, "Not saved.");
+    EXPECT_EQ(content.serviceMessage, "Not saved.");
+    EXPECT_EQ(content.lines.size(), 1u);
+}
+
 TEST(CleanupLogContent, EmptyTotalsLineKeepsTheRecords) {
     const HistoryDates dates = HistoryDates::fixed("en_US", "UTC");
     const CleanupLogContent content =

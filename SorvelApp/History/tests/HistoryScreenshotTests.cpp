@@ -63,7 +63,7 @@ TEST(HistoryScreenshots, StatesInLightAndDark) {
         {"cleanup-log",
          [](HistoryHarness& h) {
              using Kind = CleanupRecord::Kind;
-             h.session.cleanup().history = {
+             h.cleanup->history = {
                  record(Kind::deleted, 14, 2'340'000'000, 2, 1), record(Kind::deleted, 1, 512'000'000, 0, 20),
                  record(Kind::movedToTrash, 3, 88'000'000, 1, 50),
                  record(Kind::deletedFromTrash, 6, 1'200'000'000, 0, 70), record(Kind::putBack, 2, 4'000'000, 0, 90)};

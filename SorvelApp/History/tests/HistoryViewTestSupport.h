@@ -2,12 +2,11 @@
 // telemetry with usage tracking on, and its own notification centre.
 #pragma once
 
-#include "SorvelApp/Frame/NotificationCenter.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/History/HistoryView.h"
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
-#include "SorvelApp/Toolkit/Text.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
@@ -49,13 +48,20 @@ struct HistoryHarness {
     }
 
     telemetry_testing::TelemetryHarness telemetry;
-    ScopedHome home{telemetry.scratch.path + "/home"};
+    ScopedHome home{telemetry.scratch.path() + "/home"};
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
-    ScanSession session{executor, lock, nullptr, true, VolumeScanner(2), &telemetry.defaults, &telemetry.telemetry};
-    ScanSessionObject object{session};
+    std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
+    session_testing::TestSession session{executor, *cleanup, telemetry.defaults, telemetry.telemetry,
+                                         ScanHistory::directory()};
     NotificationCenter notifications;
-    std::unique_ptr<HistoryView> view = std::make_unique<HistoryView>(object, telemetry.telemetry, notifications);
+    std::unique_ptr<HistoryView> view = std::make_unique<HistoryView>(HistoryView::Services{
+        .session = session,
+        .navigation = session.navigation,
+        .cleanup = *cleanup,
+        .telemetry = telemetry.telemetry,
+        .notifications = notifications,
+    });
 
     // Runs the session's posted work until the scan has been applied.
     bool scan(const std::string& folder) {

@@ -5,6 +5,7 @@
 #include "SorvelApp/History/CleanupTotalsText.h"
 #include "SorvelApp/History/ScanComparisonsTab.h"
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
+#include "model/CleanupHistory.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
 
@@ -126,7 +127,7 @@ TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
 
     std::vector<CleanupRecord> records;
     for (int i = 0; i < 13; ++i) records.push_back(record(CleanupRecord::Kind::deleted, 1, GB, 0, i));
-    h.session.cleanup().history = records;
+    h.cleanup->history = records;
     const QStringList texts = view.cleanupLog()->shownTexts();
     ASSERT_EQ(texts.size(), 1 + 1 + 12 * 2 + 1);
     EXPECT_EQ(texts[1], qs(*cleanupTotalsText(0, 13 * GB)));
@@ -141,17 +142,57 @@ TEST(HistoryView, TabsSwitchBetweenComparisonsAndTheCleanupLog) {
     for (PickerSegment* segment : view.picker()->segments()) EXPECT_FALSE(segment->isChecked());
 }
 
+TEST(HistoryView, ADamagedCleanupHistoryIsShownAndKept) {
+    telemetry_testing::TelemetryHarness telemetry;
+    ScopedHome home{telemetry.scratch.path() + "/home"};
+    const std::string folder = telemetry.scratch.path() + "/home/Library/Application Support/Sorvel";
+    std::filesystem::create_directories(folder);
+    const std::string damaged = R"({"version":1,"records":[{"kind":"archived"}]})";
+    std::ofstream(folder + "/cleanup-history.json") << damaged;
+    QueuedExecutor executor;
+    OperationLock lock{[](std::string_view) {}};
+    CleanupCoordinator cleanup(homeDirectory(), ScanHistory::directory().appending("Relocations", true),
+                               CleanupHistory::directory(), CleanupCoordinator::Providers{}, lock, executor,
+                               [](std::string_view) {});
+    session_testing::TestSession session{executor, cleanup, telemetry.defaults, telemetry.telemetry,
+                                         ScanHistory::directory()};
+    NotificationCenter notifications;
+    HistoryView view(HistoryView::Services{
+        .session = session,
+        .navigation = session.navigation,
+        .cleanup = cleanup,
+        .telemetry = telemetry.telemetry,
+        .notifications = notifications,
+    });
+    view.setTab("Cleanup log");
+
+    const QStringList texts = view.cleanupLog()->shownTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts[0], "Cleanups");
+    EXPECT_TRUE(texts[1].startsWith("Cleanup history could not be read and will not be overwritten: "))
+        << texts[1].toStdString();
+    auto* notice = findText(view.cleanupLog(), texts[1]);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->style().color, SorvelPalette::amber);
+
+    // A cleanup recorded meanwhile leaves the archive as it was, and the notice stays.
+    cleanup.recordToolCleanup(4096);
+    std::ifstream in(folder + "/cleanup-history.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    EXPECT_EQ(view.cleanupLog()->shownTexts(), texts);
+}
+
 void writeSizedFile(const std::string& path, std::size_t size) { std::ofstream(path) << std::string(size, 'x'); }
 
 TEST(HistoryView, DrillInOpensAFolderOfTheLoadedScanInExplore) {
     HistoryHarness h;
-    const std::string root = h.telemetry.scratch.path + "/Projects";
+    const std::string root = h.telemetry.scratch.path() + "/Projects";
     std::filesystem::create_directories(root + "/Big/inner");
     std::filesystem::create_directories(root + "/Small");
     writeSizedFile(root + "/Big/inner/a.bin", 50000);
     writeSizedFile(root + "/Small/b.bin", 1000);
     writeSizedFile(root + "/top.txt", 10);
-    h.session.sizeMode = SizeMode::logical;
+    h.session.navigation.sizeMode = SizeMode::logical;
     ASSERT_TRUE(h.scan(root));
     writeSizedFile(root + "/Big/c.bin", 20000);
     ASSERT_TRUE(h.scan(root));
@@ -171,12 +212,11 @@ TEST(HistoryView, DrillInOpensAFolderOfTheLoadedScanInExplore) {
     EXPECT_EQ(store.name(big), "Big");
 
     std::vector<std::string> navigations;
-    auto observation = h.notifications.observe(NotificationName::sorvelNavigate, [&](const Notification& n) {
-        navigations.push_back(std::any_cast<std::string>(n.object));
-    });
+    auto observation = h.notifications.observe<Notifications::Navigate>(
+        [&](const Notifications::Navigate& n) { navigations.push_back(n.target); });
     QTest::mouseClick(buttons[0], Qt::LeftButton, {}, QPoint(4, buttons[0]->height() / 2));
-    EXPECT_EQ(h.session.selection.get(), big);
-    EXPECT_EQ(h.session.treemapRootID.get(), big);
+    EXPECT_EQ(h.session.navigation.selection.get(), big);
+    EXPECT_EQ(h.session.navigation.treemapRootID.get(), big);
     EXPECT_TRUE(test::waitUntil([&] { return !navigations.empty(); }));
     EXPECT_EQ(navigations, std::vector<std::string>{"Explore"});
     EXPECT_EQ(h.featureActions(), std::vector<std::string>{"history inspect"});
@@ -184,7 +224,7 @@ TEST(HistoryView, DrillInOpensAFolderOfTheLoadedScanInExplore) {
     // While a scan runs, and in another size mode, nothing can be drilled into.
     for (auto change : {std::function<void()>([&] { h.session.isScanning = true; }), std::function<void()>([&] {
                             h.session.isScanning = false;
-                            h.session.sizeMode = SizeMode::physical;
+                            h.session.navigation.sizeMode = SizeMode::physical;
                         })}) {
         change();
         buttons = view.comparisons()->folderButtons();

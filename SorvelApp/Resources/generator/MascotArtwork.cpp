@@ -382,7 +382,7 @@ void drawCharacter(QPainter& p, const Pose& pose) {
     }
 }
 
-// MARK: poses
+// Poses
 
 Pose welcome(double t) {
     Pose pose;

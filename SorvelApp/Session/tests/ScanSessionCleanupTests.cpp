@@ -23,19 +23,23 @@ protected:
     void publish(std::vector<std::pair<std::string, CleanupStatus>> entries) {
         CleanupOutcome outcome;
         for (const auto& [path, status] : entries) outcome.entries.push_back({FileURL(path), status, "", 0});
-        session->cleanup().lastOutcome = outcome;
+        cleanup->lastOutcome = outcome;
     }
 
     void holdEngine() {
-        ASSERT_TRUE(session->cleanup().beginExternalOperation());
+        held = cleanup->beginExternalOperation();
+        ASSERT_TRUE(held);
         executor.runPending();
-        ASSERT_TRUE(session->cleanup().busy.get());
+        ASSERT_TRUE(cleanup->busy.get());
     }
     void releaseEngine() {
-        session->cleanup().endExternalOperation();
+        cleanup->endExternalOperation(*held);
+        held.reset();
         executor.runPending();
-        ASSERT_FALSE(session->cleanup().busy.get());
+        ASSERT_FALSE(cleanup->busy.get());
     }
+
+    std::optional<OperationLock::Token> held;
 };
 
 TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
@@ -66,8 +70,7 @@ TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
 
     // With no folder ever scanned only the count moves.
     auto fresh = makeSession();
-    fresh->cleanup().lastOutcome =
-        CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
+    cleanup->lastOutcome = CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
     EXPECT_EQ(fresh->inventoryRevision.get(), 1);
     EXPECT_FALSE(fresh->pendingFolderRefresh());
 }
@@ -75,17 +78,17 @@ TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
 TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsThePlace) {
     scan();
     const auto snapshot = session->store.get();
-    session->zoom(node("a/b/c"));
-    session->select(node("a/b/c/deep.bin"));
-    session->toggleHighlight(session->store.get()->kind(node("notes.txt")));
-    const auto highlight = session->highlightedKinds.get();
+    session->navigation.zoom(node("a/b/c"));
+    session->navigation.select(node("a/b/c/deep.bin"));
+    session->navigation.toggleHighlight(session->store.get()->kind(node("notes.txt")));
+    const auto highlight = session->navigation.highlightedKinds.get();
     const std::int64_t revision = session->inventoryRevision.get();
 
     holdEngine();
     fs::remove_all(root + "/a/b");
     publish({{root + "/a/b", CleanupStatus::deleted}});
     EXPECT_FALSE(session->store.get());
-    EXPECT_EQ(session->treemapRootID.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), invalidNodeID);
     EXPECT_EQ(session->lastScannedURL.get()->path, root);
     executor.runPending();
     EXPECT_FALSE(session->isScanning.get()) << "the refresh must wait while the engine is busy";
@@ -105,12 +108,56 @@ TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsTheP
     ASSERT_TRUE(session->store.get());
     EXPECT_NE(session->store.get(), snapshot);
     EXPECT_FALSE(NodeLookup::nodeID(root + "/notes.txt", *session->store.get()));
-    EXPECT_EQ(session->treemapRootID.get(), node("a"));
-    EXPECT_EQ(session->selection.get(), invalidNodeID);
-    EXPECT_EQ(session->highlightedKinds.get(), highlight);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("a"));
+    EXPECT_EQ(session->navigation.selection.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.highlightedKinds.get(), highlight);
     EXPECT_FALSE(session->currentSummaryID.get());
     EXPECT_EQ(session->history->size(), 1u);
     EXPECT_FALSE(session->pendingFolderRefresh());
+}
+
+TEST_F(ScanSessionCleanup, AnOutcomeDuringARunningRefreshStartsOneWithBothChanges) {
+    scan();
+    const auto snapshot = session->store.get();
+    fs::remove(root + "/notes.txt");
+    publish({{root + "/notes.txt", CleanupStatus::deleted}});
+    ASSERT_TRUE(session->pendingFolderRefresh());
+    // The scheduled task starts the refresh; its result is not let through yet.
+    while (!session->activeFolderRefresh() && executor.runOne()) {}
+    ASSERT_TRUE(session->activeFolderRefresh());
+    EXPECT_TRUE(session->isScanning.get());
+
+    fs::remove_all(root + "/a/b");
+    publish({{root + "/a/b", CleanupStatus::deleted}});
+    EXPECT_FALSE(session->activeFolderRefresh());
+    ASSERT_TRUE(session->pendingFolderRefresh());
+    EXPECT_EQ(session->pendingFolderRefresh()->snapshot, snapshot);
+    std::vector<std::string> changed;
+    for (const auto& url : session->pendingFolderRefresh()->changed) changed.push_back(url.path);
+    EXPECT_EQ(changed, (std::vector<std::string>{root + "/notes.txt", root + "/a/b"}));
+
+    settle(*session);
+    ASSERT_TRUE(session->store.get());
+    EXPECT_NE(session->store.get(), snapshot);
+    EXPECT_FALSE(NodeLookup::nodeID(root + "/notes.txt", *session->store.get()));
+    EXPECT_FALSE(NodeLookup::nodeID(root + "/a/b", *session->store.get()));
+    EXPECT_TRUE(NodeLookup::nodeID(root + "/a/keep.bin", *session->store.get()));
+    EXPECT_FALSE(session->currentSummaryID.get()) << "a selective refresh records no summary";
+    EXPECT_FALSE(session->errorMessage.get());
+}
+
+TEST_F(ScanSessionCleanup, ARefreshWhoseFolderAboveMovedAwayFailsWithThatFolder) {
+    scan();
+    holdEngine();
+    fs::remove(root + "/a/b/c/deep.bin");
+    publish({{root + "/a/b/c/deep.bin", CleanupStatus::deleted}});
+    fs::rename(root + "/a", root + "/a-moved");
+    releaseEngine();
+    settle(*session);
+    EXPECT_FALSE(session->store.get());
+    EXPECT_EQ(session->errorMessage.get(),
+              "Couldn't open " + root + "/a. Check that it exists and you have permission to read it.");
+    EXPECT_FALSE(session->activeFolderRefresh());
 }
 
 TEST_F(ScanSessionCleanup, AnOutcomeDuringAFullScanScansAgainOnceIdle) {
@@ -144,7 +191,7 @@ TEST_F(ScanSessionCleanup, ScanningAnotherFolderDropsThePendingRefresh) {
 
 TEST_F(ScanSessionCleanup, ScansAreRefusedWhileTheEngineIsBusyButAFocusStaysPending) {
     scan();
-    session->zoom(node("a"));
+    session->navigation.zoom(node("a"));
     holdEngine();
     analytics.events.clear();
     session->startScan(FileURL(root, true));
@@ -160,7 +207,7 @@ TEST_F(ScanSessionCleanup, ScansAreRefusedWhileTheEngineIsBusyButAFocusStaysPend
     releaseEngine();
     session->startScan(FileURL(root, true));  // the focus was kept for the next result
     settle(*session);
-    EXPECT_EQ(session->treemapRootID.get(), node("a"));
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("a"));
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ TEST(ScanSessionDuplicateText, SummaryByGroupsAndSkippedFiles) {
          "Verified 12345" + verified + " 2 files were skipped because they changed or disappeared since the scan." +
              caution},
     };
-    for (const Row& row : rows) EXPECT_EQ(ScanSession::duplicateSummaryText(row.groups, row.skipped), row.expected);
+    for (const Row& row : rows)
+        EXPECT_EQ(DuplicatesController::duplicateSummaryText(row.groups, row.skipped), row.expected);
 }
 
 class ScanSessionDuplicates : public ScannedTreeTest {
@@ -42,112 +43,114 @@ protected:
 
 TEST_F(ScanSessionDuplicates, RequestsWithoutATreeDuringAScanOrACleanupChangeNothing) {
     int assignments = 0;
-    auto watch = session->duplicateAnalysisState.observeChanges([&](auto) { ++assignments; });
-    session->analyzeDuplicates();  // no tree
+    auto watch = session->duplicateAnalysis.duplicateAnalysisState.observeChanges([&](auto) { ++assignments; });
+    session->duplicateAnalysis.analyzeDuplicates();  // no tree
     session->startScan(FileURL(root, true));
-    session->analyzeDuplicates();  // scanning
+    session->duplicateAnalysis.analyzeDuplicates();  // scanning
     settle(*session);
     const int afterScan = assignments;
-    ASSERT_TRUE(session->cleanup().beginExternalOperation());
+    const auto held = cleanup->beginExternalOperation();
+    ASSERT_TRUE(held);
     executor.runPending();
-    session->analyzeDuplicates();  // cleanup engine busy
-    session->scanForDuplicates(FileURL(root, true));
+    session->duplicateAnalysis.analyzeDuplicates();  // cleanup engine busy
+    session->duplicateAnalysis.scanForDuplicates(FileURL(root, true));
     EXPECT_FALSE(session->isScanning.get());
-    session->cleanup().endExternalOperation();
+    cleanup->endExternalOperation(*held);
     executor.runPending();
     EXPECT_EQ(assignments, afterScan);
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
-    EXPECT_FALSE(session->duplicateBusy.get());
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
+    EXPECT_FALSE(session->duplicateAnalysis.duplicateBusy.get());
 }
 
 TEST_F(ScanSessionDuplicates, ACompletedAnalysisPublishesGroupsAndRecordsKeepers) {
     scan();
     analytics.events.clear();
-    session->analyzeDuplicates();
-    EXPECT_TRUE(session->duplicateBusy.get());
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::running);
-    EXPECT_EQ(session->duplicateProgress.get(), DuplicateProgress{});
-    session->analyzeDuplicates();  // ignored while one runs
+    session->duplicateAnalysis.analyzeDuplicates();
+    EXPECT_TRUE(session->duplicateAnalysis.duplicateBusy.get());
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::running);
+    EXPECT_EQ(session->duplicateAnalysis.duplicateProgress.get(), DuplicateProgress{});
+    session->duplicateAnalysis.analyzeDuplicates();  // ignored while one runs
     settle(*session);
 
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::completed);
-    ASSERT_EQ(session->duplicates->size(), 1u);
-    EXPECT_EQ(session->duplicateFilesChecked.get(), 3);
-    EXPECT_EQ(session->duplicateSkippedCount.get(), 0);
-    EXPECT_EQ(session->serviceMessage.get(), ScanSession::duplicateSummaryText(1, 0));
-    EXPECT_FALSE(session->duplicateProgress.get());
-    EXPECT_EQ(session->cleanup().keepers().size(), 1u);
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::completed);
+    ASSERT_EQ(session->duplicateAnalysis.duplicates->size(), 1u);
+    EXPECT_EQ(session->duplicateAnalysis.duplicateFilesChecked.get(), 3);
+    EXPECT_EQ(session->duplicateAnalysis.duplicateSkippedCount.get(), 0);
+    EXPECT_EQ(session->duplicateAnalysis.serviceMessage.get(), DuplicatesController::duplicateSummaryText(1, 0));
+    EXPECT_FALSE(session->duplicateAnalysis.duplicateProgress.get());
+    EXPECT_EQ(cleanup->keepers().size(), 1u);
     EXPECT_EQ(finishedStatuses(), std::vector<std::string>{"succeeded"});
 
     // A new folder scan forgets the analysis and the keepers.
     session->startScan(FileURL(root, true));
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
-    EXPECT_TRUE(session->duplicates->empty());
-    EXPECT_TRUE(session->cleanup().keepers().empty());
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
+    EXPECT_TRUE(session->duplicateAnalysis.duplicates->empty());
+    EXPECT_TRUE(cleanup->keepers().empty());
     settle(*session);
 }
 
 TEST_F(ScanSessionDuplicates, ACleanupRunningWhenTheResultArrivesFailsTheAnalysis) {
     scan();
-    session->analyzeDuplicates();
+    session->duplicateAnalysis.analyzeDuplicates();
     settle(*session);
-    const auto earlier = session->duplicates.get();
+    const auto earlier = session->duplicateAnalysis.duplicates.get();
     analytics.events.clear();
 
-    session->analyzeDuplicates();
-    ASSERT_TRUE(session->cleanup().beginExternalOperation());
+    session->duplicateAnalysis.analyzeDuplicates();
+    const auto held = cleanup->beginExternalOperation();
+    ASSERT_TRUE(held);
     settle(*session);
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::failed);
-    EXPECT_EQ(session->serviceMessage.get(),
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::failed);
+    EXPECT_EQ(session->duplicateAnalysis.serviceMessage.get(),
               "Cleanup is processing files. Run duplicate analysis again after it finishes.");
-    EXPECT_EQ(session->duplicates.get(), earlier);
+    EXPECT_EQ(session->duplicateAnalysis.duplicates.get(), earlier);
     EXPECT_EQ(finishedStatuses(), std::vector<std::string>{"blocked"});
-    session->cleanup().endExternalOperation();
+    cleanup->endExternalOperation(*held);
     executor.runPending();
 }
 
 TEST_F(ScanSessionDuplicates, CancellingDropsTheLateOutcomeAndProgress) {
     scan();
-    session->analyzeDuplicates();
-    session->cancelDuplicateAnalysis();
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::cancelled);
-    EXPECT_FALSE(session->duplicateBusy.get());
+    session->duplicateAnalysis.analyzeDuplicates();
+    session->duplicateAnalysis.cancelDuplicateAnalysis();
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::cancelled);
+    EXPECT_FALSE(session->duplicateAnalysis.duplicateBusy.get());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     executor.runPending();
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::cancelled);
-    EXPECT_FALSE(session->duplicateProgress.get());
-    EXPECT_TRUE(session->duplicates->empty());
-    EXPECT_FALSE(session->serviceMessage.get());
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::cancelled);
+    EXPECT_FALSE(session->duplicateAnalysis.duplicateProgress.get());
+    EXPECT_TRUE(session->duplicateAnalysis.duplicates->empty());
+    EXPECT_FALSE(session->duplicateAnalysis.serviceMessage.get());
 
     // A folder scan started during an analysis resets the state at once.
-    session->analyzeDuplicates();
+    session->duplicateAnalysis.analyzeDuplicates();
     session->startScan(FileURL(root, true));
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
     settle(*session);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     executor.runPending();
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
-    EXPECT_TRUE(session->duplicates->empty());
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::notStarted);
+    EXPECT_TRUE(session->duplicateAnalysis.duplicates->empty());
 }
 
 TEST_F(ScanSessionDuplicates, ScanningForDuplicatesAnalysesAfterTheScanUnlessStopped) {
-    session->scanForDuplicates(FileURL(root, true));
-    EXPECT_TRUE(session->comparesAfterScan.get());
+    session->duplicateAnalysis.scanForDuplicates(FileURL(root, true));
+    EXPECT_TRUE(session->duplicateAnalysis.comparesAfterScan.get());
     settle(*session);
-    EXPECT_FALSE(session->comparesAfterScan.get());
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::completed);
-    EXPECT_EQ(session->duplicates->size(), 1u);
+    EXPECT_FALSE(session->duplicateAnalysis.comparesAfterScan.get());
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::completed);
+    EXPECT_EQ(session->duplicateAnalysis.duplicates->size(), 1u);
     const auto shown = session->store.get();
 
-    session->scanForDuplicates(FileURL(root + "/one", true));
-    session->stopDuplicateAnalysis();
+    session->duplicateAnalysis.scanForDuplicates(FileURL(root + "/one", true));
+    session->duplicateAnalysis.stopDuplicateAnalysis();
     settle(*session);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     executor.runPending();
     EXPECT_EQ(session->store.get(), shown);
-    EXPECT_EQ(session->duplicateAnalysisState.get(), DuplicateAnalysisState::cancelled);
-    EXPECT_FALSE(session->comparesAfterScan.get());
-    EXPECT_FALSE(session->duplicateBusy.get());
+    EXPECT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::cancelled);
+    EXPECT_FALSE(session->duplicateAnalysis.comparesAfterScan.get());
+    EXPECT_FALSE(session->duplicateAnalysis.duplicateBusy.get());
 }
 
 }  // namespace

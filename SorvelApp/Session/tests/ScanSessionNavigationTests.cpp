@@ -32,41 +32,41 @@ TEST_F(ScanSessionNavigation, SelectZoomAndZoomOutStayWithinTheScannedFolder) {
     const NodeID scanRoot = session->scanRootID.get();
     const NodeID count = static_cast<NodeID>(session->store.get()->count());
 
-    session->select(node("notes.txt"));
-    EXPECT_EQ(session->selection.get(), node("notes.txt"));
+    session->navigation.select(node("notes.txt"));
+    EXPECT_EQ(session->navigation.selection.get(), node("notes.txt"));
     for (NodeID ignored : {invalidNodeID, NodeID{-7}, count}) {
-        session->select(ignored);
-        EXPECT_EQ(session->selection.get(), node("notes.txt"));
+        session->navigation.select(ignored);
+        EXPECT_EQ(session->navigation.selection.get(), node("notes.txt"));
     }
 
     // A file, an empty folder and an unknown id are no treemap roots, and send nothing. A folder's own blocks
     // count in the allocated mode here, so the empty folder is tried only where its total is zero.
     std::vector<NodeID> refusedIDs{node("notes.txt"), count, invalidNodeID};
-    if (session->store.get()->aggregatedSize(node("empty"), session->sizeMode.get()) == 0)
+    if (session->store.get()->aggregatedSize(node("empty"), session->navigation.sizeMode.get()) == 0)
         refusedIDs.push_back(node("empty"));
     for (NodeID refused : refusedIDs) {
-        session->zoom(refused);
-        EXPECT_EQ(session->treemapRootID.get(), scanRoot);
+        session->navigation.zoom(refused);
+        EXPECT_EQ(session->navigation.treemapRootID.get(), scanRoot);
     }
-    EXPECT_FALSE(session->canZoomOut());
-    session->zoomOut();
+    EXPECT_FALSE(session->navigation.canZoomOut());
+    session->navigation.zoomOut();
     EXPECT_TRUE(featureActions().empty());
 
-    session->zoom(node("a/b/c"));
-    EXPECT_EQ(session->treemapRootID.get(), node("a/b/c"));
-    EXPECT_EQ(session->selection.get(), node("a/b/c"));
-    EXPECT_TRUE(session->canZoomOut());
-    EXPECT_TRUE(session->isAncestor(node("a"), node("a/b/c/deep.bin")));
-    EXPECT_TRUE(session->isAncestor(node("a"), node("a")));
-    EXPECT_FALSE(session->isAncestor(node("a/b"), node("a/keep.bin")));
+    session->navigation.zoom(node("a/b/c"));
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("a/b/c"));
+    EXPECT_EQ(session->navigation.selection.get(), node("a/b/c"));
+    EXPECT_TRUE(session->navigation.canZoomOut());
+    EXPECT_TRUE(session->navigation.isAncestor(node("a"), node("a/b/c/deep.bin")));
+    EXPECT_TRUE(session->navigation.isAncestor(node("a"), node("a")));
+    EXPECT_FALSE(session->navigation.isAncestor(node("a/b"), node("a/keep.bin")));
 
-    session->zoomOut();
-    EXPECT_EQ(session->treemapRootID.get(), node("a/b"));
-    EXPECT_EQ(session->selection.get(), node("a/b/c"));
-    session->zoomOut();
-    session->zoomOut();
-    EXPECT_EQ(session->treemapRootID.get(), scanRoot);
-    EXPECT_FALSE(session->canZoomOut());
+    session->navigation.zoomOut();
+    EXPECT_EQ(session->navigation.treemapRootID.get(), node("a/b"));
+    EXPECT_EQ(session->navigation.selection.get(), node("a/b/c"));
+    session->navigation.zoomOut();
+    session->navigation.zoomOut();
+    EXPECT_EQ(session->navigation.treemapRootID.get(), scanRoot);
+    EXPECT_FALSE(session->navigation.canZoomOut());
     EXPECT_EQ(featureActions(), (std::vector<std::string>{"zoom_in", "zoom_out", "zoom_out", "zoom_out"}));
 }
 
@@ -93,12 +93,12 @@ TEST_F(ScanSessionNavigation, SizeModeChangeReclassifiesTheTree) {
     const std::int64_t physical = totalOf(label);
     EXPECT_LT(physical, 1024 * 1024);
 
-    session->zoom(session->scanRootID.get());
+    session->navigation.zoom(session->scanRootID.get());
     analytics.events.clear();
-    session->sizeMode = SizeMode::logical;
+    session->navigation.sizeMode = SizeMode::logical;
     session->sizeModeDidChange();
     EXPECT_EQ(totalOf(label), 50 * 1024 * 1024 + 1);
-    EXPECT_EQ(session->treemapRootID.get(), session->scanRootID.get());
+    EXPECT_EQ(session->navigation.treemapRootID.get(), session->scanRootID.get());
     EXPECT_EQ(featureActions(), std::vector<std::string>{"size_mode"});
     EXPECT_EQ(session->kindLabel(123456), "Unknown");
 
@@ -135,20 +135,23 @@ TEST_F(ScanSessionNavigation, HighlightTogglesByCategoryAndByKind) {
         Set expected;
     };
     const std::vector<Step> steps = {
-        {[&] { session->toggleHighlight(KindCategory::folders); }, idsOf(KindCategory::folders)},
-        {[&] { session->toggleHighlight(KindCategory::folders); }, Set{}},
-        {[&] { session->toggleHighlight(KindCategory::folders); }, idsOf(KindCategory::folders)},
-        {[&] { session->toggleHighlight(textCategory); }, idsOf(textCategory)},
+        {[&] { session->navigation.toggleHighlight(KindCategory::folders, session->kinds.get()); },
+         idsOf(KindCategory::folders)},
+        {[&] { session->navigation.toggleHighlight(KindCategory::folders, session->kinds.get()); }, Set{}},
+        {[&] { session->navigation.toggleHighlight(KindCategory::folders, session->kinds.get()); },
+         idsOf(KindCategory::folders)},
+        {[&] { session->navigation.toggleHighlight(textCategory, session->kinds.get()); }, idsOf(textCategory)},
         // From a category of several kinds the one kind replaces it; a category of that kind alone toggles off.
-        {[&] { session->toggleHighlight(textKind); }, idsOf(textCategory) == Set{textKind} ? Set{} : Set{textKind}},
-        {[&] { session->toggleHighlight(imageKind); }, Set{imageKind}},
-        {[&] { session->toggleHighlight(imageKind); }, Set{}},
-        {[&] { session->toggleHighlight(KindCategory::video); }, Set{}},
+        {[&] { session->navigation.toggleHighlight(textKind); },
+         idsOf(textCategory) == Set{textKind} ? Set{} : Set{textKind}},
+        {[&] { session->navigation.toggleHighlight(imageKind); }, Set{imageKind}},
+        {[&] { session->navigation.toggleHighlight(imageKind); }, Set{}},
+        {[&] { session->navigation.toggleHighlight(KindCategory::video, session->kinds.get()); }, Set{}},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         steps[i].action();
-        EXPECT_EQ(session->highlightedKinds.get(), steps[i].expected);
+        EXPECT_EQ(session->navigation.highlightedKinds.get(), steps[i].expected);
     }
 }
 
@@ -190,24 +193,24 @@ TEST_F(ScanSessionNavigation, RescanKeepsTheFocusOnTheDeepestFolderStillThere) {
         writeFile(root + "/a/b/c/deep.bin", 16 * 1024);
         session->startScan(FileURL(root, true));
         settle(*session);
-        session->zoom(node(row.zoomInto));
-        session->select(node(row.select));
+        session->navigation.zoom(node(row.zoomInto));
+        session->navigation.select(node(row.select));
         if (!row.removeFirst.empty()) fs::remove_all(root + "/" + row.removeFirst);
 
         session->rescan(true);
         EXPECT_TRUE(session->pendingFocus().has_value());
         settle(*session);
-        EXPECT_EQ(session->treemapRootID.get(), node(row.expectedRoot));
-        EXPECT_EQ(session->selection.get(),
+        EXPECT_EQ(session->navigation.treemapRootID.get(), node(row.expectedRoot));
+        EXPECT_EQ(session->navigation.selection.get(),
                   row.expectedSelection.empty() ? invalidNodeID : node(row.expectedSelection));
         EXPECT_FALSE(session->pendingFocus().has_value());
     }
 
     // Without keeping focus the new tree starts at its root.
-    session->zoom(node("a"));
+    session->navigation.zoom(node("a"));
     session->rescan(false);
     settle(*session);
-    EXPECT_EQ(session->treemapRootID.get(), session->scanRootID.get());
+    EXPECT_EQ(session->navigation.treemapRootID.get(), session->scanRootID.get());
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ TEST_F(ScanSessionTest, ScanThroughALinkShowsTheResolvedFolderAndRecordsItsSumma
     const auto& tree = session->store.get();
     ASSERT_TRUE(tree);
     EXPECT_EQ(session->scanRootID.get(), tree->root());
-    EXPECT_EQ(session->treemapRootID.get(), tree->root());
-    EXPECT_EQ(session->selection.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), tree->root());
+    EXPECT_EQ(session->navigation.selection.get(), invalidNodeID);
     EXPECT_FALSE(session->kinds->empty());
     EXPECT_FALSE(session->kindColors->empty());
     EXPECT_FALSE(session->progress.get());
@@ -100,6 +100,29 @@ TEST_F(ScanSessionTest, DamagedHistoryIsReportedAndNeverOverwritten) {
     EXPECT_TRUE(session->history->empty());
     EXPECT_FALSE(session->currentSummaryID.get());
     EXPECT_EQ(readFile(home.historyFile()), "{ not json");
+}
+
+TEST_F(ScanSessionTest, AHistoryThatCannotBeSavedIsReportedAndKeptInMemory) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/a.txt", 10);
+    auto session = makeSession();
+    // Where the history's folder would go stands a file: the save fails.
+    writeFile(home.home + "/Library/Application Support/Sorvel", 3);
+    session->startScan(FileURL(root, true));
+    settle(*session);
+    ASSERT_TRUE(session->serviceMessage.get());
+    EXPECT_TRUE(session->serviceMessage.get()->starts_with("History was not saved: "))
+        << *session->serviceMessage.get();
+    EXPECT_GT(session->serviceMessage.get()->size(), std::string("History was not saved: ").size());
+    ASSERT_EQ(session->history->size(), 1u);
+    EXPECT_EQ(session->currentSummaryID.get(), session->history.get().front().id);
+    EXPECT_TRUE(session->historyWritable());
+
+    // The next scan tries again.
+    fs::remove(home.home + "/Library/Application Support/Sorvel");
+    session->startScan(FileURL(root, true));
+    settle(*session);
+    EXPECT_EQ(ScanHistory::load(ScanHistory::directory()).size(), 2u);
 }
 
 TEST_F(ScanSessionTest, AFolderThatCannotBeOpenedFailsWithItsPath) {
@@ -159,8 +182,8 @@ TEST_F(ScanSessionTest, CancellingBringsBackTheTreeShownBeforeAndDropsLateWork) 
     settle(*session);
     const auto shown = session->store.get();
     const auto summary = session->currentSummaryID.get();
-    session->zoom(nodeAt(*session, first + "/a"));
-    const NodeID zoomed = session->treemapRootID.get();
+    session->navigation.zoom(nodeAt(*session, first + "/a"));
+    const NodeID zoomed = session->navigation.treemapRootID.get();
 
     // A second scan replaces the first before either delivers; cancelling still restores the first tree.
     session->startScan(FileURL(second, true));
@@ -172,10 +195,10 @@ TEST_F(ScanSessionTest, CancellingBringsBackTheTreeShownBeforeAndDropsLateWork) 
     executor.runPending();
 
     EXPECT_EQ(session->store.get(), shown);
-    EXPECT_EQ(session->treemapRootID.get(), zoomed);
+    EXPECT_EQ(session->navigation.treemapRootID.get(), zoomed);
     EXPECT_EQ(session->currentSummaryID.get(), summary);
     EXPECT_EQ(session->lastScannedURL.get()->path, first);
-    EXPECT_EQ(session->selection.get(), invalidNodeID);
+    EXPECT_EQ(session->navigation.selection.get(), invalidNodeID);
     EXPECT_FALSE(session->progress.get());
     EXPECT_FALSE(session->isScanning.get());
     EXPECT_EQ(finishedStatuses(), (std::vector<std::string>{"succeeded", "cancelled", "cancelled"}));
@@ -195,9 +218,9 @@ TEST_F(ScanSessionTest, LogicalSizeModeAtTheStartClassifiesAndRecordsLogically) 
     const std::string root = home.path("tree");
     writeFile(root + "/a.txt", 10);
     auto session = makeSession();
-    session->sizeMode = SizeMode::logical;
+    session->navigation.sizeMode = SizeMode::logical;
     session->startScan(FileURL(root, true));
-    session->sizeMode = SizeMode::physical;  // changed while the scan runs
+    session->navigation.sizeMode = SizeMode::physical;  // changed while the scan runs
     settle(*session);
     ASSERT_EQ(session->history->size(), 1u);
     EXPECT_EQ(session->history->front().mode, "Logical");

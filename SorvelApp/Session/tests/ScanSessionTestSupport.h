@@ -1,12 +1,18 @@
-// A scan session in a temporary home, driven headless through a queued executor, with recorded telemetry.
+// A scan session in a temporary home as the frame builds it (with its navigation, its duplicate analysis and a
+// cleanup engine on a lock), driven headless through a queued executor, with recorded telemetry.
 #pragma once
 
+#include "SorvelApp/Session/DuplicatesController.h"
+#include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelScanner/Scanning/NodeLookup.h"
 #include "platform/MainThreadExecutor.h"
+#include "model/ScanHistory.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDirectories.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +36,7 @@ class TemporaryHome {
 public:
     TemporaryHome() {
         if (const char* home = std::getenv("HOME")) previous_ = home;
-        home = fs::canonical(scratch_.path).string() + "/home";
+        home = fs::canonical(scratch_.path()).string() + "/home";
         fs::create_directories(home);
         ::setenv("HOME", home.c_str(), 1);
     }
@@ -44,16 +50,55 @@ public:
     TemporaryHome& operator=(const TemporaryHome&) = delete;
 
     std::string path(const std::string& relative) const {
-        return fs::canonical(scratch_.path).string() + "/" + relative;
+        return fs::canonical(scratch_.path()).string() + "/" + relative;
     }
     std::string historyFile() const { return home + "/Library/Application Support/Sorvel/history.json"; }
 
     std::string home;
 
 private:
-    telemetry_testing::TelemetryScratch scratch_;
+    testing::ScratchFolder scratch_;
     std::optional<std::string> previous_;
 };
+
+// The navigation a session keeps in step; a base, so that it is made before the session and goes after it.
+struct NavigationHolder {
+    explicit NavigationHolder(SorvelTelemetry& telemetry) : navigation(telemetry) {}
+    ScanNavigation navigation;
+};
+
+// A session with its navigation and the duplicate analysis that follows it, on the given engine.
+class TestSession : public NavigationHolder, public ScanSession {
+public:
+    TestSession(MainThreadExecutor& executor, CleanupCoordinator& cleanup, UserDefaults& defaults,
+                SorvelTelemetry& telemetry, std::optional<FileURL> historyDirectory, int scanThreads = 2)
+        : NavigationHolder(telemetry),
+          ScanSession(Services{
+              .executor = executor,
+              .cleanup = cleanup,
+              .navigation = navigation,
+              .defaults = defaults,
+              .telemetry = telemetry,
+              .scanner = VolumeScanner(scanThreads),
+              .historyDirectory = std::move(historyDirectory),
+          }),
+          duplicateAnalysis(DuplicatesController::Services{
+              .executor = executor,
+              .session = *this,
+              .cleanup = cleanup,
+              .defaults = defaults,
+              .telemetry = telemetry,
+          }) {}
+
+    DuplicatesController duplicateAnalysis;
+};
+
+// A cleanup engine for tests: no history, the lock and executor given, nothing posted.
+inline std::unique_ptr<CleanupCoordinator> makeTestCleanup(OperationLock& lock, MainThreadExecutor& executor) {
+    return std::make_unique<CleanupCoordinator>(
+        homeDirectory(), ScanHistory::directory().appending("Relocations", true), std::nullopt,
+        CleanupCoordinator::Providers{}, lock, executor, [](std::string_view) {});
+}
 
 inline void writeFile(const std::string& path, std::size_t bytes, char fill = 'x') {
     fs::create_directories(fs::path(path).parent_path());
@@ -76,22 +121,22 @@ protected:
         analytics.events.clear();
     }
 
-    std::unique_ptr<ScanSession> makeSession(bool histories = true) {
-        return std::make_unique<ScanSession>(executor, lock, nullptr, histories, VolumeScanner(2), &defaults,
-                                             &telemetry);
+    std::unique_ptr<TestSession> makeSession(bool histories = true) {
+        return std::make_unique<TestSession>(executor, *cleanup, defaults, telemetry,
+                                             histories ? std::optional(ScanHistory::directory()) : std::nullopt);
     }
 
     // Runs posted work until the session has neither a scan nor an analysis running.
-    void settle(ScanSession& session) {
+    void settle(TestSession& session) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             executor.runPending();
-            if (!session.isScanning.get() && !session.duplicateBusy.get()) break;
+            if (!session.isScanning.get() && !session.duplicateAnalysis.duplicateBusy.get()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         executor.runPending();
         ASSERT_FALSE(session.isScanning.get());
-        ASSERT_FALSE(session.duplicateBusy.get());
+        ASSERT_FALSE(session.duplicateAnalysis.duplicateBusy.get());
     }
 
     // The statuses of the finished operations, in order.
@@ -123,6 +168,8 @@ protected:
     SorvelTelemetry telemetry;
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
+    // The engine every session of the test shares, as the application's one engine.
+    std::unique_ptr<CleanupCoordinator> cleanup = makeTestCleanup(lock, executor);
 };
 
 // A session over a folder tree in the temporary home: the test writes the tree and makes the session.
@@ -143,7 +190,7 @@ protected:
     }
 
     std::string root = home.path("tree");
-    std::unique_ptr<ScanSession> session;
+    std::unique_ptr<TestSession> session;
 };
 
 }  // namespace sorvel::session_testing

@@ -1,7 +1,6 @@
 #include "SorvelApp/Telemetry/AnalyticsScreen.h"
 #include "SorvelApp/Telemetry/QtTelemetryTimer.h"
 #include "SorvelApp/Telemetry/SearchFieldTracking.h"
-#include "SorvelApp/Telemetry/SorvelTelemetryPublisher.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include "TelemetryTestSupport.h"
@@ -54,19 +53,18 @@ struct TestWindow {
 };
 
 struct ScreenHarness : TelemetryHarness {
-    ScreenHarness() : publisher(telemetry) {
+    ScreenHarness() {
         telemetry.setConsent(true, false);
         analytics.events.clear();
     }
-    SorvelTelemetryPublisher publisher;
 };
 
 TEST(AnalyticsScreen, FollowsTheActiveWindowAndTheScreensState) {
     ScreenHarness h;
     TestWindow main("main");
     TestWindow settings("settings");
-    auto* mainHook = new AnalyticsScreen(main.screen, SorvelFeature::explore, true, h.publisher);
-    new AnalyticsScreen(settings.screen, SorvelFeature::settings, true, h.publisher);
+    auto* mainHook = new AnalyticsScreen(main.screen, SorvelFeature::explore, true, h.telemetry);
+    new AnalyticsScreen(settings.screen, SorvelFeature::settings, true, h.telemetry);
 
     ASSERT_TRUE(main.activate());
     ASSERT_TRUE(test::waitUntil([&] { return mainHook->reported() == SorvelFeature::explore; }));
@@ -111,7 +109,7 @@ TEST(AnalyticsScreen, FollowsTheActiveWindowAndTheScreensState) {
 TEST(AnalyticsScreen, InactiveFromTheStartReportsNothing) {
     ScreenHarness h;
     TestWindow main("main");
-    auto* hook = new AnalyticsScreen(main.screen, SorvelFeature::overview, false, h.publisher);
+    auto* hook = new AnalyticsScreen(main.screen, SorvelFeature::overview, false, h.telemetry);
     ASSERT_TRUE(main.activate());
     test::processEvents();
     EXPECT_TRUE(h.analytics.events.empty());
@@ -122,7 +120,7 @@ TEST(AnalyticsScreen, InactiveFromTheStartReportsNothing) {
 TEST(AnalyticsScreen, OptingOutDisablesTheHookWithoutAnExitEvent) {
     ScreenHarness h;
     TestWindow main("main");
-    auto* hook = new AnalyticsScreen(main.screen, SorvelFeature::cleanup, true, h.publisher);
+    auto* hook = new AnalyticsScreen(main.screen, SorvelFeature::cleanup, true, h.telemetry);
     ASSERT_TRUE(main.activate());
     ASSERT_TRUE(test::waitUntil([&] { return hook->reported() == SorvelFeature::cleanup; }));
     h.analytics.events.clear();
@@ -164,7 +162,7 @@ TEST(SearchFieldTracking, TypingReportsOneSearchPerPauseWithTheCountShownForThat
             asked.push_back(query);
             return static_cast<std::int64_t>(10 - query.size());
         },
-        h.publisher, std::make_unique<ManualTimer>(timer));
+        h.telemetry, std::make_unique<ManualTimer>(timer));
 
     QTest::keyClicks(field.get(), QStringLiteral("nod"));
     EXPECT_EQ(asked, (std::vector<QString>{"n", "no", "nod"}));

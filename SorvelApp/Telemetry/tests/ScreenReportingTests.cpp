@@ -143,7 +143,7 @@ TEST(AnalyticsScreenProbe, AfterOptOutTheExitFindsNoOpenScreen) {
     probe.reevaluate(frontmost, false);
     h.telemetry.setConsent(false, false);
     h.analytics.events.clear();
-    probe.enabled = h.telemetry.trackingActive();
+    probe.enabled = h.telemetry.trackingActive.get();
     probe.reevaluate(frontmost, false);
     EXPECT_TRUE(h.analytics.events.empty());
     EXPECT_FALSE(probe.reported());

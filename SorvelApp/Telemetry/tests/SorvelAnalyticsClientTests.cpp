@@ -56,7 +56,7 @@ struct ClientHarness {
             client.get(), nullptr, defaults, [] { return 5.0; }, [](std::string_view) {});
     }
 
-    std::string queueFile() const { return scratch.path + "/Sorvel/" + std::string(TelemetryQueue::fileName); }
+    std::string queueFile() const { return scratch.path() + "/Sorvel/" + std::string(TelemetryQueue::fileName); }
 
     // Flushes and waits for the round to end.
     bool flushAndWait() {
@@ -69,7 +69,7 @@ struct ClientHarness {
         return done;
     }
 
-    TelemetryScratch scratch;
+    testing::ScratchFolder scratch;
     UserDefaults defaults;
     std::vector<std::string> log;
     std::unique_ptr<SorvelAnalyticsClient> client;
@@ -98,14 +98,14 @@ TEST(SorvelAnalyticsClient, ConfiguredEndpointReceivesExactlyTheValidEvents) {
     h.defaults.set(AnalyticsEndpoint::defaultsKey, server.url("/v1/events"));
 
     h.telemetry->appDidStart();  // a new installation: consent on by default
-    ASSERT_TRUE(h.telemetry->trackingActive());
+    ASSERT_TRUE(h.telemetry->trackingActive.get());
     SorvelTelemetry& t = *h.telemetry;
     t.track(TelemetryEvent::homeScanStarted, {{"section", P::text("overview")}});
     t.track(TelemetryEvent::cleanupCompleted, {{"requested_count", P::number(1)}});  // lacks two required keys
     t.track(TelemetryEvent::onboardingCompleted, {{"route", P::text("start_scan")}});
     t.screenOpened(SorvelFeature::explore);
     t.trackFeatureAction(SorvelFeature::explore, TelemetryAction::copyPath,
-                         {{"result_count", P::number(-4)}, {"path", P::text(h.scratch.path)}});
+                         {{"result_count", P::number(-4)}, {"path", P::text(h.scratch.path())}});
     t.trackFeatureAction(SorvelFeature::developer, TelemetryAction::search, {{"result_count", P::number(6)}});
     t.track(TelemetryEvent::sectionOpened, {{"section", P::text("Explore")}});
     t.screenExited(SorvelFeature::explore, "focus_lost");
@@ -155,7 +155,7 @@ TEST(SorvelAnalyticsClient, ConfiguredEndpointReceivesExactlyTheValidEvents) {
         const json body = json::parse(request.body);
         EXPECT_EQ(body.at("install_id"), install);
         EXPECT_EQ(body.size(), 2u);
-        EXPECT_EQ(request.body.find(h.scratch.path), std::string::npos);
+        EXPECT_EQ(request.body.find(h.scratch.path()), std::string::npos);
         if (host[0] != '\0') {
             EXPECT_EQ(request.body.find(host), std::string::npos);
         }
@@ -218,7 +218,7 @@ TEST(SorvelAnalyticsClient, OptingOutDeletesTheUnsentQueue) {
     EXPECT_TRUE(h.client->queue().events().empty());
     EXPECT_FALSE(exists(h.queueFile()));
     // The install identifier stays: it is sent with nothing while the switch is off.
-    EXPECT_TRUE(exists(h.scratch.path + "/Sorvel/AnalyticsInstallID"));
+    EXPECT_TRUE(exists(h.scratch.path() + "/Sorvel/AnalyticsInstallID"));
 }
 
 TEST(SorvelAnalyticsClient, UnsentEventsSurviveARestartBoundedByCapacity) {

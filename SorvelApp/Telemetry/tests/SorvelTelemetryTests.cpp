@@ -60,10 +60,10 @@ TEST(SorvelTelemetryConsent, LaunchDecidesTheStoredSwitch) {
 
         ASSERT_TRUE(h.defaults.object(TelemetryConsent::analyticsKey));
         EXPECT_EQ(h.defaults.object(TelemetryConsent::analyticsKey)->boolValue(), row.expectedSwitch);
-        EXPECT_EQ(h.telemetry.trackingActive(), row.expectedSwitch);
+        EXPECT_EQ(h.telemetry.trackingActive.get(), row.expectedSwitch);
         EXPECT_EQ(h.telemetry.analyticsStarted(), row.expectedSwitch);
         EXPECT_EQ(h.analytics.starts, row.expectedSwitch ? 1 : 0);
-        EXPECT_EQ(h.telemetry.connectionStatus(),
+        EXPECT_EQ(h.telemetry.connectionStatus.get(),
                   row.expectedSwitch ? SorvelTelemetry::statusOn : SorvelTelemetry::statusNotConnected);
         // "app_launched" is always logged, and only sent with consent.
         EXPECT_TRUE(logged(h, "Event: app_launched"));
@@ -83,8 +83,8 @@ TEST(SorvelTelemetryConsent, LaunchDecidesTheStoredSwitch) {
 
 TEST(SorvelTelemetryConsent, UnsetBeforeLaunchSendsNothing) {
     TelemetryHarness h;
-    EXPECT_FALSE(h.telemetry.trackingActive());
-    EXPECT_EQ(h.telemetry.connectionStatus(), SorvelTelemetry::statusNotConnected);
+    EXPECT_FALSE(h.telemetry.trackingActive.get());
+    EXPECT_EQ(h.telemetry.connectionStatus.get(), SorvelTelemetry::statusNotConnected);
     h.telemetry.track(TelemetryEvent::homeScanStarted);
     h.telemetry.trackFeatureAction(SorvelFeature::explore, TelemetryAction::inspect);
     h.telemetry.screenOpened(SorvelFeature::explore);
@@ -114,7 +114,7 @@ TEST(SorvelTelemetryConsent, OnTwiceStartsOnceAndOffWhileStoppedIsQuiet) {
     TelemetryHarness h;
     h.telemetry.setConsent(false, false);
     EXPECT_EQ(h.analytics.stops, 0);
-    EXPECT_EQ(h.telemetry.connectionStatus(), SorvelTelemetry::statusNotConnected);
+    EXPECT_EQ(h.telemetry.connectionStatus.get(), SorvelTelemetry::statusNotConnected);
     EXPECT_TRUE(h.log.empty());
     // A queue left on disk by an earlier run goes when the switch is found off.
     EXPECT_EQ(h.analytics.discards, 1);
@@ -126,8 +126,8 @@ TEST(SorvelTelemetryConsent, OnTwiceStartsOnceAndOffWhileStoppedIsQuiet) {
 
     h.telemetry.setConsent(false, false);
     EXPECT_EQ(h.analytics.stops, 1);
-    EXPECT_FALSE(h.telemetry.trackingActive());
-    EXPECT_EQ(h.telemetry.connectionStatus(), SorvelTelemetry::statusOff);
+    EXPECT_FALSE(h.telemetry.trackingActive.get());
+    EXPECT_EQ(h.telemetry.connectionStatus.get(), SorvelTelemetry::statusOff);
     EXPECT_TRUE(logged(h, "Anonymous product analytics disabled"));
 
     // Opting in again initialises the client anew.
@@ -137,16 +137,16 @@ TEST(SorvelTelemetryConsent, OnTwiceStartsOnceAndOffWhileStoppedIsQuiet) {
 
 TEST(SorvelTelemetryConsent, WithoutAnAnalyticsClientNothingStarts) {
     TelemetryHarness h(/*withAnalytics=*/false);
-    EXPECT_FALSE(h.telemetry.analyticsConfigured());
+    EXPECT_FALSE(h.telemetry.analyticsConfigured.get());
     h.telemetry.appDidStart();
     h.telemetry.setConsent(true, false);
-    EXPECT_FALSE(h.telemetry.trackingActive());
-    EXPECT_EQ(h.telemetry.connectionStatus(), SorvelTelemetry::statusNotConnected);
+    EXPECT_FALSE(h.telemetry.trackingActive.get());
+    EXPECT_EQ(h.telemetry.connectionStatus.get(), SorvelTelemetry::statusNotConnected);
 }
 
 TEST(SorvelTelemetryConsent, CrashReportingFollowsItsOwnSwitch) {
     TelemetryHarness h;
-    EXPECT_TRUE(h.telemetry.crashReportingConfigured());
+    EXPECT_TRUE(h.telemetry.crashReportingConfigured.get());
     h.telemetry.appDidStart();
     EXPECT_FALSE(h.telemetry.crashReportingStarted());
 
@@ -160,7 +160,7 @@ TEST(SorvelTelemetryConsent, CrashReportingFollowsItsOwnSwitch) {
     EXPECT_TRUE(logged(h, "Crash diagnostics disabled"));
 
     TelemetryHarness unavailable(true, /*withCrashReporting=*/false);
-    EXPECT_FALSE(unavailable.telemetry.crashReportingConfigured());
+    EXPECT_FALSE(unavailable.telemetry.crashReportingConfigured.get());
     unavailable.telemetry.setConsent(false, true);
     EXPECT_FALSE(unavailable.telemetry.crashReportingStarted());
 }
@@ -185,13 +185,16 @@ TEST(SorvelTelemetryConsent, OptingOutForgetsTheOpenScreenAndOperations) {
 
 TEST(SorvelTelemetryConsent, PublishedValuesAnnounceEveryAssignment) {
     TelemetryHarness h;
-    std::vector<SorvelTelemetry::PublishedValue> heard;
-    h.telemetry.setPublishedObserver([&heard](SorvelTelemetry::PublishedValue value) { heard.push_back(value); });
+    std::vector<std::string> heard;
+    auto configured = h.telemetry.analyticsConfigured.observeChanges([&](bool) { heard.push_back("configured"); });
+    auto crash = h.telemetry.crashReportingConfigured.observeChanges([&](bool) { heard.push_back("crash"); });
+    auto tracking = h.telemetry.trackingActive.observeChanges([&](bool) { heard.push_back("tracking"); });
+    auto status = h.telemetry.connectionStatus.observeChanges([&](const std::string&) { heard.push_back("status"); });
     h.telemetry.setConsent(true, false);
-    using V = SorvelTelemetry::PublishedValue;
-    EXPECT_EQ(heard, (std::vector<V>{V::trackingActive, V::connectionStatus}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"tracking", "status"}));
     h.telemetry.sendTestEvent();
-    EXPECT_EQ(heard.back(), V::connectionStatus);
+    EXPECT_EQ(heard.back(), "status");
+    EXPECT_EQ(h.telemetry.connectionStatus.get(), SorvelTelemetry::statusTestSent);
 }
 
 TEST(SorvelTelemetryTracking, OnlyValidEventsReachTheClient) {
@@ -303,7 +306,7 @@ TEST(SorvelTelemetryTracking, ConnectionTest) {
     h.telemetry.sendTestEvent();  // tracking off: nothing, status unchanged
     EXPECT_EQ(h.analytics.flushes, 0);
     EXPECT_TRUE(h.log.empty());
-    EXPECT_EQ(h.telemetry.connectionStatus(), SorvelTelemetry::statusNotConnected);
+    EXPECT_EQ(h.telemetry.connectionStatus.get(), SorvelTelemetry::statusNotConnected);
 
     h.telemetry.setConsent(true, true);
     h.telemetry.sendTestEvent();
@@ -312,8 +315,8 @@ TEST(SorvelTelemetryTracking, ConnectionTest) {
               (TrackedEvent{"analytics_connection_test", fixed({{"verification", P::flag(true)}})}));
     EXPECT_EQ(h.analytics.flushes, 1);
     EXPECT_EQ(h.crash.flushTimeouts, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)}));
-    EXPECT_EQ(h.telemetry.connectionStatus(), SorvelTelemetry::statusTestSent);
-    EXPECT_TRUE(h.telemetry.connectionStatus().starts_with("Test event queued and flush requested."));
+    EXPECT_EQ(h.telemetry.connectionStatus.get(), SorvelTelemetry::statusTestSent);
+    EXPECT_TRUE(h.telemetry.connectionStatus.get().starts_with("Test event queued and flush requested."));
 }
 
 }  // namespace

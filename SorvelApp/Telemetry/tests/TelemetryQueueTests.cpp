@@ -60,7 +60,7 @@ std::vector<std::int64_t> times(const TelemetryQueue& queue) {
 }
 
 TEST(TelemetryQueue, BoundedTheOldestGiveWay) {
-    TelemetryScratch scratch;
+    testing::ScratchFolder scratch;
     TelemetryQueue queue(scratch.url("Sorvel/AnalyticsQueue.json"), 3);
     for (std::int64_t t = 1; t <= 5; ++t) queue.append(opened(SorvelFeature::explore, t));
     EXPECT_EQ(times(queue), (std::vector<std::int64_t>{3, 4, 5}));
@@ -76,7 +76,7 @@ TEST(TelemetryQueue, BoundedTheOldestGiveWay) {
 }
 
 TEST(TelemetryQueue, SurvivesARestartInAPrivateFile) {
-    TelemetryScratch scratch;
+    testing::ScratchFolder scratch;
     const FileURL file = scratch.url("Sorvel/AnalyticsQueue.json");
     TelemetryQueue queue(file);
     queue.save();  // nothing changed: no file
@@ -92,7 +92,7 @@ TEST(TelemetryQueue, SurvivesARestartInAPrivateFile) {
     queue.save();
     EXPECT_FALSE(queue.hasUnsavedChanges());
     EXPECT_EQ(permissions(file.path), 0600u);
-    EXPECT_EQ(permissions(scratch.path + "/Sorvel"), 0700u);
+    EXPECT_EQ(permissions(scratch.path() + "/Sorvel"), 0700u);
 
     TelemetryQueue reloaded(file);
     reloaded.load();
@@ -107,7 +107,7 @@ TEST(TelemetryQueue, SurvivesARestartInAPrivateFile) {
 }
 
 TEST(TelemetryQueue, DiscardDeletesTheUnsentEvents) {
-    TelemetryScratch scratch;
+    testing::ScratchFolder scratch;
     const FileURL file = scratch.url("AnalyticsQueue.json");
     TelemetryQueue queue(file);
     queue.append(opened(SorvelFeature::settings));
@@ -126,7 +126,7 @@ TEST(TelemetryQueue, DiscardDeletesTheUnsentEvents) {
 }
 
 TEST(TelemetryQueue, DamagedOrForeignContentIsNeverLoaded) {
-    TelemetryScratch scratch;
+    testing::ScratchFolder scratch;
     const FileURL file = scratch.url("AnalyticsQueue.json");
     const auto good = opened(SorvelFeature::activity);
     nlohmann::json goodJson = good;
@@ -173,7 +173,7 @@ TEST(TelemetryQueue, DamagedOrForeignContentIsNeverLoaded) {
 }
 
 TEST(AnalyticsInstallIdentifier, MadeOnceAndKeptPrivately) {
-    TelemetryScratch scratch;
+    testing::ScratchFolder scratch;
     const FileURL file = scratch.url("Sorvel/AnalyticsInstallID");
     const Uuid made = AnalyticsInstallIdentifier::loadOrCreate(file);
     EXPECT_FALSE(made.isNil());
@@ -208,7 +208,7 @@ TEST(AnalyticsEndpoint, OnlyHttpsAddressesWithAHost) {
     };
     for (const Row& row : rows) EXPECT_EQ(AnalyticsEndpoint::acceptable(row.stored), row.accepted) << row.stored;
 
-    TelemetryScratch scratch;
+    testing::ScratchFolder scratch;
     UserDefaults defaults("local.sorvel.test", scratch.url("Preferences", true));
     EXPECT_FALSE(AnalyticsEndpoint::configured(defaults));  // none by default
     defaults.set(AnalyticsEndpoint::defaultsKey, "https://analytics.example.org/e");

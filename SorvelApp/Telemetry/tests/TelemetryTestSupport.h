@@ -8,6 +8,7 @@
 #include "SorvelApp/Telemetry/TelemetryTimer.h"
 #include "platform/FileURL.h"
 #include "platform/UserDefaults.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -20,27 +21,6 @@
 #include <vector>
 
 namespace sorvel::telemetry_testing {
-
-class TelemetryScratch {
-public:
-    TelemetryScratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvel-telemetry-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TelemetryScratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TelemetryScratch(const TelemetryScratch&) = delete;
-    TelemetryScratch& operator=(const TelemetryScratch&) = delete;
-
-    FileURL url(const std::string& relative, bool directory = false) const {
-        return FileURL(path + "/" + relative, directory);
-    }
-
-    std::string path;
-};
 
 struct TrackedEvent {
     std::string name;
@@ -120,7 +100,7 @@ struct TelemetryHarness {
               withAnalytics ? &analytics : nullptr, withCrashReporting ? &crash : nullptr, defaults,
               [this] { return clock; }, [this](std::string_view line) { log.emplace_back(line); }) {}
 
-    TelemetryScratch scratch;
+    testing::ScratchFolder scratch;
     UserDefaults defaults;
     RecordingAnalyticsClient analytics;
     RecordingCrashClient crash;

@@ -1,8 +1,7 @@
 // A scan session over a small hand-built tree, and a treemap view on it, for the treemap view's tests.
 #pragma once
 
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanSessionObject.h"
+#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Treemap/TreemapView.h"
 #include "SorvelApp/tests/AppTestSupport.h"
@@ -56,9 +55,9 @@ protected:
         defaults_ =
             std::make_unique<UserDefaults>("local.sorvel.treemap-tests", FileURL(home_.path().toStdString(), true));
         telemetry_ = std::make_unique<SorvelTelemetry>(nullptr, nullptr, *defaults_);
-        session_ = std::make_unique<ScanSession>(executor_, lock_, nullptr, false, VolumeScanner(1), defaults_.get(),
-                                                 telemetry_.get());
-        object_ = std::make_unique<ScanSessionObject>(*session_);
+        cleanup_ = session_testing::makeTestCleanup(lock_, executor_);
+        session_ = std::make_unique<session_testing::TestSession>(executor_, *cleanup_, *defaults_, *telemetry_,
+                                                                  std::nullopt, 1);
     }
 
     void TearDown() override {
@@ -69,16 +68,17 @@ protected:
     }
 
     ScanSession& session() { return *session_; }
+    ScanNavigation& navigation() { return session_->navigation; }
 
     void loadFixtureTree() { session_->applyResult(makeFixtureTree(), SizeMode::physical, false); }
 
     // A view of 400 x 300 points that has no window (so it renders at scale 2), showing the tree.
     TreemapView& makeView(QSize size = QSize(400, 300)) {
         view_ = std::make_unique<TreemapView>(
-            *object_, false,
+            *session_, session_->navigation, false,
             [this](NodeID node, QWidget*, QMouseEvent*) {
                 contextMenus_.push_back(node);
-                selectionAtContextMenu_.push_back(session_->selection.get());
+                selectionAtContextMenu_.push_back(session_->navigation.selection.get());
             },
             [this](NodeID node) { previews_.push_back(node); });
         view_->resize(size);
@@ -127,8 +127,8 @@ protected:
     std::unique_ptr<SorvelTelemetry> telemetry_;
     QueuedExecutor executor_;
     OperationLock lock_;
-    std::unique_ptr<ScanSession> session_;
-    std::unique_ptr<ScanSessionObject> object_;
+    std::unique_ptr<CleanupCoordinator> cleanup_;
+    std::unique_ptr<session_testing::TestSession> session_;
     std::unique_ptr<TreemapView> view_;
     std::vector<NodeID> previews_;
     std::vector<NodeID> contextMenus_;

@@ -60,12 +60,12 @@ TEST_F(TreemapViewInteraction, KeysMoveOpenPreviewAndGoBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         previews_.clear();
-        session().treemapRootID = c.root;
-        session().selection = c.selection;
+        navigation().treemapRootID = c.root;
+        navigation().selection = c.selection;
         view.takeInputs();
         EXPECT_TRUE(sendKey(view, c.key));  // handled keys never go on to the parent
-        EXPECT_EQ(session().selection.get(), c.expectedSelection);
-        EXPECT_EQ(session().treemapRootID.get(), c.expectedRoot);
+        EXPECT_EQ(navigation().selection.get(), c.expectedSelection);
+        EXPECT_EQ(navigation().treemapRootID.get(), c.expectedRoot);
         EXPECT_EQ(previews_, c.previews);
     }
 
@@ -81,30 +81,30 @@ TEST_F(TreemapViewInteraction, ClicksSelectAndDoubleClicksOpen) {
     TreemapView& view = makeView();
     // Before the first rendering a click finds nothing and changes nothing.
     sendMouse(view, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(session().selection.get(), invalidNodeID);
+    EXPECT_EQ(navigation().selection.get(), invalidNodeID);
     renderNow(view);
 
     const QPointF onMovie = labelCentre(view, movie);
     sendMouse(view, QEvent::MouseButtonPress, onMovie, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(session().selection.get(), movie);
+    EXPECT_EQ(navigation().selection.get(), movie);
     // Outside every tile: the selection stays.
     sendMouse(view, QEvent::MouseButtonPress, {410, 10}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(session().selection.get(), movie);
+    EXPECT_EQ(navigation().selection.get(), movie);
 
     // A double click on a file or a package previews it; the first click has already selected it.
     for (const NodeID node : {movie, tool}) {
         previews_.clear();
         const QPointF at = tilePoint(view, node);
         sendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        EXPECT_EQ(session().selection.get(), node);
+        EXPECT_EQ(navigation().selection.get(), node);
         sendMouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
         EXPECT_EQ(previews_, std::vector<NodeID>{node});
-        EXPECT_EQ(session().treemapRootID.get(), root);
+        EXPECT_EQ(navigation().treemapRootID.get(), root);
     }
     // On a folder (here its header band) it zooms in.
     sendMouse(view, QEvent::MouseButtonDblClick, tilePoint(view, docs), Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(session().treemapRootID.get(), docs);
-    EXPECT_EQ(session().selection.get(), docs);
+    EXPECT_EQ(navigation().treemapRootID.get(), docs);
+    EXPECT_EQ(navigation().selection.get(), docs);
 }
 
 TEST_F(TreemapViewInteraction, RightClickSelectsBeforeTheMenu) {
@@ -165,7 +165,7 @@ TEST_F(TreemapViewInteraction, HoverFollowsThePointerUntilItLeavesOrTheTreeChang
 
     sendMouse(view, QEvent::MouseMove, labelCentre(view, report), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(view.hovered(), report);
-    session().sizeMode = SizeMode::logical;
+    navigation().sizeMode = SizeMode::logical;
     view.takeInputs();
     EXPECT_EQ(view.hovered(), invalidNodeID);
 }
@@ -212,19 +212,19 @@ TEST_F(TreemapViewInteraction, ScreenReadersSeeOneButtonPerLabelledTile) {
     // The list is kept until the selection or the rendering changes.
     QAccessibleInterface* first = group->child(0);
     EXPECT_EQ(group->child(0), first);
-    session().select(movie);
+    navigation().select(movie);
     view.takeInputs();
     EXPECT_TRUE(childFor(movie)->state().selected);
 
     // Pressing a file's element selects it without previewing; a folder's zooms into it.
-    session().selection = invalidNodeID;
+    navigation().selection = invalidNodeID;
     view.takeInputs();
     childFor(movie)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(session().selection.get(), movie);
+    EXPECT_EQ(navigation().selection.get(), movie);
     EXPECT_TRUE(previews_.empty());
     childFor(docs)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(session().treemapRootID.get(), docs);
-    EXPECT_EQ(session().selection.get(), docs);
+    EXPECT_EQ(navigation().treemapRootID.get(), docs);
+    EXPECT_EQ(navigation().selection.get(), docs);
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ TEST_F(TreemapViewRendering, RendersOnePixelPerDevicePixelAndOnlyTheNewestGenera
         SCOPED_TRACE(newestFinishesFirst ? "newest first" : "oldest first");
         HeldJobs held;
         view.setJobRunner(held.runner());
-        session().treemapRootID = root;
+        navigation().treemapRootID = root;
         view.takeInputs();
         view.startRender();  // the older rendering: the scan root
-        session().treemapRootID = docs;
+        navigation().treemapRootID = docs;
         view.takeInputs();  // the newer one: the Docs folder
         ASSERT_EQ(held.jobs.size(), 2u);
         const auto accepted = view.renderedGeneration();
@@ -65,7 +65,7 @@ TEST_F(TreemapViewRendering, RendersOnePixelPerDevicePixelAndOnlyTheNewestGenera
         // A stale result handed in later is dropped too.
         view.acceptRender(nullptr, view.renderGeneration() - 1);
         EXPECT_NE(view.rendered(), nullptr);
-        session().treemapRootID = root;
+        navigation().treemapRootID = root;
         view.setJobRunner([](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
         renderNow(view);
     }
@@ -85,8 +85,8 @@ TEST_F(TreemapViewRendering, RendersOnlyWhenTheRenderInputsChange) {
     };
     const std::vector<Case> cases = {
         {"a new store of the same content", [&] { session().store = makeFixtureTree(); }, true},
-        {"the treemap root", [&] { session().treemapRootID = docs; }, true},
-        {"the size mode", [&] { session().sizeMode = SizeMode::logical; }, true},
+        {"the treemap root", [&] { navigation().treemapRootID = docs; }, true},
+        {"the size mode", [&] { navigation().sizeMode = SizeMode::logical; }, true},
         {"one channel of a kind colour",
          [&] {
              auto colors = session().kindColors.get();
@@ -96,8 +96,8 @@ TEST_F(TreemapViewRendering, RendersOnlyWhenTheRenderInputsChange) {
          true},
         {"colouring by kind", [&] { view.setColorByKind(true); }, true},
         {"equal kind colours again", [&] { session().kindColors = session().kindColors.get(); }, false},
-        {"the selection", [&] { session().select(movie); }, false},
-        {"the highlighted kinds", [&] { session().highlightedKinds = {session().store.get()->kind(movie)}; }, false},
+        {"the selection", [&] { navigation().select(movie); }, false},
+        {"the highlighted kinds", [&] { navigation().highlightedKinds = {session().store.get()->kind(movie)}; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +115,7 @@ TEST_F(TreemapViewRendering, RendersOnlyWhenTheRenderInputsChange) {
     EXPECT_EQ(view.rendered(), nullptr);
     const auto started = view.renderGeneration();
     loadFixtureTree();
-    session().treemapRootID = invalidNodeID;
+    navigation().treemapRootID = invalidNodeID;
     view.takeInputs();
     EXPECT_EQ(view.renderGeneration(), started);
 }
@@ -180,7 +180,7 @@ TEST_F(TreemapViewRendering, HighlightDimsEveryOtherKind) {
     EXPECT_FALSE(view.dimOverlay().has_value());
 
     const NodeStore& store = *session().store.get();
-    session().highlightedKinds = {store.kind(movie)};
+    navigation().highlightedKinds = {store.kind(movie)};
     view.takeInputs();
     render(&view);  // drawing asks for the overlay
     ASSERT_TRUE(waitUntil([&] { return view.dimOverlay().has_value(); }));
@@ -194,7 +194,7 @@ TEST_F(TreemapViewRendering, HighlightDimsEveryOtherKind) {
     // Highlighting every kind present leaves the treemap as it was.
     std::set<std::int32_t> every;
     for (NodeID id = 0; id < store.count(); ++id) every.insert(store.kind(id));
-    session().highlightedKinds = every;
+    navigation().highlightedKinds = every;
     view.takeInputs();
     render(&view);
     ASSERT_TRUE(waitUntil([&] { return view.dimOverlay().has_value(); }));
@@ -202,7 +202,7 @@ TEST_F(TreemapViewRendering, HighlightDimsEveryOtherKind) {
 
     // An overlay that could not be made is kept as failed: drawing does not start it again.
     const std::set<std::int32_t> others{store.kind(report)};
-    session().highlightedKinds = others;
+    navigation().highlightedKinds = others;
     view.takeInputs();
     view.acceptDimOverlay(std::nullopt, view.renderedGeneration(), others);
     before = jobs;
@@ -240,7 +240,7 @@ TEST_F(TreemapViewRendering, SelectionOutlineCoversTheNodesPixels) {
     // A node of size 0 has no pixels and no box.
     EXPECT_FALSE(view.selectionRect(empty, rendering).has_value());
 
-    session().select(movie);
+    navigation().select(movie);
     view.takeInputs();
     const QImage image = render(&view);
     const TreemapRect box = *view.selectionRect(movie, rendering);

@@ -31,8 +31,8 @@ TEST_F(TreemapViewScreenshot, ScannedFolderInBothAppearances) {
         TreemapView& view = makeView(QSize(900, 600));
         Environment::setColorScheme(&view, shot.scheme);
         view.setColorByKind(shot.colorByKind);
-        session().selection = children.front();
-        session().highlightedKinds = std::set<std::int32_t>{};
+        navigation().selection = children.front();
+        navigation().highlightedKinds = std::set<std::int32_t>{};
         if (shot.colorByKind) {
             // Highlight the kind of the largest file.
             NodeID largestFile = invalidNodeID;
@@ -42,7 +42,7 @@ TEST_F(TreemapViewScreenshot, ScannedFolderInBothAppearances) {
                                                         store.aggregatedSize(largestFile, SizeMode::physical))
                     largestFile = id;
             }
-            session().highlightedKinds = {store.kind(largestFile)};
+            navigation().highlightedKinds = {store.kind(largestFile)};
         }
         renderNow(view);
         ASSERT_FALSE(view.rendered()->labels.empty());

@@ -2,8 +2,10 @@
 
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/ReviewedDeletion/DeletionFailure.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 #include "model/CleanupHistory.h"
+#include "platform/UserDirectories.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +59,6 @@ TEST(CleanupCoordinatorTest, EndToEndRunThenRefusesWhileBusy) {
     EXPECT_EQ(h.engine().lastOutcome.get(), outcome);
     EXPECT_TRUE(h.tree.exists("second"));
     EXPECT_TRUE(h.lock.busy());
-    // An end without the holder's token leaves the other operation's lock alone, and still announces.
-    h.engine().endExternalOperation();
-    EXPECT_TRUE(h.lock.busy());
-    EXPECT_TRUE(h.engine().busy.get());
-    EXPECT_EQ(h.events.back(), "post Sorvel.storageChanged");
     h.lock.end(*token);
     h.engine().syncWithLock();
     EXPECT_FALSE(h.engine().busy.get());
@@ -71,7 +68,8 @@ TEST(CleanupCoordinatorTest, ExternalOperationsAndStatus) {
     EngineHarness h;
     auto& engine = h.engine();
     EXPECT_EQ(engine.statusText(), "Checking reviewed files…");
-    EXPECT_TRUE(engine.beginExternalOperation("Moving “Tool” to the drive…"));
+    const auto moving = engine.beginExternalOperation("Moving “Tool” to the drive…");
+    ASSERT_TRUE(moving);
     EXPECT_FALSE(engine.beginExternalOperation("Second"));
     EXPECT_EQ(engine.externalLabel.get(), "Moving “Tool” to the drive…");
     EXPECT_EQ(h.lock.label(), "Moving “Tool” to the drive…");
@@ -81,7 +79,7 @@ TEST(CleanupCoordinatorTest, ExternalOperationsAndStatus) {
     engine.cancel();
     EXPECT_FALSE(engine.cancellationRequested.get());
     EXPECT_FALSE(engine.updateKeepers({}));
-    engine.endExternalOperation();
+    engine.endExternalOperation(*moving);
     EXPECT_FALSE(engine.busy.get());
     EXPECT_FALSE(engine.externalLabel.get());
     EXPECT_FALSE(h.lock.busy());
@@ -464,6 +462,262 @@ TEST(CleanupCoordinatorTest, ProgressWatcherSamples) {
     h.drainUntil([&] { return outcome.has_value(); });
     h.engine().sampleProgress();  // no run: nothing changes
     EXPECT_EQ(h.engine().fileActivity.get(), "");
+}
+
+TEST(CleanupCoordinatorTest, OnlyTheTokenThatBeganAnOperationEndsIt) {
+    EngineHarness h;
+    for (auto name : {"a", "b", "late"}) h.tree.file(name);
+    Gate gate;
+    h.remove = [&](const ReviewedItem& item, const FilePolicy& policy) {
+        gate.enter();
+        ReviewedDeletion::remove(item, policy);
+    };
+    h.make();
+    auto& engine = h.engine();
+    const auto earlier = engine.beginExternalOperation("Moving “Tool” to the drive…");
+    ASSERT_TRUE(earlier);
+    engine.endExternalOperation(*earlier);
+    EXPECT_FALSE(engine.busy.get());
+    h.events.clear();
+
+    // A stray end during a removal (an earlier operation's token) leaves the run's lock and progress alone.
+    std::optional<CleanupOutcome> first;
+    engine.clean({h.request("a", 1), h.request("b", 2)}, std::nullopt,
+                 [&](const CleanupOutcome& result) { first = result; });
+    h.drainUntil([&] { return gate.entered() == 1; });
+    engine.endExternalOperation(*earlier);
+    EXPECT_TRUE(h.lock.busy());
+    EXPECT_TRUE(engine.busy.get());
+    EXPECT_TRUE(engine.progress.get());
+    EXPECT_TRUE(h.events.empty());  // nothing ended, nothing announced
+    EXPECT_EQ(h.lockLog, (Lines{"end ignored: the token is not the holder's"}));
+
+    // So no second operation or cleanup begins while the first runs, and it stays cancellable.
+    EXPECT_FALSE(engine.beginExternalOperation("Second"));
+    const auto second = h.clean({h.request("late")});
+    EXPECT_EQ(describe(second, h.tree.path()), (Lines{"late blocked 0: Another operation is still processing files."}));
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(engine.canCancel());
+    EXPECT_EQ(engine.progress.get(), (CleanupProgress{CleanupProgress::Phase::deleting, 0, 2, 0, 3}));
+
+    gate.release(2);
+    h.drainUntil([&] { return first.has_value(); });
+    EXPECT_EQ(describe(*first, h.tree.path()), (Lines{"a deleted 1: " + deletedText, "b deleted 2: " + deletedText}));
+    EXPECT_FALSE(h.lock.busy());
+    EXPECT_FALSE(engine.busy.get());
+    EXPECT_EQ(h.events, (Lines{"completion", "post Sorvel.storageChanged"}));  // the refused one, then the run
+
+    // An operation begun after the run is ended by its own token only.
+    const auto next = engine.beginExternalOperation();
+    ASSERT_TRUE(next);
+    engine.endExternalOperation(*earlier);
+    EXPECT_TRUE(engine.busy.get());
+    engine.endExternalOperation(*next);
+    EXPECT_FALSE(engine.busy.get());
+    EXPECT_FALSE(h.lock.busy());
+}
+
+TEST(CleanupCoordinatorTest, ItemsSharingAFileThroughHardLinksAreEachRemoved) {
+    // Package stores and node_modules share files: removing one item lowers the link count and moves the change
+    // time of the other's file, which is still the file that was reviewed.
+    EngineHarness h;
+    const std::string caches = "home/Library/Caches/";
+    h.tree.file(caches + "com.example.store/blob", "shared contents");
+    h.tree.folder(caches + "com.example.project");
+    ASSERT_EQ(::link((h.tree / (caches + "com.example.store/blob")).c_str(),
+                     (h.tree / (caches + "com.example.project/blob")).c_str()),
+              0);
+    h.tree.file(caches + "one.db", "x");
+    ASSERT_EQ(::link((h.tree / (caches + "one.db")).c_str(), (h.tree / (caches + "two.db")).c_str()), 0);
+    h.tree.file(caches + "three.db", "y");
+    ASSERT_EQ(::link((h.tree / (caches + "three.db")).c_str(), (h.tree / (caches + "four.db")).c_str()), 0);
+    auto cache = [&](const std::string& name) {
+        auto request = h.request(caches + name, 1);
+        request.cacheCleanup = true;
+        return request;
+    };
+    // A manifest captured at review time, before another cleanup removed the file's other name.
+    auto reviewedLater = cache("four.db");
+    const FilePolicy policy({}, {}, h.tree.url("home", true));
+    FilePolicy cachePolicy = policy;
+    cachePolicy.setCleanupCacheRoots({reviewedLater.url.path});
+    reviewedLater.reviewedItem =
+        ReviewPlan::capture(reviewedLater.url, reviewedLater.expected, reviewedLater.reason, cachePolicy, false);
+
+    EXPECT_EQ(describe(h.clean({cache("com.example.store"), cache("com.example.project"), cache("one.db"),
+                                cache("two.db"), cache("three.db")}),
+                       h.tree / "home/Library/Caches"),
+              (Lines{"com.example.store deleted 1: " + deletedText, "com.example.project deleted 1: " + deletedText,
+                     "one.db deleted 1: " + deletedText, "two.db deleted 1: " + deletedText,
+                     "three.db deleted 1: " + deletedText}));
+    EXPECT_EQ(describe(h.clean({reviewedLater}), h.tree / "home/Library/Caches"),
+              (Lines{"four.db deleted 1: " + deletedText}));
+    for (auto name : {"com.example.store", "com.example.project", "one.db", "two.db", "three.db", "four.db"})
+        EXPECT_FALSE(h.tree.exists(caches + name)) << name;
+}
+
+TEST(CleanupCoordinatorTest, AHomeReachedThroughALinkIsCleanedAtItsRealPlace) {
+    EngineHarness h;
+    h.tree.file("real/home/u/Library/Caches/com.example.app/cache.db");
+    h.tree.link("link", h.tree / "real");
+    testing::ScopedHome scoped(h.tree / "link/home/u");
+    h.home = homeDirectory();
+    EXPECT_EQ(h.home->path, h.tree / "real/home/u");
+    // Discovery builds its places from the home, as here; none of them may run through the link.
+    const FileURL item = h.home->appending("Library/Caches/com.example.app", true);
+    CleanupRequest request{item, FileIdentity::read(item), "Cache"};
+    request.cacheCleanup = true;
+    EXPECT_EQ(describe(h.clean({request}), h.home->path),
+              (Lines{"Library/Caches/com.example.app deleted 0: " + deletedText}));
+    EXPECT_FALSE(h.tree.exists("real/home/u/Library/Caches/com.example.app"));
+}
+
+TEST(CleanupCoordinatorTest, ADamagedHistoryIsReportedAndNeverOverwritten) {
+    EngineHarness h;
+    const std::string damaged = R"({"version":1,"records":[{"kind":"archived"}]})";
+    h.tree.file("history/cleanup-history.json", damaged);
+    h.tree.file("a");
+    h.make();
+    auto& engine = h.engine();
+    ASSERT_TRUE(engine.historyMessage.get());
+    EXPECT_TRUE(
+        engine.historyMessage.get()->starts_with("Cleanup history could not be read and will not be overwritten: "))
+        << *engine.historyMessage.get();
+    const std::string message = *engine.historyMessage.get();
+    EXPECT_GT(message.size(), std::string("Cleanup history could not be read and will not be overwritten: ").size());
+
+    EXPECT_EQ(describe(h.clean({h.request("a", 5)}), h.tree.path()), (Lines{"a deleted 5: " + deletedText}));
+    engine.recordToolCleanup(100);
+    EXPECT_EQ(h.tree.read("history/cleanup-history.json"), damaged);
+    EXPECT_TRUE(engine.history.get().empty());
+    EXPECT_EQ(engine.historyMessage.get(), message);
+}
+
+TEST(CleanupCoordinatorTest, AHistoryDamagedLaterIsKeptAndAFailedSaveIsReported) {
+    EngineHarness h;
+    auto& engine = h.engine();
+    EXPECT_FALSE(engine.historyMessage.get());
+    engine.recordToolCleanup(10);
+    ASSERT_EQ(engine.history.get().size(), 1u);
+
+    // The folder cannot take the archive: the record is not saved, and that is said.
+    std::filesystem::remove_all(h.tree / "history");
+    h.tree.file("history", "a file where the folder was");
+    engine.recordToolCleanup(20);
+    ASSERT_TRUE(engine.historyMessage.get());
+    EXPECT_TRUE(engine.historyMessage.get()->starts_with("Cleanup history was not saved: "))
+        << *engine.historyMessage.get();
+    EXPECT_EQ(engine.history.get().size(), 1u);
+
+    // Saved again: the message goes.
+    std::filesystem::remove(h.tree / "history");
+    engine.recordToolCleanup(30);
+    EXPECT_FALSE(engine.historyMessage.get());
+    EXPECT_EQ(engine.history.get().size(), 1u);  // the archive, not the list in memory, decides
+
+    // Damaged while the engine runs: kept as it is from then on.
+    h.tree.file("history/cleanup-history.json", "{");
+    engine.recordToolCleanup(40);
+    ASSERT_TRUE(engine.historyMessage.get());
+    EXPECT_TRUE(
+        engine.historyMessage.get()->starts_with("Cleanup history could not be read and will not be overwritten: "));
+    h.tree.file("history/cleanup-history.json", R"({"version":1,"records":[]})");
+    engine.recordToolCleanup(50);
+    EXPECT_EQ(h.tree.read("history/cleanup-history.json"), R"({"version":1,"records":[]})");
+}
+
+TEST(CleanupCoordinatorTest, ToolCleanupsAreRecordedAsOneDeletedItem) {
+    EngineHarness h;
+    auto& engine = h.engine();
+    engine.recordToolCleanup(0);
+    engine.recordToolCleanup(-5);
+    EXPECT_TRUE(engine.history.get().empty());
+    EXPECT_FALSE(h.tree.exists("history/cleanup-history.json"));
+    engine.recordToolCleanup(4096);
+    ASSERT_EQ(engine.history.get().size(), 1u);
+    const CleanupRecord& record = engine.history.get().front();
+    EXPECT_EQ(record.kind, CleanupRecord::Kind::deleted);
+    EXPECT_EQ(record.itemCount, 1);
+    EXPECT_EQ(record.bytes, 4096);
+    EXPECT_EQ(record.notMovedCount, 0);
+    EXPECT_EQ(CleanupHistory::load(h.tree.url("history", true)), engine.history.get());
+
+    // Without a history folder nothing is kept.
+    CleanupCoordinator::Providers providers;
+    providers.exclusions = [] { return std::vector<std::string>{}; };
+    CleanupCoordinator none(h.tree.url("home", true), h.tree.url("journals", true), std::nullopt, providers, h.lock,
+                            h.executor, {});
+    none.recordToolCleanup(4096);
+    EXPECT_TRUE(none.history.get().empty());
+}
+
+TEST(CleanupCoordinatorTest, InspectedStorageFollowsDeepScansOnly) {
+    EngineHarness h;
+    auto& engine = h.engine();
+    const FileURL measured("/h/Library/Containers/com.a", true);
+    const FileURL unreachable("/h/Library/Containers/com.b", true);
+    const FileURL beneathUnavailable("/h/Backups/Device", true);
+    InspectedStorageScan deep{true, {}, {measured, unreachable, beneathUnavailable}};
+    engine.recordInspectedStorage(InspectedStorageScan{false, {}, {measured}});
+    EXPECT_TRUE(engine.inspectedStorageRoots().empty());  // a quick scan says nothing
+    engine.recordInspectedStorage(deep);
+    EXPECT_EQ(engine.inspectedStorageRoots(),
+              (std::set<std::string>{measured.path, unreachable.path, beneathUnavailable.path}));
+    EXPECT_TRUE(engine.inspectedStorageMatcher().contains(measured.path + "/Data/x"));
+
+    // Measured again: forgotten; unreachable, or measured but beneath an unavailable place: kept.
+    InspectedStorageScan next{true,
+                              {ScanCoverage(measured, CoverageState::measured, ""),
+                               ScanCoverage(unreachable, CoverageState::unavailable, ""),
+                               ScanCoverage(beneathUnavailable, CoverageState::partial, ""),
+                               ScanCoverage(FileURL("/h/Backups", true), CoverageState::unavailable, "")},
+                              {}};
+    engine.recordInspectedStorage(next);
+    EXPECT_EQ(engine.inspectedStorageRoots(), (std::set<std::string>{unreachable.path, beneathUnavailable.path}));
+    EXPECT_FALSE(engine.inspectedStorageMatcher().contains(measured.path + "/Data/x"));
+    EXPECT_EQ(engine.currentPolicy().inspectionOnlyRoots,
+              (std::vector<std::string>{beneathUnavailable.path, unreachable.path}));
+}
+
+TEST(CleanupCoordinatorTest, ChangingAKeeperHoldsTheLockAndEndsIt) {
+    EngineHarness h;
+    h.tree.file("photos/a.jpg", "same");
+    h.tree.file("photos/b.jpg", "same");
+    const DuplicateFile a(h.tree.url("photos/a.jpg"), h.tree.identity("photos/a.jpg"));
+    const DuplicateFile b(h.tree.url("photos/b.jpg"), h.tree.identity("photos/b.jpg"));
+    const DuplicateGroup group{"group", {a, b}};
+    auto& engine = h.engine();
+    ASSERT_TRUE(engine.updateKeepers({group}));
+    EXPECT_EQ(engine.keepers(), (FilePolicy::Keepers{{a.url.path, a.identity}}));
+
+    // Switched: the new keeper replaces the old one, the screen gets the changed group, the lock is given back.
+    auto token = engine.beginExternalOperation();
+    ASSERT_TRUE(token);
+    std::optional<DuplicateGroup> updated;
+    engine.changeKeeper(
+        group, b.url.path, [&](const DuplicateGroup& changed) { updated = changed; }, *token);
+    h.drainUntil([&] { return !h.lock.busy(); });
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->keeper(), b);
+    EXPECT_EQ(engine.keepers(), (FilePolicy::Keepers{{b.url.path, b.identity}}));
+    EXPECT_FALSE(engine.busy.get());
+    EXPECT_EQ(h.events, (Lines{"post Sorvel.storageChanged"}));
+
+    // Refused: one blocked entry for the keeper that stays, nothing else changed, the lock given back.
+    const DuplicateGroup switched = *updated;
+    updated.reset();
+    token = engine.beginExternalOperation();
+    ASSERT_TRUE(token);
+    engine.changeKeeper(
+        switched, h.tree / "photos/elsewhere.jpg", [&](const DuplicateGroup& changed) { updated = changed; }, *token);
+    h.drainUntil([&] { return !h.lock.busy(); });
+    EXPECT_FALSE(updated);
+    ASSERT_TRUE(engine.lastOutcome.get());
+    EXPECT_EQ(
+        describe(*engine.lastOutcome.get(), h.tree.path()),
+        (Lines{"photos/b.jpg blocked 0: Keeper unchanged: The requested keeper is not in this duplicate group."}));
+    EXPECT_EQ(engine.keepers(), (FilePolicy::Keepers{{b.url.path, b.identity}}));
+    EXPECT_FALSE(engine.busy.get());
 }
 
 }  // namespace

@@ -147,6 +147,128 @@ TEST(CleanupPrivilegedTest, MacWideItemsThroughTheHelper) {
     }
 }
 
+TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
+    const std::string stopped = "Uninstall stopped before making changes because its selection could not be validated.";
+    const std::string retained = "App removal was not confirmed. Associated data was retained.";
+    const std::string needsHelper =
+        "blocked 0: Not deleted: This app was installed with administrator rights. Set up Sorvel's administrator "
+        "helper in Apps, then try again.";
+    struct Case {
+        std::string name;
+        bool installed = true;
+        std::vector<bool> readiness;  // what isReady answers, call after call; the last answer repeats
+        std::function<Result()> helper;
+        std::string app;
+        std::string data;
+        bool elsewhere = false;  // the applications folder is another one
+    };
+    const std::vector<Case> cases = {
+        {"no helper", false, {}, nullptr, needsHelper, "blocked 0: " + stopped},
+        {"helper off", true, {false}, nullptr, needsHelper, "blocked 0: " + stopped},
+        {"not directly in the applications folder",
+         true,
+         {true},
+         nullptr,
+         "blocked 0: Not deleted: Only apps directly in the Applications folder can be removed with administrator "
+         "rights.",
+         "blocked 0: " + stopped,
+         true},
+        {"turned off before the removal",
+         true,
+         {true, false},
+         nullptr,
+         "blocked 0: Not deleted or deletion incomplete: Sorvel's administrator helper isn't set up. Nothing was "
+         "deleted.",
+         "blocked 0: " + retained},
+        {"removed",
+         true,
+         {true},
+         [] {
+             return Result{Result::Status::deleted, true, ""};
+         },
+         "deleted 7: " + deletedText,
+         "deleted 0: " + deletedText},
+        {"macOS refused",
+         true,
+         {true},
+         [] {
+             return Result{Result::Status::permissionDenied, false, ""};
+         },
+         "failed 0: Not deleted or deletion incomplete: macOS didn't allow the administrator helper to delete this "
+         "app. In System Settings → Privacy & Security → App Management, allow Sorvel, then try again.",
+         "blocked 0: " + retained},
+        {"partly removed",
+         true,
+         {true},
+         [] {
+             return Result{Result::Status::failed, true, "Stopped halfway."};
+         },
+         "unconfirmed 0: Not deleted or deletion incomplete: Stopped halfway.",
+         "blocked 0: " + retained},
+        {"answer lost",
+         true,
+         {true},
+         []() -> Result { throw ProtectedUninstall::OutcomeUnknown(); },
+         "unconfirmed 0: Deletion not confirmed: The administrator helper stopped responding, so Sorvel can't "
+         "confirm what was deleted. Refresh the inventory.",
+         "blocked 0: " + retained},
+    };
+    for (const auto& c : cases) {
+        EngineHarness h;
+        h.tree.file("Applications/Tool.app/Contents/Info.plist", testing::infoPlist("com.example.tool"));
+        h.tree.folder("Other");
+        h.tree.file("home/Library/Caches/com.example.tool/cache.db");
+        h.make();
+        std::size_t readinessChecks = 0;
+        int removals = 0;
+        if (c.installed) {
+            CleanupCoordinator::PrivilegedRemoval helper;
+            helper.isReady = [&] {
+                const bool ready = c.readiness.at(std::min(readinessChecks, c.readiness.size() - 1));
+                ++readinessChecks;
+                return ready;
+            };
+            helper.remove = [&](const ReviewedItem&, const std::string& bundleID) {
+                ++removals;
+                EXPECT_EQ(bundleID, "com.example.tool");
+                return c.helper();
+            };
+            helper.applications = h.tree.url(c.elsewhere ? "Other" : "Applications", true);
+            helper.rootOwner = ::getuid();  // the bundle's owner stands for the administrator here
+            h.engine().privilegedRemoval = helper;
+        }
+        const FileURL app = h.tree.url("Applications/Tool.app", true);
+        auto bundle = h.request("Applications/Tool.app", 7);
+        auto data = h.request("home/Library/Caches/com.example.tool");
+        for (auto* request : {&bundle, &data}) {
+            request->ownerBundleID = "com.example.tool";
+            request->applicationBundleRoot = app;
+        }
+        EXPECT_EQ(describe(h.clean({data, bundle}, app), h.tree.path()),
+                  (Lines{"Applications/Tool.app " + c.app, "home/Library/Caches/com.example.tool " + c.data}))
+            << c.name;
+        EXPECT_EQ(removals, c.helper ? 1 : 0) << c.name;
+        EXPECT_TRUE(h.tree.exists("Applications/Tool.app/Contents/Info.plist")) << c.name;
+    }
+}
+
+TEST(CleanupPrivilegedTest, OrdinaryItemsNeverAskTheHelper) {
+    EngineHarness h;
+    h.tree.file("plain/a");
+    h.tree.file("loose");
+    h.make();
+    int readinessChecks = 0;
+    CleanupCoordinator::PrivilegedRemoval helper;
+    helper.isReady = [&] {
+        ++readinessChecks;
+        return true;
+    };
+    h.engine().privilegedRemoval = helper;
+    EXPECT_EQ(describe(h.clean({h.request("plain"), h.request("loose")}), h.tree.path()),
+              (Lines{"plain deleted 0: " + deletedText, "loose deleted 0: " + deletedText}));
+    EXPECT_EQ(readinessChecks, 0);
+}
+
 class CleanupRetirementTest : public ::testing::Test {
 protected:
     CleanupRetirementTest() {

@@ -37,8 +37,9 @@ public:
         providers.now = [this] { return clock; };
         providers.watchInterval = std::chrono::milliseconds(0);
         coordinator = std::make_unique<CleanupCoordinator>(
-            tree.url("home", true), tree.url("journals", true), tree.url("history", true), std::move(providers), lock,
-            executor, [this](std::string_view name) { events.push_back("post " + std::string(name)); });
+            home.value_or(tree.url("home", true)), tree.url("journals", true), tree.url("history", true),
+            std::move(providers), lock, executor,
+            [this](std::string_view name) { events.push_back("post " + std::string(name)); });
     }
 
     // Runs the queue until `done` holds; background steps post their results meanwhile.
@@ -78,8 +79,10 @@ public:
     }
 
     ReviewTree tree;
+    std::optional<FileURL> home;  // the engine's home; the tree's "home" folder when none
     QueuedExecutor executor;
-    OperationLock lock{[](std::string_view) {}};
+    std::vector<std::string> lockLog;
+    OperationLock lock{[this](std::string_view line) { lockLog.emplace_back(line); }};
     std::vector<std::string> events;
     std::vector<RunningApplication> apps;
     RunningProcessSnapshot processes{{}, true};

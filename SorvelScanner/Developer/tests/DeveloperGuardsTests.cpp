@@ -1,7 +1,7 @@
 #include "SorvelScanner/Developer/DeveloperGuards.h"
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 #include "SorvelScanner/RunningApps/tests/FakeProc.h"
-#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 using DeveloperGuards::ClaudeLauncher;
 using testing::FakeProc;
-using testing::TestFolder;
+using testing::ScratchFolder;
 
 ObservedProcess process(std::string name, std::string executable, std::string workingDirectory) {
     return {std::move(name), std::move(executable), std::move(workingDirectory)};
@@ -28,7 +28,7 @@ const std::string incompleteProjectText =
     "Sorvel couldn't check every running program. Quit programs working in this project, then try again.";
 
 TEST(DeveloperGuardsTest, BlockingProcesses) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string project = t.folder("code/App");
     const std::string modules = t.folder("code/App/node_modules");
     const FileURL folder(modules, true), projectURL(project, true);
@@ -55,7 +55,7 @@ TEST(DeveloperGuardsTest, BlockingProcesses) {
 }
 
 TEST(DeveloperGuardsTest, MatchingIgnoresUnicodeComposition) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string project = t.folder("Caf\u00e9");  // precomposed on disk
     const auto names =
         DeveloperGuards::blockingProcessNames(FileURL(project + "/target", true), FileURL(project, true),
@@ -64,9 +64,9 @@ TEST(DeveloperGuardsTest, MatchingIgnoresUnicodeComposition) {
 }
 
 TEST(DeveloperGuardsTest, ProjectsResolveLinks) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string project = t.folder("real/App");
-    t.link("shortcut", t / "real");
+    t.symlink(t / "real", "shortcut");
     // The caller names the project through a link; the process reports the real place.
     const auto names = DeveloperGuards::blockingProcessNames(FileURL(t / "shortcut/App/build", true),
                                                              FileURL(t / "shortcut/App", true),
@@ -77,7 +77,7 @@ TEST(DeveloperGuardsTest, ProjectsResolveLinks) {
 }
 
 TEST(DeveloperGuardsTest, ProjectBlockReasonTexts) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string project = t.folder("App");
     const FileURL folder(project + "/node_modules", true), projectURL(project, true);
     auto reason = [&](std::vector<std::string> names, bool complete = true) {
@@ -102,7 +102,7 @@ TEST(DeveloperGuardsTest, ProjectBlockReasonTexts) {
 
 class ClaudeTest : public ::testing::Test {
 protected:
-    TestFolder t;
+    ScratchFolder t;
     FileURL home{t.path(), true};
     std::string versions = t / ".local/share/claude/versions";
 
@@ -122,37 +122,37 @@ TEST_F(ClaudeTest, LauncherStates) {
     EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());  // a plain file
 
     std::filesystem::remove(t / ".local/bin/claude");
-    t.link(".local/bin/claude", "../share/claude/versions/1.0.2");
+    t.symlink("../share/claude/versions/1.0.2", ".local/bin/claude");
     EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::active(version("1.0.2")));
 
     std::filesystem::remove(t / ".local/bin/claude");
-    t.link(".local/bin/claude", versions + "/1.0.1");
+    t.symlink(versions + "/1.0.1", ".local/bin/claude");
     EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::active(version("1.0.1")));
 
     std::filesystem::remove(t / ".local/bin/claude");
-    t.link(".local/bin/claude", "../share/claude/versions/2.0.0");  // missing version
+    t.symlink("../share/claude/versions/2.0.0", ".local/bin/claude");  // missing version
     EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());
 
     std::filesystem::remove(t / ".local/bin/claude");
-    t.link(".local/bin/claude", t.file("elsewhere/1.0.2", "copy"));  // outside the versions folder
+    t.symlink(t.file("elsewhere/1.0.2", "copy"), ".local/bin/claude");  // outside the versions folder
     EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());
 
     std::filesystem::remove(t / ".local/bin/claude");
     t.folder(".local/share/claude/versions/3.0.0");
-    t.link(".local/bin/claude", "../share/claude/versions/3.0.0");  // a folder is no version file
+    t.symlink("../share/claude/versions/3.0.0", ".local/bin/claude");  // a folder is no version file
     EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::unknown());
 }
 
 TEST_F(ClaudeTest, VersionsFolderMustBeARealFolder) {
     t.file("elsewhere/versions/1.0.2");
     t.folder(".local/share/claude");
-    t.link(".local/share/claude/versions", t / "elsewhere/versions");
+    t.symlink(t / "elsewhere/versions", ".local/share/claude/versions");
     EXPECT_EQ(DeveloperGuards::claudeLauncher(home), ClaudeLauncher::notInstalled());
 }
 
 TEST_F(ClaudeTest, BlockReasons) {
     installVersions();
-    t.link(".local/bin/claude", "../share/claude/versions/1.0.2");
+    t.symlink("../share/claude/versions/1.0.2", ".local/bin/claude");
     const std::string linked = "The claude command runs this Claude Code version.";
     const std::string running = "A Claude Code session is still running this version. Quit it first.";
     const std::string incomplete =

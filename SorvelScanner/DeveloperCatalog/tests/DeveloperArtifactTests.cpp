@@ -1,5 +1,5 @@
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
-#include "TestFolder.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using DeveloperCatalog::artifactRules;
 using DeveloperCatalog::hasCacheDirectoryTag;
 using DeveloperCatalog::recognition;
 using DeveloperCatalog::Recognition;
-using testing::TestFolder;
+using testing::ScratchFolder;
 
 const std::string signature(DeveloperCatalog::cacheDirectorySignature);
 
@@ -51,7 +51,7 @@ TEST(DeveloperArtifactTest, Table) {
 }
 
 TEST(DeveloperArtifactTest, MatchingOnDisk) {
-    TestFolder t;
+    ScratchFolder t;
     struct Case {
         std::vector<std::string> files;  // files beside the folder (or inside, with a "/")
         std::vector<std::string> folders;  // folders beside it
@@ -86,7 +86,7 @@ TEST(DeveloperArtifactTest, MatchingOnDisk) {
 }
 
 TEST(DeveloperArtifactTest, SiblingNamesReplaceTheDisk) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string folder = t.folder("p/node_modules");  // no package.json on disk
     EXPECT_EQ(matched(folder, std::set<std::string>{"package.json"}), Matches{"node_modules/node"});
     EXPECT_EQ(matched(folder, std::set<std::string>{}), Matches{});
@@ -97,17 +97,17 @@ TEST(DeveloperArtifactTest, SiblingNamesReplaceTheDisk) {
 }
 
 TEST(DeveloperArtifactTest, LinkedMarkersDoNotCount) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string real = t.file("elsewhere/package.json", "{}");
-    t.link("p/package.json", real);
+    t.symlink(real, "p/package.json");
     EXPECT_EQ(matched(t.folder("p/node_modules")), Matches{});
     // A suffix sibling is a name, whatever it is.
-    t.link("q/App.xcodeproj", t.folder("elsewhere/App.xcodeproj"));
+    t.symlink(t.folder("elsewhere/App.xcodeproj"), "q/App.xcodeproj");
     EXPECT_EQ(matched(t.folder("q/DerivedData")), Matches{"DerivedData/xcode"});
 }
 
 TEST(DeveloperArtifactTest, CacheDirectoryTags) {
-    TestFolder t;
+    ScratchFolder t;
     struct Case {
         std::string name;
         std::function<void(const std::string&)> make;  // given the folder's relative path
@@ -121,7 +121,7 @@ TEST(DeveloperArtifactTest, CacheDirectoryTags) {
          [&](const std::string& f) { t.file(f + "/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc56"); },
          false},
         {"folder", [&](const std::string& f) { t.folder(f + "/CACHEDIR.TAG"); }, false},
-        {"link", [&](const std::string& f) { t.link(f + "/CACHEDIR.TAG", t.file("real.tag", signature)); }, false},
+        {"link", [&](const std::string& f) { t.symlink(t.file("real.tag", signature), f + "/CACHEDIR.TAG"); }, false},
         {"none", [](const std::string&) {}, false},
     };
     for (const Case& c : cases) {
@@ -131,12 +131,12 @@ TEST(DeveloperArtifactTest, CacheDirectoryTags) {
     }
     EXPECT_FALSE(hasCacheDirectoryTag(FileURL(t / "missing", true)));
     // The folder itself reached through a link is not looked into.
-    t.link("linked", t / "exact");
+    t.symlink(t / "exact", "linked");
     EXPECT_FALSE(hasCacheDirectoryTag(FileURL(t / "linked", true)));
 }
 
 TEST(DeveloperArtifactTest, CacheTagConfirmsRustTargetOnly) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string target = t.folder("p/target");
     t.file("p/target/CACHEDIR.TAG", signature);
     EXPECT_EQ(matched(target), Matches{"target/rust"});
@@ -149,7 +149,7 @@ TEST(DeveloperArtifactTest, CacheTagConfirmsRustTargetOnly) {
 }
 
 TEST(DeveloperArtifactTest, Recognition) {
-    TestFolder t;
+    ScratchFolder t;
     const FileURL home(t.path(), true);
     const std::string derivedChild = t.folder("Library/Developer/Xcode/DerivedData/App-abc");
     const std::string xcodeCache = t.folder("Library/Caches/com.apple.dt.Xcode");
@@ -158,7 +158,7 @@ TEST(DeveloperArtifactTest, Recognition) {
     const std::string modules = t.folder("code/web/node_modules");
     const std::string plain = t.folder("code/web/src");
     t.file("Library/Caches/pip", "not a folder");
-    t.link("Library/Caches/Yarn", xcodeCache);
+    t.symlink(xcodeCache, "Library/Caches/Yarn");
 
     struct Case {
         std::string path;

@@ -1,5 +1,5 @@
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
-#include "SorvelScanner/Duplicates/tests/TemporaryFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "model/IdentityError.h"
@@ -22,11 +22,11 @@
 namespace sorvel {
 namespace {
 
-using sorvel::testing::TemporaryFolder;
+using sorvel::testing::ScratchFolder;
 
 class DuplicateFinderTest : public ::testing::Test {
 protected:
-    TemporaryFolder folder;
+    ScratchFolder folder;
 
     std::shared_ptr<NodeStore> scan() const { return VolumeScanner(2).scan(FileURL(folder.path(), true), {}); }
     DuplicateFile recorded(std::string_view relative) const {
@@ -75,12 +75,12 @@ TEST_F(DuplicateFinderTest, ATreeWithoutRegularFilesGivesNothingAndThreeReports)
 }
 
 TEST_F(DuplicateFinderTest, EmptyFilesHardLinksAndExcludedFilesAreCountedButNeverGrouped) {
-    folder.write("empty1", "");
-    folder.write("empty2", "");
-    folder.write("linked", "same");
+    folder.file("empty1", "");
+    folder.file("empty2", "");
+    folder.file("linked", "same");
     ASSERT_EQ(::link((folder / "linked").c_str(), (folder / "linked-too").c_str()), 0);
-    folder.write("other-same", "same");
-    folder.write("excluded/same", "same");
+    folder.file("other-same", "same");
+    folder.file("excluded/same", "same");
     const auto analysis = DuplicateFinder::analyze(*scan(), {folder / "excluded"});
     EXPECT_TRUE(analysis.groups.empty());
     EXPECT_EQ(analysis.filesChecked, 6);
@@ -88,8 +88,8 @@ TEST_F(DuplicateFinderTest, EmptyFilesHardLinksAndExcludedFilesAreCountedButNeve
 }
 
 TEST_F(DuplicateFinderTest, ThreeIdenticalFilesAndADifferentOneOfTheSameSize) {
-    for (auto name : {"b/one", "a/two", "c/three"}) folder.write(name, "identical contents");
-    folder.write("d/four", "different contents");
+    for (auto name : {"b/one", "a/two", "c/three"}) folder.file(name, "identical contents");
+    folder.file("d/four", "different contents");
     const auto analysis = DuplicateFinder::analyze(*scan(), {});
     ASSERT_EQ(analysis.groups.size(), 1u);
     EXPECT_EQ(groupsOf(analysis.groups), (std::set<std::set<std::string>>{{"a/two", "b/one", "c/three"}}));
@@ -101,25 +101,25 @@ TEST_F(DuplicateFinderTest, ThreeIdenticalFilesAndADifferentOneOfTheSameSize) {
 }
 
 TEST_F(DuplicateFinderTest, DigestIsTheLowerCaseHexSha256) {
-    folder.write("abc", "abc");
+    folder.file("abc", "abc");
     EXPECT_EQ(DuplicateFinder::digest(recorded("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST_F(DuplicateFinderTest, AFileModifiedAfterTheScanIsSkipped) {
-    folder.write("a", "same bytes");
-    folder.write("b", "same bytes");
+    folder.file("a", "same bytes");
+    folder.file("b", "same bytes");
     const auto store = scan();
-    folder.write("b", "new bytes!");  // same size, new times
+    folder.file("b", "new bytes!");  // same size, new times
     const auto analysis = DuplicateFinder::analyze(*store, {});
     EXPECT_TRUE(analysis.groups.empty());
     EXPECT_EQ(analysis.skippedCount, 1);
 }
 
 TEST_F(DuplicateFinderTest, AFileReplacedByAFifoIsSkippedWithoutWaiting) {
-    folder.write("a", "same bytes");
-    folder.write("b", "same bytes");
-    folder.write("c", "same bytes");
+    folder.file("a", "same bytes");
+    folder.file("b", "same bytes");
+    folder.file("c", "same bytes");
     const auto store = scan();
     std::filesystem::remove(folder / "b");
     ASSERT_EQ(::mkfifo((folder / "b").c_str(), 0644), 0);
@@ -132,7 +132,7 @@ TEST_F(DuplicateFinderTest, AFileReplacedByAFifoIsSkippedWithoutWaiting) {
 TEST_F(DuplicateFinderTest, GroupsOfLargerFilesComeFirstWhateverTheirCount) {
     for (int i = 0; i < 4; ++i) folder.sparse("small" + std::to_string(i), 1'000'000);
     for (int i = 0; i < 2; ++i) folder.sparse("large" + std::to_string(i), 10'000'000);
-    for (int i = 0; i < 3; ++i) folder.write("tiny" + std::to_string(i), "x");
+    for (int i = 0; i < 3; ++i) folder.file("tiny" + std::to_string(i), "x");
     const auto groups = DuplicateFinder::find(*scan(), {});
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].keeper().identity.size, 10'000'000);
@@ -142,10 +142,10 @@ TEST_F(DuplicateFinderTest, GroupsOfLargerFilesComeFirstWhateverTheirCount) {
 }
 
 TEST_F(DuplicateFinderTest, ProgressEndsWithEverythingCompared) {
-    folder.write("a", "12345");
-    folder.write("b", "12345");
-    folder.write("c", "54321");
-    folder.write("d", "1234567");
+    folder.file("a", "12345");
+    folder.file("b", "12345");
+    folder.file("c", "54321");
+    folder.file("d", "1234567");
     std::vector<DuplicateProgress> reports;
     const auto analysis =
         DuplicateFinder::analyze(*scan(), {}, [&](const DuplicateProgress& p) { reports.push_back(p); });
@@ -180,10 +180,10 @@ TEST_F(DuplicateFinderTest, FilesAreReadOnceAndPastTheFirstBlockOnlyWhileTied) {
     firstDiffers.front() = 'b';
     std::string lastDiffers = same;
     lastDiffers.back() = 'b';
-    folder.write("a1", same);
-    folder.write("a2", same);
-    folder.write("first", firstDiffers);
-    folder.write("last", lastDiffers);
+    folder.file("a1", same);
+    folder.file("a2", same);
+    folder.file("first", firstDiffers);
+    folder.file("last", lastDiffers);
     const auto store = scan();
 
     const long long before = bytesReadSoFar();
@@ -202,9 +202,9 @@ TEST_F(DuplicateFinderTest, FilesAreReadOnceAndPastTheFirstBlockOnlyWhileTied) {
 TEST_F(DuplicateFinderTest, ParallelHashingReportsFromTheCallingThreadAndCountsEverything) {
     for (int size = 1; size <= 40; ++size) {
         const std::string contents(std::size_t(size) * 1000, char('a' + size % 26));
-        folder.write("same" + std::to_string(size) + "-1", contents);
-        folder.write("same" + std::to_string(size) + "-2", contents);
-        folder.write("other" + std::to_string(size), std::string(contents.size(), '#'));
+        folder.file("same" + std::to_string(size) + "-1", contents);
+        folder.file("same" + std::to_string(size) + "-2", contents);
+        folder.file("other" + std::to_string(size), std::string(contents.size(), '#'));
     }
     const auto store = scan();
     std::vector<DuplicateProgress> reports;
@@ -282,7 +282,7 @@ TEST_F(DuplicateFinderTest, CancellationInsideALargeFileReturnsAfterOneChunk) {
 }
 
 TEST_F(DuplicateFinderTest, ACancelledSizePassSendsNoFurtherReport) {
-    folder.write("a", "x");
+    folder.file("a", "x");
     std::stop_source stop;
     stop.request_stop();
     int reports = 0;
@@ -293,8 +293,8 @@ TEST_F(DuplicateFinderTest, ACancelledSizePassSendsNoFurtherReport) {
 }
 
 TEST_F(DuplicateFinderTest, VerifiedOpenFailures) {
-    folder.write("dir/file", "contents");
-    folder.write("dir/victim", "contents");
+    folder.file("dir/file", "contents");
+    folder.file("dir/victim", "contents");
     const DuplicateFile file = recorded("dir/file");
     EXPECT_TRUE(DuplicateFinder::openCandidate(file));
 
@@ -379,18 +379,18 @@ TEST_F(DuplicateFinderTest, ChangesWhileReadingAreCaught) {
 }
 
 TEST_F(DuplicateFinderTest, EqualTellsDifferentContentsOfOneSize) {
-    folder.write("a", "abcdef");
-    folder.write("b", "abcdeg");
-    folder.write("c", "abc");
+    folder.file("a", "abcdef");
+    folder.file("b", "abcdeg");
+    folder.file("c", "abc");
     EXPECT_FALSE(DuplicateFinder::equal(recorded("a"), recorded("b")));
     EXPECT_FALSE(DuplicateFinder::equal(recorded("a"), recorded("c")));
     EXPECT_TRUE(DuplicateFinder::equal(recorded("a"), recorded("a")));
 }
 
 TEST_F(DuplicateFinderTest, SelectingAKeeper) {
-    folder.write("docs/report.pdf", "report");
-    folder.write("docs/report copy.pdf", "report");
-    folder.write("Downloads/report.pdf", "report");
+    folder.file("docs/report.pdf", "report");
+    folder.file("docs/report copy.pdf", "report");
+    folder.file("Downloads/report.pdf", "report");
     const auto groups = DuplicateFinder::find(*scan(), {});
     ASSERT_EQ(groups.size(), 1u);
     const DuplicateGroup& group = groups[0];
@@ -409,13 +409,13 @@ TEST_F(DuplicateFinderTest, SelectingAKeeper) {
               "The requested keeper is not in this duplicate group.");
 
     // Two recorded files whose contents differ although neither changed since it was recorded.
-    folder.write("x", "aaaa");
-    folder.write("y", "bbbb");
+    folder.file("x", "aaaa");
+    folder.file("y", "bbbb");
     const DuplicateGroup stale{"id", {recorded("x"), recorded("y")}};
     EXPECT_EQ(textOf<ReviewFailure>([&] { stale.selectingKeeper(folder / "y"); }),
               "These copies no longer have identical contents. Analyze again.");
     // A file that changed since: the comparison's own failure comes through.
-    folder.write("docs/report copy.pdf", "REPORT");
+    folder.file("docs/report copy.pdf", "REPORT");
     EXPECT_EQ(textOf<ReviewFailure>([&] { group.selectingKeeper(folder / "docs/report.pdf"); }),
               "A duplicate candidate changed or shares its inode.");
 }
@@ -478,14 +478,14 @@ TEST(DuplicateKeeping, Penalties) {
 
 TEST_F(DuplicateFinderTest, KeepingOrder) {
     // Created in this order, so their birth times rise.
-    folder.write("Trash/.local/share/Trash/files/a.txt", "x");
-    folder.write("z/Downloads/a copy.txt", "x");
-    folder.write("longer-folder-name/a.txt", "x");
+    folder.file("Trash/.local/share/Trash/files/a.txt", "x");
+    folder.file("z/Downloads/a copy.txt", "x");
+    folder.file("longer-folder-name/a.txt", "x");
     // Birth times come from the kernel's coarse clock: files made within one tick share one.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    folder.write("short/a.txt", "x");
-    folder.write("docs/b.txt", "x");
-    folder.write("docs/a.txt", "x");
+    folder.file("short/a.txt", "x");
+    folder.file("docs/b.txt", "x");
+    folder.file("docs/a.txt", "x");
     const DuplicateFile missing(FileURL(folder / "gone/a.txt"), FileIdentity{});  // no creation date to read
     auto ranked = DuplicateFinder::rankedForKeeping(
         {recorded("z/Downloads/a copy.txt"), recorded("Trash/.local/share/Trash/files/a.txt"), recorded("short/a.txt"),

@@ -1,6 +1,6 @@
 // The duplicate finder agrees with jdupes, a long-established duplicate finder, on a copy of a real tree.
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
-#include "SorvelScanner/Duplicates/tests/TemporaryFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ PathSets parseGroups(const std::string& text) {
 TEST(JdupesAgreement, SameGroupsOnACopyOfTheSystemDocumentation) {
     if (!onPath("jdupes")) GTEST_SKIP() << "jdupes is not installed";
     if (!std::filesystem::is_directory("/usr/share/doc")) GTEST_SKIP() << "no /usr/share/doc";
-    testing::TemporaryFolder folder;
+    testing::ScratchFolder folder;
     const std::string copy = folder / "doc";
     // Links are followed while copying (dangling ones are left behind), then any left are removed.
     std::system(("cp -rL /usr/share/doc '" + copy + "' 2>/dev/null; find '" + copy + "' -type l -delete").c_str());

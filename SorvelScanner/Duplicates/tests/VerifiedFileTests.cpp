@@ -1,5 +1,5 @@
 #include "SorvelScanner/Duplicates/VerifiedFile.h"
-#include "SorvelScanner/Duplicates/tests/TemporaryFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "model/IdentityError.h"
 #include "model/tests/IdentityErrorCode.h"
 
@@ -14,11 +14,11 @@ namespace sorvel {
 namespace {
 
 using sorvel::testing::identityErrorCode;
-using sorvel::testing::TemporaryFolder;
+using sorvel::testing::ScratchFolder;
 
 TEST(VerifiedFile, IdentitiesAreThoseOfTheComponentWalk) {
-    TemporaryFolder folder;
-    folder.write("dir/file", "contents");
+    ScratchFolder folder;
+    folder.file("dir/file", "contents");
     std::filesystem::create_symlink("file", folder / "dir/link");
     for (const char* relative : {"dir", "dir/file", "dir/link"}) {
         const FileURL url(folder / relative);
@@ -29,8 +29,8 @@ TEST(VerifiedFile, IdentitiesAreThoseOfTheComponentWalk) {
 }
 
 TEST(VerifiedFile, NoLinkIsFollowedAnywhereAndOddPathsAreRefused) {
-    TemporaryFolder folder;
-    folder.write("dir/file", "contents");
+    ScratchFolder folder;
+    folder.file("dir/file", "contents");
     std::filesystem::create_directory_symlink(folder / "dir", folder / "dirlink");
     std::filesystem::create_symlink(folder / "dir/file", folder / "dir/filelink");
     using Code = IdentityError::Code;
@@ -48,7 +48,7 @@ TEST(VerifiedFile, NoLinkIsFollowedAnywhereAndOddPathsAreRefused) {
 }
 
 TEST(VerifiedFile, OpeningAFifoDoesNotWait) {
-    TemporaryFolder folder;
+    ScratchFolder folder;
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
     const UniqueFd fd = VerifiedFile::open(FileURL(folder / "fifo"));
     ASSERT_TRUE(fd);

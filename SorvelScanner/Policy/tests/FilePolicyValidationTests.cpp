@@ -115,6 +115,8 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
             if (access) p.protectedBundleAccess = ProtectedBundleAccess{*access};
         };
     };
+    // Image-based systems keep homes under /var, a platform root.
+    auto varHome = [](FilePolicy& p) { p.setHome(FileURL("/var/home/u", true)); };
     const std::string junk = "/Library/LaunchAgents/com.x.agent.plist";
     auto systemJunk = [&](FilePolicy& p) {
         p.systemJunkRoot = FileURL(junk);
@@ -124,22 +126,22 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
     const std::string safari = home + "/Library/Containers/com.apple.Safari/Data/Library/Caches/WebKit/NetworkCache";
 
     const std::vector<Case> cases = {
-        // 1. Authorised relocation backups answer for themselves.
+        // Authorised relocation backups answer for themselves.
         {"1 backup", home + "/Library/App.sorvel-backup-1/x", file, passes,
          [&](FilePolicy& p) { p.setAuthorizedBackups({home + "/Library/App.sorvel-backup-1"}); }},
         {"1 backup immutable", home + "/Library/App.sorvel-backup-1/x", entry(S_IFREG, me, 1, 0x2), backupText,
          [&](FilePolicy& p) { p.setAuthorizedBackups({home + "/Library/App.sorvel-backup-1"}); }},
         {"1 backup of root", "/Library/App.sorvel-backup-1", entry(S_IFDIR, 0), backupText,
          [&](FilePolicy& p) { p.setAuthorizedBackups({"/Library/App.sorvel-backup-1"}); }},
-        // 3. Saved data inside offered caches.
+        // Saved data inside offered caches.
         {"3 saved data", caches + "/com.x/Service Worker/CacheStorage", folder, savedText, offer({caches + "/com.x"})},
         {"3 plain cache", caches + "/com.x/fsCachedData", folder, passes, offer({caches + "/com.x"})},
-        // 4. Adobe applications, wherever a path runs through one.
+        // Adobe applications, wherever a path runs through one.
         {"4 adobe", tree / "Adobe Photoshop.app/Contents/Resources", folder, adobeText},
         {"4 adobe bundle", tree / "Adobe Photoshop.app", folder, adobeText},
         {"4 capitals are not adobe", tree / "Other.app/Contents", folder, passes},
         {"4 unreadable plist", tree / "Broken.app/Contents", folder, passes},
-        // 5. Inspection-only storage; a developer root recognised inside it lifts it.
+        // Inspection-only storage; a developer root recognised inside it lifts it.
         {"5 inspection", home + "/Storage/x", file, inspectionText,
          [&](FilePolicy& p) { p.inspectionOnlyRoots = {home + "/Storage"}; }},
         {"5 lifted", build + "/out.o", file, passes,
@@ -153,10 +155,10 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
              developer(p);
              p.setDeveloperRoots({});
          }},
-        // 6. Relocation backups.
+        // Relocation backups.
         {"6 backup marker", home + "/Downloads/App.Sorvel-Backup-2024/x", file, relocationText},
         {"6 former marker", home + "/Downloads/x.quenlow-backup-1", file, relocationText},
-        // 7. Protected places: the home itself meets this rule before the personal one.
+        // Protected places: the home itself meets this rule before the personal one.
         {"7a root", "/", folder, protectedText},
         {"7b home", home, folder, protectedText},
         {"7c users", "/Users", folder, protectedText},
@@ -180,6 +182,12 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         {"7e libexec", "/libexec/x", file, protectedText},
         {"7e snap", "/snap/core", folder, protectedText},
         {"7e root's home", "/root/x", file, protectedText},
+        {"7e inside a home under /var", "/var/home/u/Downloads/x", file, passes, varHome},
+        {"7b a home under /var itself", "/var/home/u", folder, protectedText, varHome},
+        {"7e the folder holding that home", "/var/home", folder, protectedText, varHome},
+        {"7e /var beside that home", "/var/tmp/x", file, protectedText, varHome},
+        {"7e another home there", "/var/home/v/x", file, protectedText, varHome},
+        {"7e a home named like it", "/var/home/u2/x", file, protectedText, varHome},
         {"7e removable drive", "/run/media/u/Disk/x", file, passes},
         {"7c run media", "/run/media", folder, protectedText},
         {"7c home parent", "/home", folder, protectedText},
@@ -188,7 +196,7 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         {"7c mnt", "/mnt", folder, protectedText},
         {"7f volumes", "/Volumes", folder, protectedText},
         {"7 case kept", "/users", folder, passes},
-        // 8. Personal places.
+        // Personal places.
         {"8 standard folder", home + "/Documents", folder,
          "Documents is a standard folder and is protected. Choose the individual items inside it instead."},
         {"8 data", home + "/.ssh/id_rsa", file, "Passwords, keys, mail, messages and browser data are protected."},
@@ -198,7 +206,7 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
          "Photo libraries are protected. Manage them in Photos."},
         {"8 profile", home + "/.config/google-chrome/Default/History", file,
          "Google Chrome profile data (history, passwords, cookies and sessions) is protected."},
-        // 9. Protected components and the home trash.
+        // Protected components and the home trash.
         {"9 group containers", home + "/Library/Group Containers/x", file, componentText},
         {"9 container cache not offered", home + "/Library/Containers/com.x/Data/Library/Caches/a", file,
          componentText},
@@ -209,38 +217,38 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         {"9 home trash", home + "/.local/share/Trash/files/x", file, componentText},
         {"9 volume trash", "/run/media/u/Disk/.Trash-1000/files/x", file, componentText},
         {"9 docker image", home + "/Docker.raw", file, componentText},
-        // 10. Shared application storage (not inside offered caches).
+        // Shared application storage (not inside offered caches).
         {"10 adobe support", home + "/Library/Application Support/Adobe/x", file, sharedText},
         {"10 prefix only", home + "/Library/Application Support/adobe2/x", file, passes},
         {"10 models", home + "/.cache/huggingface/hub/x", file, sharedText},
         {"10 models offered", home + "/.cache/huggingface/hub/x", file, passes, offer({home + "/.cache/huggingface"})},
-        // 11. Managed runtimes (not inside offered caches).
+        // Managed runtimes (not inside offered caches).
         {"11 venv", home + "/code/.venv/lib/x", file, managedText},
         {"11 capitals", home + "/code/DOCKER/x", file, managedText},
         {"11 offered cache", caches + "/com.x/venv/x", file, passes, offer({caches + "/com.x"})},
-        // 12. Virtual machines and disk images, always.
+        // Virtual machines and disk images, always.
         {"12 disk image", home + "/Downloads/disk.VMDK", file, managedText},
         {"12 offered cache", caches + "/com.x/vm.qcow2", file, managedText, offer({caches + "/com.x"})},
-        // 13. Exclusions.
+        // Exclusions.
         {"13 excluded", home + "/Projects/x", file, excludedText,
          [&](FilePolicy& p) { p.setExclusions({home + "/Projects"}); }},
         {"13 case kept", home + "/projects/x", file, passes,
          [&](FilePolicy& p) { p.setExclusions({home + "/Projects"}); }},
-        // 14. Owner.
+        // Owner.
         {"14 other owner", home + "/Downloads/x", entry(S_IFREG, 0), ownerText},
         {"14 root inside a protected bundle", app + "/Contents/x", entry(S_IFREG, 0), passes, uninstall(777)},
         {"14 access user inside the bundle", app + "/Contents/x", entry(S_IFREG, 777), passes, uninstall(777)},
         {"14 third user inside the bundle", app + "/Contents/x", entry(S_IFREG, 778), ownerText, uninstall(777)},
         {"14 root without access", app + "/Contents/x", entry(S_IFREG, 0), ownerText, uninstall(std::nullopt)},
         {"14 root inside system junk", junk, entry(S_IFREG, 0), passes, systemJunk},
-        // 15. File type.
+        // File type.
         {"15 link", home + "/Downloads/link", link, unsupportedText},
         {"15 link inside the bundle", app + "/Contents/Frameworks/Current", link, passes, uninstall(std::nullopt)},
         {"15 link in developer output", build + "/link", link, passes, developer},
         {"15 link as the junk root", junk, link, unsupportedText, systemJunk},
         {"15 fifo", home + "/Downloads/pipe", entry(S_IFIFO), unsupportedText},
         {"15 socket", home + "/Downloads/socket", entry(S_IFSOCK), unsupportedText},
-        // 16. Flags.
+        // Flags.
         {"16 immutable", home + "/Downloads/x", entry(S_IFREG, me, 1, 0x2), unsupportedText},
         {"16 append only", home + "/Downloads/x", entry(S_IFREG, me, 1, 0x4), unsupportedText},
         {"16 compressed", home + "/Downloads/x", entry(S_IFREG, me, 1, 0x20), unsupportedText},
@@ -248,7 +256,7 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
          offer({caches + "/com.x"})},
         {"16 immutable in an offered cache", caches + "/com.x/data", entry(S_IFREG, me, 1, 0x2), unsupportedText,
          offer({caches + "/com.x"})},
-        // 17. Hard links.
+        // Hard links.
         {"17 hard link", home + "/Documents/x", entry(S_IFREG, me, 2), hardLinkText},
         {"17 hard link in developer output", build + "/x.o", entry(S_IFREG, me, 2), passes, developer},
         {"17 hard link in a root without links", tree / "project/sources/x", entry(S_IFREG, me, 2), hardLinkText,
@@ -257,7 +265,7 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         {"17 safari cache", safari + "/x", entry(S_IFREG, me, 2), hardLinkText},
         {"17 safari cache allowed", safari + "/x", entry(S_IFREG, me, 2), passes,
          [](FilePolicy& p) { p.allowSafariCacheHardLinks = true; }},
-        // 18. Keepers.
+        // Keepers.
         {"18 contains a keeper", home + "/Pictures/a", folder, keeperText,
          [&](FilePolicy& p) {
              p.setKeepers({{home + "/Pictures/a/k.jpg", file}});
@@ -270,7 +278,7 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
          [&](FilePolicy& p) {
              p.setKeepers({{home + "/Pictures/a/k.jpg", file}});
          }},
-        // 19. Everything else passes.
+        // Everything else passes.
         {"19 ordinary", home + "/Downloads/setup.dmg", file, passes},
     };
     for (const auto& c : cases) {

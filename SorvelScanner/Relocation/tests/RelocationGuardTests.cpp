@@ -1,7 +1,7 @@
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
-#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "platform/VolumeIdentity.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 namespace sorvel {
 namespace {
 
-using testing::TestFolder;
+using testing::ScratchFolder;
 
 const std::string noOriginal = "There's no original left to remove.";
 const std::string wrongStep = "The original can't be removed at this step.";
@@ -44,7 +44,7 @@ std::string failureText(const std::function<void()>& body) {
 // A switched-in move of the folder Photos: the original kept under its backup name, the copy on the "drive".
 class RelocationGuardTest : public ::testing::Test {
 protected:
-    TestFolder t;
+    ScratchFolder t;
     RelocationJournal journal;
     std::string source = t / "Mac/Photos";
     std::string drive = t / "Drive/Sorvel";

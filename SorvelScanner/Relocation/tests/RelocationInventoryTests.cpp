@@ -1,7 +1,7 @@
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
-#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "model/FileIdentity.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace sorvel {
 namespace {
 
-using testing::TestFolder;
+using testing::ScratchFolder;
 using Kind = RelocationEntry::Kind;
 
 std::vector<std::string> keys(const RelocationInventory& inventory) {
@@ -44,7 +44,7 @@ RelocationInventory walked(const std::string& path, bool skipAppleDouble, const 
 }
 
 TEST(RelocationInventoryTest, EmptyFolderIsItsTopEntry) {
-    TestFolder t;
+    ScratchFolder t;
     const std::string folder = t.folder("Empty");
     const auto inventory = RelocationFilesProbe::inventory(FileURL(folder, true));
     ASSERT_EQ(keys(inventory), std::vector<std::string>{""});
@@ -60,12 +60,12 @@ TEST(RelocationInventoryTest, EmptyFolderIsItsTopEntry) {
 }
 
 TEST(RelocationInventoryTest, EntriesOfEachKind) {
-    TestFolder t;
+    ScratchFolder t;
     t.file("Item/a.txt", "hello");
     t.file("Item/.DS_Store", "junk");
     t.file("Item/._a.txt", "apple double");
     t.file("Item/sub/b.bin", std::string(1000, 'b'));
-    t.link("Item/elsewhere", t.folder("Outside/deep"));
+    t.symlink(t.folder("Outside/deep"), "Item/elsewhere");
     t.file("Outside/deep/hidden.txt", "not walked");
     ::chmod((t / "Item/a.txt").c_str(), 04755);
 
@@ -85,7 +85,7 @@ TEST(RelocationInventoryTest, EntriesOfEachKind) {
 }
 
 TEST(RelocationInventoryTest, VisitorSeesEveryEntryAndCanStop) {
-    TestFolder t;
+    ScratchFolder t;
     t.file("Item/a.txt", "a");
     t.file("Item/sub/b.txt", "b");
     std::vector<std::string> seen;
@@ -119,7 +119,7 @@ TEST(RelocationInventoryTest, VisitorSeesEveryEntryAndCanStop) {
 }
 
 TEST(RelocationInventoryTest, Failures) {
-    TestFolder t;
+    ScratchFolder t;
     t.folder("Item/x");
     ASSERT_EQ(::mkfifo((t / "Item/x/fifo").c_str(), 0644), 0);
     EXPECT_EQ(walkFailure([&] { RelocationFilesProbe::inventory(FileURL(t / "Item")); }),
@@ -129,13 +129,13 @@ TEST(RelocationInventoryTest, Failures) {
     EXPECT_EQ(walkFailure([&] { RelocationFilesProbe::inventory(FileURL(t / "Missing")); }),
               "\u201CMissing\u201D could not be read.");
     // A parent reached through a link fails before any entry is read.
-    t.link("Shortcut", t / "Item");
+    t.symlink(t / "Item", "Shortcut");
     EXPECT_THROW(RelocationFilesProbe::inventory(FileURL(t / "Shortcut/x")), IdentityError);
 }
 
 TEST(RelocationInventoryTest, SeparateDiskInsideTheTree) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting needs root";
-    TestFolder t;
+    ScratchFolder t;
     const std::string mountPoint = t.folder("Item/sub/mount");
     if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no mount here";
     const std::string text = walkFailure([&] { RelocationFilesProbe::inventory(FileURL(t / "Item")); });
@@ -144,7 +144,7 @@ TEST(RelocationInventoryTest, SeparateDiskInsideTheTree) {
 }
 
 TEST(RelocationInventoryTest, SameTreeOverTime) {
-    TestFolder t;
+    ScratchFolder t;
     t.file("Item/a.txt", "first");
     t.file("Item/b.txt", "other");
     const FileURL item(t / "Item", true);

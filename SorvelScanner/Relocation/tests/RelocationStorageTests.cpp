@@ -3,7 +3,7 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "platform/UnicodeText.h"
-#include "SorvelScanner/DeveloperCatalog/tests/TestFolder.h"
+#include "platform/tests/ScratchFolder.h"
 #include "platform/DecodingError.h"
 #include "platform/FileError.h"
 
@@ -14,11 +14,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 namespace sorvel {
 namespace {
 
-using testing::TestFolder;
+using testing::ScratchFolder;
 using Kind = RelocationEntry::Kind;
 
 RelocationJournal journal(std::string_view id, std::optional<double> createdAt = std::nullopt) {
@@ -45,7 +46,7 @@ std::vector<std::string> names(const std::vector<RelocationJournal>& journals) {
 const std::string newerText = "A move record was written by a newer Sorvel. Update Sorvel before continuing.";
 
 TEST(RelocationStorageTest, JournalsDirectoryIsInTheApplicationData) {
-    TestFolder t;
+    ScratchFolder t;
     const char* previous = std::getenv("HOME");
     const std::string saved = previous ? previous : "";
     ::setenv("HOME", t.path().c_str(), 1);
@@ -57,7 +58,7 @@ TEST(RelocationStorageTest, JournalsDirectoryIsInTheApplicationData) {
 }
 
 TEST(RelocationStorageTest, SaveWritesOneProtectedFilePerJournal) {
-    TestFolder t;
+    ScratchFolder t;
     const FileURL directory(t / "Support/Sorvel/Relocations", true);  // parents created on the way
     RelocationJournal j = journal("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     Relocation::save(j, directory);
@@ -81,14 +82,14 @@ TEST(RelocationStorageTest, SaveWritesOneProtectedFilePerJournal) {
 }
 
 TEST(RelocationStorageTest, SaveIntoAFileFails) {
-    TestFolder t;
+    ScratchFolder t;
     t.file("blocked", "x");
     EXPECT_THROW(Relocation::save(journal("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), FileURL(t / "blocked", true)),
                  FileError);
 }
 
 TEST(RelocationStorageTest, LoadOfEmptyOrMissingFolders) {
-    TestFolder t;
+    ScratchFolder t;
     EXPECT_TRUE(Relocation::load(FileURL(t / "missing", true)).empty());
     t.file("file", "x");
     EXPECT_TRUE(Relocation::load(FileURL(t / "file/below", true)).empty());  // nothing exists there
@@ -105,22 +106,23 @@ TEST(RelocationStorageTest, LoadOfEmptyOrMissingFolders) {
 TEST(RelocationStorageTest, OneBadFileFailsTheWholeLoad) {
     struct Case {
         std::string label;
-        std::function<void(TestFolder&)> make;
+        std::function<void(ScratchFolder&)> make;
     };
     const std::vector<Case> cases = {
-        {"empty object", [](TestFolder& t) { t.file("r/move.json", "{}"); }},
-        {"not JSON", [](TestFolder& t) { t.file("r/move.json", "version 2"); }},
-        {"a folder named like a journal", [](TestFolder& t) { t.folder("r/old.json"); }},
-        {"a link named like a journal", [](TestFolder& t) { t.link("r/link.json", t.file("elsewhere.txt", "{}")); }},
+        {"empty object", [](ScratchFolder& t) { t.file("r/move.json", "{}"); }},
+        {"not JSON", [](ScratchFolder& t) { t.file("r/move.json", "version 2"); }},
+        {"a folder named like a journal", [](ScratchFolder& t) { t.folder("r/old.json"); }},
+        {"a link named like a journal",
+         [](ScratchFolder& t) { t.symlink(t.file("elsewhere.txt", "{}"), "r/link.json"); }},
     };
     for (const Case& c : cases) {
-        TestFolder t;
+        ScratchFolder t;
         Relocation::save(journal("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), FileURL(t / "r", true));
         c.make(t);
         EXPECT_ANY_THROW(Relocation::load(FileURL(t / "r", true))) << c.label;
     }
     for (int version : {3, 0, -1}) {
-        TestFolder t;
+        ScratchFolder t;
         Relocation::save(journal("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), FileURL(t / "r", true));
         t.file("r/next.json", R"({"version":)" + std::to_string(version) + "}");
         try {
@@ -133,14 +135,14 @@ TEST(RelocationStorageTest, OneBadFileFailsTheWholeLoad) {
 }
 
 TEST(RelocationStorageTest, FileNamesPlayNoPartInReading) {
-    TestFolder t;
+    ScratchFolder t;
     const RelocationJournal j = journal("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     t.file("r/x.json", Relocation::encoded(j));
     EXPECT_EQ(Relocation::load(FileURL(t / "r", true)), std::vector<RelocationJournal>{j});
 }
 
 TEST(RelocationStorageTest, NewestFirstThenUndated) {
-    TestFolder t;
+    ScratchFolder t;
     const FileURL directory(t / "r", true);
     Relocation::save(journal("11111111-0000-0000-0000-000000000000"), directory);
     Relocation::save(journal("22222222-0000-0000-0000-000000000000", 100), directory);
@@ -287,11 +289,22 @@ TEST(LegacyMigrationTest, StrictReading) {
         {"identity mode out of range", [](auto& j) { j["sourceInventory"]["a"]["mode"] = 70000; }},
         {"identity not an object", [](auto& j) { j["linkIdentity"] = 5; }},
         {"inventory missing", [](auto& j) { j.erase("sourceInventory"); }},
+        {"NUL in a URL", [](auto& j) { j["source"] = "file:///Users/u/Documents" + std::string(1, '\0') + "/x/"; }},
     };
     for (const Case& c : cases) {
         nlohmann::json json = legacyJournal("active");
         c.change(json);
         EXPECT_THROW(Relocation::decoded(json.dump()), DecodingError) << c.label;
+    }
+}
+
+TEST(LegacyMigrationTest, ByteTotalSaturates) {
+    using Limits = std::numeric_limits<std::int64_t>;
+    nlohmann::json huge = legacyJournal("active");
+    for (const std::int64_t size : {Limits::max(), Limits::min()}) {
+        huge["sourceInventory"]["a"]["size"] = size;
+        huge["sourceInventory"]["b"]["size"] = size;
+        EXPECT_EQ(Relocation::decoded(huge.dump()).bytes, size);
     }
 }
 
@@ -301,7 +314,7 @@ TEST(LegacyMigrationTest, WriterRoundTrip) {
 }
 
 TEST(LegacyMigrationTest, MigratedJournalsComeAfterDatedOnes) {
-    TestFolder t;
+    ScratchFolder t;
     const FileURL directory(t / "r", true);
     const std::string oldFile = t.file("r/E621E1F8-C36C-495A-93FC-0C247A3E6E5F.json", legacyJournal("active").dump());
     Relocation::save(journal("22222222-0000-0000-0000-000000000000", 5), directory);

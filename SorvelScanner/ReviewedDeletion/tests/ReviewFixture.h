@@ -1,8 +1,9 @@
 // Real folder trees for the review and deletion tests, and a runner that acts as an unprivileged user.
 #pragma once
 
+#include "SorvelScanner/Policy/FilePolicy.h"
 #include "model/FileIdentity.h"
-#include "model/tests/WriteFile.h"
+#include "platform/tests/ScratchFolder.h"
 #include "platform/FileURL.h"
 #include "platform/PropertyListValue.h"
 
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,11 +39,12 @@ inline std::string infoPlist(const std::string& identifier) {
         .serialized(PropertyListValue::Format::xml);
 }
 
-// A folder under /tmp (never the system's other temporary places: /var is a protected root here).
+// A folder under /tmp (never the system's other temporary places: /var is a protected root here), or under
+// `parent` where a test needs a chain of folders that only root can change.
 class ReviewTree {
 public:
-    ReviewTree() {
-        std::string pattern = "/tmp/sorvel-review-XXXXXX";
+    explicit ReviewTree(const std::string& parent = "/tmp") {
+        std::string pattern = parent + "/sorvel-review-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = std::filesystem::canonical(pattern).string();
     }
@@ -121,6 +124,41 @@ private:
     std::vector<std::string> mounts_;
 };
 
+// Points HOME (and so the home trash) at a folder while it lives.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& home) {
+        if (const char* old = std::getenv("HOME")) home_ = old;
+        if (const char* old = std::getenv("XDG_DATA_HOME")) data_ = old;
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    ~ScopedHome() {
+        if (home_)
+            ::setenv("HOME", home_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        if (data_) ::setenv("XDG_DATA_HOME", data_->c_str(), 1);
+    }
+
+private:
+    std::optional<std::string> home_, data_;
+};
+
+// The policy with one difference: when it validates its `nth` entry at or below `item` (1: the item itself),
+// `change` runs first. Validation comes between a walk's status read of an entry and its next step, so this
+// stages a change at that moment. The entries are judged by the ordinary rules still.
+inline FilePolicy changingOnValidation(FilePolicy policy, const FileURL& item, int nth, std::function<void()> change) {
+    policy.systemJunkRoot = item;
+    policy.systemJunkAccess = ProtectedBundleAccess{policy.user};
+    auto calls = std::make_shared<int>(0);
+    policy.systemJunkClassifier = [calls, nth, change = std::move(change)](const FileURL&, const FileURL&) {
+        if (++*calls == nth) change();
+        return false;  // no Mac-wide item: nothing changes in how it is judged
+    };
+    return policy;
+}
+
 // Runs a subject in a child process as the unprivileged test user (when the tests run as root, as in CI)
 // or as the current user. The subject reports one line of text back; on the way it can ask the parent,
 // which stays privileged, to do what only root may (mounts, inode flags).
@@ -163,11 +201,7 @@ public:
     // The subject's report; "CHILD FAILED: ..." when it could not run as an unprivileged user.
     static std::string run(const Subject& subject, const RootAction& rootAction = {}) {
         const auto user = subjectUser();
-        if (!user) {
-            std::string failure = "CHILD FAILED: user ";
-            failure.append(userName).append(" is missing (scripts/setup creates it)");
-            return failure;
-        }
+        if (!user) return "CHILD FAILED: the test user is missing (scripts/setup creates it)";
         int up[2], down[2];
         if (::pipe2(up, O_CLOEXEC) != 0 || ::pipe2(down, O_CLOEXEC) != 0) return "CHILD FAILED: pipe";
         const pid_t child = ::fork();

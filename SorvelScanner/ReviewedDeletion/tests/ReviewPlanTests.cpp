@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sorvel {
 namespace {
@@ -221,6 +227,71 @@ TEST_F(ReviewPlanTest, VolumeIdentity) {
         tree.file("vol/f");
         EXPECT_NE(ReviewPlan::volumeID(tree.url("vol/f")), ReviewPlan::volumeID(tree.url("f")));
     }
+}
+
+TEST_F(ReviewPlanTest, AFolderChangingWhileItIsCapturedIsRefused) {
+    struct Case {
+        const char* when;
+        int validation;  // 1: the folder itself, before it is opened; 2: its first entry, while it is listed
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"between its status read and its opening", 1, "Folder changed during validation."},
+        {"while its entries are read", 2, "Folder contents changed during validation."},
+    };
+    for (const Case& c : cases) {
+        ReviewTree fresh;
+        fresh.file("item/a");
+        const FileURL url = fresh.url("item", true);
+        const FilePolicy p = testing::changingOnValidation(FilePolicy({}, {}, fresh.url("home", true)), url,
+                                                           c.validation, [&] { fresh.file("item/added"); });
+        EXPECT_EQ(refusalOf([&] { ReviewPlan::capture(url, FileIdentity::read(url), "Selected", p, false); }),
+                  c.refusal)
+            << c.when;
+    }
+}
+
+TEST_F(ReviewPlanTest, AnItemChangingBetweenItsFirstReadAndItsWalkIsRefused) {
+    // No step of the capture runs code of the caller's between the two reads of the item, so another thread
+    // keeps changing it until one capture sees the change land between them.
+    tree.file("item/a");
+    const FileURL url = tree.url("item", true);
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (mode_t mode = 0700; !done.load(); mode = mode == 0700 ? 0750 : 0700) ::chmod(url.path.c_str(), mode);
+    });
+    std::string refusal;
+    for (int attempt = 0; attempt < 20000 && refusal != "The item changed during review."; ++attempt) {
+        std::optional<FileIdentity> expected;
+        try {
+            expected = FileIdentity::read(url);
+        } catch (const std::exception&) {
+            continue;
+        }
+        refusal = refusalOf([&] { ReviewPlan::capture(url, *expected, "Selected", policy(), false); });
+    }
+    done = true;
+    changer.join();
+    EXPECT_EQ(refusal, "The item changed during review.");
+}
+
+TEST_F(ReviewPlanTest, NoVolumeIdentityWithoutAMountTable) {
+    if (::geteuid() != 0) GTEST_SKIP() << "leaving the mount table behind (chroot) needs root; CI runs as root";
+    tree.file("jail/item");
+    // In a child shut in a folder without /proc, the item's mount cannot be looked up.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 2;
+        if (::chroot((tree / "jail").c_str()) == 0 && ::chdir("/") == 0) {
+            const std::string refusal = refusalOf([] { ReviewPlan::volumeID(FileURL("/item")); });
+            code = refusal == "Volume identity is unavailable." ? 0 : 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no chroot; 3: another answer";
 }
 
 // Writability is the real user's: these run as the unprivileged test user.

@@ -97,6 +97,10 @@ TEST(ReviewedDeletionMatchTest, OtherNamesOfTheSameFile) {
     present.size = 1;
     EXPECT_FALSE(ReviewedDeletion::matches(present, reviewed));
     present = reviewed;
+    present.links = 1;
+    present.changedSeconds = 9;  // a change time that went back is a change
+    EXPECT_FALSE(ReviewedDeletion::matches(present, reviewed));
+    present = reviewed;
     present.links = 3;
     EXPECT_FALSE(ReviewedDeletion::matches(present, reviewed));
     FileIdentity folder = reviewed;
@@ -149,6 +153,47 @@ TEST_F(ReviewedDeletionTest, ValidateWalksTheManifest) {
     std::filesystem::remove(tree / "item/a/new");
     std::filesystem::remove(tree / "item/a/b");
     EXPECT_EQ(outcomeOf([&] { ReviewedDeletion::validate(item, policy(), false); }), changedAfterReview);
+}
+
+TEST_F(ReviewedDeletionTest, AFolderChangingWhileItsEntriesAreCheckedStopsTheCheck) {
+    tree.file("item/a");
+    const auto item = capture("item");
+    const FilePolicy p =
+        testing::changingOnValidation(policy(), item.url(), 2, [&] { tree.file("item/dropped in meanwhile"); });
+    EXPECT_EQ(outcomeOf([&] { ReviewedDeletion::remove(item, p); }),
+              "refused: Folder changed while checking the reviewed files.");
+    EXPECT_TRUE(tree.exists("item/a"));
+}
+
+TEST_F(ReviewedDeletionTest, AnotherOwnersFileInAFolderOthersMayChangeIsNotRemovedWithItsRights) {
+    // The removal acts for another account (as the administrator helper does for its caller): a file that
+    // account does not own, in a folder anyone may change, could have been put there to be removed with its
+    // rights.
+    tree.file("item/open/file");
+    ASSERT_EQ(::chmod((tree / "item/open").c_str(), 0777), 0);
+    const auto item = capture("item");
+    FilePolicy p = policy();
+    p.systemJunkAccess = ProtectedBundleAccess{::getuid() + 1};
+    EXPECT_EQ(outcomeOf([&] { ReviewedDeletion::validate(item, p, false); }),
+              "refused: A protected file sits in a folder you can change.");
+    ASSERT_EQ(::chmod((tree / "item/open").c_str(), 0755), 0);
+    EXPECT_EQ(outcomeOf([&] { ReviewedDeletion::validate(item, p, false); }), changedAfterReview)
+        << "the mode is part of what was reviewed";
+}
+
+TEST_F(ReviewedDeletionTest, RemovingOneNameOfAFileLeavesTheOtherReviewedName) {
+    if (::getuid() != 0) GTEST_SKIP() << "hard links pass the policy only in trusted places; runs as root in CI";
+    tree.file("Some.app/Contents/Info.plist", testing::infoPlist("com.example.some"));
+    tree.file("Some.app/Contents/x");
+    tree.folder("kept");
+    ASSERT_EQ(::link((tree / "Some.app/Contents/x").c_str(), (tree / "kept/y").c_str()), 0);
+    FilePolicy p = policy();
+    p.applicationBundleRoot = tree.url("Some.app", true);
+    const FileURL url = tree.url("Some.app", true);
+    const auto item = ReviewPlan::capture(url, FileIdentity::read(url), "Uninstall", p, false);
+    ASSERT_EQ(::unlink((tree / "kept/y").c_str()), 0);
+    EXPECT_EQ(outcomeOf([&] { ReviewedDeletion::remove(item, p); }), "passed");
+    EXPECT_FALSE(tree.exists("Some.app"));
 }
 
 TEST_F(ReviewedDeletionTest, RemovesChildrenBeforeTheirFolder) {

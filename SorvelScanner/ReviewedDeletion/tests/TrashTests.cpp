@@ -2,43 +2,27 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/ReviewedDeletion/FreedesktopTrash.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedTrash.h"
 #include "SorvelScanner/ReviewedDeletion/TrashConfirmation.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
+#include "platform/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <set>
 
 namespace sorvel {
 namespace {
 
 using testing::ReviewTree;
-
-// Points HOME (and so the home trash) at a folder for one test.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home) {
-        if (const char* old = std::getenv("HOME")) home_ = old;
-        if (const char* old = std::getenv("XDG_DATA_HOME")) data_ = old;
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
-    }
-    ~ScopedHome() {
-        if (home_)
-            ::setenv("HOME", home_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        if (data_) ::setenv("XDG_DATA_HOME", data_->c_str(), 1);
-    }
-
-private:
-    std::optional<std::string> home_, data_;
-};
+using testing::ScopedHome;
 
 mode_t modeOf(const std::string& path) {
     struct stat status {};
@@ -66,7 +50,7 @@ TEST(FreedesktopTrashTest, InfoRecord) {
 TEST(FreedesktopTrashTest, HomeTrash) {
     ReviewTree tree;
     tree.folder("home");
-    ScopedHome home(tree / "home");
+    testing::ScopedHome home(tree / "home");
     tree.file("docs/report.txt", "one");
     tree.file("docs/report.txt.2", "unrelated");
 
@@ -95,11 +79,38 @@ TEST(FreedesktopTrashTest, HomeTrash) {
     EXPECT_TRUE(tree.exists("docs/report.txt.2"));
 }
 
+TEST(FreedesktopTrashTest, NamesTooLongForTheirRecordGetAShorterOne) {
+    ReviewTree tree;
+    tree.folder("home");
+    ScopedHome home(tree / "home");
+    std::string accents;
+    for (int i = 0; i < 127; ++i) accents += "\u00E9";
+    // 246 bytes, the shortest whose record name is too long; 255 bytes of two-byte characters and one more.
+    for (const std::string& name : {std::string(246, 'n'), accents + "x"}) {
+        std::set<std::string> placed;
+        for (const char* contents : {"first", "second"}) {
+            tree.file("docs/" + name, contents);
+            const auto moved = FreedesktopTrash::trashItem(tree.url("docs/" + name));
+            ASSERT_TRUE(moved) << name.size();
+            const std::string given = moved->lastPathComponent();
+            EXPECT_LE(given.size() + std::string(".trashinfo").size(), std::size_t(NAME_MAX));
+            EXPECT_EQ(UnicodeText::decodedForDisplay(given), given) << "cut inside a character";
+            EXPECT_EQ(tree.read("home/.local/share/Trash/files/" + given), contents);
+            const std::string info = tree.read("home/.local/share/Trash/info/" + given + ".trashinfo");
+            EXPECT_NE(info.find("Path=" + FreedesktopTrash::encodedPath(tree / ("docs/" + name)) + "\n"),
+                      std::string::npos);
+            placed.insert(given);
+        }
+        EXPECT_EQ(placed.size(), 2u);
+        EXPECT_FALSE(tree.exists("docs/" + name));
+    }
+}
+
 TEST(FreedesktopTrashTest, TopDirectoryTrashOnAnotherVolume) {
     if (::getuid() != 0) GTEST_SKIP() << "mounting needs root";
     ReviewTree tree;
     tree.folder("home");
-    ScopedHome home(tree / "home");
+    testing::ScopedHome home(tree / "home");
     tree.folder("volume");
     ASSERT_TRUE(tree.mountTmpfs("volume"));
     tree.file("volume/dir/item", "x");
@@ -122,14 +133,14 @@ TEST(FreedesktopTrashTest, TopDirectoryTrashOnAnotherVolume) {
 TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
     ReviewTree tree;
     tree.folder("home");
-    ScopedHome home(tree / "home");
+    testing::ScopedHome home(tree / "home");
     tree.file("item/a");
     const FilePolicy policy({}, {}, tree.url("home", true));
     const FileURL url = tree.url("item", true);
     const auto item = ReviewPlan::capture(url, FileIdentity::read(url), "", policy, false);
 
     FileURL given;
-    const FileURL answered = ReviewedTrash::move(item, policy, [&](const FileURL& u) {
+    const FileURL answered = ReviewedTrash::move(item, policy, [&](const FileURL& u, const auto&) {
         given = u;
         return FileURL("/somewhere/else");
     });
@@ -145,10 +156,74 @@ TEST(ReviewedTrashTest, MovesOnlyWhatStillMatches) {
     }
     EXPECT_TRUE(tree.exists("item/added"));
 
+    // A change landing after the revalidation read the item, before it is placed.
+    const auto changed = ReviewPlan::capture(url, FileIdentity::read(url), "", policy, false);
+    const FilePolicy changing =
+        testing::changingOnValidation(policy, url, 1, [&] { ::chmod((tree / "item").c_str(), 0750); });
+    try {
+        ReviewedTrash::move(changed, changing, [&](const FileURL& u, const ReviewedTrash::PlacementCheck&) {
+            ADD_FAILURE() << "placed a changed item";
+            return u;
+        });
+        ADD_FAILURE() << "moved a changed item";
+    } catch (const ReviewFailure& failure) {
+        EXPECT_EQ(failure.reason(), "The item changed immediately before Trash placement.");
+    }
+    EXPECT_TRUE(tree.exists("item/added"));
+
     const auto again = ReviewPlan::capture(url, FileIdentity::read(url), "", policy, false);
     const FileURL trashed = ReviewedTrash::move(again, policy);
     EXPECT_EQ(trashed.path, tree / "home/.local/share/Trash/files/item");
     EXPECT_FALSE(tree.exists("item"));
+}
+
+TEST(ReviewedTrashTest, MovesExactlyTheReviewedItem) {
+    ReviewTree tree;
+    tree.folder("home");
+    ScopedHome home(tree / "home");
+    const FilePolicy policy({}, {}, tree.url("home", true));
+    const std::string changed = "The item changed immediately before Trash placement.";
+    auto captured = [&](const char* name) {
+        const FileURL url = tree.url(name, true);
+        return ReviewPlan::capture(url, FileIdentity::read(url), "", policy, false);
+    };
+    auto refusal = [&](const ReviewedItem& item, const std::function<void()>& atValidated) -> std::string {
+        try {
+            ReviewedTrash::move(item, policy, ReviewedTrash::nativeTrash,
+                                [&](ReviewedDeletion::Step step, const std::string&) {
+                                    if (step == ReviewedDeletion::Step::validated) atValidated();
+                                });
+        } catch (const ReviewFailure& failure) {
+            return failure.reason();
+        }
+        return "moved";
+    };
+
+    // The reviewed folder renamed away after its last check, and a new one of its name put in its place.
+    tree.file("item/a");
+    const ReviewedItem item = captured("item");
+    EXPECT_EQ(refusal(item,
+                      [&] {
+                          std::filesystem::rename(tree / "item", tree / "reviewed");
+                          tree.file("item/unreviewed");
+                      }),
+              changed);
+    EXPECT_TRUE(tree.exists("item/unreviewed"));
+    EXPECT_TRUE(tree.exists("reviewed/a"));
+    EXPECT_FALSE(tree.exists("home/.local/share/Trash/files/item"));
+
+    // A file system mounted inside the reviewed folder after its last check.
+    if (::getuid() != 0) GTEST_SKIP() << "mounting needs root";
+    tree.file("mounted/sub/x");
+    const ReviewedItem mounted = captured("mounted");
+    EXPECT_EQ(refusal(mounted,
+                      [&] {
+                          ASSERT_TRUE(tree.mountTmpfs("mounted/sub"));
+                          tree.file("mounted/sub/inside", "keep");
+                      }),
+              changed);
+    EXPECT_EQ(tree.read("mounted/sub/inside"), "keep");
+    EXPECT_FALSE(tree.exists("home/.local/share/Trash/files/mounted"));
 }
 
 TEST(TrashConfirmationTest, SingleNode) {

@@ -364,9 +364,48 @@ TEST(SelectiveScanRefresh, APlaceThatBecameAMountPointIsOneNode) {
     auto result = scanner.refresh(snapshot, {FileURL(point, true)}, {}, {});
     EXPECT_FALSE(result.usedFullScan);
     const NodeID m = *testing::find(*result.store, point);
-    EXPECT_EQ(result.store->flags(m), FileFlags::directory);
+    EXPECT_EQ(result.store->flags(m), FileFlags::directory | FileFlags::mountPoint);
     EXPECT_EQ(result.store->firstChildID(m), invalidNodeID);
     expectSameTree(*result.store, *scanner.scan(FileURL(root, true), {}));
+}
+
+TEST(SelectiveScanRefresh, ABindMountBesideItsSourceIsNoDuplicateOfIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    ScratchTree tree;
+    tree.file("r/a/one", 50000);
+    tree.file("r/a/two", 60000);
+    tree.file("r/a/three", 70000);
+    tree.dir("r/m");
+    const std::string root = tree.path("r");
+    const std::string point = tree.path("r/m");
+    // The same device and inode as r/a: only the mount attributes tell the two apart.
+    if (mount(tree.path("r/a").c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{point};
+    VolumeScanner scanner;
+    std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(root, true), {});
+    ASSERT_EQ(snapshot->count(), 6);  // r, a, its three files, m
+
+    // Nothing changed, then one file of the source deleted (what a cleanup outcome asks for).
+    auto unchanged = scanner.refresh(snapshot, {}, {}, {});
+    EXPECT_FALSE(unchanged.usedFullScan);
+    expectSameTree(*unchanged.store, *snapshot);
+    ASSERT_EQ(::unlink(tree.path("r/a/three").c_str()), 0);
+    auto afterCleanup = scanner.refresh(unchanged.store, {FileURL(tree.path("r/a/three"))}, {}, {});
+    EXPECT_FALSE(afterCleanup.usedFullScan);
+    const auto fresh = scanner.scan(FileURL(root, true), {});
+    // The mount point was not read again, so only its recorded times may differ from a fresh scan.
+    ASSERT_EQ(fresh->count(), 5);
+    EXPECT_EQ(afterCleanup.store->count(), fresh->count());
+    for (SizeMode mode : {SizeMode::logical, SizeMode::physical})
+        EXPECT_EQ(afterCleanup.store->aggregatedSize(0, mode), fresh->aggregatedSize(0, mode));
+    for (const auto* store : {unchanged.store.get(), afterCleanup.store.get()}) {
+        EXPECT_EQ(store->flags(*testing::find(*store, tree.path("r/a"))), FileFlags::directory);
+        EXPECT_EQ(store->flags(*testing::find(*store, point)), FileFlags::directory | FileFlags::mountPoint);
+    }
 }
 
 }  // namespace

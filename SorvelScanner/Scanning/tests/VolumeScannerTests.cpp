@@ -362,7 +362,7 @@ TEST(VolumeScanner, AMountInsideTheTreeIsOneNodeAndNotWalked) {
         for (const char* mountPoint : {"tmpfs", "bind"}) {
             auto id = testing::find(*store, tree.path(mountPoint));
             ASSERT_TRUE(id) << mountPoint;
-            EXPECT_EQ(store->flags(*id), FileFlags::directory) << mountPoint;
+            EXPECT_EQ(store->flags(*id), FileFlags::directory | FileFlags::mountPoint) << mountPoint;
             EXPECT_EQ(store->firstChildID(*id), invalidNodeID) << mountPoint;
         }
         EXPECT_TRUE(testing::find(*store, tree.path("source/inside/a")));

@@ -270,6 +270,38 @@ TEST(PhotoDecoder, HeicWhoseGridOrStreamIsLargerThanItsImageIsRefused) {
     EXPECT_FALSE(HeifPreflight::inspect(encodeJpeg(patternImage(16, 16))));
 }
 
+TEST(PhotoDecoder, HeicWhoseItemLocationsOutnumberItsBytesIsRefused) {
+    if (!canEncodeHeic()) GTEST_SKIP() << "no HEVC encoder";
+    const Bytes good = encodeHeic(patternImage(64, 48, 1), 80);
+    // A second 'meta' box after the picture, which the decoder never reads: its 'iloc' declares 3,000 items
+    // of 65,535 extents each, every field zero bytes wide, in 18 KB.
+    auto bigEndian = [](Bytes& out, std::uint64_t value, int width) {
+        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
+    };
+    Bytes iloc = {0, 0, 0, 0, 0x00, 0x00};  // version 0, flags, all field sizes 0
+    bigEndian(iloc, 3000, 2);
+    for (std::uint64_t id = 1; id <= 3000; ++id) {
+        bigEndian(iloc, id, 2);
+        bigEndian(iloc, 0, 2);  // data reference index
+        bigEndian(iloc, 65535, 2);
+    }
+    Bytes crafted = good;
+    bigEndian(crafted, 8 + 4 + 8 + iloc.size(), 4);
+    crafted.insert(crafted.end(), {'m', 'e', 't', 'a', 0, 0, 0, 0});
+    bigEndian(crafted, 8 + iloc.size(), 4);
+    crafted.insert(crafted.end(), {'i', 'l', 'o', 'c'});
+    crafted.insert(crafted.end(), iloc.begin(), iloc.end());
+    EXPECT_FALSE(HeifPreflight::inspect(crafted));
+    EXPECT_FALSE(PhotoDecoder::thumbnail(crafted, 512, pixelLimit));
+    EXPECT_TRUE(HeifPreflight::inspect(good));
+}
+
+TEST(PhotoDecoder, HeifBoxShorterThanItsHeaderIsMalformed) {
+    // A version-1 'iinf' box whose six bytes of payload end before its eight-byte header.
+    const Bytes file = {0, 0, 0, 26, 'm', 'e', 't', 'a', 0, 0, 0, 0, 0, 0, 0, 14, 'i', 'i', 'n', 'f', 1, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(HeifPreflight::inspect(file));
+}
+
 TEST(PhotoDecoder, DimensionsAreTakenFromTheHeaderNotTrusted) {
     // A JPEG header claiming 60000 × 60000 in a few hundred bytes: refused without allocating the pixels.
     Bytes jpeg = encodeJpeg(patternImage(8, 8), 90);

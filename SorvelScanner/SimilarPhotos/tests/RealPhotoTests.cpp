@@ -1,8 +1,8 @@
 // Real photographs from a Debian wallpaper package, and copies of them as people make them.
-#include "SorvelScanner/Duplicates/tests/TemporaryFolder.h"
 #include "SorvelScanner/SimilarPhotos/ImageResampler.h"
 #include "SorvelScanner/SimilarPhotos/SimilarPhotoFinder.h"
 #include "SorvelScanner/SimilarPhotos/tests/TestImages.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ protected:
         if (names.size() < 2) GTEST_SKIP() << "install the Debian package mate-backgrounds for these photographs";
     }
     std::vector<std::string> names;
-    TemporaryFolder folder;
+    ScratchFolder folder;
 };
 
 std::string stem(const std::string& name) { return name.substr(0, name.find_first_of("-.")); }

@@ -1,11 +1,12 @@
-#include "SorvelScanner/Duplicates/tests/TemporaryFolder.h"
 #include "SorvelScanner/SimilarPhotos/SimilarPhotoFinder.h"
 #include "SorvelScanner/SimilarPhotos/tests/TestImages.h"
 #include "model/IdentityError.h"
 #include "platform/CancellationError.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,11 +22,11 @@ namespace Finder = SimilarPhotoFinder;
 
 class SimilarPhotoFinderTest : public ::testing::Test {
 protected:
-    TemporaryFolder folder;
+    ScratchFolder folder;
     FileURL root() const { return FileURL(folder.path(), true); }
 
     void writeImage(std::string_view relative, const Bytes& bytes) const {
-        folder.write(relative, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        folder.file(relative, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     static std::set<std::string> names(const SimilarPhotoPair& pair) {
         return {FileURL(pair.first.url).lastPathComponent(), FileURL(pair.second.url).lastPathComponent()};
@@ -133,7 +134,7 @@ TEST_F(SimilarPhotoFinderTest, AnExcludedFolderGivesAnEmptyResultWithoutLooking)
 }
 
 TEST_F(SimilarPhotoFinderTest, AFileOrALinkAsTheFolderIsUnavailable) {
-    folder.write("file.jpg", "x");
+    folder.file("file.jpg", "x");
     std::filesystem::create_directory(folder / "real");
     std::filesystem::create_directory_symlink(folder / "real", folder / "link");
     for (const std::string& path : {folder / "file.jpg", folder / "link"}) {
@@ -229,13 +230,13 @@ TEST_F(SimilarPhotoFinderTest, EntryLimitAtItsBoundaryCountsEveryKindOfEntry) {
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    folder.write("sub/excluded.txt", "x");
+    folder.file("sub/excluded.txt", "x");
     writeImage("image.png", encodePng(patternImage(8, 8)));
     auto analysis = Finder::analyze(root(), {folder / "sub/excluded.txt"});
     EXPECT_FALSE(analysis.limited);
     EXPECT_EQ(analysis.inspected, 1);
 
-    folder.write("sub/one-more", "x");
+    folder.file("sub/one-more", "x");
     analysis = Finder::analyze(root(), {folder / "sub/excluded.txt"});
     EXPECT_TRUE(analysis.limited);
     EXPECT_LE(analysis.inspected, 1);

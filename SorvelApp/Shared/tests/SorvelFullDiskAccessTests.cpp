@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtGui/QGuiApplication>
+
+#include "SorvelApp/Shared/ReopenCommand.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace sorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A probe that answers what the test says and counts its calls.
+struct ScriptedProbe {
+    FullDiskAccessStatus answer = FullDiskAccessStatus::notGranted;
+    int calls = 0;
+    SorvelFullDiskAccess::Probe function() {
+        return [this] {
+            ++calls;
+            return answer;
+        };
+    }
+};
+
+void becomeActive(Qt::ApplicationState state = Qt::ApplicationActive) { emit qGuiApp->applicationStateChanged(state); }
+
+TEST(SorvelFullDiskAccess, ProbesWhenMadeAndAgainEachTimeTheApplicationBecomesActive) {
+    test::processEvents();
+    ScriptedProbe probe;
+    SorvelFullDiskAccess access(probe.function());
+    int announced = 0;
+    auto observation = access.status.observeChanges([&](FullDiskAccessStatus) { ++announced; });
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(access.status.get(), FullDiskAccessStatus::notGranted);
+
+    becomeActive(Qt::ApplicationInactive);
+    test::processEvents();
+    EXPECT_EQ(probe.calls, 1);
+
+    // Later on the main thread, and announced although nothing changed.
+    becomeActive();
+    EXPECT_EQ(probe.calls, 1);
+    test::processEvents();
+    EXPECT_EQ(probe.calls, 2);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(access.status.get(), FullDiskAccessStatus::notGranted);
+
+    // A permission granted meanwhile shows at once, without a relaunch.
+    probe.answer = FullDiskAccessStatus::granted;
+    becomeActive();
+    test::processEvents();
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(access.status.get(), FullDiskAccessStatus::granted);
+
+    // The settings window's and the guide's own re-probe.
+    probe.answer = FullDiskAccessStatus::unknown;
+    access.reprobe();
+    EXPECT_EQ(announced, 3);
+    EXPECT_EQ(access.status.get(), FullDiskAccessStatus::unknown);
+}
+
+TEST(SorvelFullDiskAccess, AnActivationAfterTheStoreIsGoneIsIgnored) {
+    test::processEvents();
+    ScriptedProbe probe;
+    auto access = std::make_unique<SorvelFullDiskAccess>(probe.function());
+    becomeActive();
+    access.reset();
+    test::processEvents();
+    EXPECT_EQ(probe.calls, 1);
+}
+
+TEST(SorvelFullDiskAccess, OpenSettingsHandsTheWrittenAddressToTheDesktopAndReturnsItsAnswer) {
+    ScriptedProbe probe;
+    SorvelFullDiskAccess access(probe.function());
+    std::vector<QUrl> opened;
+    for (bool accepted : {false, true}) {
+        access.openURL = [&](const QUrl& url) {
+            opened.push_back(url);
+            return accepted;
+        };
+        EXPECT_EQ(access.openSettings(), accepted);
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toString(),
+              QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+    EXPECT_EQ(opened[0].scheme(), QStringLiteral("x-apple.systempreferences"));
+    EXPECT_EQ(access.status.get(), FullDiskAccessStatus::notGranted);  // no re-probe of its own
+    EXPECT_EQ(probe.calls, 1);
+}
+
+TEST(SorvelFullDiskAccess, RelaunchStartsTheReopenProcessThenQuitsAndDoesNothingWhenItCannotStart) {
+    ScriptedProbe probe;
+    SorvelFullDiskAccess access(probe.function());
+    std::vector<ReopenCommand> started;
+    int quits = 0;
+    access.terminate = [&] { ++quits; };
+    for (bool starts : {false, true}) {
+        access.startDetached = [&](const ReopenCommand& command) {
+            started.push_back(command);
+            return starts;
+        };
+        access.relaunch();
+        EXPECT_EQ(quits, starts ? 1 : 0);
+    }
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1], ReopenCommand::make(QCoreApplication::applicationPid(),
+                                              QCoreApplication::applicationFilePath().toStdString()));
+}
+
+TEST(ReopenCommand, PassesTheScriptItsNameThePidAndThePathAsSeparateArguments) {
+    const std::string path = "/home/ann/My Apps/Sorvel \"beta\"/SorvelApp";
+    const ReopenCommand command = ReopenCommand::make(4242, path);
+    EXPECT_EQ(command.program, "/bin/sh");
+    const std::vector<std::string> expected{"-c", ReopenCommand::script(), "sorvel-reopen", "4242", path};
+    EXPECT_EQ(command.arguments, expected);
+    EXPECT_EQ(ReopenCommand::script(), "i=0\n"
+                                       "while /bin/kill -0 \"$1\" 2>/dev/null; do\n"
+                                       "  i=$((i + 1)); [ \"$i\" -gt 150 ] && exit 0\n"
+                                       "  /bin/sleep 0.2\n"
+                                       "done\n"
+                                       "exec \"$2\"");
+}
+
+// The script, run by the real shell: it waits for the process to go, then runs the program named by a
+// path with spaces.
+TEST(ReopenCommand, WaitsForTheOldProcessThenRunsTheProgram) {
+    testing::ScratchFolder scratch;
+    const fs::path folder = fs::path(scratch.path()) / "Sorvel Test" / "with space";
+    fs::create_directories(folder);
+    const fs::path program = folder / "reopened app";
+    const fs::path marker = folder / "reopened";
+    {
+        std::ofstream out(program);
+        out << "#!/bin/sh\necho \"$0\" > \"" << marker.string() << "\"\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+
+    QProcess oldProcess;
+    oldProcess.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(oldProcess.waitForStarted());
+
+    const ReopenCommand command = ReopenCommand::make(oldProcess.processId(), program.string());
+    QStringList arguments;
+    for (const auto& argument : command.arguments) arguments << QString::fromStdString(argument);
+    QProcess reopen;
+    reopen.start(QString::fromStdString(command.program), arguments);
+    ASSERT_TRUE(reopen.waitForStarted());
+
+    // While the old process lives nothing is run.
+    EXPECT_FALSE(reopen.waitForFinished(600));
+    EXPECT_FALSE(fs::exists(marker));
+    ASSERT_EQ(oldProcess.state(), QProcess::Running);
+
+    oldProcess.kill();
+    ASSERT_TRUE(oldProcess.waitForFinished(10000));
+    ASSERT_TRUE(reopen.waitForFinished(20000));
+    EXPECT_EQ(reopen.exitCode(), 0);
+    std::ifstream in(marker);
+    std::string ran;
+    std::getline(in, ran);
+    EXPECT_EQ(ran, program.string());
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,43 @@
+// The check a caller of the administrator helper passes before the helper reads a byte from it, and again before
+// every call: an administrator, running the installed application unchanged, with no code from anywhere that
+// anybody but root can change, untraced, and still the very process that connected.
+#pragma once
+
+#include "platform/UniqueFd.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sorvel {
+
+// The process at the other end of one connection. Its pidfd keeps naming that process when the id is reused, and
+// its start time tells whether /proc/<pid> still shows it.
+struct PinnedCaller {
+    pid_t pid = 0;
+    std::uint32_t user = 0;  // the connection's user, as the kernel recorded it at connect
+    UniqueFd pidfd;
+    std::uint64_t startTime = 0;
+};
+
+class CallerCheck {
+public:
+    // `application`: the installed executable, by device and inode.
+    CallerCheck(std::string administratorGroup, std::uint64_t applicationDevice, std::uint64_t applicationInode);
+
+    // Pins the process at the other end of `connection` (the kernel's pidfd of the peer where it has one, else the
+    // peer's process id opened at once). Nothing, with `why` set, when it cannot.
+    static std::optional<PinnedCaller> pin(int connection, std::string& why);
+
+    // Why `caller` may not be served, or nothing. Reads only /proc and the account and group databases.
+    std::optional<std::string> refusal(const PinnedCaller& caller) const;
+
+private:
+    std::string administratorGroup_;
+    std::uint64_t applicationDevice_;
+    std::uint64_t applicationInode_;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,30 @@
+// Who may use the administrator helper and through which program: the administrator group, by name, and the
+// installed application's executable. Built-in defaults, or a configuration file that only root can change.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sorvel {
+
+struct HelperConfiguration {
+    std::string administratorGroup;
+    std::string application;  // absolute path of the only program the helper serves
+
+    // The built-in defaults: group "sudo" and the application where an installation puts it.
+    HelperConfiguration();
+
+    // Where an installation puts the configuration file.
+    static const std::string& installedPath();
+
+    // The file at `path`, or the defaults when there is none. Throws HelperSetupError when the file is there but
+    // root is not alone in reach of it, or it does not read.
+    static HelperConfiguration load(const std::string& path);
+    // The text of a configuration file: "key = value" lines ("administrator-group", "application"), blank lines and
+    // "#" comments; a key left out keeps its default. Throws HelperSetupError naming the line at fault.
+    static HelperConfiguration parse(std::string_view text);
+
+    bool operator==(const HelperConfiguration&) const = default;
+};
+
+}  // namespace sorvel

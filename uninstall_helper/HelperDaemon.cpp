@@ -1,0 +1,141 @@
+#include "HelperDaemon.h"
+
+#include "HelperConfiguration.h"
+#include "HelperConnection.h"
+#include "HelperLog.h"
+#include "HelperSetupError.h"
+#include "RootChain.h"
+
+#include "SorvelScanner/Applications/ProtectedUninstall.h"
+#include "platform/FileError.h"
+#include "platform/Statx.h"
+
+#include <grp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace sorvel {
+
+namespace {
+
+gid_t groupID(const std::string& name) {
+    std::vector<char> buffer(65536);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        throw HelperSetupError("The administrator group " + name + " does not exist.");
+    return found->gr_gid;
+}
+
+StatxRecord protectedFile(const std::string& path, const char* what, bool folder) {
+    if (auto flaw = RootChain::flaw(path)) throw HelperSetupError(std::string(what) + " is not protected: " + *flaw);
+    const auto record = Statx::at(AT_FDCWD, path);
+    if (!record || (folder ? !record->isDirectory() : !record->isRegular()))
+        throw HelperSetupError(std::string(what) + " " + path + (folder ? " is not a folder." : " is not a file."));
+    return *record;
+}
+
+int millisecondsUntil(std::optional<HelperLifetime::Clock::time_point> look) {
+    if (!look) return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*look - HelperLifetime::Clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 3'600'000));
+}
+
+}  // namespace
+
+HelperSetup HelperDaemon::check(const std::vector<std::string>& arguments) {
+    if (::geteuid() != 0) throw HelperSetupError("The helper must run as root.");
+    const HelperOptions options = HelperOptions::parse(arguments, ::getuid());
+    const HelperConfiguration configuration = HelperConfiguration::load(options.configuration);
+    const StatxRecord application = protectedFile(configuration.application, "The application", false);
+    const gid_t administrators = groupID(configuration.administratorGroup);
+    FileURL applications = ProtectedUninstall::applicationsFolder();
+    if (options.applicationsFolder) {
+        protectedFile(*options.applicationsFolder, "The applications folder", true);
+        applications = FileURL(*options.applicationsFolder, true);
+    }
+    CallerCheck check(configuration.administratorGroup, application.device, application.inode);
+    HelperSocket socket = HelperSocket::open(options.socket, administrators);
+    return {options, std::move(check), std::move(socket), std::move(applications)};
+}
+
+HelperDaemon::HelperDaemon(HelperSetup setup)
+    : options_(std::move(setup.options)),
+      check_(std::move(setup.check)),
+      socket_(std::move(setup.socket)),
+      applications_(std::move(setup.applications)),
+      wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      lifetime_(options_.idleAfterLast, [fd = wake_.get()] {
+          const std::uint64_t one = 1;
+          [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+      }) {
+    if (!wake_) throw HelperSetupError("No event descriptor: " + systemErrorText(errno));
+}
+
+HelperDaemon::~HelperDaemon() { joinFinished(true); }
+
+int HelperDaemon::run() {
+    HelperLog::write(LOG_INFO, "Listening on " + options_.socket + ".");
+    lifetime_.scheduleIdleExit(HelperLifetime::Clock::now() + options_.idleAfterStart);
+    for (;;) {
+        pollfd watched[2] = {{socket_.fd(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+        if (::poll(watched, 2, millisecondsUntil(lifetime_.nextLook())) < 0 && errno != EINTR)
+            throw std::runtime_error("poll failed: " + systemErrorText(errno));
+        if (watched[1].revents) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(wake_.get(), &count, sizeof count);
+            joinFinished(false);
+        }
+        if (watched[0].revents & POLLIN) admit();
+        switch (lifetime_.exitIfIdle(HelperLifetime::Clock::now())) {
+        case HelperLifetime::Look::noneDue: break;
+        case HelperLifetime::Look::inUse: {
+            const auto counts = lifetime_.counts();
+            HelperLog::write(LOG_DEBUG, "Still in use: " + std::to_string(counts.connections) + " connections, " +
+                                            std::to_string(counts.requests) + " removals.");
+            break;
+        }
+        case HelperLifetime::Look::idle: HelperLog::write(LOG_INFO, "Idle; exiting."); return 0;
+        }
+    }
+}
+
+void HelperDaemon::admit() {
+    UniqueFd connection(::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!connection) return;
+    std::string why;
+    auto caller = CallerCheck::pin(connection.get(), why);
+    if (caller) why = check_.refusal(*caller).value_or("");
+    if (!caller || !why.empty()) {
+        const std::string who = caller ? "process " + std::to_string(caller->pid) : "a process";
+        HelperLog::write(LOG_WARNING, "Refused " + who + ": " + why + ".");
+        return;
+    }
+    lifetime_.connectionOpened();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto served = std::make_shared<HelperConnection>(
+        std::move(connection), std::move(*caller), HelperConnection::Services{check_, work_, lifetime_, applications_});
+    connections_.push_back({std::thread([served, done] {
+                                served->serve();
+                                done->store(true);
+                            }),
+                            done});
+}
+
+void HelperDaemon::joinFinished(bool all) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (all || it->done->load()) {
+            it->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace sorvel

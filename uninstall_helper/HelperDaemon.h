@@ -1,0 +1,65 @@
+// The administrator helper from start to exit. Starting checks everything the helper relies on: it runs as root,
+// its configuration and the application it serves lie where only root can change them, the administrator group
+// exists, and its socket is root's in a folder only root can change; any failure ends it with status 78 before it
+// listens. Running, it admits on its main thread only callers that pass the caller check (unread and uncounted
+// otherwise), serves each admitted connection on a thread of its own, runs removals one at a time, and returns 0 at
+// the first idle look (HelperLifetime).
+#pragma once
+
+#include "CallerCheck.h"
+#include "HelperLifetime.h"
+#include "HelperOptions.h"
+#include "HelperSocket.h"
+#include "SerialWork.h"
+
+#include "platform/FileURL.h"
+#include "platform/UniqueFd.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sorvel {
+
+// What the self-check found sound, for the daemon to run with.
+struct HelperSetup {
+    HelperOptions options;
+    CallerCheck check;
+    HelperSocket socket;
+    FileURL applications;
+};
+
+class HelperDaemon {
+public:
+    // The self-check, from the command line's arguments. Throws HelperSetupError.
+    static HelperSetup check(const std::vector<std::string>& arguments);
+
+    explicit HelperDaemon(HelperSetup setup);
+    ~HelperDaemon();
+
+    // Serves until idle; answers the exit status.
+    int run();
+
+private:
+    struct Serving {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    void admit();
+    void joinFinished(bool all);
+
+    const HelperOptions options_;
+    const CallerCheck check_;
+    HelperSocket socket_;
+    const FileURL applications_;
+    UniqueFd wake_;
+    HelperLifetime lifetime_;
+    SerialWork work_;
+    std::list<Serving> connections_;
+};
+
+}  // namespace sorvel
