@@ -1,7 +1,6 @@
 #include "platform/LocalizedCaseInsensitiveOrder.h"
 
 #include <unicode/coll.h>
-#include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
@@ -9,7 +8,7 @@
 #include <memory>
 
 #include "platform/ParallelWork.h"
-#include "platform/UserLocale.h"
+#include "platform/UserCollator.h"
 
 namespace sorvel::LocalizedCaseInsensitiveOrder {
 
@@ -20,22 +19,9 @@ constexpr std::size_t kParallelFrom = 4096;
 constexpr std::size_t kBlock = 4096;  // texts keyed by one worker at a time
 constexpr int kMostThreads = 8;
 
-std::unique_ptr<icu::Collator> makeCollator() {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> made(
-        icu::Collator::createInstance(icu::Locale(UserLocale::collationLocaleName().c_str()), status));
-    if (U_FAILURE(status) || !made) {
-        status = U_ZERO_ERROR;
-        made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) return nullptr;
-    }
-    made->setStrength(icu::Collator::SECONDARY);
-    return made;
-}
-
 // ICU collators are cheap to use but not to make, and are not shared between threads: each keeps its own.
 const icu::Collator* collator() {
-    thread_local const std::unique_ptr<icu::Collator> instance = makeCollator();
+    thread_local const std::unique_ptr<icu::Collator> instance = UserCollator::make(icu::Collator::SECONDARY);
     return instance.get();
 }
 
