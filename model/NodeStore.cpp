@@ -1,6 +1,11 @@
 #include "NodeStore.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/SaturatingMath.h"
@@ -31,10 +36,9 @@ void NodeStore::reserveCapacity(int64_t nodeCount) {
     reserveAtLeast(fileCount_, n);
     reserveAtLeast(kindID_, n);
     reserveAtLeast(flags_, n);
-    reserveAtLeast(identityIndex_, n);
+    if (!identityIndex_.empty()) reserveAtLeast(identityIndex_, n);
     reserveAtLeast(identities_, n);
     reserveAtLeast(nameOffset_, n);
-    reserveAtLeast(nameLength_, n);
     size_t nameBytes = static_cast<size_t>(std::min<int64_t>(16 * static_cast<int64_t>(n), maxNameBytes));
     if (nameBlob_.capacity() < nameBytes) nameBlob_.reserve(nameBytes);
 }
@@ -54,7 +58,6 @@ NodeID NodeStore::addNode(NodeID parent, std::string_view name, int64_t logicalS
     try {
         nameBlob_.append(name);
         nameOffset_.push_back(static_cast<int32_t>(oldNameBytes));
-        nameLength_.push_back(static_cast<int32_t>(name.size()));
         parent_.push_back(parent);
         firstChild_.push_back(invalidNodeID);
         nextSibling_.push_back(invalidNodeID);
@@ -66,23 +69,12 @@ NodeID NodeStore::addNode(NodeID parent, std::string_view name, int64_t logicalS
         fileCount_.push_back(0);
         kindID_.push_back(0);
         flags_.push_back(flags);
-        if (identity) {
-            identities_.push_back(*identity);
-            identityIndex_.push_back(static_cast<int32_t>(oldIdentities));
-        } else {
-            identityIndex_.push_back(-1);
-        }
+        if (identity)
+            appendIdentity(*identity);
+        else
+            appendMissingIdentity();
     } catch (...) {
-        // Out of memory part-way: put every column back to the old count so the store stays consistent.
-        const size_t n = static_cast<size_t>(count_);
-        nameBlob_.resize(oldNameBytes);
-        identities_.resize(oldIdentities);
-        for (auto* column : {&parent_, &firstChild_, &nextSibling_, &lastChild_, &nameOffset_, &nameLength_, &kindID_,
-                             &identityIndex_})
-            if (column->size() > n) column->resize(n);
-        for (auto* column : {&logicalSize_, &physicalSize_, &aggLogical_, &aggPhysical_, &fileCount_})
-            if (column->size() > n) column->resize(n);
-        if (flags_.size() > n) flags_.resize(n);
+        truncateColumns(oldNameBytes, oldIdentities);
         throw;
     }
     ++count_;
@@ -98,6 +90,155 @@ NodeID NodeStore::addNode(NodeID parent, std::string_view name, int64_t logicalS
         lastChild_[p] = id;
     }
     return id;
+}
+
+// Out of memory part-way through adding: every column back to the node count, so the store stays consistent.
+void NodeStore::truncateColumns(size_t nameBytes, size_t identities) {
+    const size_t n = static_cast<size_t>(count_);
+    nameBlob_.resize(nameBytes);
+    identities_.resize(identities);
+    while (!identitiesAside_.empty() && static_cast<size_t>(identitiesAside_.back().first) >= identities)
+        identitiesAside_.pop_back();
+    for (auto* column : {&parent_, &firstChild_, &nextSibling_, &lastChild_, &nameOffset_, &kindID_})
+        if (column->size() > n) column->resize(n);
+    if (identityIndex_.size() > n) identityIndex_.resize(n);
+    for (auto* column : {&logicalSize_, &physicalSize_, &aggLogical_, &aggPhysical_, &fileCount_})
+        if (column->size() > n) column->resize(n);
+    if (flags_.size() > n) flags_.resize(n);
+}
+
+void NodeStore::appendIdentity(const FileIdentity& identity) {
+    constexpr int64_t widest = std::numeric_limits<uint32_t>::max();
+    const bool fits = identity.modifiedNanoseconds >= 0 && identity.modifiedNanoseconds <= widest &&
+                      identity.changedNanoseconds >= 0 && identity.changedNanoseconds <= widest;
+    const auto slot = static_cast<int32_t>(identities_.size());
+    if (!fits) identitiesAside_.emplace_back(slot, identity);
+    identities_.push_back(StoredIdentity{identity.device, identity.inode, identity.size, identity.modifiedSeconds,
+                                         identity.changedSeconds, static_cast<uint32_t>(identity.modifiedNanoseconds),
+                                         static_cast<uint32_t>(identity.changedNanoseconds), identity.owner,
+                                         identity.links, identity.flags, identity.mode, !fits});
+    if (!identityIndex_.empty()) identityIndex_.push_back(slot);
+}
+
+void NodeStore::appendMissingIdentity() {
+    if (identityIndex_.empty()) {
+        // Every node so far had its own: node i's is slot i.
+        identityIndex_.reserve(std::max(parent_.capacity(), static_cast<size_t>(count_) + 1));
+        for (int64_t i = 0; i < count_; ++i) identityIndex_.push_back(static_cast<int32_t>(i));
+    }
+    identityIndex_.push_back(-1);
+}
+
+// The columns' pages for nodes up to `target` are mapped in one call per column rather than one fault per page,
+// where the columns have room for them already (a scan's store is reserved once for all it may hold).
+void NodeStore::populateColumns(int64_t target) {
+#ifdef MADV_POPULATE_WRITE
+    if (target <= populated_) return;
+    const auto nodes =
+        static_cast<size_t>(std::min<int64_t>(target + populateAhead, static_cast<int64_t>(parent_.capacity())));
+    if (static_cast<int64_t>(nodes) <= populated_) return;
+    const auto from = static_cast<size_t>(populated_);
+    const auto populate = [&](auto& column, size_t perNode) {
+        if (column.capacity() < nodes) return;
+        const long page = ::sysconf(_SC_PAGESIZE);
+        auto start = reinterpret_cast<uintptr_t>(column.data()) + from * perNode;
+        const auto end = reinterpret_cast<uintptr_t>(column.data()) + nodes * perNode;
+        start &= ~static_cast<uintptr_t>(page - 1);
+        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    };
+    populate(parent_, sizeof(NodeID));
+    populate(firstChild_, sizeof(NodeID));
+    populate(nextSibling_, sizeof(NodeID));
+    populate(lastChild_, sizeof(NodeID));
+    populate(logicalSize_, sizeof(int64_t));
+    populate(physicalSize_, sizeof(int64_t));
+    populate(aggLogical_, sizeof(int64_t));
+    populate(aggPhysical_, sizeof(int64_t));
+    populate(fileCount_, sizeof(int64_t));
+    populate(kindID_, sizeof(int32_t));
+    populate(flags_, sizeof(FileFlags));
+    populate(identities_, sizeof(StoredIdentity));
+    populate(nameOffset_, sizeof(int32_t));
+    populated_ = static_cast<int64_t>(nodes);
+#else
+    (void)target;
+#endif
+}
+
+void NodeStore::addNodes(const NodeColumns& nodes) {
+    const size_t n = nodes.parents.size();
+    if (nodes.nameEnds.size() != n || nodes.logicalSizes.size() != n || nodes.physicalSizes.size() != n ||
+        nodes.flags.size() != n || nodes.identities.size() != n ||
+        (n > 0 && nodes.nameEnds[n - 1] != nodes.names.size()))
+        throw std::logic_error("NodeStore::addNodes: columns of different lengths");
+    if (n == 0) return;
+    if (isFinalized_) throw std::logic_error("NodeStore::addNode on a finalised store");
+    if (static_cast<int64_t>(n) > maxNodeCount - count_)
+        throw std::logic_error("NodeStore::addNode: node limit reached");
+    if (static_cast<int64_t>(nodes.names.size()) > maxNameBytes - static_cast<int64_t>(nameBlob_.size()))
+        throw std::logic_error("NodeStore::addNode: name pool limit reached");
+    for (size_t i = 0; i < n; ++i) {
+        const NodeID parent = nodes.parents[i];
+        if (parent < invalidNodeID || parent >= count_ + static_cast<int64_t>(i))
+            throw std::logic_error("NodeStore::addNode: parent is not an existing node");
+        if (i > 0 && nodes.nameEnds[i] < nodes.nameEnds[i - 1])
+            throw std::logic_error("NodeStore::addNodes: names out of order");
+    }
+
+    populateColumns(count_ + static_cast<int64_t>(n));
+    const size_t oldCount = static_cast<size_t>(count_);
+    const size_t oldNameBytes = nameBlob_.size();
+    const size_t oldIdentities = identities_.size();
+    auto appendAll = [](auto& column, const auto& values) {
+        column.insert(column.end(), values.begin(), values.end());
+    };
+    auto appendFilled = [n](auto& column, auto value) { column.resize(column.size() + n, value); };
+    try {
+        nameBlob_.append(nodes.names);
+        uint32_t start = 0;
+        for (uint32_t end : nodes.nameEnds) {
+            nameOffset_.push_back(static_cast<int32_t>(oldNameBytes + start));
+            start = end;
+        }
+        appendAll(parent_, nodes.parents);
+        appendFilled(firstChild_, invalidNodeID);
+        appendFilled(nextSibling_, invalidNodeID);
+        appendFilled(lastChild_, invalidNodeID);
+        appendAll(logicalSize_, nodes.logicalSizes);
+        appendAll(physicalSize_, nodes.physicalSizes);
+        appendFilled(aggLogical_, int64_t{0});
+        appendFilled(aggPhysical_, int64_t{0});
+        appendFilled(fileCount_, int64_t{0});
+        appendFilled(kindID_, int32_t{0});
+        appendAll(flags_, nodes.flags);
+        identities_.reserve(identities_.size() + n);
+        for (const FileIdentity& identity : nodes.identities) appendIdentity(identity);
+    } catch (...) {
+        truncateColumns(oldNameBytes, oldIdentities);
+        throw;
+    }
+    count_ += static_cast<int64_t>(n);
+
+    for (size_t i = 0; i < n; ++i) {
+        const auto id = static_cast<NodeID>(oldCount + i);
+        const NodeID parent = nodes.parents[i];
+        if (parent == invalidNodeID) {
+            if (root_ == invalidNodeID) root_ = id;
+            continue;
+        }
+        const size_t p = index(parent);
+        if (firstChild_[p] == invalidNodeID)
+            firstChild_[p] = id;
+        else
+            nextSibling_[index(lastChild_[p])] = id;
+        lastChild_[p] = id;
+    }
+}
+
+void NodeStore::insertFlags(NodeID id, FileFlags flags) {
+    if (isFinalized_) throw std::logic_error("NodeStore::insertFlags on a finalised store");
+    if (id < 0 || id >= count_) throw std::logic_error("NodeStore::insertFlags: not an existing node");
+    flags_[index(id)].insert(flags);
 }
 
 void NodeStore::finalize() {
@@ -129,7 +270,9 @@ std::optional<NodeRef> NodeStore::rootRef() const {
 
 std::string_view NodeStore::nameBytes(NodeID id) const {
     const size_t i = index(id);
-    return std::string_view(nameBlob_).substr(static_cast<size_t>(nameOffset_[i]), static_cast<size_t>(nameLength_[i]));
+    const auto start = static_cast<size_t>(nameOffset_[i]);
+    const size_t end = i + 1 < nameOffset_.size() ? static_cast<size_t>(nameOffset_[i + 1]) : nameBlob_.size();
+    return std::string_view(nameBlob_).substr(start, end - start);
 }
 
 std::string NodeStore::name(NodeID id) const { return UnicodeText::decodedForDisplay(nameBytes(id)); }
@@ -154,9 +297,27 @@ FileURL NodeStore::url(NodeID id) const {
 std::string NodeStore::path(NodeID id) const { return url(id).path; }
 
 std::optional<FileIdentity> NodeStore::identity(NodeID id) const {
-    const int32_t slot = identityIndex_[index(id)];
+    const int32_t slot = identityIndex_.empty() ? id : identityIndex_[index(id)];
     if (slot < 0) return std::nullopt;
-    return identities_[static_cast<size_t>(slot)];
+    const StoredIdentity& stored = identities_[static_cast<size_t>(slot)];
+    if (stored.keptAside) {
+        const auto aside = std::lower_bound(identitiesAside_.begin(), identitiesAside_.end(), slot,
+                                            [](const auto& entry, int32_t value) { return entry.first < value; });
+        return aside->second;
+    }
+    FileIdentity identity;
+    identity.device = stored.device;
+    identity.inode = stored.inode;
+    identity.mode = stored.mode;
+    identity.owner = stored.owner;
+    identity.links = stored.links;
+    identity.size = stored.size;
+    identity.modifiedSeconds = stored.modifiedSeconds;
+    identity.modifiedNanoseconds = stored.modifiedNanoseconds;
+    identity.changedSeconds = stored.changedSeconds;
+    identity.changedNanoseconds = stored.changedNanoseconds;
+    identity.flags = stored.flags;
+    return identity;
 }
 
 int64_t NodeStore::childCount(NodeID id) const {
@@ -191,10 +352,10 @@ NodeStore::MemoryUsage NodeStore::memoryUsage() const {
     add(flags_);
     add(identityIndex_);
     add(nameOffset_);
-    add(nameLength_);
     usage.nameBytes = nameBlob_.size();
-    usage.identityBytes = identities_.size() * sizeof(FileIdentity);
-    usage.reservedBytes += nameBlob_.capacity() + identities_.capacity() * sizeof(FileIdentity);
+    usage.identityBytes = identities_.size() * sizeof(StoredIdentity) + identitiesAside_.size() * sizeof(FileIdentity);
+    usage.reservedBytes += nameBlob_.capacity() + identities_.capacity() * sizeof(StoredIdentity) +
+                           identitiesAside_.capacity() * sizeof(FileIdentity);
     return usage;
 }
 

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/FileFlags.h"
@@ -36,6 +38,21 @@ public:
     // limit would be passed or `parent` is neither invalidNodeID nor an existing id.
     NodeID addNode(NodeID parent, std::string_view name, int64_t logicalSize, int64_t physicalSize, FileFlags flags,
                    const std::optional<FileIdentity>& identity = std::nullopt);
+    // Many nodes with identities at once, column by column (what a scan hands over): the same as addNode for
+    // each in order, node i named names[nameEnds[i-1] .. nameEnds[i]) (from 0 for the first). Checks every
+    // parent and limit before anything is added, so a refused batch leaves the store unchanged.
+    struct NodeColumns {
+        std::span<const NodeID> parents;
+        std::string_view names;
+        std::span<const uint32_t> nameEnds;
+        std::span<const int64_t> logicalSizes;
+        std::span<const int64_t> physicalSizes;
+        std::span<const FileFlags> flags;
+        std::span<const FileIdentity> identities;
+    };
+    void addNodes(const NodeColumns& nodes);
+    // Adds flags to a node before finalisation (a directory found unreadable after its node was added).
+    void insertFlags(NodeID id, FileFlags flags);
     // Sums sizes and counts into parents, once; totals saturate at the int64 range instead of wrapping.
     void finalize();
 
@@ -68,7 +85,7 @@ public:
     int64_t aggregatedSize(NodeID id, SizeMode mode) const {
         return mode == SizeMode::logical ? aggLogical_[index(id)] : aggPhysical_[index(id)];
     }
-    bool hasIdentity(NodeID id) const { return identityIndex_[index(id)] >= 0; }
+    bool hasIdentity(NodeID id) const { return identityIndex_.empty() || identityIndex_[index(id)] >= 0; }
     std::optional<FileIdentity> identity(NodeID id) const;
 
     int64_t childCount(NodeID id) const;
@@ -95,15 +112,41 @@ public:
     };
     MemoryUsage memoryUsage() const;
 
-    // Column bytes per node once the build-only last-child column is released.
+    // Column bytes per node once the build-only last-child column is released. A store where some nodes have
+    // no identity adds an identity index of 4 bytes a node.
     static constexpr size_t finalizedColumnBytesPerNode = 3 * sizeof(NodeID)  // parent, first child, next sibling
                                                           + 5 * sizeof(int64_t)  // own sizes, totals, file count
                                                           + sizeof(int32_t)  // kind id
-                                                          + sizeof(FileFlags) + sizeof(int32_t)  // identity index
-                                                          + 2 * sizeof(int32_t);  // name offset and length
+                                                          + sizeof(FileFlags)  // flags
+                                                          + sizeof(int32_t);  // name offset (names lie in id order)
+    // Bytes per identity kept.
+    static constexpr size_t identityBytesPerNode = 64;
 
 private:
+    // An identity as kept: the same fields without padding. Nanoseconds beyond 32 bits (statx never gives them)
+    // leave the whole identity aside.
+    struct StoredIdentity {
+        uint64_t device;
+        uint64_t inode;
+        int64_t size;
+        int64_t modifiedSeconds;
+        int64_t changedSeconds;
+        uint32_t modifiedNanoseconds;
+        uint32_t changedNanoseconds;
+        uint32_t owner;
+        uint32_t links;
+        uint32_t flags;
+        uint16_t mode;
+        bool keptAside;
+    };
+    static_assert(sizeof(StoredIdentity) == identityBytesPerNode);
+
     static size_t index(NodeID id) { return static_cast<size_t>(id); }
+    void truncateColumns(size_t nameBytes, size_t identities);
+    void populateColumns(int64_t target);
+    static constexpr int64_t populateAhead = 16384;  // nodes
+    void appendIdentity(const FileIdentity& identity);
+    void appendMissingIdentity();
 
     std::vector<NodeID> parent_;
     std::vector<NodeID> firstChild_;
@@ -116,18 +159,21 @@ private:
     std::vector<int64_t> fileCount_;
     std::vector<int32_t> kindID_;
     std::vector<FileFlags> flags_;
-    // Identities are optional and 80 bytes each: nodes without one cost only their -1 index.
+    // Identities are optional: while every node has one, node i's is identities_[i] and there is no index;
+    // the first node without one brings the index (-1 for nodes without).
     std::vector<int32_t> identityIndex_;
-    std::vector<FileIdentity> identities_;
+    std::vector<StoredIdentity> identities_;
+    std::vector<std::pair<int32_t, FileIdentity>> identitiesAside_;  // by slot, ascending
     std::vector<int32_t> nameOffset_;
-    std::vector<int32_t> nameLength_;
     std::string nameBlob_;
     int64_t count_ = 0;
+    int64_t populated_ = 0;  // nodes whose column pages are mapped already
     NodeID root_ = invalidNodeID;
     bool isFinalized_ = false;
 };
 
 static_assert(NodeStore::finalizedColumnBytesPerNode <= 80, "a finished node must stay within 80 bytes");
+static_assert(NodeStore::identityBytesPerNode == 64, "an identity is kept in 64 bytes");
 static_assert(std::atomic_ref<int32_t>::required_alignment <= alignof(int32_t));
 
 }  // namespace sorvel

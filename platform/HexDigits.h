@@ -1,10 +1,11 @@
-// Hexadecimal digits of the text forms that spell bytes out (percent-escapes, UUIDs): the upper-case digits
-// they write and the value of a digit they read.
+// Hexadecimal digits of the text forms that spell bytes out (percent-escapes, UUIDs, digests): the digits they
+// write and the value of a digit they read.
 #pragma once
 
 namespace sorvel::HexDigits {
 
 inline constexpr char upper[] = "0123456789ABCDEF";
+inline constexpr char lower[] = "0123456789abcdef";
 
 // The value of a digit of either case; -1 for any other character.
 constexpr int value(char c) {

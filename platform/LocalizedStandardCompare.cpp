@@ -1,9 +1,8 @@
 #include "LocalizedStandardCompare.h"
 
-#include "UserLocale.h"
+#include "UserCollator.h"
 
 #include <unicode/coll.h>
-#include <unicode/locid.h>
 
 #include <cstdlib>
 #include <memory>
@@ -13,29 +12,17 @@ namespace sorvel {
 
 namespace {
 
-std::string collationLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"})
-        if (const char* value = std::getenv(variable); value && *value) return UserLocale::icuLocaleName(value);
-    return UserLocale::icuLocaleName("");
-}
-
-std::unique_ptr<icu::Collator> makeCollator(icu::Collator::ECollationStrength strength) {
+std::unique_ptr<icu::Collator> numericCollator(icu::Collator::ECollationStrength strength) {
+    std::unique_ptr<icu::Collator> collator = UserCollator::make(strength);
+    if (!collator) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(icu::Locale(collationLocaleName().c_str()), status));
-    if (U_FAILURE(status) || !collator) {
-        status = U_ZERO_ERROR;
-        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) return nullptr;
-    }
-    collator->setStrength(strength);
     collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
     return U_SUCCESS(status) ? std::move(collator) : nullptr;
 }
 
 struct Collators {
-    std::unique_ptr<icu::Collator> caseless = makeCollator(icu::Collator::SECONDARY);
-    std::unique_ptr<icu::Collator> cased = makeCollator(icu::Collator::TERTIARY);
+    std::unique_ptr<icu::Collator> caseless = numericCollator(icu::Collator::SECONDARY);
+    std::unique_ptr<icu::Collator> cased = numericCollator(icu::Collator::TERTIARY);
 };
 
 // ICU collators are cheap to use but not to make; each thread keeps its own pair.

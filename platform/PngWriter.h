@@ -30,7 +30,8 @@ public:
 
 namespace PngWriter {
 
-// The PNG encoding of the image, straight alpha. Throws PngWriteError for an empty image.
+// The PNG encoding of the image, straight alpha, lossless: the Up filter and zlib's fastest level, strips of rows
+// compressed on several threads. Throws PngWriteError for an empty image.
 std::vector<std::uint8_t> encode(const Bitmap& image);
 
 // Writes the image to path (relative paths against the current directory) with writeFileAtomically:

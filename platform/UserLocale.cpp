@@ -1,6 +1,7 @@
 #include "platform/UserLocale.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace sorvel::UserLocale {
 
@@ -12,12 +13,20 @@ std::string icuLocaleName(std::string_view posixName) {
     return std::string(name);
 }
 
-std::string numberLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+namespace {
+
+std::string localeNameFrom(std::initializer_list<const char*> variables) {
+    for (const char* variable : variables) {
         const char* value = std::getenv(variable);
         if (value && *value) return icuLocaleName(value);
     }
     return icuLocaleName("");
 }
+
+}  // namespace
+
+std::string numberLocaleName() { return localeNameFrom({"LC_ALL", "LC_NUMERIC", "LANG"}); }
+
+std::string collationLocaleName() { return localeNameFrom({"LC_ALL", "LC_COLLATE", "LANG"}); }
 
 }  // namespace sorvel::UserLocale

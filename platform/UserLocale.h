@@ -1,4 +1,4 @@
-// The user's locale for formatting numbers, read the POSIX way from the environment.
+// The user's locale for formatting numbers and ordering names, read the POSIX way from the environment.
 #pragma once
 
 #include <string>
@@ -12,5 +12,8 @@ std::string icuLocaleName(std::string_view posixName);
 
 // The locale numbers are shown in: the first set of LC_ALL, LC_NUMERIC and LANG.
 std::string numberLocaleName();
+
+// The locale names are ordered in: the first set of LC_ALL, LC_COLLATE and LANG.
+std::string collationLocaleName();
 
 }  // namespace sorvel::UserLocale

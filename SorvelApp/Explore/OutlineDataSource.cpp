@@ -1,58 +1,12 @@
 #include "SorvelApp/Explore/OutlineDataSource.h"
 
 #include "model/NodeStore.h"
-#include "platform/UserLocale.h"
-
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include "platform/LocalizedCaseInsensitiveOrder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
 namespace sorvel {
-
-namespace {
-
-// The user's collation, letter case ignored, accents kept.
-const icu::Collator* caselessCollator() {
-    thread_local const std::unique_ptr<icu::Collator> collator = [] {
-        std::string name;
-        for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"})
-            if (const char* value = std::getenv(variable); value && *value) {
-                name = value;
-                break;
-            }
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(
-            icu::Collator::createInstance(icu::Locale(UserLocale::icuLocaleName(name).c_str()), status));
-        if (U_FAILURE(status) || !made) {
-            status = U_ZERO_ERROR;
-            made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-        }
-        if (made) made->setStrength(icu::Collator::SECONDARY);
-        return made;
-    }();
-    return collator.get();
-}
-
-std::string sortKey(const std::string& text) {
-    const icu::Collator* collator = caselessCollator();
-    if (!collator) return text;
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    std::string key(64, '\0');
-    for (;;) {
-        const int32_t length =
-            collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-        if (length <= static_cast<int32_t>(key.size())) {
-            key.resize(static_cast<std::size_t>(std::max(length, 1) - 1));  // drop the terminating 0
-            return key;
-        }
-        key.resize(static_cast<std::size_t>(length));
-    }
-}
-
-}  // namespace
 
 OutlineDataSource::OutlineDataSource(KindLabel kindLabel) : kindLabel_(std::move(kindLabel)) {}
 
@@ -186,33 +140,31 @@ void OutlineDataSource::sortChildren(std::vector<NodeID>& ids) const {
         });
         return;
     case OutlineSortKey::name:
+        LocalizedCaseInsensitiveOrder::sort(
+            ids, [&store](NodeID id) { return store.nameBytes(id); }, ascending);
+        return;
     case OutlineSortKey::kind: {
-        // Collation keys once per name or kind label, not once per comparison.
+        // Collation keys once per kind label, not once per comparison.
         struct Entry {
             NodeID id;
             const std::string* key;
         };
-        const bool byKind = currentSort_->key == OutlineSortKey::kind;
-        std::vector<std::string> nameKeys;
         std::map<std::int32_t, std::string> kindKeys;
         std::vector<Entry> entries;
         entries.reserve(ids.size());
-        if (!byKind) {
-            nameKeys.reserve(ids.size());
-            for (NodeID id : ids) nameKeys.push_back(sortKey(store.name(id)));
-            for (std::size_t i = 0; i < ids.size(); ++i) entries.push_back({ids[i], &nameKeys[i]});
-        } else {
-            for (NodeID id : ids) {
-                const std::int32_t kind = store.kind(id);
-                auto found = kindKeys.find(kind);
-                if (found == kindKeys.end())
-                    found = kindKeys.emplace(kind, sortKey(kindLabel_ ? kindLabel_(kind) : std::string())).first;
-                entries.push_back({id, &found->second});
-            }
+        for (NodeID id : ids) {
+            const std::int32_t kind = store.kind(id);
+            auto found = kindKeys.find(kind);
+            if (found == kindKeys.end())
+                found = kindKeys
+                            .emplace(kind, LocalizedCaseInsensitiveOrder::sortKey(kindLabel_ ? kindLabel_(kind)
+                                                                                             : std::string()))
+                            .first;
+            entries.push_back({id, &found->second});
         }
         std::stable_sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
             if (*x.key != *y.key) return ascending ? *x.key < *y.key : *x.key > *y.key;
-            return byKind && largerFirst(x.id, y.id);
+            return largerFirst(x.id, y.id);
         });
         for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = entries[i].id;
         return;

@@ -1,15 +1,19 @@
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
 
+#include "SorvelScanner/Duplicates/DuplicateProgressReporter.h"
+#include "SorvelScanner/Duplicates/Sha256.h"
 #include "SorvelScanner/Duplicates/VerifiedFile.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/IdentityError.h"
 #include "platform/CancellationError.h"
+#include "platform/FileError.h"
+#include "platform/ParallelWork.h"
 #include "platform/PathComponents.h"
 #include "platform/Statx.h"
 #include "platform/UnicodeText.h"
 
-#include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,84 +29,13 @@ namespace sorvel::DuplicateFinder {
 
 namespace {
 
+// The analysis' workers read in smaller chunks than the single-file operations, so that several at once hold
+// little memory.
+constexpr std::size_t workerChunkSize = 256 << 10;
+
 constexpr const char* changedOrShared = "A duplicate candidate changed or shares its inode.";
 constexpr const char* changedDuringHashing = "File changed during hashing.";
 constexpr const char* changedDuringVerification = "File changed during byte verification.";
-
-// One SHA-256 computation after another on one context: the digest is looked up once per analysis.
-class Sha256 {
-public:
-    Sha256() : digest_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {
-        if (!digest_ || !context_) throw std::bad_alloc();
-    }
-    void start() {
-        if (EVP_DigestInit_ex2(context_.get(), digest_.get(), nullptr) != 1) throw std::bad_alloc();
-    }
-    void update(std::span<const std::uint8_t> bytes) { EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()); }
-    std::string hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context_.get(), digest, &length);
-        static constexpr char digits[] = "0123456789abcdef";
-        std::string text;
-        text.reserve(std::size_t(length) * 2);
-        for (unsigned int i = 0; i < length; ++i) {
-            text.push_back(digits[digest[i] >> 4]);
-            text.push_back(digits[digest[i] & 0xF]);
-        }
-        return text;
-    }
-
-private:
-    struct FreeDigest {
-        void operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
-    };
-    struct FreeContext {
-        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    std::unique_ptr<EVP_MD, FreeDigest> digest_;
-    std::unique_ptr<EVP_MD_CTX, FreeContext> context_;
-};
-
-// Sends throttled copies of the state it builds to the analysis' callback, when there is one.
-class DuplicateProgressReporter {
-public:
-    explicit DuplicateProgressReporter(const ProgressFunction& sink) : sink_(sink) {}
-
-    bool active() const { return bool(sink_); }
-    DuplicateProgress state;
-
-    void send() {
-        if (sink_) sink_(state);
-    }
-    void sendNow() {
-        if (!sink_) return;
-        last_ = now();
-        sink_(state);
-    }
-    void throttled() {
-        if (!sink_) return;
-        const uint64_t reading = now();
-        if (reading - last_ >= uint64_t(progressInterval)) {
-            last_ = reading;
-            sink_(state);
-        }
-    }
-    void addComparedBytes(int64_t bytes) {
-        state.comparedBytes += bytes;
-        throttled();
-    }
-
-private:
-    static uint64_t now() {
-        return uint64_t(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
-    }
-
-    const ProgressFunction& sink_;
-    uint64_t last_ = 0;
-};
 
 // The copy-name pattern "(^copy of |[ _-]copy( [0-9]+)?$| \([0-9]+\)$|[ _-](dup|duplicate)[0-9]*$)",
 // searched in a lower-cased name, matched by hand: the same matches without a regular-expression engine.
@@ -187,10 +120,18 @@ bool textBefore(const std::string& a, const std::string& b) {
     return order != 0 ? order < 0 : a < b;
 }
 
-// The chunk buffers one analysis reuses from file to file.
+// The chunk buffers one reader reuses from file to file; their pages become resident as reads fill them.
 struct Buffers {
-    std::vector<std::uint8_t> first = std::vector<std::uint8_t>(chunkSize);
-    std::vector<std::uint8_t> second = std::vector<std::uint8_t>(chunkSize);
+    explicit Buffers(std::size_t size = chunkSize)
+        : firstBytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)),
+          secondBytes(std::make_unique_for_overwrite<std::uint8_t[]>(size)),
+          first(firstBytes.get(), size),
+          second(secondBytes.get(), size) {}
+
+    std::unique_ptr<std::uint8_t[]> firstBytes;
+    std::unique_ptr<std::uint8_t[]> secondBytes;
+    std::span<std::uint8_t> first;
+    std::span<std::uint8_t> second;
 };
 
 void verifyUnchangedAfterHashing(const DuplicateFile& file) {
@@ -202,24 +143,33 @@ std::span<std::uint8_t> nextChunk(std::span<std::uint8_t> buffer, int64_t remain
     return buffer.first(std::size_t(std::clamp<int64_t>(remaining, 0, int64_t(buffer.size()))));
 }
 
-// The digest of a verified file. With `verifyAfter`, its identity is read again from its path once the
-// contents are read; the analysis defers that read to the files whose digest meets another's.
-std::string digestWith(const DuplicateFile& file, const ChunkFunction& chunkRead, const std::stop_token& stop,
-                       std::span<std::uint8_t> buffer, Sha256& hash, bool verifyAfter = true) {
-    UniqueFd fd = openCandidate(file);
-    hash.start();
-    checkCancellation(stop);
-    for (int64_t remaining = file.identity.size; remaining > 0;) {
-        const auto chunk = VerifiedFile::read(fd.get(), nextChunk(buffer, remaining), file.url);
+// Feeds the next `length` bytes of `fd` to `hash`, chunk by chunk, testing for a stop after each; the bytes read
+// (fewer when the file ended early).
+int64_t hashBytes(int fd, const DuplicateFile& file, int64_t length, std::span<std::uint8_t> buffer, Sha256& hash,
+                  const ChunkFunction& chunkRead, const std::stop_token& stop) {
+    int64_t read = 0;
+    for (int64_t remaining = length; remaining > 0;) {
+        const auto chunk = VerifiedFile::read(fd, nextChunk(buffer, remaining), file.url);
         if (chunk.count == 0) break;
         hash.update(buffer.first(chunk.count));
         remaining -= int64_t(chunk.count);
+        read += int64_t(chunk.count);
         if (chunkRead) chunkRead(int64_t(chunk.count));
         checkCancellation(stop);
         if (chunk.reachedEnd) break;
     }
+    return read;
+}
+
+// The digest of a verified file, its identity read again from its path once the contents are read.
+std::string digestWith(const DuplicateFile& file, const ChunkFunction& chunkRead, const std::stop_token& stop,
+                       std::span<std::uint8_t> buffer, Sha256& hash) {
+    UniqueFd fd = openCandidate(file);
+    hash.start();
+    checkCancellation(stop);
+    hashBytes(fd.get(), file, file.identity.size, buffer, hash, chunkRead, stop);
     fd.reset();
-    if (verifyAfter) verifyUnchangedAfterHashing(file);
+    verifyUnchangedAfterHashing(file);
     return hash.hex();
 }
 
@@ -256,7 +206,7 @@ struct DigestBucket {
 
 // Byte-verifies one digest bucket into groups, recording what fails in `skipped`.
 void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers, std::vector<DuplicateGroup>& groups,
-             std::unordered_set<std::string>& skipped) {
+             std::vector<std::string>& skipped) {
     std::vector<std::pair<std::string, DuplicateFile>> keyed;
     keyed.reserve(bucket.files.size());
     for (auto& file : bucket.files) keyed.emplace_back(UnicodeText::nfc(file.url.path), std::move(file));
@@ -279,7 +229,7 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
             throw;
         } catch (const std::exception&) {}
         if (!referenceUnchanged) {
-            skipped.insert(reference.url.path);
+            skipped.push_back(reference.url.path);
             remaining = std::move(rest);
             continue;
         }
@@ -294,7 +244,7 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
             } catch (const CancellationError&) {
                 throw;
             } catch (const std::exception&) {
-                skipped.insert(other.url.path);
+                skipped.push_back(other.url.path);
             }
         }
         if (group.size() >= 2) {
@@ -302,6 +252,151 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
         }
     }
 }
+
+// What one size bucket gave: its groups and the paths that had to be left out.
+struct BucketOutcome {
+    std::vector<DuplicateGroup> groups;
+    std::vector<std::string> skipped;
+};
+
+// One file of a size bucket on its way to a digest: first its first block, then, while another file shares
+// that block, the rest, continuing the same computation so that no byte is read twice.
+struct HashedFile {
+    explicit HashedFile(DuplicateFile recorded) : file(std::move(recorded)) {}
+
+    DuplicateFile file;
+    std::string digest;  // of the whole file when `complete`, else of its first block
+    bool complete = false;
+    bool failed = false;  // left out, counted as skipped
+    bool unique = false;  // no other file of its size begins with its first block
+    std::optional<Sha256> rest;  // the computation after the first block
+    int64_t counted = 0;  // bytes reported as compared so far
+};
+
+// A worker of the analysis: hashes whole size buckets, one at a time, reusing its buffers and hash.
+class HashingWorker {
+public:
+    HashingWorker(DuplicateProgressReporter& reporter, bool reports, std::stop_token stop)
+        : reporter_(reporter), reports_(reports && reporter.active()), stop_(std::move(stop)) {}
+
+    void hashBucket(const NodeStore& store, std::span<const std::pair<int64_t, NodeID>> members,
+                    BucketOutcome& outcome) {
+        std::vector<HashedFile> files;
+        files.reserve(members.size());
+        for (const auto& [size, id] : members) {
+            HashedFile& hashed = files.emplace_back(DuplicateFile(store.url(id), *store.identity(id)));
+            startFile(hashed);
+            attempt(hashed, outcome, [&] { hashFirstBlock(hashed); });
+            if (hashed.complete || hashed.failed) finishFile(hashed);
+        }
+
+        // A file whose first block no other file of its size shares cannot be a duplicate: it is done.
+        std::unordered_map<std::string, int> sharing;
+        for (const HashedFile& hashed : files)
+            if (!hashed.complete && !hashed.failed) ++sharing[hashed.digest];
+        for (HashedFile& hashed : files)
+            if (!hashed.complete && !hashed.failed) hashed.unique = sharing[hashed.digest] < 2;
+        for (HashedFile& hashed : files) {
+            if (hashed.complete || hashed.failed) continue;
+            if (hashed.unique) {  // takes no further part, and is not counted as skipped
+                hashed.rest.reset();
+                finishFile(hashed);
+                continue;
+            }
+            startFile(hashed);
+            attempt(hashed, outcome, [&] { hashRest(hashed); });
+            finishFile(hashed);
+        }
+
+        std::vector<DigestBucket> byDigest;
+        std::unordered_map<std::string, std::size_t> digestIndex;
+        for (HashedFile& hashed : files) {
+            if (hashed.failed || hashed.unique) continue;
+            auto [at, inserted] = digestIndex.try_emplace(hashed.digest, byDigest.size());
+            if (inserted) byDigest.push_back(DigestBucket{hashed.digest, {}});
+            byDigest[at->second].files.push_back(std::move(hashed.file));
+        }
+        for (auto& bucket : byDigest) {
+            if (bucket.files.size() < 2) continue;
+            // Only files whose digest meets another's can form a group: they alone need the identity read
+            // after hashing (a file unique by digest is left out either way).
+            std::erase_if(bucket.files, [&outcome](const DuplicateFile& file) {
+                try {
+                    verifyUnchangedAfterHashing(file);
+                    return false;
+                } catch (const std::exception&) {
+                    outcome.skipped.push_back(file.url.path);
+                    return true;
+                }
+            });
+            if (bucket.files.size() >= 2) confirm(bucket, stop_, buffers_, outcome.groups, outcome.skipped);
+        }
+    }
+
+private:
+    template <class Step>
+    void attempt(HashedFile& hashed, BucketOutcome& outcome, Step&& step) {
+        try {
+            step();
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            outcome.skipped.push_back(hashed.file.url.path);
+            hashed.failed = true;
+            hashed.rest.reset();
+        }
+    }
+
+    void hashFirstBlock(HashedFile& hashed) {
+        UniqueFd fd = openCandidate(hashed.file);
+        hash_.start();
+        checkCancellation(stop_);
+        const int64_t size = hashed.file.identity.size;
+        const int64_t length = std::min<int64_t>(size, firstBlockSize);
+        const int64_t read =
+            hashBytes(fd.get(), hashed.file, length, buffers_.first, hash_, chunkFunction(hashed), stop_);
+        hashed.complete = length == size || read < length;
+        if (!hashed.complete) hashed.rest.emplace(hash_);
+        hashed.digest = hash_.hex();
+    }
+
+    void hashRest(HashedFile& hashed) {
+        UniqueFd fd = openCandidate(hashed.file);
+        checkCancellation(stop_);
+        if (::lseek(fd.get(), off_t(firstBlockSize), SEEK_SET) < 0) throw FileError::reading(hashed.file.url, errno);
+        hashBytes(fd.get(), hashed.file, hashed.file.identity.size - int64_t(firstBlockSize), buffers_.first,
+                  *hashed.rest, chunkFunction(hashed), stop_);
+        hashed.digest = hashed.rest->hex();
+        hashed.complete = true;
+        hashed.rest.reset();
+    }
+
+    ChunkFunction chunkFunction(HashedFile& hashed) {
+        return [this, &hashed](int64_t bytes) {
+            hashed.counted += bytes;
+            reporter_.addComparedBytes(bytes);
+            if (reports_) reporter_.throttled();
+        };
+    }
+
+    void startFile(const HashedFile& hashed) {
+        reporter_.startFile(hashed.file.url.path);
+        if (reports_) reporter_.throttled();
+    }
+
+    // Counted whole, whatever was read of it.
+    void finishFile(HashedFile& hashed) {
+        reporter_.finishFile(hashed.file.identity.size - hashed.counted);
+        hashed.counted = hashed.file.identity.size;
+        if (reports_) reporter_.throttled();
+    }
+
+    DuplicateProgressReporter& reporter_;
+    const bool reports_;
+    const std::stop_token stop_;
+    Buffers buffers_{workerChunkSize};
+    Sha256 hash_;
+};
 
 }  // namespace
 
@@ -319,9 +414,9 @@ UniqueFd openCandidate(const DuplicateFile& file) {
 std::string digest(const DuplicateFile& file, std::stop_token stop) { return digest(file, ChunkFunction{}, stop); }
 
 std::string digest(const DuplicateFile& file, const ChunkFunction& chunkRead, std::stop_token stop) {
-    std::vector<std::uint8_t> buffer(chunkSize);
+    Buffers buffers;
     Sha256 hash;
-    return digestWith(file, chunkRead, stop, buffer, hash);
+    return digestWith(file, chunkRead, stop, buffers.first, hash);
 }
 
 bool equal(const DuplicateFile& first, const DuplicateFile& second, std::stop_token stop) {
@@ -376,7 +471,7 @@ std::vector<DuplicateFile> rankedForKeeping(std::vector<DuplicateFile> files) {
 
 DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>& exclusions,
                           const ProgressFunction& progress, std::stop_token stop) {
-    DuplicateProgressReporter reporter(progress);
+    DuplicateProgressReporter reporter(progress, stop);
     reporter.sendNow();
 
     // Size pass: every regular file of the tree; candidates are kept as (size, node) until they are hashed.
@@ -417,71 +512,38 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
     reporter.state.stage = DuplicateProgress::Stage::comparing;
     reporter.sendNow();
 
-    // Size buckets largest first, so the groups come out in their final order; ascending ids within one.
+    // Size buckets of two or more, largest size first (the groups' final order), ascending ids within one.
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
-
-    Buffers buffers;
-    Sha256 hash;
-    std::vector<DuplicateGroup> groups;
-    std::unordered_set<std::string> skipped;
-    const ChunkFunction addComparedBytes = [&reporter](int64_t bytes) { reporter.addComparedBytes(bytes); };
-    std::vector<DigestBucket> byDigest;
-    std::unordered_map<std::string, std::size_t> digestIndex;
+    std::vector<std::span<const std::pair<int64_t, NodeID>>> buckets;
     for (std::size_t first = 0; first < candidates.size();) {
         std::size_t end = first + 1;
         while (end < candidates.size() && candidates[end].first == candidates[first].first) ++end;
-        const std::size_t bucketEnd = end;
-        if (end - first < 2) {
-            first = end;
-            continue;
-        }
-        byDigest.clear();
-        digestIndex.clear();
-        for (std::size_t i = first; i < bucketEnd; ++i) {
-            DuplicateFile file(store.url(candidates[i].second), *store.identity(candidates[i].second));
-            int64_t comparedBefore = 0;
-            if (reporter.active()) {
-                reporter.state.currentPath = file.url.path;
-                reporter.throttled();
-                comparedBefore = reporter.state.comparedBytes;
-            }
-            std::optional<std::string> digest;
-            try {
-                digest = digestWith(file, reporter.active() ? addComparedBytes : ChunkFunction{}, stop, buffers.first,
-                                    hash, false);
-            } catch (const CancellationError&) {
-                throw;
-            } catch (const std::exception&) {
-                skipped.insert(file.url.path);
-            }
-            if (reporter.active()) {
-                reporter.state.comparedBytes = comparedBefore + file.identity.size;
-                reporter.state.comparedCount += 1;
-                reporter.throttled();
-            }
-            if (!digest) continue;
-            auto [at, inserted] = digestIndex.try_emplace(*digest, byDigest.size());
-            if (inserted) byDigest.push_back(DigestBucket{*digest, {}});
-            byDigest[at->second].files.push_back(std::move(file));
-        }
-        for (auto& bucket : byDigest) {
-            if (bucket.files.size() < 2) continue;
-            // Only files whose digest meets another's can form a group: they alone need the identity
-            // read after hashing (a file unique by digest is left out either way).
-            std::erase_if(bucket.files, [&skipped](const DuplicateFile& file) {
-                try {
-                    verifyUnchangedAfterHashing(file);
-                    return false;
-                } catch (const std::exception&) {
-                    skipped.insert(file.url.path);
-                    return true;
-                }
-            });
-            if (bucket.files.size() >= 2) confirm(bucket, stop, buffers, groups, skipped);
-        }
-        first = bucketEnd;
+        if (end - first >= 2) buckets.emplace_back(candidates.data() + first, end - first);
+        first = end;
+    }
+
+    // Buckets in parallel, each whole on one worker; only the analysing thread (worker 0) reports, also while it
+    // waits for the others.
+    std::vector<BucketOutcome> outcomes(buckets.size());
+    const int threads = ParallelWork::threadCount(buckets.size(), mostHashingThreads);
+    std::vector<std::unique_ptr<HashingWorker>> workers(static_cast<std::size_t>(threads));
+    ParallelWork::forEach(
+        buckets.size(), threads,
+        [&](std::size_t bucket, int worker) {
+            auto& state = workers[std::size_t(worker)];
+            if (!state) state = std::make_unique<HashingWorker>(reporter, worker == 0, stop);
+            state->hashBucket(store, buckets[bucket], outcomes[bucket]);
+        },
+        [&reporter] { reporter.throttled(); }, std::chrono::milliseconds(progressInterval / 1'000'000));
+    workers.clear();
+
+    std::vector<DuplicateGroup> groups;
+    std::unordered_set<std::string> skipped;
+    for (auto& outcome : outcomes) {
+        for (auto& group : outcome.groups) groups.push_back(std::move(group));
+        for (auto& path : outcome.skipped) skipped.insert(std::move(path));
     }
     reporter.send();
 

@@ -24,8 +24,9 @@ constexpr std::array<std::string_view, 27> kPackageExtensions = {
     "photoslibrary", "tvlibrary",       "musiclibrary", "aplibrary", "imovielibrary", "theater",
 };
 
-// Large enough that most directories are listed in one system call; lives on the reading thread's stack.
+// Large enough that most directories are listed in one system call.
 constexpr size_t kDirentBufferBytes = 32 * 1024;
+constexpr size_t kLargestDirentBuffer = 1024 * 1024;
 
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -36,6 +37,16 @@ bool sameObject(const StatxRecord& record, const FileIdentity& expected) {
 }
 
 }  // namespace
+
+std::span<char> ReadBuffer::forDirectory(int64_t recordedSize) {
+    const size_t wanted = std::clamp<size_t>(static_cast<size_t>(std::max<int64_t>(recordedSize, 0)) * 2,
+                                             kDirentBufferBytes, kLargestDirentBuffer);
+    if (size_ < wanted) {
+        bytes_ = std::make_unique_for_overwrite<char[]>(wanted);  // pages become resident as records fill them
+        size_ = wanted;
+    }
+    return std::span<char>(bytes_.get(), size_);
+}
 
 std::span<const std::string_view> packageExtensions() { return kPackageExtensions; }
 
@@ -78,10 +89,12 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
     listing.incomplete = FileIdentity::fromStatx(*opened) != expected;
     if (listing.entries.capacity() < 64) listing.entries.reserve(64);
 
-    alignas(struct dirent64) char buffer[kDirentBufferBytes];
+    alignas(struct dirent64) char stackBuffer[kDirentBufferBytes];
+    const std::span<char> buffer =
+        context.buffer ? context.buffer->forDirectory(expected.size) : std::span<char>(stackBuffer);
     bool readFailed = false;
     for (;;) {
-        const ssize_t got = ::getdents64(fd.get(), buffer, sizeof buffer);
+        const ssize_t got = ::getdents64(fd.get(), buffer.data(), buffer.size());
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -89,7 +102,7 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
             break;
         }
         for (ssize_t offset = 0; offset < got;) {
-            const auto* record = reinterpret_cast<const struct dirent64*>(buffer + offset);
+            const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
             offset += record->d_reclen;
             const char* entryName = record->d_name;
             if (isDotOrDotDot(entryName)) continue;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -25,15 +26,29 @@ namespace DirectoryReader {
 // Receives a full part of a long listing, which is emptied afterwards (its incomplete mark is kept).
 using BatchHandler = std::function<void(DirectoryListing&)>;
 
+// Room for the kernel's directory records, sized to each directory read through it and kept for the next.
+class ReadBuffer {
+public:
+    // At least 32 KiB, at most 1 MiB; about twice the directory's recorded size in between, which holds most
+    // directories' records in one call.
+    std::span<char> forDirectory(int64_t recordedSize);
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+};
+
 // What a read may consult besides the file system. The gate is the scan's (null: open directly). With a batch
 // handler, a listing never holds more than `batchSize` entries: each full part is handed over and the reading
-// goes on, so a directory of millions of entries costs no more memory than one of a few thousand.
+// goes on, so a directory of millions of entries costs no more memory than one of a few thousand. Without a
+// buffer, the records are read 32 KiB at a time through the stack.
 struct Context {
     const ReadObserver* observer = nullptr;
     ProtectedDataGate* gate = nullptr;
     std::stop_token stop;
     const BatchHandler* onBatch = nullptr;
     size_t batchSize = 1024;
+    ReadBuffer* buffer = nullptr;
 };
 
 // The 27 lower-case extensions that make a directory a package.
@@ -44,9 +59,10 @@ bool isPackageName(std::string_view name);
 // The status of `path` without following a final link; nothing when it cannot be inspected.
 std::optional<StatInfo> lstatInfo(const std::string& path);
 
-// Opens `name` relative to the open directory `parentFd` (or, with AT_FDCWD, the absolute path `name`), proves
-// that it is the directory `expected` describes, and lists it into `listing` (emptied first; with a batch
-// handler, the part after the last full batch), every entry inspected relative to the open directory. `path` is the directory's absolute path, for the gate and the
+// Opens `name` (one or more components, the last never followed) relative to the open directory `parentFd` (or,
+// with AT_FDCWD, the absolute path `name`), proves that it is the directory `expected` describes, and lists it
+// into `listing` (emptied first; with a batch handler, the part after the last full batch), every entry
+// inspected relative to the open directory. `path` is the directory's absolute path, for the gate and the
 // observer. Returns the descriptor, still open for the caller's use, or an invalid one (and an empty listing)
 // when the directory could not be opened as the expected directory.
 UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path, const FileIdentity& expected,

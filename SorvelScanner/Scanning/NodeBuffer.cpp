@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace sorvel {
 
 namespace {
-constexpr size_t kChunkNodes = 4096;
+constexpr size_t kChunkNodes = 1024;
 constexpr size_t kNameBytesPerChunk = kChunkNodes * 64;  // a chunk closes early when its names fill this
+constexpr size_t kSpareChunks = 6;  // as many as may be on their way into the store, so chunks are rarely mapped anew
 }  // namespace
 
 // One mapping: the fixed columns, then the names back to back.
@@ -30,12 +31,17 @@ struct NodeBuffer::Chunk {
     FileFlags flags[kChunkNodes];
 
     char* names() { return reinterpret_cast<char*>(this + 1); }
+    const char* names() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
 void NodeBuffer::Unmap::operator()(Chunk* chunk) const { ::munmap(chunk, chunk->mappedBytes); }
 
 NodeBuffer::ChunkPtr NodeBuffer::takeChunk(size_t nameCapacity) {
-    if (spare_ && spare_->nameCapacity >= nameCapacity) return std::move(spare_);
+    if (!spares_.empty() && spares_.back()->nameCapacity >= nameCapacity) {
+        ChunkPtr chunk = std::move(spares_.back());
+        spares_.pop_back();
+        return chunk;
+    }
     const size_t bytes = sizeof(Chunk) + nameCapacity;
     void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -89,29 +95,43 @@ void NodeBuffer::insertFlags(NodeID id, FileFlags flags) {
     holder.flags[static_cast<size_t>(id - holder.firstID)].insert(flags);
 }
 
-void NodeBuffer::moveFront(NodeStore& store) {
+NodeBuffer::ChunkPtr NodeBuffer::takeFront() {
     ChunkPtr chunk = std::move(chunks_.front());
     chunks_.pop_front();
-    uint32_t start = 0;
-    for (size_t i = 0; i < chunk->size; ++i) {
-        const uint32_t end = chunk->nameEnd[i];
-        store.addNode(chunk->parent[i], std::string_view(chunk->names() + start, end - start), chunk->logical[i],
-                      chunk->physical[i], chunk->flags[i], std::optional<FileIdentity>(chunk->identity[i]));
-        start = end;
-    }
     firstWaiting_ = static_cast<NodeID>(chunk->firstID + static_cast<NodeID>(chunk->size));
-    if (!spare_ || chunk->nameCapacity == kNameBytesPerChunk) spare_ = std::move(chunk);
+    return chunk;
 }
 
-void NodeBuffer::moveFullChunks(NodeStore& store, NodeID limit) {
-    while (chunks_.size() > 1 &&  // the last chunk is still being filled
-           static_cast<int64_t>(chunks_.front()->firstID) + static_cast<int64_t>(chunks_.front()->size) <= limit)
-        moveFront(store);
+std::vector<NodeBuffer::ChunkPtr> NodeBuffer::takeFullChunks() {
+    std::vector<ChunkPtr> taken;
+    while (chunks_.size() > 1) taken.push_back(takeFront());  // the last chunk is still being filled
+    return taken;
 }
 
-void NodeBuffer::moveAll(NodeStore& store) {
-    while (!chunks_.empty()) moveFront(store);
-    spare_.reset();
+std::vector<NodeBuffer::ChunkPtr> NodeBuffer::takeAll() {
+    std::vector<ChunkPtr> taken;
+    while (!chunks_.empty()) taken.push_back(takeFront());
+    return taken;
+}
+
+void NodeBuffer::moveInto(NodeStore& store, const Chunk& chunk) {
+    const size_t n = chunk.size;
+    store.addNodes(NodeStore::NodeColumns{
+        std::span<const NodeID>(chunk.parent, n),
+        std::string_view(chunk.names(), chunk.nameBytes),
+        std::span<const uint32_t>(chunk.nameEnd, n),
+        std::span<const int64_t>(chunk.logical, n),
+        std::span<const int64_t>(chunk.physical, n),
+        std::span<const FileFlags>(chunk.flags, n),
+        std::span<const FileIdentity>(chunk.identity, n),
+    });
+}
+
+void NodeBuffer::recycle(std::vector<ChunkPtr>& moved) {
+    for (ChunkPtr& chunk : moved)
+        if (chunk->nameCapacity == kNameBytesPerChunk && spares_.size() < kSpareChunks)
+            spares_.push_back(std::move(chunk));
+    moved.clear();
 }
 
 }  // namespace sorvel

@@ -1,4 +1,5 @@
-// A directory listed by its parent and not read yet, and the parent it shares with its siblings.
+// A directory listed by its parent and not read yet, the parent it shares with its siblings, and the open
+// directory it is reached through.
 #pragma once
 
 #include <atomic>
@@ -12,21 +13,34 @@
 
 namespace sorvel {
 
-// A read directory whose subdirectories wait: its node, its path and, while the scan's budget allows, its open
-// descriptor, so that each child is opened relative to it. Freed (and the descriptor closed) with the last child.
+// A directory the scan holds open so that directories below it are opened relative to it. Closed when the last
+// directory that may still be opened through it has been read.
+struct DirectoryAnchor {
+    UniqueFd fd;
+    std::atomic<int64_t>* retainedDescriptors = nullptr;  // the scan's budget counter, when fd counts against it
+
+    DirectoryAnchor(UniqueFd descriptor, std::atomic<int64_t>* counter)
+        : fd(std::move(descriptor)), retainedDescriptors(counter) {}
+    DirectoryAnchor(const DirectoryAnchor&) = delete;
+    DirectoryAnchor& operator=(const DirectoryAnchor&) = delete;
+    ~DirectoryAnchor() {
+        if (fd && retainedDescriptors) retainedDescriptors->fetch_sub(1, std::memory_order_relaxed);
+    }
+};
+
+// A read directory whose subdirectories wait: its node, its path and the open directory they are opened
+// through: its own while the scan's budget allows, else the nearest ancestor the scan holds open (every path
+// from an anchor to a directory stays short enough to open, however deep the tree). Freed with the last child.
 struct PendingParent {
     NodeID nodeID = invalidNodeID;
     std::string path;
-    UniqueFd fd;
+    std::shared_ptr<const DirectoryAnchor> anchor;
+    size_t anchorPathLength = 0;  // `path` begins with the anchor's path, this many bytes
     DirectoryListing subdirectories;  // names NUL-terminated in the pool, ready for openat
-    std::atomic<int64_t>* retainedDescriptors = nullptr;  // the scan's budget counter, when fd counts against it
 
     PendingParent() = default;
     PendingParent(const PendingParent&) = delete;
     PendingParent& operator=(const PendingParent&) = delete;
-    ~PendingParent() {
-        if (fd && retainedDescriptors) retainedDescriptors->fetch_sub(1, std::memory_order_relaxed);
-    }
 };
 
 struct PendingDir {

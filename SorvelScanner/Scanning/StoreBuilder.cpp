@@ -15,6 +15,7 @@ namespace sorvel {
 namespace {
 
 constexpr int64_t kProgressInterval = 4096;
+constexpr size_t kBacklogChunks = 4;
 constexpr int64_t kBytesPerNode = 160;  // the store's columns, identity and a short name
 
 // Nodes a scan of `path` can hardly exceed: the inodes in use on its file system (a mount point or extra hard-link
@@ -60,7 +61,6 @@ NodeID StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, 
     if (stat.isDirectory()) expectedNodes_ = expectedNodeCount(rootPath);
     const NodeID root =
         nodes_.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
-    if (stat.isDirectory()) directoriesInParts_.push_back(root);  // until finishDirectory has its whole listing
     count(stat.physicalSize);
     return root;
 }
@@ -72,18 +72,43 @@ NodeID StoreBuilder::addDirectoryNodeLocked(NodeID parentID, std::string_view na
     return id;
 }
 
-void StoreBuilder::moveFullChunksLocked() {
-    if (!nodes_.hasFullChunk()) return;
-    if (store_->count() == 0 && expectedNodes_ > 0) {
-        try {
-            store_->reserveCapacity(std::max(expectedNodes_, nodes_.count() * 2));
-        } catch (const std::bad_alloc&) {
-            expectedNodes_ = 0;  // regrow as needed instead
+bool StoreBuilder::noteReadyChunksLocked() {
+    if (nodes_.hasFullChunk() || !movedFlags_.empty()) chunksReady_.store(true, std::memory_order_relaxed);
+    return nodes_.closedChunks() >= kBacklogChunks;
+}
+
+void StoreBuilder::moveReadyChunks(bool backlogged) {
+    if (!chunksReady_.load(std::memory_order_relaxed)) return;
+    std::unique_lock storeGuard(storeLock_, std::defer_lock);
+    if (backlogged)
+        storeGuard.lock();  // the store falls behind: wait for it rather than fill memory with waiting nodes
+    else if (!storeGuard.try_lock())
+        return;  // the caller holding it moves these too
+    std::vector<NodeBuffer::ChunkPtr> moved;
+    for (;;) {
+        std::vector<NodeBuffer::ChunkPtr> ready;
+        std::vector<std::pair<NodeID, FileFlags>> flags;
+        int64_t reserve = 0;
+        {
+            std::lock_guard guard(lock_);
+            nodes_.recycle(moved);
+            ready = nodes_.takeFullChunks();
+            flags.swap(movedFlags_);  // every one for a node in a chunk handed out earlier: moved before these
+            chunksReady_.store(false, std::memory_order_relaxed);
+            if (store_->count() == 0 && expectedNodes_ > 0) reserve = std::max(expectedNodes_, nodes_.count() * 2);
         }
+        if (ready.empty() && flags.empty()) return;
+        if (reserve > 0) {
+            try {
+                store_->reserveCapacity(reserve);
+            } catch (const std::bad_alloc&) {
+                // regrow as needed instead
+            }
+        }
+        for (const auto& chunk : ready) NodeBuffer::moveInto(*store_, *chunk);
+        for (const auto& [id, extra] : flags) store_->insertFlags(id, extra);
+        moved = std::move(ready);
     }
-    NodeID limit = std::numeric_limits<NodeID>::max();
-    for (NodeID id : directoriesInParts_) limit = std::min(limit, id);
-    nodes_.moveFullChunks(*store_, limit);
 }
 
 void StoreBuilder::reportProgressLocked(const std::string& path) {
@@ -96,37 +121,52 @@ void StoreBuilder::reportProgressLocked(const std::string& path) {
 NodeID StoreBuilder::addDirectory(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags,
                                   const std::string& path, const DirectoryListing* listing, bool mayHoldExclusions,
                                   std::vector<uint32_t>& toWalk) {
-    std::lock_guard guard(lock_);
-    const NodeID id = addDirectoryNodeLocked(parentID, name, stat, flags);
-    if (listing) addEntriesLocked(id, path, *listing, mayHoldExclusions, toWalk);
-    moveFullChunksLocked();
-    reportProgressLocked(path);
+    NodeID id = invalidNodeID;
+    bool backlogged = false;
+    {
+        std::lock_guard guard(lock_);
+        id = addDirectoryNodeLocked(parentID, name, stat, flags);
+        if (listing) addEntriesLocked(id, path, *listing, mayHoldExclusions, toWalk);
+        reportProgressLocked(path);
+        backlogged = noteReadyChunksLocked();
+    }
+    moveReadyChunks(backlogged);
     return id;
 }
 
 NodeID StoreBuilder::addDirectoryNode(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags) {
     std::lock_guard guard(lock_);
-    const NodeID id = addDirectoryNodeLocked(parentID, name, stat, flags);
-    directoriesInParts_.push_back(id);
-    return id;
+    return addDirectoryNodeLocked(parentID, name, stat, flags);
 }
 
 void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
                               std::vector<uint32_t>& toWalk) {
-    std::lock_guard guard(lock_);
-    addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
-    moveFullChunksLocked();
+    bool backlogged = false;
+    {
+        std::lock_guard guard(lock_);
+        addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
+        backlogged = noteReadyChunksLocked();
+    }
+    moveReadyChunks(backlogged);
 }
 
 void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part,
                                    bool mayHoldExclusions, std::vector<uint32_t>& toWalk, FileFlags extraFlags,
                                    bool reportProgress) {
-    std::lock_guard guard(lock_);
-    addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
-    if (!extraFlags.isEmpty()) nodes_.insertFlags(id, extraFlags);
-    std::erase(directoriesInParts_, id);
-    moveFullChunksLocked();
-    if (reportProgress) reportProgressLocked(path);
+    bool backlogged = false;
+    {
+        std::lock_guard guard(lock_);
+        addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
+        if (!extraFlags.isEmpty()) {
+            if (id >= nodes_.firstWaitingID())
+                nodes_.insertFlags(id, extraFlags);
+            else
+                movedFlags_.emplace_back(id, extraFlags);
+        }
+        if (reportProgress) reportProgressLocked(path);
+        backlogged = noteReadyChunksLocked();
+    }
+    moveReadyChunks(backlogged);
 }
 
 void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPath, const DirectoryListing& listing,
@@ -170,6 +210,7 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
 }
 
 std::shared_ptr<NodeStore> StoreBuilder::finishStore() {
+    std::lock_guard storeGuard(storeLock_);
     std::lock_guard guard(lock_);
     seenInodes_ = InodeSet();
     if (store_->count() == 0) {
@@ -177,7 +218,9 @@ std::shared_ptr<NodeStore> StoreBuilder::finishStore() {
         // store's 16 bytes a node spares regrowing the name pool; column room beyond the count is never written.
         store_->reserveCapacity(std::max(nodes_.count(), (nodes_.nameBytes() + 15) / 16));
     }
-    nodes_.moveAll(*store_);
+    for (const auto& chunk : nodes_.takeAll()) NodeBuffer::moveInto(*store_, *chunk);
+    for (const auto& [id, extra] : movedFlags_) store_->insertFlags(id, extra);
+    movedFlags_.clear();
     store_->finalize();
     if (progress_) progress_(ScanProgress{nodesDiscovered_, bytesDiscovered_, std::string(), true});
     return std::move(store_);

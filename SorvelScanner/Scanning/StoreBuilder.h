@@ -1,11 +1,13 @@
 // The one writer of a scan's tree: records nodes, decides what is walked, counts, reports progress, fills the store.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DirectoryListing.h"
@@ -19,11 +21,13 @@
 
 namespace sorvel {
 
-// Every operation runs under the builder's lock, one at a time, so the tree has exactly one writer and the
-// progress function is never called twice at once nor while a node is added. Nodes pass through a NodeBuffer,
-// whose full chunks move into the store as the walk goes on, except while a directory they belong to is still
-// arriving in parts (its flags may yet change). The store is reserved once, for as many nodes as its file
-// system holds inodes (address space only: pages become resident as they are written), so it never regrows.
+// Every operation runs under the builder's lock, one at a time, so nodes get their ids in one order and the
+// progress function is never called twice at once nor while a node is added. Nodes pass through a NodeBuffer
+// whose full chunks move into the store as the walk goes on, column by column, outside the builder's lock: one
+// caller at a time moves every chunk that is ready, under the store's own lock, while the others go on adding
+// nodes. A long directory's node may gain the unreadable flag after it has moved; that change follows it into
+// the store the same way. The store is reserved once, for as many nodes as its file system holds inodes
+// (address space only: pages become resident as they are written), so it never regrows.
 //
 // In every operation taking a listing, `toWalk` receives the indices of that listing's entries that are
 // directories to read next (their nodes come later, from the worker that reads them), in listing order.
@@ -55,11 +59,15 @@ public:
     bool mayHoldExclusions(std::string_view path) const;
 
 private:
+    // Moves the chunks and flags that are ready into the store, unless another caller is doing so (then, when
+    // `backlogged`, waits for it and moves what is left).
+    void moveReadyChunks(bool backlogged);
+    // Whether anything waits for the store, and whether so much does that adding should wait for it.
+    bool noteReadyChunksLocked();
     void addEntriesLocked(NodeID parentID, const std::string& parentPath, const DirectoryListing& listing,
                           bool mayHoldExclusions, std::vector<uint32_t>& toWalk);
     NodeID addDirectoryNodeLocked(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags);
     void reportProgressLocked(const std::string& path);
-    void moveFullChunksLocked();
     bool isMountPoint(const StatInfo& stat) const;
     void count(int64_t physicalSize) {
         ++nodesDiscovered_;
@@ -67,9 +75,11 @@ private:
     }
 
     std::mutex lock_;
+    std::mutex storeLock_;  // the store's one writer; taken without lock_ held, never the other way round
     std::shared_ptr<NodeStore> store_ = std::make_shared<NodeStore>();
+    std::atomic<bool> chunksReady_{false};  // a closed chunk or a flag change may be waiting
     NodeBuffer nodes_;
-    std::vector<NodeID> directoriesInParts_;  // their nodes' flags may still change
+    std::vector<std::pair<NodeID, FileFlags>> movedFlags_;  // to add to nodes handed to the store already
     int64_t expectedNodes_ = 0;  // from the file system; 0 when it does not say
     uint64_t rootDev_ = 0;
     uint64_t rootMountID_ = 0;

@@ -1,7 +1,7 @@
 #include "VolumeScanner.h"
 
 #include <fcntl.h>
-#include <sched.h>
+#include <limits.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/CancellationError.h"
+#include "platform/ParallelWork.h"
 
 namespace sorvel {
 
@@ -65,7 +66,28 @@ struct Walk {
     }
 };
 
-// The parent all subdirectories of one directory share: its node, its path and, within the budget, its descriptor.
+// The open directory a directory is reached through, and how long its path is: the directory's own path
+// continues it with the components to open relative to it. No anchor: opened by its absolute path (the root).
+struct Reach {
+    std::shared_ptr<const DirectoryAnchor> anchor;
+    size_t anchorPathLength = 0;
+
+    // The components below the anchor, NUL-terminated (a suffix of `path`); `path` itself without an anchor.
+    const char* relativeName(const std::string& path) const {
+        if (!anchor) return path.c_str();
+        size_t start = std::min(anchorPathLength, path.size());
+        while (start < path.size() && path[start] == '/') ++start;
+        return path.c_str() + start;
+    }
+    int directory() const { return anchor ? anchor->fd.get() : AT_FDCWD; }
+};
+
+// Past this many bytes below its anchor a directory keeps its own descriptor whatever the budget, so that every
+// child's path relative to an anchor (this, a "/" and a name of up to NAME_MAX bytes) stays openable.
+constexpr size_t kLongestAnchorDistance = PATH_MAX - NAME_MAX - 2;
+
+// The parent all subdirectories of one directory share: its node, its path and the directory they are opened
+// through.
 class SubdirectoryCollector {
 public:
     explicit SubdirectoryCollector(Walk& walk) : walk_(walk) {}
@@ -86,26 +108,39 @@ public:
         toWalk.clear();
     }
 
-    // Queues every collected subdirectory under the directory `nodeID` at `path`. The directory's descriptor is
-    // kept for them while the scan's budget allows (always when `counted` is false: the root's one descriptor).
-    void queue(NodeID nodeID, std::string path, UniqueFd fd, std::vector<PendingDir>& out, bool counted = true) {
+    // Queues every collected subdirectory under the directory `nodeID` at `path`, which was reached through
+    // `reach` and is open as `fd`. The directory's descriptor is kept for them while the scan's budget allows
+    // (always when `counted` is false: the root's one descriptor, and when the path below the anchor grows too
+    // long to open relative to it); otherwise they are opened through the same anchor as their parent.
+    void queue(NodeID nodeID, std::string path, UniqueFd fd, const Reach& reach, std::vector<PendingDir>& out,
+               bool counted = true) {
         if (!parent_) return;
         parent_->nodeID = nodeID;
-        parent_->path = std::move(path);
-        if (fd && !counted) {
-            parent_->fd = std::move(fd);
-        } else if (fd && walk_.retainedDescriptors.fetch_add(1, std::memory_order_relaxed) < walk_.descriptorBudget) {
-            parent_->fd = std::move(fd);
-            parent_->retainedDescriptors = &walk_.retainedDescriptors;
-        } else if (fd) {
-            walk_.retainedDescriptors.fetch_sub(1, std::memory_order_relaxed);
+        if (fd && keeps(path, reach, counted)) {
+            parent_->anchor =
+                std::make_shared<const DirectoryAnchor>(std::move(fd), counted ? &walk_.retainedDescriptors : nullptr);
+            parent_->anchorPathLength = path.size();
+        } else {
+            parent_->anchor = reach.anchor;
+            parent_->anchorPathLength = reach.anchorPathLength;
         }
+        parent_->path = std::move(path);
         const auto count = static_cast<uint32_t>(parent_->subdirectories.entries.size());
         for (uint32_t i = 0; i < count; ++i) out.push_back(PendingDir{parent_, i});
         parent_.reset();
     }
 
 private:
+    // Counts a kept descriptor against the budget (the caller's anchor releases it).
+    bool keeps(const std::string& path, const Reach& reach, bool counted) {
+        if (!counted || !reach.anchor) return true;
+        const bool tooFar = path.size() - std::min(path.size(), reach.anchorPathLength) > kLongestAnchorDistance;
+        if (walk_.retainedDescriptors.fetch_add(1, std::memory_order_relaxed) < walk_.descriptorBudget || tooFar)
+            return true;
+        walk_.retainedDescriptors.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+
     Walk& walk_;
     std::shared_ptr<PendingParent> parent_;
 };
@@ -113,15 +148,15 @@ private:
 // What one worker reuses from one directory to the next.
 struct WorkerState {
     DirectoryListing listing;
+    DirectoryReader::ReadBuffer buffer;
     std::vector<uint32_t> toWalk;
     std::vector<PendingDir> discovered;
 };
 
-// Reads a directory and adds its node under `parentID` (or, for the root, the node `rootID` added already) and its
-// entries; queues its subdirectories in `state`. It is opened as `name` (NUL-terminated) relative to `parentFd`, or
-// by `path` when `parentFd` is AT_FDCWD. A listing longer than one batch goes to the builder part by part, so no
-// worker ever holds a huge listing.
-void readDirectory(Walk& walk, WorkerState& state, int parentFd, std::string_view name, std::string path,
+// Reads the directory at `path`, reached through `reach`, and adds its node under `parentID` (or, for the root,
+// the node `rootID` added already) with the name `name`, and its entries; queues its subdirectories in `state`.
+// A listing longer than one batch goes to the builder part by part, so no worker ever holds a huge listing.
+void readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::string_view name, std::string path,
                    const StatInfo& stat, FileFlags flags, NodeID parentID, NodeID rootID = invalidNodeID) {
     StoreBuilder& builder = walk.builder;
     const bool isRoot = rootID != invalidNodeID;
@@ -136,8 +171,9 @@ void readDirectory(Walk& walk, WorkerState& state, int parentFd, std::string_vie
     };
     DirectoryReader::Context context = walk.readContext;
     context.onBatch = &onBatch;
-    UniqueFd fd = DirectoryReader::readDirectoryAt(parentFd, parentFd == AT_FDCWD ? path.c_str() : name.data(), path,
-                                                   stat.identity, state.listing, context);
+    context.buffer = &state.buffer;
+    UniqueFd fd = DirectoryReader::readDirectoryAt(reach.directory(), reach.relativeName(path), path, stat.identity,
+                                                   state.listing, context);
 
     const FileFlags unreadable = !fd || state.listing.incomplete ? FileFlags::unreadable : FileFlags{};
     if (id == invalidNodeID)
@@ -146,7 +182,7 @@ void readDirectory(Walk& walk, WorkerState& state, int parentFd, std::string_vie
     else  // the root's listing never triggers a progress report
         builder.finishDirectory(id, path, state.listing, mayHoldExclusions, state.toWalk, unreadable, !isRoot);
     subdirectories.take(state.listing, state.toWalk);
-    subdirectories.queue(id, std::move(path), std::move(fd), state.discovered, !isRoot);
+    subdirectories.queue(id, std::move(path), std::move(fd), reach, state.discovered, !isRoot);
 }
 
 void runWorker(Walk& walk, size_t worker) {
@@ -160,13 +196,12 @@ void runWorker(Walk& walk, size_t worker) {
             }
             const PendingParent& parent = *job.parent;
             const ScannedEntry& entry = job.entry();
-            const std::string_view name = parent.subdirectories.name(entry);  // NUL-terminated in the pool
+            const std::string_view name = parent.subdirectories.name(entry);
             FileFlags flags = FileFlags::directory;
             if (entry.isPackage) flags |= FileFlags::package;
-            // Relative to the parent while it is held open; past the budget by path, and checked the same way.
-            readDirectory(walk, state, parent.fd ? parent.fd.get() : AT_FDCWD, name, childPath(parent.path, name),
-                          entry.stat, flags, parent.nodeID);
-            job.parent.reset();  // the last child of a parent closes the parent's descriptor here
+            readDirectory(walk, state, Reach{parent.anchor, parent.anchorPathLength}, name,
+                          childPath(parent.path, name), entry.stat, flags, parent.nodeID);
+            job.parent.reset();  // the last child of a parent releases the parent's hold on its anchor here
             walk.queue.complete(worker, state.discovered);
         }
     } catch (...) {
@@ -184,12 +219,7 @@ int64_t VolumeScanner::resolvedWorkerCount(int64_t requested, int64_t activeProc
     return std::clamp<int64_t>(activeProcessors, 4, 8);
 }
 
-int64_t VolumeScanner::activeProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return std::max<int64_t>(1, std::thread::hardware_concurrency());
-}
+int64_t VolumeScanner::activeProcessorCount() { return ParallelWork::processorCount(); }
 
 std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std::vector<std::string>& exclusions,
                                                const ScanProgressFunction& progress, std::stop_token stop,
@@ -227,7 +257,7 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     const NodeID root = builder.addRoot(rootPath, *rootStat, rootFlags);
     WorkerState rootState;
     if (rootStat->isDirectory())
-        readDirectory(walk, rootState, AT_FDCWD, {}, rootPath, *rootStat, rootFlags, invalidNodeID, root);
+        readDirectory(walk, rootState, Reach{}, {}, rootPath, *rootStat, rootFlags, invalidNodeID, root);
     if (rootState.discovered.empty()) {
         checkCancellation(stop);
         return builder.finishStore();

@@ -9,24 +9,28 @@
 //
 // Threads. scan() runs on the calling thread, which inspects and lists the root, then starts workerCount - 1
 // threads and serves as worker 0 itself; it returns only after every worker thread has been joined. A worker
-// takes a directory from its own stack (stealing from another's when it has none), opens it relative to its
-// parent's descriptor, lists it and inspects its entries outside every lock, then hands the listing to the
-// StoreBuilder. Workers share state only through the StoreBuilder (one lock: the only writer of the tree, the
-// seen-inode set and the counters) and the WorkQueue (one lock per worker stack plus one for the counts); no
-// lock is held while a directory is read, and the builder's lock is never held with a queue lock. Threads
-// inherit nothing: the stop token, the protected-data gate and the read observer reach every worker
-// explicitly. The progress function is called by the builder under its lock (one call at a time, no node added
-// meanwhile) on whichever scan thread added the nodes; the final report comes from the calling thread. The
-// read observer is called by the thread reading, so from several threads at once.
+// takes a directory from its own stack (stealing from another's when it has none), opens it relative to an open
+// ancestor, lists it and inspects its entries outside every lock, then hands the listing to the StoreBuilder.
+// Workers share state only through the StoreBuilder (its lock: node ids, the seen-inode set, the counters and the
+// progress function; its store lock: the one writer of the store, taken by one worker at a time to move finished
+// batches of nodes in while the others go on) and the WorkQueue (one lock per worker stack, atomic counts, one
+// lock for idle workers only); no lock is held while a directory is read, the builder's lock is never held with
+// a queue lock, and the store lock is taken only without the builder's lock held. Threads inherit nothing: the
+// stop token, the protected-data gate and the read observer reach every worker explicitly. The progress function
+// is called by the builder under its lock (one call at a time, no node added meanwhile) on whichever scan thread
+// added the nodes; the final report comes from the calling thread. The read observer is called by the thread
+// reading, so from several threads at once.
 //
 // Ownership. Each scan owns its builder, queue and store. The builder moves nodes into the store as the walk
 // goes on and reserves the store once for as many nodes as the file system holds inodes (address space only;
 // pages become resident as they are written). The store reaches the caller (a shared_ptr, sole owner) only when
 // the scan succeeds, finalised and read-only; a failed or cancelled scan discards it. A directory's descriptor
-// stays open while its subdirectories wait to be opened relative to it, within a budget per scan (past it,
-// children are opened by path and checked the same way); every descriptor is closed before scan() returns.
-// The gate, when given, is borrowed and must outlive the call. refresh() reads the snapshot without changing
-// it and builds a new store.
+// stays open while directories below it wait to be opened relative to it, within a budget per scan; past it,
+// they are opened through the nearest ancestor still open, with the components between, and a directory keeps
+// its own descriptor whatever the budget once its path below that ancestor grows too long to open, so any depth
+// is reached whatever the descriptor limit. Each is checked the same way; every descriptor is closed before
+// scan() returns. The gate, when given, is borrowed and must outlive the call. refresh() reads the snapshot
+// without changing it and builds a new store.
 //
 // Cancellation. Before the walk begins (at entry, after the root's inspection, or when the root has nothing to
 // walk) a requested stop throws CancellationError; once the walk is about to start or under way it throws

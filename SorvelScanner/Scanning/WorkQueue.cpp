@@ -1,7 +1,5 @@
 #include "WorkQueue.h"
 
-#include <thread>
-
 namespace sorvel {
 
 WorkQueue::WorkQueue(size_t workerCount) {
@@ -10,15 +8,16 @@ WorkQueue::WorkQueue(size_t workerCount) {
 }
 
 void WorkQueue::seed(std::vector<PendingDir>& initial) {
-    std::lock_guard guard(lock_);
-    queued_ = outstanding_ = static_cast<int64_t>(initial.size());
-    finished_ = initial.empty();
+    const auto count = static_cast<int64_t>(initial.size());
     for (size_t i = 0; i < initial.size(); ++i) {
         Stack& stack = *stacks_[i % stacks_.size()];
         std::lock_guard stackGuard(stack.lock);
         stack.items.push_back(std::move(initial[i]));
     }
     initial.clear();
+    outstanding_.store(count);
+    queued_.store(count);
+    if (count == 0) finish();
 }
 
 bool WorkQueue::takeOwn(size_t worker, PendingDir& out) {
@@ -44,56 +43,55 @@ bool WorkQueue::steal(size_t worker, PendingDir& out) {
 
 bool WorkQueue::next(size_t worker, PendingDir& out) {
     for (;;) {
-        {
-            std::unique_lock guard(lock_);
-            if (finished_) return false;
-            if (queued_ <= 0) {
-                ++sleepers_;
-                idle_.wait(guard, [this] { return finished_ || queued_ > 0; });
-                --sleepers_;
-                if (finished_) return false;
-            }
-        }
+        if (finished_.load()) return false;
         if (takeOwn(worker, out) || steal(worker, out)) {
-            std::lock_guard guard(lock_);
-            --queued_;
+            queued_.fetch_sub(1);
             return true;
         }
-        // Somebody else took it between the count and the stacks; look again.
-        std::this_thread::yield();
+        // Nothing to take: sleep until a completion queues more or the queue finishes. The counts are
+        // sequentially consistent, so a completer either sees this sleeper or this sleeper sees its work.
+        std::unique_lock guard(idleLock_);
+        sleepers_.fetch_add(1);
+        idle_.wait(guard, [this] { return finished_.load() || queued_.load() > 0; });
+        sleepers_.fetch_sub(1);
     }
 }
 
 void WorkQueue::complete(size_t worker, std::vector<PendingDir>& discovered) {
     const auto count = static_cast<int64_t>(discovered.size());
-    std::lock_guard guard(lock_);
-    // Counted in the same stretch as they become visible, so a thief that completes one of them
-    // before this directory is counted done cannot see the queue run empty.
     if (count > 0) {
-        Stack& stack = *stacks_[worker];
-        std::lock_guard stackGuard(stack.lock);
-        for (PendingDir& dir : discovered) stack.items.push_back(std::move(dir));
+        // Counted before they become visible, so a thief that completes one of them before this directory is
+        // counted done cannot see the queue run empty.
+        outstanding_.fetch_add(count);
+        {
+            Stack& stack = *stacks_[worker];
+            std::lock_guard stackGuard(stack.lock);
+            for (PendingDir& dir : discovered) stack.items.push_back(std::move(dir));
+        }
+        discovered.clear();
+        queued_.fetch_add(count);
+        wakeSleepers(count);
     }
-    discovered.clear();
-    queued_ += count;
-    outstanding_ += count - 1;
-    if (outstanding_ == 0) {
-        finished_ = true;
+    if (outstanding_.fetch_sub(1) == 1) finish();
+}
+
+void WorkQueue::wakeSleepers(int64_t added) {
+    if (sleepers_.load() == 0) return;
+    std::lock_guard guard(idleLock_);
+    if (added == 1)
+        idle_.notify_one();
+    else
         idle_.notify_all();
-    } else if (count > 0 && sleepers_ > 0) {
-        if (count == 1)
-            idle_.notify_one();
-        else
-            idle_.notify_all();
-    }
+}
+
+void WorkQueue::finish() {
+    std::lock_guard guard(idleLock_);
+    finished_.store(true);
+    idle_.notify_all();
 }
 
 void WorkQueue::cancel() {
-    {
-        std::lock_guard guard(lock_);
-        finished_ = true;
-        idle_.notify_all();
-    }
+    finish();
     for (auto& stack : stacks_) {
         std::lock_guard guard(stack->lock);
         stack->items.clear();

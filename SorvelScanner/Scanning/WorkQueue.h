@@ -1,6 +1,7 @@
 // The directories a scan still has to read: one stack per worker, stolen from when a worker runs dry.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,8 @@ namespace sorvel {
 
 // A worker takes from the end of its own stack (depth first, few directories waiting) and steals from the start
 // of another's (the shallowest, largest pieces of work). The queue is finished when nothing is queued and no
-// handed-out directory is still being read, or once cancelled; then every next() answers false.
+// handed-out directory is still being read, or once cancelled; then every next() answers false. Taking and
+// completing touch only the stacks' own locks and two counters; the idle lock is for workers that run dry.
 class WorkQueue {
 public:
     explicit WorkQueue(size_t workerCount);
@@ -38,14 +40,16 @@ private:
 
     bool takeOwn(size_t worker, PendingDir& out);
     bool steal(size_t worker, PendingDir& out);
+    void finish();
+    void wakeSleepers(int64_t added);
 
     std::vector<std::unique_ptr<Stack>> stacks_;
-    std::mutex lock_;  // guards the counts below and the idle waiting
+    alignas(64) std::atomic<int64_t> queued_{0};  // in the stacks (a hint for sleeping)
+    alignas(64) std::atomic<int64_t> outstanding_{0};  // queued plus handed out and not completed
+    std::atomic<bool> finished_{false};
+    alignas(64) std::atomic<int> sleepers_{0};
+    std::mutex idleLock_;  // guards the waiting of idle workers
     std::condition_variable idle_;
-    int64_t queued_ = 0;  // in the stacks
-    int64_t outstanding_ = 0;  // queued plus handed out and not completed
-    int sleepers_ = 0;
-    bool finished_ = false;
 };
 
 }  // namespace sorvel

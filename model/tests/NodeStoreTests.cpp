@@ -213,10 +213,74 @@ TEST(NodeStore, IdentitiesAreKeptOnlyWhereGiven) {
     EXPECT_EQ(store.identity(other), identity);
 }
 
+TEST(NodeStore, IdentitiesKeepEveryFieldWhateverTheirRange) {
+    NodeStore store;
+    FileIdentity usual{uint64_t{1} << 40, 12, 0100644, 501, 3, 9, 1700000000, 999'999'999, -5, 0, 6};
+    FileIdentity unusual = usual;
+    unusual.modifiedNanoseconds = -1;  // not what statx gives, but a stored identity may carry anything
+    unusual.changedNanoseconds = int64_t{1} << 40;
+    const NodeID root = store.addNode(invalidNodeID, "/r", 0, 0, dir, usual);
+    const NodeID odd = store.addNode(root, "odd", 0, 0, none, unusual);
+    const NodeID plain = store.addNode(root, "plain", 0, 0, none, usual);
+    store.finalize();
+    EXPECT_EQ(store.identity(root), usual);
+    EXPECT_EQ(store.identity(odd), unusual);
+    EXPECT_EQ(store.identity(plain), usual);
+    EXPECT_TRUE(store.hasIdentity(plain));
+}
+
+// What a scan hands over column by column must be the same tree as the same nodes added one by one.
+TEST(NodeStore, NodesAddedInBulkEqualNodesAddedOneByOne) {
+    FileIdentity identity;
+    identity.inode = 77;
+    NodeStore single;
+    NodeStore bulk;
+    const NodeID root = single.addNode(invalidNodeID, "/r", 1, 2, dir, identity);
+    bulk.addNode(invalidNodeID, "/r", 1, 2, dir, identity);
+
+    const std::vector<NodeID> parents = {0, 0, 1, 1, 0, 3};
+    const std::string names = "ab\xff"
+                              "cdefgh";
+    const std::vector<uint32_t> nameEnds = {1, 2, 3, 3, 6, 9};
+    const std::vector<int64_t> logical = {1, 2, 3, 4, 5, 6};
+    const std::vector<int64_t> physical = {10, 20, 30, 40, 50, 60};
+    const std::vector<FileFlags> flags = {dir, none, none, dir, none, FileFlags::hardLinkDuplicate};
+    std::vector<FileIdentity> identities(parents.size(), identity);
+    for (size_t i = 0; i < identities.size(); ++i) identities[i].inode = 100 + i;
+    for (size_t i = 0, start = 0; i < parents.size(); start = nameEnds[i++])
+        single.addNode(parents[i], std::string_view(names).substr(start, nameEnds[i] - start), logical[i], physical[i],
+                       flags[i], identities[i]);
+    bulk.addNodes({parents, names, nameEnds, logical, physical, flags, identities});
+
+    // A batch naming a parent that does not exist yet is refused whole.
+    const std::vector<NodeID> badParents = {0, 9};
+    const std::vector<uint32_t> badEnds = {1, 2};
+    const std::vector<int64_t> sizes = {1, 1};
+    const std::vector<FileFlags> badFlags = {none, none};
+    const std::vector<FileIdentity> badIdentities(2, identity);
+    EXPECT_THROW(bulk.addNodes({badParents, "xy", badEnds, sizes, sizes, badFlags, badIdentities}), std::logic_error);
+    bulk.insertFlags(4, FileFlags::unreadable);
+    single.insertFlags(4, FileFlags::unreadable);
+
+    single.finalize();
+    bulk.finalize();
+    ASSERT_EQ(bulk.count(), single.count());
+    for (NodeID id = 0; id < single.count(); ++id) {
+        EXPECT_EQ(bulk.nameBytes(id), single.nameBytes(id)) << id;
+        EXPECT_EQ(bulk.parentID(id), single.parentID(id)) << id;
+        EXPECT_EQ(bulk.childIDs(id), single.childIDs(id)) << id;
+        EXPECT_EQ(bulk.flags(id), single.flags(id)) << id;
+        EXPECT_EQ(totalsOf(bulk, id), totalsOf(single, id)) << id;
+        EXPECT_EQ(bulk.identity(id), single.identity(id)) << id;
+    }
+    EXPECT_EQ(bulk.root(), root);
+    EXPECT_THROW(bulk.insertFlags(1, FileFlags::unreadable), std::logic_error);  // finalised
+}
+
 TEST(NodeStore, ColumnsStayCompactAfterFinalize) {
     static_assert(sizeof(NodeID) == 4);
     static_assert(sizeof(FileFlags) == 1);
-    static_assert(NodeStore::finalizedColumnBytesPerNode == 69);
+    static_assert(NodeStore::finalizedColumnBytesPerNode == 61);
     for (bool reserved : {false, true}) {
         NodeStore store;
         constexpr int n = 5000;
@@ -226,16 +290,18 @@ TEST(NodeStore, ColumnsStayCompactAfterFinalize) {
         for (int i = 1; i < n; ++i)
             store.addNode(root + (i - 1) / 20, "name-0000000", 1, 1, i % 3 ? none : dir,
                           i % 2 ? std::optional<FileIdentity>(identity) : std::nullopt);
-        EXPECT_EQ(store.memoryUsage().columnBytes, size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4));
+        // Half the nodes lack an identity, so the store keeps an identity index; the last-child column goes
+        // with finalisation.
+        EXPECT_EQ(store.memoryUsage().columnBytes, size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4 + 4));
         store.finalize();
         const auto usage = store.memoryUsage();
-        EXPECT_EQ(usage.columnBytes, size_t{n} * NodeStore::finalizedColumnBytesPerNode) << reserved;
+        EXPECT_EQ(usage.columnBytes, size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4)) << reserved;
         EXPECT_EQ(usage.nameBytes, size_t{2} + 12 * (n - 1)) << reserved;
-        EXPECT_EQ(usage.identityBytes, size_t{n / 2} * sizeof(FileIdentity)) << reserved;
+        EXPECT_EQ(usage.identityBytes, size_t{n / 2} * NodeStore::identityBytesPerNode) << reserved;
         EXPECT_GE(usage.reservedBytes, usage.total());
         if (reserved) {  // exactly what was reserved: no regrowth, last-child column gone
             EXPECT_EQ(usage.reservedBytes,
-                      size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 16 + sizeof(FileIdentity)));
+                      size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4 + 16 + NodeStore::identityBytesPerNode));
         }
     }
 }

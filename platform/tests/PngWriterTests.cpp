@@ -83,6 +83,23 @@ TEST_F(PngWriterTest, ReplacesAnExistingFileAndResolvesRelativePaths) {
     EXPECT_EQ(entryCount(), 1u);
 }
 
+TEST_F(PngWriterTest, AShadedPictureWithNoiseAndTransparencyReadsBackIdentically) {
+    // Rows that resemble the rows above them (what the filter works on), sharp edges, noise and unpainted pixels,
+    // in an image large enough to be compressed in strips on several threads.
+    Bitmap image(1031, 467);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const auto shade = std::uint8_t((x * 255 / image.width() + y) & 0xFF);
+            if ((x / 40 + y / 30) % 5 == 4) continue;  // transparent black
+            image.setPixel(x, y, {shade, std::uint8_t(255 - shade), std::uint8_t(noise >> 24), 255});
+        }
+    const fs::path target = folder / "shaded.png";
+    PngWriter::write(image, target.string());
+    EXPECT_EQ(read(target), image);
+}
+
 TEST_F(PngWriterTest, EncodesToMemory) {
     const std::vector<std::uint8_t> bytes = PngWriter::encode(sample());
     ASSERT_GT(bytes.size(), 8u);

@@ -58,4 +58,15 @@ TEST(UserLocale, NumbersFollowLcAllThenLcNumericThenLang) {
     EXPECT_EQ(L::numberLocaleName(), "en_US");
 }
 
+TEST(UserLocale, NamesFollowLcAllThenLcCollateThenLang) {
+    ScopedEnv all("LC_ALL", nullptr);
+    ScopedEnv collate("LC_COLLATE", nullptr);
+    ScopedEnv lang("LANG", "sv_SE.UTF-8");
+    EXPECT_EQ(L::collationLocaleName(), "sv_SE");
+    setenv("LC_COLLATE", "de_DE.UTF-8", 1);
+    EXPECT_EQ(L::collationLocaleName(), "de_DE");
+    setenv("LC_ALL", "POSIX", 1);
+    EXPECT_EQ(L::collationLocaleName(), "en_US");
+}
+
 }  // namespace

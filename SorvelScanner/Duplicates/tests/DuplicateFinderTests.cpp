@@ -161,6 +161,71 @@ TEST_F(DuplicateFinderTest, ProgressEndsWithEverythingCompared) {
     EXPECT_EQ(analysis.groups.size(), 1u);
 }
 
+// The bytes this process has read so far.
+long long bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// Four files of one size: two identical, one differing in its first byte, one in its last. Only the two form a
+// group; the one that differs at once is read no further than its first block, and no byte is hashed twice.
+TEST_F(DuplicateFinderTest, FilesAreReadOnceAndPastTheFirstBlockOnlyWhileTied) {
+    constexpr std::size_t size = 1 << 20;
+    const std::string same(size, 'a');
+    std::string firstDiffers = same;
+    firstDiffers.front() = 'b';
+    std::string lastDiffers = same;
+    lastDiffers.back() = 'b';
+    folder.file("a1", same);
+    folder.file("a2", same);
+    folder.file("first", firstDiffers);
+    folder.file("last", lastDiffers);
+    const auto store = scan();
+
+    const long long before = bytesReadSoFar();
+    const auto analysis = DuplicateFinder::analyze(*store, {});
+    const long long read = bytesReadSoFar() - before;
+    EXPECT_EQ(groupsOf(analysis.groups), (std::set<std::set<std::string>>{{"a1", "a2"}}));
+    EXPECT_EQ(analysis.skippedCount, 0);
+    // Hashing: the first block of "first", the three others whole; then the byte check of the group's two.
+    const auto expected = static_cast<long long>(DuplicateFinder::firstBlockSize + 3 * size + 2 * size);
+    EXPECT_GE(read, expected);
+    EXPECT_LT(read, expected + 16 * 1024);
+}
+
+// Many size buckets hashed at once: every report still comes from the analysing thread, the counts add up, and
+// the groups are those of the files.
+TEST_F(DuplicateFinderTest, ParallelHashingReportsFromTheCallingThreadAndCountsEverything) {
+    for (int size = 1; size <= 40; ++size) {
+        const std::string contents(std::size_t(size) * 1000, char('a' + size % 26));
+        folder.file("same" + std::to_string(size) + "-1", contents);
+        folder.file("same" + std::to_string(size) + "-2", contents);
+        folder.file("other" + std::to_string(size), std::string(contents.size(), '#'));
+    }
+    const auto store = scan();
+    std::vector<DuplicateProgress> reports;
+    std::set<std::thread::id> reporters;
+    const auto analysis = DuplicateFinder::analyze(*store, {}, [&](const DuplicateProgress& progress) {
+        reports.push_back(progress);
+        reporters.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(reporters, std::set<std::thread::id>{std::this_thread::get_id()});
+    ASSERT_EQ(analysis.groups.size(), 40u);
+    for (std::size_t i = 0; i < analysis.groups.size(); ++i) {
+        EXPECT_EQ(analysis.groups[i].keeper().identity.size, int64_t(40 - i) * 1000);  // largest first
+        EXPECT_EQ(analysis.groups[i].files.size(), 2u);
+    }
+    const DuplicateProgress& last = reports.back();
+    EXPECT_EQ(last.candidateCount, 120);
+    EXPECT_EQ(last.comparedCount, last.candidateCount);
+    EXPECT_EQ(last.comparedBytes, last.candidateBytes);
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].comparedBytes, reports[i - 1].comparedBytes);
+}
+
 TEST(DuplicateProgressTest, ComparedFraction) {
     DuplicateProgress progress;
     progress.candidateBytes = 100;
@@ -197,15 +262,6 @@ TEST_F(DuplicateFinderTest, CancellationInsideALargeFileReturnsAfterOneChunk) {
     EXPECT_EQ(bytes, int64_t(DuplicateFinder::chunkSize));
 
     // Through the analysis: the bytes this process reads from the moment the stop is asked for.
-    auto bytesReadSoFar = [] {
-        std::ifstream io("/proc/self/io");
-        std::string key;
-        long long value = 0;
-        while (io >> key >> value) {
-            if (key == "rchar:") return value;
-        }
-        return -1LL;
-    };
     std::stop_source analysisStop;
     long long readAtStop = -1;
     int reportsAfterStop = 0;

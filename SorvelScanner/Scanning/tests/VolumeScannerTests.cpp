@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "platform/CancellationError.h"
+#include "platform/UniqueFd.h"
 
 namespace sorvel {
 namespace {
@@ -556,6 +559,42 @@ TEST(VolumeScanner, ADeepBushyTreePastTheDescriptorBudgetIsWalkedCompletely) {
         EXPECT_EQ(store->count(), 1 + (1 + siblings) * depth);
         for (NodeID id = 0; id < store->count(); ++id)
             ASSERT_FALSE(store->flags(id).contains(FileFlags::unreadable)) << store->path(id);
+    }
+}
+
+TEST(VolumeScanner, AFolderDeeperThanPathMaxIsReadWithNoDescriptorBudget) {
+    // Under 129 descriptors the scan may keep none for waiting directories, yet a readable folder whose path is
+    // longer than PATH_MAX must still be read: through the ancestors it does keep open.
+    ScratchTree tree;
+    const std::string component(200, 'd');
+    const int levels = 24;  // 24 components of 201 bytes: past 4,096
+    {
+        UniqueFd at(::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int level = 0; level < levels && at; ++level) {
+            ASSERT_EQ(::mkdirat(at.get(), component.c_str(), 0755), 0);
+            ASSERT_EQ(::mkdirat(at.get(), "side", 0755), 0);  // a sibling, so the parent waits for two children
+            at = UniqueFd(::openat(at.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        ASSERT_TRUE(at);
+        UniqueFd file(::openat(at.get(), "deepest", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(file);
+        ASSERT_EQ(::write(file.get(), "12345", 5), 5);
+    }
+    std::string deepest = tree.root();
+    for (int level = 0; level < levels; ++level) deepest += "/" + component;
+    deepest += "/deepest";
+    ASSERT_GT(deepest.size(), size_t{PATH_MAX});
+    const auto tools = testing::toolTotals(tree.root());
+
+    DescriptorLimit limit(128);
+    ASSERT_TRUE(limit.changed);
+    for (int workers : {1, 4}) {
+        auto store = VolumeScanner(workers).scan(FileURL(tree.root(), true), {});
+        expectWellFormed(*store);
+        for (NodeID id = 0; id < store->count(); ++id)
+            EXPECT_FALSE(store->flags(id).contains(FileFlags::unreadable)) << store->path(id).size();
+        expectEqualToTools(*store, tools);
+        EXPECT_TRUE(testing::find(*store, deepest));
     }
 }
 
