@@ -31,11 +31,6 @@ const TestCertificates& certificates() {
     return made;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // A telemetry object with the real client on a scratch data folder and defaults domain.
 struct ClientHarness {
     explicit ClientHarness(bool trustTestAuthority = true)

@@ -48,11 +48,6 @@ mode_t permissions(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 std::vector<std::int64_t> times(const TelemetryQueue& queue) {
     std::vector<std::int64_t> result;
     for (const auto& event : queue.events()) result.push_back(event.time);

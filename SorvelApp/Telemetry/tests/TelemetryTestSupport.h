@@ -10,6 +10,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/tests/ScratchFolder.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,12 @@
 #include <vector>
 
 namespace sorvel::telemetry_testing {
+
+// Something is at the path, a link included.
+inline bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 struct TrackedEvent {
     std::string name;
