@@ -1,10 +1,16 @@
 #include "SorvelApp/Frame/SectionScreenCatalog.h"
 
+#include "SorvelApp/Developer/DeveloperCleanerController.h"
+#include "SorvelApp/Developer/DeveloperStorageView.h"
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+
+#include <QtCore/QThreadPool>
+#include <QtWidgets/QFileDialog>
 
 namespace sorvel {
 
@@ -37,9 +43,30 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
         break;
     case SorvelSection::applications:  // ApplicationsView: session, inventory roots, compact, isActive
     case SorvelSection::duplicates:  // DuplicatesView: session, duplicates, cleanup, windowWidth, isActive
-    case SorvelSection::developer:  // DeveloperStorageView: its controller made once per page, compact
     case SorvelSection::ssd:  // RelocationView: session
     case SorvelSection::activity:  // ActivityView: isActive, its monitor made once per page, density
+        break;
+    case SorvelSection::developer:  // its controller made once per page
+        if (services.cleanup) {
+            return new DeveloperStorageView(DeveloperStorageView::Services{
+                .controller = DeveloperCleanerController::make(DeveloperCleanerController::Services{
+                    .cleanup = *services.cleanup,
+                    .defaults = services.defaults,
+                    .main = QtMainThreadExecutor::shared(),
+                    .background =
+                        [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
+                    .telemetry = &services.telemetry,
+                }),
+                .telemetry = services.telemetry,
+                .chooseFolder = [choose = services.chooseFolder]() -> std::optional<FileURL> {
+                    if (choose) return choose(std::nullopt);
+                    const QString folder =
+                        QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Add code folder"));
+                    if (folder.isEmpty()) return std::nullopt;
+                    return FileURL(folder.toStdString(), true);
+                },
+            });
+        }
         break;
     case SorvelSection::history:  // no selection, "Scan comparisons"
         if (scanning) {

@@ -1,0 +1,719 @@
+#include "SorvelApp/Developer/DeveloperStorageView.h"
+
+#include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
+#include "SorvelApp/DesignSystem/SegmentedPicker.h"
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPageHeader.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelProgressBar.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "platform/SharedFormatters.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace Rules = DeveloperScreenRules;
+
+namespace {
+
+QString developerBytes(std::int64_t count) { return qs(sharedByteCountFormatter().string(count)); }
+
+Text* styled(const QString& value, double size, std::optional<DynamicColor> color = std::nullopt,
+             std::optional<FontWeight> weight = std::nullopt, bool wraps = false) {
+    TextStyle style;
+    style.size = size;
+    style.color = color;
+    style.weight = weight;
+    style.wraps = wraps;
+    return new Text(value, style);
+}
+
+// Empties a slot; the old widgets go once the event that asked for the change is over.
+void clear(Box* box) {
+    QLayout* layout = box->stackLayout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+DynamicColor kindColor(DeveloperStorageKind kind) {
+    switch (kind) {
+    case DeveloperStorageKind::rebuilds:
+    case DeveloperStorageKind::downloads:
+    case DeveloperStorageKind::logs: return SorvelPalette::green;
+    case DeveloperStorageKind::oldVersions:
+    case DeveloperStorageKind::dependencies: return SorvelPalette::amber;
+    case DeveloperStorageKind::buildOutput: return SorvelPalette::violet;
+    case DeveloperStorageKind::review:
+    case DeveloperStorageKind::managed: break;
+    }
+    return SorvelPalette::inkMuted;
+}
+
+std::int64_t sum(const std::vector<DeveloperFinding>& findings) {
+    std::int64_t total = 0;
+    for (const auto& finding : findings) total += finding.bytes;
+    return total;
+}
+
+}  // namespace
+
+DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
+    : SectionScreen(parent), services_(std::move(services)) {
+    setObjectName(QStringLiteral("developer"));
+    pageColumn_ = VStack(Qt::AlignLeft, 20, {});
+    pageColumn_->padding(Edges{19, 30, 28, 30});
+    auto* scroll = new ScrollView(pageColumn_);
+    page_ = scroll;
+    bar_ = HStack(Qt::AlignVCenter, 18, {});
+    bar_->padding(Edges{14, 24, 14, 24})->background(SorvelPalette::fill)->border(SorvelPalette::line);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(bar_);
+
+    search_ = new QLineEdit;
+    search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setAccessibleName(QStringLiteral("Search developer storage"));
+    search_->setFixedWidth(220);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& value) { setQuery(value); });
+    search_->setParent(this);
+
+    DeveloperCleanerController& c = controller();
+    CleanupCoordinator& cleanup = c.cleanup();
+    // Many values change at once; the page is drawn once after them.
+    auto schedule = [this, pending = std::make_shared<bool>(false)] {
+        if (*pending) return;
+        *pending = true;
+        QTimer::singleShot(0, this, [this, pending] {
+            *pending = false;
+            refresh();
+        });
+    };
+    Observe::changes(this, c.result, c.scanning, c.cancellationRequested, c.recheckingID, c.progress, c.message,
+                     c.needsRescan, c.selection, c.kept, c.projectRoots, c.commandRun, cleanup.busy, schedule);
+    Observe::changes(this, c.scanning, [this] { trackScanState(controller().scanning.get()); });
+    refresh();
+}
+
+DeveloperStorageView::~DeveloperStorageView() = default;
+
+void DeveloperStorageView::setTab(Rules::Tab tab) {
+    if (tab == tab_) return;
+    tab_ = tab;
+    services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::filter);
+    refresh();
+}
+
+void DeveloperStorageView::setQuery(const QString& query) {
+    if (query == query_) return;
+    query_ = query;
+    if (search_->text() != query) search_->setText(query);
+    refresh();
+}
+
+void DeveloperStorageView::setOrder(Rules::ProjectOrder order) {
+    if (order == order_) return;
+    order_ = order;
+    services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::sort);
+    refresh();
+}
+
+void DeveloperStorageView::toggleExpanded(const std::string& id) {
+    if (!expanded_.erase(id)) expanded_.insert(id);
+    refresh();
+}
+
+void DeveloperStorageView::trackScanState(bool scanning) {
+    if (scanning == wasScanning_) return;
+    wasScanning_ = scanning;
+    auto& telemetry = services_.telemetry;
+    if (scanning) {
+        scanOperation_ = telemetry.startOperation(SorvelFeature::developer, SorvelOperation::developerScan);
+        return;
+    }
+    const auto& result = controller().result.get();
+    const auto count = result ? static_cast<std::int64_t>(result->findings.size()) : 0;
+    telemetry.finishOperation(scanOperation_, Rules::scanStatus(result.has_value(), controller().message.get()),
+                              {{"result_count", SorvelTelemetryProperty::number(count)}});
+    scanOperation_.reset();
+}
+
+void DeveloperStorageView::refresh() {
+    clear(pageColumn_);
+    search_->setParent(this);
+    search_->hide();
+    DeveloperCleanerController& c = controller();
+    pageColumn_->add(header());
+    pageColumn_->add(content());
+    if (c.message.get()) pageColumn_->add(new SorvelNotice(qs(*c.message.get()), "info.circle"));
+    if (c.result.get() && !c.scanning.get()) {
+        pageColumn_->add(listToolbar());
+        pageColumn_->add(tab_ == Rules::Tab::projects ? projectsList() : toolsList());
+    }
+    pageColumn_->addSpacer();
+
+    clear(bar_);
+    bar_->setVisible(c.result.get().has_value() && !c.scanning.get());
+    if (bar_->isVisible()) bar_->add(bottomBar());
+}
+
+QWidget* DeveloperStorageView::header() {
+    auto* button = new SorvelButton(qs(Rules::safeguardsButton), false);
+    connect(button, &QAbstractButton::clicked, this, [this] { showSafeguards(); });
+    return fillWidth(
+        HStack(Qt::AlignTop, 8, {new SorvelPageHeader(qs(Rules::screenTitle), qs(Rules::subtitle)), Spacer{}, button}));
+}
+
+QWidget* DeveloperStorageView::content() {
+    DeveloperCleanerController& c = controller();
+    if (c.scanning.get()) return progressBlock();
+    if (!c.result.get()) return startScreen();
+    return resultsHead(*c.result.get());
+}
+
+QWidget* DeveloperStorageView::startScreen() {
+    DeveloperCleanerController& c = controller();
+    auto* tile =
+        ZStack(Qt::AlignCenter, {new SymbolView("chevron.left.forwardslash.chevron.right", 24, SorvelPalette::violet)});
+    tile->setFixedSize(56, 56);
+    tile->background(SorvelPalette::violetTint, Shape::rounded(16));
+    auto* scan = new SorvelButton(qs(Rules::scanButton), true);
+    scan->setEnabled(!c.hasTask() && !c.cleanup().busy.get());
+    scan->setShortcut(Qt::Key_Return);
+    connect(scan, &QAbstractButton::clicked, this, [this] { controller().startScan(); });
+    auto* intro = HStack(Qt::AlignVCenter, 18,
+                         {tile,
+                          VStack(Qt::AlignLeft, 5,
+                                 {styled(qs(Rules::startTitle), 18, std::nullopt, FontWeight::semibold),
+                                  styled(qs(Rules::startIntro()), 12, SorvelPalette::inkMuted, std::nullopt, true)}),
+                          Spacer{12}, scan});
+
+    // The chips, four to a row.
+    auto* chips = VStack(Qt::AlignLeft, 8, {});
+    chips->setAccessibleName(qs(Rules::toolChipsAccessibilityLabel()));
+    Box* row = nullptr;
+    const int perRow = isCompact() ? 5 : 4;
+    for (std::size_t i = 0; i < allDeveloperTools.size(); ++i) {
+        if (i % perRow == 0) chips->add(row = HStack(Qt::AlignVCenter, 8, {}));
+        const DeveloperTool tool = allDeveloperTools[i];
+        auto* chip = HStack(Qt::AlignVCenter, 6,
+                            {new SymbolView(std::string(Rules::toolSymbol(tool)), 11, SorvelPalette::ink),
+                             styled(qs(title(tool)), 11, SorvelPalette::ink), Spacer{}});
+        chip->padding(Edges{6, 10, 6, 10})->background(SorvelPalette::fill, Shape::rounded(9));
+        chip->setFixedWidth(isCompact() ? 150 : 175);
+        chip->setToolTip(qs(summary(tool)));
+        row->add(chip);
+    }
+
+    const auto& roots = c.projectRoots.get();
+    auto* folders = styled(qs(Rules::codeFoldersText(roots)), 11, SorvelPalette::inkMuted);
+    folders->setToolTip(qs(Rules::codeFoldersHelp(roots, c.home())));
+    auto* change = new SorvelLinkButton(qs(Rules::codeFoldersButton(roots)));
+    change->setEnabled(!c.isBusy());
+    connect(change, &QAbstractButton::clicked, this, [this] { openCodeFolders(); });
+    auto* line = HStack(Qt::AlignVCenter, 8, {new SymbolView("folder", 12, SorvelPalette::violet), folders, change});
+    fillWidth(intro);
+    return fillWidth(VStack(Qt::AlignLeft, 18, {intro, chips, line}));
+}
+
+QWidget* DeveloperStorageView::progressBlock() {
+    DeveloperCleanerController& c = controller();
+    const DeveloperScanProgress progress = c.progress.get().value_or(DeveloperScanProgress{});
+    const bool stopping = c.cancellationRequested.get();
+    auto* stop = new SorvelButton(qs(Rules::stopButton), false);
+    stop->setEnabled(!stopping);
+    connect(stop, &QAbstractButton::clicked, this, [this] { controller().stop(); });
+    auto* detail =
+        styled(stopping ? qs(Rules::stoppingText) : qs(Rules::progressDetail(progress)), 11, SorvelPalette::inkMuted);
+    auto* row = HStack(
+        Qt::AlignVCenter, 14,
+        {VStack(Qt::AlignLeft, 4,
+                {styled(qs(Rules::progressHeadline(progress.stage)), 16, std::nullopt, FontWeight::semibold), detail}),
+         Spacer{}, stop});
+    auto* bar = new SorvelProgressBar(Rules::progressFraction(c.progress.get()), 6, SorvelPalette::violet);
+    bar->setAccessibleName(QStringLiteral("Scan progress"));
+    fillWidth(row);
+    fillWidth(bar);
+    return fillWidth(VStack(Qt::AlignLeft, 14, {row, bar}));
+}
+
+QWidget* DeveloperStorageView::resultsHead(const DeveloperScanResult& result) {
+    DeveloperCleanerController& c = controller();
+    const Rules::Totals sums = Rules::totals(result);
+    TextStyle eyebrow;
+    eyebrow.size = 11;
+    eyebrow.weight = FontWeight::semibold;
+    eyebrow.tracking = 1;
+    eyebrow.color = SorvelPalette::violet;
+    auto* total = styled(developerBytes(sums.found), 34, std::nullopt, FontWeight::semibold);
+    auto* counts = styled(qs(Rules::countsLine(result, std::chrono::system_clock::now())), 11, SorvelPalette::inkMuted);
+    auto* again = new SorvelButton(qs(Rules::scanAgainButton), false);
+    again->setEnabled(!c.hasTask() && !c.cleanup().busy.get());
+    connect(again, &QAbstractButton::clicked, this, [this] { controller().startScan(); });
+    auto* folders = new SorvelLinkButton(qs(Rules::codeFoldersLink(c.projectRoots.get())));
+    folders->setEnabled(!c.isBusy());
+    connect(folders, &QAbstractButton::clicked, this, [this] { openCodeFolders(); });
+    auto* header = HStack(Qt::AlignTop, 16,
+                          {VStack(Qt::AlignLeft, 6, {new Text(qs(Rules::foundEyebrow), eyebrow), total, counts}),
+                           Spacer{}, VStack(Qt::AlignRight, 8, {again, folders})});
+
+    auto* chips = HStack(Qt::AlignVCenter, 10, {});
+    const auto chipColors = [](std::string_view label) -> std::pair<DynamicColor, DynamicColor> {
+        if (label == "can be cleaned now") return {SorvelPalette::green, SorvelPalette::greenTint};
+        if (label == "managed by its tool") return {SorvelPalette::inkMuted, SorvelPalette::fill};
+        return {SorvelPalette::amber, SorvelPalette::amberTint};
+    };
+    for (const auto& chip : Rules::summaryChips(sums)) {
+        const auto [ink, tint] = chipColors(chip.label);
+        auto* pill = HStack(Qt::AlignVCenter, 6,
+                            {styled(qs(chip.bytes), 12, ink, FontWeight::semibold), styled(qs(chip.label), 12, ink)});
+        pill->padding(Edges{6, 12, 6, 12})->background(tint, Shape::capsule());
+        chips->add(pill);
+    }
+    chips->addSpacer();
+    fillWidth(header);
+    fillWidth(chips);
+    auto* head = VStack(Qt::AlignLeft, 16, {header, chips});
+    fillWidth(head);
+    if (c.needsRescan.get()) head->add(new SorvelNotice(qs(Rules::rescanNotice), "arrow.clockwise"));
+    return head;
+}
+
+QWidget* DeveloperStorageView::listToolbar() {
+    DeveloperCleanerController& c = controller();
+    auto* picker = new SegmentedPicker(QStringLiteral("Show"),
+                                       QStringList{QStringLiteral("Tools (%1)").arg(c.toolGroups("").size()),
+                                                   QStringLiteral("Projects (%1)").arg(c.projectGroups("").size())});
+    picker->setSelected(tab_ == Rules::Tab::tools ? QStringLiteral("Tools (%1)").arg(c.toolGroups("").size())
+                                                  : QStringLiteral("Projects (%1)").arg(c.projectGroups("").size()));
+    picker->setFixedWidth(300);
+    connect(picker, &SegmentedPicker::picked, this, [this](const QString& tag) {
+        setTab(tag.startsWith(QStringLiteral("Projects")) ? Rules::Tab::projects : Rules::Tab::tools);
+    });
+    search_->show();
+    auto* row = HStack(Qt::AlignVCenter, 12, {picker, Spacer{}, search_});
+    fillWidth(row);
+    if (tab_ == Rules::Tab::projects) {
+        auto* order = new SorvelLinkButton(QStringLiteral("Sort by: ") + qs(Rules::rawValue(order_)));
+        connect(order, &QAbstractButton::clicked, this, [this] {
+            const auto at = std::find(Rules::allProjectOrders.begin(), Rules::allProjectOrders.end(), order_);
+            setOrder(Rules::allProjectOrders[(at - Rules::allProjectOrders.begin() + 1) % 3]);
+        });
+        row->add(order);
+    }
+    return row;
+}
+
+QWidget* DeveloperStorageView::toolsList() {
+    DeveloperCleanerController& c = controller();
+    const std::string query = query_.toStdString();
+    auto* list = VStack(Qt::AlignLeft, 12, {});
+    fillWidth(list);
+    const auto groups = c.toolGroups(query);
+    for (const auto& group : groups) list->add(toolGroup(*developerTool(group.id), group.findings));
+    if (query.empty()) {
+        for (const DeveloperTool tool : allDeveloperTools) {
+            const bool grouped = std::any_of(groups.begin(), groups.end(),
+                                             [&](const DeveloperGroup& g) { return g.id == rawValue(tool); });
+            if (!grouped && !c.commands(tool).empty()) list->add(toolGroup(tool, {}));
+        }
+        const auto nothing = c.toolsWithNothingFound();
+        if (!nothing.empty()) {
+            QStringList names;
+            for (const DeveloperTool tool : nothing) names << qs(title(tool));
+            list->add(styled(QStringLiteral("Nothing found for: ") + names.join(QStringLiteral(", ")), 11,
+                             SorvelPalette::inkMuted, std::nullopt, true));
+        }
+    }
+    return list;
+}
+
+QWidget* DeveloperStorageView::projectsList() {
+    DeveloperCleanerController& c = controller();
+    auto groups = c.projectGroups(query_.toStdString());
+    std::stable_sort(groups.begin(), groups.end(), [&](const DeveloperGroup& a, const DeveloperGroup& b) {
+        return Rules::projectPrecedes(*c.project(a.id), sum(a.findings), *c.project(b.id), sum(b.findings), order_);
+    });
+    auto* list = VStack(Qt::AlignLeft, 12, {});
+    fillWidth(list);
+    for (const auto& group : groups) {
+        const DeveloperProject project = *c.project(group.id);
+        const std::string symbol = project.ecosystems.empty()
+                                       ? std::string("folder")
+                                       : std::string(Rules::ecosystemSymbol(project.ecosystems.front()));
+        auto* card = VStack(Qt::AlignLeft, 10,
+                            {groupHeader(group.id, qs(project.name), qs(Rules::displayPath(project.url, c.home())),
+                                         symbol, sum(group.findings), group.findings)});
+        if (expanded_.contains(group.id) || !query_.isEmpty())
+            for (const auto& finding : group.findings) card->add(findingRow(finding));
+        card->padding(14)->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::line);
+        list->add(fillWidth(card));
+    }
+    return list;
+}
+
+QWidget* DeveloperStorageView::toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings) {
+    DeveloperCleanerController& c = controller();
+    const std::string id(rawValue(tool));
+    const auto commands = c.commands(tool);
+    auto* card =
+        VStack(Qt::AlignLeft, 10,
+               {groupHeader(id, qs(title(tool)), qs(Rules::groupCaption(findings, static_cast<int>(commands.size()))),
+                            std::string(Rules::toolSymbol(tool)), sum(findings), findings)});
+    if (expanded_.contains(id) || !query_.isEmpty()) {
+        for (const auto& finding : findings) card->add(findingRow(finding));
+        for (const auto& available : commands) card->add(commandRow(available));
+    }
+    card->padding(14)->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::line);
+    return fillWidth(card);
+}
+
+QWidget* DeveloperStorageView::groupHeader(const std::string& id, const QString& name, const QString& caption,
+                                           const std::string& symbol, std::int64_t total,
+                                           const std::vector<DeveloperFinding>& findings) {
+    DeveloperCleanerController& c = controller();
+    const bool open = expanded_.contains(id) || !query_.isEmpty();
+    auto* disclosure = new SorvelLinkButton(open ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
+    disclosure->setAccessibleName((open ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + name);
+    connect(disclosure, &QAbstractButton::clicked, this, [this, id] { toggleExpanded(id); });
+    auto* row = HStack(Qt::AlignVCenter, 10, {disclosure});
+    const auto cleanable = DeveloperCleanerController::cleanableFindings(findings);
+    if (!findings.empty()) {
+        const auto state = c.selectionState(findings);
+        auto* box = new SorvelCheckBoxToggle(QString(), state == DeveloperCleanerController::GroupSelection::all);
+        box->setAccessibleName(QStringLiteral("Select everything that can be cleaned in ") + name);
+        box->setAccessibleDescription(state == DeveloperCleanerController::GroupSelection::some  ? "Some selected"
+                                      : state == DeveloperCleanerController::GroupSelection::all ? "All selected"
+                                                                                                 : "None selected");
+        box->setEnabled(!cleanable.empty() && !c.isBusy());
+        connect(box, &QAbstractButton::clicked, this, [this, findings, state] {
+            controller().setGroupSelected(findings, state != DeveloperCleanerController::GroupSelection::all);
+            services_.telemetry.trackFeatureAction(
+                SorvelFeature::developer, TelemetryAction::selectAll,
+                {{"selected_count",
+                  SorvelTelemetryProperty::number(static_cast<std::int64_t>(controller().selectedFindings().size()))}});
+        });
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->add(box);
+    }
+    row->add(new SymbolView(symbol, 16, SorvelPalette::violet));
+    row->add(fillWidth(
+        VStack(Qt::AlignLeft, 2,
+               {styled(name, 14, std::nullopt, FontWeight::semibold), styled(caption, 11, SorvelPalette::inkMuted)})));
+    if (!findings.empty()) row->add(styled(developerBytes(total), 14, std::nullopt, FontWeight::semibold));
+    return fillWidth(row);
+}
+
+QWidget* DeveloperStorageView::findingRow(const DeveloperFinding& finding) {
+    DeveloperCleanerController& c = controller();
+    const bool kept = c.kept->contains(finding.id());
+    auto* row = HStack(Qt::AlignTop, 12, {});
+    if (finding.canClean()) {
+        auto* box = new SorvelCheckBoxToggle(QString(), c.isSelected(finding));
+        box->setAccessibleName(QStringLiteral("Select ") + qs(finding.name));
+        box->setEnabled(!c.isBusy());
+        connect(box, &QAbstractButton::clicked, this,
+                [this, finding, on = !c.isSelected(finding)] { controller().setSelected(finding, on); });
+        box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->add(box);
+    } else {
+        const bool managed = finding.kind == DeveloperStorageKind::managed;
+        auto* symbol = new SymbolView(managed ? "eye" : "hourglass", 14, SorvelPalette::inkMuted);
+        symbol->setToolTip(managed ? QStringLiteral("Managed by its tool. Sorvel only shows its size.")
+                                   : QStringLiteral("Can't be cleaned right now"));
+        symbol->setAccessibleName(managed ? QStringLiteral("Managed by its tool")
+                                          : QStringLiteral("Can't be cleaned right now"));
+        row->add(symbol);
+    }
+    auto* badge = styled(kept ? QStringLiteral("Kept for now") : qs(title(finding.kind)), 10, kindColor(finding.kind));
+    auto* body =
+        VStack(Qt::AlignLeft, 4,
+               {fillWidth(HStack(Qt::AlignVCenter, 8,
+                                 {styled(qs(finding.title), 13, std::nullopt, FontWeight::medium), badge, Spacer{}})),
+                styled(qs(finding.consequence), 11, SorvelPalette::inkMuted, std::nullopt, true)});
+    if (const auto line = Rules::readinessLine(finding); !line.text.empty())
+        body->add(styled(qs(line.text), 11, SorvelPalette::amber, std::nullopt, true));
+    if (c.recheckingID.get() == finding.id()) {
+        auto* stop = new SorvelLinkButton(QStringLiteral("Stop recheck"));
+        stop->setEnabled(!c.cancellationRequested.get());
+        connect(stop, &QAbstractButton::clicked, this, [this] { controller().stop(); });
+        body->add(HStack(Qt::AlignVCenter, 8, {styled(QStringLiteral("Rechecking…"), 11), stop, Spacer{}}));
+    } else if (finding.recheckCandidate) {
+        auto* recheck = new SorvelLinkButton(QStringLiteral("Recheck this location"));
+        recheck->setAccessibleName(QStringLiteral("Recheck ") + qs(finding.name));
+        recheck->setEnabled(!c.isBusy());
+        connect(recheck, &QAbstractButton::clicked, this, [this, finding] { controller().recheck(finding); });
+        body->add(recheck);
+    }
+    row->add(fillWidth(body));
+    auto* sizes =
+        VStack(Qt::AlignRight, 2, {styled(developerBytes(finding.bytes), 13, std::nullopt, FontWeight::semibold)});
+    if (finding.canClean() && finding.removableBytes() < finding.bytes)
+        sizes->add(
+            styled(developerBytes(finding.removableBytes()) + QStringLiteral(" frees"), 11, SorvelPalette::inkMuted));
+    row->add(sizes);
+    auto* details = new SorvelButton(QStringLiteral("Details"), false);
+    details->setAccessibleName(QStringLiteral("Details for ") + qs(finding.name));
+    connect(details, &QAbstractButton::clicked, this, [this, finding] { showDetails(finding); });
+    row->add(details);
+    return fillWidth(row);
+}
+
+QWidget* DeveloperStorageView::commandRow(const DeveloperCommandAvailability& available) {
+    DeveloperCleanerController& c = controller();
+    const auto& command = available.command;
+    auto* run = new SorvelButton(QStringLiteral("Run…"), false);
+    run->setAccessibleName(QStringLiteral("Run ") + qs(command.title));
+    const bool running = c.commandRun.get() && c.commandRun.get()->isRunning();
+    run->setEnabled(!c.isBusy() && !running);
+    connect(run, &QAbstractButton::clicked, this, [this, available] { confirmRun(available); });
+    auto* column =
+        VStack(Qt::AlignLeft, 4,
+               {fillWidth(HStack(Qt::AlignVCenter, 8,
+                                 {new SymbolView("terminal", 13, SorvelPalette::violet),
+                                  styled(qs(command.title), 13, std::nullopt, FontWeight::medium), Spacer{}, run})),
+                styled(qs(command.detail), 11, SorvelPalette::inkMuted, std::nullopt, true)});
+    const auto& shown = c.commandRun.get();
+    if (shown && shown->commandID == available.id()) {
+        TextStyle mono;
+        mono.size = 11;
+        mono.design = FontDesign::monospaced;
+        mono.wraps = true;
+        mono.color = SorvelPalette::inkMuted;
+        if (shown->isRunning()) {
+            auto* stop = new SorvelLinkButton(QStringLiteral("Stop"));
+            connect(stop, &QAbstractButton::clicked, this, [this] {
+                if (auto task = controller().commandTask()) task->request_stop();
+            });
+            column->add(HStack(Qt::AlignVCenter, 8, {styled(QStringLiteral("Running…"), 11), stop, Spacer{}}));
+            column->add(new Text(qs(std::get<std::string>(shown->state)), mono));
+        } else {
+            const auto* finished = shown->finished();
+            auto* close = new SorvelLinkButton(QStringLiteral("Close"));
+            connect(close, &QAbstractButton::clicked, this, [this] { controller().dismissCommandResult(); });
+            column->add(HStack(
+                Qt::AlignVCenter, 8,
+                {styled(qs(finished->message), 11, finished->succeeded ? SorvelPalette::green : SorvelPalette::amber),
+                 Spacer{}, close}));
+            if (!finished->output.empty()) column->add(new Text(qs(finished->output), mono));
+        }
+    }
+    column->padding(10)->background(SorvelPalette::fill, Shape::rounded(10));
+    return fillWidth(column);
+}
+
+QWidget* DeveloperStorageView::bottomBar() {
+    DeveloperCleanerController& c = controller();
+    const auto selected = c.selectedFindings();
+    auto* button = new SorvelButton(qs(Rules::deleteButton), true);
+    button->setEnabled(!selected.empty() && !c.isBusy());
+    connect(button, &QAbstractButton::clicked, this, [this, selected] { confirmDeletion(selected); });
+    return HStack(Qt::AlignVCenter, 18,
+                  {VStack(Qt::AlignLeft, 2,
+                          {styled(qs(Rules::selectionSummary(selected)), 12, std::nullopt, FontWeight::medium),
+                           styled(qs(Rules::deleteNote), 11, SorvelPalette::inkMuted, std::nullopt, true)}),
+                   Spacer{}, button});
+}
+
+void DeveloperStorageView::confirmRun(const DeveloperCommandAvailability& available) {
+    const auto& command = available.command;
+    QString message = qs(command.detail);
+    if (!command.keeps.empty()) message += QStringLiteral("\n\n") + qs(command.keeps);
+    if (command.warning) message += QStringLiteral("\n\n") + qs(*command.warning);
+    message += QStringLiteral("\n\n") + qs(command.displayCommand);
+    auto run = [weak = std::weak_ptr(services_.controller), available] {
+        if (auto c = weak.lock()) c->runCommand(available);
+    };
+    const QString title = qs(command.title) + QStringLiteral("?");
+    if (services_.confirm) {
+        services_.confirm(title, message, QStringLiteral("Run"), run);
+        return;
+    }
+    SorvelDialog::presentSheet(title, std::nullopt, message, {}, QStringLiteral("Run"),
+                               SorvelDialog::Intent::destructive, run);
+}
+
+void DeveloperStorageView::confirmDeletion(std::vector<DeveloperFinding> findings) {
+    if (findings.empty()) return;
+    QString message =
+        QStringLiteral("These items will be permanently deleted. They won't go to Trash, and this cannot be undone.");
+    auto clean = [this, weak = std::weak_ptr(services_.controller), findings] {
+        services_.telemetry.trackFeatureAction(
+            SorvelFeature::developer, TelemetryAction::cleanSelection,
+            {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(findings.size()))}});
+        if (auto c = weak.lock()) c->clean(findings);
+    };
+    const QString title = QStringLiteral("Permanently delete %1 %2?")
+                              .arg(findings.size())
+                              .arg(findings.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+    if (services_.confirm) {
+        services_.confirm(title, message, QStringLiteral("Delete Permanently"), clean);
+        return;
+    }
+    std::vector<std::string> names;
+    std::vector<FileURL> urls;
+    std::int64_t total = 0;
+    for (const auto& finding : findings) {
+        names.push_back(finding.name);
+        urls.push_back(finding.url);
+        total += finding.removableBytes();
+    }
+    PermanentDeleteConfirmation::presentDeleteConfirmationSheet(names, total, urls, std::nullopt,
+                                                                QStringLiteral("Delete Permanently"), clean);
+}
+
+void DeveloperStorageView::showDetails(const DeveloperFinding& finding) {
+    inspected_ = finding;
+    services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::inspect);
+    QPointer<DeveloperStorageView> self(this);
+    present(detailsContent(finding,
+                           [self] {
+                               if (self && self->sheet_) Sheets::end(self->sheet_, 0);
+                           }),
+            finding);
+}
+
+void DeveloperStorageView::showSafeguards() {
+    services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::viewSafeguards);
+    QPointer<DeveloperStorageView> self(this);
+    present(safeguardsContent([self] {
+                if (self && self->sheet_) Sheets::end(self->sheet_, 0);
+            }),
+            std::nullopt);
+}
+
+void DeveloperStorageView::openCodeFolders() {
+    QPointer<DeveloperStorageView> self(this);
+    present(codeFoldersContent([self] {
+                if (self && self->sheet_) Sheets::end(self->sheet_, 0);
+            }),
+            std::nullopt);
+}
+
+void DeveloperStorageView::present(QWidget* content, std::optional<DeveloperFinding> finding) {
+    QWidget* host = window();
+    if (!host || !host->isVisible() || !Sheets::canPresent(host)) {
+        delete content;
+        if (finding) inspected_.reset();
+        return;
+    }
+    QPointer<DeveloperStorageView> self(this);
+    sheet_ = Sheets::present(host, content, [self](int) {
+        if (!self) return;
+        self->sheet_ = nullptr;
+        self->inspected_.reset();
+    });
+}
+
+QWidget* DeveloperStorageView::detailsContent(const DeveloperFinding& finding, std::function<void()> close) {
+    DeveloperCleanerController& c = controller();
+    auto* column = VStack(Qt::AlignLeft, 16, {});
+    column->add(
+        fillWidth(HStack(Qt::AlignVCenter, 10,
+                         {new SymbolView(finding.tool ? std::string(Rules::toolSymbol(*finding.tool)) : "folder", 20,
+                                         SorvelPalette::violet),
+                          VStack(Qt::AlignLeft, 2,
+                                 {styled(qs(finding.title), 20, std::nullopt, FontWeight::semibold),
+                                  styled(qs(Rules::displayPath(finding.url, c.home())), 11, SorvelPalette::inkMuted)}),
+                          Spacer{}, styled(developerBytes(finding.bytes), 18, std::nullopt, FontWeight::semibold)})));
+    const auto fact = [&](const QString& label, const std::string& value) {
+        if (value.empty()) return;
+        column->add(VStack(Qt::AlignLeft, 3,
+                           {styled(label, 11, SorvelPalette::violet, FontWeight::semibold),
+                            styled(qs(value), 12, std::nullopt, std::nullopt, true)}));
+    };
+    fact(QStringLiteral("What it is"), finding.note.value_or(std::string(title(finding.kind))));
+    fact(QStringLiteral("If it goes"), finding.consequence);
+    fact(QStringLiteral("To get it back"), finding.restore.value_or(""));
+    fact(QStringLiteral("Good to know"), finding.guidance.value_or(""));
+    if (const auto line = Rules::readinessLine(finding); !line.text.empty())
+        column->add(new SorvelNotice(qs(line.text), "exclamationmark.circle"));
+    auto* keep = new SorvelButton(
+        c.kept->contains(finding.id()) ? QStringLiteral("Stop keeping") : QStringLiteral("Keep for now"), false);
+    keep->setEnabled(!c.isBusy());
+    connect(keep, &QAbstractButton::clicked, this, [this, finding, close] {
+        controller().toggleKeep(finding);
+        close();
+    });
+    auto* done = new SorvelButton(QStringLiteral("Done"), true);
+    done->setShortcut(Qt::Key_Escape);
+    connect(done, &QAbstractButton::clicked, this, close);
+    column->add(fillWidth(HStack(Qt::AlignVCenter, 10, {keep, Spacer{}, done})));
+    column->padding(30)->background(SorvelPalette::canvas);
+    column->setFixedWidth(620);
+    return column;
+}
+
+QWidget* DeveloperStorageView::safeguardsContent(std::function<void()> close) {
+    auto* column =
+        VStack(Qt::AlignLeft, 16, {styled(qs(Rules::safeguardsButton), 20, std::nullopt, FontWeight::semibold)});
+    for (const auto& safeguard : Rules::safeguards)
+        column->add(new SorvelNotice(qs(safeguard.text), std::string(safeguard.symbol)));
+    auto* understood = new SorvelButton(qs(Rules::understood), true);
+    understood->setShortcut(Qt::Key_Escape);
+    connect(understood, &QAbstractButton::clicked, this, close);
+    column->add(fillWidth(HStack(Qt::AlignVCenter, 0, {Spacer{}, understood})));
+    column->padding(30)->background(SorvelPalette::canvas);
+    column->setFixedWidth(580);
+    return column;
+}
+
+QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
+    DeveloperCleanerController& c = controller();
+    auto* column = VStack(Qt::AlignLeft, 16,
+                          {styled(QStringLiteral("Code folders"), 20, std::nullopt, FontWeight::semibold),
+                           styled(QStringLiteral("Sorvel looks for projects and their build "
+                                                 "folders in these folders."),
+                                  12, SorvelPalette::inkMuted, std::nullopt, true)});
+    for (const FileURL& root : c.projectRoots.get()) {
+        auto* remove = new SorvelLinkButton(QStringLiteral("Remove"));
+        remove->setAccessibleName(QStringLiteral("Remove ") + qs(root.lastPathComponent()));
+        connect(remove, &QAbstractButton::clicked, this, [this, root] { controller().removeProjectRoot(root); });
+        column->add(fillWidth(HStack(Qt::AlignVCenter, 8,
+                                     {new SymbolView("folder", 12, SorvelPalette::violet),
+                                      styled(qs(Rules::displayPath(root, c.home())), 12), Spacer{}, remove})));
+    }
+    auto* add = new SorvelButton(QStringLiteral("Add folder…"), false);
+    connect(add, &QAbstractButton::clicked, this, [this] {
+        if (!services_.chooseFolder) return;
+        if (const auto folder = services_.chooseFolder()) controller().addProjectRoot(*folder);
+    });
+    auto* suggested = new SorvelLinkButton(QStringLiteral("Use suggested folders"));
+    connect(suggested, &QAbstractButton::clicked, this, [this] { controller().useSuggestedRoots(); });
+    auto* done = new SorvelButton(QStringLiteral("Done"), true);
+    done->setShortcut(Qt::Key_Escape);
+    connect(done, &QAbstractButton::clicked, this, close);
+    column->add(fillWidth(HStack(Qt::AlignVCenter, 10, {add, suggested, Spacer{}, done})));
+    column->padding(28)->background(SorvelPalette::canvas);
+    column->setFixedWidth(520);
+    return column;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,102 @@
+// The Developer section's screen: the start screen or the scan's progress, the results head, the tools and
+// projects lists with their finding and command rows, the delete bar, and the details and "How Sorvel
+// decides" sheets. It draws the controller's published state through the screen rules and starts no work
+// except through the controller.
+#pragma once
+
+#include "SorvelApp/Developer/DeveloperCleanerController.h"
+#include "SorvelApp/Developer/DeveloperScreenRules.h"
+#include "SorvelApp/Shared/SectionScreen.h"
+#include "platform/Uuid.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class QLineEdit;
+
+namespace sorvel {
+
+class Box;
+class SorvelButton;
+class SheetWindow;
+class SorvelTelemetry;
+
+class DeveloperStorageView : public SectionScreen {
+    Q_OBJECT
+
+public:
+    struct Services {
+        std::shared_ptr<DeveloperCleanerController> controller;
+        SorvelTelemetry& telemetry;
+        // The folder the user chose for the code folders, none when cancelled.
+        std::function<std::optional<FileURL>()> chooseFolder = {};
+        // Asks before a destructive step; runs `confirm` only when the user agreed. A sheet when empty.
+        std::function<void(const QString& title, const QString& message, const QString& action,
+                           std::function<void()> confirm)>
+            confirm = {};
+    };
+
+    explicit DeveloperStorageView(Services services, QWidget* parent = nullptr);
+    ~DeveloperStorageView() override;
+
+    DeveloperCleanerController& controller() const { return *services_.controller; }
+    DeveloperScreenRules::Tab tab() const { return tab_; }
+    void setTab(DeveloperScreenRules::Tab tab);
+    void setQuery(const QString& query);
+    void setOrder(DeveloperScreenRules::ProjectOrder order);
+    // Opens or closes a group (a tool's raw value or a project's path).
+    void toggleExpanded(const std::string& id);
+    const std::set<std::string>& expanded() const { return expanded_; }
+
+    // The sheets' content, shown in a sheet of the window when there is one.
+    void showDetails(const DeveloperFinding& finding);
+    void showSafeguards();
+    void openCodeFolders();
+    QWidget* detailsContent(const DeveloperFinding& finding, std::function<void()> close);
+    QWidget* safeguardsContent(std::function<void()> close);
+    QWidget* codeFoldersContent(std::function<void()> close);
+    const std::optional<DeveloperFinding>& inspected() const { return inspected_; }
+
+    // The page's current state, for tests.
+    QWidget* page() const { return page_; }
+
+private:
+    void refresh();
+    QWidget* header();
+    QWidget* content();
+    QWidget* startScreen();
+    QWidget* progressBlock();
+    QWidget* resultsHead(const DeveloperScanResult& result);
+    QWidget* listToolbar();
+    QWidget* toolsList();
+    QWidget* projectsList();
+    QWidget* toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings);
+    QWidget* groupHeader(const std::string& id, const QString& title, const QString& caption, const std::string& symbol,
+                         std::int64_t bytes, const std::vector<DeveloperFinding>& findings);
+    QWidget* findingRow(const DeveloperFinding& finding);
+    QWidget* commandRow(const DeveloperCommandAvailability& available);
+    QWidget* bottomBar();
+    void confirmRun(const DeveloperCommandAvailability& available);
+    void confirmDeletion(std::vector<DeveloperFinding> findings);
+    void present(QWidget* content, std::optional<DeveloperFinding> finding);
+    void trackScanState(bool scanning);
+
+    Services services_;
+    DeveloperScreenRules::Tab tab_ = DeveloperScreenRules::Tab::tools;
+    QString query_;
+    std::set<std::string> expanded_;
+    DeveloperScreenRules::ProjectOrder order_ = DeveloperScreenRules::ProjectOrder::size;
+    std::optional<DeveloperFinding> inspected_;
+    std::optional<Uuid> scanOperation_;
+    bool wasScanning_ = false;
+    QWidget* page_ = nullptr;
+    Box* pageColumn_ = nullptr;
+    Box* bar_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    SheetWindow* sheet_ = nullptr;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,259 @@
+// The Developer screen offscreen: what a person sees in each state and what the controls do, and its states in
+// light and dark under build/screenshots/developer/ for people to look at.
+#include "SorvelApp/Developer/DeveloperStorageView.h"
+
+#include "DeveloperTestKit.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+using developer_testing::blocked;
+using developer_testing::command;
+using developer_testing::finding;
+using developer_testing::Harness;
+using developer_testing::project;
+namespace DeveloperRules = DeveloperScreenRules;
+
+bool shows(const QWidget* root, const QString& text) {
+    for (Text* candidate : root->findChildren<Text*>())
+        if (candidate->text() == text && candidate->isVisibleTo(root)) return true;
+    return false;
+}
+
+QAbstractButton* button(const QWidget* root, const QString& name) {
+    for (auto* candidate : root->findChildren<QAbstractButton*>())
+        if ((candidate->accessibleName() == name || candidate->text() == name) && candidate->isVisibleTo(root))
+            return candidate;
+    return nullptr;
+}
+
+// A home with what a developer's machine holds: caches, a managed disk, a project's folders, a waiting build.
+DeveloperScanResult fixtureResult(const std::string& home) {
+    DeveloperScanResult result;
+    auto pip = finding(home + "/Library/Caches/pip", 1'800'000'000, DeveloperTool::python);
+    pip.title = "pip download cache";
+    pip.consequence = "Packages download again when a project needs them.";
+    auto derived = finding(home + "/Library/Developer/Xcode/DerivedData", 6'400'000'000, DeveloperTool::xcode);
+    derived.title = "Xcode build data";
+    derived.consequence = "Xcode rebuilds it on the next build.";
+    derived.readiness = DeveloperFinding::Readiness::waiting("Quit Xcode, then scan again.");
+    auto disk = finding(home + "/Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw", 24'000'000'000,
+                        DeveloperTool::containers, DeveloperStorageKind::managed);
+    disk.title = "Docker disk image";
+    disk.consequence = "Docker keeps its images and containers here.";
+    auto modules = finding(home + "/code/shop/node_modules", 950'000'000, DeveloperTool::node,
+                           DeveloperStorageKind::dependencies, home + "/code/shop");
+    modules.title = "node_modules";
+    modules.consequence = "Run your package manager's install to restore it.";
+    modules.ecosystem = DeveloperEcosystem::node;
+    auto target = blocked(finding(home + "/code/engine/target", 3'200'000'000, DeveloperTool::rust,
+                                  DeveloperStorageKind::buildOutput, home + "/code/engine"),
+                          "cargo is running in this project.");
+    target.title = "Rust build folder";
+    target.consequence = "Cargo rebuilds it on the next build.";
+    result.findings = {derived, pip, disk, modules, target};
+    result.projects = {project(home + "/code/shop"), project(home + "/code/engine")};
+    result.projects[0].ecosystems = {DeveloperEcosystem::node};
+    result.projects[1].ecosystems = {DeveloperEcosystem::rust};
+    result.toolsFound = result.toolsWithFindings();
+    auto prune = command("docker.prune", DeveloperTool::containers);
+    prune.command.title = "Remove unused Docker data";
+    prune.command.detail = "Stopped containers, unused networks, dangling images and build cache.";
+    auto brew = command("brew.cleanup", DeveloperTool::homebrew);
+    brew.command.title = "Clean up Homebrew";
+    brew.command.detail = "Old versions of installed formulae and the download cache.";
+    result.commands = {prune, brew};
+    return result;
+}
+
+struct Screen {
+    Harness h;
+    std::vector<QString> asked;
+    std::function<void()> lastConfirm;
+    std::unique_ptr<DeveloperStorageView> view;
+
+    Screen() {
+        h.controller();
+        view = std::make_unique<DeveloperStorageView>(DeveloperStorageView::Services{
+            .controller = h.shared(),
+            .telemetry = h.telemetry,
+            .chooseFolder = {},
+            .confirm =
+                [this](const QString& title, const QString&, const QString&, std::function<void()> confirm) {
+                    asked.push_back(title);
+                    lastConfirm = std::move(confirm);
+                },
+        });
+        view->resize(1100, 900);
+        view->show();
+        test::processEvents();
+    }
+    void settle() {
+        h.runJobs();
+        test::processEvents();
+    }
+};
+
+TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
+    Screen s;
+    DeveloperStorageView& view = *s.view;
+    EXPECT_TRUE(shows(&view, qs(DeveloperRules::startTitle)));
+    EXPECT_TRUE(shows(&view, qs(DeveloperRules::startIntro())));
+    EXPECT_FALSE(shows(&view, qs(DeveloperRules::foundEyebrow)));
+
+    const DeveloperScanResult result = fixtureResult(s.h.folder.path());
+    s.h.scan = [&](const DeveloperScan::Progress&, std::stop_token) { return result; };
+    button(&view, qs(DeveloperRules::scanButton))->click();
+    test::processEvents();
+    EXPECT_TRUE(shows(&view, qs(DeveloperRules::progressHeadline(DeveloperScanProgress::Stage::locating))));
+    ASSERT_NE(button(&view, qs(DeveloperRules::stopButton)), nullptr);
+    s.settle();
+
+    EXPECT_TRUE(shows(&view, qs(DeveloperRules::foundEyebrow)));
+    EXPECT_TRUE(shows(&view, QStringLiteral("Docker & containers")));
+    // The pip cache starts selected: the bar counts it.
+    EXPECT_TRUE(shows(&view, qs(DeveloperRules::selectionSummary(view.controller().selectedFindings()))));
+    EXPECT_EQ(view.controller().selectedFindings().size(), 1u);
+
+    // Opening Python shows its row; unticking it empties the selection.
+    button(&view, QStringLiteral("Expand Python"))->click();
+    test::processEvents();
+    QAbstractButton* box = button(&view, QStringLiteral("Select pip"));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    test::processEvents();
+    EXPECT_TRUE(view.controller().selectedFindings().empty());
+    EXPECT_FALSE(button(&view, qs(DeveloperRules::deleteButton))->isEnabled());
+
+    // A managed disk offers its tool's command, which runs only after the confirmation.
+    button(&view, QStringLiteral("Expand Docker & containers"))->click();
+    test::processEvents();
+    EXPECT_TRUE(shows(&view, QStringLiteral("Remove unused Docker data")));
+    EXPECT_EQ(button(&view, QStringLiteral("Select Docker.raw")), nullptr);
+    button(&view, QStringLiteral("Run Remove unused Docker data"))->click();
+    ASSERT_EQ(s.asked.size(), 1u);
+    EXPECT_EQ(s.asked[0], QStringLiteral("Remove unused Docker data?"));
+    EXPECT_FALSE(view.controller().commandRun.get());
+
+    // The search opens every matching group and hides the rest.
+    view.setQuery(QStringLiteral("cargo"));
+    test::processEvents();
+    EXPECT_FALSE(shows(&view, QStringLiteral("Docker & containers")));
+    view.setQuery(QStringLiteral("rust build"));
+    test::processEvents();
+    EXPECT_TRUE(shows(&view, QStringLiteral("Rust build folder")));
+    EXPECT_TRUE(shows(&view, QStringLiteral("cargo is running in this project.")));
+}
+
+TEST(DeveloperStorageView, DeletingTheSelectionGoesThroughTheConfirmation) {
+    Screen s;
+    s.h.scanTo(fixtureResult(s.h.folder.path()));
+    test::processEvents();
+    QAbstractButton* remove = button(s.view.get(), qs(DeveloperRules::deleteButton));
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isEnabled());
+    remove->click();
+    ASSERT_EQ(s.asked.size(), 1u);
+    EXPECT_EQ(s.asked[0], QStringLiteral("Permanently delete 1 item?"));
+}
+
+TEST(DeveloperStorageView, ProjectsTabAndTelemetryOfItsChoices) {
+    Screen s;
+    s.h.scanTo(fixtureResult(s.h.folder.path()));
+    DeveloperStorageView& view = *s.view;
+    view.setTab(DeveloperRules::Tab::projects);
+    view.setTab(DeveloperRules::Tab::projects);
+    view.setOrder(DeveloperRules::ProjectOrder::name);
+    test::processEvents();
+    EXPECT_TRUE(shows(&view, QStringLiteral("shop")));
+    EXPECT_TRUE(shows(&view, QStringLiteral("engine")));
+    EXPECT_TRUE(shows(&view, QStringLiteral("~/code/engine")));
+    std::vector<std::string> actions;
+    for (const auto& event : s.h.analytics.events)
+        if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
+    EXPECT_EQ(actions, (std::vector<std::string>{"filter", "sort"}));
+    EXPECT_EQ(s.h.finishedStatuses(), (std::vector<std::string>{"succeeded"}));
+}
+
+void save(const QImage& image, const QString& name) {
+    const QString folder = test::screenshotFolder(QStringLiteral("developer"));
+    if (folder.isEmpty()) return;
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
+    struct State {
+        const char* name;
+        std::function<void(Screen&)> prepare;
+    };
+    const State states[] = {
+        {"start", [](Screen&) {}},
+        {"scanning",
+         [](Screen& s) {
+             s.h.scan = [](const DeveloperScan::Progress&, std::stop_token) { return DeveloperScanResult{}; };
+             s.h.controller().startScan();
+             s.h.controller().progress.set(
+                 DeveloperScanProgress{DeveloperScanProgress::Stage::measuring, 12, 40, 0, "node_modules"});
+         }},
+        {"tools",
+         [](Screen& s) {
+             s.h.scanTo(fixtureResult(s.h.folder.path()));
+             s.view->toggleExpanded("python");
+             s.view->toggleExpanded("containers");
+             s.view->toggleExpanded("xcode");
+         }},
+        {"projects",
+         [](Screen& s) {
+             s.h.scanTo(fixtureResult(s.h.folder.path()));
+             s.view->setTab(DeveloperRules::Tab::projects);
+             s.view->toggleExpanded(s.h.folder / "code/engine");
+             s.view->toggleExpanded(s.h.folder / "code/shop");
+         }},
+    };
+    for (const State& state : states) {
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const QString name = QString::fromLatin1(state.name) + (scheme == ColorScheme::dark ? "-dark" : "-light");
+            SCOPED_TRACE(name.toStdString());
+            Screen s;
+            Environment::setColorScheme(s.view.get(), scheme);
+            state.prepare(s);
+            test::processEvents();
+            save(test::render(s.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)), name);
+        }
+    }
+    // The sheets' content on its own.
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QString suffix = scheme == ColorScheme::dark ? "-dark" : "-light";
+        Screen s;
+        const auto result = fixtureResult(s.h.folder.path());
+        std::unique_ptr<QWidget> details(s.view->detailsContent(result.findings[0], [] {}));
+        std::unique_ptr<QWidget> safeguards(s.view->safeguardsContent([] {}));
+        const std::pair<QWidget*, const char*> sheets[] = {{details.get(), "details"},
+                                                           {safeguards.get(), "safeguards"}};
+        for (const auto& [sheet, name] : sheets) {
+            Environment::setColorScheme(sheet, scheme);
+            sheet->adjustSize();
+            sheet->show();
+            test::processEvents();
+            save(test::render(sheet, 2.0, SorvelPalette::canvas.resolve(scheme)), QString::fromLatin1(name) + suffix);
+        }
+        EXPECT_TRUE(shows(details.get(), QStringLiteral("Xcode build data")));
+        EXPECT_TRUE(shows(details.get(), QStringLiteral("Quit Xcode, then scan again.")));
+        for (const auto& safeguard : DeveloperRules::safeguards)
+            EXPECT_TRUE(shows(safeguards.get(), qs(safeguard.text)));
+    }
+}
+
+}  // namespace
+}  // namespace sorvel
