@@ -4,15 +4,13 @@
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Shared/FileManagerReveal.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "model/NodeStore.h"
 
 #include <QtCore/QUrl>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusMessage>
-#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
@@ -75,22 +73,7 @@ void ActionTarget::open() {
 
 void ActionTarget::reveal() {
     trackExploreAction(services_.telemetry, TelemetryAction::reveal);
-    const QUrl item = qtURL(url_);
-    const QUrl folder = qtURL(url_.deletingLastPathComponent());
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
-        return;
-    }
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [folder](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) QDesktopServices::openUrl(folder);
-        finished->deleteLater();
-    });
+    FileManagerReveal::reveal(url_, this);
 }
 
 void ActionTarget::copyPath() {

@@ -1,9 +1,11 @@
 #include "SorvelApp/Frame/SectionScreenCatalog.h"
 
+#include "SorvelApp/Applications/ApplicationsView.h"
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/History/HistoryView.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 namespace sorvel {
 
@@ -25,7 +27,21 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
         }
         break;
     case SorvelSection::overview:  // OverviewView: session, windowWidth, isActive
-    case SorvelSection::applications:  // ApplicationsView: session, inventory roots, compact, isActive
+    case SorvelSection::applications:  // compact and isActive follow from the shell
+        if (scanning) {
+            return new ApplicationsView(ApplicationsView::Services{
+                .controller =
+                    ApplicationsController::Services{
+                        .main = QtMainThreadExecutor::shared(),
+                        .defaults = services.defaults,
+                        .telemetry = services.telemetry,
+                        .session = *services.session,
+                        .cleanup = *services.cleanup,
+                    },
+                .adminHelper = services.adminHelper,
+            });
+        }
+        break;
     case SorvelSection::duplicates:  // DuplicatesView: session, duplicates, cleanup, windowWidth, isActive
     case SorvelSection::developer:  // DeveloperStorageView: its controller made once per page, compact
     case SorvelSection::ssd:  // RelocationView: session

@@ -21,6 +21,7 @@ class NotificationCenter;
 class OperationLockPublisher;
 class ScanNavigation;
 class ScanSession;
+class SorvelAdminHelper;
 class SorvelFullDiskAccess;
 class SorvelInputModality;
 class SorvelStorageStatusStore;
@@ -44,6 +45,8 @@ struct ShellServices {
     DuplicatesController* duplicates = nullptr;
     // The cleanup engine: the runs' progress, stop and outcomes.
     CleanupCoordinator* cleanup = nullptr;
+    // The administrator helper's client; null where the frame built none.
+    SorvelAdminHelper* adminHelper = nullptr;
     // The Home scan controller, reported as a timed operation; null until it exists.
     HomeScanActivity* homeScan = nullptr;
 

@@ -30,6 +30,7 @@ class QMainWindow;
 namespace sorvel {
 
 class MenuBarExtra;
+class SorvelAdminHelper;
 class SorvelAppDelegate;
 class SorvelMenuCommands;
 class SorvelShell;
@@ -132,6 +133,7 @@ public:
     ScanSession& scanSession() const { return *scanSession_; }
     ScanNavigation& navigation() const { return *navigation_; }
     DuplicatesController& duplicates() const { return *duplicates_; }
+    SorvelAdminHelper& adminHelper() const { return *adminHelper_; }
     SorvelMenuCommands& commands() const { return *commands_; }
     MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
     QWidget* onboardingOverlay() const;
@@ -151,6 +153,9 @@ private:
     void updateOnboarding();
     void updateMenuState();
     void scanLaunchPath();
+    // The launch steps that give the cleanup engine the helper's removals and the helper the one-operation lock,
+    // and the status read again whenever the application becomes active.
+    void installAdminHelper();
 
     Services services_;
     Hooks hooks_;
@@ -163,6 +168,9 @@ private:
     std::unique_ptr<ScanNavigation> navigation_;
     std::unique_ptr<ScanSession> scanSession_;
     std::unique_ptr<DuplicatesController> duplicates_;
+    // The administrator helper's client; the engine removes root-owned items through it.
+    std::unique_ptr<SorvelAdminHelper> adminHelper_;
+    std::optional<OperationLock::Token> helperOperation_;
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
