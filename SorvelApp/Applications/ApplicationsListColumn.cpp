@@ -7,6 +7,7 @@
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Telemetry/SearchFieldTracking.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Observe.h"
@@ -39,7 +40,7 @@ QWidget* appIcon(const std::string& path) {
 }  // namespace
 
 ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controller, const Published<bool>& busy,
-                                               QWidget* parent)
+                                               SorvelTelemetry& telemetry, QWidget* parent)
     : View(parent), controller_(controller), busy_(busy) {
     search_ = new QLineEdit;
     search_->setFrame(false);
@@ -48,6 +49,15 @@ ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controlle
     search_->setStyleSheet(QStringLiteral("background: transparent;"));
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { controller_.setQuery(text.toStdString()); });
+    new SearchFieldTracking(
+        search_, SorvelFeature::applications,
+        [this](const QString& text) {
+            return static_cast<std::int64_t>(
+                ApplicationsListing::visible(controller_.apps.get(), text.toStdString(), controller_.sortOrder.get(),
+                                             controller_.sizes.get(), controller_.lastOpened.get())
+                    .size());
+        },
+        telemetry);
     Box* searchRow =
         HStack(Qt::AlignVCenter, 7, {new SymbolView("magnifyingglass", 11, SorvelPalette::inkMuted), search_});
     searchRow->padding(10);

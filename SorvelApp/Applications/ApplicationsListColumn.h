@@ -20,6 +20,7 @@ class ApplicationsController;
 class Box;
 class PlainButton;
 class SorvelCheckBoxToggle;
+class SorvelTelemetry;
 class Text;
 struct InstalledApplication;
 

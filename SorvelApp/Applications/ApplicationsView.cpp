@@ -28,7 +28,7 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
       controller_(std::make_unique<ApplicationsController>(services_.controller)) {
     setObjectName(QStringLiteral("applications"));
     CleanupCoordinator& cleanup = services_.controller.cleanup;
-    list_ = new ApplicationsListColumn(*controller_, cleanup.busy);
+    list_ = new ApplicationsListColumn(*controller_, cleanup.busy, services_.controller.telemetry);
     listCard_ = padded(list_, Edges::symmetric(12, 17));
     listCard_->background(SorvelPalette::card, Shape::rounded(20));
     listCard_->setFixedWidth(300);

@@ -331,8 +331,8 @@ TEST(SorvelAdminHelperTest, RefusesBeforeConnectingWhenNothingCouldBeRemoved) {
               "refused The reviewed item could not be read again.");
     // A copy the helper would not serve.
     world.flaw = "/usr/bin/SorvelApp can be changed by others than root";
-    const auto reviewed =
-        testing::reviewApplication(FileURL(folder.folder("Tool.app"), true), FileURL(folder.path(), true), ::geteuid());
+    const ReviewedItem reviewed(FileURL("/Applications/Tool.app", true), "Uninstall", "volume",
+                                {{"", testing::identityOf(S_IFDIR)}, {"Contents", testing::identityOf(S_IFDIR)}});
     EXPECT_EQ(endingOf([&] { return helper->removeApplication(reviewed, "com.example.tool"); }),
               "refused " + std::string(SorvelAdminHelper::unsignedText));
     world.flaw.reset();
