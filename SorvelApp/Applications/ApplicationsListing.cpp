@@ -74,4 +74,16 @@ bool bulkCheckable(const InstalledApplication& app) {
     return !(app.bundleID && UnicodeText::lowercased(*app.bundleID).starts_with("local.sorvel."));
 }
 
+LeftoversSummary leftoversSummary(std::size_t removedApps, std::int64_t totalBytes, bool checked, bool loading,
+                                  bool measuring) {
+    const bool found = checked && removedApps > 0;
+    if (checked && !loading && !measuring) {
+        if (removedApps == 0) return {"Nothing left behind", false};
+        return {std::to_string(removedApps) + " removed " + (removedApps == 1 ? "app" : "apps") + " · " +
+                    sharedByteCountFormatter().string(totalBytes),
+                found};
+    }
+    return {"Settings and data apps left behind", found};
+}
+
 }  // namespace sorvel::ApplicationsListing

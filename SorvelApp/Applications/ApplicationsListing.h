@@ -47,4 +47,14 @@ std::string emptyText(bool refreshing);
 std::string checkBoxLabel(const InstalledApplication& app);
 bool bulkCheckable(const InstalledApplication& app);
 
+// The line under "Leftovers from removed apps": the removed apps with leftovers and their size once a search has
+// finished and nothing runs; `found` (the coral colour) while the last finished search found some.
+struct LeftoversSummary {
+    std::string text;
+    bool found = false;
+    bool operator==(const LeftoversSummary&) const = default;
+};
+LeftoversSummary leftoversSummary(std::size_t removedApps, std::int64_t totalBytes, bool checked, bool loading,
+                                  bool measuring);
+
 }  // namespace sorvel::ApplicationsListing

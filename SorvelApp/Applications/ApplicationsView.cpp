@@ -1,6 +1,7 @@
 #include "SorvelApp/Applications/ApplicationsView.h"
 
 #include "SorvelApp/Applications/AdministratorCard.h"
+#include "SorvelApp/Applications/ApplicationUpdates.h"
 #include "SorvelApp/Applications/ApplicationsListColumn.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
@@ -17,6 +18,8 @@
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -99,7 +102,13 @@ QWidget* ApplicationsView::makeDetail() {
                                                       "ownership."),
                                        "shield");
     administratorCard_ = new AdministratorCard;
-    Box* appDetail = VStack(Qt::AlignLeft, 20, {header, ownership, administratorCard_, Spacer{}});
+    updates_ = new ApplicationUpdatesSection(services_.controller.telemetry,
+                                             ApplicationUpdatesSection::Actions{.openPage = [](std::string_view url) {
+                                                 return QDesktopServices::openUrl(QUrl(qs(url)));
+                                             }});
+    Box* updatesPanel = padded(updates_, Edges::all(14));
+    updatesPanel->background(SorvelPalette::canvas, Shape::rounded(14));
+    Box* appDetail = VStack(Qt::AlignLeft, 20, {header, updatesPanel, ownership, administratorCard_, Spacer{}});
     appDetail->padding(25);
     appDetail_ = appDetail;
 
@@ -156,6 +165,7 @@ void ApplicationsView::refresh() {
             qs("Version " + app->version + " \u00b7 " + app->bundleID.value_or("Unknown identifier")));
         detailPath_->setText(qs(app->id()));
         detailPath_->setToolTip(qs(app->id()));
+        updates_->display(*app, app->isSystemApplication(), busy);
     }
     administratorCard_->setVisible(false);
     if (services_.adminHelper) administratorCard_->display(services_.adminHelper->status.get());

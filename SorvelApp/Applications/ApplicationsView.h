@@ -12,6 +12,7 @@
 namespace sorvel {
 
 class AdministratorCard;
+class ApplicationUpdatesSection;
 class ApplicationsListColumn;
 class Box;
 class SorvelAdminHelper;
@@ -47,6 +48,7 @@ public:
     QWidget* emptyDetail() const { return emptyDetail_; }
     QWidget* leftoversDetail() const { return leftoversDetail_; }
     AdministratorCard* administratorCard() const { return administratorCard_; }
+    ApplicationUpdatesSection* updates() const { return updates_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +72,7 @@ private:
     QWidget* emptyDetail_ = nullptr;
     QWidget* leftoversDetail_ = nullptr;
     AdministratorCard* administratorCard_ = nullptr;
+    ApplicationUpdatesSection* updates_ = nullptr;
     Box* listCard_ = nullptr;
 };
 

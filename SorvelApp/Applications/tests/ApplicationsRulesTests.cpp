@@ -1,7 +1,9 @@
 // The Applications screen's pure rules: the search and the three orders, a row's texts, which apps can be checked,
 // and the uninstall presentation with every text and button it leads to, for each state of the helper.
 #include "SorvelApp/Applications/AppUninstallPresentation.h"
+#include "SorvelApp/Applications/ApplicationUpdates.h"
 #include "SorvelApp/Applications/ApplicationsListing.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,20 @@ TEST(ApplicationsListingTest, RowTextsAndCheckBoxes) {
     EXPECT_TRUE(ApplicationsListing::bulkCheckable(plain));
     EXPECT_FALSE(ApplicationsListing::bulkCheckable(app("Sorvel", "LOCAL.Sorvel.app")));
     EXPECT_FALSE(ApplicationsListing::bulkCheckable(app("Maps", "com.apple.Maps", "/System/Applications/Maps.app")));
+}
+
+TEST(ApplicationsListingTest, LeftoversSummaryLine) {
+    using Summary = ApplicationsListing::LeftoversSummary;
+    EXPECT_EQ(ApplicationsListing::leftoversSummary(0, 0, false, false, false),
+              (Summary{"Settings and data apps left behind", false}));
+    EXPECT_EQ(ApplicationsListing::leftoversSummary(0, 0, true, false, false), (Summary{"Nothing left behind", false}));
+    const auto one = ApplicationsListing::leftoversSummary(1, 420'000'000, true, false, false);
+    EXPECT_TRUE(one.text.starts_with("1 removed app · ")) << one.text;
+    EXPECT_TRUE(one.found);
+    EXPECT_TRUE(ApplicationsListing::leftoversSummary(3, 1, true, false, false).text.starts_with("3 removed apps · "));
+    // A rescan after leftovers were found: the general line, still in coral.
+    EXPECT_EQ(ApplicationsListing::leftoversSummary(2, 10, true, true, false),
+              (Summary{"Settings and data apps left behind", true}));
 }
 
 TEST(AppUninstallPresentationTest, FirstRuleThatAppliesAndItsTexts) {
@@ -148,6 +164,22 @@ TEST(AppUninstallPresentationTest, FirstRuleThatAppliesAndItsTexts) {
     EXPECT_EQ(uninstallBarText(readyPresentation, "Atlas", "Waiting for Atlas to close…", "Opened"),
               "Waiting for Atlas to close…");
     EXPECT_EQ(uninstallBarText(readyPresentation, "Atlas", std::nullopt, "Opened"), "Opened");
+}
+
+TEST(ApplicationUpdatesTest, TextsAndOpeningAnAppThatIsGone) {
+    const auto atlas = app("Atlas", "com.example.atlas", "/nonexistent/Atlas.app");
+    EXPECT_EQ(ApplicationUpdates::explanation(atlas, true), "Apple updates this app through macOS Software Update.");
+    EXPECT_EQ(ApplicationUpdates::pageMessage("App Store", false),
+              "Couldn't open App Store. Open it from the Apple menu instead.");
+    EXPECT_EQ(ApplicationUpdates::pageMessage("App Store", true),
+              "Requested App Store. Check and install updates there; Sorvel hasn't verified an update.");
+    const auto failure = ApplicationUpdates::openApplication(atlas);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(ApplicationUpdates::appMessage(atlas, failure).starts_with("Couldn't open this app: "));
+    testing::ScratchFolder folder;
+    const auto plainFolder = app("Plain", std::nullopt, folder.folder("Plain.app"));
+    EXPECT_EQ(ApplicationUpdates::appMessage(plainFolder, ApplicationUpdates::openApplication(plainFolder)),
+              "Couldn't open this app: This app is no longer available. Refresh the inventory.");
 }
 
 TEST(AppUninstallPresentationTest, HelperStatesGiveTheirNoticeCardAndButton) {
