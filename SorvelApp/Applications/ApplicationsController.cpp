@@ -216,7 +216,15 @@ void ApplicationsController::setChecked(const std::string& path, bool checked) {
     bulkApps = std::move(updated);
 }
 
-void ApplicationsController::clearBulkSelection() { bulkApps = {}; }
+void ApplicationsController::clearBulkSelection() { bulkApps = std::set<std::string>{}; }
+
+void ApplicationsController::clearRequestedApplication() { services_.session.requestedApplicationURL = std::nullopt; }
+
+void ApplicationsController::storeSize(const std::string& path, std::int64_t bytes) {
+    auto updated = sizes.get();
+    updated[path] = bytes;
+    sizes = std::move(updated);
+}
 
 void ApplicationsController::showLeftovers(bool shown) {
     if (shown && services_.cleanup.busy.get()) return;

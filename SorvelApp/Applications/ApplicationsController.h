@@ -100,8 +100,15 @@ public:
     void setChecked(const std::string& path, bool checked);
     void clearBulkSelection();
     void showLeftovers(bool shown);
-    // After an uninstall: nothing selected by a refresh until the user chooses.
+    // After an uninstall: nothing selected by a refresh until the user chooses, the other screen's request
+    // forgotten, the selection cleared.
     void suppressAutomaticSelection() { suppressAutomaticSelection_ = true; }
+    void clearRequestedApplication();
+    void clearSelection() { selected = std::nullopt; }
+    // A bundle size learnt elsewhere (the selected app's inspection).
+    void storeSize(const std::string& path, std::int64_t bytes);
+    // A notice under the main row.
+    void showMessage(std::string text) { message = std::move(text); }
 
     // The size of one bundle, measured by a scan of it: nothing when some folder inside could not be read.
     static std::optional<std::int64_t> measuredSize(const FileURL& bundle, const std::vector<std::string>& exclusions,

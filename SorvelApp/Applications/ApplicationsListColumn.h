@@ -29,7 +29,9 @@ class ApplicationsListColumn : public View {
 
 public:
     // `busy`: the one-operation lock, which disables rows, check boxes and the leftovers entry.
-    ApplicationsListColumn(ApplicationsController& controller, const Published<bool>& busy, QWidget* parent = nullptr);
+    // `telemetry` hears the searches.
+    ApplicationsListColumn(ApplicationsController& controller, const Published<bool>& busy, SorvelTelemetry& telemetry,
+                           QWidget* parent = nullptr);
 
     QLineEdit* search() const { return search_; }
     QComboBox* sortMenu() const { return sort_; }

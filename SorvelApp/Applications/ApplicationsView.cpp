@@ -132,7 +132,8 @@ QWidget* ApplicationsView::makeDetail() {
     auto* detail = new QWidget;
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ScrollView(appDetail), 1);
+    appScroll_ = new ScrollView(appDetail);
+    layout->addWidget(appScroll_, 1);
     layout->addWidget(empty, 1);
     layout->addWidget(leftovers, 1);
     return detail;
@@ -156,7 +157,7 @@ void ApplicationsView::refresh() {
     leftoversToggle_->setEnabled(!busy);
 
     const auto app = controller_->selectedApp();
-    appDetail_->parentWidget()->parentWidget()->setVisible(!leftovers && app.has_value());
+    appScroll_->setVisible(!leftovers && app.has_value());
     emptyDetail_->setVisible(!leftovers && !app);
     leftoversDetail_->setVisible(leftovers);
     if (app) {

@@ -66,6 +66,7 @@ private:
     SorvelButton* leftoversToggle_ = nullptr;
     Text* message_ = nullptr;
     QWidget* appDetail_ = nullptr;
+    QWidget* appScroll_ = nullptr;
     Text* detailTitle_ = nullptr;
     Text* detailVersion_ = nullptr;
     Text* detailPath_ = nullptr;

@@ -20,7 +20,7 @@ namespace {
 namespace PU = ProtectedUninstall;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* unavailableText = "The administrator helper isn't available: ";
+constexpr const char* helperUnavailableText = "The administrator helper isn't available: ";
 constexpr const char* otherVersionText =
     "The administrator helper is from a different version of Sorvel. Quit and reopen Sorvel, then try again.";
 
@@ -106,7 +106,7 @@ PU::Result send(PU::Wire::Call call, std::string_view request, const Endpoint& e
         const auto version = PU::Wire::decodeVersion(receive(fd.get(), PU::Wire::Call::protocolVersion, deadline));
         if (version != PU::protocolVersion) throw ReviewFailure(otherVersionText);
     } catch (const CallFailure& failure) {
-        throw ReviewFailure(unavailableText + std::string(std::strerror(failure.error)));
+        throw ReviewFailure(helperUnavailableText + std::string(std::strerror(failure.error)));
     }
     // From here on the helper may act on the request.
     try {

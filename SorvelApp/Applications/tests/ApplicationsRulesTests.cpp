@@ -10,7 +10,7 @@
 namespace sorvel {
 namespace {
 
-using Kind = AppUninstallPresentation::Kind;
+using PresentationKind = AppUninstallPresentation::Kind;
 using HelperKind = SorvelAdminHelper::Status::Kind;
 using Date = ApplicationsListing::Date;
 
@@ -22,7 +22,7 @@ InstalledApplication app(std::string name, std::optional<std::string> bundleID, 
     return result;
 }
 
-std::vector<std::string> names(const std::vector<InstalledApplication>& apps) {
+std::vector<std::string> appNames(const std::vector<InstalledApplication>& apps) {
     std::vector<std::string> result;
     for (const auto& entry : apps) result.push_back(entry.name);
     return result;
@@ -51,7 +51,7 @@ TEST(ApplicationsListingTest, SearchesNamesThenIdentifiersAndOrdersAsChosen) {
         {"", "recent", {"Atlas", "Beacon", "Cinder", "Dune"}},  // a value this version does not offer
     };
     for (const auto& c : cases)
-        EXPECT_EQ(names(ApplicationsListing::visible(apps, c.query, c.order, sizes, opened)), c.expected)
+        EXPECT_EQ(appNames(ApplicationsListing::visible(apps, c.query, c.order, sizes, opened)), c.expected)
             << c.query << " " << c.order;
 }
 
@@ -108,50 +108,50 @@ TEST(AppUninstallPresentationTest, FirstRuleThatAppliesAndItsTexts) {
         {"busy beats a system app",
          {.busy = true, .system = true},
          on,
-         {Kind::busy, "", ""},
+         {PresentationKind::busy, "", ""},
          "Another operation is using files. Wait for it to finish before uninstalling."},
         {"measuring beats system",
          {.measuring = true, .system = true},
          on,
-         {Kind::measuring, "", ""},
+         {PresentationKind::measuring, "", ""},
          "Checking Atlas and its associated files before uninstalling. Wait for these checks to finish."},
         {"system",
          {.system = true, .bundleSelected = true},
          on,
-         {Kind::system, "", ""},
+         {PresentationKind::system, "", ""},
          "This is a system app. Sorvel cannot uninstall it."},
         {"a hand-off beats a blocked bundle",
          {.vendor = std::pair<std::string, std::string>{"Open Uninstaller", "Use the vendor's tool."},
           .bundleBlockReason = "Not selected: in use"},
          on,
-         {Kind::vendor, "Use the vendor's tool.", "Open Uninstaller"},
+         {PresentationKind::vendor, "Use the vendor's tool.", "Open Uninstaller"},
          "Use the vendor's tool."},
         {"blocked",
          {.bundleBlockReason = "Not selected: in use"},
          on,
-         {Kind::blocked, "Not selected: in use", ""},
+         {PresentationKind::blocked, "Not selected: in use", ""},
          "Not selected: in use"},
         {"helper off",
          {.bundleSelected = true, .selectedNeedsAdministrator = true},
          off,
-         {Kind::administrator, offNotice, ""},
+         {PresentationKind::administrator, offNotice, ""},
          offNotice},
         {"helper on, running",
          {.bundleSelected = true, .selectedNeedsAdministrator = true, .running = true},
          on,
-         {Kind::running, "", ""},
+         {PresentationKind::running, "", ""},
          "Quit Atlas normally, then uninstall it and the selected files. Save your work if prompted. Nothing is "
          "deleted until the app has closed and the files pass another check."},
         {"ready",
          ready,
          off,
-         {Kind::ready, "", ""},
+         {PresentationKind::ready, "", ""},
          "Uninstall permanently deletes the app and selected settings and saved data. This cannot be undone. Deselect "
          "any associated files you want to keep."},
         {"bundle not selected, even when running",
          {.running = true},
          on,
-         {Kind::unavailable, "", ""},
+         {PresentationKind::unavailable, "", ""},
          "The app bundle is not available for uninstall. Refresh inventory to check it again. Associated files cannot "
          "be removed without the app."},
     };
@@ -160,7 +160,7 @@ TEST(AppUninstallPresentationTest, FirstRuleThatAppliesAndItsTexts) {
         EXPECT_EQ(presentation, c.expected) << c.name;
         EXPECT_EQ(presentation.detail("Atlas"), c.detail) << c.name;
     }
-    const AppUninstallPresentation readyPresentation{Kind::ready, "", ""};
+    const AppUninstallPresentation readyPresentation{PresentationKind::ready, "", ""};
     EXPECT_EQ(uninstallBarText(readyPresentation, "Atlas", "Waiting for Atlas to close…", "Opened"),
               "Waiting for Atlas to close…");
     EXPECT_EQ(uninstallBarText(readyPresentation, "Atlas", std::nullopt, "Opened"), "Opened");
@@ -228,15 +228,15 @@ TEST(AppUninstallPresentationTest, HelperStatesGiveTheirNoticeCardAndButton) {
         EXPECT_EQ(uninstallButton(presentation, c.status, false, "Atlas"), c.button);
     }
     const SorvelAdminHelper::Status off{HelperKind::off, ""};
-    EXPECT_EQ(uninstallButton({Kind::ready, "", ""}, off, true, "Atlas"),
+    EXPECT_EQ(uninstallButton({PresentationKind::ready, "", ""}, off, true, "Atlas"),
               (UninstallButton{"Cancel", Action::cancelQuitting, true}));
-    EXPECT_EQ(uninstallButton({Kind::system, "", ""}, off, false, "Atlas"),
+    EXPECT_EQ(uninstallButton({PresentationKind::system, "", ""}, off, false, "Atlas"),
               (UninstallButton{"Protected by macOS", Action::uninstall, false}));
-    EXPECT_EQ(uninstallButton({Kind::running, "", ""}, off, false, "Atlas"),
+    EXPECT_EQ(uninstallButton({PresentationKind::running, "", ""}, off, false, "Atlas"),
               (UninstallButton{"Quit & Uninstall", Action::uninstall, true}));
-    EXPECT_EQ(uninstallButton({Kind::vendor, "Guidance", "Open Creative Cloud"}, off, false, "Atlas"),
+    EXPECT_EQ(uninstallButton({PresentationKind::vendor, "Guidance", "Open Creative Cloud"}, off, false, "Atlas"),
               (UninstallButton{"Open Creative Cloud", Action::vendorHandoff, true}));
-    EXPECT_EQ(uninstallButton({Kind::measuring, "", ""}, off, false, "Atlas"),
+    EXPECT_EQ(uninstallButton({PresentationKind::measuring, "", ""}, off, false, "Atlas"),
               (UninstallButton{"Uninstall Atlas", Action::uninstall, false}));
 }
 

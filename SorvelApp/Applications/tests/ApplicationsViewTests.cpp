@@ -108,7 +108,7 @@ struct ApplicationsHarness {
     std::unique_ptr<ApplicationsView> view;
 };
 
-std::vector<std::string> names(const std::vector<InstalledApplication>& apps) {
+std::vector<std::string> listedNames(const std::vector<InstalledApplication>& apps) {
     std::vector<std::string> result;
     for (const auto& app : apps) result.push_back(app.name);
     return result;
@@ -119,7 +119,7 @@ TEST(ApplicationsControllerTest, RefreshListsTheFolderAndKeepsOrChoosesTheSelect
     ApplicationsHarness h(folder);
     auto& c = h.controller();
     ASSERT_TRUE(h.refreshed());
-    EXPECT_EQ(names(c.apps.get()), (std::vector<std::string>{"Atlas", "Beacon", "Quiet", "Sorvel"}));
+    EXPECT_EQ(listedNames(c.apps.get()), (std::vector<std::string>{"Atlas", "Beacon", "Quiet", "Sorvel"}));
     EXPECT_EQ(c.message.get(), std::nullopt);
     EXPECT_EQ(c.selected.get(), folder.path("Atlas.app"));  // the first by name
     EXPECT_EQ(c.apps->at(0).version, "2.4");
@@ -187,7 +187,7 @@ TEST(ApplicationsControllerTest, MeasuresUnmeasuredBundlesOneAtATimeWhileActiveB
     EXPECT_EQ(c.sizes->count(folder.path("Atlas.app")), 0u);
 
     c.setSortOrder("size");
-    EXPECT_EQ(names(c.visibleApps()), (std::vector<std::string>{"Beacon", "Sorvel", "Quiet", "Atlas"}));
+    EXPECT_EQ(listedNames(c.visibleApps()), (std::vector<std::string>{"Beacon", "Sorvel", "Quiet", "Atlas"}));
     EXPECT_EQ(h.telemetry.defaults.stringForKey("applicationsSort"), "size");
 }
 
