@@ -26,9 +26,9 @@ struct AppUninstallPresentation {
         bool measuring = false;
         bool system = false;
         // The vendor hand-off's button title and guidance, when one was found.
-        std::optional<std::pair<std::string, std::string>> vendor;
+        std::optional<std::pair<std::string, std::string>> vendor = std::nullopt;
         // The bundle component's block reason, when the bundle was inspected and may not go.
-        std::optional<std::string> bundleBlockReason;
+        std::optional<std::string> bundleBlockReason = std::nullopt;
         bool bundleSelected = false;
         // A selected component needs the administrator helper.
         bool selectedNeedsAdministrator = false;

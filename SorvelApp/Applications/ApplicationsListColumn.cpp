@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Telemetry/SearchFieldTracking.h"
+#include "SorvelApp/Telemetry/TelemetryTimer.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Observe.h"
@@ -39,7 +40,7 @@ QWidget* appIcon(const std::string& path) {
 
 }  // namespace
 
-ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controller, const Published<bool>& busy,
+ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controller, Published<bool>& busy,
                                                SorvelTelemetry& telemetry, QWidget* parent)
     : View(parent), controller_(controller), busy_(busy) {
     search_ = new QLineEdit;

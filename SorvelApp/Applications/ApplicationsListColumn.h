@@ -30,7 +30,7 @@ class ApplicationsListColumn : public View {
 public:
     // `busy`: the one-operation lock, which disables rows, check boxes and the leftovers entry.
     // `telemetry` hears the searches.
-    ApplicationsListColumn(ApplicationsController& controller, const Published<bool>& busy, SorvelTelemetry& telemetry,
+    ApplicationsListColumn(ApplicationsController& controller, Published<bool>& busy, SorvelTelemetry& telemetry,
                            QWidget* parent = nullptr);
 
     QLineEdit* search() const { return search_; }
@@ -60,7 +60,7 @@ private:
     Row makeRow(const InstalledApplication& app);
 
     ApplicationsController& controller_;
-    const Published<bool>& busy_;
+    Published<bool>& busy_;
     QLineEdit* search_ = nullptr;
     QComboBox* sort_ = nullptr;
     Text* count_ = nullptr;

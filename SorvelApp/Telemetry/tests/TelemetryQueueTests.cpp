@@ -48,7 +48,7 @@ mode_t permissions(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-bool exists(const std::string& path) {
+bool pathExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -80,7 +80,7 @@ TEST(TelemetryQueue, SurvivesARestartInAPrivateFile) {
     const FileURL file = scratch.url("Sorvel/AnalyticsQueue.json");
     TelemetryQueue queue(file);
     queue.save();  // nothing changed: no file
-    EXPECT_FALSE(exists(file.path));
+    EXPECT_FALSE(pathExists(file.path));
 
     const auto first = opened(SorvelFeature::overview, 10);
     const auto second =
@@ -103,7 +103,7 @@ TEST(TelemetryQueue, SurvivesARestartInAPrivateFile) {
     EXPECT_EQ(reloaded.events()[0], second);
     reloaded.remove({second.insertID});
     reloaded.save();  // empty: the file goes
-    EXPECT_FALSE(exists(file.path));
+    EXPECT_FALSE(pathExists(file.path));
 }
 
 TEST(TelemetryQueue, DiscardDeletesTheUnsentEvents) {
@@ -112,13 +112,13 @@ TEST(TelemetryQueue, DiscardDeletesTheUnsentEvents) {
     TelemetryQueue queue(file);
     queue.append(opened(SorvelFeature::settings));
     queue.save();
-    ASSERT_TRUE(exists(file.path));
+    ASSERT_TRUE(pathExists(file.path));
     queue.append(opened(SorvelFeature::history));
 
     queue.discard();
     EXPECT_TRUE(queue.events().empty());
     EXPECT_FALSE(queue.hasUnsavedChanges());
-    EXPECT_FALSE(exists(file.path));
+    EXPECT_FALSE(pathExists(file.path));
     queue.discard();  // nothing left: no failure
     TelemetryQueue reloaded(file);
     reloaded.load();

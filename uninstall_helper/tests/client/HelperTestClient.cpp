@@ -131,11 +131,15 @@ int main(int argc, char** argv) {
         std::cout << "error usage: (--socket PATH | --fd N) STEP..." << std::endl;
         return 1;
     }
-    const int fd = arguments[0] == "--fd" ? std::stoi(arguments[1]) : connectTo(arguments[1]);
-    if (fd < 0) {
+    const std::vector<std::string> steps(arguments.begin() + 2, arguments.end());
+    // The application's client makes its own connections: a run of sends alone opens none here.
+    bool sendsOnly = !steps.empty();
+    for (std::size_t i = 0; i < steps.size(); i += 2) sendsOnly = sendsOnly && steps[i] == "send";
+    const int fd = arguments[0] == "--fd" ? std::stoi(arguments[1]) : sendsOnly ? -2 : connectTo(arguments[1]);
+    if (fd == -1) {
         std::cout << "error connect " << std::strerror(errno) << std::endl;
         return 1;
     }
     const std::string socket = arguments[0] == "--socket" ? arguments[1] : "";
-    return run(fd, socket, std::vector<std::string>(arguments.begin() + 2, arguments.end()));
+    return run(fd, socket, steps);
 }
