@@ -21,6 +21,7 @@
 #include <QtWidgets/QFileIconProvider>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -86,7 +87,9 @@ ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controlle
                                             TextStyle{.size = 12, .weight = FontWeight::medium, .truncates = true}),
                                    leftoversSummary_}))});
     leftoversFace->padding(Edges::symmetric(8, 10));
+    leftoversFace->addSpacer();
     leftovers_ = new PlainButton(leftoversFace);
+    leftovers_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     leftovers_->setAccessibleName(QStringLiteral("Leftovers from removed apps"));
     connect(leftovers_, &QAbstractButton::clicked, this, [this] { controller_.showLeftovers(true); });
 
@@ -97,6 +100,7 @@ ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controlle
     static_cast<Box*>(emptyRow_)->padding(25);
 
     list_ = VStack(Qt::AlignLeft, 2, {});
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* scroll = new ScrollView(VStack(Qt::AlignLeft, 2, {leftovers_, list_, emptyRow_, Spacer{}}));
 
     auto* layout = new QVBoxLayout(this);
@@ -127,12 +131,18 @@ ApplicationsListColumn::Row ApplicationsListColumn::makeRow(const InstalledAppli
                     Qt::AlignLeft, 3,
                     {new Text(qs(app.name), TextStyle{.size = 12, .weight = FontWeight::medium, .truncates = true}),
                      row.detail})),
-                row.size});
+                Spacer{}, row.size});
     face->padding(Edges::symmetric(8, 10));
     row.button = new PlainButton(face);
     row.button->setAccessibleName(qs(app.name));
     connect(row.button, &QAbstractButton::clicked, this, [this, path] { controller_.select(path); });
-    row.widget = HStack(Qt::AlignVCenter, 0, {row.check, StackChild(row.button)});
+    row.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row.widget = new QWidget;
+    auto* line = new QHBoxLayout(row.widget);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    line->addWidget(row.check, 0, Qt::AlignVCenter);
+    line->addWidget(row.button, 1);
     return row;
 }
 
@@ -154,7 +164,7 @@ void ApplicationsListColumn::refresh() {
         auto found = rows_.find(app.id());
         Row row = found != rows_.end() ? found->second : makeRow(app);
         if (found != rows_.end()) rows_.erase(found);
-        list_->add(row.widget);
+        list_->add(row.widget, Qt::Alignment{});
         row.widget->setVisible(true);
         const auto size = controller_.sizes->find(app.id());
         row.size->setText(qs(ApplicationsListing::sizeText(

@@ -95,8 +95,9 @@ QWidget* ApplicationsView::makeDetail() {
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (const auto app = controller_->selectedApp()) FileManagerReveal::reveal(app->url, this);
     });
-    Box* header = HStack(Qt::AlignVCenter, 14,
-                         {StackChild(VStack(Qt::AlignLeft, 3, {detailTitle_, detailVersion_, detailPath_})), reveal});
+    Box* header =
+        HStack(Qt::AlignVCenter, 14,
+               {StackChild(VStack(Qt::AlignLeft, 3, {detailTitle_, detailVersion_, detailPath_})), Spacer{}, reveal});
     auto* ownership = new SorvelNotice(QStringLiteral("Shared files stay. Group Containers, Containers and ambiguous "
                                                       "data are excluded. A matching name alone does not prove "
                                                       "ownership."),
@@ -108,6 +109,7 @@ QWidget* ApplicationsView::makeDetail() {
                                              }});
     Box* updatesPanel = padded(updates_, Edges::all(14));
     updatesPanel->background(SorvelPalette::canvas, Shape::rounded(14));
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     Box* appDetail = VStack(Qt::AlignLeft, 20, {header, updatesPanel, ownership, administratorCard_, Spacer{}});
     appDetail->padding(25);
     appDetail_ = appDetail;

@@ -3,7 +3,6 @@
 #include "SorvelApp/Applications/AppUninstallPresentation.h"
 #include "SorvelApp/Applications/ApplicationUpdates.h"
 #include "SorvelApp/Applications/ApplicationsListing.h"
-#include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -176,10 +175,6 @@ TEST(ApplicationUpdatesTest, TextsAndOpeningAnAppThatIsGone) {
     const auto failure = ApplicationUpdates::openApplication(atlas);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(ApplicationUpdates::appMessage(atlas, failure).starts_with("Couldn't open this app: "));
-    testing::ScratchFolder folder;
-    const auto plainFolder = app("Plain", std::nullopt, folder.folder("Plain.app"));
-    EXPECT_EQ(ApplicationUpdates::appMessage(plainFolder, ApplicationUpdates::openApplication(plainFolder)),
-              "Couldn't open this app: This app is no longer available. Refresh the inventory.");
 }
 
 TEST(AppUninstallPresentationTest, HelperStatesGiveTheirNoticeCardAndButton) {

@@ -9,7 +9,11 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/History/tests/HistoryViewTestSupport.h"
+#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
@@ -24,8 +28,6 @@
 
 namespace sorvel {
 namespace {
-
-using history_testing::ScopedHome;
 
 // An applications folder with four bundles: two plain apps, this application's own, one without an identifier.
 struct AppsFolder {
@@ -89,6 +91,7 @@ struct ApplicationsHarness {
             if (event.name != name) continue;
             std::string text;
             for (const auto& [key, value] : event.properties) {
+                if (key == "platform" || key == "schema_version") continue;
                 text += key + "=";
                 if (const auto* t = value.textValue()) text += *t;
                 if (const auto n = value.numberValue()) text += std::to_string(*n);
@@ -100,7 +103,7 @@ struct ApplicationsHarness {
     }
 
     telemetry_testing::TelemetryHarness telemetry;
-    ScopedHome home{telemetry.scratch.path() + "/home"};
+    session_testing::TemporaryHome home;
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
