@@ -192,24 +192,29 @@ void ApplicationsListColumn::setLeftoversSummary(const QString& text, bool found
     leftoversSummary_->setColor(found ? SorvelPalette::coralInk : SorvelPalette::inkMuted);
 }
 
-PlainButton* ApplicationsListColumn::row(const std::string& path) const {
+const ApplicationsListColumn::Row* ApplicationsListColumn::findRow(const std::string& path) const {
     const auto found = rows_.find(path);
-    return found == rows_.end() ? nullptr : found->second.button;
+    return found == rows_.end() ? nullptr : &found->second;
+}
+
+PlainButton* ApplicationsListColumn::row(const std::string& path) const {
+    const Row* found = findRow(path);
+    return found ? found->button : nullptr;
 }
 
 SorvelCheckBoxToggle* ApplicationsListColumn::checkBox(const std::string& path) const {
-    const auto found = rows_.find(path);
-    return found == rows_.end() ? nullptr : found->second.check;
+    const Row* found = findRow(path);
+    return found ? found->check : nullptr;
 }
 
 Text* ApplicationsListColumn::rowDetail(const std::string& path) const {
-    const auto found = rows_.find(path);
-    return found == rows_.end() ? nullptr : found->second.detail;
+    const Row* found = findRow(path);
+    return found ? found->detail : nullptr;
 }
 
 Text* ApplicationsListColumn::rowSize(const std::string& path) const {
-    const auto found = rows_.find(path);
-    return found == rows_.end() ? nullptr : found->second.size;
+    const Row* found = findRow(path);
+    return found ? found->size : nullptr;
 }
 
 }  // namespace sorvel

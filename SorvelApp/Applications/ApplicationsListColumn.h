@@ -58,6 +58,7 @@ private:
         QWidget* widget = nullptr;
     };
     Row makeRow(const InstalledApplication& app);
+    const Row* findRow(const std::string& path) const;
 
     ApplicationsController& controller_;
     Published<bool>& busy_;
