@@ -173,6 +173,9 @@ void ApplicationsListColumn::refresh() {
             qs(ApplicationsListing::rowDetail(app, controller_.sortOrder.get(), controller_.lastOpened.get())));
         row.check->setChecked(controller_.bulkApps->count(app.id()) != 0);
         row.check->setEnabled(!busy && ApplicationsListing::bulkCheckable(app));
+        const auto reason = ApplicationsListing::bulkBlockReason(app);
+        row.check->setToolTip(reason ? qs(*reason) : QString());
+        row.check->setAccessibleDescription(reason ? qs(*reason) : QString());
         row.button->setEnabled(!busy);
         const bool isSelected = controller_.selected.get() == app.id();
         row.button->setHighlightColor(isSelected ? std::optional<QColor>(SorvelPalette::canvas.resolve(colorScheme()))

@@ -69,8 +69,13 @@ std::string emptyText(bool refreshing) { return refreshing ? "Reading applicatio
 
 std::string checkBoxLabel(const InstalledApplication& app) { return "Select " + app.name + " for uninstall"; }
 
+std::optional<std::string> bulkBlockReason(const InstalledApplication& app) {
+    if (app.bundleID) return std::nullopt;
+    return "Sorvel can't uninstall this app: it has no bundle identifier.";
+}
+
 bool bulkCheckable(const InstalledApplication& app) {
-    if (app.isSystemApplication()) return false;
+    if (app.isSystemApplication() || bulkBlockReason(app)) return false;
     return !(app.bundleID && UnicodeText::lowercased(*app.bundleID).starts_with("local.sorvel."));
 }
 

@@ -46,6 +46,9 @@ std::string emptyText(bool refreshing);
 // The check box's accessibility text, and whether the box can be ticked at all.
 std::string checkBoxLabel(const InstalledApplication& app);
 bool bulkCheckable(const InstalledApplication& app);
+// Why the box of an app without a bundle identifier cannot be ticked: an uninstall needs the identifier to find
+// and check what the app owns, so it would refuse the app; nothing for every other app.
+std::optional<std::string> bulkBlockReason(const InstalledApplication& app);
 
 // The line under "Leftovers from removed apps": the removed apps with leftovers and their size once a search has
 // finished and nothing runs; `found` (the coral colour) while the last finished search found some.

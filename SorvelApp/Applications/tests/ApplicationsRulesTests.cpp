@@ -69,7 +69,11 @@ TEST(ApplicationsListingTest, RowTextsAndCheckBoxes) {
     EXPECT_EQ(ApplicationsListing::checkBoxLabel(atlas), "Select Atlas for uninstall");
 
     EXPECT_TRUE(ApplicationsListing::bulkCheckable(atlas));
-    EXPECT_TRUE(ApplicationsListing::bulkCheckable(plain));
+    // Without an identifier an uninstall would be refused: the box says why instead of doing nothing.
+    EXPECT_FALSE(ApplicationsListing::bulkCheckable(plain));
+    EXPECT_EQ(ApplicationsListing::bulkBlockReason(plain),
+              "Sorvel can't uninstall this app: it has no bundle identifier.");
+    EXPECT_EQ(ApplicationsListing::bulkBlockReason(atlas), std::nullopt);
     EXPECT_FALSE(ApplicationsListing::bulkCheckable(app("Sorvel", "LOCAL.Sorvel.app")));
     EXPECT_FALSE(ApplicationsListing::bulkCheckable(app("Maps", "com.apple.Maps", "/System/Applications/Maps.app")));
 }

@@ -207,6 +207,9 @@ TEST(ApplicationsViewTest, TheListFollowsSearchSortAndCheckBoxes) {
     EXPECT_EQ(list.rowDetail(folder.path("Quiet.app"))->text(), QStringLiteral("Unknown identifier"));
     EXPECT_EQ(list.rowSize(folder.path("Quiet.app"))->text(), QStringLiteral("…"));
     EXPECT_FALSE(list.checkBox(folder.path("Sorvel.app"))->isEnabled());  // this application's own
+    EXPECT_FALSE(list.checkBox(folder.path("Quiet.app"))->isEnabled());
+    EXPECT_EQ(list.checkBox(folder.path("Quiet.app"))->toolTip(),
+              QStringLiteral("Sorvel can't uninstall this app: it has no bundle identifier."));
     EXPECT_EQ(view.detailTitle()->text(), QStringLiteral("Atlas"));
     EXPECT_EQ(view.detailVersion()->text(), QStringLiteral("Version 2.4 · com.example.atlas"));
 
