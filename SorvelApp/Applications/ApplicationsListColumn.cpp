@@ -30,7 +30,7 @@ namespace {
 
 const TextStyle muted11{.size = 11, .color = SorvelPalette::inkMuted, .truncates = true};
 
-QWidget* appIcon(const std::string& path) {
+QWidget* listRowIcon(const std::string& path) {
     auto* icon = new QLabel;
     icon->setFixedSize(33, 33);
     static QFileIconProvider provider;
@@ -126,7 +126,7 @@ ApplicationsListColumn::Row ApplicationsListColumn::makeRow(const InstalledAppli
     row.size = new Text({}, TextStyle{.size = 11, .design = FontDesign::monospaced, .color = SorvelPalette::inkMuted});
     Box* face =
         HStack(Qt::AlignVCenter, 10,
-               {appIcon(path),
+               {listRowIcon(path),
                 StackChild(VStack(
                     Qt::AlignLeft, 3,
                     {new Text(qs(app.name), TextStyle{.size = 12, .weight = FontWeight::medium, .truncates = true}),

@@ -10,11 +10,14 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Shared/FileManagerReveal.h"
+#include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Uninstall/AppLeftoversView.h"
+#include "SorvelScanner/Applications/ApplicationInventory.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
@@ -62,6 +65,17 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
                      controller_->bulkApps, controller_->refreshing, controller_->message, controller_->sizes,
                      cleanup.busy, [this] { refresh(); });
     if (services_.adminHelper) Observe::changes(this, services_.adminHelper->status, [this] { refresh(); });
+    if (AppLeftoversController* leftovers = services_.leftovers) {
+        Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->checked, leftovers->loading,
+                         leftovers->measuring, [this] { refreshLeftovers(); });
+        Observe::changes(this, controller_->apps, controller_->runningOwnerIDs, [this] {
+            // The apps still installed or running own their data: none of it is a leftover.
+            std::set<std::string> known = ApplicationInventory::bundleIDs(controller_->apps.get());
+            known.insert(controller_->runningOwnerIDs->begin(), controller_->runningOwnerIDs->end());
+            static_cast<AppLeftoversView*>(leftoversDetail_)->setKnownIdentifiers(std::move(known));
+        });
+        refreshLeftovers();
+    }
     refresh();
 }
 
@@ -93,7 +107,7 @@ QWidget* ApplicationsView::makeDetail() {
     auto* reveal = new SorvelButton(QStringLiteral("Show in Finder"), false);
     reveal->setSymbol("folder");
     connect(reveal, &QAbstractButton::clicked, this, [this] {
-        if (const auto app = controller_->selectedApp()) FileManagerReveal::reveal(app->url, this);
+        if (const auto app = controller_->selectedApp()) revealInFileManager(app->url, this);
     });
     Box* header =
         HStack(Qt::AlignVCenter, 14,
@@ -122,14 +136,23 @@ QWidget* ApplicationsView::makeDetail() {
     empty->padding(40);
     emptyDetail_ = empty;
 
-    Box* leftovers = VStack(
-        Qt::AlignLeft, 10,
-        {new Text(QStringLiteral("Leftovers from removed apps"), TextStyle{.size = 18, .weight = FontWeight::medium}),
-         new Text(QStringLiteral("Settings and data apps left behind"),
-                  TextStyle{.size = 12, .color = SorvelPalette::inkMuted}),
-         Spacer{}});
-    leftovers->padding(25);
-    leftoversDetail_ = leftovers;
+    if (services_.leftovers) {
+        leftoversDetail_ = new AppLeftoversView(
+            AppLeftoversView::Services{
+                .leftovers = *services_.leftovers,
+                .cleanup = services_.controller.cleanup,
+                .telemetry = services_.controller.telemetry,
+                .reveal = [this](const FileURL& url) { revealInFileManager(url, this); },
+            },
+            {});
+    } else {
+        Box* leftovers = VStack(Qt::AlignLeft, 10,
+                                {new Text(QStringLiteral("Leftovers from removed apps"),
+                                          TextStyle{.size = 18, .weight = FontWeight::medium}),
+                                 Spacer{}});
+        leftovers->padding(25);
+        leftoversDetail_ = leftovers;
+    }
 
     auto* detail = new QWidget;
     auto* layout = new QVBoxLayout(detail);
@@ -137,8 +160,18 @@ QWidget* ApplicationsView::makeDetail() {
     appScroll_ = new ScrollView(appDetail);
     layout->addWidget(appScroll_, 1);
     layout->addWidget(empty, 1);
-    layout->addWidget(leftovers, 1);
+    layout->addWidget(leftoversDetail_, 1);
     return detail;
+}
+
+void ApplicationsView::refreshLeftovers() {
+    const AppLeftoversController& leftovers = *services_.leftovers;
+    std::set<std::string> removedApps;
+    for (const auto& item : leftovers.items.get()) removedApps.insert(item.bundleID);
+    const auto summary = ApplicationsListing::leftoversSummary(
+        removedApps.size(), leftovers.totalBytes(leftovers.items.get()), leftovers.checked.get(),
+        leftovers.loading.get(), leftovers.measuring.get());
+    list_->setLeftoversSummary(qs(summary.text), summary.found);
 }
 
 void ApplicationsView::showEvent(QShowEvent* event) {

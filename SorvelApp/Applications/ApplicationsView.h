@@ -12,6 +12,7 @@
 namespace sorvel {
 
 class AdministratorCard;
+class AppLeftoversController;
 class ApplicationUpdatesSection;
 class ApplicationsListColumn;
 class Box;
@@ -31,6 +32,8 @@ public:
         ApplicationsController::Services controller;
         // The administrator helper client the frame built; none while it has not.
         SorvelAdminHelper* adminHelper = nullptr;
+        // The leftovers of removed apps; without it the detail area has no leftovers screen.
+        AppLeftoversController* leftovers = nullptr;
     };
 
     explicit ApplicationsView(Services services, QWidget* parent = nullptr);
@@ -57,6 +60,7 @@ private:
     QWidget* makeHeader();
     QWidget* makeDetail();
     void refresh();
+    void refreshLeftovers();
 
     Services services_;
     std::unique_ptr<ApplicationsController> controller_;

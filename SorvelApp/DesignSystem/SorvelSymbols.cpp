@@ -28,6 +28,7 @@ constexpr std::array entries{
     SymbolEntry{"chevron.down", "chevron.down.svg"},
     SymbolEntry{"chevron.left.forwardslash.chevron.right", "chevron.left.forwardslash.chevron.right.svg"},
     SymbolEntry{"chevron.right", "chevron.right.svg"},
+    SymbolEntry{"chevron.up", "chevron.up.svg"},
     SymbolEntry{"circle.fill", "circle.fill.svg"},
     SymbolEntry{"circle.lefthalf.filled", "circle.lefthalf.filled.svg"},
     SymbolEntry{"clock", "clock.svg"},

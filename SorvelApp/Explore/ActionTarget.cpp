@@ -4,8 +4,8 @@
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Shared/FileManagerReveal.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "model/NodeStore.h"
@@ -73,7 +73,7 @@ void ActionTarget::open() {
 
 void ActionTarget::reveal() {
     trackExploreAction(services_.telemetry, TelemetryAction::reveal);
-    FileManagerReveal::reveal(url_, this);
+    revealInFileManager(url_, this);
 }
 
 void ActionTarget::copyPath() {

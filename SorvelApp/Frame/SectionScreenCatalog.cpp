@@ -39,6 +39,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                         .cleanup = *services.cleanup,
                     },
                 .adminHelper = services.adminHelper,
+                .leftovers = services.leftovers,
             });
         }
         break;

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace sorvel {
 
+class AppLeftoversController;
 class CleanupCoordinator;
 class DuplicatesController;
 class HomeScanActivity;
@@ -47,6 +48,8 @@ struct ShellServices {
     CleanupCoordinator* cleanup = nullptr;
     // The administrator helper's client; null where the frame built none.
     SorvelAdminHelper* adminHelper = nullptr;
+    // The leftovers of removed apps, followed by the applications screen.
+    AppLeftoversController* leftovers = nullptr;
     // The Home scan controller, reported as a timed operation; null until it exists.
     HomeScanActivity* homeScan = nullptr;
 

@@ -33,7 +33,9 @@
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Applications/SystemdServiceControl.h"
+#include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
 #include "model/CleanupHistory.h"
 #include "model/ScanHistory.h"
 #include "platform/UserDefaults.h"
@@ -129,6 +131,16 @@ std::unique_ptr<SorvelAdminHelper> makeAdminHelper() {
     return std::make_unique<SorvelAdminHelper>(std::move(environment), QtMainThreadExecutor::shared());
 }
 
+// The one leftovers controller: the user's Library and the standard application folders, reading the user's
+// exclusions at each search.
+std::unique_ptr<AppLeftoversController> makeLeftoversController(UserDefaults& defaults) {
+    const FileURL home = homeDirectory();
+    AppLeftoversController::Environment environment;
+    environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    return std::make_unique<AppLeftoversController>(home, ApplicationInventory::defaultRoots(home),
+                                                    QtMainThreadExecutor::shared(), std::move(environment));
+}
+
 }  // namespace
 
 SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
@@ -138,6 +150,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       cleanup_(makeCleanupCoordinator(lock_, services_.notifications, services_.defaults, services_.keepsHistories)),
       cleanupLockObservation_(lockPublisher_->state.observeChanges(
           [cleanup = cleanup_.get()](const OperationLock::State&) { cleanup->syncWithLock(); })),
+      leftovers_(makeLeftoversController(services_.defaults)),
       navigation_(std::make_unique<ScanNavigation>(services_.telemetry)),
       scanSession_(std::make_unique<ScanSession>(ScanSession::Services{
           .executor = QtMainThreadExecutor::shared(),
@@ -147,6 +160,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .telemetry = services_.telemetry,
           .scanner = VolumeScanner(0),
           .historyDirectory = services_.keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
+          .leftovers = leftovers_.get(),
       })),
       duplicates_(std::make_unique<DuplicatesController>(DuplicatesController::Services{
           .executor = QtMainThreadExecutor::shared(),
@@ -345,6 +359,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .duplicates = duplicates_.get(),
         .cleanup = cleanup_.get(),
         .adminHelper = adminHelper_.get(),
+        .leftovers = leftovers_.get(),
         .homeScan = services_.homeScan,
         .openSettings = [this] { openSettings(); },
         .chooseFolder = services_.chooseFolder,

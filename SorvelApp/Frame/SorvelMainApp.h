@@ -29,6 +29,7 @@ class QMainWindow;
 
 namespace sorvel {
 
+class AppLeftoversController;
 class MenuBarExtra;
 class SorvelAdminHelper;
 class SorvelAppDelegate;
@@ -130,6 +131,7 @@ public:
     OperationLockPublisher& operationLockPublisher() const { return *lockPublisher_; }
     // The application-wide controllers it built.
     CleanupCoordinator& cleanup() const { return *cleanup_; }
+    AppLeftoversController& leftovers() const { return *leftovers_; }
     ScanSession& scanSession() const { return *scanSession_; }
     ScanNavigation& navigation() const { return *navigation_; }
     DuplicatesController& duplicates() const { return *duplicates_; }
@@ -165,6 +167,7 @@ private:
     std::unique_ptr<CleanupCoordinator> cleanup_;
     // The engine follows the lock when other operations take it.
     Subscription cleanupLockObservation_;
+    std::unique_ptr<AppLeftoversController> leftovers_;
     std::unique_ptr<ScanNavigation> navigation_;
     std::unique_ptr<ScanSession> scanSession_;
     std::unique_ptr<DuplicatesController> duplicates_;

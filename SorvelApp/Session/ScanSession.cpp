@@ -9,6 +9,7 @@
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/Scanning/ScanError.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
@@ -52,6 +53,7 @@ bool isCancellation(const std::exception_ptr& error) {
 ScanSession::ScanSession(Services services)
     : executor_(services.executor),
       cleanup_(services.cleanup),
+      leftovers_(services.leftovers),
       navigation_(services.navigation),
       defaults_(services.defaults),
       telemetry_(services.telemetry),
@@ -62,6 +64,12 @@ ScanSession::ScanSession(Services services)
       workers_(std::make_unique<SessionWorkers>()),
       self_(std::make_shared<ScanSession*>(this)) {
     observeCleanupEngine();
+    if (leftovers_) {
+        // The engine outlives the session, and the session the controller's use of it.
+        leftovers_->isProtected = [&cleanup = cleanup_](const FileURL& url) {
+            return cleanup.inspectedStorageMatcher().contains(url.path);
+        };
+    }
 
     historyWritable_ = historyDirectory_.has_value();
     if (historyDirectory_) {
@@ -383,7 +391,8 @@ void ScanSession::rescan(bool keepingFocus) {
 // Updates after cleanups
 
 void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
-    // The leftovers, Home and Mac-wide junk controllers join here once they exist.
+    // The Home and Mac-wide junk controllers join here once they exist.
+    if (leftovers_) leftovers_->apply(outcome);
     std::vector<FileURL> changed;
     for (const CleanupEntryOutcome& entry : outcome.entries) {
         if (entry.status == CleanupStatus::deleted || entry.status == CleanupStatus::unconfirmed)
@@ -392,6 +401,8 @@ void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
     if (changed.empty()) return;
 
     inventoryRevision = inventoryRevision.get() + 1;
+    if (leftovers_ && (leftovers_->checked.get() || leftovers_->loading.get() || leftovers_->measuring.get()))
+        leftovers_->scan({});
 
     if (!lastScannedURL.get()) return;
     const FileURL root = *lastScannedURL.get();

@@ -31,6 +31,7 @@
 
 namespace sorvel {
 
+class AppLeftoversController;
 class CleanupCoordinator;
 struct CleanupOutcome;
 class MainThreadExecutor;
@@ -53,6 +54,9 @@ public:
         VolumeScanner scanner;
         // Where the scan history is read from and written to; none keeps no history.
         std::optional<FileURL> historyDirectory;
+        // The one leftovers controller: every cleanup outcome reaches it, and it never offers what the last deep
+        // Home scan inspected. None: no leftovers are followed.
+        AppLeftoversController* leftovers = nullptr;
     };
 
     // The tree shown before the running scan, brought back by cancelScan().
@@ -157,6 +161,7 @@ private:
 
     MainThreadExecutor& executor_;
     CleanupCoordinator& cleanup_;
+    AppLeftoversController* leftovers_;
     ScanNavigation& navigation_;
     UserDefaults& defaults_;
     SorvelTelemetry& telemetry_;

@@ -2,14 +2,13 @@
 // joined when the session goes, so no work outlives what it reports to.
 #pragma once
 
-#include <atomic>
+#include "platform/WorkerThreads.h"
+
 #include <exception>
 #include <functional>
-#include <list>
-#include <memory>
 #include <stop_token>
 #include <string>
-#include <thread>
+#include <utility>
 
 namespace sorvel {
 
@@ -29,23 +28,12 @@ public:
     // The user's text of a worker's failure: the exception's own text, else a general one.
     static std::string failureText(const std::exception_ptr& error);
 
-    SessionWorkers() = default;
-    SessionWorkers(const SessionWorkers&) = delete;
-    SessionWorkers& operator=(const SessionWorkers&) = delete;
-    // Requests every stop and waits for every worker.
-    ~SessionWorkers();
-
-    // Runs `work` on a new thread; the answer stops it.
-    std::stop_source start(std::function<void(std::stop_token)> work);
+    // Runs `work` on a new thread; the answer stops it. Every worker is stopped and joined when the session's
+    // workers go.
+    std::stop_source start(std::function<void(std::stop_token)> work) { return threads_.start(std::move(work)); }
 
 private:
-    struct Worker {
-        std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
-        std::jthread thread;
-    };
-    void reapFinished();
-
-    std::list<Worker> workers_;
+    WorkerThreads threads_;
 };
 
 }  // namespace sorvel

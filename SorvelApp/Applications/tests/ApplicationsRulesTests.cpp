@@ -13,7 +13,7 @@ using PresentationKind = AppUninstallPresentation::Kind;
 using HelperKind = SorvelAdminHelper::Status::Kind;
 using Date = ApplicationsListing::Date;
 
-InstalledApplication app(std::string name, std::optional<std::string> bundleID, std::string path = {}) {
+InstalledApplication installedApp(std::string name, std::optional<std::string> bundleID, std::string path = {}) {
     InstalledApplication result;
     result.url = FileURL(path.empty() ? "/Applications/" + name + ".app" : path, true);
     result.name = std::move(name);
@@ -28,8 +28,9 @@ std::vector<std::string> appNames(const std::vector<InstalledApplication>& apps)
 }
 
 TEST(ApplicationsListingTest, SearchesNamesThenIdentifiersAndOrdersAsChosen) {
-    const std::vector<InstalledApplication> apps = {app("Atlas", "com.example.atlas"), app("Beacon", "org.maps.beacon"),
-                                                    app("Cinder", std::nullopt), app("Dune", "com.example.dune")};
+    const std::vector<InstalledApplication> apps = {
+        installedApp("Atlas", "com.example.atlas"), installedApp("Beacon", "org.maps.beacon"),
+        installedApp("Cinder", std::nullopt), installedApp("Dune", "com.example.dune")};
     const std::map<std::string, std::int64_t> sizes = {{"/Applications/Beacon.app", 0},
                                                        {"/Applications/Dune.app", 9'000}};
     const Date old = Date(std::chrono::hours(24 * 1000));
@@ -55,8 +56,8 @@ TEST(ApplicationsListingTest, SearchesNamesThenIdentifiersAndOrdersAsChosen) {
 }
 
 TEST(ApplicationsListingTest, RowTextsAndCheckBoxes) {
-    const auto atlas = app("Atlas", "com.example.atlas");
-    const auto plain = app("Plain", std::nullopt);
+    const auto atlas = installedApp("Atlas", "com.example.atlas");
+    const auto plain = installedApp("Plain", std::nullopt);
     EXPECT_EQ(ApplicationsListing::rowDetail(atlas, "name", {}), "com.example.atlas");
     EXPECT_EQ(ApplicationsListing::rowDetail(plain, "size", {}), "Unknown identifier");
     EXPECT_EQ(ApplicationsListing::rowDetail(atlas, "opened", {}), "Not opened recently");
@@ -74,8 +75,9 @@ TEST(ApplicationsListingTest, RowTextsAndCheckBoxes) {
     EXPECT_EQ(ApplicationsListing::bulkBlockReason(plain),
               "Sorvel can't uninstall this app: it has no bundle identifier.");
     EXPECT_EQ(ApplicationsListing::bulkBlockReason(atlas), std::nullopt);
-    EXPECT_FALSE(ApplicationsListing::bulkCheckable(app("Sorvel", "LOCAL.Sorvel.app")));
-    EXPECT_FALSE(ApplicationsListing::bulkCheckable(app("Maps", "com.apple.Maps", "/System/Applications/Maps.app")));
+    EXPECT_FALSE(ApplicationsListing::bulkCheckable(installedApp("Sorvel", "LOCAL.Sorvel.app")));
+    EXPECT_FALSE(
+        ApplicationsListing::bulkCheckable(installedApp("Maps", "com.apple.Maps", "/System/Applications/Maps.app")));
 }
 
 TEST(ApplicationsListingTest, LeftoversSummaryLine) {
@@ -170,7 +172,7 @@ TEST(AppUninstallPresentationTest, FirstRuleThatAppliesAndItsTexts) {
 }
 
 TEST(ApplicationUpdatesTest, TextsAndOpeningAnAppThatIsGone) {
-    const auto atlas = app("Atlas", "com.example.atlas", "/nonexistent/Atlas.app");
+    const auto atlas = installedApp("Atlas", "com.example.atlas", "/nonexistent/Atlas.app");
     EXPECT_EQ(ApplicationUpdates::explanation(atlas, true), "Apple updates this app through macOS Software Update.");
     EXPECT_EQ(ApplicationUpdates::pageMessage("App Store", false),
               "Couldn't open App Store. Open it from the Apple menu instead.");

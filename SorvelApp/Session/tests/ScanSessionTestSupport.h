@@ -71,7 +71,8 @@ struct NavigationHolder {
 class TestSession : public NavigationHolder, public ScanSession {
 public:
     TestSession(MainThreadExecutor& executor, CleanupCoordinator& cleanup, UserDefaults& defaults,
-                SorvelTelemetry& telemetry, std::optional<FileURL> historyDirectory, int scanThreads = 2)
+                SorvelTelemetry& telemetry, std::optional<FileURL> historyDirectory, int scanThreads = 2,
+                AppLeftoversController* leftovers = nullptr)
         : NavigationHolder(telemetry),
           ScanSession(Services{
               .executor = executor,
@@ -81,6 +82,7 @@ public:
               .telemetry = telemetry,
               .scanner = VolumeScanner(scanThreads),
               .historyDirectory = std::move(historyDirectory),
+              .leftovers = leftovers,
           }),
           duplicateAnalysis(DuplicatesController::Services{
               .executor = executor,

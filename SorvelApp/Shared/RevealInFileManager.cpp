@@ -1,4 +1,4 @@
-#include "SorvelApp/Shared/FileManagerReveal.h"
+#include "SorvelApp/Shared/RevealInFileManager.h"
 
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
@@ -6,7 +6,7 @@
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtGui/QDesktopServices>
 
-namespace sorvel::FileManagerReveal {
+namespace sorvel {
 
 namespace {
 
@@ -16,7 +16,7 @@ QUrl localURL(const FileURL& url) {
 
 }  // namespace
 
-void reveal(const FileURL& url, QObject* context) {
+void revealInFileManager(const FileURL& url, QObject* context) {
     const QUrl item = localURL(url);
     const QUrl folder = localURL(url.deletingLastPathComponent());
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -35,4 +35,4 @@ void reveal(const FileURL& url, QObject* context) {
     });
 }
 
-}  // namespace sorvel::FileManagerReveal
+}  // namespace sorvel

@@ -1,0 +1,227 @@
+#include "SorvelApp/Uninstall/AppLeftoversView.h"
+
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Uninstall/LeftoverGroupView.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+namespace sorvel {
+
+using Shown = LeftoversPresentation;
+
+AppLeftoversView::AppLeftoversView(Services services, std::set<std::string> knownIdentifiers, QWidget* parent)
+    : View(parent), services_(std::move(services)), knownIdentifiers_(std::move(knownIdentifiers)) {
+    setObjectName(QStringLiteral("leftovers"));
+
+    // The header.
+    auto* title = new Text(qs(Shown::title), {.size = 20, .weight = FontWeight::semibold});
+    Accessibility::setHeader(title);
+    selectAll_ = new SorvelButton(QString(), false);
+    connect(selectAll_, &QAbstractButton::clicked, this, [this] { toggleSelectAll(); });
+    auto* explanation = new Text(qs(Shown::explanation), {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true});
+    summary_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+    summary_->setObjectName(QStringLiteral("leftoversSummary"));
+    Box* header =
+        VStack(Qt::AlignLeft, 6,
+               {fillWidth(HStack(Qt::AlignVCenter, 8, {title, Spacer{}, selectAll_})), explanation, summary_});
+
+    auto* notice = new SorvelNotice(qs(Shown::notice), "shield");
+
+    // What stayed after a cleanup, and a search that ended without its list.
+    checkAgain_ = new SorvelButton(qs(Shown::checkAgain), false);
+    connect(checkAgain_, &QAbstractButton::clicked, this, [this] { checkAgain(); });
+    failureRow_ = fillWidth(HStack(
+        Qt::AlignVCenter, 8,
+        {new Text(qs(Shown::failureRow), {.size = 12, .color = SorvelPalette::coralInk}), Spacer{}, checkAgain_}));
+    retry_ = new SorvelButton(qs(Shown::checkAgain), false);
+    connect(retry_, &QAbstractButton::clicked, this, [this] { checkAgain(); });
+    searchFailure_ = new Text({}, {.size = 12, .color = SorvelPalette::coralInk, .truncates = true});
+    searchFailure_->setObjectName(QStringLiteral("searchFailure"));
+    searchFailureRow_ = fillWidth(HStack(Qt::AlignVCenter, 8, {searchFailure_, Spacer{}, retry_}));
+
+    // The three contents.
+    auto* spinner = new SorvelSpinner(16, SorvelPalette::violet);
+    Accessibility::setHidden(spinner);
+    searching_ = HStack(Qt::AlignVCenter, 8, {spinner, new Text(qs(Shown::searching), {.size = 12})});
+    searching_->setObjectName(QStringLiteral("searching"));
+    auto* check = new SymbolView("checkmark.circle", 16, SorvelPalette::violet);
+    Accessibility::setHidden(check);
+    empty_ = padded(HStack(Qt::AlignVCenter, 10, {check, new Text(qs(Shown::nothingFound), {.size = 12})}),
+                    Edges::symmetric(0, 20));
+    empty_->setObjectName(QStringLiteral("nothingFound"));
+    list_ = VStack(Qt::AlignLeft, 0, {});
+
+    Box* column = VStack(Qt::AlignLeft, 16,
+                         {fillWidth(header), fillWidth(notice), failureRow_, searchFailureRow_, searching_, empty_,
+                          fillWidth(list_), Spacer{}});
+    column->padding(25);
+    scroll_ = new ScrollView(column);
+
+    // The pinned footer.
+    auto* warning = new Text(qs(Shown::warning), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+    spinner_ = new SorvelSpinner(12, SorvelPalette::violet);
+    Accessibility::setHidden(spinner_);
+    status_ = new Text({}, {.size = 11, .wraps = true});
+    status_->setObjectName(QStringLiteral("cleanupStatus"));
+    cancelCleanup_ = new SorvelButton(qs(Shown::cancelCleanup), false);
+    connect(cancelCleanup_, &QAbstractButton::clicked, this, [this] { services_.cleanup.cancel(); });
+    progressRow_ = fillWidth(HStack(Qt::AlignVCenter, 10, {spinner_, status_, Spacer{}, cancelCleanup_}));
+    deleteSummary_ = new Text({}, {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced});
+    deleteSummary_->setObjectName(QStringLiteral("deleteSummary"));
+    delete_ = new SorvelButton(QString(), true);
+    connect(delete_, &QAbstractButton::clicked, this, [this] { deleteSelected(); });
+    deleteBar_ = fillWidth(HStack(Qt::AlignVCenter, 8, {deleteSummary_, Spacer{}, delete_}));
+    Box* divider = VStack(Qt::AlignLeft, 0, {});
+    divider->background(SorvelPalette::line);
+    divider->setFixedHeight(1);
+    Box* footer = VStack(Qt::AlignLeft, 10, {fillWidth(divider), warning, progressRow_, deleteBar_});
+    footer->padding(20);
+    footer->background(SorvelPalette::card);
+    footer_ = footer;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(scroll_, 1);
+    layout->addWidget(footer_);
+
+    AppLeftoversController& leftovers = services_.leftovers;
+    Observe::changes(this, leftovers.items, leftovers.sizes, leftovers.partial, leftovers.loading, leftovers.measuring,
+                     leftovers.checked, leftovers.selected, leftovers.failureReasons, leftovers.searchFailure,
+                     [this] { refresh(); });
+    CleanupCoordinator& cleanup = services_.cleanup;
+    Observe::changes(this, cleanup.busy, cleanup.progress, cleanup.cancellationRequested, cleanup.waitingForSystem,
+                     cleanup.externalLabel, cleanup.fileActivity, cleanup.currentLocation, [this] { refresh(); });
+    refresh();
+}
+
+AppLeftoversView::~AppLeftoversView() = default;
+
+void AppLeftoversView::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    // Each showing asks for a check; one already running takes it as its next.
+    services_.leftovers.scan(knownIdentifiers_);
+}
+
+void AppLeftoversView::setKnownIdentifiers(std::set<std::string> identifiers) {
+    if (identifiers == knownIdentifiers_) return;
+    knownIdentifiers_ = std::move(identifiers);
+    if (isVisible()) services_.leftovers.scan(knownIdentifiers_);
+}
+
+void AppLeftoversView::toggleSelectAll() {
+    services_.leftovers.selected.set(
+        Shown::toggledSelectAll(services_.leftovers.selected.get(), drawnReadyPaths_, drawnClears_));
+}
+
+void AppLeftoversView::checkAgain() {
+    AppLeftoversController& leftovers = services_.leftovers;
+    if (leftovers.loading.get() || leftovers.measuring.get()) return;
+    leftovers.failureReasons.set({});
+    leftovers.scan(knownIdentifiers_);
+}
+
+void AppLeftoversView::deleteSelected() {
+    AppLeftoversController& leftovers = services_.leftovers;
+    const std::vector<AppLeftover> chosen = leftovers.selectedItems();
+    if (chosen.empty()) return;
+    if (services_.cleanup.busy.get() || leftovers.loading.get() || leftovers.measuring.get()) return;
+    services_.telemetry.trackFeatureAction(
+        SorvelFeature::applications, TelemetryAction::cleanSelection,
+        {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(chosen.size()))}});
+    // The outcome comes back through the session to the controller; the footer follows the engine meanwhile.
+    services_.cleanup.clean(leftovers.cleanupRequests(chosen), std::nullopt, [](const CleanupOutcome&) {});
+}
+
+void AppLeftoversView::toggleExpanded(const std::string& group) {
+    if (!expandedGroups_.erase(group)) expandedGroups_.insert(group);
+    refresh();
+}
+
+void AppLeftoversView::refresh() {
+    CleanupCoordinator& cleanup = services_.cleanup;
+    shown_ = Shown::make(services_.leftovers, cleanup.busy.get());
+
+    selectAll_->setVisible(shown_.selectAllTitle.has_value());
+    selectAll_->setText(qs(shown_.selectAllTitle.value_or("")));
+    selectAll_->setEnabled(shown_.selectAllEnabled);
+    drawnReadyPaths_ = shown_.readyPaths;
+    drawnClears_ = shown_.selectAllClears;
+    summary_->setVisible(shown_.summary.has_value());
+    summary_->setText(qs(shown_.summary.value_or("")));
+
+    failureRow_->setVisible(shown_.showsFailureRow);
+    checkAgain_->setEnabled(shown_.checkAgainEnabled);
+    searchFailureRow_->setVisible(!shown_.searchFailure.empty());
+    searchFailure_->setText(qs(shown_.searchFailure));
+    retry_->setEnabled(shown_.checkAgainEnabled);
+
+    searching_->setVisible(shown_.content == Shown::Content::searching);
+    empty_->setVisible(shown_.content == Shown::Content::empty);
+    list_->setVisible(shown_.content == Shown::Content::groups);
+    if (shown_.groups != builtGroups_ || expandedGroups_ != builtExpanded_) rebuildGroups();
+
+    progressRow_->setVisible(shown_.showsCleanupProgress);
+    spinner_->setVisible(shown_.showsCleanupProgress);
+    status_->setText(qs(cleanup.statusText()));
+    cancelCleanup_->setVisible(shown_.showsCleanupProgress && cleanup.canCancel());
+    deleteBar_->setVisible(!shown_.showsCleanupProgress);
+    deleteSummary_->setText(qs(shown_.deleteBarText));
+    delete_->setText(qs(shown_.deleteTitle));
+    delete_->setEnabled(shown_.deleteEnabled);
+}
+
+void AppLeftoversView::rebuildGroups() {
+    // The widget whose click led here may be among the old rows: they go once the click is over.
+    for (LeftoverGroupView* group : groupViews_) {
+        group->hide();
+        group->deleteLater();
+    }
+    groupViews_.clear();
+    builtGroups_ = shown_.groups;
+    builtExpanded_ = expandedGroups_;
+    AppLeftoversController& leftovers = services_.leftovers;
+    for (const auto& group : shown_.groups) {
+        const std::string id = group.id;
+        const std::set<std::string> ready = group.readyPaths;
+        LeftoverGroupView::Actions actions{
+            .tickGroup =
+                [&leftovers, ready](bool tick) {
+                    leftovers.selected.set(Shown::toggledGroup(leftovers.selected.get(), ready, tick));
+                },
+            .toggleExpanded = [this, id] { toggleExpanded(id); },
+            .tickItem =
+                [&leftovers](const std::string& path, bool tick) {
+                    auto selection = leftovers.selected.get();
+                    if (tick)
+                        selection.insert(path);
+                    else
+                        selection.erase(path);
+                    leftovers.selected.set(std::move(selection));
+                },
+            .reveal =
+                [this](const std::string& path) {
+                    if (services_.reveal) services_.reveal(FileURL(path));
+                },
+        };
+        auto* view = new LeftoverGroupView(group, expandedGroups_.count(id) > 0, std::move(actions));
+        groupViews_.push_back(view);
+        list_->add(fillWidth(view));
+    }
+}
+
+}  // namespace sorvel

@@ -1,0 +1,309 @@
+#include "AppLeftoversController.h"
+
+#include "SorvelScanner/Policy/PathMatcher.h"
+#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/RunningApps/RunningApplication.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sorvel {
+
+struct AppLeftoversController::Search {
+    Uuid generation;
+    std::stop_source stop;
+    bool failed = false;
+};
+
+struct AppLeftoversController::Waiter {
+    std::function<void(bool cancelled)> done;
+    bool cancelled = false;
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+};
+
+AppLeftoversController::AppLeftoversController(FileURL home, std::vector<FileURL> applicationRoots,
+                                               MainThreadExecutor& executor, Environment environment)
+    : home_(std::move(home)),
+      applicationRoots_(std::move(applicationRoots)),
+      executor_(executor),
+      environment_(std::move(environment)) {
+    if (!environment_.exclusions) environment_.exclusions = [] { return std::vector<std::string>{}; };
+    if (!environment_.runningOwners)
+        environment_.runningOwners = [] {
+            std::set<std::string> owners;
+            for (const auto& app : RunningApplications::list())
+                owners.merge(RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier));
+            return owners;
+        };
+    if (!environment_.find)
+        environment_.find = [isRegistered = environment_.isRegistered](const SearchInputs& inputs,
+                                                                       std::stop_token stop) {
+            return findLeftovers(inputs, isRegistered, std::move(stop));
+        };
+    if (!environment_.measure) environment_.measure = measureDirectory;
+    if (!environment_.detach)
+        environment_.detach = [this](std::function<void()> job) {
+            workers_.start([job = std::move(job)](std::stop_token) { job(); });
+        };
+}
+
+AppLeftoversController::~AppLeftoversController() {
+    lifetime_.reset();
+    if (task_) task_->stop.request_stop();
+    for (const auto& waiter : waiters_) waiter->onStop.reset();
+}
+
+std::function<void(std::function<void()>)> AppLeftoversController::mainThread() const {
+    return [&executor = executor_, alive = std::weak_ptr<int>(lifetime_)](std::function<void()> step) {
+        executor.post([alive, step = std::move(step)] {
+            if (!alive.expired()) step();
+        });
+    };
+}
+
+bool AppLeftoversController::current(const Search& search) const {
+    return search.generation == generation_ && !search.stop.stop_requested();
+}
+
+void AppLeftoversController::scan(std::set<std::string> knownIdentifiers) {
+    if (loading.get() || measuring.get()) {
+        pendingScan_ = std::move(knownIdentifiers);
+        if (task_) task_->stop.request_stop();
+        return;
+    }
+    generation_ = Uuid::random();
+    searchFailure.set(std::nullopt);
+    loading.set(true);
+    measuring.set(false);
+    checked.set(false);
+    SearchInputs inputs{home_, applicationRoots_, environment_.exclusions(), environment_.runningOwners(),
+                        std::move(knownIdentifiers)};
+    auto search = std::make_shared<Search>(Search{generation_, {}, false});
+    task_ = search;
+    environment_.detach([this, post = mainThread(), find = environment_.find, inputs = std::move(inputs), search] {
+        std::optional<std::vector<AppLeftover>> list;
+        try {
+            list = find(inputs, search->stop.get_token());
+        } catch (...) {
+            // A failed search publishes an empty list and says that it failed; the error itself is dropped.
+        }
+        post([this, search, list = std::move(list)]() mutable { found(search, std::move(list)); });
+    });
+}
+
+void AppLeftoversController::found(const std::shared_ptr<Search>& search,
+                                   std::optional<std::vector<AppLeftover>> list) {
+    if (!current(*search)) return finishScan(search, End::cancelled);
+    search->failed = !list.has_value();
+    std::vector<AppLeftover> leftovers = std::move(list).value_or(std::vector<AppLeftover>{});
+    std::set<std::string> paths;
+    for (const auto& leftover : leftovers) paths.insert(leftover.url.path);
+    auto reasons = failureReasons.get();
+    std::erase_if(reasons, [&](const auto& entry) { return !paths.count(entry.first); });
+    auto keptSelection = selected.get();
+    std::erase_if(keptSelection, [&](const std::string& path) { return !paths.count(path); });
+
+    items.set(std::move(leftovers));
+    failureReasons.set(std::move(reasons));
+    sizes.set({});
+    partial.set({});
+    selected.set(std::move(keptSelection));
+    loading.set(false);
+    measuring.set(true);
+    measureFrom(search, 0);
+}
+
+void AppLeftoversController::measureFrom(const std::shared_ptr<Search>& search, std::size_t position) {
+    for (; position < items.get().size(); ++position) {
+        if (!current(*search)) return finishScan(search, End::cancelled);
+        const AppLeftover& leftover = items.get()[position];
+        if (leftover.identity.isDirectory()) {
+            environment_.detach([this, post = mainThread(), measure = environment_.measure, url = leftover.url,
+                                 exclusions = environment_.exclusions(), search, position] {
+                std::optional<Measurement> result;
+                try {
+                    result = measure(url, exclusions, search->stop.get_token());
+                } catch (...) {
+                    // Not measured: shown, but never ready.
+                }
+                post([this, search, position, result] { measured(search, position, result); });
+            });
+            return;
+        }
+        // A file or a link: the size the finder read, nothing opened.
+        auto measuredSizes = sizes.get();
+        measuredSizes[leftover.url.path] = leftover.identity.size;
+        sizes.set(std::move(measuredSizes));
+    }
+    measuring.set(false);
+    checked.set(!search->failed);
+    finishScan(search, search->failed ? End::failed : End::complete);
+}
+
+void AppLeftoversController::measured(const std::shared_ptr<Search>& search, std::size_t position,
+                                      std::optional<Measurement> result) {
+    if (!current(*search)) return finishScan(search, End::cancelled);
+    const std::string path = items.get()[position].url.path;
+    if (result) {
+        auto measuredSizes = sizes.get();
+        measuredSizes[path] = result->bytes;
+        sizes.set(std::move(measuredSizes));
+    }
+    if (!result || result->partial) {
+        auto incomplete = partial.get();
+        incomplete.insert(path);
+        partial.set(std::move(incomplete));
+        if (selected.get().count(path)) {
+            auto kept = selected.get();
+            kept.erase(path);
+            selected.set(std::move(kept));
+        }
+    }
+    measureFrom(search, position + 1);
+}
+
+void AppLeftoversController::finishScan(const std::shared_ptr<Search>& search, End end) {
+    if (search->generation != generation_) return;
+    loading.set(false);
+    measuring.set(false);
+    task_.reset();
+    if (pendingScan_) {
+        auto known = std::move(*pendingScan_);
+        pendingScan_.reset();
+        return scan(std::move(known));
+    }
+    if (end == End::failed) searchFailure.set(SearchFailure::failed);
+    if (end == End::cancelled) searchFailure.set(SearchFailure::cancelled);
+    answerWaiters();
+}
+
+void AppLeftoversController::refresh(std::stop_token caller, std::function<void(bool cancelled)> done) {
+    if (caller.stop_requested()) return done(true);
+    if (!loading.get() && !measuring.get()) scan({});
+    auto waiter = std::make_shared<Waiter>();
+    waiter->done = std::move(done);
+    waiters_.push_back(waiter);
+    // The caller may stop from any thread; the controller hears of it on the main thread.
+    waiter->onStop.emplace(caller, std::function<void()>([this, post = mainThread(), weak = std::weak_ptr(waiter)] {
+                               post([this, weak] {
+                                   if (auto stopped = weak.lock()) callerStopped(stopped);
+                               });
+                           }));
+    if (!task_) answerWaiters();
+}
+
+void AppLeftoversController::callerStopped(const std::shared_ptr<Waiter>& waiter) {
+    if (std::find(waiters_.begin(), waiters_.end(), waiter) == waiters_.end()) return;
+    waiter->cancelled = true;
+    pendingScan_.reset();
+    if (task_)
+        task_->stop.request_stop();
+    else
+        answerWaiters();
+}
+
+void AppLeftoversController::answerWaiters() {
+    auto waiters = std::exchange(waiters_, {});
+    for (const auto& waiter : waiters) {
+        waiter->onStop.reset();
+        waiter->done(waiter->cancelled);
+    }
+}
+
+std::int64_t AppLeftoversController::totalBytes(const std::vector<AppLeftover>& leftovers) const {
+    std::int64_t total = 0;
+    for (const auto& leftover : leftovers) {
+        const auto size = sizes.get().find(leftover.url.path);
+        if (size != sizes.get().end()) total += size->second;
+    }
+    return total;
+}
+
+bool AppLeftoversController::isReady(const AppLeftover& leftover) const {
+    const std::string& path = leftover.url.path;
+    return !partial.get().count(path) && sizes.get().count(path) && !isProtected(leftover.url) &&
+           !failureReasons.get().count(path);
+}
+
+std::set<std::string> AppLeftoversController::readyPaths() const {
+    std::set<std::string> paths;
+    for (const auto& leftover : items.get())
+        if (isReady(leftover)) paths.insert(leftover.url.path);
+    return paths;
+}
+
+std::vector<AppLeftover> AppLeftoversController::selectedItems() const {
+    std::vector<AppLeftover> chosen;
+    for (const auto& leftover : items.get())
+        if (selected.get().count(leftover.url.path) && isReady(leftover)) chosen.push_back(leftover);
+    return chosen;
+}
+
+std::vector<AppLeftover> AppLeftoversController::itemsOutside(const std::vector<std::string>& paths) const {
+    const PathMatcher listed(paths);
+    std::vector<AppLeftover> outside;
+    for (const auto& leftover : items.get())
+        if (!listed.contains(leftover.url.path)) outside.push_back(leftover);
+    return outside;
+}
+
+CleanupRequest AppLeftoversController::cleanupRequest(const AppLeftover& leftover) const {
+    CleanupRequest request{leftover.url, leftover.identity,
+                           std::string(reasonPrefix) + leftover.bundleID + reasonSuffix};
+    request.ownerBundleID = leftover.bundleID;
+    request.cacheCleanup = leftover.location == "Caches";
+    const auto size = sizes.get().find(leftover.url.path);
+    request.bytes = size == sizes.get().end() ? 0 : size->second;
+    return request;
+}
+
+std::vector<CleanupRequest> AppLeftoversController::cleanupRequests(const std::vector<AppLeftover>& leftovers) const {
+    std::vector<CleanupRequest> requests;
+    for (const auto& leftover : leftovers)
+        if (isReady(leftover)) requests.push_back(cleanupRequest(leftover));
+    return requests;
+}
+
+void AppLeftoversController::apply(const CleanupOutcome& outcome) {
+    std::vector<std::string> deleted;
+    for (const auto& entry : outcome.entries)
+        if (entry.status == CleanupStatus::deleted) deleted.push_back(entry.url.path);
+    const PathMatcher removed(deleted);
+
+    std::vector<AppLeftover> remaining;
+    std::set<std::string> gone;
+    for (const auto& leftover : items.get()) {
+        if (!deleted.empty() && removed.contains(leftover.url.path))
+            gone.insert(leftover.url.path);
+        else
+            remaining.push_back(leftover);
+    }
+    auto keptSelection = selected.get();
+    auto keptSizes = sizes.get();
+    auto keptPartial = partial.get();
+    auto reasons = failureReasons.get();
+    for (const auto& path : gone) {
+        keptSelection.erase(path);
+        keptSizes.erase(path);
+        keptPartial.erase(path);
+        reasons.erase(path);
+    }
+    std::set<std::string> remainingPaths;
+    for (const auto& leftover : remaining) remainingPaths.insert(leftover.url.path);
+    for (const auto& entry : outcome.entries) {
+        const bool leftInPlace = entry.status == CleanupStatus::blocked || entry.status == CleanupStatus::failed ||
+                                 entry.status == CleanupStatus::unconfirmed;
+        if (!leftInPlace || !remainingPaths.count(entry.url.path)) continue;
+        reasons[entry.url.path] = entry.message;
+        keptSelection.erase(entry.url.path);
+    }
+    if (!gone.empty()) {
+        items.set(std::move(remaining));
+        sizes.set(std::move(keptSizes));
+        partial.set(std::move(keptPartial));
+    }
+    if (keptSelection != selected.get()) selected.set(std::move(keptSelection));
+    if (reasons != failureReasons.get()) failureReasons.set(std::move(reasons));
+}
+
+}  // namespace sorvel

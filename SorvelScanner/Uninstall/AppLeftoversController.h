@@ -1,0 +1,155 @@
+// The leftovers of removed apps: finds what they left in the user's Library, measures it, keeps the user's
+// selection, turns the selection into cleanup requests and brings its lists up to date after a cleanup.
+//
+// Main thread only: every published member, every call and every callback. A search runs as a chain of steps on
+// the main thread that leaves it only for the finder and for each folder's measurement (detached jobs that get
+// copies of their inputs and never touch the controller). Each search carries a generation; a step whose
+// generation is no longer current, or whose search was cancelled, changes nothing. A search asked for while one
+// runs is queued (the latest wins) and the running one is cancelled. A search that fails or is cancelled with none
+// queued says so in `searchFailure` instead of falling back to "never checked".
+#pragma once
+
+#include "SorvelScanner/Applications/AppLeftover.h"
+#include "SorvelScanner/Applications/AppLeftoverFinder.h"
+#include "SorvelScanner/Cleanup/CleanupOutcome.h"
+#include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "platform/FileURL.h"
+#include "platform/MainThreadExecutor.h"
+#include "platform/Published.h"
+#include "platform/Uuid.h"
+#include "platform/WorkerThreads.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace sorvel {
+
+class AppLeftoversController {
+public:
+    // One removed app's leftovers as the screens group them.
+    struct Group {
+        std::string id;  // the bundle identifier
+        std::vector<AppLeftover> items;
+
+        bool operator==(const Group&) const = default;
+    };
+    // Why the last search ended without a complete list.
+    enum class SearchFailure { failed, cancelled };
+
+    struct SearchInputs {
+        FileURL home;
+        std::vector<FileURL> applicationRoots;
+        std::vector<std::string> exclusions;
+        std::set<std::string> runningIdentifiers;
+        std::set<std::string> knownIdentifiers;
+    };
+    struct Measurement {
+        std::int64_t bytes = 0;
+        bool partial = false;  // some folder inside could not be read
+    };
+    using Find = std::function<std::vector<AppLeftover>(const SearchInputs& inputs, std::stop_token stop)>;
+    using Measure =
+        std::function<Measurement(const FileURL& folder, const std::vector<std::string>& exclusions, std::stop_token)>;
+
+    // Where the controller looks at the world; an empty member gets the standard source.
+    struct Environment {
+        std::function<std::vector<std::string>()> exclusions;  // the user's skipped folders; none by default
+        std::function<std::set<std::string>()> runningOwners;  // identifiers of the running apps
+        AppLeftoverFinder::IsRegistered isRegistered;  // whether the system still knows an app; none by default
+        Find find;  // off the main thread
+        Measure measure;  // off the main thread
+        std::function<void(std::function<void()> job)> detach;  // runs a job off the main thread
+    };
+
+    static constexpr const char* reasonPrefix = "Explicitly selected leftover of a removed app (";
+    static constexpr const char* reasonSuffix = "). No installed owner was found; this does not prove it is unused.";
+
+    AppLeftoversController(FileURL home, std::vector<FileURL> applicationRoots, MainThreadExecutor& executor,
+                           Environment environment = {});
+    // Cancels the running search; its jobs are joined when the controller's own workers go.
+    ~AppLeftoversController();
+    AppLeftoversController(const AppLeftoversController&) = delete;
+    AppLeftoversController& operator=(const AppLeftoversController&) = delete;
+
+    // Published state. Keyed by the leftover's path exactly as its URL gives it. The screens write `selected`,
+    // `failureReasons` and `revealRequested`; everything else is the controller's.
+    Published<std::vector<AppLeftover>> items;
+    Published<std::map<std::string, std::int64_t>> sizes;
+    Published<std::set<std::string>> partial;
+    Published<bool> loading{false};
+    Published<bool> measuring{false};
+    Published<bool> checked{false};
+    Published<std::set<std::string>> selected;
+    Published<std::map<std::string, std::string>> failureReasons;
+    Published<bool> revealRequested{false};
+    Published<std::optional<SearchFailure>> searchFailure;
+
+    // Whether a leftover lies in storage the last deep Home scan inspected; such a leftover is never ready.
+    std::function<bool(const FileURL&)> isProtected = [](const FileURL&) { return false; };
+
+    const FileURL& home() const { return home_; }
+    const std::vector<FileURL>& applicationRoots() const { return applicationRoots_; }
+
+    // Starts a search with the identifiers known to be in use, or queues it while one runs.
+    void scan(std::set<std::string> knownIdentifiers);
+    // Makes sure a search runs and calls `done` once no search is left (false), or once the caller's stop ended the
+    // running search and dropped the queued one (true).
+    void refresh(std::stop_token caller, std::function<void(bool cancelled)> done);
+
+    std::int64_t totalBytes(const std::vector<AppLeftover>& leftovers) const;
+    // Measured, complete, not protected and without a failure reason.
+    bool isReady(const AppLeftover& leftover) const;
+    std::set<std::string> readyPaths() const;
+    std::vector<AppLeftover> selectedItems() const;
+    // The leftovers that neither equal nor lie inside one of `paths`.
+    std::vector<AppLeftover> itemsOutside(const std::vector<std::string>& paths) const;
+    // One request per ready leftover, in the given order; the others are left out.
+    std::vector<CleanupRequest> cleanupRequests(const std::vector<AppLeftover>& leftovers) const;
+    CleanupRequest cleanupRequest(const AppLeftover& leftover) const;
+    // Takes out what a cleanup deleted and keeps why the rest stayed.
+    void apply(const CleanupOutcome& outcome);
+
+    // The standard search: the inventory's identifiers with the running and known ones, then the finder.
+    static std::vector<AppLeftover> findLeftovers(const SearchInputs& inputs,
+                                                  const AppLeftoverFinder::IsRegistered& isRegistered,
+                                                  std::stop_token stop);
+    // The standard measurement: the folder's logical size, walked by the volume scanner.
+    static Measurement measureDirectory(const FileURL& folder, const std::vector<std::string>& exclusions,
+                                        std::stop_token stop);
+
+private:
+    struct Search;
+    struct Waiter;
+    enum class End { complete, failed, cancelled };
+
+    bool current(const Search& search) const;
+    void found(const std::shared_ptr<Search>& search, std::optional<std::vector<AppLeftover>> list);
+    void measureFrom(const std::shared_ptr<Search>& search, std::size_t position);
+    void measured(const std::shared_ptr<Search>& search, std::size_t position, std::optional<Measurement> result);
+    void finishScan(const std::shared_ptr<Search>& search, End end);
+    void callerStopped(const std::shared_ptr<Waiter>& waiter);
+    void answerWaiters();
+    // Posts a step to the main thread, where it runs only while the controller lives. Made on the main thread,
+    // then called from any.
+    std::function<void(std::function<void()>)> mainThread() const;
+
+    FileURL home_;
+    std::vector<FileURL> applicationRoots_;
+    MainThreadExecutor& executor_;
+    Environment environment_;
+    Uuid generation_ = Uuid::random();
+    std::shared_ptr<Search> task_;
+    std::optional<std::set<std::string>> pendingScan_;
+    std::vector<std::shared_ptr<Waiter>> waiters_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    WorkerThreads workers_;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,95 @@
+// Closing a running app before it is uninstalled. A start takes the cleanup engine's one-operation lock, asks the
+// apps that own the app's identifier or live inside its bundle to quit, waits for them with a bounded poll, reads
+// the selected files' identities again once they closed, gives the lock back and only then hands the requests to
+// the engine with the app's location. Nothing is deleted here.
+//
+// Main thread only: `start`, the quit operation's callbacks, the stop handler and the completion. Exactly one of
+// the stop handler and the completion is called for a start that was accepted; neither for a declined one. The
+// owner stops a running preparation with cancel(); a quit request already sent cannot be taken back.
+#pragma once
+
+#include "SorvelScanner/Applications/InstalledApplication.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "SorvelScanner/Cleanup/CleanupRunningApp.h"
+#include "platform/FileURL.h"
+#include "platform/MainThreadTimer.h"
+#include "platform/Published.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace sorvel {
+
+class AppUninstallPreparation {
+public:
+    using StopHandler = std::function<void(const std::string& message)>;
+    using Completion = CleanupCoordinator::Completion;
+    // The names of the apps still being waited for, sorted.
+    using Progress = std::function<void(const std::vector<std::string>& names)>;
+    using QuitDone = std::function<void(const CleanupQuitResult& result)>;
+    // Closes the owners of `bundleID` and `bundle`; calls `done` once, on the main thread, also after a stop.
+    using Quit = std::function<void(const std::string& bundleID, const FileURL& bundle, Progress progress,
+                                    std::stop_token stop, QuitDone done)>;
+    // Calls `wake` on the main thread once `delay` passed, or sooner when `stop` is requested.
+    using Sleep =
+        std::function<void(std::chrono::milliseconds delay, std::stop_token stop, std::function<void()> wake)>;
+
+    // How the standard quit operation sees and asks the running apps.
+    struct QuitChannel {
+        // The running apps, as the cleanup engine sees them, for the bundle being uninstalled.
+        std::function<std::vector<CleanupRunningApp>(const FileURL& bundle)> running;
+        // The polite request of the desktop: what a click on the app's close button does. Without one, no app can
+        // be asked and the poll only watches.
+        std::function<void(const CleanupRunningApp& app)> requestQuit;
+        Sleep sleep;
+    };
+
+    static constexpr std::chrono::milliseconds pollInterval{250};
+    static constexpr int pollLimit = 80;
+
+    AppUninstallPreparation(CleanupCoordinator& cleanup, Quit quit);
+    // Releases the lock when a wait is still running; neither handler is called then.
+    ~AppUninstallPreparation();
+    AppUninstallPreparation(const AppUninstallPreparation&) = delete;
+    AppUninstallPreparation& operator=(const AppUninstallPreparation&) = delete;
+
+    Published<bool> waiting{false};
+    // What the screens show while waiting and after a stop. Its owner may replace it while waiting.
+    Published<std::optional<std::string>> message;
+
+    // Declines (changes nothing) while waiting, for an app without an identifier, for requests without the bundle
+    // itself, and while another operation holds the lock.
+    void start(const InstalledApplication& app, std::vector<CleanupRequest> requests, StopHandler stopped,
+               Completion completion);
+    // Stops the running preparation: it ends through its stop handler. Nothing while none runs.
+    void cancel();
+    bool hasTask() const { return task_.has_value(); }
+
+    // The running apps of this user, sleeping on `timer`; without the desktop's request, which the application
+    // installs. The timer must outlive every quit operation over the channel.
+    static QuitChannel standardChannel(MainThreadTimer& timer);
+    // The standard quit operation over `channel`.
+    static Quit quitOwners(QuitChannel channel);
+    // The requests with their identities read again. Throws the read's error, or ReviewFailure when an item was
+    // replaced or changed its kind, owner or flags, or the bundle changed at all.
+    static std::vector<CleanupRequest> refreshedRequests(const std::vector<CleanupRequest>& requests,
+                                                         const InstalledApplication& application);
+
+private:
+    struct Run;
+    void quitFinished(const std::shared_ptr<Run>& run, const CleanupQuitResult& result);
+
+    CleanupCoordinator& cleanup_;
+    Quit quit_;
+    std::optional<std::stop_source> task_;
+    std::optional<OperationLock::Token> token_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace sorvel

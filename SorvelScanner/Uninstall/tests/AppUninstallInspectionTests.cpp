@@ -1,0 +1,227 @@
+#include "UninstallFixture.h"
+
+#include "SorvelScanner/Uninstall/AppUninstallInspection.h"
+#include "platform/CancellationError.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace sorvel {
+namespace {
+
+using testing::relativePaths;
+using testing::UninstallHarness;
+using Paths = std::vector<std::string>;
+
+const std::string changedText =
+    "Not selected: The selected application changed or is protected. Refresh the inventory.";
+
+TEST(AppUninstallInspectionTest, TheBundleFirstThenTheAppsOwnLibraryPlacesMeasured) {
+    UninstallHarness h;
+    h.install("Tool.app", "com.example.tool");
+    h.library("Application Support/com.example.tool/state.json", "12345");
+    h.library("Caches/com.example.tool/blob", "1234567890");
+    h.library("Logs/com.example.tool/today.log", "12");
+    h.library("Logs/com.example.tool.log", "123");
+    h.library("Preferences/com.example.tool.plist", "1");
+    h.library("Caches/com.example.other/blob");  // another app's
+    const auto inspection = h.inspect(h.app("Tool"));
+    EXPECT_EQ(relativePaths(inspection.components, h.tree.path()),
+              (Paths{"Applications/Tool.app", "home/Library/Application Support/com.example.tool",
+                     "home/Library/Caches/com.example.tool", "home/Library/Logs/com.example.tool",
+                     "home/Library/Logs/com.example.tool.log", "home/Library/Preferences/com.example.tool.plist"}));
+    std::vector<std::int64_t> bytes;
+    for (const auto& component : inspection.components) {
+        EXPECT_FALSE(component.blockReason) << component.title << ": " << component.blockReason.value_or("");
+        EXPECT_FALSE(component.partial);
+        EXPECT_FALSE(component.needsAdministrator);
+        ASSERT_TRUE(component.reviewedItem) << component.title;
+        EXPECT_EQ(component.reviewedItem->reason(), "Read-only application eligibility check");
+        EXPECT_EQ(component.identity, h.tree.identity(component.url.path.substr(h.tree.path().size() + 1)));
+        bytes.push_back(component.bytes);
+    }
+    // The bundle holds its Info.plist and executable; the Library items only their files.
+    EXPECT_EQ(std::vector<std::int64_t>(bytes.begin() + 1, bytes.end()), (std::vector<std::int64_t>{5, 10, 2, 3, 1}));
+    EXPECT_GT(bytes.front(), 0);
+    EXPECT_EQ(inspection.components.front().title, "Tool.app");
+    ASSERT_NE(inspection.bundleComponent(), nullptr);
+    EXPECT_EQ(inspection.bundleComponent()->url.path, h.tree / "Applications/Tool.app");
+    EXPECT_FALSE(inspection.handoff);
+    EXPECT_EQ(inspection.removablePaths().size(), 6u);
+}
+
+TEST(AppUninstallInspectionTest, OnlyTheBundleUnlessOneAppOwnsAUsableIdentifier) {
+    struct Case {
+        std::string name;
+        std::string identifier;
+        bool twin;  // a second installed app carries the same identifier
+        Paths components;
+    };
+    const std::vector<Case> cases = {
+        {"no identifier", "", false, {"Applications/Tool.app"}},
+        {"shared identifier", "com.example.tool", true, {"Applications/Tool.app"}},
+        {"a slash", "com/example", false, {"Applications/Tool.app"}},
+        {"dot dot", "..", false, {"Applications/Tool.app"}},
+        {"a backslash", "com\\example", false, {"Applications/Tool.app", "home/Library/Caches/com\\example"}},
+    };
+    for (const auto& c : cases) {
+        UninstallHarness h;
+        h.install("Tool.app", c.identifier);
+        if (c.twin) h.install("Twin.app", c.identifier);
+        h.library("Caches/com.example.tool/blob");
+        h.library("Caches/com/example/blob");
+        h.library("Caches/com\\example/blob");
+        // The inventory keeps only identifiers of the usual form; the inspection is given whatever it has.
+        auto app = h.app("Tool");
+        auto installed = h.inventory();
+        for (auto* entry : {&app, &installed.front()})
+            if (!c.identifier.empty()) entry->bundleID = c.identifier;
+        h.make();
+        const auto inspection = AppUninstallInspection::inspect(app, std::nullopt, installed,
+                                                                h.engine().currentPolicy(), {}, h.environment(false));
+        EXPECT_EQ(relativePaths(inspection.components, h.tree.path()), c.components) << c.name;
+    }
+}
+
+TEST(AppUninstallInspectionTest, JunkRuleFoldersJoinWithoutRepeatingOrNestingAnother) {
+    UninstallHarness h;
+    h.install("Xcode.app", "com.apple.dt.Xcode");
+    h.library("Caches/com.apple.dt.Xcode/blob");  // also a junk rule of this app: one component
+    h.library("Developer/Xcode/iOS DeviceSupport/17.0/symbols");  // a rule folder of this app
+    h.library("Developer/Xcode/Archives/old.xcarchive");  // a rule with guidance: not the app's to remove
+    const auto inspection = h.inspect(h.app("Xcode"));
+    EXPECT_EQ(relativePaths(inspection.components, h.tree.path()),
+              (Paths{"Applications/Xcode.app", "home/Library/Caches/com.apple.dt.Xcode",
+                     "home/Library/Developer/Xcode/iOS DeviceSupport"}));
+}
+
+TEST(AppUninstallInspectionTest, AChangedOrVanishedBundleAndTheLibraryStillChecked) {
+    UninstallHarness h;
+    h.install("Tool.app", "com.example.tool");
+    h.library("Caches/com.example.tool/blob");
+    const InstalledApplication app = h.app("Tool");
+    const auto installed = h.inventory();
+    h.make();
+    auto inspect = [&] {
+        return AppUninstallInspection::inspect(app, std::nullopt, installed, h.engine().currentPolicy(), {},
+                                               h.environment(false));
+    };
+
+    h.tree.file("Applications/Tool.app/new", "x");  // the bundle folder changed
+    auto inspection = inspect();
+    ASSERT_NE(inspection.bundleComponent(), nullptr);
+    const AppComponent& bundle = *inspection.bundleComponent();
+    EXPECT_EQ(bundle.blockReason, changedText);
+    EXPECT_TRUE(bundle.partial);
+    EXPECT_FALSE(bundle.reviewedItem);
+    EXPECT_EQ(bundle.bytes, 0);
+    EXPECT_EQ(inspection.removablePaths(), (std::set<std::string>{h.tree / "home/Library/Caches/com.example.tool"}));
+
+    std::filesystem::remove_all(h.tree / "Applications/Tool.app");
+    inspection = inspect();
+    EXPECT_EQ(inspection.bundleComponent(), nullptr);
+    EXPECT_EQ(relativePaths(inspection.components, h.tree.path()), (Paths{"home/Library/Caches/com.example.tool"}));
+}
+
+TEST(AppUninstallInspectionTest, ARefusedLibraryItemIsBlockedWithTheReviewsText) {
+    UninstallHarness h;
+    h.install("Tool.app", "com.example.tool");
+    h.library("Preferences/com.example.tool.plist", "12345");
+    h.tree.link("home/Library/Caches/com.example.tool", h.tree / "elsewhere");
+    h.make();
+    auto policy = h.engine().currentPolicy();
+    policy.setExclusions({h.tree / "home/Library/Preferences"});
+    const auto inspection =
+        AppUninstallInspection::inspect(h.app("Tool"), std::nullopt, h.inventory(), policy, {}, h.environment(false));
+    ASSERT_EQ(inspection.components.size(), 3u);
+    const AppComponent& link = inspection.components[1];
+    const AppComponent& preferences = inspection.components[2];
+    EXPECT_EQ(link.title, "com.example.tool");
+    ASSERT_TRUE(link.blockReason);
+    EXPECT_EQ(link.blockReason->rfind("Not selected: ", 0), 0u) << *link.blockReason;
+    EXPECT_EQ(link.bytes, 0);  // a link: no size of its own
+    ASSERT_TRUE(preferences.blockReason);
+    EXPECT_EQ(preferences.bytes, 5);  // a regular file keeps its size
+    EXPECT_TRUE(preferences.partial);
+    EXPECT_FALSE(preferences.reviewedItem);
+}
+
+TEST(AppUninstallInspectionTest, AnAdministratorOwnedBundleNeedsTheHelperUnlessTheRulesRefuseIt) {
+    UninstallHarness h;
+    h.install("Tool.app", "com.example.tool");
+    h.install("Suite/Part.app", "com.example.part");
+    h.install("Own.app", "local.sorvel.app");
+    h.library("Caches/com.example.tool/blob");
+
+    const auto tool = h.inspect(h.app("Tool"), true);
+    ASSERT_NE(tool.bundleComponent(), nullptr);
+    EXPECT_TRUE(tool.bundleComponent()->needsAdministrator);
+    EXPECT_TRUE(tool.bundleComponent()->reviewedItem);
+    EXPECT_FALSE(tool.components.at(1).needsAdministrator);  // Library data stays the user's
+
+    const auto part = h.inspect(h.app("Part"), true);
+    ASSERT_NE(part.bundleComponent(), nullptr);
+    EXPECT_EQ(part.bundleComponent()->blockReason,
+              "Not selected: This app is part of an application suite. Use the vendor's uninstaller so the rest of "
+              "the suite is removed with it.");
+    EXPECT_FALSE(part.bundleComponent()->needsAdministrator);
+    EXPECT_EQ(h.inspect(h.app("Own"), true).bundleComponent()->blockReason,
+              "Not selected: Sorvel can't uninstall itself.");
+    // The same suite part as the user's own: no helper, nothing refused by its rules.
+    EXPECT_FALSE(h.inspect(h.app("Part"), false).bundleComponent()->needsAdministrator);
+}
+
+TEST(AppUninstallInspectionTest, AHandoffLeavesNothingToRemove) {
+    UninstallHarness h;
+    h.install("Tool.app", "com.example.tool");
+    h.tree.folder("Applications/Tool.app/Contents/Library/SystemExtensions");
+    const auto inspection = h.inspect(h.app("Tool"));
+    ASSERT_TRUE(inspection.handoff);
+    EXPECT_EQ(inspection.handoff->kind, AppUninstallHandoff::Kind::appInstructions);
+    EXPECT_TRUE(inspection.bundleComponent()->reviewedItem);
+    EXPECT_TRUE(inspection.removablePaths().empty());
+    EXPECT_TRUE(inspection.cleanupRequests({inspection.bundleComponent()->url.path}).empty());
+}
+
+TEST(AppUninstallInspectionTest, CancellationAndAVanishingItemEndTheWholeInspection) {
+    UninstallHarness h;
+    h.install("Tool.app", "com.example.tool");
+    h.library("Caches/com.example.tool/blob");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(h.inspect(h.app("Tool"), false, stop.get_token()), CancellationError);
+
+    // The cache folder goes while the bundle, found a moment earlier, is being reviewed.
+    h.make();
+    const FileURL bundle = h.tree.url("Applications/Tool.app", true);
+    const auto policy = testing::changingOnValidation(h.engine().currentPolicy(), bundle, 1, [&] {
+        std::filesystem::remove_all(h.tree / "home/Library/Caches/com.example.tool");
+    });
+    EXPECT_THROW(
+        AppUninstallInspection::inspect(h.app("Tool"), std::nullopt, h.inventory(), policy, {}, h.environment(false)),
+        IdentityError);
+}
+
+TEST(AppUninstallInspectionTest, RequestsCarryTheManifestAndTheAppTheyUninstall) {
+    UninstallHarness h;
+    const std::string bundle = h.install("Tool.app", "com.example.tool");
+    h.library("Caches/com.example.tool/blob", "abc");
+    h.library("Preferences/com.example.tool.plist");
+    const auto inspection = h.inspect(h.app("Tool"));
+    const std::string cache = h.tree / "home/Library/Caches/com.example.tool";
+    const auto requests = inspection.cleanupRequests({bundle, cache, h.tree / "not/a/component"});
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].url.path, bundle);
+    EXPECT_EQ(requests[1].url.path, cache);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.ownerBundleID, "com.example.tool");
+        EXPECT_EQ(request.applicationBundleRoot->path, bundle);
+        EXPECT_TRUE(request.reviewedItem);
+    }
+    EXPECT_EQ(requests[1].bytes, 3);
+    EXPECT_EQ(requests[1].expected, h.tree.identity("home/Library/Caches/com.example.tool"));
+}
+
+}  // namespace
+}  // namespace sorvel
