@@ -1,6 +1,6 @@
 #include "CallerCheck.h"
 
-#include "RootChain.h"
+#include "SorvelScanner/Applications/RootChain.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "platform/FileContents.h"

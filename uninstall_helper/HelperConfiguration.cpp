@@ -1,7 +1,7 @@
 #include "HelperConfiguration.h"
 
 #include "HelperSetupError.h"
-#include "RootChain.h"
+#include "SorvelScanner/Applications/RootChain.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "platform/FileContents.h"

@@ -4,7 +4,7 @@
 #include "HelperConnection.h"
 #include "HelperLog.h"
 #include "HelperSetupError.h"
-#include "RootChain.h"
+#include "SorvelScanner/Applications/RootChain.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "platform/FileError.h"

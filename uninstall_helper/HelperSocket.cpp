@@ -1,7 +1,7 @@
 #include "HelperSocket.h"
 
 #include "HelperSetupError.h"
-#include "RootChain.h"
+#include "SorvelScanner/Applications/RootChain.h"
 
 #include "platform/FileError.h"
 #include "platform/FileURL.h"

@@ -53,6 +53,12 @@ double SorvelButton::drawnScale() const {
     return 1.0 - 0.02 * pressProgress();
 }
 
+void SorvelButton::setPrimary(bool primary) {
+    if (primary_ == primary) return;
+    primary_ = primary;
+    update();
+}
+
 void SorvelButton::setSymbol(std::optional<std::string> name) {
     symbol_ = std::move(name);
     updateGeometry();

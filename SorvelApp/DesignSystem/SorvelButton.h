@@ -16,6 +16,8 @@ public:
     SorvelButton(const QString& title, bool primary, QWidget* parent = nullptr);
 
     bool isPrimary() const { return primary_; }
+    // A button whose role changes with the state it shows (the current choice of a toggle row).
+    void setPrimary(bool primary);
     // A named symbol before the title, in the label's colour; none by default.
     void setSymbol(std::optional<std::string> name);
     const std::optional<std::string>& symbol() const { return symbol_; }

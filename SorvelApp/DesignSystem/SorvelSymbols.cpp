@@ -16,7 +16,9 @@ namespace sorvel::SorvelSymbols {
 namespace {
 
 constexpr std::array entries{
+    SymbolEntry{"app.dashed", "app.dashed.svg"},
     SymbolEntry{"arrow.clockwise", "arrow.clockwise.svg"},
+    SymbolEntry{"arrow.triangle.2.circlepath", "arrow.triangle.2.circlepath.svg"},
     SymbolEntry{"arrow.up", "arrow.up.svg"},
     SymbolEntry{"calendar", "calendar.svg"},
     SymbolEntry{"checkmark", "checkmark.svg"},
@@ -52,6 +54,7 @@ constexpr std::array entries{
     SymbolEntry{"magnifyingglass", "magnifyingglass.svg"},
     SymbolEntry{"moon.fill", "moon.fill.svg"},
     SymbolEntry{"pawprint.fill", "pawprint.fill.svg"},
+    SymbolEntry{"person.badge.key.fill", "person.badge.key.fill.svg"},
     SymbolEntry{"questionmark", "questionmark.svg"},
     SymbolEntry{"questionmark.circle", "questionmark.circle.svg"},
     SymbolEntry{"rectangle.split.2x2", "rectangle.split.2x2.svg"},

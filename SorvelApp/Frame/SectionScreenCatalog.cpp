@@ -1,5 +1,6 @@
 #include "SorvelApp/Frame/SectionScreenCatalog.h"
 
+#include "SorvelApp/Applications/ApplicationsView.h"
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
 #include "SorvelApp/Developer/DeveloperStorageView.h"
 #include "SorvelApp/Explore/ContentView.h"
@@ -41,7 +42,22 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
             });
         }
         break;
-    case SorvelSection::applications:  // ApplicationsView: session, inventory roots, compact, isActive
+    case SorvelSection::applications:  // compact and isActive follow from the shell
+        if (scanning) {
+            return new ApplicationsView(ApplicationsView::Services{
+                .controller =
+                    ApplicationsController::Services{
+                        .main = QtMainThreadExecutor::shared(),
+                        .defaults = services.defaults,
+                        .telemetry = services.telemetry,
+                        .session = *services.session,
+                        .cleanup = *services.cleanup,
+                    },
+                .adminHelper = services.adminHelper,
+                .leftovers = services.leftovers,
+            });
+        }
+        break;
     case SorvelSection::duplicates:  // DuplicatesView: session, duplicates, cleanup, windowWidth, isActive
     case SorvelSection::ssd:  // RelocationView: session
     case SorvelSection::activity:  // ActivityView: isActive, its monitor made once per page, density

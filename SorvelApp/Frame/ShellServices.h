@@ -23,6 +23,7 @@ class NotificationCenter;
 class OperationLockPublisher;
 class ScanNavigation;
 class ScanSession;
+class SorvelAdminHelper;
 class SorvelFullDiskAccess;
 class SorvelInputModality;
 class SorvelStorageStatusStore;
@@ -46,6 +47,8 @@ struct ShellServices {
     DuplicatesController* duplicates = nullptr;
     // The cleanup engine: the runs' progress, stop and outcomes.
     CleanupCoordinator* cleanup = nullptr;
+    // The administrator helper's client; null where the frame built none.
+    SorvelAdminHelper* adminHelper = nullptr;
     // The leftovers of removed apps, followed by the applications screen.
     AppLeftoversController* leftovers = nullptr;
     // The Home scan controller, reported as a timed operation; null until it exists.

@@ -41,6 +41,8 @@
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
+#include "SorvelScanner/Applications/SorvelAdminHelper.h"
+#include "SorvelScanner/Applications/SystemdServiceControl.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Uninstall/AppLeftoversController.h"
@@ -54,6 +56,7 @@
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QIcon>
 #include <QtGui/QScreen>
@@ -66,6 +69,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace sorvel {
 
@@ -155,6 +159,22 @@ bool removedSomething(const CleanupOutcome& outcome) {
     });
 }
 
+// The administrator helper's client for this process: the running program against the installed application, the
+// helper's systemd unit, and the approval page the texts name (no desktop here handles that address).
+std::unique_ptr<SorvelAdminHelper> makeAdminHelper() {
+    std::error_code ignored;
+    SorvelAdminHelper::Environment environment{
+        .executable = std::filesystem::read_symlink("/proc/self/exe", ignored).string(),
+        .installedApplication = SORVEL_INSTALLED_APPLICATION,
+        .control = SystemdServiceControl::make(),
+    };
+    environment.control.openApprovalSettings = [] {
+        QDesktopServices::openUrl(
+            QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
+    };
+    return std::make_unique<SorvelAdminHelper>(std::move(environment), QtMainThreadExecutor::shared());
+}
+
 // The one leftovers controller: the user's Library and the standard application folders, reading the user's
 // exclusions at each search.
 std::unique_ptr<AppLeftoversController> makeLeftoversController(UserDefaults& defaults) {
@@ -194,6 +214,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .telemetry = services_.telemetry,
       })),
       home_(services_.homeScan ? nullptr : makeHomeController(*cleanup_, services_.defaults)),
+      adminHelper_(makeAdminHelper()),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
@@ -235,6 +256,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     commands_->openSettings = [this] { openSettings(); };
     commands_->quit = [this] { delegate_->requestQuit(); };
     menuBarExtra_->openMainWindow = [this] { openWindow("main"); };
+    installAdminHelper();
 
     UserDefaultBinding::bind(this, services_.defaults, std::string(appearanceKey),
                              [](const UserDefaultBinding& binding) { applyAppearance(binding.stringValue()); });
@@ -414,6 +436,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .navigation = navigation_.get(),
         .duplicates = duplicates_.get(),
         .cleanup = cleanup_.get(),
+        .adminHelper = adminHelper_.get(),
         .leftovers = leftovers_.get(),
         .homeScan = services_.homeScan,
         .homeController = home_.get(),
@@ -558,6 +581,39 @@ SorvelUpdater::Options SorvelMainApp::updaterOptions() {
 }
 
 // Launch
+
+void SorvelMainApp::installAdminHelper() {
+    hooks_.installPrivilegedRemoval = [this] {
+        SorvelAdminHelper* helper = adminHelper_.get();
+        CleanupCoordinator::PrivilegedRemoval removal;
+        removal.isReady = [helper] {
+            helper->refresh();
+            return helper->status->kind == SorvelAdminHelper::Status::Kind::on;
+        };
+        removal.remove = [helper](const ReviewedItem& item, const std::string& bundleID) {
+            return helper->removeApplication(item, bundleID);
+        };
+        removal.removeSystem = [helper](const ReviewedItem& item, SystemJunk::Kind kind) {
+            return helper->removeSystemItem(item, kind);
+        };
+        cleanup_->privilegedRemoval = std::move(removal);
+    };
+    hooks_.shareOperationLockWithHelper = [this] {
+        adminHelper_->operationLock = SorvelAdminHelper::OperationLockCalls{
+            [this](std::string label) {
+                helperOperation_ = cleanup_->beginExternalOperation(std::move(label));
+                return helperOperation_.has_value();
+            },
+            [this] {
+                if (helperOperation_) cleanup_->endExternalOperation(*std::exchange(helperOperation_, std::nullopt));
+            }};
+    };
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) adminHelper_->refresh();
+        });
+    }
+}
 
 void SorvelMainApp::launchTask() {
     // The menu bar's storage monitor, when the extra is on.

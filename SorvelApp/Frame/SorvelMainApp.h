@@ -33,6 +33,7 @@ namespace sorvel {
 class AppLeftoversController;
 class HomeJunkScanController;
 class MenuBarExtra;
+class SorvelAdminHelper;
 class SorvelAppDelegate;
 class SorvelReminders;
 class SorvelSystemReminderCenter;
@@ -140,6 +141,7 @@ public:
     DuplicatesController& duplicates() const { return *duplicates_; }
     // Null when the services brought another Home scan.
     HomeJunkScanController* homeController() const { return home_.get(); }
+    SorvelAdminHelper& adminHelper() const { return *adminHelper_; }
     SorvelMenuCommands& commands() const { return *commands_; }
     MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
     SorvelUpdater& updater() const { return *updater_; }
@@ -168,6 +170,9 @@ private:
     void updateMenuState();
     void scanLaunchPath();
     SorvelUpdater::Options updaterOptions();
+    // The launch steps that give the cleanup engine the helper's removals and the helper the one-operation lock,
+    // and the status read again whenever the application becomes active.
+    void installAdminHelper();
 
     Services services_;
     Hooks hooks_;
@@ -184,6 +189,9 @@ private:
     std::unique_ptr<HomeJunkScanController> home_;
     // The Home result follows every cleanup that removed or may have removed something.
     Subscription homeOutcomeObservation_;
+    // The administrator helper's client; the engine removes root-owned items through it.
+    std::unique_ptr<SorvelAdminHelper> adminHelper_;
+    std::optional<OperationLock::Token> helperOperation_;
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;

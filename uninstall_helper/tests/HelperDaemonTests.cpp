@@ -198,6 +198,36 @@ TEST(HelperDaemonTest, RemovesABundleForTheGenuineClientOnlyAsItWasReviewed) {
     EXPECT_EQ(contentsOf(world.tree() / "Applications/Changed.app"), changedBefore);
 }
 
+TEST(HelperDaemonTest, TheApplicationsClientRemovesThroughItAndKnowsWhenNothingWasDone) {
+    REQUIRE_ROOT();
+    if (!PU::runningExecutablePaths())
+        GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
+    HelperWorld world;
+    const std::string reviewed = world.reviewedBundle("Tool.app");
+    const std::string kept = world.reviewedBundle("Kept.app");
+    const auto keptBefore = contentsOf(world.tree() / "Applications/Kept.app");
+    const std::string unavailable = "refused The administrator helper isn't available: ";
+    {  // No helper listening yet.
+        ChildProcess client(genuineClient(world, {"send", kept}));
+        EXPECT_EQ(client.nextLine(), unavailable + "No such file or directory");
+        EXPECT_EQ(client.finish(), 0);
+    }
+    Daemon daemon(world);
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    {  // A copy the helper does not serve is dropped before the version answer: nothing was sent.
+        ChildProcess::Launch copy = genuineClient(world, {"send", kept});
+        copy.arguments[0] = world.clientCopy();
+        ChildProcess client(copy);
+        EXPECT_EQ(client.nextLine(), unavailable + "Connection reset by peer");
+        EXPECT_EQ(client.finish(), 0);
+    }
+    ChildProcess client(genuineClient(world, {"send", reviewed}));
+    EXPECT_EQ(client.nextLine(), "result " + PU::encode({PU::Result::Status::deleted, true, "Permanently deleted."}));
+    EXPECT_EQ(client.finish(), 0);
+    EXPECT_FALSE(world.tree().exists("Applications/Tool.app"));
+    EXPECT_EQ(contentsOf(world.tree() / "Applications/Kept.app"), keptBefore);
+}
+
 TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     REQUIRE_ROOT();
     HelperWorld world;

@@ -1,7 +1,7 @@
 #include "uninstall_helper/HelperConfiguration.h"
 #include "uninstall_helper/HelperOptions.h"
 #include "uninstall_helper/HelperSetupError.h"
-#include "uninstall_helper/RootChain.h"
+#include "SorvelScanner/Applications/RootChain.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"

@@ -4,8 +4,13 @@
 //   remove FILE   sends the application removal request held in FILE: "result <json>"
 //   hold          keeps the connection open until standard input ends: "held"
 //   exec PROGRAM  hands the connection to PROGRAM, run as "PROGRAM --fd <n> <the remaining steps>"
+//   send FILE     sends the request in FILE through the application's own client, on a connection of its own
+//                 (--socket only): "result <json>", "refused <text>" or "unknown"
 // A connection dropped with the call unread prints "reset", one closed after reading it "closed".
+#include "SorvelScanner/Applications/AdminHelperConnection.h"
+#include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
 #include "SorvelScanner/Applications/ProtectedUninstallWire.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -60,7 +65,26 @@ std::optional<std::string> call(int fd, Wire::Call code, const std::string& body
     }
 }
 
-int run(int fd, std::vector<std::string> steps) {
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+// The application's client, as the cleanup engine calls it.
+std::string sendThroughClient(const std::string& socket, const std::string& request) {
+    sorvel::AdminHelperConnection::Endpoint endpoint;
+    endpoint.socketPath = socket;
+    try {
+        return "result " + sorvel::ProtectedUninstall::encode(
+                               sorvel::AdminHelperConnection::send(Wire::Call::removeApplication, request, endpoint));
+    } catch (const sorvel::ProtectedUninstall::OutcomeUnknown&) {
+        return "unknown";
+    } catch (const sorvel::ReviewFailure& failure) {
+        return std::string("refused ") + failure.what();
+    }
+}
+
+int run(int fd, const std::string& socket, std::vector<std::string> steps) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::string& step = steps[i];
         std::string ending;
@@ -69,11 +93,12 @@ int run(int fd, std::vector<std::string> steps) {
             std::cout << (body ? "version " + *body : ending) << std::endl;
             if (!body) return 0;
         } else if (step == "remove" && i + 1 < steps.size()) {
-            std::ifstream file(steps[++i], std::ios::binary);
-            const std::string request((std::istreambuf_iterator<char>(file)), {});
+            const std::string request = readFile(steps[++i]);
             const auto body = call(fd, Wire::Call::removeApplication, request, ending);
             std::cout << (body ? "result " + *body : ending) << std::endl;
             if (!body) return 0;
+        } else if (step == "send" && i + 1 < steps.size() && !socket.empty()) {
+            std::cout << sendThroughClient(socket, readFile(steps[++i])) << std::endl;
         } else if (step == "hold") {
             std::string ignored;
             while (std::getline(std::cin, ignored)) {}
@@ -106,10 +131,15 @@ int main(int argc, char** argv) {
         std::cout << "error usage: (--socket PATH | --fd N) STEP..." << std::endl;
         return 1;
     }
-    const int fd = arguments[0] == "--fd" ? std::stoi(arguments[1]) : connectTo(arguments[1]);
-    if (fd < 0) {
+    const std::vector<std::string> steps(arguments.begin() + 2, arguments.end());
+    // The application's client makes its own connections: a run of sends alone opens none here.
+    bool sendsOnly = !steps.empty();
+    for (std::size_t i = 0; i < steps.size(); i += 2) sendsOnly = sendsOnly && steps[i] == "send";
+    const int fd = arguments[0] == "--fd" ? std::stoi(arguments[1]) : sendsOnly ? -2 : connectTo(arguments[1]);
+    if (fd == -1) {
         std::cout << "error connect " << std::strerror(errno) << std::endl;
         return 1;
     }
-    return run(fd, std::vector<std::string>(arguments.begin() + 2, arguments.end()));
+    const std::string socket = arguments[0] == "--socket" ? arguments[1] : "";
+    return run(fd, socket, steps);
 }

@@ -1,6 +1,6 @@
 #include "RootChain.h"
 
-#include "SorvelScanner/Applications/HelperPath.h"
+#include "HelperPath.h"
 #include "platform/FileError.h"
 #include "platform/Statx.h"
 #include "platform/UniqueFd.h"

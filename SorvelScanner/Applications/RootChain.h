@@ -1,6 +1,7 @@
 // Whether a path lies out of everyone's reach but root's: the object and every folder above it owned by root and
 // writable by nobody else, with no symbolic link on the way. Everything the administrator helper trusts passes it:
-// its configuration, the application it serves, its socket's folder and every file its callers run code from.
+// its configuration, the application it serves, its socket's folder and every file its callers run code from; the
+// application tests itself the same way before it offers the helper.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,315 @@
+// The Applications screen on a fixture applications folder: the inventory and its notice, the selection rules, the
+// sizes measured one bundle at a time, the search, the sort and the check boxes, the requested app, a revision
+// during a cleanup, and the screen's states photographed in light and dark under build/screenshots/apps/.
+#include "SorvelApp/Applications/AdministratorCard.h"
+#include "SorvelApp/Applications/AppUninstallPresentation.h"
+#include "SorvelApp/Applications/ApplicationsListColumn.h"
+#include "SorvelApp/Applications/ApplicationsView.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelScanner/Applications/SorvelAdminHelper.h"
+#include "platform/PropertyListValue.h"
+#include "platform/tests/ScratchFolder.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+// An applications folder with four bundles: two plain apps, this application's own, one without an identifier.
+struct AppsFolder {
+    testing::ScratchFolder scratch;
+    std::string root = scratch.folder("Applications");
+
+    AppsFolder() {
+        bundle("Atlas.app", "com.example.atlas", "2.4", 30'000);
+        bundle("Beacon.app", "org.maps.beacon", "1.0", 120'000);
+        bundle("Sorvel.app", "local.sorvel.app", "3.1", 10'000);
+        bundle("Quiet.app", std::nullopt, "0.9", 2'000);
+    }
+
+    void bundle(const std::string& name, const std::optional<std::string>& identifier, const std::string& version,
+                std::size_t bytes) const {
+        PropertyListValue::Dictionary keys{{"CFBundleShortVersionString", PropertyListValue(version)}};
+        if (identifier) keys.emplace("CFBundleIdentifier", PropertyListValue(*identifier));
+        scratch.file("Applications/" + name + "/Contents/Info.plist",
+                     PropertyListValue(std::move(keys)).serialized(PropertyListValue::Format::xml));
+        scratch.file("Applications/" + name + "/Contents/MacOS/" + name, std::string(bytes, 'x'));
+    }
+    std::string path(const std::string& name) const { return root + "/" + name; }
+};
+
+struct ApplicationsHarness {
+    explicit ApplicationsHarness(const AppsFolder& folder, SorvelAdminHelper* helper = nullptr,
+                                 ApplicationsController::SizeReader measure = ApplicationsController::measuredSize) {
+        telemetry.telemetry.setConsent(true, false);
+        telemetry.analytics.events.clear();
+        view = std::make_unique<ApplicationsView>(ApplicationsView::Services{
+            .controller =
+                ApplicationsController::Services{
+                    .main = executor,
+                    .defaults = telemetry.defaults,
+                    .telemetry = telemetry.telemetry,
+                    .session = session,
+                    .cleanup = *cleanup,
+                    .inventoryRoots = std::vector<FileURL>{FileURL(folder.root, true)},
+                    .runningApplications = [] { return std::vector<RunningApplication>{}; },
+                    .measureBundle = std::move(measure),
+                },
+            .adminHelper = helper,
+        });
+    }
+
+    ApplicationsController& controller() { return view->controller(); }
+    // Runs posted work until the condition holds.
+    bool until(const std::function<bool()>& condition) {
+        return test::waitUntil([&] {
+            executor.runPending();
+            return condition();
+        });
+    }
+    bool refreshed() {
+        controller().refreshInventory();
+        return until([&] { return !controller().refreshing.get(); });
+    }
+    std::vector<std::string> events(std::string_view name) const {
+        std::vector<std::string> found;
+        for (const auto& event : telemetry.analytics.events) {
+            if (event.name != name) continue;
+            std::string text;
+            for (const auto& [key, value] : event.properties) {
+                if (key == "platform" || key == "schema_version") continue;
+                text += key + "=";
+                if (const auto* t = value.textValue()) text += *t;
+                if (const auto n = value.numberValue()) text += std::to_string(*n);
+                text += " ";
+            }
+            found.push_back(text);
+        }
+        return found;
+    }
+
+    telemetry_testing::TelemetryHarness telemetry;
+    session_testing::TemporaryHome home;
+    QueuedExecutor executor;
+    OperationLock lock{[](std::string_view) {}};
+    std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
+    session_testing::TestSession session{executor, *cleanup, telemetry.defaults, telemetry.telemetry, std::nullopt};
+    std::unique_ptr<ApplicationsView> view;
+};
+
+std::vector<std::string> listedNames(const std::vector<InstalledApplication>& apps) {
+    std::vector<std::string> result;
+    for (const auto& app : apps) result.push_back(app.name);
+    return result;
+}
+
+TEST(ApplicationsControllerTest, RefreshListsTheFolderAndKeepsOrChoosesTheSelection) {
+    AppsFolder folder;
+    ApplicationsHarness h(folder);
+    auto& c = h.controller();
+    ASSERT_TRUE(h.refreshed());
+    EXPECT_EQ(listedNames(c.apps.get()), (std::vector<std::string>{"Atlas", "Beacon", "Quiet", "Sorvel"}));
+    EXPECT_EQ(c.message.get(), std::nullopt);
+    EXPECT_EQ(c.selected.get(), folder.path("Atlas.app"));  // the first by name
+    EXPECT_EQ(c.apps->at(0).version, "2.4");
+
+    c.select(folder.path("Beacon.app"));
+    std::filesystem::remove_all(folder.path("Atlas.app"));
+    ASSERT_TRUE(h.refreshed());
+    EXPECT_EQ(c.selected.get(), folder.path("Beacon.app"));  // still installed: stays
+
+    std::filesystem::remove_all(folder.path("Beacon.app"));
+    c.suppressAutomaticSelection();
+    ASSERT_TRUE(h.refreshed());
+    EXPECT_EQ(c.selected.get(), std::nullopt);  // removed, and nothing chosen by itself after an uninstall
+
+    // An app another screen asks for wins over the selection; one not installed is ignored.
+    h.session.requestedApplicationURL = FileURL(folder.path("Sorvel.app"), true);
+    EXPECT_EQ(c.selected.get(), folder.path("Sorvel.app"));
+    c.select(folder.path("Quiet.app"));
+    ASSERT_TRUE(h.refreshed());
+    EXPECT_EQ(c.selected.get(), folder.path("Sorvel.app"));
+    EXPECT_EQ(h.events("feature_action"), (std::vector<std::string>{"action=inspect feature=applications ",
+                                                                    "action=inspect feature=applications "}));
+    const std::string finished = h.events("operation_finished").back();
+    EXPECT_NE(finished.find("result_count=2 "), std::string::npos) << finished;
+    EXPECT_NE(finished.find("status=succeeded "), std::string::npos) << finished;
+}
+
+TEST(ApplicationsControllerTest, AnUnreadableRootIsPartialAndARevisionDuringACleanupWaitsForIt) {
+    AppsFolder folder;
+    std::filesystem::remove_all(folder.root);
+    ApplicationsHarness h(folder);
+    auto& c = h.controller();
+    ASSERT_TRUE(h.refreshed());
+    EXPECT_TRUE(c.apps->empty());
+    EXPECT_EQ(c.message.get(), std::string(ApplicationsController::partialText));
+    EXPECT_EQ(c.selected.get(), std::nullopt);
+
+    AppsFolder again;
+    ApplicationsHarness second(again);
+    auto token = second.cleanup->beginExternalOperation("Working");
+    ASSERT_TRUE(token);
+    second.session.inventoryRevision = 1;
+    second.executor.runPending();
+    EXPECT_FALSE(second.controller().refreshing.get());  // nothing read while files are being removed
+    EXPECT_TRUE(second.controller().apps->empty());
+    second.cleanup->endExternalOperation(*token);
+    EXPECT_TRUE(second.until([&] { return second.controller().apps->size() == 4; }));
+}
+
+TEST(ApplicationsControllerTest, MeasuresUnmeasuredBundlesOneAtATimeWhileActiveButNotTheSelectedOne) {
+    AppsFolder folder;
+    std::vector<std::string> measured;
+    ApplicationsHarness h(folder, nullptr, [&](const FileURL& bundle, const auto& exclusions, std::stop_token stop) {
+        measured.push_back(bundle.lastPathComponent());
+        return ApplicationsController::measuredSize(bundle, exclusions, stop);
+    });
+    auto& c = h.controller();
+    ASSERT_TRUE(h.refreshed());
+    h.executor.runPending();
+    EXPECT_TRUE(c.sizes->empty());  // inactive: nothing measured
+    c.setActive(true);
+    ASSERT_TRUE(h.until([&] { return c.sizes->size() == 3; }));
+    EXPECT_EQ(measured, (std::vector<std::string>{"Beacon.app", "Quiet.app", "Sorvel.app"}));
+    EXPECT_GE(c.sizes->at(folder.path("Beacon.app")), 120'000);
+    EXPECT_EQ(c.sizes->count(folder.path("Atlas.app")), 0u);
+
+    c.setSortOrder("size");
+    EXPECT_EQ(listedNames(c.visibleApps()), (std::vector<std::string>{"Beacon", "Sorvel", "Quiet", "Atlas"}));
+    EXPECT_EQ(h.telemetry.defaults.stringForKey("applicationsSort"), "size");
+}
+
+TEST(ApplicationsViewTest, TheListFollowsSearchSortAndCheckBoxes) {
+    AppsFolder folder;
+    ApplicationsHarness h(folder);
+    ApplicationsView& view = *h.view;
+    view.resize(1200, 760);
+    view.show();
+    ASSERT_TRUE(h.until([&] { return !h.controller().refreshing.get() && h.controller().apps->size() == 4; }));
+    ApplicationsListColumn& list = *view.listColumn();
+    EXPECT_EQ(list.count()->text(), QStringLiteral("4 apps"));
+    EXPECT_EQ(view.installedToggle()->text(), QStringLiteral("Installed apps · 4"));
+    EXPECT_EQ(list.rowDetail(folder.path("Quiet.app"))->text(), QStringLiteral("Unknown identifier"));
+    EXPECT_EQ(list.rowSize(folder.path("Quiet.app"))->text(), QStringLiteral("…"));
+    EXPECT_FALSE(list.checkBox(folder.path("Sorvel.app"))->isEnabled());  // this application's own
+    EXPECT_FALSE(list.checkBox(folder.path("Quiet.app"))->isEnabled());
+    EXPECT_EQ(list.checkBox(folder.path("Quiet.app"))->toolTip(),
+              QStringLiteral("Sorvel can't uninstall this app: it has no bundle identifier."));
+    EXPECT_EQ(view.detailTitle()->text(), QStringLiteral("Atlas"));
+    EXPECT_EQ(view.detailVersion()->text(), QStringLiteral("Version 2.4 · com.example.atlas"));
+
+    QTest::keyClicks(list.search(), QStringLiteral("maps"));
+    EXPECT_EQ(list.count()->text(), QStringLiteral("1 apps"));
+    EXPECT_NE(list.row(folder.path("Beacon.app")), nullptr);
+    EXPECT_EQ(list.row(folder.path("Atlas.app")), nullptr);
+    list.search()->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(list.count()->text(), QStringLiteral("0 apps"));
+    EXPECT_TRUE(list.emptyState()->isVisibleTo(&view));
+    EXPECT_EQ(list.emptyState()->text(), QStringLiteral("No matching apps."));
+    list.search()->clear();
+
+    list.sortMenu()->setCurrentIndex(2);
+    emit list.sortMenu()->activated(2);
+    EXPECT_EQ(h.controller().sortOrder.get(), "opened");
+    EXPECT_EQ(list.rowDetail(folder.path("Atlas.app"))->text(), QStringLiteral("Not opened recently"));
+
+    // Checking an app hides the leftovers; selecting a row keeps the checked apps.
+    QTest::mouseClick(view.leftoversToggle(), Qt::LeftButton);
+    EXPECT_TRUE(view.leftoversDetail()->isVisibleTo(&view));
+    QTest::mouseClick(list.checkBox(folder.path("Beacon.app")), Qt::LeftButton);
+    EXPECT_EQ(h.controller().bulkApps.get(), (std::set<std::string>{folder.path("Beacon.app")}));
+    EXPECT_FALSE(h.controller().showingLeftovers.get());
+    QTest::mouseClick(list.row(folder.path("Quiet.app")), Qt::LeftButton);
+    EXPECT_EQ(h.controller().selected.get(), folder.path("Quiet.app"));
+    EXPECT_EQ(h.controller().bulkApps->size(), 1u);
+
+    // While another operation holds the lock no row, check box or leftovers entry reacts; the search still does.
+    auto token = h.cleanup->beginExternalOperation("Working");
+    EXPECT_FALSE(list.row(folder.path("Atlas.app"))->isEnabled());
+    EXPECT_FALSE(list.checkBox(folder.path("Atlas.app"))->isEnabled());
+    EXPECT_FALSE(list.leftoversEntry()->isEnabled());
+    EXPECT_FALSE(view.refreshButton()->isEnabled());
+    EXPECT_TRUE(list.search()->isEnabled());
+    h.cleanup->endExternalOperation(*token);
+}
+
+void save(const QImage& image, const QString& name) {
+    const QString folder = test::screenshotFolder(QStringLiteral("apps"));
+    if (folder.isEmpty()) return;
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+TEST(ApplicationsScreenshots, StatesInLightAndDark) {
+    struct State {
+        const char* name;
+        std::function<void(ApplicationsHarness&, const AppsFolder&)> prepare;
+    };
+    const State states[] = {
+        {"list", [](ApplicationsHarness&, const AppsFolder&) {}},
+        {"no-match", [](ApplicationsHarness& h, const AppsFolder&) { h.controller().setQuery("zzz"); }},
+        {"leftovers", [](ApplicationsHarness& h, const AppsFolder&) { h.controller().showLeftovers(true); }},
+        {"checked", [](ApplicationsHarness& h,
+                       const AppsFolder& folder) { h.controller().setChecked(folder.path("Beacon.app"), true); }},
+    };
+    for (const State& state : states) {
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const QString name = QString::fromLatin1(state.name) + (scheme == ColorScheme::dark ? "-dark" : "-light");
+            SCOPED_TRACE(name.toStdString());
+            AppsFolder folder;
+            ApplicationsHarness h(folder);
+            ApplicationsView& view = *h.view;
+            Environment::setColorScheme(&view, scheme);
+            view.resize(1200, 760);
+            view.show();
+            ASSERT_TRUE(h.until([&] { return h.controller().apps->size() == 4; }));
+            h.controller().setActive(true);
+            ASSERT_TRUE(h.until([&] { return h.controller().sizes->size() == 3; }));
+            state.prepare(h, folder);
+            test::processEvents();
+            save(test::render(&view, 2.0, SorvelPalette::canvas.resolve(scheme)), name);
+            EXPECT_EQ(view.listColumn()->width(), 300 - 24);
+        }
+    }
+}
+
+TEST(ApplicationsScreenshots, AdministratorCardInEachHelperState) {
+    using Kind = SorvelAdminHelper::Status::Kind;
+    const std::pair<const char*, SorvelAdminHelper::Status> states[] = {
+        {"off", {Kind::off, ""}},
+        {"awaiting-approval", {Kind::awaitingApproval, ""}},
+        {"on", {Kind::on, ""}},
+        {"unavailable", SorvelAdminHelper::Status::unavailable(std::string(SorvelAdminHelper::moveText))},
+    };
+    for (const auto& [name, status] : states) {
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            AdministratorCard card;
+            Environment::setColorScheme(&card, scheme);
+            card.display(status);
+            card.resize(560, card.sizeHint().height() + 40);
+            card.show();
+            test::processEvents();
+            EXPECT_EQ(card.title()->text().toStdString(), administratorCardText(status).title);
+            save(test::render(&card, 2.0, SorvelPalette::card.resolve(scheme)),
+                 QStringLiteral("administrator-%1-%2")
+                     .arg(QString::fromLatin1(name), scheme == ColorScheme::dark ? "dark" : "light"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,120 @@
+// The application's one client of the administrator helper: whether this copy can use it, whether the system runs
+// it (set up, waiting for approval, on), turning it on and off through the system's service manager, and the two
+// removal requests. It never deletes anything itself. Status, set-up and turn-off belong to the main thread; the
+// removals block and run on any thread (AdminHelperConnection). Built once by the application frame.
+#pragma once
+
+#include "AdminHelperConnection.h"
+#include "ProtectedUninstallResult.h"
+#include "SystemJunkKind.h"
+#include "platform/MainThreadExecutor.h"
+#include "platform/Published.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace sorvel {
+
+class ReviewedItem;
+
+class SorvelAdminHelper {
+public:
+    static constexpr std::string_view moveText =
+        "Move Sorvel to the Applications folder and open it from there to use the administrator helper.";
+    static constexpr std::string_view unsignedText = "This copy of Sorvel isn't signed for the administrator helper.";
+    static constexpr std::string_view busyText = "Another operation is still processing files.";
+    static constexpr std::string_view setUpLabel = "Setting up the administrator helper…";
+    static constexpr std::string_view turnOffLabel = "Turning off the administrator helper…";
+
+    struct Status {
+        enum class Kind { unavailable, off, awaitingApproval, on };
+        Kind kind = Kind::off;
+        std::string reason;  // only for `unavailable`
+
+        static Status unavailable(std::string reason) { return {Kind::unavailable, std::move(reason)}; }
+        bool operator==(const Status&) const = default;
+    };
+
+    // What the system's service manager says of the helper's service.
+    enum class ServiceState { enabled, requiresApproval, notRegistered, notFound };
+
+    // The service manager's calls for the helper's service (systemd's socket unit here: SystemdServiceControl).
+    // Registering and unregistering may ask the user for a password, so they run off the main thread; each answers
+    // the system's description of a failure, or nothing.
+    struct ServiceControl {
+        std::function<ServiceState()> state;
+        std::function<std::optional<std::string>()> registerService;
+        std::function<std::optional<std::string>()> unregisterService;
+        // The page where the user allows the helper; main thread.
+        std::function<void()> openApprovalSettings;
+    };
+
+    // The application's one-operation lock, as the frame shares it.
+    struct OperationLockCalls {
+        std::function<bool(std::string label)> begin;
+        std::function<void()> end;
+    };
+
+    struct Environment {
+        // The running program, and the installed application the helper serves.
+        std::string executable;
+        std::string installedApplication;
+        ServiceControl control;
+        AdminHelperConnection::Endpoint endpoint = {};
+        // Why a program file is not beyond everyone's reach but root's (RootChain::flaw when empty).
+        std::function<std::optional<std::string>(const std::string& path)> chainFlaw = {};
+    };
+
+    using Reply = std::function<void(std::optional<std::string> text)>;
+
+    // Refreshes at once. The executor must outlive the client.
+    SorvelAdminHelper(Environment environment, MainThreadExecutor& executor);
+    ~SorvelAdminHelper();
+    SorvelAdminHelper(const SorvelAdminHelper&) = delete;
+    SorvelAdminHelper& operator=(const SorvelAdminHelper&) = delete;
+
+    // Starts as `off`; set by refresh() only.
+    Published<Status> status;
+    // Absent until the frame shares the lock.
+    std::optional<OperationLockCalls> operationLock;
+
+    // Why this copy cannot use the helper, or nothing: the running program must be the installed application,
+    // which only root can change, as the helper checks of its callers.
+    std::optional<std::string> availability() const;
+    void refresh();
+
+    // Turns the helper on; `reply` (main thread, exactly once) gets the text to show, nothing when there is none.
+    // While the system registers the service the one-operation lock is held.
+    void enable(Reply reply);
+    // Turns it off whatever the status says; `reply` gets the system's description of a failure, or nothing.
+    void disable(Reply reply);
+    // A registration or unregistration is under way.
+    bool changingRegistration() const { return changing_; }
+
+    // Off the main thread: the two removal requests. Throw ReviewFailure before anything is sent (also when this
+    // copy cannot use the helper) and ProtectedUninstall::OutcomeUnknown when the answer was lost.
+    ProtectedUninstall::Result removeApplication(const ReviewedItem& item, const std::string& bundleID) const;
+    ProtectedUninstall::Result removeSystemItem(const ReviewedItem& item, SystemJunk::Kind kind) const;
+
+private:
+    std::optional<std::string> chainFlaw(const std::string& path) const;
+    void requireSignedCopy() const;
+    void runRegistration(std::function<std::optional<std::string>()> call,
+                         std::function<void(std::optional<std::string>)> finish);
+
+    Environment environment_;
+    MainThreadExecutor& executor_;
+    bool changing_ = false;
+    // Posted replies run only while the client lives.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::jthread worker_;
+};
+
+// The set-up failure text: the description of a failed registration, or none.
+std::string adminHelperSetUpFailureText(const std::optional<std::string>& description);
+
+}  // namespace sorvel
