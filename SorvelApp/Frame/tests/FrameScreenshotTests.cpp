@@ -10,6 +10,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Updates/SorvelUpdatePrompt.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 
 #include "FrameTestSupport.h"
@@ -114,8 +115,9 @@ TEST(FrameScreenshots, UpdatePromptInLightAndDark) {
         h.telemetry.defaults.set("appearance", name.toStdString());
         h.telemetry.defaults.set("onboardingCompletedVersion", 1);
         auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
-        h.app->updater().available =
-            SorvelUpdater::AvailableUpdate{"1.4.2", "https://updates.example/Sorvel-1.4.2.tar.gz", "c2ln"};
+        window->resize(1280, 820);
+        // This build's own version is not known under test: the prompt is shown with both.
+        ASSERT_TRUE(SorvelUpdatePrompt::present("1.4.2", "1.4.1", {}));
         ASSERT_TRUE(test::waitUntil([&] { return Sheets::attachedSheet(window) != nullptr; }));
         SheetWindow* sheet = Sheets::attachedSheet(window);
         test::processEvents();

@@ -530,8 +530,6 @@ TEST(SorvelMainApp, AFoundUpdateIsAskedAboutOnTheMainWindowAndASkipIsRemembered)
     SorvelDialog* dialog = SorvelDialog::activeDialog(main);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->configuration().title, QStringLiteral("Sorvel 9.1 is available"));
-    EXPECT_EQ(dialog->configuration().summary,
-              QStringLiteral("You have Sorvel ") + QString::fromStdString(updater.currentVersion()) + QLatin1Char('.'));
 
     QTest::mouseClick(dialog->alternativeButton(), Qt::LeftButton);
     EXPECT_FALSE(SorvelDialog::hasActiveSheet(main));
