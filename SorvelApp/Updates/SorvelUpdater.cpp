@@ -142,14 +142,15 @@ void SorvelUpdater::installUpdate() {
 }
 
 void SorvelUpdater::remindLater() {
-    if (!available.get() || reply_) return;
+    // Once installing, the question has been answered.
+    if (!available.get() || reply_ || (installation_ && installation_->holding())) return;
     available = std::nullopt;
     updateCycleDidFinish();
 }
 
 void SorvelUpdater::skipVersion() {
     const auto update = available.get();
-    if (!update || reply_) return;
+    if (!update || reply_ || (installation_ && installation_->holding())) return;
     defaults_.set(skippedVersionKey, update->version);
     available = std::nullopt;
     updateCycleDidFinish();
