@@ -311,7 +311,16 @@ Box* SorvelDialog::buildActions() {
         submit(configuration_.confirm);
         return true;
     });
-    Box* row = HStack(Qt::AlignVCenter, 12, {Spacer{0}, cancelButton_, confirmButton_});
+    if (configuration_.alternativeTitle) {
+        alternativeButton_ = new SorvelButton(*configuration_.alternativeTitle, false);
+        alternativeButton_->setFocusPolicy(Qt::StrongFocus);
+        connect(alternativeButton_, &QAbstractButton::clicked, this, [this] { submit(configuration_.alternative); });
+        KeyHandling::onKeyPress(alternativeButton_, Qt::Key_Space, [this] {
+            submit(configuration_.alternative);
+            return true;
+        });
+    }
+    Box* row = HStack(Qt::AlignVCenter, 12, {alternativeButton_, Spacer{0}, cancelButton_, confirmButton_});
     row->padding(Edges::symmetric(24, 18));
     fillWidth(row);
     return row;

@@ -1,6 +1,7 @@
 // The application's one confirmation and notice dialog: a 510-point card with a header band, the
 // message, an optional list of the items concerned and an action row. It is answered exactly once,
 // by a button, Return, Space or Escape as its intent says, and never closes its window itself.
+// A dialog may offer a third answer, a secondary button at the start of the action row.
 // SorvelDialog::presentSheet shows one as a sheet of the window the user works in.
 #pragma once
 
@@ -48,6 +49,8 @@ class SorvelDialog : public View {
 
 public:
     enum class Intent { destructive, neutral, information };
+    // How a dialog sheet was answered; its return codes are 0, 1 and 2.
+    enum class Answer { cancel, confirm, alternative };
 
     struct Item {
         QUuid id = QUuid::createUuid();
@@ -80,6 +83,9 @@ public:
         std::optional<double> maximumHeight = std::nullopt;
         std::function<void()> confirm = {};
         std::function<void()> cancel = {};
+        // The third answer's title; none shows no third button.
+        std::optional<QString> alternativeTitle = std::nullopt;
+        std::function<void()> alternative = {};
     };
 
     static constexpr double dialogWidth = 510;
@@ -109,6 +115,7 @@ public:
 
     SorvelButton* cancelButton() const { return cancelButton_; }
     SorvelDialogActionButton* confirmButton() const { return confirmButton_; }
+    SorvelButton* alternativeButton() const { return alternativeButton_; }
     QAbstractButton* disclosureButton() const { return disclosure_; }
     QWidget* itemList() const;
     Box* headerBand() const { return headerBand_; }
@@ -127,6 +134,9 @@ public:
     static void presentSheet(const QString& title, const std::optional<QString>& summary, const QString& message,
                              const std::vector<Item>& items, const QString& action, Intent intent,
                              std::function<void()> onConfirm);
+    // The same for a dialog made from `configuration` (its texts and intent; the sheet supplies the answers and
+    // the height limit); `answered` runs once after the sheet has ended. False when nothing shows.
+    static bool presentSheet(Configuration configuration, std::function<void(Answer)> answered);
     // The window a dialog sheet is attached to, for each window showing one.
     static bool hasActiveSheet(const QWidget* window);
     static SorvelDialog* activeDialog(const QWidget* window);
@@ -161,6 +171,7 @@ private:
     QWidget* itemList_ = nullptr;
     SorvelButton* cancelButton_ = nullptr;
     SorvelDialogActionButton* confirmButton_ = nullptr;
+    SorvelButton* alternativeButton_ = nullptr;
 };
 
 }  // namespace sorvel

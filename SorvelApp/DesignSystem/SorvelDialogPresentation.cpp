@@ -24,9 +24,17 @@ void endSheet(const QPointer<SheetWindow>& sheet, const QPointer<QWidget>& paren
     Sheets::end(sheet, returnCode);
 }
 
-void sheetDidEnd(const QWidget* parentIdentity, int returnCode, const std::function<void()>& action) {
+void sheetDidEnd(const QWidget* parentIdentity, int returnCode,
+                 const std::function<void(SorvelDialog::Answer)>& answered) {
     activeSheets().erase(parentIdentity);
-    if (returnCode == 1 && action) action();
+    if (!answered) return;
+    if (returnCode == 1) {
+        answered(SorvelDialog::Answer::confirm);
+    } else if (returnCode == 2) {
+        answered(SorvelDialog::Answer::alternative);
+    } else {
+        answered(SorvelDialog::Answer::cancel);
+    }
 }
 
 }  // namespace
@@ -42,26 +50,35 @@ SorvelDialog* SorvelDialog::activeDialog(const QWidget* window) {
 void SorvelDialog::presentSheet(const QString& title, const std::optional<QString>& summary, const QString& message,
                                 const std::vector<Item>& items, const QString& action, Intent intent,
                                 std::function<void()> onConfirm) {
+    presentSheet(
+        Configuration{
+            .title = title,
+            .summary = summary,
+            .message = message,
+            .items = items,
+            .action = action,
+            .intent = intent,
+        },
+        [onConfirm = std::move(onConfirm)](Answer answer) {
+            if (answer == Answer::confirm && onConfirm) onConfirm();
+        });
+}
+
+bool SorvelDialog::presentSheet(Configuration configuration, std::function<void(Answer)> answered) {
     QWidget* parent = Sheets::parentWindowCandidate();
-    if (parent == nullptr || !Sheets::canPresent(parent)) return;
-    if (hasActiveSheet(parent)) return;
+    if (parent == nullptr || !Sheets::canPresent(parent)) return false;
+    if (hasActiveSheet(parent)) return false;
 
     const double maximum = Sheets::maximumHeight(parent);
     auto sheet = std::make_shared<QPointer<SheetWindow>>();
     const QPointer<QWidget> weakParent(parent);
-    Configuration configuration{
-        .title = title,
-        .summary = summary,
-        .message = message,
-        .items = items,
-        .action = action,
-        .intent = intent,
-        .cancelTitle = QStringLiteral("Cancel"),
-        .initiallyExpanded = false,
-        .maximumHeight = maximum,
-        .confirm = [sheet, weakParent] { endSheet(*sheet, weakParent, 1); },
-        .cancel = [sheet, weakParent] { endSheet(*sheet, weakParent, 0); },
-    };
+    configuration.initiallyExpanded = false;
+    configuration.maximumHeight = maximum;
+    configuration.confirm = [sheet, weakParent] { endSheet(*sheet, weakParent, 1); };
+    configuration.cancel = [sheet, weakParent] { endSheet(*sheet, weakParent, 0); };
+    if (configuration.alternativeTitle) {
+        configuration.alternative = [sheet, weakParent] { endSheet(*sheet, weakParent, 2); };
+    }
     auto* dialog = new SorvelDialog(std::move(configuration));
     // A dialog's window has no reduced-motion preference of its own: only the system's applies.
     Environment::setReduceMotion(dialog, false);
@@ -69,15 +86,15 @@ void SorvelDialog::presentSheet(const QString& title, const std::optional<QStrin
     const QWidget* identity = parent;
     activeSheets()[identity] = nullptr;
     SheetWindow* presented = Sheets::present(
-        parent, dialog,
-        [identity, onConfirm = std::move(onConfirm)](int code) { sheetDidEnd(identity, code, onConfirm); }, maximum,
-        SorvelDialog::cornerRadius);
+        parent, dialog, [identity, answered = std::move(answered)](int code) { sheetDidEnd(identity, code, answered); },
+        maximum, SorvelDialog::cornerRadius);
     if (presented == nullptr) {
         activeSheets().erase(identity);
-        return;
+        return false;
     }
     *sheet = presented;
     activeSheets()[identity] = presented;
+    return true;
 }
 
 }  // namespace sorvel

@@ -15,6 +15,7 @@
 #include "SorvelApp/Reminders/SorvelSystemReminderCenter.h"
 #include "SorvelApp/Telemetry/AppInfoDictionary.h"
 #include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
+#include "SorvelApp/Updates/SorvelUpdatePrompt.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"
 #include "SorvelApp/Frame/MenuBarExtra.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
@@ -253,6 +254,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     commands_->showAbout = [this] { showAbout(); };
     commands_->checkForUpdates = [this] { checkForUpdates(); };
     Observe::changes(this, updater_->canCheck, [this] { commands_->setCanCheckForUpdates(updater_->canCheck.get()); });
+    Observe::changes(this, updater_->available, [this] { offerUpdate(); });
     commands_->openSettings = [this] { openSettings(); };
     commands_->quit = [this] { delegate_->requestQuit(); };
     menuBarExtra_->openMainWindow = [this] { openWindow("main"); };
@@ -558,6 +560,16 @@ void SorvelMainApp::checkForUpdates() {
         SorvelDialog::presentSheet(QStringLiteral("Updates unavailable"), std::nullopt, QString::fromStdString(status),
                                    {}, QStringLiteral("OK"), SorvelDialog::Intent::information, [] {});
     });
+}
+
+void SorvelMainApp::offerUpdate() {
+    const auto& update = updater_->available.get();
+    if (!update) return;
+    // The answer may come after the application has gone.
+    SorvelUpdatePrompt::present(update->version, updater_->currentVersion(),
+                                [app = QPointer<SorvelMainApp>(this)](SorvelUpdatePrompt::Answer answer) {
+                                    if (app) SorvelUpdatePrompt::apply(*app->updater_, answer);
+                                });
 }
 
 QWidget* SorvelMainApp::makeUpdateSettings() {

@@ -150,6 +150,8 @@ public:
     void showAbout();
     // "Check for Updates…": the updater's check, or the "Updates unavailable" sheet explaining why not.
     void checkForUpdates();
+    // Asks the user about the update the updater found, when a window can take the question.
+    void offerUpdate();
     // The settings window's updates section, following this run's updater.
     QWidget* makeUpdateSettings();
     QWidget* onboardingOverlay() const;

@@ -64,7 +64,9 @@ SorvelUpdater::SorvelUpdater(UserDefaults& defaults, Options options, QObject* p
     : QObject(parent), defaults_(defaults), options_(std::move(options)) {
     network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     automaticTimer_.setTimerType(Qt::VeryCoarseTimer);
-    connect(&automaticTimer_, &QTimer::timeout, this, [this] { checkForUpdates(); });
+    connect(&automaticTimer_, &QTimer::timeout, this, [this] {
+        if (ready.get()) check(false);
+    });
 }
 
 SorvelUpdater::~SorvelUpdater() {
@@ -116,8 +118,13 @@ void SorvelUpdater::checkForUpdates(const std::function<void(const std::string& 
         if (unavailable) unavailable(status.get());
         return;
     }
-    if (!canCheck.get()) return;
+    check(true);
+}
+
+void SorvelUpdater::check(bool userInitiated) {
+    if (!canCheck.get() || !configuration_) return;
     canCheck = false;
+    userInitiated_ = userInitiated;
     lastError = std::nullopt;
     fetch(configuration_->feedURL, [this](const QByteArray& bytes) { feedArrived(bytes); });
 }
@@ -132,6 +139,21 @@ void SorvelUpdater::installUpdate() {
         return;
     }
     fetch(update->url, [this, update = *update](const QByteArray& bytes) { archiveArrived(update, bytes); });
+}
+
+void SorvelUpdater::remindLater() {
+    // Once installing, the question has been answered.
+    if (!available.get() || reply_ || (installation_ && installation_->holding())) return;
+    available = std::nullopt;
+    updateCycleDidFinish();
+}
+
+void SorvelUpdater::skipVersion() {
+    const auto update = available.get();
+    if (!update || reply_ || (installation_ && installation_->holding())) return;
+    defaults_.set(skippedVersionKey, update->version);
+    available = std::nullopt;
+    updateCycleDidFinish();
 }
 
 void SorvelUpdater::setAutomaticChecks(bool on) {
@@ -182,7 +204,8 @@ void SorvelUpdater::feedArrived(const QByteArray& bytes) {
         return;
     }
     AvailableUpdate update{feed["version"], feed["url"], feed["signature"]};
-    if (!isNewer(update.version, options_.currentVersion)) {
+    const bool skipped = !userInitiated_ && defaults_.stringForKey(skippedVersionKey) == update.version;
+    if (!isNewer(update.version, options_.currentVersion) || skipped) {
         available = std::nullopt;
         updateCycleDidFinish();
         return;

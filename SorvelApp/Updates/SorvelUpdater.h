@@ -2,7 +2,9 @@
 // daily with automatic checks on), and installs an update the user approved: the archive is downloaded over
 // https, its Ed25519 signature checked over the exact bytes, unpacked into a fresh private staging folder and
 // swapped atomically for the per-user installation, only while the installation gate holds the one-operation
-// lock. Publishes its state for the menu command and the settings section. Main thread only.
+// lock. Publishes its state for the menu command and the settings section, and each update found for the
+// prompt that asks the user; a version the user skipped is not offered again by an automatic check. Main
+// thread only.
 //
 // Feed (JSON): {"version": "1.2", "url": "https://…/Sorvel-1.2.tar.gz", "signature": "<base64 Ed25519>"}.
 #pragma once
@@ -42,6 +44,7 @@ public:
     static constexpr std::string_view statusWaiting =
         "The update will install when the current file operation finishes.";
     static constexpr std::string_view automaticChecksKey = "SorvelAutomaticallyCheckForUpdates";
+    static constexpr std::string_view skippedVersionKey = "SorvelSkippedUpdateVersion";
 
     struct AvailableUpdate {
         std::string version;
@@ -74,7 +77,8 @@ public:
     Published<bool> canCheck{true};
     Published<bool> automaticChecks{false};
     Published<std::string> status{std::string(statusNotConfigured)};
-    // A newer version the last check found, waiting for the user's approval.
+    // A newer version the last check found, waiting for the user's answer: each assignment of a value is a new
+    // offer to ask about. An automatic check does not offer the version the user skipped.
     Published<std::optional<AvailableUpdate>> available;
     // Why the last update cycle ended without installing; none after a success.
     Published<std::optional<std::string>> lastError;
@@ -83,13 +87,17 @@ public:
     void start(CleanupCoordinator& cleanup, MainThreadExecutor& executor);
     // A check the user asked for; without a running updater `unavailable` is called with the status.
     void checkForUpdates(const std::function<void(const std::string& status)>& unavailable = {});
-    // The user approved the update found.
+    // The user's answers to the update found: install it now, ask again at the next check, or not again for
+    // this version unless the user checks.
     void installUpdate();
+    void remindLater();
+    void skipVersion();
     // The settings switch; nothing while the updater is not running.
     void setAutomaticChecks(bool on);
 
     SorvelUpdateInstallationGate* installation() const { return installation_.get(); }
     const std::optional<SorvelUpdateConfiguration>& configuration() const { return configuration_; }
+    const std::string& currentVersion() const { return options_.currentVersion; }
 
     // The installation gate's side of an update cycle.
     bool shouldPostponeRelaunch(SorvelUpdateInstallationGate::Continuation installation);
@@ -101,6 +109,7 @@ signals:
     void cycleEnded();
 
 private:
+    void check(bool userInitiated);
     void fetch(const std::string& url, std::function<void(const QByteArray& bytes)> done);
     void feedArrived(const QByteArray& bytes);
     void archiveArrived(const AvailableUpdate& update, const QByteArray& bytes);
@@ -115,6 +124,7 @@ private:
     QPointer<QNetworkReply> reply_;
     QTimer automaticTimer_;
     std::string staging_;
+    bool userInitiated_ = false;
 };
 
 }  // namespace sorvel

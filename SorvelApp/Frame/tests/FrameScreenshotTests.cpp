@@ -6,8 +6,11 @@
 #include "SorvelApp/Frame/SidebarStyle.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/StorageGauge.h"
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Animation.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Updates/SorvelUpdatePrompt.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 
 #include "FrameTestSupport.h"
@@ -101,6 +104,31 @@ TEST(FrameScreenshots, MenuBarSettingsWindow) {
         test::processEvents();
         EXPECT_EQ(window->width(), 520);
         save(test::render(window, 2.0), QStringLiteral("menu-bar-settings-") + QString::fromLatin1(appearance));
+    }
+}
+
+TEST(FrameScreenshots, UpdatePromptInLightAndDark) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QString name = scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        SCOPED_TRACE(name.toStdString());
+        ScreenshotHarness h;
+        h.telemetry.defaults.set("appearance", name.toStdString());
+        h.telemetry.defaults.set("onboardingCompletedVersion", 1);
+        auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
+        window->resize(1280, 820);
+        // This build's own version is not known under test: the prompt is shown with both.
+        ASSERT_TRUE(SorvelUpdatePrompt::present("1.4.2", "1.4.1", {}));
+        ASSERT_TRUE(test::waitUntil([&] { return Sheets::attachedSheet(window) != nullptr; }));
+        SheetWindow* sheet = Sheets::attachedSheet(window);
+        test::processEvents();
+
+        const QImage image = test::render(sheet, 2.0, Qt::transparent);
+        save(image, QStringLiteral("update-prompt-") + name);
+        EXPECT_EQ(sheet->width(), 510);
+        // The header band, and the card under the action row.
+        EXPECT_TRUE(test::near(test::pixelAt(image, 60, 10), SorvelPalette::fill.resolve(scheme)));
+        EXPECT_TRUE(test::near(test::pixelAt(image, 255, sheet->height() - 4), SorvelPalette::card.resolve(scheme)));
+        Sheets::end(sheet, 0);
     }
 }
 

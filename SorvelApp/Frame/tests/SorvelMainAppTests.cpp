@@ -20,6 +20,7 @@
 #include "model/FileIdentity.h"
 
 #include <QtGui/QAction>
+#include <QtTest/QTest>
 #include <QtWidgets/QMainWindow>
 
 #include <gtest/gtest.h>
@@ -518,6 +519,22 @@ TEST(SorvelMainApp, HelpMenuAcknowledgementsAndUpdatesWithoutSettings) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->documents().size(), 7u);
     EXPECT_EQ(view->selection(), "overview");
+}
+
+TEST(SorvelMainApp, AFoundUpdateIsAskedAboutOnTheMainWindowAndASkipIsRemembered) {
+    AppHarness h;
+    auto* main = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
+    SorvelUpdater& updater = h.app->updater();
+    updater.available = SorvelUpdater::AvailableUpdate{"9.1", "https://updates.example/Sorvel-9.1.tar.gz", "c2ln"};
+    ASSERT_TRUE(test::waitUntil([&] { return SorvelDialog::hasActiveSheet(main); }));
+    SorvelDialog* dialog = SorvelDialog::activeDialog(main);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->configuration().title, QStringLiteral("Sorvel 9.1 is available"));
+
+    QTest::mouseClick(dialog->alternativeButton(), Qt::LeftButton);
+    EXPECT_FALSE(SorvelDialog::hasActiveSheet(main));
+    EXPECT_EQ(h.telemetry.defaults.stringForKey(SorvelUpdater::skippedVersionKey), "9.1");
+    EXPECT_EQ(updater.available.get(), std::nullopt);
 }
 
 }  // namespace

@@ -144,8 +144,12 @@ struct UpdaterHarness {
         options.currentVersion = "1.0";
         options.transport.additionalCertificateAuthorities = {certificates.authority};
         options.relaunch = [this](const std::string& folder) { relaunched.push_back(folder); };
+        options.automaticCheckInterval = automaticCheckInterval;
         updater = std::make_unique<SorvelUpdater>(defaults, options);
         QObject::connect(updater.get(), &SorvelUpdater::cycleEnded, [this] { ++cycles; });
+        offerObservation = updater->available.observeChanges([this](const auto& update) {
+            if (update) ++offers;
+        });
         updater->start(*cleanup, executor);
     }
 
@@ -189,8 +193,11 @@ struct UpdaterHarness {
     LoopbackHttpsServer server{certificates};
     SigningKey key;
     std::unique_ptr<SorvelUpdater> updater;
+    std::chrono::milliseconds automaticCheckInterval{24 * 60 * 60 * 1000};
     std::vector<std::string> relaunched;
     int cycles = 0;
+    int offers = 0;
+    Subscription offerObservation;
 };
 
 TEST(SorvelUpdater, ASignedArchiveInstallsAndReplacesTheInstallationAtOnce) {
@@ -281,6 +288,44 @@ TEST(SorvelUpdater, AnInstallDuringAFileOperationWaitsAndHappensAfterIt) {
     EXPECT_EQ(h.relaunched.size(), 1u);
     EXPECT_FALSE(h.lock.busy());
     EXPECT_EQ(h.updater->status.get(), SorvelUpdater::statusRunning);
+}
+
+TEST(SorvelUpdater, ASkippedVersionIsOfferedAgainOnlyWhenTheUserChecks) {
+    UpdaterHarness h;
+    h.automaticCheckInterval = std::chrono::milliseconds(1);
+    h.serve(gzipTar(goodRelease));
+    const auto checkByHand = [&] {
+        const int before = h.offers;
+        h.updater->checkForUpdates();
+        return test::waitUntil([&] { return h.offers > before; }, 30'000);
+    };
+    // Two automatic checks end without asking.
+    const auto automaticChecksAsk = [&] {
+        const int offers = h.offers, cycles = h.cycles;
+        h.updater->setAutomaticChecks(true);
+        const bool ended = test::waitUntil([&] { return h.offers > offers || h.cycles >= cycles + 2; }, 30'000);
+        h.updater->setAutomaticChecks(false);
+        test::waitUntil([&] { return h.updater->canCheck.get(); }, 30'000);
+        EXPECT_TRUE(ended);
+        return h.offers > offers;
+    };
+
+    ASSERT_TRUE(checkByHand());
+    h.updater->skipVersion();
+    EXPECT_EQ(h.defaults.stringForKey(SorvelUpdater::skippedVersionKey), "1.1");
+    EXPECT_EQ(h.updater->available.get(), std::nullopt);
+    EXPECT_FALSE(automaticChecksAsk());
+
+    // Checking by hand asks again; put off, the next automatic check asks too.
+    ASSERT_TRUE(checkByHand());
+    h.updater->remindLater();
+    EXPECT_EQ(h.updater->available.get(), std::nullopt);
+    EXPECT_EQ(h.updater->status.get(), SorvelUpdater::statusRunning);
+    h.defaults.removeObject(SorvelUpdater::skippedVersionKey);
+    EXPECT_TRUE(automaticChecksAsk());
+    // Nothing was installed by any of it, and the lock stayed free.
+    EXPECT_EQ(h.installed(), "old program");
+    EXPECT_FALSE(h.lock.busy());
 }
 
 TEST(SorvelUpdater, WithoutSettingsNothingRunsAndTheCommandExplains) {
