@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/HomeScanOperations.h"
 
+#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Junk/JunkRecheck.h"
 #include "SorvelScanner/RunningApps/RunningAppOwnership.h"
@@ -49,7 +50,13 @@ HomeScanOperations HomeScanOperations::system() {
         }
         return identifiers;
     };
-    operations.runningApps = [] { return CleanupRunningApp::running(std::nullopt); };
+    // The desktop is looked up when asked, not when the controller is made.
+    operations.runningApps = [] {
+        return PoliteQuit::system().reachable([] { return CleanupRunningApp::running(std::nullopt); })();
+    };
+    operations.requestQuit = [](const CleanupRunningApp& app) {
+        PoliteQuit::system().request(app.processID, app.startTime);
+    };
     operations.configuredLocations = [](const FileURL& home) {
         return StorageConfiguration::discover(home, processEnvironment());
     };

@@ -48,7 +48,7 @@ std::vector<CleanupRunningApp> CleanupRunningApp::running(const std::optional<Fi
             {app.processID, app.localizedName.value_or("Application"),
              RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier),
              canRequestQuitFor(app.processID, app.bundleIdentifier, app.bundleURL, app.activationPolicy, appBundle),
-             app.bundleURL});
+             app.bundleURL, app.startTime});
     }
     return apps;
 }

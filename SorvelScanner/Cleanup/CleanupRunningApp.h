@@ -20,6 +20,8 @@ struct CleanupRunningApp {
     std::set<std::string> identifiers;
     bool canRequestQuit = false;
     std::optional<FileURL> bundleURL;
+    // With the process id, the process that was shown: a later process reusing the id is never asked.
+    std::uint64_t startTime = 0;
 
     using Provider = std::function<std::vector<CleanupRunningApp>()>;
     using SetAside = std::function<std::set<std::string>()>;

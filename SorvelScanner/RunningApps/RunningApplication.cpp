@@ -1,6 +1,7 @@
 #include "RunningApplication.h"
 
 #include "SorvelScanner/Policy/BundleInfo.h"
+#include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -51,9 +52,12 @@ std::vector<RunningApplication> list() {
         if (length <= 0) continue;
         const auto bundle = enclosingBundle(std::string_view(target, static_cast<std::size_t>(length)));
         if (!bundle || !seen.insert(*bundle).second) continue;
+        const auto started = RunningProcesses::startTime(static_cast<std::int32_t>(pid));
+        if (!started) continue;  // ended meanwhile
 
         RunningApplication app;
         app.processID = static_cast<std::int32_t>(pid);
+        app.startTime = *started;
         app.bundleURL = FileURL(*bundle, true);
         try {
             const auto info = BundleInfo::read(*app.bundleURL);

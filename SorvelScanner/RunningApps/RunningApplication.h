@@ -19,6 +19,8 @@ struct RunningApplication {
     std::optional<std::string> bundleIdentifier;
     std::optional<FileURL> bundleURL;
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    // When the process started (clock ticks since boot): with the process id, the process that was seen.
+    std::uint64_t startTime = 0;
 
     bool operator==(const RunningApplication&) const = default;
 };

@@ -194,6 +194,16 @@ namespace RunningProcesses {
 
 RunningProcessSnapshot snapshot() { return snapshot("/proc", ::getuid()); }
 
+std::optional<std::uint64_t> startTime(std::int32_t processID) {
+    if (processID <= 0) return std::nullopt;
+    const std::string path = "/proc/" + std::to_string(processID);
+    UniqueFd process(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!process) return std::nullopt;
+    const auto facts = factsOf(process.get());
+    if (!facts) return std::nullopt;
+    return facts->startTime;
+}
+
 RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user) {
     std::unique_ptr<DIR, DirectoryCloser> proc(::opendir(procRoot.c_str()));
     if (!proc) return {};

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +32,10 @@ namespace RunningProcesses {
 RunningProcessSnapshot snapshot();
 // The same over a folder laid out like /proc, for `user`.
 RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user);
+
+// When the process started, in clock ticks since boot (stat field 22): with the process id, what tells a process
+// from a later one that reuses its id. Nothing once it ended or when it cannot be read.
+std::optional<std::uint64_t> startTime(std::int32_t processID);
 
 }  // namespace RunningProcesses
 
