@@ -1,5 +1,6 @@
 #include "FileIdentity.h"
 
+#include "platform/LinkFreeOpen.h"
 #include "platform/PathComponents.h"
 
 #include <fcntl.h>
@@ -49,6 +50,15 @@ UniqueFd FileIdentity::openParent(const FileURL& url, std::string& finalName) {
     if (!PathComponents::isWalkable(path)) throw IdentityError::invalidPath();
     std::vector<std::string_view> components = PathComponents::of(path);
     components.erase(components.begin());  // the "/" the walk starts from
+
+    // The kernel refuses the links itself: one call instead of one per component.
+    std::string parentPath = "/";
+    for (size_t i = 0; i + 1 < components.size(); ++i) parentPath.append(components[i]).push_back('/');
+    if (auto parent = LinkFreeOpen::inOneStep(parentPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (!*parent) throw IdentityError::unavailable();
+        finalName.assign(components.back());
+        return std::move(*parent);
+    }
 
     UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current) throw IdentityError::unavailable();

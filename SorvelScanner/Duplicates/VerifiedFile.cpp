@@ -2,11 +2,10 @@
 
 #include "model/IdentityError.h"
 #include "platform/FileError.h"
+#include "platform/LinkFreeOpen.h"
 #include "platform/PathComponents.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,22 +21,11 @@ void checkWalkable(const std::string& path) {
     if (!PathComponents::isWalkable(path)) throw IdentityError::invalidPath();
 }
 
-// openat2 refusing every link on the way; nothing when the kernel (or a sandbox) has no such call.
-std::optional<UniqueFd> openInOneStep(const std::string& path, int flags) {
-    open_how how{};
-    how.flags = std::uint64_t(flags);
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0) return UniqueFd(int(fd));
-    if (errno == ENOSYS || errno == E2BIG || errno == EPERM) return std::nullopt;
-    return UniqueFd();
-}
-
 }  // namespace
 
 UniqueFd open(const FileURL& url) {
     checkWalkable(url.path);
-    if (auto fd = openInOneStep(url.path, readFlags)) {
+    if (auto fd = LinkFreeOpen::inOneStep(url.path, readFlags)) {
         if (!*fd) throw IdentityError::unavailable();
         return std::move(*fd);
     }
@@ -53,7 +41,7 @@ StatxRecord statusAt(const FileURL& url) {
         record = Statx::at(AT_FDCWD, "/");
     } else {
         checkWalkable(url.path);
-        if (auto fd = openInOneStep(url.path, O_PATH | O_NOFOLLOW | O_CLOEXEC)) {
+        if (auto fd = LinkFreeOpen::inOneStep(url.path, O_PATH | O_NOFOLLOW | O_CLOEXEC)) {
             if (!*fd) throw IdentityError::unavailable();
             record = Statx::of(fd->get());
         } else {

@@ -66,11 +66,12 @@ JunkCandidate makeFolderCandidate(const FileURL& url, const FileIdentity& identi
     return candidate;
 }
 
-ReviewedItem storedManifest(NodeID node, const NodeStore& store, const std::string& reason, std::stop_token stop) {
+ReviewedItem storedManifest(NodeID node, const NodeStore& store, const std::string& reason, VolumeIDs& volumes,
+                            std::stop_token stop) {
     ReviewInventory inventory;
     ReviewPlan::storeInventory(node, "", store, inventory, stop);
     const FileURL url = store.url(node);
-    std::string volume = ReviewPlan::volumeID(url);
+    std::string volume = volumes.of(url);
     return ReviewedItem(url, reason, std::move(volume), std::move(inventory));
 }
 
@@ -87,7 +88,8 @@ std::vector<NodeID> childrenInOrder(const NodeStore& store, NodeID node) {
 }  // namespace
 
 void appendSubtreeCandidates(NodeID node, const NodeStore& store, const FolderFacts& folder, bool splitAllowed,
-                             const LocationFacts& facts, std::vector<JunkCandidate>& candidates, std::stop_token stop) {
+                             const LocationFacts& facts, std::vector<JunkCandidate>& candidates, VolumeIDs& volumes,
+                             std::stop_token stop) {
     checkCancellation(stop);
     const std::optional<FileIdentity> identity = store.identity(node);
     if (!identity) return;
@@ -103,7 +105,7 @@ void appendSubtreeCandidates(NodeID node, const NodeStore& store, const FolderFa
         candidate.recognizedJunk = recognized;
         candidate.sharedBytes = folder.shared[i];
         if (withManifest && candidate.canReview)
-            candidate.reviewedItem = storedManifest(node, store, target.evidence(), stop);
+            candidate.reviewedItem = storedManifest(node, store, target.evidence(), volumes, stop);
         candidates.push_back(std::move(candidate));
     };
     auto toolsText = [&]() -> std::optional<std::string> {
@@ -112,7 +114,7 @@ void appendSubtreeCandidates(NodeID node, const NodeStore& store, const FolderFa
     };
     auto split = [&] {
         for (NodeID child : childrenInOrder(store, node))
-            appendSubtreeCandidates(child, store, folder, true, facts, candidates, stop);
+            appendSubtreeCandidates(child, store, folder, true, facts, candidates, volumes, stop);
     };
 
     if (!splitAllowed || target.guidance()) {

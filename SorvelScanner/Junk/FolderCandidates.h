@@ -4,6 +4,7 @@
 
 #include "JunkCandidate.h"
 #include "JunkScanTarget.h"
+#include "VolumeIDs.h"
 #include "model/FileIdentity.h"
 #include "model/NodeStore.h"
 #include "platform/FileURL.h"
@@ -64,12 +65,14 @@ JunkCandidate makeFolderCandidate(const FileURL& url, const FileIdentity& identi
 
 // The manifest of `node`'s subtree from the scan tree, bound to the node's volume. Throws ReviewFailure
 // ("Incomplete scan. Review this location again." or the volume's text), IdentityError or CancellationError.
-ReviewedItem storedManifest(NodeID node, const NodeStore& store, const std::string& reason, std::stop_token stop);
+ReviewedItem storedManifest(NodeID node, const NodeStore& store, const std::string& reason, VolumeIDs& volumes,
+                            std::stop_token stop);
 
 // Appends, depth first, one candidate for every largest subtree of `node` that can be offered whole, splitting
 // around refused and incomplete content. Throws CancellationError or the manifest's error; candidates appended
 // before stay.
 void appendSubtreeCandidates(NodeID node, const NodeStore& store, const FolderFacts& folder, bool splitAllowed,
-                             const LocationFacts& facts, std::vector<JunkCandidate>& candidates, std::stop_token stop);
+                             const LocationFacts& facts, std::vector<JunkCandidate>& candidates, VolumeIDs& volumes,
+                             std::stop_token stop);
 
 }  // namespace sorvel::JunkMeasuring

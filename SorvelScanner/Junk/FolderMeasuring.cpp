@@ -233,10 +233,11 @@ void measureFolder(MeasuringRun& run, LocationMeasure& location) {
                                                       recognizable, location.facts);
         candidate.sharedBytes = folder.shared[root];
         if (candidate.canReview)
-            candidate.reviewedItem = storedManifest(store.root(), store, target.evidence(), run.context.stop);
+            candidate.reviewedItem =
+                storedManifest(store.root(), store, target.evidence(), run.volumes, run.context.stop);
         run.candidates.push_back(std::move(candidate));
     } else {
-        appendSubtreeCandidates(store.root(), store, folder, rootStable, location.facts, run.candidates,
+        appendSubtreeCandidates(store.root(), store, folder, rootStable, location.facts, run.candidates, run.volumes,
                                 run.context.stop);
     }
 }

@@ -93,7 +93,7 @@ void measureFile(MeasuringRun& run, LocationMeasure& location) {
     applyReviewState(candidate, unchanged, std::move(blockText), location.facts);
     if (candidate.canReview)
         candidate.reviewedItem =
-            ReviewedItem(url, target.evidence(), ReviewPlan::volumeID(url), ReviewInventory{{"", location.identity}});
+            ReviewedItem(url, target.evidence(), run.volumes.of(url), ReviewInventory{{"", location.identity}});
 
     run.candidates.push_back(std::move(candidate));
     if (unchanged)
@@ -108,7 +108,7 @@ void measureLocation(MeasuringRun& run, LocationMeasure& location) {
     const FileURL& url = location.target.url();
     location.identity = run.context.identity(url);
     try {
-        location.volumeID = ReviewPlan::volumeID(url);
+        location.volumeID = run.volumes.of(url);
     } catch (const std::exception&) {
         location.volumeID.reset();
     }

@@ -9,6 +9,13 @@
 
 namespace sorvel {
 
+namespace {
+
+// About what one thread lists in the time the other workers take to start and meet the walk.
+constexpr std::int64_t walkEntriesBeforeHelpers = 4096;
+
+}  // namespace
+
 double JunkScanContext::now() const {
     if (uptime) return uptime();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -27,7 +34,9 @@ FileIdentity JunkScanContext::identity(const FileURL& url) const {
 std::shared_ptr<NodeStore> JunkScanContext::walk(const FileURL& root, const std::vector<std::string>& exclusions,
                                                  const ScanProgressFunction& progress) const {
     if (walkFolder) return walkFolder(root, exclusions, progress, stop, gate);
-    return VolumeScanner(0).scan(root, exclusions, progress, stop, gate);
+    // Most junk locations are small: they are read on this thread alone, and only a large one starts the
+    // other workers, once it has shown its size.
+    return VolumeScanner(0, {}, walkEntriesBeforeHelpers).scan(root, exclusions, progress, stop, gate);
 }
 
 RunningProcessSnapshot JunkScanContext::processSnapshot() const {

@@ -6,6 +6,7 @@
 #include "JunkProcessRequirements.h"
 #include "MeasuringPublisher.h"
 #include "StorageObjectID.h"
+#include "VolumeIDs.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 
 #include <cstdint>
@@ -37,6 +38,7 @@ struct MeasuringRun {
     FilePolicy policy;
     JunkRules::ProcessRequirements processRequirements;
     NormalizedPath uvCache;  // the one cache whose hard-linked files stay blocked
+    VolumeIDs volumes;
 
     MeasuringRun(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks,
                  const JunkScanContext& context);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -156,15 +157,18 @@ struct WorkerState {
 // Reads the directory at `path`, reached through `reach`, and adds its node under `parentID` (or, for the root,
 // the node `rootID` added already) with the name `name`, and its entries; queues its subdirectories in `state`.
 // A listing longer than one batch goes to the builder part by part, so no worker ever holds a huge listing.
-void readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::string_view name, std::string path,
-                   const StatInfo& stat, FileFlags flags, NodeID parentID, NodeID rootID = invalidNodeID) {
+// Returns how many entries the directory listed.
+int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::string_view name, std::string path,
+                      const StatInfo& stat, FileFlags flags, NodeID parentID, NodeID rootID = invalidNodeID) {
     StoreBuilder& builder = walk.builder;
     const bool isRoot = rootID != invalidNodeID;
     const bool mayHoldExclusions = builder.mayHoldExclusions(path);
     SubdirectoryCollector subdirectories(walk);
     NodeID id = rootID;
+    int64_t listed = 0;
 
     const DirectoryReader::BatchHandler onBatch = [&](DirectoryListing& part) {
+        listed += static_cast<int64_t>(part.entries.size());
         if (id == invalidNodeID) id = builder.addDirectoryNode(parentID, name, stat, flags);
         builder.addEntries(id, path, part, mayHoldExclusions, state.toWalk);
         subdirectories.take(part, state.toWalk);
@@ -183,9 +187,11 @@ void readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::stri
         builder.finishDirectory(id, path, state.listing, mayHoldExclusions, state.toWalk, unreadable, !isRoot);
     subdirectories.take(state.listing, state.toWalk);
     subdirectories.queue(id, std::move(path), std::move(fd), reach, state.discovered, !isRoot);
+    return listed + static_cast<int64_t>(state.listing.entries.size());
 }
 
-void runWorker(Walk& walk, size_t worker) {
+// `afterDirectory`, when given, hears the entries of each directory this worker has read.
+void runWorker(Walk& walk, size_t worker, const std::function<void(int64_t)>* afterDirectory = nullptr) {
     WorkerState state;
     PendingDir job;
     try {
@@ -199,10 +205,11 @@ void runWorker(Walk& walk, size_t worker) {
             const std::string_view name = parent.subdirectories.name(entry);
             FileFlags flags = FileFlags::directory;
             if (entry.isPackage) flags |= FileFlags::package;
-            readDirectory(walk, state, Reach{parent.anchor, parent.anchorPathLength}, name,
-                          childPath(parent.path, name), entry.stat, flags, parent.nodeID);
+            const int64_t listed = readDirectory(walk, state, Reach{parent.anchor, parent.anchorPathLength}, name,
+                                                 childPath(parent.path, name), entry.stat, flags, parent.nodeID);
             job.parent.reset();  // the last child of a parent releases the parent's hold on its anchor here
             walk.queue.complete(worker, state.discovered);
+            if (afterDirectory && *afterDirectory) (*afterDirectory)(listed);
         }
     } catch (...) {
         walk.fail(std::current_exception());
@@ -211,8 +218,8 @@ void runWorker(Walk& walk, size_t worker) {
 
 }  // namespace
 
-VolumeScanner::VolumeScanner(int64_t workerCount, ReadObserver readObserver)
-    : workerCount_(workerCount), readObserver_(std::move(readObserver)) {}
+VolumeScanner::VolumeScanner(int64_t workerCount, ReadObserver readObserver, int64_t entriesBeforeHelpers)
+    : workerCount_(workerCount), readObserver_(std::move(readObserver)), entriesBeforeHelpers_(entriesBeforeHelpers) {}
 
 int64_t VolumeScanner::resolvedWorkerCount(int64_t requested, int64_t activeProcessors) {
     if (requested > 0) return requested;
@@ -256,8 +263,9 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     }
     const NodeID root = builder.addRoot(rootPath, *rootStat, rootFlags);
     WorkerState rootState;
+    int64_t entriesRead = 0;
     if (rootStat->isDirectory())
-        readDirectory(walk, rootState, Reach{}, {}, rootPath, *rootStat, rootFlags, invalidNodeID, root);
+        entriesRead = readDirectory(walk, rootState, Reach{}, {}, rootPath, *rootStat, rootFlags, invalidNodeID, root);
     if (rootState.discovered.empty()) {
         checkCancellation(stop);
         return builder.finishStore();
@@ -267,14 +275,25 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     rootState = {};
     {
         std::vector<std::jthread> threads;
-        threads.reserve(workers - 1);
-        try {
-            for (size_t worker = 1; worker < workers; ++worker)
-                threads.emplace_back([&walk, worker] { runWorker(walk, worker); });
-        } catch (const std::system_error&) {
-            // No more threads to be had: the ones running (this one at least) finish the walk between them.
-        }
-        runWorker(walk, 0);
+        const auto startHelpers = [&] {
+            threads.reserve(workers - 1);
+            try {
+                for (size_t worker = 1; worker < workers; ++worker)
+                    threads.emplace_back([&walk, worker] { runWorker(walk, worker); });
+            } catch (const std::system_error&) {
+                // No more threads to be had: the ones running (this one at least) finish the walk between them.
+            }
+        };
+        // A small tree is read before helpers would have started: they join once the walk has shown its size.
+        bool helpersStarted = workers == 1 || entriesRead >= entriesBeforeHelpers_;
+        if (helpersStarted) startHelpers();
+        const std::function<void(int64_t)> afterDirectory = [&](int64_t listed) {
+            entriesRead += listed;
+            if (helpersStarted || entriesRead < entriesBeforeHelpers_) return;
+            helpersStarted = true;
+            startHelpers();
+        };
+        runWorker(walk, 0, &afterDirectory);
     }  // every worker joined
     if (walk.failure) std::rethrow_exception(walk.failure);
     return builder.finishStore();

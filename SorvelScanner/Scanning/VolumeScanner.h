@@ -8,7 +8,8 @@
 // Each call blocks its calling thread until the tree is finished, the stop is honoured, or it fails.
 //
 // Threads. scan() runs on the calling thread, which inspects and lists the root, then starts workerCount - 1
-// threads and serves as worker 0 itself; it returns only after every worker thread has been joined. A worker
+// threads (at once, or once it has listed entriesBeforeHelpers entries) and serves as worker 0 itself; it returns
+// only after every worker thread has been joined. A worker
 // takes a directory from its own stack (stealing from another's when it has none), opens it relative to an open
 // ancestor, lists it and inspects its entries outside every lock, then hands the listing to the StoreBuilder.
 // Workers share state only through the StoreBuilder (its lock: node ids, the seen-inode set, the counters and the
@@ -55,8 +56,10 @@ class ProtectedDataGate;
 
 class VolumeScanner {
 public:
-    // workerCount 0 or less: automatic, the active processors clamped to 4...8.
-    explicit VolumeScanner(int64_t workerCount = 0, ReadObserver readObserver = {});
+    // workerCount 0 or less: automatic, the active processors clamped to 4...8. With entriesBeforeHelpers above
+    // 0 the calling thread walks alone until it has listed that many entries, and the other workers start only
+    // then: a tree smaller than that is read without starting a thread.
+    explicit VolumeScanner(int64_t workerCount = 0, ReadObserver readObserver = {}, int64_t entriesBeforeHelpers = 0);
 
     int64_t workerCount() const { return workerCount_; }
     // The worker count a scan uses for `requested` on a machine with `activeProcessors`.
@@ -85,6 +88,7 @@ public:
 private:
     int64_t workerCount_;
     ReadObserver readObserver_;
+    int64_t entriesBeforeHelpers_;
 };
 
 }  // namespace sorvel

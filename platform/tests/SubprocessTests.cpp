@@ -120,10 +120,15 @@ TEST_F(SubprocessTest, KillsTheWholeGroupOfAToolThatIgnoresTheStopSignal) {
     // Orphans come back to this process, so the test can wait for the tool's own child.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     Subprocess::Request r = request(script("stubborn", "trap '' TERM\nsleep 30 &\necho $!\nwait"));
-    r.timeout = 0.1s;
+    // Stopped once it has said it ignores the signal, so a slow start on a busy machine cannot beat the trap.
+    std::stop_source stop;
+    r.stop = stop.get_token();
+    r.output = [&](std::string_view captured) {
+        if (captured.ends_with('\n')) stop.request_stop();
+    };
     r.killGrace = 0.2s;
     const Subprocess::Result result = Subprocess::run(r);
-    EXPECT_TRUE(result.timedOut);
+    EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.killed);
     EXPECT_EQ(result.status, SIGKILL);
     const pid_t grandchild = std::stoi(result.output);
