@@ -177,6 +177,16 @@ private:
     int height_ = 0;
 };
 
+void removeRows(Box* stack) {
+    while (QLayoutItem* item = stack->stackLayout()->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 bool sameRows(const std::vector<FileKind>& a, const std::vector<FileKind>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const FileKind& x, const FileKind& y) {
         return x.id == y.id && x.name == y.name && x.totalSize == y.totalSize && x.fileCount == y.fileCount &&
@@ -221,13 +231,7 @@ void FileKindsPanel::rebuild() {
         return;
     }
     listed_ = std::move(listed);
-    while (QLayoutItem* item = body_->stackLayout()->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    removeRows(body_);
     categoryRows_.clear();
     kindRows_.clear();
     categoryList_ = nullptr;
@@ -275,13 +279,7 @@ void FileKindsPanel::rebuild() {
 
 void FileKindsPanel::rebuildCategories() {
     if (categoryList_ == nullptr) return;
-    while (QLayoutItem* item = categoryList_->stackLayout()->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    removeRows(categoryList_);
     categoryRows_.clear();
     const auto& kinds = services_.session.kinds.get();
     const auto& highlighted = services_.navigation.highlightedKinds.get();

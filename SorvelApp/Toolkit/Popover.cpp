@@ -33,6 +33,14 @@ bool Popover::eventFilter(QObject* watched, QEvent* event) {
         const auto* widget = qobject_cast<const QWidget*>(watched);
         if (widget != nullptr && !holds(widget)) close();
     }
+    // The popover rarely holds the keyboard focus: Escape anywhere but in a window opened from it closes it.
+    if (event->type() == QEvent::KeyPress && isVisible() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (widget != nullptr && (widget->window() == this || !holds(widget))) {
+            close();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

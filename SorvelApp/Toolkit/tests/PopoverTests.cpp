@@ -41,6 +41,12 @@ TEST(Popover, StaysOpenForItsOwnDialogsAndClosesOnAClickOutside) {
     popover->show();
     QTest::keyClick(popover, Qt::Key_Escape);
     EXPECT_TRUE(test::waitUntil([&] { return popover.isNull(); }));
+
+    // Escape closes it also while the keyboard stays with the owner's window.
+    popover = new Popover(&owner);
+    popover->show();
+    QTest::keyClick(&owner, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return popover.isNull(); }));
 }
 
 // The popover is the card surface in either appearance, and without a compositor its mask cuts the rounded
