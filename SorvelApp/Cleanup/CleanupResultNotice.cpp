@@ -7,6 +7,7 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -139,15 +140,13 @@ QWidget* CleanupResultNotice::detailsPopover() const { return popover_; }
 
 void CleanupResultNotice::showDetails() {
     if (popover_) return;
-    auto* popover = new QWidget(this, Qt::Popup);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
+    // The popover paints its own rounded card surface around the card's rounded tint.
+    auto* popover = new Popover(this, 18);
     auto* layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(11, 11, 11, 11);
     auto* card = new CleanupFeedbackCard(outcome_);
     card->setFixedWidth(460);
-    Box* holder = VStack(Qt::AlignLeft, 0, {card});
-    holder->padding(12)->background(SorvelPalette::card);
-    layout->addWidget(holder);
+    layout->addWidget(card);
     popover_ = popover;
     QPointer<CleanupResultNotice> self = this;
     connect(popover, &QObject::destroyed, this, [self] {

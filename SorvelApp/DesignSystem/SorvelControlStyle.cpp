@@ -23,8 +23,11 @@ QString styleSheet(ColorScheme scheme) {
                "QMenu::item:selected { background: %5; color: %2; }"
                "QMenu::item:disabled { color: %7; }"
                "QMenu::separator { height: 1px; background: %4; margin: 4px 6px; }"
+               // The sort arrow sits in the section's right padding, clear of a right-aligned title.
                "QHeaderView::section { font-family: '%1'; font-size: 11px; color: %7; background: %3; border: none;"
-               " border-bottom: 1px solid %4; padding: 2px 4px; }"
+               " border-bottom: 1px solid %4; padding: 2px 16px 2px 4px; }"
+               "QHeaderView::up-arrow, QHeaderView::down-arrow { subcontrol-origin: padding;"
+               " subcontrol-position: center right; width: 8px; height: 8px; right: 4px; }"
                "QToolTip { font-family: '%1'; font-size: 11px; color: %2; background: %3; border: 1px solid %4; }")
         .arg(sorvelFontFamily(), hex(SorvelPalette::ink), hex(SorvelPalette::card), hex(SorvelPalette::line),
              hex(SorvelPalette::violetTint), hex(SorvelPalette::lavenderLine), hex(SorvelPalette::inkMuted));

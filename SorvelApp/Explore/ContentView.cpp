@@ -253,6 +253,8 @@ Box* ContentView::buildModeRow() {
     searchCapsule_ = HStack(Qt::AlignVCenter, 7, {magnifier, search_, clear});
     searchCapsule_->padding(Edges::symmetric(8, 7));
     searchCapsule_->background(SorvelPalette::fill, Shape::capsule());
+    // The fill alone is the card's own colour in dark mode: the hairline keeps the field visible.
+    searchCapsule_->border(SorvelPalette::line, 1.0);
     // The clear button comes and goes inside the capsule: its height never changes with it.
     searchCapsule_->setFixedHeight(std::max(search_->sizeHint().height(), 14) + 14);
 

@@ -1,10 +1,10 @@
-// The file kinds popover: bytes by category and by kind, a click highlights them in the treemap, a
+// The file kinds panel: bytes by category and by kind, a click highlights them in the treemap, a
 // colour well per kind sets the colour the treemap and the catalogue use.
 #pragma once
 
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Toolkit/View.h"
-#include "file_kinds/KindCategory.h"
+#include "file_kinds/FileKind.h"
 
 #include <QtGui/QColor>
 
@@ -32,20 +32,26 @@ public:
     // What a user sees, for tests.
     QAbstractButton* showAllButton() const { return showAll_; }
     const std::vector<PlainButton*>& categoryRows() const { return categoryRows_; }
-    const std::vector<PlainButton*>& kindRows() const { return kindRows_; }
+    const std::vector<QAbstractButton*>& kindRows() const { return kindRows_; }
     Text* emptyText() const { return emptyText_; }
 
 private:
     void rebuild();
+    void rebuildCategories();
+    void showHighlight();
 
     ExploreServices services_;
     // The colour each kind's well shows: the kind's when the row first appears, then the user's picks.
     std::map<std::int32_t, QColor> swatches_;
+    // The kinds the rows show; when a change leaves their names and figures as they are, the rows stay.
+    std::vector<FileKind> listed_;
+    bool built_ = false;
     QAbstractButton* showAll_ = nullptr;
     Box* body_ = nullptr;
+    Box* categoryList_ = nullptr;
     Text* emptyText_ = nullptr;
     std::vector<PlainButton*> categoryRows_;
-    std::vector<PlainButton*> kindRows_;
+    std::vector<QAbstractButton*> kindRows_;
 };
 
 }  // namespace sorvel

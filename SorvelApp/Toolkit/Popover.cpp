@@ -1,12 +1,20 @@
 #include "SorvelApp/Toolkit/Popover.h"
 
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/RoundedWindow.h"
+
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 
 namespace sorvel {
 
-Popover::Popover(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
+Popover::Popover(QWidget* owner, double cornerRadius)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
+      cornerRadius_(cornerRadius),
+      translucent_(RoundedWindow::prepare(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The content stays inside the hairline border.
+    setContentsMargins(1, 1, 1, 1);
     qApp->installEventFilter(this);
 }
 
@@ -25,6 +33,14 @@ bool Popover::eventFilter(QObject* watched, QEvent* event) {
         const auto* widget = qobject_cast<const QWidget*>(watched);
         if (widget != nullptr && !holds(widget)) close();
     }
+    // The popover rarely holds the keyboard focus: Escape anywhere but in a window opened from it closes it.
+    if (event->type() == QEvent::KeyPress && isVisible() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (widget != nullptr && (widget->window() == this || !holds(widget))) {
+            close();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -34,6 +50,17 @@ void Popover::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void Popover::paintEvent(QPaintEvent*) {
+    const ColorScheme scheme = Environment::of(this).colorScheme;
+    RoundedWindow::paintSurface(this, translucent_, cornerRadius_, popoverSurface.resolve(scheme),
+                                popoverBorder.resolve(scheme));
+}
+
+void Popover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    RoundedWindow::fitMask(this, translucent_, cornerRadius_);
 }
 
 }  // namespace sorvel

@@ -2,13 +2,11 @@
 
 #include "SorvelApp/Toolkit/RoundedCover.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Toolkit/ScreenCompositing.h"
+#include "SorvelApp/Toolkit/RoundedWindow.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Shape.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -28,9 +26,8 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
       content_(content),
       maximumHeight_(maximumHeight),
       cornerRadius_(cornerRadius),
-      translucent_(ScreenCompositing::isActive()) {
+      translucent_(RoundedWindow::prepare(this)) {
     setProperty(isSheetKey, true);
-    setAttribute(Qt::WA_TranslucentBackground, translucent_);
     setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -65,21 +62,13 @@ bool SheetWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SheetWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QColor surface = sheetSurface.resolve(Environment::of(this).colorScheme);
-    if (!translucent_) {
-        painter.fillRect(rect(), surface);
-        return;
-    }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Shape::rounded(cornerRadius_).path(QRectF(rect())), surface);
+    RoundedWindow::paintSurface(this, translucent_, cornerRadius_,
+                                sheetSurface.resolve(Environment::of(this).colorScheme));
 }
 
 void SheetWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (translucent_) return;
-    const QPolygon outline = Shape::rounded(cornerRadius_).path(QRectF(rect())).toFillPolygon().toPolygon();
-    setMask(QRegion(outline));
+    RoundedWindow::fitMask(this, translucent_, cornerRadius_);
 }
 
 void SheetWindow::fitToContent() {

@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelBrandLogo.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
@@ -25,7 +26,9 @@
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -402,6 +405,54 @@ TEST_F(ComponentTest, BrandLogoPlatesAndFallbacks) {
             violet = test::near(test::pixelAt(image, x, y), SorvelPalette::violet.resolve(ColorScheme::light), 2);
     }
     EXPECT_TRUE(violet);
+}
+
+}  // namespace
+}  // namespace sorvel
+
+namespace sorvel {
+namespace {
+
+// A column's sort arrow never lands on its title, also on a right-aligned one: the title's pixels are the
+// same with and without the arrow.
+TEST(SorvelControlStyle, SortArrowLeavesTheColumnTitleClear) {
+    QStandardItemModel model(0, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Items")});
+    for (int column = 1; column < 3; ++column)
+        model.setHeaderData(column, Qt::Horizontal, QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter),
+                            Qt::TextAlignmentRole);
+    QHeaderView header(Qt::Horizontal);
+    header.setStyleSheet(SorvelControlStyle::styleSheet(ColorScheme::light));
+    header.setModel(&model);
+    header.setSortIndicatorShown(true);
+    header.setMinimumSectionSize(48);
+    header.resize(300, 24);
+    for (const auto& [column, width] : {std::pair{0, 150}, {1, 86}, {2, 64}}) header.resizeSection(column, width);
+    header.show();
+    const auto shot = [&](int sorted) {
+        header.setSortIndicator(sorted, Qt::DescendingOrder);
+        test::processEvents();
+        return header.grab().toImage();
+    };
+    const QImage plain = shot(0);
+    const QColor background = plain.pixelColor(header.sectionPosition(1) + 2, 2);
+    for (const int column : {1, 2}) {
+        const QImage sorted = shot(column);
+        int title = 0;
+        int arrow = 0;
+        for (int x = header.sectionPosition(column); x < header.sectionPosition(column) + header.sectionSize(column);
+             ++x)
+            for (int y = 0; y < header.height() - 1; ++y) {
+                if (plain.pixelColor(x, y) != background) {
+                    ++title;
+                    EXPECT_EQ(sorted.pixelColor(x, y), plain.pixelColor(x, y)) << "column " << column << " at " << x;
+                } else if (sorted.pixelColor(x, y) != background) {
+                    ++arrow;
+                }
+            }
+        EXPECT_GT(title, 0);
+        EXPECT_GT(arrow, 0) << "no sort arrow in column " << column;
+    }
 }
 
 }  // namespace

@@ -31,6 +31,8 @@
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Scanning/NodeLookup.h"
 
+#include <cstdlib>
+
 namespace sorvel {
 namespace {
 
@@ -321,6 +323,19 @@ TEST_F(ExploreScreen, SearchHeightKindRepaintAndCorners) {
     EXPECT_EQ(capsule->height(), height);
     EXPECT_EQ(view.contentStack()->mapTo(&view, QPoint()).y(), contentTop);
     view.clearSearchButton()->click();
+    test::processEvents();
+
+    // In dark mode the field's fill is all but the card's colour: its rim still shows where it is.
+    Environment::setColorScheme(&view, ColorScheme::dark);
+    test::processEvents();
+    const QColor rim = capsule->parentWidget()->grab().toImage().pixelColor(capsule->geometry().topLeft() +
+                                                                            QPoint(capsule->width() / 2, 0));
+    const QColor darkCard = SorvelPalette::card.resolve(ColorScheme::dark);
+    EXPECT_GT(std::abs(rim.red() - darkCard.red()) + std::abs(rim.green() - darkCard.green()) +
+                  std::abs(rim.blue() - darkCard.blue()),
+              40)
+        << rim.name().toStdString();
+    Environment::setColorScheme(&view, ColorScheme::light);
     test::processEvents();
 
     struct PaintedRegion : QObject {

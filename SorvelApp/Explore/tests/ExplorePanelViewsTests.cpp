@@ -3,6 +3,7 @@
 #include "SorvelApp/Explore/EmptyStateView.h"
 #include "SorvelApp/Explore/ExploreInspector.h"
 #include "SorvelApp/Explore/ExploreInspectorButton.h"
+#include "SorvelApp/Explore/FileKindsList.h"
 #include "SorvelApp/Explore/FileKindsPanel.h"
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Explore/LargeFilesView.h"
@@ -155,6 +156,40 @@ TEST_F(ExplorePanels, KindsPanelListsCategoriesBySizeAndHighlights) {
     test::processEvents();
     EXPECT_EQ(session->navigation.highlightedKinds.get().size(), 1u);
     EXPECT_TRUE(panel.kindRows()[0]->isChecked());
+}
+
+// A scan with hundreds of kinds: each row is one widget with its colour well, and neither a highlight nor a
+// picked colour rebuilds the rows (the list keeps its place).
+TEST_F(ExplorePanels, KindsPanelKeepsItsRowsForHighlightsAndColours) {
+    PanelTree tree(home.path("many"));
+    for (int i = 0; i < 300; ++i) tree.file("f" + std::to_string(i) + ".x" + std::to_string(i), 1000 + i);
+    load(tree.finish());
+    FileKindsPanel panel(services());
+    panel.resize(320, 460);
+    panel.show();
+    test::processEvents();
+    const std::vector<QAbstractButton*> rows = panel.kindRows();
+    ASSERT_GE(rows.size(), 300u);
+    EXPECT_EQ(rows[0]->findChildren<QWidget*>().size(), 1u);  // the well
+    EXPECT_EQ(rows[0]->accessibleName(),
+              QString::fromStdString(FileKindsList::listedKinds(session->kinds.get()).front().name));
+
+    rows[1]->click();
+    test::processEvents();
+    EXPECT_EQ(panel.kindRows(), rows);
+    EXPECT_TRUE(rows[1]->isChecked());
+    EXPECT_FALSE(rows[0]->isChecked());
+    EXPECT_TRUE(panel.showAllButton()->isVisibleTo(&panel));
+
+    const std::int32_t first =
+        session->navigation.highlightedKinds.get().empty() ? -1 : *session->navigation.highlightedKinds.get().begin();
+    panel.pickColor(first, QColor(10, 20, 30));
+    test::processEvents();
+    EXPECT_EQ(panel.kindRows(), rows);
+    EXPECT_TRUE(rows[1]->isChecked());
+    panel.showAllButton()->click();
+    test::processEvents();
+    EXPECT_FALSE(rows[1]->isChecked());
 }
 
 TEST_F(ExplorePanels, KindsPanelWithoutKindsInvitesAScan) {

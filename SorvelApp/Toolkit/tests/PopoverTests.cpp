@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 
@@ -39,6 +41,34 @@ TEST(Popover, StaysOpenForItsOwnDialogsAndClosesOnAClickOutside) {
     popover->show();
     QTest::keyClick(popover, Qt::Key_Escape);
     EXPECT_TRUE(test::waitUntil([&] { return popover.isNull(); }));
+
+    // Escape closes it also while the keyboard stays with the owner's window.
+    popover = new Popover(&owner);
+    popover->show();
+    QTest::keyClick(&owner, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return popover.isNull(); }));
+}
+
+// The popover is the card surface in either appearance, and without a compositor its mask cuts the rounded
+// corners (no grey square around it).
+TEST(Popover, PaintsTheRoundedCardSurface) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QWidget owner;
+        Environment::setColorScheme(&owner, scheme);
+        owner.show();
+        auto* popover = new Popover(&owner);
+        popover->resize(200, 120);
+        popover->show();
+        test::processEvents();
+        ASSERT_FALSE(popover->isTranslucent());  // offscreen: no compositor
+        EXPECT_FALSE(popover->mask().contains(QPoint(0, 0)));
+        EXPECT_FALSE(popover->mask().contains(QPoint(199, 119)));
+        EXPECT_TRUE(popover->mask().contains(QPoint(100, 60)));
+        const QImage shot = popover->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(100, 60), popoverSurface.resolve(scheme));
+        EXPECT_EQ(shot.pixelColor(100, 0), popoverBorder.resolve(scheme));
+        popover->close();
+    }
 }
 
 }  // namespace

@@ -132,6 +132,27 @@ TEST_F(RealWindow, GetInfoSheetIsOpaqueAndAnswersItsKeys) {
     }
 }
 
+// The kinds popover is the card surface inside a hairline border, not a grey rectangle.
+TEST_F(RealWindow, KindsPopoverIsTheCardSurface) {
+    RunningApp* app = &files();
+    std::optional<ProbedWidget> popover;
+    for (int attempt = 0; attempt < 3 && !popover; ++attempt) {
+        const auto button = app->waitFor(QStringLiteral("File kinds"), QStringLiteral("sorvel::SorvelLinkButton"));
+        ASSERT_TRUE(button);
+        app->click(*button);
+        popover = waitForKind(*app, QStringLiteral("window:sorvel::Popover"), 3s);
+    }
+    ASSERT_TRUE(popover) << "the kinds popover did not open";
+    const QRect inside = popover->rect.adjusted(12, 12, -12, -12);
+    const QImage shot = app->photographUntil([&](const QImage& s) { return shareOfColor(s, inside, lightCard) > 0.6; });
+    keep(shot, "kinds-popover");
+    EXPECT_GT(shareOfColor(shot, inside, lightCard), 0.6);
+    const QRect topEdge(popover->rect.center().x() - 20, popover->rect.top(), 40, 1);
+    EXPECT_GT(shareOfColor(shot, topEdge, QColor(0xE1, 0xDF, 0xF1), 8), 0.9) << "no hairline border";
+    app->key("Escape");
+    EXPECT_TRUE(app->waitUntilGone({}, QStringLiteral("window:sorvel::Popover")));
+}
+
 // The treemap's own right-click menu runs the item that is clicked.
 TEST_F(RealWindow, TreemapContextMenuRunsItsItems) {
     RunningApp* app = &files();
