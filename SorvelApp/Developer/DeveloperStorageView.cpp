@@ -25,6 +25,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
@@ -223,9 +224,10 @@ QWidget* DeveloperStorageView::startScreen() {
     for (std::size_t i = 0; i < allDeveloperTools.size(); ++i) {
         if (i % perRow == 0) chips->add(row = HStack(Qt::AlignVCenter, 8, {}));
         const DeveloperTool tool = allDeveloperTools[i];
-        auto* chip = HStack(Qt::AlignVCenter, 6,
-                            {new SymbolView(std::string(Rules::toolSymbol(tool)), 11, SorvelPalette::ink),
-                             styled(qs(title(tool)), 11, SorvelPalette::ink), Spacer{}});
+        auto* chip =
+            HStack(Qt::AlignVCenter, 6,
+                   {new SymbolView(std::string(Rules::toolSymbol(tool)), 11, SorvelPalette::ink),
+                    new Text(qs(title(tool)), {.size = 11, .color = SorvelPalette::ink, .truncates = true}), Spacer{}});
         chip->padding(Edges{6, 10, 6, 10})->background(SorvelPalette::fill, Shape::rounded(9));
         chip->setFixedWidth(isCompact() ? 150 : 175);
         chip->setToolTip(qs(summary(tool)));
@@ -483,6 +485,11 @@ QWidget* DeveloperStorageView::findingRow(const DeveloperFinding& finding) {
     details->setAccessibleName(QStringLiteral("Details for ") + qs(finding.name));
     connect(details, &QAbstractButton::clicked, this, [this, finding] { showDetails(finding); });
     row->add(details);
+    if (kept) {
+        auto* fade = new QGraphicsOpacityEffect(row);
+        fade->setOpacity(0.72);
+        row->setGraphicsEffect(fade);
+    }
     return fillWidth(row);
 }
 
@@ -692,14 +699,25 @@ QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
                            styled(QStringLiteral("Sorvel looks for projects and their build "
                                                  "folders in these folders."),
                                   12, SorvelPalette::inkMuted, std::nullopt, true)});
-    for (const FileURL& root : c.projectRoots.get()) {
-        auto* remove = new SorvelLinkButton(QStringLiteral("Remove"));
-        remove->setAccessibleName(QStringLiteral("Remove ") + qs(root.lastPathComponent()));
-        connect(remove, &QAbstractButton::clicked, this, [this, root] { controller().removeProjectRoot(root); });
-        column->add(fillWidth(HStack(Qt::AlignVCenter, 8,
-                                     {new SymbolView("folder", 12, SorvelPalette::violet),
-                                      styled(qs(Rules::displayPath(root, c.home())), 12), Spacer{}, remove})));
-    }
+    // The list follows every edit while the sheet is open.
+    auto* folders = VStack(Qt::AlignLeft, 16, {});
+    fillWidth(folders);
+    const auto listFolders = [this, folders] {
+        clear(folders);
+        DeveloperCleanerController& c = controller();
+        for (const FileURL& root : c.projectRoots.get()) {
+            auto* remove = new SorvelLinkButton(QStringLiteral("Remove"));
+            remove->setAccessibleName(QStringLiteral("Remove ") + qs(root.lastPathComponent()));
+            connect(remove, &QAbstractButton::clicked, this, [this, root] { controller().removeProjectRoot(root); });
+            folders->add(fillWidth(HStack(Qt::AlignVCenter, 8,
+                                          {new SymbolView("folder", 12, SorvelPalette::violet),
+                                           styled(qs(Rules::displayPath(root, c.home())), 12), Spacer{}, remove})));
+        }
+        folders->setVisible(!c.projectRoots.get().empty());
+    };
+    listFolders();
+    Observe::changes(folders, c.projectRoots, listFolders);
+    column->add(folders);
     auto* add = new SorvelButton(QStringLiteral("Add folder…"), false);
     connect(add, &QAbstractButton::clicked, this, [this] {
         if (!services_.chooseFolder) return;

@@ -5,15 +5,21 @@
 #include "DeveloperTestKit.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace sorvel {
 namespace {
@@ -186,6 +192,67 @@ TEST(DeveloperStorageView, ProjectsTabAndTelemetryOfItsChoices) {
     EXPECT_EQ(s.h.finishedStatuses(), (std::vector<std::string>{"succeeded"}));
 }
 
+// The sheet on screen, from the window the view sits in.
+QWidget* openSheet(const DeveloperStorageView& view) {
+    test::processEvents();
+    return Sheets::attachedSheet(view.window());
+}
+
+TEST(DeveloperStorageView, SheetsFitTheirTextAndFollowEdits) {
+    Screen s;
+    DeveloperStorageView& view = *s.view;
+    view.showSafeguards();
+    QWidget* sheet = openSheet(view);
+    ASSERT_NE(sheet, nullptr);
+    for (const auto& safeguard : DeveloperRules::safeguards) {
+        const auto texts = sheet->findChildren<Text*>();
+        const auto found =
+            std::find_if(texts.begin(), texts.end(), [&](Text* t) { return t->text() == qs(safeguard.text); });
+        ASSERT_NE(found, texts.end());
+        EXPECT_GE((*found)->height(), (*found)->heightForWidth((*found)->width())) << safeguard.text;
+    }
+    button(sheet, qs(DeveloperRules::understood))->click();
+    test::processEvents();
+
+    // The code folders listed follow additions and removals while the sheet stays open.
+    view.openCodeFolders();
+    sheet = openSheet(view);
+    ASSERT_NE(sheet, nullptr);
+    const FileURL code(s.h.folder.folder("code"), true);
+    view.controller().addProjectRoot(code);
+    test::processEvents();
+    ASSERT_NE(button(sheet, QStringLiteral("Remove code")), nullptr);
+    button(sheet, QStringLiteral("Remove code"))->click();
+    test::processEvents();
+    EXPECT_EQ(button(sheet, QStringLiteral("Remove code")), nullptr);
+}
+
+TEST(DeveloperStorageView, AKeptRowIsFadedAndEverySymbolIsDrawn) {
+    Screen s;
+    const auto result = fixtureResult(s.h.folder.path());
+    s.h.scanTo(result);
+    s.view->toggleExpanded("python");
+    s.view->controller().toggleKeep(result.findings[1]);
+    test::processEvents();
+    const QAbstractButton* box = button(s.view.get(), QStringLiteral("Select pip"));
+    ASSERT_NE(box, nullptr);
+    QWidget* row = box->parentWidget();
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(row->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0.72);
+    s.view->controller().toggleKeep(result.findings[1]);
+    test::processEvents();
+    EXPECT_EQ(button(s.view.get(), QStringLiteral("Select pip"))->parentWidget()->graphicsEffect(), nullptr);
+
+    std::set<std::string_view> symbols = {"terminal", "hourglass", "eye", "folder"};
+    for (const DeveloperTool tool : allDeveloperTools) symbols.insert(DeveloperRules::toolSymbol(tool));
+    for (const DeveloperEcosystem ecosystem : allDeveloperEcosystems)
+        symbols.insert(DeveloperRules::ecosystemSymbol(ecosystem));
+    for (const auto& safeguard : DeveloperRules::safeguards) symbols.insert(safeguard.symbol);
+    for (const std::string_view symbol : symbols)
+        EXPECT_FALSE(SorvelSymbols::render(symbol, 16, Qt::black).isNull()) << symbol;
+}
+
 void save(const QImage& image, const QString& name) {
     const QString folder = test::screenshotFolder(QStringLiteral("developer"));
     if (folder.isEmpty()) return;
@@ -243,7 +310,9 @@ TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
                                                            {safeguards.get(), "safeguards"}};
         for (const auto& [sheet, name] : sheets) {
             Environment::setColorScheme(sheet, scheme);
+            // Fitted the way a sheet fits its content: wrapped text takes the height it needs at the width.
             sheet->adjustSize();
+            sheet->resize(sheet->width(), sheet->heightForWidth(sheet->width()));
             sheet->show();
             test::processEvents();
             save(test::render(sheet, 2.0, SorvelPalette::canvas.resolve(scheme)), QString::fromLatin1(name) + suffix);

@@ -169,6 +169,7 @@ RunningApp::RunningApp(const LaunchOptions& options) {
           << "<key>reduceAnimations</key>" << (options.reducedMotion ? "<true/>" : "<false/>") << "\n"
           << options.extraDefaults << "</dict>\n</plist>\n";
     plist.close();
+    if (options.prepareHome) options.prepareHome(home_);
     std::vector<std::string> args{SORVEL_APP_BINARY};
     for (const auto& arg : options.extraArguments) args.push_back(arg);
     if (!options.folder.empty()) args.push_back(options.folder.string());
@@ -380,6 +381,17 @@ fs::path fixtureFolder() {
     picture.fill(QColor(40, 120, 200));
     picture.save(QString::fromStdString((root / "Documents/picture.png").string()));
     return root;
+}
+
+void fillDeveloperHome(const fs::path& home) {
+    writeFile(home / ".npm/_cacache/content-v2/sha512/aa/package.tgz", 6u << 20);
+    writeFile(home / ".npm/_logs/debug.log", 200u << 10, 'l');
+    writeFile(home / ".cargo/registry/cache/index/serde.crate", 4u << 20);
+    writeFile(home / ".cache/pip/http/wheel.whl", 3u << 20);
+    writeFile(home / "code/shop/package.json", 200, '{');
+    writeFile(home / "code/shop/node_modules/left-pad/index.js", 5u << 20);
+    writeFile(home / "code/engine/Cargo.toml", 200, '[');
+    writeFile(home / "code/engine/target/debug/engine", 8u << 20);
 }
 
 }  // namespace sorvel::real_window

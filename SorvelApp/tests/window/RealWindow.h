@@ -50,6 +50,8 @@ struct LaunchOptions {
     std::vector<std::string> extraArguments = {};
     // Stored user defaults as plist fragments (<key>…</key><true/>), written before the start.
     std::string extraDefaults = {};
+    // Fills the fresh home before the program starts.
+    std::function<void(const std::filesystem::path& home)> prepareHome = {};
 };
 
 class RunningApp {
@@ -110,5 +112,7 @@ void keep(const QImage& image, const std::string& name);
 
 // A new small real tree for the app to scan: folders, a few large files, text and an image.
 std::filesystem::path fixtureFolder();
+// A developer's home: tool caches in their default places and projects with their build folders under ~/code.
+void fillDeveloperHome(const std::filesystem::path& home);
 
 }  // namespace sorvel::real_window

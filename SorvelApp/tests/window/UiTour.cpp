@@ -140,5 +140,42 @@ TEST(UiTour, PhotographsEveryExploreState) {
     if (tour.click(QStringLiteral("Details"))) tour.shoot("18-result-details");
 }
 
+// The Developer section on a developer's home: the start screen, a real scan's findings by tool and by
+// project, a finding's details and the two sheets.
+TEST(UiTour, PhotographsTheDeveloperSection) {
+    const char* out = std::getenv("SORVEL_TOUR_OUT");
+    if (out == nullptr) GTEST_SKIP() << "scripts/ui-tour runs the tour";
+    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    std::filesystem::create_directories(out);
+
+    for (const bool dark : {false, true}) {
+        RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillDeveloperHome});
+        Tour tour(app, out, dark ? "dark" : "light");
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Developer"), {}, 60s));
+        app.click(leftmost(app, QStringLiteral("Developer")));
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Scan developer storage"), {}, 20s));
+        tour.shoot("dev-01-start", 1500ms);
+        tour.click(QStringLiteral("How Sorvel decides"));
+        tour.shoot("dev-02-safeguards");
+        tour.closeSheet();
+        tour.click(QStringLiteral("Scan developer storage"));
+        // A real scan of the home finds its caches and build folders.
+        EXPECT_TRUE(app.waitFor(QStringLiteral("Expand Node.js"), {}, 120s)) << "no Node.js findings";
+        tour.shoot("dev-03-tools", 1500ms);
+        tour.click(QStringLiteral("Expand Node.js"));
+        tour.click(QStringLiteral("Expand Rust"));
+        tour.shoot("dev-04-tools-open");
+        if (tour.click(QStringLiteral("Projects (2)"))) tour.shoot("dev-05-projects", 1500ms);
+        if (tour.click(QStringLiteral("Tools (2)")))
+            for (const auto& widget : app.widgets())
+                if (widget.name.startsWith(QLatin1String("Details for "))) {
+                    app.click(widget);
+                    tour.shoot("dev-06-details");
+                    tour.closeSheet();
+                    break;
+                }
+    }
+}
+
 }  // namespace
 }  // namespace sorvel::real_window
