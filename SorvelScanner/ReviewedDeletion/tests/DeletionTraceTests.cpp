@@ -129,7 +129,7 @@ std::optional<std::string> traceDeletion(const ReviewTree& tree, const std::stri
                                           "-f",
                                           "-qq",
                                           "-e",
-                                          "trace=openat,unlinkat,unlink,rmdir,rename,renameat,renameat2",
+                                          "trace=openat,openat2,unlinkat,unlink,rmdir,rename,renameat,renameat2",
                                           "-o",
                                           log,
                                           self,
@@ -165,7 +165,8 @@ std::optional<std::string> traceDeletion(const ReviewTree& tree, const std::stri
 }
 
 // Every unlinkat names one component relative to an open folder; every folder opened relative to another
-// is opened without following links; no path inside the fixture is ever opened whole; nothing else removes.
+// is opened without following links; no path inside the fixture is opened whole unless the kernel refuses
+// every link on its way; nothing else removes.
 void expectDescriptorOnly(const std::vector<Call>& calls, const std::string& fixture) {
     for (const auto& call : calls) {
         SCOPED_TRACE(call.name + "(" + (call.arguments.empty() ? "" : call.arguments[0]) + ", " +
@@ -176,6 +177,10 @@ void expectDescriptorOnly(const std::vector<Call>& calls, const std::string& fix
         if (call.name == "unlinkat") {
             EXPECT_NE(folder, "AT_FDCWD");
             EXPECT_EQ(name.find('/'), std::string::npos);
+        } else if (call.name == "openat2") {
+            // A whole path only when the kernel itself refuses every link on the way.
+            const std::string how = call.arguments.size() > 3 ? call.arguments[2] + call.arguments[3] : "";
+            EXPECT_NE(how.find("RESOLVE_NO_SYMLINKS"), std::string::npos);
         } else if (call.name == "openat") {
             EXPECT_EQ(name.find(fixture), std::string::npos);
             const std::string& flags = call.arguments.size() > 2 ? call.arguments[2] : "";
@@ -188,14 +193,23 @@ void expectDescriptorOnly(const std::vector<Call>& calls, const std::string& fix
     }
 }
 
+// The quoted last component of a quoted path as strace shows it: "/a/b/" is "b".
+std::string lastComponent(std::string quoted) {
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return quoted;
+    std::string path = quoted.substr(1, quoted.size() - 2);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    return '"' + (slash == std::string::npos || path.size() == 1 ? path : path.substr(slash + 1)) + '"';
+}
+
 // Each removed name with the name of the folder whose open descriptor the unlinkat used.
 std::map<std::string, std::string> removedFrom(const std::vector<Call>& calls) {
     std::map<std::string, std::string> openFolders;  // descriptor to the name it was opened by
     std::map<std::string, std::string> result;
     for (const auto& call : calls) {
-        if (call.name == "openat" && call.arguments.size() > 2 &&
+        if ((call.name == "openat" || call.name == "openat2") && call.arguments.size() > 2 &&
             call.arguments[2].find("O_DIRECTORY") != std::string::npos && call.result.front() != '-')
-            openFolders[call.result] = call.arguments[1];
+            openFolders[call.result] = lastComponent(call.arguments[1]);
         if (call.name == "unlinkat" && call.result == "0") {
             auto folder = openFolders.find(call.arguments[0]);
             result[call.arguments[1]] = folder == openFolders.end() ? "not an open folder" : folder->second;
