@@ -3,6 +3,7 @@
 
 #include "platform/SorvelError.h"
 
+#include <exception>
 #include <stop_token>
 
 namespace sorvel {
@@ -15,6 +16,17 @@ public:
 // Throws CancellationError when a stop was requested; the cooperative check between items.
 inline void checkCancellation(const std::stop_token& stop) {
     if (stop.stop_requested()) throw CancellationError();
+}
+
+// True when `error` is a CancellationError: the work was stopped, it did not fail.
+inline bool isCancellationError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace sorvel

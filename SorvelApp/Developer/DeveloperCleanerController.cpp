@@ -27,16 +27,6 @@ std::string failureText(const std::exception_ptr& error) {
     }
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The localized case-insensitive containment of the screen's search.
 bool containsText(std::string_view text, const std::string& lowerNeedle) {
     return UnicodeText::lowercased(text).find(lowerNeedle) != std::string::npos;
@@ -205,7 +195,7 @@ void DeveloperCleanerController::startScan() {
                     self->selection.set(std::move(chosen));
                 } else {
                     self->progress.set(std::nullopt);
-                    const bool cancelled = stop.stop_requested() || !error || isCancellation(error);
+                    const bool cancelled = stop.stop_requested() || !error || isCancellationError(error);
                     self->message.set(cancelled ? std::string(scanStoppedText)
                                                 : std::string(scanFailedText) + failureText(error));
                 }
@@ -299,7 +289,7 @@ void DeveloperCleanerController::recheck(const DeveloperFinding& given) {
                     self->setResult(std::move(updated));
                     self->message.set(std::string(recheckedText));
                 }
-            } else if (stop.stop_requested() || !error || isCancellation(error)) {
+            } else if (stop.stop_requested() || !error || isCancellationError(error)) {
                 self->message.set(std::string(recheckStoppedText));
             } else {
                 self->message.set(std::string(recheckFailedText) + failureText(error) +

@@ -205,7 +205,7 @@ void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
 }
 
 void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure) {
-    if (run->task->cancelled || (failure && isCancellation(failure))) {
+    if (run->task->cancelled || (failure && isCancellationError(failure))) {
         scanFailed(run->generation, true, std::make_exception_ptr(CancellationError()));
         return;
     }
@@ -234,7 +234,7 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
             !(*preview)->completedResult->scannedCategories.empty()) {
             result = *(*preview)->completedResult;
         }
-        if (taskCancelled || isCancellation(error)) {
+        if (taskCancelled || isCancellationError(error)) {
             terminal = TerminalState::cancelled();
             message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "
                       "were changed.";

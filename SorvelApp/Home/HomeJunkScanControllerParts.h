@@ -9,17 +9,6 @@
 
 namespace sorvel {
 
-// The error says the work was stopped, not that it failed.
-inline bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // A scan or recheck as the main thread sees it: marked cancelled there, its worker sees the stop.
 struct HomeJunkScanController::Task {
     bool cancelled = false;

@@ -77,7 +77,7 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
     if (task->cancelled && !error) error = std::make_exception_ptr(CancellationError());
     if (error) {
         if (generation_ == generation) {
-            if (task->cancelled || isCancellation(error)) {
+            if (task->cancelled || isCancellationError(error)) {
                 message = "Recheck stopped. This location stays unavailable until checked again. Other results are "
                           "retained.";
             } else {
