@@ -1,7 +1,6 @@
 #include "SorvelApp/Developer/DeveloperStorageView.h"
 
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
-#include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
@@ -12,12 +11,18 @@
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Telemetry/SearchFieldTracking.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
+#include "SorvelApp/Telemetry/TelemetryTimer.h"
+#include "SorvelApp/Toolkit/AdaptiveGridLayout.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/Reveal.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -25,6 +30,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -100,10 +106,18 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
     layout->addWidget(bar_);
 
     search_ = new QLineEdit;
-    search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setAccessibleName(QStringLiteral("Search developer storage"));
-    search_->setFixedWidth(220);
+    search_->setFrame(false);
+    search_->setStyleSheet(QStringLiteral("background: transparent;"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& value) { setQuery(value); });
+    new SearchFieldTracking(
+        search_, SorvelFeature::developer,
+        [this](const QString& text) {
+            const std::string query = text.toStdString();
+            return static_cast<std::int64_t>(tab_ == Rules::Tab::projects ? controller().projectGroups(query).size()
+                                                                          : controller().toolGroups(query).size());
+        },
+        services_.telemetry, services_.searchTimer ? services_.searchTimer() : nullptr);
     search_->setParent(this);
 
     DeveloperCleanerController& c = controller();
@@ -147,8 +161,38 @@ void DeveloperStorageView::setOrder(Rules::ProjectOrder order) {
 }
 
 void DeveloperStorageView::toggleExpanded(const std::string& id) {
-    if (!expanded_.erase(id)) expanded_.insert(id);
+    // While a search shows every group open, the set changes without anything moving on screen.
+    const bool moves = query_.isEmpty() && !Environment::of(this).sorvelReduceMotion;
+    if (expanded_.erase(id)) {
+        if (moves) closing_ = id;
+    } else {
+        expanded_.insert(id);
+        if (moves) opening_ = id;
+    }
     refresh();
+}
+
+bool DeveloperStorageView::showsRows(const std::string& id) const {
+    return expanded_.contains(id) || !query_.isEmpty() || closing_ == id;
+}
+
+QWidget* DeveloperStorageView::disclosed(const std::string& id, Box* rows) {
+    rows->padding(Edges{10, 0, 0, 0});
+    fillWidth(rows);
+    const auto motion = Animation::easeInOut(0.22);
+    if (opening_ == id) {
+        opening_.reset();
+        auto* reveal = new Reveal(rows, 0);
+        reveal->animateTo(1, motion, false);
+        return fillWidth(reveal);
+    }
+    if (closing_ == id) {
+        closing_.reset();
+        auto* reveal = new Reveal(rows, 1);
+        reveal->animateTo(0, motion, false, [this] { refresh(); });
+        return fillWidth(reveal);
+    }
+    return rows;
 }
 
 void DeveloperStorageView::trackScanState(bool scanning) {
@@ -216,22 +260,18 @@ QWidget* DeveloperStorageView::startScreen() {
                                   styled(qs(Rules::startIntro()), 12, SorvelPalette::inkMuted, std::nullopt, true)}),
                           Spacer{12}, scan});
 
-    // The chips, four to a row.
-    auto* chips = VStack(Qt::AlignLeft, 8, {});
+    // As many columns of chips as the width holds.
+    auto* chips = new QWidget;
     chips->setAccessibleName(qs(Rules::toolChipsAccessibilityLabel()));
-    Box* row = nullptr;
-    const int perRow = isCompact() ? 5 : 4;
-    for (std::size_t i = 0; i < allDeveloperTools.size(); ++i) {
-        if (i % perRow == 0) chips->add(row = HStack(Qt::AlignVCenter, 8, {}));
-        const DeveloperTool tool = allDeveloperTools[i];
+    auto* grid = new AdaptiveGridLayout(isCompact() ? 150 : 175, 8, chips);
+    for (const DeveloperTool tool : allDeveloperTools) {
         auto* chip =
             HStack(Qt::AlignVCenter, 6,
                    {new SymbolView(std::string(Rules::toolSymbol(tool)), 11, SorvelPalette::ink),
                     new Text(qs(title(tool)), {.size = 11, .color = SorvelPalette::ink, .truncates = true}), Spacer{}});
         chip->padding(Edges{6, 10, 6, 10})->background(SorvelPalette::fill, Shape::rounded(9));
-        chip->setFixedWidth(isCompact() ? 150 : 175);
         chip->setToolTip(qs(summary(tool)));
-        row->add(chip);
+        grid->addWidget(fillWidth(chip));
     }
 
     const auto& roots = c.projectRoots.get();
@@ -242,7 +282,7 @@ QWidget* DeveloperStorageView::startScreen() {
     connect(change, &QAbstractButton::clicked, this, [this] { openCodeFolders(); });
     auto* line = HStack(Qt::AlignVCenter, 8, {new SymbolView("folder", 12, SorvelPalette::violet), folders, change});
     fillWidth(intro);
-    return fillWidth(VStack(Qt::AlignLeft, 18, {intro, chips, line}));
+    return fillWidth(VStack(Qt::AlignLeft, 18, {intro, fillWidth(chips), line}));
 }
 
 QWidget* DeveloperStorageView::progressBlock() {
@@ -310,27 +350,42 @@ QWidget* DeveloperStorageView::resultsHead(const DeveloperScanResult& result) {
 
 QWidget* DeveloperStorageView::listToolbar() {
     DeveloperCleanerController& c = controller();
-    auto* picker = new SegmentedPicker(QStringLiteral("Show"),
-                                       QStringList{QStringLiteral("Tools (%1)").arg(c.toolGroups("").size()),
-                                                   QStringLiteral("Projects (%1)").arg(c.projectGroups("").size())});
-    picker->setSelected(tab_ == Rules::Tab::tools ? QStringLiteral("Tools (%1)").arg(c.toolGroups("").size())
-                                                  : QStringLiteral("Projects (%1)").arg(c.projectGroups("").size()));
-    picker->setFixedWidth(300);
-    connect(picker, &SegmentedPicker::picked, this, [this](const QString& tag) {
-        setTab(tag.startsWith(QStringLiteral("Projects")) ? Rules::Tab::projects : Rules::Tab::tools);
-    });
-    search_->show();
-    auto* row = HStack(Qt::AlignVCenter, 12, {picker, Spacer{}, search_});
-    fillWidth(row);
+    const auto tabButton = [this](const QString& title, Rules::Tab tab) {
+        auto* button = new SorvelButton(title, tab_ == tab);
+        button->setAccessibleDescription(tab_ == tab ? QStringLiteral("Selected") : QString());
+        connect(button, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
+        return button;
+    };
+    auto* controls =
+        HStack(Qt::AlignVCenter, 6,
+               {tabButton(QStringLiteral("By tool \u00B7 %1").arg(c.toolGroups("").size()), Rules::Tab::tools),
+                tabButton(QStringLiteral("Projects \u00B7 %1").arg(c.projectGroups("").size()), Rules::Tab::projects)});
     if (tab_ == Rules::Tab::projects) {
-        auto* order = new SorvelLinkButton(QStringLiteral("Sort by: ") + qs(Rules::rawValue(order_)));
-        connect(order, &QAbstractButton::clicked, this, [this] {
-            const auto at = std::find(Rules::allProjectOrders.begin(), Rules::allProjectOrders.end(), order_);
-            setOrder(Rules::allProjectOrders[(at - Rules::allProjectOrders.begin() + 1) % 3]);
-        });
-        row->add(order);
+        auto* order = new QComboBox;
+        order->setAccessibleName(QStringLiteral("Sort by"));
+        for (const auto option : Rules::allProjectOrders) order->addItem(qs(Rules::rawValue(option)));
+        order->setCurrentIndex(
+            static_cast<int>(std::find(Rules::allProjectOrders.begin(), Rules::allProjectOrders.end(), order_) -
+                             Rules::allProjectOrders.begin()));
+        order->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        order->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(order, &QComboBox::activated, this,
+                [this](int index) { setOrder(Rules::allProjectOrders[static_cast<std::size_t>(index)]); });
+        controls->addSpace(6);
+        controls->add(order);
     }
-    return row;
+
+    search_->setPlaceholderText(tab_ == Rules::Tab::projects ? QStringLiteral("Find a project\u2026")
+                                                             : QStringLiteral("Find a tool or folder\u2026"));
+    search_->show();
+    auto* magnifier = new SymbolView("magnifyingglass", 12, SorvelPalette::inkMuted);
+    magnifier->setAccessibleName(QString());
+    auto* searchBox = HStack(Qt::AlignVCenter, 8, {magnifier, search_});
+    searchBox->padding(10)->background(SorvelPalette::card, Shape::rounded(10));
+
+    if (isCompact()) return fillWidth(VStack(Qt::AlignLeft, 8, {controls, fillWidth(searchBox)}));
+    searchBox->setFixedWidth(220);
+    return fillWidth(HStack(Qt::AlignVCenter, 8, {controls, Spacer{}, searchBox}));
 }
 
 QWidget* DeveloperStorageView::toolsList() {
@@ -370,11 +425,14 @@ QWidget* DeveloperStorageView::projectsList() {
         const std::string symbol = project.ecosystems.empty()
                                        ? std::string("folder")
                                        : std::string(Rules::ecosystemSymbol(project.ecosystems.front()));
-        auto* card = VStack(Qt::AlignLeft, 10,
+        auto* card = VStack(Qt::AlignLeft, 0,
                             {groupHeader(group.id, qs(project.name), qs(Rules::displayPath(project.url, c.home())),
                                          symbol, sum(group.findings), group.findings)});
-        if (expanded_.contains(group.id) || !query_.isEmpty())
-            for (const auto& finding : group.findings) card->add(findingRow(finding));
+        if (showsRows(group.id)) {
+            auto* rows = VStack(Qt::AlignLeft, 10, {});
+            for (const auto& finding : group.findings) rows->add(findingRow(finding));
+            card->add(disclosed(group.id, rows));
+        }
         card->padding(14)->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::line);
         list->add(fillWidth(card));
     }
@@ -386,12 +444,14 @@ QWidget* DeveloperStorageView::toolGroup(DeveloperTool tool, const std::vector<D
     const std::string id(rawValue(tool));
     const auto commands = c.commands(tool);
     auto* card =
-        VStack(Qt::AlignLeft, 10,
+        VStack(Qt::AlignLeft, 0,
                {groupHeader(id, qs(title(tool)), qs(Rules::groupCaption(findings, static_cast<int>(commands.size()))),
                             std::string(Rules::toolSymbol(tool)), sum(findings), findings)});
-    if (expanded_.contains(id) || !query_.isEmpty()) {
-        for (const auto& finding : findings) card->add(findingRow(finding));
-        for (const auto& available : commands) card->add(commandRow(available));
+    if (showsRows(id)) {
+        auto* rows = VStack(Qt::AlignLeft, 10, {});
+        for (const auto& finding : findings) rows->add(findingRow(finding));
+        for (const auto& available : commands) rows->add(commandRow(available));
+        card->add(disclosed(id, rows));
     }
     card->padding(14)->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::line);
     return fillWidth(card);

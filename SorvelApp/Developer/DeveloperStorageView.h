@@ -23,6 +23,7 @@ class Box;
 class SorvelButton;
 class SheetWindow;
 class SorvelTelemetry;
+class TelemetryTimer;
 
 class DeveloperStorageView : public SectionScreen {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
         std::function<void(const QString& title, const QString& message, const QString& action,
                            std::function<void()> confirm)>
             confirm = {};
+        // Times the pause before a search is reported; a QTimer when empty.
+        std::function<std::unique_ptr<TelemetryTimer>()> searchTimer = {};
     };
 
     explicit DeveloperStorageView(Services services, QWidget* parent = nullptr);
@@ -76,6 +79,9 @@ private:
     QWidget* toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings);
     QWidget* groupHeader(const std::string& id, const QString& title, const QString& caption, const std::string& symbol,
                          std::int64_t bytes, const std::vector<DeveloperFinding>& findings);
+    bool showsRows(const std::string& id) const;
+    // The rows of an open group, sliding open or closed when its disclosure was just used.
+    QWidget* disclosed(const std::string& id, Box* rows);
     QWidget* findingRow(const DeveloperFinding& finding);
     QWidget* commandRow(const DeveloperCommandAvailability& available);
     QWidget* bottomBar();
@@ -88,6 +94,8 @@ private:
     DeveloperScreenRules::Tab tab_ = DeveloperScreenRules::Tab::tools;
     QString query_;
     std::set<std::string> expanded_;
+    std::optional<std::string> opening_;
+    std::optional<std::string> closing_;
     DeveloperScreenRules::ProjectOrder order_ = DeveloperScreenRules::ProjectOrder::size;
     std::optional<DeveloperFinding> inspected_;
     std::optional<Uuid> scanOperation_;

@@ -7,13 +7,18 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Toolkit/AdaptiveGridLayout.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
+#include <QtCore/QAbstractAnimation>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
@@ -29,6 +34,7 @@ using developer_testing::command;
 using developer_testing::finding;
 using developer_testing::Harness;
 using developer_testing::project;
+using telemetry_testing::ManualTimer;
 namespace DeveloperRules = DeveloperScreenRules;
 
 bool shows(const QWidget* root, const QString& text) {
@@ -85,6 +91,7 @@ DeveloperScanResult fixtureResult(const std::string& home) {
 
 struct Screen {
     Harness h;
+    std::shared_ptr<ManualTimer::State> searchTimer = std::make_shared<ManualTimer::State>();
     std::vector<QString> asked;
     std::function<void()> lastConfirm;
     std::unique_ptr<DeveloperStorageView> view;
@@ -100,6 +107,7 @@ struct Screen {
                     asked.push_back(title);
                     lastConfirm = std::move(confirm);
                 },
+            .searchTimer = [this] { return std::make_unique<ManualTimer>(searchTimer); },
         });
         view->resize(1100, 900);
         view->show();
@@ -190,6 +198,99 @@ TEST(DeveloperStorageView, ProjectsTabAndTelemetryOfItsChoices) {
         if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
     EXPECT_EQ(actions, (std::vector<std::string>{"filter", "sort"}));
     EXPECT_EQ(s.h.finishedStatuses(), (std::vector<std::string>{"succeeded"}));
+}
+
+TEST(DeveloperStorageView, ASearchIsReportedWithTheCountOfGroupsItShows) {
+    Screen s;
+    s.h.scanTo(fixtureResult(s.h.folder.path()));
+    s.h.telemetry.screenOpened(SorvelFeature::developer);
+    s.h.analytics.events.clear();
+    auto* field = s.view->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("build"));
+    EXPECT_EQ(s.searchTimer->delay, std::chrono::milliseconds(700));
+    ASSERT_TRUE(ManualTimer::fire(*s.searchTimer));
+    ASSERT_EQ(s.h.analytics.events.size(), 1u);
+    const auto& event = s.h.analytics.events[0];
+    EXPECT_EQ(event.properties.at("action"), SorvelTelemetryProperty::text("search"));
+    const auto groups = static_cast<std::int64_t>(s.view->controller().toolGroups("build").size());
+    EXPECT_GT(groups, 0);
+    EXPECT_EQ(event.properties.at("result_count"), SorvelTelemetryProperty::number(groups));
+}
+
+class DeveloperStorageMotion : public test::FixedAppearanceTest {};
+
+// The running animation of the page, finished at once; false when none runs.
+bool finishAnimation(QWidget* root) {
+    for (auto* animation : root->findChildren<QAbstractAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running) {
+            animation->setCurrentTime(animation->totalDuration());
+            test::processEvents();
+            return true;
+        }
+    return false;
+}
+
+TEST_F(DeveloperStorageMotion, GroupsSlideOpenAndShutUnlessMotionIsReduced) {
+    Screen s;
+    s.h.scanTo(fixtureResult(s.h.folder.path()));
+    test::processEvents();
+
+    button(s.view.get(), QStringLiteral("Expand Python"))->click();
+    test::processEvents();
+    EXPECT_EQ(runningAnimationCount(s.view.get()), 1);
+    ASSERT_NE(button(s.view.get(), QStringLiteral("Select pip")), nullptr);
+    ASSERT_TRUE(finishAnimation(s.view.get()));
+    QWidget* row = button(s.view.get(), QStringLiteral("Select pip"))->parentWidget();
+    EXPECT_GT(row->height(), 0);
+
+    // Closing keeps the rows while they slide away, then drops them.
+    button(s.view.get(), QStringLiteral("Collapse Python"))->click();
+    test::processEvents();
+    EXPECT_FALSE(s.view->expanded().contains("python"));
+    EXPECT_NE(button(s.view.get(), QStringLiteral("Select pip")), nullptr);
+    ASSERT_TRUE(finishAnimation(s.view.get()));
+    test::processEvents();
+    EXPECT_EQ(button(s.view.get(), QStringLiteral("Select pip")), nullptr);
+
+    Environment::setReduceMotion(s.view.get(), true);
+    button(s.view.get(), QStringLiteral("Expand Python"))->click();
+    test::processEvents();
+    EXPECT_EQ(runningAnimationCount(s.view.get()), 0);
+    EXPECT_NE(button(s.view.get(), QStringLiteral("Select pip")), nullptr);
+    button(s.view.get(), QStringLiteral("Collapse Python"))->click();
+    test::processEvents();
+    EXPECT_EQ(button(s.view.get(), QStringLiteral("Select pip")), nullptr);
+}
+
+TEST(DeveloperStorageView, TheToolChipsFillAsManyColumnsAsTheWidthHolds) {
+    Screen s;
+    QWidget* grid = nullptr;
+    AdaptiveGridLayout* layout = nullptr;
+    for (auto* widget : s.view->findChildren<QWidget*>())
+        if ((layout = dynamic_cast<AdaptiveGridLayout*>(widget->layout())) != nullptr) {
+            grid = widget;
+            break;
+        }
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(grid->accessibleName(), qs(DeveloperRules::toolChipsAccessibilityLabel()));
+    for (const int width : {1100, 760}) {
+        s.view->resize(width, 900);
+        test::processEvents();
+        const int least = s.view->isCompact() ? 150 : 175;
+        const int columns = layout->columnsFor(grid->width());
+        EXPECT_EQ(columns, (grid->width() + 8) / (least + 8)) << width;
+        // Every chip lies inside the grid, none overlaps another, and a row holds `columns` of them.
+        std::vector<QRect> cells;
+        for (int i = 0; i < layout->count(); ++i) cells.push_back(layout->itemAt(i)->geometry());
+        ASSERT_EQ(cells.size(), allDeveloperTools.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_TRUE(grid->rect().contains(cells[i])) << i;
+            EXPECT_GE(cells[i].width(), least) << i;
+            for (std::size_t j = i + 1; j < cells.size(); ++j) EXPECT_FALSE(cells[i].intersects(cells[j]));
+        }
+        EXPECT_EQ(cells[static_cast<std::size_t>(columns)].top(), cells[0].bottom() + 1 + 8);
+    }
 }
 
 // The sheet on screen, from the window the view sits in.
@@ -294,6 +395,7 @@ TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
             SCOPED_TRACE(name.toStdString());
             Screen s;
             Environment::setColorScheme(s.view.get(), scheme);
+            Environment::setReduceMotion(s.view.get(), true);
             state.prepare(s);
             test::processEvents();
             save(test::render(s.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)), name);

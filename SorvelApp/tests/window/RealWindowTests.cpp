@@ -170,8 +170,14 @@ TEST_F(RealWindow, TreemapContextMenuRunsItsItems) {
 TEST_F(RealWindow, LargeAndOldRowsAreUsable) {
     RunningApp* app = &files();
     app->click(*app->waitFor(QStringLiteral("Large & old")));
-    const auto row = app->waitFor(QStringLiteral("holiday.mov"));
+    auto row = app->waitFor(QStringLiteral("holiday.mov"));
     ASSERT_TRUE(row) << "no rows";
+    // The first probe may catch the list before its first layout on a busy machine.
+    for (int i = 0; i < 30 && row && row->rect.width() < 500; ++i) {
+        std::this_thread::sleep_for(100ms);
+        row = app->find(QStringLiteral("holiday.mov"));
+    }
+    ASSERT_TRUE(row) << "the rows went away";
     keep(app->photograph(), "large-and-old");
     EXPECT_GE(row->rect.width(), 500) << "the row collapsed";
     const auto age = app->waitFor(QStringLiteral("Last changed"), QStringLiteral("QComboBox"));
@@ -219,6 +225,35 @@ TEST_F(RealWindow, NarrowWindowsKeepEverythingReachable) {
         EXPECT_TRUE(window->contains(remove->rect)) << "the inspector's buttons are below the fold";
     }
     app->resizeMainWindow(QSize(1280, 820));
+}
+
+// A quick click on a bare part of the window does nothing: only a drag moves the window. A move started by a
+// bare click whose release the window manager saw first keeps following the pointer and swallows the next click.
+TEST_F(RealWindow, ABareClickLeavesTheWindowWhereItIs) {
+    RunningApp* app = &files();
+    const auto sidebarRow = [app](const QString& name) {
+        std::optional<ProbedWidget> found;
+        for (const auto& widget : app->widgets())
+            if (widget.name == name && (!found || widget.rect.x() < found->rect.x())) found = widget;
+        return found;
+    };
+    const auto duplicates = sidebarRow(QStringLiteral("Duplicates"));
+    ASSERT_TRUE(duplicates);
+    app->click(*duplicates);
+    std::this_thread::sleep_for(800ms);
+    const auto before = app->mainWindow();
+    ASSERT_TRUE(before);
+    const QPoint bare = before->center() + QPoint(before->width() / 5, before->height() / 4);
+    app->click(bare);
+    app->moveMouse(bare + QPoint(120, -100));
+    std::this_thread::sleep_for(600ms);
+    const auto after = app->mainWindow();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->topLeft(), before->topLeft());
+    const auto filesRow = sidebarRow(QStringLiteral("Files"));
+    ASSERT_TRUE(filesRow);
+    app->click(*filesRow);
+    EXPECT_TRUE(app->waitFor(QStringLiteral("Treemap")));
 }
 
 // Expanding the delete confirmation's list grows the sheet within the screen; its buttons stay visible.

@@ -152,8 +152,13 @@ TEST(UiTour, PhotographsTheDeveloperSection) {
         RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillDeveloperHome});
         Tour tour(app, out, dark ? "dark" : "light");
         ASSERT_TRUE(app.waitFor(QStringLiteral("Developer"), {}, 60s));
-        app.click(leftmost(app, QStringLiteral("Developer")));
-        ASSERT_TRUE(app.waitFor(QStringLiteral("Scan developer storage"), {}, 20s));
+        // The sidebar may still be settling when its rows first appear: click again until the section opens.
+        bool opened = false;
+        for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+            app.click(leftmost(app, QStringLiteral("Developer")));
+            opened = app.waitFor(QStringLiteral("Scan developer storage"), {}, 10s).has_value();
+        }
+        ASSERT_TRUE(opened);
         tour.shoot("dev-01-start", 1500ms);
         tour.click(QStringLiteral("How Sorvel decides"));
         tour.shoot("dev-02-safeguards");
@@ -163,10 +168,11 @@ TEST(UiTour, PhotographsTheDeveloperSection) {
         EXPECT_TRUE(app.waitFor(QStringLiteral("Expand Node.js"), {}, 120s)) << "no Node.js findings";
         tour.shoot("dev-03-tools", 1500ms);
         tour.click(QStringLiteral("Expand Node.js"));
+        std::this_thread::sleep_for(500ms);  // the group slides open and moves the ones below
         tour.click(QStringLiteral("Expand Rust"));
         tour.shoot("dev-04-tools-open");
-        if (tour.click(QStringLiteral("Projects (2)"))) tour.shoot("dev-05-projects", 1500ms);
-        if (tour.click(QStringLiteral("Tools (2)")))
+        if (tour.click(QStringLiteral("Projects \u00B7 2"))) tour.shoot("dev-05-projects", 1500ms);
+        if (tour.click(QStringLiteral("By tool \u00B7 2")))
             for (const auto& widget : app.widgets())
                 if (widget.name.startsWith(QLatin1String("Details for "))) {
                     app.click(widget);
