@@ -102,7 +102,8 @@ std::optional<ScanCoverage> refusal(const FileURL& root, const std::vector<std::
     } catch (const std::exception&) {
         return ScanCoverage(root, CoverageState::unavailable, StorageRootMeasuring::unavailableText);
     }
-    if (!identity.isDirectory() && !identity.isRegular()) return ScanCoverage(root, CoverageState::unsupported, notTraversedText);
+    if (!identity.isDirectory() && !identity.isRegular())
+        return ScanCoverage(root, CoverageState::unsupported, notTraversedText);
     if ((identity.flags & FileIdentity::datalessFlag) != 0)
         return ScanCoverage(root, CoverageState::unsupported, notTraversedText);
     return std::nullopt;

@@ -19,13 +19,41 @@
 namespace sorvel::DeepStorageScan {
 
 // Below the home folder, in the order they are considered.
-inline constexpr std::array<std::string_view, 35> storageRootFolders = {
-    "Library/Application Support", "Library/Caches", "Library/Containers", "Library/Group Containers",
-    "Library/Developer", "Library/Android", "Library/Parallels", "Parallels", "Documents/Parallels",
-    "Virtual Machines.localized", "Documents/Virtual Machines.localized", ".docker", ".colima", ".lima",
-    ".orbstack", ".local/share/containers", ".config/containers", ".rd", ".ollama", ".lmstudio",
-    ".cache/huggingface", ".android/avd", ".pyenv", ".nvm", ".local/share/uv", ".npm", ".pnpm-store", ".yarn",
-    ".gradle", ".m2/repository", "miniconda3", "anaconda3", ".conda", ".cache/ms-playwright", ".cache/puppeteer"};
+inline constexpr std::array<std::string_view, 35> storageRootFolders = {"Library/Application Support",
+                                                                        "Library/Caches",
+                                                                        "Library/Containers",
+                                                                        "Library/Group Containers",
+                                                                        "Library/Developer",
+                                                                        "Library/Android",
+                                                                        "Library/Parallels",
+                                                                        "Parallels",
+                                                                        "Documents/Parallels",
+                                                                        "Virtual Machines.localized",
+                                                                        "Documents/Virtual Machines.localized",
+                                                                        ".docker",
+                                                                        ".colima",
+                                                                        ".lima",
+                                                                        ".orbstack",
+                                                                        ".local/share/containers",
+                                                                        ".config/containers",
+                                                                        ".rd",
+                                                                        ".ollama",
+                                                                        ".lmstudio",
+                                                                        ".cache/huggingface",
+                                                                        ".android/avd",
+                                                                        ".pyenv",
+                                                                        ".nvm",
+                                                                        ".local/share/uv",
+                                                                        ".npm",
+                                                                        ".pnpm-store",
+                                                                        ".yarn",
+                                                                        ".gradle",
+                                                                        ".m2/repository",
+                                                                        "miniconda3",
+                                                                        "anaconda3",
+                                                                        ".conda",
+                                                                        ".cache/ms-playwright",
+                                                                        ".cache/puppeteer"};
 
 inline constexpr std::array<std::string_view, 3> sharedStorageRoots = {"/Library/Application Support",
                                                                        "/Library/Developer", "/Users/Shared"};

@@ -63,12 +63,18 @@ struct ItemTerms {
     std::string extension;
 
     ItemTerms(const FileURL& item, const FileURL& home)
-        : item(item), home(home), lowered(UnicodeText::lowercased(item.path)), extension(UnicodeText::lowercased(item.pathExtension())) {
-        for (std::string_view component : PathComponents::of(item.path)) components.push_back(UnicodeText::lowercased(component));
+        : item(item),
+          home(home),
+          lowered(UnicodeText::lowercased(item.path)),
+          extension(UnicodeText::lowercased(item.pathExtension())) {
+        for (std::string_view component : PathComponents::of(item.path))
+            components.push_back(UnicodeText::lowercased(component));
     }
 
     // Nesting keeps letter case, as every path comparison here does.
-    bool inside(std::string_view relative) const { return FilePolicy::contains(home.appending(relative).path, item.path); }
+    bool inside(std::string_view relative) const {
+        return FilePolicy::contains(home.appending(relative).path, item.path);
+    }
     bool beginsWith(std::string_view prefix) const { return item.path.starts_with(prefix); }
     bool componentEquals(std::string_view name) const {
         return std::find(components.begin(), components.end(), name) != components.end();
@@ -85,8 +91,8 @@ struct ItemTerms {
 Description made(std::string ruleID, std::string owner, Kind kind, JunkCategory category,
                  std::optional<Handoff> handoff, std::string consequence, Recurrence recurrence,
                  std::set<std::string> ownerIDs = {}) {
-    return {std::move(ruleID), std::move(owner), kind,       category, handoff, std::move(consequence),
-            recurrence,        std::move(ownerIDs)};
+    return {std::move(ruleID), std::move(owner),       kind,       category,
+            handoff,           std::move(consequence), recurrence, std::move(ownerIDs)};
 }
 
 Description adobe(const ItemTerms& terms, const std::vector<InstalledApplication>& applications) {
@@ -269,8 +275,8 @@ Description describe(const FileURL& item, const FileURL& home, const std::vector
                     "Manage this machine and its disk images in UTM. A stopped machine is not disposable.",
                     Recurrence::returnsIfReused, {"com.utmapp.UTM"});
     if (terms.extensionIsOneOf({"raw", "qcow2", "vmdk", "vdi", "hdd", "vhdx", "sparsebundle", "sparseimage"}))
-        return made("disk-image.unknown", "Disk image \u2014 owner not established", Kind::virtualMachine,
-                    C::developer, std::nullopt,
+        return made("disk-image.unknown", "Disk image \u2014 owner not established", Kind::virtualMachine, C::developer,
+                    std::nullopt,
                     "The format may represent a virtual disk. Inspect its owner; capacity, allocation and "
                     "reclaimable space are not interchangeable.",
                     Recurrence::unknown);
@@ -314,8 +320,8 @@ Description describe(const FileURL& item, const FileURL& home, const std::vector
                     "An installer may be needed for offline use or an older version. Its extension and age do not "
                     "establish that it is disposable.",
                     Recurrence::unknown);
-    for (std::string_view name : {".nvm", ".pyenv", ".conda", "miniconda3", "anaconda3", ".gradle", ".m2",
-                                  ".pnpm-store", ".yarn"}) {
+    for (std::string_view name :
+         {".nvm", ".pyenv", ".conda", "miniconda3", "anaconda3", ".gradle", ".m2", ".pnpm-store", ".yarn"}) {
         if (!terms.componentEquals(name)) continue;
         return made("package.managed", "Managed development storage", Kind::runtime, C::developer, std::nullopt,
                     "Installed environments, dependencies and build caches need separate decisions in their owning "
@@ -341,11 +347,26 @@ std::optional<std::string> evidence(const FileURL& item, StorageAssetKind kind, 
 
 bool shouldDescend(const FileURL& folder, int depth) {
     if (depth > deepestSplit) return false;
-    static const std::set<std::string, std::less<>> containers = {
-        "adobe",   "common",   "after effects", "premiere pro", "premiere", "adobe media encoder",
-        "mobilesync", "backup", "coresimulator", "profiles",    "runtimes", "devices",
-        "xcode",   "sdk",      "system-images", "avd",          "hub",      "models",
-        "virtual machines.localized", "parallels"};
+    static const std::set<std::string, std::less<>> containers = {"adobe",
+                                                                  "common",
+                                                                  "after effects",
+                                                                  "premiere pro",
+                                                                  "premiere",
+                                                                  "adobe media encoder",
+                                                                  "mobilesync",
+                                                                  "backup",
+                                                                  "coresimulator",
+                                                                  "profiles",
+                                                                  "runtimes",
+                                                                  "devices",
+                                                                  "xcode",
+                                                                  "sdk",
+                                                                  "system-images",
+                                                                  "avd",
+                                                                  "hub",
+                                                                  "models",
+                                                                  "virtual machines.localized",
+                                                                  "parallels"};
     const std::string last = UnicodeText::lowercased(folder.lastPathComponent());
     if (containers.contains(last)) return true;
     return UnicodeText::lowercased(folder.path).find("/adobe/") != std::string::npos && isVersionNumber(last);

@@ -22,8 +22,8 @@ constexpr const char* measuredText =
 constexpr const char* excludedDescendantText = "Excluded descendant is absent from this measurement.";
 
 // Folders a tool keeps as one unit: the whole bundle is one finding unless the inventory splits it.
-constexpr std::array<std::string_view, 6> bundleExtensions = {"app", "pvm", "vmwarevm", "utm", "fcpbundle",
-                                                              "sparsebundle"};
+constexpr std::array<std::string_view, 6> bundleExtensions = {"app", "pvm",       "vmwarevm",
+                                                              "utm", "fcpbundle", "sparsebundle"};
 
 // Each node's own bytes after counting, its subtree's after summing; partial marks what was not fully measured.
 struct RootTables {
@@ -53,8 +53,8 @@ public:
         const bool holdsQuickPath = std::any_of(inputs_.quickScanPaths.begin(), inputs_.quickScanPaths.end(),
                                                 [&](const NormalizedPath& quick) { return own.covers(quick.key()); });
         const std::string extension = UnicodeText::lowercased(url.pathExtension());
-        const bool bundle = std::find(bundleExtensions.begin(), bundleExtensions.end(), extension) !=
-                            bundleExtensions.end();
+        const bool bundle =
+            std::find(bundleExtensions.begin(), bundleExtensions.end(), extension) != bundleExtensions.end();
 
         bool descend = false;
         if (holdsQuickPath) {
@@ -108,10 +108,9 @@ private:
             evidence += " No matching owner found in the inventoried roots; retained data is not presumed unused.";
         }
 
-        const bool partial =
-            tables_.partial[static_cast<std::size_t>(node)] ||
-            std::any_of(inputs_.exclusions.begin(), inputs_.exclusions.end(),
-                        [&](const std::string& exclusion) { return liesInside(exclusion, url.path); });
+        const bool partial = tables_.partial[static_cast<std::size_t>(node)] ||
+                             std::any_of(inputs_.exclusions.begin(), inputs_.exclusions.end(),
+                                         [&](const std::string& exclusion) { return liesInside(exclusion, url.path); });
         std::string blockReason = "Inspection only. " + base;
         if (std::any_of(description.ownerIDs.begin(), description.ownerIDs.end(),
                         [&](const std::string& id) { return inputs_.runningBundleIDs.contains(id); }))
@@ -142,9 +141,9 @@ private:
 
     // The first configured location holding the item, when the user also added a folder holding it.
     const ConfiguredStorageLocation* configuredLocation(const FileURL& url) const {
-        const auto first =
-            std::find_if(inputs_.configuredLocations.begin(), inputs_.configuredLocations.end(),
-                         [&](const ConfiguredStorageLocation& location) { return liesInside(url.path, location.url.path); });
+        const auto first = std::find_if(
+            inputs_.configuredLocations.begin(), inputs_.configuredLocations.end(),
+            [&](const ConfiguredStorageLocation& location) { return liesInside(url.path, location.url.path); });
         if (first == inputs_.configuredLocations.end()) return nullptr;
         const bool added = std::any_of(inputs_.additionalRoots.begin(), inputs_.additionalRoots.end(),
                                        [&](const FileURL& root) { return liesInside(url.path, root.path); });
@@ -235,8 +234,7 @@ void measure(const FileURL& root, const FileIdentity& before, const ScanInputs& 
             after = context.identity(root);
         } catch (const CancellationError&) {
             throw;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (!after || after->device != before.device || after->inode != before.inode || store->count() == 0) {
             recordPerformance();
             tally.coverage.emplace_back(root, CoverageState::unavailable, unavailableText);

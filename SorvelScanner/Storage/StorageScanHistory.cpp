@@ -96,7 +96,8 @@ std::vector<StorageScanSnapshot> load(const FileURL& directory) {
 void save(const std::vector<StorageScanSnapshot>& snapshots, const FileURL& directory) {
     createDirectories(directory);
     const std::size_t count = std::min(snapshots.size(), limit);
-    const std::string text = encodedWithinLimit({snapshots.begin(), snapshots.begin() + static_cast<std::ptrdiff_t>(count)});
+    const std::string text =
+        encodedWithinLimit({snapshots.begin(), snapshots.begin() + static_cast<std::ptrdiff_t>(count)});
     // The history holds the user's paths: readable by the owner alone.
     writeFileAtomically(directory.appending(fileName), text, 0600);
 }

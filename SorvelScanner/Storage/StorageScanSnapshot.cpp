@@ -15,8 +15,9 @@ namespace {
 
 // Code-point order of the composed forms.
 void sortCanonically(std::vector<std::string>& group) {
-    std::stable_sort(group.begin(), group.end(),
-                     [](const std::string& a, const std::string& b) { return UnicodeText::nfc(a) < UnicodeText::nfc(b); });
+    std::stable_sort(group.begin(), group.end(), [](const std::string& a, const std::string& b) {
+        return UnicodeText::nfc(a) < UnicodeText::nfc(b);
+    });
 }
 
 std::vector<std::string> conditions(const JunkScanResult& result, const FileURL& home,

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 namespace sorvel {
 namespace {
@@ -54,8 +55,9 @@ public:
         file("Library/Application Support/com.example.notes/notes.db", 30000);
         file("Library/Application Support/Adobe/Common/Media Cache Files/a.cfa", 12000);
         file("Library/Application Support/MobileSync/Backup/0001/Manifest.db", 25000);
-        scratch.file(base + "Library/Application Support/MobileSync/Backup/0001/Info.plist",
-                     PropertyListValue(PropertyListValue::Dictionary{{"Device Name", "Test iPhone"}}).serialized(F::xml));
+        scratch.file(
+            base + "Library/Application Support/MobileSync/Backup/0001/Info.plist",
+            PropertyListValue(PropertyListValue::Dictionary{{"Device Name", "Test iPhone"}}).serialized(F::xml));
         file("Library/Application Support/Sorvel/storage-scans.json", 5000);  // our own records
         file("Library/Caches/pip/http/v2/a", 9000);  // junk the quick part lists
         file("Library/Caches/SomeTool/index", 7000);
@@ -102,7 +104,9 @@ public:
         file("../Projects/site/node_modules/pkg/index.js", 2100);
     }
 
-    void file(const std::string& relative, std::size_t bytes) { scratch.file(base + relative, std::string(bytes, 'x')); }
+    void file(const std::string& relative, std::size_t bytes) {
+        scratch.file(base + relative, std::string(bytes, 'x'));
+    }
     std::string path(const std::string& relative) const { return home.path + "/" + relative; }
 
     testing::ScratchFolder scratch;
@@ -119,9 +123,8 @@ public:
                                       StorageHandoff::huggingFace};
         ConfiguredStorageLocation ollama{FileURL(path(".ollama/models"), true), "Ollama", "OLLAMA_MODELS",
                                          StorageHandoff::ollama};
-        return {{projects, FileURL(path("Library/Containers/com.docker.docker"), true), projects},
-                false,
-                {hub, ollama}};
+        return {
+            {projects, FileURL(path("Library/Containers/com.docker.docker"), true), projects}, false, {hub, ollama}};
     }
     JunkScanResult scan(const JunkScanCallbacks& callbacks = {}, const JunkScanContext& context = {}) const {
         return DeepStorageScan::scan(home, inventory(), {"com.docker.docker"}, exclusions, options(), callbacks,
@@ -143,17 +146,27 @@ TEST(StorageRootMeasuringTest, EachRootAsDuCountsItAndSharedObjectsOnce) {
         const FileURL url(root, true);
         StorageRootMeasuring::measure(url, FileIdentity::read(url), inputs, tally, {}, {});
     };
+    std::vector<std::string> roots;
     for (std::string_view folder : DeepStorageScan::storageRootFolders) {
         const std::string root = fixture.path(std::string(folder));
         struct stat status {};
-        if (::lstat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) continue;
+        if (::lstat(root.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) roots.push_back(root);
+    }
+    // du once per root, all in one shell.
+    std::string command;
+    for (const std::string& root : roots) command += "du -sB1 -x " + shellQuoted(root) + ";";
+    std::istringstream totals(commandOutput(command));
+    for (const std::string& root : roots) {
+        std::string line;
+        std::getline(totals, line);
         StorageRootMeasuring::Tally tally;
         measured(root, tally);
-        EXPECT_EQ(tally.storageBytes, du({root})) << folder;
+        EXPECT_EQ(tally.storageBytes, leadingNumber(line)) << root;
         EXPECT_EQ(tally.measuredRoots, 1);
         ASSERT_EQ(tally.coverage.size(), 1u);
         EXPECT_EQ(tally.coverage[0].state, CoverageState::measured);
     }
+    EXPECT_EQ(roots.size(), 33u);
 
     // The file linked into both model stores counts in the first one measured only.
     StorageRootMeasuring::Tally shared;
@@ -211,9 +224,9 @@ TEST(DeepStorageScanTest, FixtureHomeMeasuredOnceWithItsCoverageAndFindings) {
         EXPECT_EQ(coverage[path], state) << path;
     }
     EXPECT_FALSE(coverage.contains(fixture.path("Library/Containers/com.docker.docker")));
-    EXPECT_NE(std::find(result.issues.begin(), result.issues.end(),
-                        fixture.path("anaconda3") + " \u2014 " + unavailableText),
-              result.issues.end());
+    EXPECT_NE(
+        std::find(result.issues.begin(), result.issues.end(), fixture.path("anaconda3") + " \u2014 " + unavailableText),
+        result.issues.end());
     EXPECT_TRUE(std::is_sorted(result.issues.begin(), result.issues.end()));
     EXPECT_EQ(std::adjacent_find(result.issues.begin(), result.issues.end()), result.issues.end());
 
@@ -238,7 +251,8 @@ TEST(DeepStorageScanTest, FixtureHomeMeasuredOnceWithItsCoverageAndFindings) {
         std::string owner;
         std::string evidenceEnd;
     };
-    const std::string noOwner = " No matching owner found in the inventoried roots; retained data is not presumed unused.";
+    const std::string noOwner =
+        " No matching owner found in the inventoried roots; retained data is not presumed unused.";
     const std::vector<Expected> findings = {
         {fixture.path("Library/Application Support/com.example.notes"), "application-support.inspect", "Notes",
          " Installed: Notes 2.0."},
@@ -249,12 +263,14 @@ TEST(DeepStorageScanTest, FixtureHomeMeasuredOnceWithItsCoverageAndFindings) {
         {fixture.path("Library/Containers/com.docker.docker"), "docker.storage", "Docker Desktop",
          " Installed: Docker 4.30."},
         {fixture.path("Library/Developer/CoreSimulator/Devices/DEV1"), "xcode.component",
-         "Xcode / Apple developer tools", "Runtime: iOS 17.5. Registration does not imply the device is unused." + noOwner},
+         "Xcode / Apple developer tools",
+         "Runtime: iOS 17.5. Registration does not imply the device is unused." + noOwner},
         {fixture.path("Parallels/Windows 11.pvm"), "parallels.machine", "Parallels", noOwner},
         {fixture.path(".lima/default"), "managed.colima", "Lima", noOwner},
         {fixture.path(".cache/huggingface/hub/models--org--name"), "huggingface.repository", "Hugging Face",
          "Local repository inventory: 1 top-level references and 1 cached revisions. Snapshot links were not "
-         "followed; shared blobs are measured once. These counts do not identify unused revisions." + noOwner},
+         "followed; shared blobs are measured once. These counts do not identify unused revisions." +
+             noOwner},
         {fixture.path(".ollama/models/blobs"), "ollama.models", "Ollama", noOwner},  // configured, but not added
         {fixture.projects.path + "/hf", "configured.huggingFace", "Hugging Face", noOwner},
         {fixture.projects.path + "/site", "application-support.inspect", "Owner not established", noOwner},
@@ -271,7 +287,8 @@ TEST(DeepStorageScanTest, FixtureHomeMeasuredOnceWithItsCoverageAndFindings) {
         EXPECT_EQ(found->bytes, du({e.path})) << e.path;
     }
     const JunkCandidate* hub = finding(result, fixture.projects.path + "/hf");
-    EXPECT_TRUE(hub->evidence.starts_with("Storage location declared by HF_HUB_CACHE and explicitly included in this scan."));
+    EXPECT_TRUE(
+        hub->evidence.starts_with("Storage location declared by HF_HUB_CACHE and explicitly included in this scan."));
     EXPECT_EQ(hub->details->kind, StorageAssetKind::model);
     EXPECT_EQ(hub->details->scope, fixture.projects.path);
     EXPECT_EQ(finding(result, fixture.path("Library/Containers/com.docker.docker"))->blockReason,
@@ -299,8 +316,8 @@ TEST(DeepStorageScanTest, FixtureHomeMeasuredOnceWithItsCoverageAndFindings) {
                                [](const auto& a, const auto& b) { return a.bytes > b.bytes; }));
 
     // Stage reports: storage after the junk pass, one step per accepted root, one finishing at the end.
-    const auto storageStage = std::find(timing.begin(), timing.end(),
-                                        ScanTimingProgress::stageEvent(ScanStage::measuringStorage));
+    const auto storageStage =
+        std::find(timing.begin(), timing.end(), ScanTimingProgress::stageEvent(ScanStage::measuringStorage));
     ASSERT_NE(storageStage, timing.end());
     ASSERT_EQ(storageStage + 1 < timing.end(), true);
     const std::int64_t total = storageStage[1].total;
@@ -335,9 +352,9 @@ TEST(DeepStorageScanTest, TheWholeHomeOrVolumeIsRefused) {
     EXPECT_EQ(unsupported, (std::vector<std::string>{"/ " + refused, home.path + "/ " + refused}));
     EXPECT_NE(std::find(result.issues.begin(), result.issues.end(), "/ \u2014 " + refused), result.issues.end());
     for (std::string_view shared : DeepStorageScan::sharedStorageRoots)
-        EXPECT_NE(std::find(result.issues.begin(), result.issues.end(),
-                            std::string(shared) + " \u2014 " + unavailableText),
-                  result.issues.end());
+        EXPECT_NE(
+            std::find(result.issues.begin(), result.issues.end(), std::string(shared) + " \u2014 " + unavailableText),
+            result.issues.end());
     // The 35 standard folders and the 3 shared ones; the refused two are not counted.
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps.front(), ScanTimingProgress::measuring(0, 38, 0));
@@ -364,7 +381,8 @@ TEST(DeepStorageScanTest, SecondScanReportsSizeChangesOfTheSameObjects) {
     const std::vector<StorageSizeChange> changes = after.changes(before);
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> found;
     for (const StorageSizeChange& change : changes) found[change.id()] = {change.previousBytes, change.currentBytes};
-    const std::string models = fixture.path(".ollama/models/blobs"), notes = fixture.path("Library/Application Support/com.example.notes");
+    const std::string models = fixture.path(".ollama/models/blobs"),
+                      notes = fixture.path("Library/Application Support/com.example.notes");
     ASSERT_TRUE(found.contains(models));
     ASSERT_TRUE(found.contains(notes));
     EXPECT_EQ(found[models].second - found[models].first, 32768);

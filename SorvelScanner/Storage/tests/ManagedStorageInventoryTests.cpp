@@ -46,13 +46,13 @@ TEST(ManagedStorageInventoryTest, RulesInOrder) {
          H::adobe, K::applicationData, R::unknown},
         {"/Users/a/Library/Caches/Adobe/After Effects/24.0", "adobe.after-effects-storage", "Adobe After Effects",
          H::adobe, K::applicationData, R::unknown},
-        {"/Users/a/Library/Application Support/Adobe/Adobe Photoshop 2024", "adobe.application-data",
-         "Adobe Photoshop", H::photoshop, K::applicationData, R::unknown},
+        {"/Users/a/Library/Application Support/Adobe/Adobe Photoshop 2024", "adobe.application-data", "Adobe Photoshop",
+         H::photoshop, K::applicationData, R::unknown},
         {"/Library/Application Support/Adobe/Common/Media Cache", "adobe.shared-media-cache",
          "Adobe shared media storage", H::adobe, K::cache, R::expectedToRebuild},
         // The folder itself: the prefix ends with "/".
-        {"/Library/Application Support/Adobe", "application-support.inspect", "Owner not established",
-         std::nullopt, K::unknown, R::unknown},
+        {"/Library/Application Support/Adobe", "application-support.inspect", "Owner not established", std::nullopt,
+         K::unknown, R::unknown},
         {"/Users/a/Library/Containers/com.docker.docker", "docker.storage", "Docker Desktop", H::docker,
          K::containerStorage, R::returnsIfReused},
         {"/Users/a/Library/Group Containers/group.com.docker", "docker.storage", "Docker Desktop", H::docker,
@@ -60,28 +60,27 @@ TEST(ManagedStorageInventoryTest, RulesInOrder) {
         {"/Users/a/.docker/buildx/.yarn", "docker.storage", "Docker Desktop", H::docker, K::containerStorage,
          R::returnsIfReused},
         {"/Users/a/.lima/default", "managed.colima", "Lima", H::colima, K::containerStorage, R::returnsIfReused},
-        {"/Users/a/.config/containers", "managed.podman", "Podman", H::podman, K::containerStorage,
-         R::returnsIfReused},
+        {"/Users/a/.config/containers", "managed.podman", "Podman", H::podman, K::containerStorage, R::returnsIfReused},
         {"/Users/a/Documents/Parallels/Windows 11.pvm", "parallels.machine", "Parallels", H::parallels,
          K::virtualMachine, R::returnsIfReused},
         {"/Users/a/Parallels", "parallels.machine", "Parallels", H::parallels, K::virtualMachine, R::returnsIfReused},
-        {"/Users/a/Virtual Machines.localized/Linux.vmwarevm/disk.vmdk", "vmware.machine", "VMware Fusion",
-         H::vmware, K::virtualMachine, R::returnsIfReused},
+        {"/Users/a/Virtual Machines.localized/Linux.vmwarevm/disk.vmdk", "vmware.machine", "VMware Fusion", H::vmware,
+         K::virtualMachine, R::returnsIfReused},
         {"/Users/a/Library/Containers/com.utmapp.UTM/Data/x", "utm.machine", "UTM", H::utm, K::virtualMachine,
          R::returnsIfReused},
-        {"/Users/a/Projects/disk.QCOW2", "disk-image.unknown", "Disk image \u2014 owner not established",
-         std::nullopt, K::virtualMachine, R::unknown},
+        {"/Users/a/Projects/disk.QCOW2", "disk-image.unknown", "Disk image \u2014 owner not established", std::nullopt,
+         K::virtualMachine, R::unknown},
         {"/Users/a/Library/Developer/CoreSimulator/Devices/ABC", "xcode.component", "Xcode / Apple developer tools",
          H::xcode, K::runtime, R::returnsIfReused},
         {"/Users/a/.android/avd", "android.component", "Android SDK / emulator", H::android, K::runtime,
          R::returnsIfReused},
-        {"/Users/a/.cache/huggingface/hub/models--org--name", "huggingface.repository", "Hugging Face",
-         H::huggingFace, K::model, R::returnsIfReused},
+        {"/Users/a/.cache/huggingface/hub/models--org--name", "huggingface.repository", "Hugging Face", H::huggingFace,
+         K::model, R::returnsIfReused},
         {"/Users/a/.ollama/models", "ollama.models", "Ollama", H::ollama, K::model, R::returnsIfReused},
         {"/Users/a/Library/Application Support/LM Studio", "lmstudio.models", "LM Studio", H::lmStudio, K::model,
          R::unknown},
-        {"/Users/a/Library/Application Support/MobileSync/Backup/0001", "apple.device-backup",
-         "iPhone / iPad backup", H::backups, K::backup, R::unknown},
+        {"/Users/a/Library/Application Support/MobileSync/Backup/0001", "apple.device-backup", "iPhone / iPad backup",
+         H::backups, K::backup, R::unknown},
         {"/Users/a/Movies/Trip.fcpbundle", "finalcut.library", "Final Cut Pro", H::finalCut, K::generatedMedia,
          R::returnsIfReused},
         {"/Users/a/Downloads/Tool.DMG", "download.installer", "Installer / disk-image download", std::nullopt,
@@ -90,10 +89,10 @@ TEST(ManagedStorageInventoryTest, RulesInOrder) {
          R::returnsIfReused},
         {"/Users/a/.m2/repository", "package.managed", "Managed development storage", std::nullopt, K::runtime,
          R::returnsIfReused},
-        {"/Users/a/.local/share/uv/python", "package.managed", "Managed development storage", std::nullopt,
-         K::runtime, R::returnsIfReused},
-        {"/Users/a/Library/Application Support/com.example.notes", "application-support.inspect", "Notes",
-         std::nullopt, K::applicationData, R::unknown},
+        {"/Users/a/.local/share/uv/python", "package.managed", "Managed development storage", std::nullopt, K::runtime,
+         R::returnsIfReused},
+        {"/Users/a/Library/Application Support/com.example.notes", "application-support.inspect", "Notes", std::nullopt,
+         K::applicationData, R::unknown},
         {"/Users/a/Library/Application Support/com.example.Notes", "application-support.inspect",
          "Owner not established", std::nullopt, K::unknown, R::unknown},
         // Nesting keeps letter case: another home folder's "library" is not the Library.
@@ -117,10 +116,10 @@ TEST(ManagedStorageInventoryTest, RulesInOrder) {
     EXPECT_TRUE(MSI::describe(FileURL("/Users/a/Library/Caches/Adobe/x"), home, {}).ownerIDs.empty());
     EXPECT_EQ(MSI::describe(FileURL("/Users/a/Library/Application Support/com.example.notes"), home, apps).ownerIDs,
               (std::set<std::string>{"com.example.notes"}));
-    EXPECT_EQ(MSI::describe(FileURL("/Users/a/Library/Application Support/Adobe/Common/Media Cache"), home, {})
-                  .consequence,
-              "Documented shared media-cache location. Use Adobe's cache controls; all consuming products can "
-              "regenerate it. Never remove the enclosing Common folder.");
+    EXPECT_EQ(
+        MSI::describe(FileURL("/Users/a/Library/Application Support/Adobe/Common/Media Cache"), home, {}).consequence,
+        "Documented shared media-cache location. Use Adobe's cache controls; all consuming products can "
+        "regenerate it. Never remove the enclosing Common folder.");
 }
 
 TEST(ManagedStorageInventoryTest, ContainerFoldersSplitToDepthSix) {
@@ -154,7 +153,8 @@ TEST(ManagedStorageInventoryTest, EvidenceFromTheToolsOwnMetadata) {
     using F = PropertyListValue::Format;
     scratch.file("Linux.utm/config.plist",
                  plist({{"Information", PropertyListValue::Dictionary{{"Name", "Linux"}}}}, F::binary));
-    scratch.file("Win.pvm/config.plist", plist({{"Information", PropertyListValue::Dictionary{{"Name", "W"}}}}, F::xml));
+    scratch.file("Win.pvm/config.plist",
+                 plist({{"Information", PropertyListValue::Dictionary{{"Name", "W"}}}}, F::xml));
     scratch.file("runtime-only/device.plist", plist({{"runtime", "iOS 17.5"}}, F::xml));
     scratch.file("neither/device.plist", plist({{"state", 3}}, F::xml));
     scratch.file("models--org--name/refs/main", "abc");
@@ -183,8 +183,7 @@ TEST(ManagedStorageInventoryTest, EvidenceFromTheToolsOwnMetadata) {
          "Local repository inventory: 1 top-level references and 2 cached revisions. Snapshot links were not "
          "followed; shared blobs are measured once. These counts do not identify unused revisions."},
         {"models--org--norefs", K::model, std::nullopt},
-        {"backup", K::backup,
-         "Device: Test iPhone. System version: 17.5. Backup usability was not verified."},
+        {"backup", K::backup, "Device: Test iPhone. System version: 17.5. Backup usability was not verified."},
         {"long-name", K::backup, std::nullopt},
         {"line-break", K::backup, "System version: 17. Backup usability was not verified."},
         {"linked", K::backup, std::nullopt},
@@ -192,8 +191,7 @@ TEST(ManagedStorageInventoryTest, EvidenceFromTheToolsOwnMetadata) {
         {"backup", K::applicationData, std::nullopt},
         {"missing", K::backup, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MSI::evidence(scratch.url(c.item, true), c.kind), c.evidence) << c.item;
+    for (const Case& c : cases) EXPECT_EQ(MSI::evidence(scratch.url(c.item, true), c.kind), c.evidence) << c.item;
 
     std::stop_source stopped;
     stopped.request_stop();

@@ -35,8 +35,8 @@ std::string goldenFile(const std::string& name) {
     return bytes;
 }
 
-JunkCandidate storageFinding(std::string path, std::int64_t bytes, std::uint64_t inode, std::string rule = "ollama.models",
-                             std::int64_t revision = 1, bool partial = false) {
+JunkCandidate storageFinding(std::string path, std::int64_t bytes, std::uint64_t inode,
+                             std::string rule = "ollama.models", std::int64_t revision = 1, bool partial = false) {
     JunkCandidate candidate;
     candidate.url = FileURL(std::move(path), true);
     candidate.bytes = bytes;
@@ -73,8 +73,8 @@ JunkScanResult deepResult(std::vector<JunkCandidate> candidates) {
 const FileURL home("/Users/a", true);
 
 StorageScanSnapshot snapshot(std::vector<JunkCandidate> candidates, std::vector<std::string> exclusions = {}) {
-    return StorageScanSnapshot(deepResult(std::move(candidates)), home, {FileURL("/Volumes/X/b"), FileURL("/Volumes/X/a")},
-                               std::move(exclusions));
+    return StorageScanSnapshot(deepResult(std::move(candidates)), home,
+                               {FileURL("/Volumes/X/b"), FileURL("/Volumes/X/a")}, std::move(exclusions));
 }
 
 TEST(StorageScanSnapshotTest, ContextAndEntriesOfAResult) {
@@ -87,12 +87,13 @@ TEST(StorageScanSnapshotTest, ContextAndEntriesOfAResult) {
     };
     const StorageScanSnapshot made = snapshot(candidates, {"/Users/a/z", "/Users/a/Caf\u00e9"});
     EXPECT_EQ(made.date, FJ::fromReferenceDate(735000000.5));
-    EXPECT_EQ(made.context, (std::vector<std::string>{"/Users/a", "deep", "root:/Volumes/X/a", "root:/Volumes/X/b",
-                                                      "excluded:/Users/a/Caf\u00e9", "excluded:/Users/a/z",
-                                                      "coverage:/Users/a/.npm:partial",
-                                                      "coverage:/Users/a/.ollama:measured"}));
+    EXPECT_EQ(made.context,
+              (std::vector<std::string>{"/Users/a", "deep", "root:/Volumes/X/a", "root:/Volumes/X/b",
+                                        "excluded:/Users/a/Caf\u00e9", "excluded:/Users/a/z",
+                                        "coverage:/Users/a/.npm:partial", "coverage:/Users/a/.ollama:measured"}));
     EXPECT_EQ(made.entries.size(), 2u);
-    EXPECT_EQ(made.entries.at("/Users/a/.ollama/models"), (StorageScanSnapshot::Entry{500, 2049, 15, "ollama.models:2"}));
+    EXPECT_EQ(made.entries.at("/Users/a/.ollama/models"),
+              (StorageScanSnapshot::Entry{500, 2049, 15, "ollama.models:2"}));
     EXPECT_EQ(made.entries.at("/Users/a/Library/Caches/pip"), (StorageScanSnapshot::Entry{700, 2049, 13, "quick:1"}));
 
     std::vector<JunkCandidate> many;
@@ -104,20 +105,19 @@ TEST(StorageScanSnapshotTest, ContextAndEntriesOfAResult) {
 }
 
 TEST(StorageScanSnapshotTest, ChangesOnlyBetweenComparableScansOfTheSameObject) {
-    const StorageScanSnapshot older = snapshot({storageFinding("/Users/a/.ollama/models", 10000, 1),
-                                                storageFinding("/Users/a/.lmstudio/m", 5000, 2),
-                                                storageFinding("/Users/a/.cache/huggingface/hub/x", 100, 3),
-                                                storageFinding("/Users/a/.android/avd", 100, 4, "android.component"),
-                                                storageFinding("/Users/a/Caf\u00e9", 100, 5),
-                                                storageFinding("/Users/a/same", 100, 6),
-                                                storageFinding("/Users/a/gone", 100, 7)});
-    const StorageScanSnapshot newer = snapshot({storageFinding("/Users/a/.ollama/models", 7000, 1),  // shrank 3000
-                                                storageFinding("/Users/a/.lmstudio/m", 7000, 2),  // grew 2000
-                                                storageFinding("/Users/a/.cache/huggingface/hub/x", 999, 30),  // recreated
-                                                storageFinding("/Users/a/.android/avd", 999, 4, "android.component", 2),
-                                                storageFinding("/Users/a/Cafe\u0301", 101, 5),  // one byte, decomposed
-                                                storageFinding("/Users/a/same", 100, 6),
-                                                storageFinding("/Users/a/new", 100, 8)});
+    const StorageScanSnapshot older =
+        snapshot({storageFinding("/Users/a/.ollama/models", 10000, 1), storageFinding("/Users/a/.lmstudio/m", 5000, 2),
+                  storageFinding("/Users/a/.cache/huggingface/hub/x", 100, 3),
+                  storageFinding("/Users/a/.android/avd", 100, 4, "android.component"),
+                  storageFinding("/Users/a/Caf\u00e9", 100, 5), storageFinding("/Users/a/same", 100, 6),
+                  storageFinding("/Users/a/gone", 100, 7)});
+    const StorageScanSnapshot newer =
+        snapshot({storageFinding("/Users/a/.ollama/models", 7000, 1),  // shrank 3000
+                  storageFinding("/Users/a/.lmstudio/m", 7000, 2),  // grew 2000
+                  storageFinding("/Users/a/.cache/huggingface/hub/x", 999, 30),  // recreated
+                  storageFinding("/Users/a/.android/avd", 999, 4, "android.component", 2),
+                  storageFinding("/Users/a/Cafe\u0301", 101, 5),  // one byte, decomposed
+                  storageFinding("/Users/a/same", 100, 6), storageFinding("/Users/a/new", 100, 8)});
     const std::vector<StorageSizeChange> changes = newer.changes(older);
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_EQ(changes[0], (StorageSizeChange{FileURL("/Users/a/.ollama/models"), 10000, 7000}));
