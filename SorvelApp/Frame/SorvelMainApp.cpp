@@ -138,13 +138,15 @@ std::unique_ptr<CleanupCoordinator> makeCleanupCoordinator(OperationLock& lock, 
 
 // The application's Home scan: Full scans, no scan while the engine is busy, every completed result told to the
 // engine, and its result brought up to date after every cleanup that removed or may have removed files.
-std::unique_ptr<HomeJunkScanController> makeHomeController(CleanupCoordinator& cleanup, UserDefaults& defaults) {
+std::unique_ptr<HomeJunkScanController> makeHomeController(CleanupCoordinator& cleanup, UserDefaults& defaults,
+                                                           bool keepsHistories) {
     auto home = std::make_unique<HomeJunkScanController>(HomeJunkScanController::Services{
         .executor = QtMainThreadExecutor::shared(),
         .clock = QtHomeScanClock::shared(),
         .cleanup = cleanup,
         .defaults = defaults,
         .home = homeDirectory(),
+        .historyDirectory = keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
     });
     home->scanMode = JunkScanMode::deep;
     home->canStartScan = [&cleanup] { return !cleanup.busy.get(); };
@@ -214,7 +216,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .defaults = services_.defaults,
           .telemetry = services_.telemetry,
       })),
-      home_(services_.homeScan ? nullptr : makeHomeController(*cleanup_, services_.defaults)),
+      home_(services_.homeScan ? nullptr : makeHomeController(*cleanup_, services_.defaults, services_.keepsHistories)),
       adminHelper_(makeAdminHelper()),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),

@@ -5,6 +5,7 @@
 #include "SorvelApp/Session/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Storage/StorageScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
 
@@ -18,7 +19,16 @@ HomeJunkScanController::HomeJunkScanController(Services services)
       home_(std::move(services.home)),
       operations_(std::move(services.operations)),
       applicationRoots_(ApplicationInventory::defaultRoots(home_)),
-      self_(std::make_shared<HomeJunkScanController*>(this)) {}
+      historyDirectory_(std::move(services.historyDirectory)),
+      self_(std::make_shared<HomeJunkScanController*>(this)) {
+    if (!historyDirectory_) return;
+    try {
+        storageHistory_ = StorageScanHistory::load(*historyDirectory_);
+    } catch (const std::exception&) {
+        // Unreadable: kept as it is on disk for the life of the controller, never overwritten.
+        historyWritable_ = false;
+    }
+}
 
 HomeJunkScanController::~HomeJunkScanController() {
     self_.reset();
@@ -74,6 +84,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     ScanStageProgress stages(run->deep);
     stages.apply(ScanTimingProgress::stageEvent(ScanStage::applications));
     stageProgress = stages;
+    storageChanges = std::vector<StorageSizeChange>{};
 
     run->runningBundleIDs = operations_.runningBundleIDs ? operations_.runningBundleIDs() : std::set<std::string>{};
     run->exclusions = exclusions();
@@ -224,8 +235,30 @@ void HomeJunkScanController::publish(ScanRun& run) {
     preview = std::nullopt;
     installedApplications = run.inventory.applications;
     configuredLocations = run.configuredLocations;
+    if (run.deep) updateStorageHistory(run);
     terminal = TerminalState{};
     finishRun(run.generation);
+}
+
+void HomeJunkScanController::updateStorageHistory(const ScanRun& run) {
+    StorageScanSnapshot snapshot(*result.get(), home_, run.additionalRoots, run.exclusions);
+    storageChanges =
+        storageHistory_.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(storageHistory_.front());
+    // The history in memory goes on in every case, so later scans of this run still compare.
+    storageHistory_.insert(storageHistory_.begin(), std::move(snapshot));
+    if (storageHistory_.size() > StorageScanHistory::limit) storageHistory_.resize(StorageScanHistory::limit);
+    if (!historyDirectory_) return;
+    if (!historyWritable_) {
+        message = "Storage scan completed. Existing comparison history could not be read or written and has been "
+                  "preserved.";
+        return;
+    }
+    try {
+        StorageScanHistory::save(storageHistory_, *historyDirectory_);
+    } catch (const std::exception&) {
+        historyWritable_ = false;
+        message = "Storage scan completed, but its local comparison history could not be saved.";
+    }
 }
 
 void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error) {

@@ -24,6 +24,8 @@
 #include "SorvelScanner/Junk/JunkScanPreview.h"
 #include "SorvelScanner/Junk/JunkScanResult.h"
 #include "SorvelScanner/Junk/ScanStageProgress.h"
+#include "SorvelScanner/Storage/StorageScanSnapshot.h"
+#include "SorvelScanner/Storage/StorageSizeChange.h"
 #include "platform/FileURL.h"
 #include "platform/Published.h"
 #include "platform/Uuid.h"
@@ -66,6 +68,8 @@ public:
         UserDefaults& defaults;
         FileURL home;
         HomeScanOperations operations = HomeScanOperations::system();
+        // Where the deep scans' comparison history is kept; none keeps it in memory only.
+        std::optional<FileURL> historyDirectory = std::nullopt;
     };
 
     explicit HomeJunkScanController(Services services);
@@ -90,6 +94,8 @@ public:
     Published<std::vector<FileURL>> additionalRoots;
     Published<std::vector<InstalledApplication>> installedApplications;
     Published<std::vector<ConfiguredStorageLocation>> configuredLocations;
+    // Size changes of the last deep scan against the newest comparable one before it.
+    Published<std::vector<StorageSizeChange>> storageChanges;
     Published<bool> preparingCleanup{false};
     Published<std::optional<std::string>> quitMessage;
     Published<std::vector<std::string>> waitingForApps;
@@ -113,6 +119,10 @@ public:
     // The running apps, for the Home screen's quit plan.
     std::vector<CleanupRunningApp> runningApps() const;
     HomeScanClock& clock() const { return clock_; }
+    // The deep scans' snapshots, newest first, at most 20.
+    const std::vector<StorageScanSnapshot>& storageHistory() const { return storageHistory_; }
+    // False once the history on disk could not be read, or saving it failed: it is then never written again.
+    bool historyWritable() const { return historyWritable_; }
 
     // HomeScanActivity
     HomeScanTerminalState terminalState() const override { return terminal->kind; }
@@ -154,6 +164,7 @@ private:
     void scannerFinished(std::shared_ptr<ScanRun> run);
     void leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure);
     void publish(ScanRun& run);
+    void updateStorageHistory(const ScanRun& run);
     void scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error);
     void finishRun(const Uuid& generation);
     std::vector<std::string> exclusions() const;
@@ -182,6 +193,9 @@ private:
     FileURL home_ = {};
     HomeScanOperations operations_;
     std::vector<FileURL> applicationRoots_ = {};
+    std::optional<FileURL> historyDirectory_ = {};
+    std::vector<StorageScanSnapshot> storageHistory_ = {};
+    bool historyWritable_ = true;
     double scanStartedAt_ = 0;
     Uuid generation_ = Uuid::random();
     std::shared_ptr<Task> task_ = {};

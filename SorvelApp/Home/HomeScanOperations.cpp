@@ -5,6 +5,7 @@
 #include "SorvelScanner/Junk/JunkRecheck.h"
 #include "SorvelScanner/RunningApps/RunningAppOwnership.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
+#include "SorvelScanner/Storage/DeepStorageScan.h"
 
 #include <map>
 
@@ -34,6 +35,12 @@ HomeScanOperations HomeScanOperations::system() {
         JunkScanContext context;
         context.stop = stop;
         return JunkScan::scan(request, callbacks, context);
+    };
+    operations.deepScan = [](const DeepScanRequest& request, const JunkScanCallbacks& callbacks, std::stop_token stop) {
+        JunkScanContext context;
+        context.stop = stop;
+        return DeepStorageScan::scan(request.home, request.inventory, request.runningBundleIDs, request.exclusions,
+                                     request.options, callbacks, context);
     };
     operations.recheck = [](const JunkCandidate& location, const FileURL& home,
                             const std::set<std::string>& runningBundleIDs, const std::vector<std::string>& exclusions,

@@ -58,8 +58,8 @@ struct HomeScanOperations {
     // Runs work on a worker thread; the answer stops it. Empty: the controller's own workers.
     std::function<std::stop_source(std::function<void(std::stop_token)> work)> startWorker;
 
-    // The system's: the inventory, the junk scan and recheck, the user's running apps (askable where the desktop
-    // offers a channel), the polite quit request and the process's environment. No deep storage scan.
+    // The system's: the inventory, the junk scan, the deep storage scan and the recheck, the user's running apps
+    // (askable where the desktop offers a channel), the polite quit request and the process's environment.
     static HomeScanOperations system();
 };
 
