@@ -43,6 +43,7 @@ constexpr std::array entries{
     SymbolEntry{"doc.badge.clock", "doc.badge.clock.svg"},
     SymbolEntry{"doc.fill", "doc.fill.svg"},
     SymbolEntry{"doc.on.doc", "doc.on.doc.svg"},
+    SymbolEntry{"doc.text", "doc.text.svg"},
     SymbolEntry{"doc.text.magnifyingglass", "doc.text.magnifyingglass.svg"},
     SymbolEntry{"drop", "drop.svg"},
     SymbolEntry{"exclamationmark.circle", "exclamationmark.circle.svg"},

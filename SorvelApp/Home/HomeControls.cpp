@@ -24,6 +24,7 @@ QWidget* HomeControls::button(const HomeButton& model, const HomeActions& action
     }
     made->setEnabled(model.enabled);
     Accessibility::setLabel(made, qs(model.title));
+    if (!model.hint.empty()) Accessibility::setHint(made, qs(model.hint));
     QObject::connect(made, &QAbstractButton::clicked, made, [model, perform = actions.perform] {
         if (perform) perform(model);
     });

@@ -18,6 +18,8 @@ struct HomeActions {
     std::function<void(const HomeButton& button)> perform;
     // Adds (on) or removes the paths from the selection to clean.
     std::function<void(const std::set<std::string>& paths, bool on)> select;
+    // Ticks (on) or unticks a location in the category sheet's working selection.
+    std::function<void(const std::string& path, bool on)> tick = {};
 };
 
 namespace HomeControls {

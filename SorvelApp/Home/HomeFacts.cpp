@@ -27,6 +27,8 @@ HomeFacts HomeFacts::of(const HomeJunkScanController& controller, const CleanupC
     facts.cleanupBusy = cleanup.busy.get();
     facts.cleanupProgress = cleanup.progress.get();
     facts.cleanupStatus = cleanup.statusText();
+    facts.cleanupFileActivity = cleanup.fileActivity.get();
+    facts.scanningCategory = controller.scanningCategory.get();
     facts.canCancelCleanup = cleanup.canCancel();
     const auto totals = CleanupHistory::totals(cleanup.history.get());
     facts.historyMoved = totals.moved;

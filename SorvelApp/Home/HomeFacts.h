@@ -14,6 +14,18 @@
 
 namespace sorvel {
 
+// What the leftovers and Mac-wide controllers add to a Home cleanup; none until they are connected.
+struct HomeCleanupExtras {
+    std::int64_t leftoverCount = 0;  // selected, ready leftovers
+    std::int64_t leftoverBytes = 0;  // their measured sizes (unmeasured count 0)
+    bool leftoversBusy = false;  // loading or measuring with a selection
+    std::int64_t macWideCount = 0;
+    std::int64_t macWideBytes = 0;
+    bool macWideBlocked = false;  // refreshing with a selection while the helper is on
+
+    bool operator==(const HomeCleanupExtras&) const = default;
+};
+
 struct HomeFacts {
     // The Home scan controller
     FileURL home = {};
@@ -38,6 +50,7 @@ struct HomeFacts {
     bool cleanupBusy = false;
     std::optional<CleanupProgress> cleanupProgress = {};
     std::string cleanupStatus = {};
+    std::string cleanupFileActivity = {};
     bool canCancelCleanup = false;
     std::int64_t historyMoved = 0;
     std::int64_t historyFreed = 0;
@@ -48,6 +61,10 @@ struct HomeFacts {
     bool sceneActive = true;
     std::optional<HomeToolSummary> largeFiles = {};
     std::optional<HomeToolSummary> duplicates = {};
+    bool showsLeftovers = false;  // the screen reports leftovers of removed apps
+    std::optional<JunkCategory> scanningCategory = {};
+    // Leftovers of removed apps and Mac-wide items chosen for the next cleanup, as their controllers tell.
+    HomeCleanupExtras extras = {};
 
     HomeScreenState screen = {};
 

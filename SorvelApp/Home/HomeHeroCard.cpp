@@ -4,10 +4,14 @@
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/HomeScanProgress.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
+
+#include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <cmath>
 
@@ -15,18 +19,81 @@ namespace sorvel {
 
 namespace {
 
+QWidget* activityRow(const std::string& text, bool active) {
+    auto* dot = new Box(Box::Axis::overlay, Qt::AlignCenter, 0);
+    dot->background(active ? SorvelPalette::violet : SorvelPalette::inkMuted, Shape::circle());
+    dot->setFixedSize(8, 8);
+    Accessibility::setHidden(dot);
+    auto* label = new Text(qs(text), {.size = 11, .truncates = true, .truncationMode = Qt::ElideMiddle});
+    auto* row = HStack(Qt::AlignVCenter, 10, {dot, fillWidth(label)});
+    row->padding(12)->background(SorvelPalette::fill, Shape::rounded(12));
+    return row;
+}
+
+// The strip of a running scan: its stage, progress and entries, then the waiting clock.
+QWidget* scanStrip(const HomePresenter& presenter, double now) {
+    const HomeFacts& facts = presenter.facts();
+    const bool stopping = facts.cancellationRequested;
+    auto* bar = new SorvelProgressBar(facts.stageProgress.fraction(), 6, SorvelPalette::violet);
+    Accessibility::setHidden(bar);
+    auto* entries = new Text(qs(HomeScanProgress::entriesLine(facts)), {.size = 11});
+    // The line keeps its place when there is nothing to count yet.
+    auto* fade = new QGraphicsOpacityEffect(entries);
+    fade->setOpacity(HomeScanProgress::entriesVisible(facts) ? 1.0 : 0.0);
+    entries->setGraphicsEffect(fade);
+    auto* dot = new Box(Box::Axis::overlay, Qt::AlignCenter, 0);
+    dot->background(facts.isActive && !stopping ? SorvelPalette::violet : SorvelPalette::inkMuted, Shape::circle());
+    dot->setFixedSize(8, 8);
+    auto* strip =
+        VStack(Qt::AlignLeft, 8,
+               {HStack(Qt::AlignVCenter, 10, {dot, new Text(qs(HomeScanProgress::stripLabel(facts)), {.size = 11})}),
+                fillWidth(bar), entries});
+    strip->padding(12)->background(SorvelPalette::fill, Shape::rounded(12));
+    strip->setObjectName(QStringLiteral("home-scan-strip"));
+    strip->setToolTip(qs(facts.progress));
+    Accessibility::setLabel(strip, qs(HomeScanProgress::stripLabel(facts)));
+    Accessibility::setHint(strip, qs(HomeScanProgress::stripAccessibilityValue(facts)));
+    const auto [waiting, elapsed] = HomeScanProgress::waitingClock(facts, now);
+    const TextStyle muted{.size = 10, .color = SorvelPalette::inkMuted};
+    auto* clock = new SymbolView("clock", 10, SorvelPalette::inkMuted);
+    Accessibility::setHidden(clock);
+    auto* clockRow =
+        HStack(Qt::AlignVCenter, 6, {clock, new Text(qs(waiting), muted), Spacer{4}, new Text(qs(elapsed), muted)});
+    return VStack(Qt::AlignLeft, 8, {fillWidth(strip), fillWidth(clockRow)});
+}
+
+// The three figures of a result and the note on what stays.
+QWidget* resultFigures(const HomePresenter& presenter) {
+    const HomeJunkSummary summary(presenter.facts().result ? presenter.facts().result->candidates
+                                                           : std::vector<JunkCandidate>{});
+    auto* figures = HStack(Qt::AlignTop, 24, {});
+    figures->setObjectName(QStringLiteral("home-result-stats"));
+    for (const auto& [title, size] : HomeScanProgress::resultStats(summary)) {
+        figures->add(VStack(Qt::AlignLeft, 3,
+                            {new Text(qs(title), {.size = 10, .color = SorvelPalette::inkMuted}),
+                             new Text(qs(size), {.size = 19, .weight = FontWeight::medium})}));
+    }
+    figures->addSpacer();
+    auto* section = VStack(Qt::AlignLeft, 8, {fillWidth(figures)});
+    if (const auto note = HomeScanProgress::alsoFoundNote(presenter.foundBytes(), summary)) {
+        section->add(new Text(qs(*note), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}));
+    }
+    return section;
+}
+
 // The progress of a running scan or cleanup, when one runs.
 QWidget* progressSection(const HomePresenter& presenter, const HomeActions& actions, double now) {
     const HomeFacts& facts = presenter.facts();
-    if (facts.scanning) {
-        auto* bar = new SorvelProgressBar(facts.stageProgress.fraction(), 6, SorvelPalette::violet);
-        Accessibility::setLabel(bar, QStringLiteral("Scan progress"));
-        return VStack(Qt::AlignLeft, 8,
-                      {HomeControls::text(presenter.stageLabel(), 12), fillWidth(bar),
-                       HomeControls::text(presenter.clockLine(now), 11, true)});
-    }
+    if (facts.scanning) return scanStrip(presenter, now);
+    if (presenter.presentationState() == HomePresentationState::results) return resultFigures(presenter);
     if (presenter.presentationState() != HomePresentationState::cleaning) return nullptr;
-    auto* section = VStack(Qt::AlignLeft, 8, {HomeControls::text(facts.cleanupStatus, 12)});
+    auto* section =
+        VStack(Qt::AlignLeft, 8,
+               {fillWidth(activityRow(facts.cleanupStatus, facts.isActive && !facts.cancellationRequested))});
+    if (const auto details = HomeScanProgress::progressDetails(facts.cleanupFileActivity); !details.empty()) {
+        section->add(HomeControls::text("Progress details", 11, false, false));
+        section->add(new Text(qs(details), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
+    }
     section->add(HomeControls::button(
         HomeButton{"Stop cleanup", HomeCommand::stopCleanup, false, facts.canCancelCleanup, true}, actions));
     section->add(

@@ -74,10 +74,24 @@ std::vector<HomeButton> HomePresenter::actionBar() const {
         return {HomeButton{stopping ? "Cancelling…" : "Cancel scan", HomeCommand::cancelScan, false, !stopping}};
     }
     case HomePresentationState::results: {
-        // The clean button comes with the cleanup start; until then the review leads.
+        const auto items = quitItems();
+        const HomeCleanupExtras& extras = facts_.extras;
         HomeButton review = button("Review details", HomeCommand::reviewFiles, true);
         review.enabled = !working && !facts_.needsRescan;
-        return {review, button("Scan again", HomeCommand::startScan, false)};
+        if (items.empty() && extras.leftoverCount == 0 && extras.macWideCount == 0) {
+            return {review, button("Scan again", HomeCommand::startScan, false)};
+        }
+        const std::int64_t bytes = quitBytes() + extras.leftoverBytes + extras.macWideBytes;
+        HomeButton clean =
+            button(actionTitle(bytes, static_cast<std::int64_t>(quitApps().size())), HomeCommand::clean, true);
+        clean.enabled = !working && !facts_.needsRescan && !extras.leftoversBusy && !extras.macWideBlocked;
+        const auto count = static_cast<std::int64_t>(items.size()) + extras.leftoverCount + extras.macWideCount;
+        clean.hint = "Permanently deletes " + std::to_string(count) +
+                     (count == 1 ? " selected location" : " selected locations") + ". This can’t be undone.";
+        review.primary = false;
+        HomeButton again = button("Scan again", HomeCommand::startScan, false);
+        again.link = true;
+        return {clean, review, again};
     }
     case HomePresentationState::empty:
     case HomePresentationState::cancelled:

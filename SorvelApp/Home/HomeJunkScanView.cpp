@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/HomeCategorySheet.h"
 #include "SorvelApp/Home/HomeCoverageSheet.h"
 #include "SorvelApp/Home/HomeHeroCard.h"
 #include "SorvelApp/Home/HomeJunkScanController.h"
@@ -13,6 +14,7 @@
 #include "SorvelApp/Home/HomeResultsPage.h"
 #include "SorvelApp/Home/HomeScanPlaces.h"
 #include "SorvelApp/Home/HomeScanningCard.h"
+#include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -105,6 +107,7 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.isActive = isActive();
     facts.reduceMotion = environment().sorvelReduceMotion;
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (services_.extras) facts.extras = services_.extras();
     return facts;
 }
 
@@ -112,6 +115,7 @@ HomeActions HomeJunkScanView::actions() {
     return HomeActions{
         .perform = [this](const HomeButton& button) { perform(button); },
         .select = [this](const std::set<std::string>& paths, bool on) { select(paths, on); },
+        .tick = [this](const std::string& path, bool on) { tick(path, on); },
     };
 }
 
@@ -154,6 +158,15 @@ void HomeJunkScanView::refresh() {
     if (presenter.showsQuitMessage()) content->add(new SorvelNotice(qs(*current.quitMessage), "info.circle"));
     switch (presenter.mainArea()) {
     case HomeMainArea::quitSheet:
+        if (services_.quitSheet && state_.quitPrompt) {
+            content->add(fillWidth(services_.quitSheet(state_.quitPhase, *state_.quitPrompt,
+                                                       [this] { services_.controller.cancelQuit(); })));
+            break;
+        }
+        // Without the quit-and-clean card the waiting line carries the wait and its cancel button.
+        if (current.preparingCleanup && !presenter.showsQuitWaitRow())
+            content->add(fillWidth(quitWaitRow(presenter, act)));
+        [[fallthrough]];
     case HomeMainArea::finished:
     case HomeMainArea::hero: {
         auto* hero = new HomeHeroCard(presenter, act, width >= HomeHeroCard::wideWidth, now);
@@ -164,11 +177,11 @@ void HomeJunkScanView::refresh() {
     }
     case HomeMainArea::reviewList: content->add(fillWidth(reviewList(presenter, act))); break;
     case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
-    case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now))); break;
+    case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now, width))); break;
     }
     if (presenter.showsScanPlaces()) content->add(fillWidth(new HomeScanPlaces(current.scanning, act, width)));
     if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
-    if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter)));
+    if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter, act)));
     if (const auto note = presenter.unfinishedNote()) content->add(HomeControls::text(*note, 12, true));
 
     if (content_) {
@@ -179,6 +192,7 @@ void HomeJunkScanView::refresh() {
     column_->insertWidget(0, content);
     content->show();
 
+    syncCategorySheet(presenter);
     if (current.scanning && !clock_->isActive()) clock_->start();
     if (!current.scanning && clock_->isActive()) clock_->stop();
 }
@@ -196,6 +210,7 @@ void HomeJunkScanView::resultChanged() {
     state_.selection.clear();
     state_.choosingFiles = false;
     state_.category.reset();
+    state_.openedCategory.reset();  // a new result: the old sheet's ticks do not apply
     if (const auto& result = services_.controller.result.get()) {
         services_.cleanup.recordInspectedStorage(inspectedStorageScan(*result));
     }
@@ -233,13 +248,34 @@ void HomeJunkScanView::perform(const HomeButton& button) {
         refresh();
         break;
     }
-    case HomeCommand::showAppStorage:
-        state_.showingAppStorage = true;
-        refresh();
-        break;
+    case HomeCommand::showAppStorage: openStorage(); break;
     case HomeCommand::navigate: services_.notifications.post(Notifications::Navigate{button.section}); break;
     case HomeCommand::openCoverage: openCoverage(); break;
     case HomeCommand::stopCleanup: services_.cleanup.cancel(); break;
+    case HomeCommand::clean: startCleanup(HomePresenter(facts()).quitItems(), true); break;
+    case HomeCommand::reviewKind:
+        if (button.kind) openReview(*button.kind);
+        break;
+    case HomeCommand::rescanKind:
+        if (button.kind) scanOneKind(*button.kind);
+        break;
+    case HomeCommand::toggleKind:
+        if (button.kind) toggleKind(*button.kind);
+        break;
+    case HomeCommand::openStorageSettings: openStorageSettings(); break;
+    case HomeCommand::openAddress: open(button.address); break;
+    case HomeCommand::recheck: recheckLocation(button.path); break;
+    case HomeCommand::stopRecheck: services_.controller.cancel(); break;
+    case HomeCommand::quitAndRescan: quitAndRescan(button.identifiers); break;
+    case HomeCommand::reviewSelection: reviewSelection(); break;
+    case HomeCommand::reveal:
+        if (services_.reveal) {
+            services_.reveal(FileURL(button.path));
+        } else {
+            revealInFileManager(FileURL(button.path), this);
+        }
+        break;
+    case HomeCommand::closeSheet: closeReview(); break;
     }
 }
 

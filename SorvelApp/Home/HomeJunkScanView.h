@@ -42,6 +42,20 @@ public:
         std::function<void()> openFullDiskAccess = {};
         // The sheet of what was checked; a window-modal sheet when empty.
         std::function<void(QWidget* content, std::function<void()> closed)> presentSheet = {};
+        // Leftovers of removed apps and Mac-wide items chosen for cleanup, their requests, and what to do once
+        // they went; none until those controllers are connected.
+        std::function<HomeCleanupExtras()> extras = {};
+        std::function<std::vector<CleanupRequest>()> extraRequests = {};
+        std::function<void(const std::vector<CleanupRequest>&)> extrasCleaned = {};
+        // The quit-and-clean card shown while a cleanup asks apps to quit; the result card when empty.
+        std::function<QWidget*(const HomeQuitPhase& phase, const HomeQuitPrompt& prompt, std::function<void()> cancel)>
+            quitSheet = {};
+        // Opens a web page or a settings address; the desktop is asked when empty.
+        std::function<void(const std::string& address)> openAddress = {};
+        // Shows a location in the file manager; the desktop's file manager when empty.
+        std::function<void(const FileURL& url)> reveal = {};
+        // Uptime seconds, for the start of a quit wait.
+        std::function<double()> uptime = {};
     };
 
     explicit HomeJunkScanView(Services services, QWidget* parent = nullptr);
@@ -64,6 +78,29 @@ public:
     void closeCoverage();
     void setChoosingFiles(bool choosing);
 
+    // The cleanup: its start from a clean button or the review list, the run that asks apps to quit and hands
+    // the files to the engine, and its end.
+    void startCleanup(const std::vector<JunkCandidate>& items, bool includeExtras);
+    void runCleanup(const HomeQuitPrompt& prompt);
+    void performCleanup(const std::set<std::string>& stillRunning, const HomeQuitPrompt& prompt);
+    void finishCleanup(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
+                       const std::vector<CleanupRequest>& extras);
+    void clearCleanupResult();
+
+    // The kinds list, the category sheet and the locations in it.
+    void toggleKind(JunkCategory kind);
+    void openReview(JunkCategory kind);
+    void closeReview();
+    void tick(const std::string& path, bool on);
+    void reviewSelection();
+    void scanOneKind(JunkCategory kind);
+    void recheckLocation(const std::string& path);
+    void quitAndRescan(const std::set<std::string>& identifiers);
+    void openStorageSettings();
+    QWidget* categorySheet() const;
+    QWidget* storageSheet() const { return storageSheet_; }
+    void openStorage();
+
     // Changes the screen's own state (the cleanup run keeps its flag and outcome here) and redraws.
     void update(const std::function<void(HomeScreenState&)>& change);
     // Rebuilds the content from the current facts.
@@ -77,6 +114,11 @@ private:
     std::pair<bool, int> layoutForWidth() const;
     void resultChanged();
     HomeActions actions();
+    // Folds the category sheet's ticks into the cleanup selection, once per opening.
+    void commitCategorySelection();
+    void syncCategorySheet(const HomePresenter& presenter);
+    void cancelCleanupRun();
+    void open(const std::string& address);
 
     Services services_;
     HomeScreenState state_;
@@ -85,6 +127,8 @@ private:
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> content_;
     QPointer<QWidget> coverageSheet_;
+    QPointer<class HomeCategorySheet> categorySheet_;
+    QPointer<QWidget> storageSheet_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
     NotificationCenter::Observation commandObservation_;

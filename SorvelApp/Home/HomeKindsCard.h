@@ -1,5 +1,5 @@
-// The "Temporary files by kind" card of a result: its header and the sentence of what is ready now and after
-// quitting apps. The kinds list itself plugs in below the header.
+// The "Temporary files by kind" card of a result: its header and sentence, the status legend, the column
+// header, and one row per kind that opens the kind's page with its breakdown, guidance and actions.
 #pragma once
 
 #include "SorvelApp/Home/HomeControls.h"
@@ -11,7 +11,10 @@ class HomeKindsCard : public Box {
     Q_OBJECT
 
 public:
-    explicit HomeKindsCard(const HomePresenter& presenter, QWidget* parent = nullptr);
+    HomeKindsCard(const HomePresenter& presenter, const HomeActions& actions, QWidget* parent = nullptr);
+
+    // The content on the Home card surface: padded 22 by 20 on the card colour, corners of 20, no border.
+    static Box* card(Box* content);
 };
 
 }  // namespace sorvel

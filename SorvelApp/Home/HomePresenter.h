@@ -28,6 +28,18 @@ enum class HomeCommand {
     navigate,
     openCoverage,
     stopCleanup,
+    clean,  // the selection, with the selected extras
+    reviewKind,  // the category sheet of `kind`
+    rescanKind,  // a scan of `kind` alone
+    openStorageSettings,
+    openAddress,  // a web page, in the user's browser
+    recheck,  // the location `path`
+    stopRecheck,
+    quitAndRescan,  // the apps `identifiers`
+    reviewSelection,  // commits the category sheet and opens the review list
+    toggleKind,  // opens or closes `kind` in the kinds list
+    reveal,  // the location `path` in the file manager
+    closeSheet,  // the category sheet
 };
 
 struct HomeButton {
@@ -37,6 +49,12 @@ struct HomeButton {
     bool enabled = true;
     bool link = false;  // drawn as a text link
     std::string section = {};  // navigate only
+    std::optional<JunkCategory> kind = {};  // reviewKind, rescanKind
+    std::string hint = {};  // the accessibility hint
+    std::string address = {};  // openAddress only
+    std::string path = {};  // recheck only
+    std::set<std::string> identifiers = {};  // quitAndRescan only
+    std::string symbol = {};  // drawn before the title
 
     bool operator==(const HomeButton&) const = default;
 };

@@ -5,48 +5,123 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/HomeScanProgress.h"
+#include "SorvelApp/Home/HomeStepIcon.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
+#include <QtWidgets/QGraphicsOpacityEffect>
+
+#include <algorithm>
+
 namespace sorvel {
 
-HomeScanningCard::HomeScanningCard(const HomePresenter& presenter, const HomeActions& actions, double now,
+namespace {
+
+QWidget* activityDot(bool active) {
+    auto* dot = new Box(Box::Axis::overlay, Qt::AlignCenter, 0);
+    dot->background(active ? SorvelPalette::violet : SorvelPalette::inkMuted, Shape::circle());
+    dot->setFixedSize(8, 8);
+    Accessibility::setHidden(dot);
+    return dot;
+}
+
+QWidget* progressPanel(const HomePresenter& presenter, double now) {
+    const HomeFacts& facts = presenter.facts();
+    const bool stopping = facts.cancellationRequested;
+    auto* stage = HStack(Qt::AlignVCenter, 8,
+                         {activityDot(facts.isActive && !stopping),
+                          new Text(qs(presenter.scanningStageLine()), {.size = 12, .truncates = true}), Spacer{8}});
+    const bool sweeping = !presenter.motionPaused() && !stopping;
+    auto* sweep = new SorvelProgressBar(sweeping ? std::nullopt : std::optional<double>(0), 6, SorvelPalette::violet);
+    auto* elapsed =
+        new Text(qs(HomeScanProgress::scanningElapsedLine(facts, now)), {.size = 10, .color = SorvelPalette::inkMuted});
+    elapsed->setObjectName(QStringLiteral("home-scan-elapsed"));
+    auto* panel = VStack(Qt::AlignLeft, 8, {fillWidth(stage), fillWidth(sweep), elapsed});
+    panel->padding(14)->background(SorvelPalette::fill, Shape::rounded(12));
+    panel->setObjectName(QStringLiteral("home-scan-progress"));
+    panel->setToolTip(qs(facts.progress));
+    Accessibility::setLabel(panel, qs(HomeScanProgress::panelAccessibilityLabel(facts)));
+    Accessibility::setHint(panel, qs(HomeScanProgress::panelAccessibilityValue(facts)));
+    return panel;
+}
+
+QWidget* statusCell(const HomeStepCell& cell, bool still) {
+    auto* icon = new HomeStepIcon(cell.state, still);
+    Accessibility::setHidden(icon);
+    auto* texts = VStack(Qt::AlignLeft, 2,
+                         {new Text(qs(cell.title), {.size = 13, .weight = FontWeight::semibold}),
+                          new Text(qs(cell.subtitle), {.size = 11, .color = SorvelPalette::inkMuted})});
+    auto* row = HStack(Qt::AlignVCenter, 12, {icon, fillWidth(texts)});
+    if (cell.bytes) row->add(new Text(qs(*cell.bytes), {.size = 13, .weight = FontWeight::semibold}));
+    row->padding(Edges::symmetric(16, 14))->background(SorvelPalette::card, Shape::rounded(14));
+    row->setMinimumHeight(64);
+    row->setObjectName(QStringLiteral("home-step-cell"));
+    Accessibility::setLabel(row, qs(cell.title + ", " + cell.subtitle + (cell.bytes ? ", " + *cell.bytes : "")));
+    if (cell.opacity < 1.0) {
+        auto* effect = new QGraphicsOpacityEffect(row);
+        effect->setOpacity(cell.opacity);
+        row->setGraphicsEffect(effect);
+    }
+    return row;
+}
+
+QWidget* statusGrid(const HomePresenter& presenter, double width) {
+    const HomeFacts& facts = presenter.facts();
+    const bool still = presenter.motionPaused() || facts.cancellationRequested;
+    // As many columns of at least 245 as fit, 12 apart.
+    const int columns = std::max(1, static_cast<int>((width + 12) / (245 + 12)));
+    auto* grid = VStack(Qt::AlignLeft, 12, {});
+    grid->setObjectName(QStringLiteral("home-status-grid"));
+    Box* line = nullptr;
+    int inLine = 0;
+    for (const auto& cell : HomeScanProgress::statusCells(facts)) {
+        if (!line) line = HStack(Qt::AlignVCenter, 12, {});
+        line->add(fillWidth(statusCell(cell, still)));
+        if (++inLine == columns) {
+            grid->add(fillWidth(line));
+            line = nullptr;
+            inLine = 0;
+        }
+    }
+    if (line) {
+        for (; inLine < columns; ++inLine) line->add(fillWidth(new QWidget));
+        grid->add(fillWidth(line));
+    }
+    return grid;
+}
+
+}  // namespace
+
+HomeScanningCard::HomeScanningCard(const HomePresenter& presenter, const HomeActions& actions, double now, double width,
                                    QWidget* parent)
-    : Box(Axis::horizontal, Qt::AlignVCenter, 28, parent) {
+    : Box(Axis::vertical, Qt::AlignLeft, 18, parent) {
     setObjectName(QStringLiteral("home-scanning"));
     const HomeFacts& facts = presenter.facts();
     const bool stopping = facts.cancellationRequested;
-    auto* column = VStack(Qt::AlignLeft, 15, {});
+    auto* column = VStack(Qt::AlignLeft, 16, {});
     column->add(new SorvelEyebrow(QStringLiteral("SMART SCAN · READ-ONLY"), SorvelPalette::violet));
     auto* title = new Text(qs(presenter.scanningTitle()),
                            {.size = 32, .weight = FontWeight::semibold, .tracking = -0.8, .wraps = true});
     Accessibility::setHeader(title);
     column->add(title);
     column->add(new Text(qs(presenter.scanningNote()), {.size = 14, .color = SorvelPalette::inkMuted, .wraps = true}));
-
-    auto* bar = new SorvelProgressBar(facts.stageProgress.fraction(), 6, SorvelPalette::violet);
-    auto* panel = VStack(Qt::AlignLeft, 8,
-                         {HomeControls::text(presenter.scanningStageLine(), 12, false, false),
-                          HomeControls::text(facts.stageProgress.label(), 11, true, false), fillWidth(bar),
-                          HomeControls::text(presenter.clockLine(now), 11, true, false)});
-    panel->padding(14)->background(SorvelPalette::fill, Shape::rounded(12));
-    panel->setObjectName(QStringLiteral("home-scan-progress"));
-    panel->setToolTip(qs(facts.progress));
-    Accessibility::setLabel(panel, stopping ? QStringLiteral("Stopping the scan") : qs(presenter.stageLabel()));
-    column->add(fillWidth(panel));
+    column->add(fillWidth(progressPanel(presenter, now)));
     column->add(HomeControls::button(
         HomeButton{stopping ? "Cancelling…" : "Cancel scan", HomeCommand::cancelScan, false, !stopping}, actions));
-    column->setMaximumWidth(560);
-    add(column, Qt::AlignTop);
 
-    auto* mascot = new SorvelMascotView(presenter.mascotPose(),
-                                        facts.isActive && !presenter.motionPaused() && !stopping, facts.isActive);
-    mascot->setFixedSize(200, 200);
-    Accessibility::setHidden(mascot);
-    add(mascot);
-    addSpacer();
-    padding(23)->background(SorvelPalette::card, Shape::rounded(22));
+    auto* row = HStack(Qt::AlignVCenter, 34, {fillWidth(column)});
+    if (width >= 620) {
+        auto* mascot = new SorvelMascotView(presenter.mascotPose(),
+                                            facts.isActive && !presenter.motionPaused() && !stopping, facts.isActive);
+        mascot->setFixedSize(240, 240);
+        Accessibility::setHidden(mascot);
+        row->add(mascot);
+    }
+    row->padding(8 + 23)->background(SorvelPalette::card, Shape::rounded(22));
+    add(fillWidth(row));
+    add(fillWidth(statusGrid(presenter, width)));
 }
 
 }  // namespace sorvel

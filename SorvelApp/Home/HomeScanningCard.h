@@ -1,4 +1,5 @@
-// The card a running Home scan shows: what it is doing, its stage and elapsed time, and the button that stops it.
+// What a running Home scan shows: the card with its headline, progress panel and stop button beside the
+// mascot, and under it the status cell of every kind of storage.
 #pragma once
 
 #include "SorvelApp/Home/HomeControls.h"
@@ -10,7 +11,8 @@ class HomeScanningCard : public Box {
     Q_OBJECT
 
 public:
-    HomeScanningCard(const HomePresenter& presenter, const HomeActions& actions, double now, QWidget* parent = nullptr);
+    HomeScanningCard(const HomePresenter& presenter, const HomeActions& actions, double now, double width,
+                     QWidget* parent = nullptr);
 };
 
 }  // namespace sorvel

@@ -2,13 +2,16 @@
 // cleanup and its outcome, the quit plan of the current result.
 #pragma once
 
+#include "SorvelApp/Home/HomeQuitPhase.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
+#include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelScanner/Cleanup/HomeQuitPrompt.h"
 #include "SorvelScanner/Junk/JunkCategory.h"
 
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace sorvel {
 
@@ -26,6 +29,15 @@ struct HomeScreenState {
     bool showCoverage = false;
     bool showingAppStorage = false;
     std::optional<std::string> reportMessage = {};
+    // The cleanup run
+    HomeQuitPhase quitPhase = {};
+    std::vector<CleanupRequest> pendingLeftovers = {};  // leftover and Mac-wide requests of the next run
+    std::vector<HomeLeftAloneApp> leftAlone = {};
+    std::vector<HomeLeftAloneApp> cleanedApps = {};
+    std::vector<HomeLeftAloneApp> retriedApps = {};
+    // The kinds list: the open kind survives rescans and cleanups.
+    std::optional<JunkCategory> openKind = {};
+    bool showingStorage = false;  // the deep-storage results sheet
 };
 
 }  // namespace sorvel

@@ -17,6 +17,8 @@ struct HomeQuitApp {
     std::optional<FileURL> icon;
     std::set<std::string> identifiers;  // through which the app owns the findings assigned to it
     std::int64_t bytes = 0;
+    // With the process identifier, the process the plan was made for: one started since is another app.
+    std::uint64_t startTime = 0;
 
     bool operator==(const HomeQuitApp&) const = default;
 };

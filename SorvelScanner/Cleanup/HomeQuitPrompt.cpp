@@ -65,7 +65,8 @@ HomeQuitPrompt::HomeQuitPrompt(const std::vector<JunkCandidate>& candidates,
             entry->bytes = add(entry->bytes, netSize(candidate));
             entry->identifiers.insert(contributed.begin(), contributed.end());
         } else {
-            apps.push_back({app.processID, app.name, app.bundleURL, std::move(contributed), netSize(candidate)});
+            apps.push_back(
+                {app.processID, app.name, app.bundleURL, std::move(contributed), netSize(candidate), app.startTime});
         }
     }
     std::stable_sort(apps.begin(), apps.end(), [](const HomeQuitApp& a, const HomeQuitApp& b) {

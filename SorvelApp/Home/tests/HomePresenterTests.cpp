@@ -334,10 +334,11 @@ TEST(HomeProgress, StageLabels) {
 
 TEST(HomeProgress, PartialFindingsAndUnfinishedNotes) {
     HomeFacts facts;
-    facts.preview.emplace();
-    facts.preview->completedLocations = 4;
-    facts.preview->totalLocations = 10;
-    facts.preview->categoryBytes = {{JunkCategory::browser, 3000}, {JunkCategory::developer, 0}};
+    JunkScanPreview preview;
+    preview.completedLocations = 4;
+    preview.totalLocations = 10;
+    preview.categoryBytes = {{JunkCategory::browser, 3000}, {JunkCategory::developer, 0}};
+    facts.preview = std::move(preview);
     const HomePresenter presenter(facts);
     EXPECT_TRUE(presenter.showsPartialFindings());
     EXPECT_EQ(presenter.partialCountsLine(), "4 of 10 temporary-file locations checked · " + bytes(3000) + " found");
