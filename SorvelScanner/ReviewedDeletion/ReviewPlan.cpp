@@ -172,9 +172,11 @@ size_t characterCount(std::string_view text) {
 }  // namespace
 
 ReviewedItem capture(const FileURL& url, const FileIdentity& expected, const std::string& reason,
-                     const FilePolicy& policy, bool verifyWritable, CleanupWork* work, std::stop_token stop) {
+                     const FilePolicy& policy, bool verifyWritable, CleanupWork* work, std::stop_token stop,
+                     const std::function<void()>& afterFirstRead) {
     if (FileIdentity::read(url) != expected)
         throw ReviewFailure("The item changed since the scan. Rescan before reviewing it.");
+    if (afterFirstRead) afterFirstRead();
     std::string volume = volumeID(url);
     ReviewInventory manifest = inventory(url, policy, verifyWritable, work, std::move(stop));
     auto root = manifest.find("");

@@ -10,6 +10,7 @@
 #include "platform/Statx.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stop_token>
 #include <string>
@@ -26,9 +27,10 @@ using GroupMembership = std::map<uint32_t, bool>;
 
 // Reads the item, requires it to be `expected`, walks it into a manifest under `policy` and binds it to its
 // volume. With `verifyWritable` every folder of the item must be writable and searchable by the real user.
+// `afterFirstRead` runs between that first read and the walk's own read of the item (tests change it there).
 ReviewedItem capture(const FileURL& url, const FileIdentity& expected, const std::string& reason,
                      const FilePolicy& policy, bool verifyWritable, CleanupWork* work = nullptr,
-                     std::stop_token stop = {});
+                     std::stop_token stop = {}, const std::function<void()>& afterFirstRead = {});
 
 // The manifest of `url`: every entry read relative to its open folder, never through a link, each accepted
 // by the policy (or its shortcut) and lying on the item's own mount.

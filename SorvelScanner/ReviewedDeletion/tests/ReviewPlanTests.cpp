@@ -8,10 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <optional>
-#include <thread>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,27 +248,27 @@ TEST_F(ReviewPlanTest, AFolderChangingWhileItIsCapturedIsRefused) {
 }
 
 TEST_F(ReviewPlanTest, AnItemChangingBetweenItsFirstReadAndItsWalkIsRefused) {
-    // No step of the capture runs code of the caller's between the two reads of the item, so another thread
-    // keeps changing it until one capture sees the change land between them.
-    tree.file("item/a");
-    const FileURL url = tree.url("item", true);
-    std::atomic<bool> done{false};
-    std::thread changer([&] {
-        for (mode_t mode = 0700; !done.load(); mode = mode == 0700 ? 0750 : 0700) ::chmod(url.path.c_str(), mode);
-    });
-    std::string refusal;
-    for (int attempt = 0; attempt < 20000 && refusal != "The item changed during review."; ++attempt) {
-        std::optional<FileIdentity> expected;
-        try {
-            expected = FileIdentity::read(url);
-        } catch (const std::exception&) {
-            continue;
-        }
-        refusal = refusalOf([&] { ReviewPlan::capture(url, *expected, "Selected", policy(), false); });
+    struct Case {
+        const char* change;
+        std::function<void(const FileURL&)> apply;
+    };
+    const Case cases[] = {
+        {"its mode", [](const FileURL& url) { ASSERT_EQ(::chmod(url.path.c_str(), 0750), 0); }},
+        {"a folder added in it", [&](const FileURL&) { tree.folder("item/added"); }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(tree / "item");
+        tree.file("item/a");
+        const FileURL url = tree.url("item", true);
+        ASSERT_EQ(::chmod(url.path.c_str(), 0700), 0);
+        const FileIdentity expected = FileIdentity::read(url);
+        EXPECT_EQ(refusalOf([&] {
+                      ReviewPlan::capture(url, expected, "Selected", policy(), false, nullptr, {},
+                                          [&] { c.apply(url); });
+                  }),
+                  "The item changed during review.")
+            << c.change;
     }
-    done = true;
-    changer.join();
-    EXPECT_EQ(refusal, "The item changed during review.");
 }
 
 TEST_F(ReviewPlanTest, NoVolumeIdentityWithoutAMountTable) {
