@@ -1,13 +1,20 @@
 #include "platform/LocalizedCaseInsensitiveOrder.h"
 
 #include <unicode/coll.h>
+#include <unicode/tblcoll.h>
+#include <unicode/ucol.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/usetiter.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "platform/ParallelWork.h"
+#include "platform/UnicodeText.h"
 #include "platform/UserCollator.h"
 
 namespace sorvel::LocalizedCaseInsensitiveOrder {
@@ -73,6 +80,91 @@ private:
     std::vector<UChar> utf16_ = std::vector<UChar>(256);
 };
 
+// Keys for names of ASCII characters alone, without ICU. Where the collation gives each ASCII character a single
+// collation element of its own, and characters of equal primary weight are equal at every level compared, two such
+// names compare as the sequences of their characters' primary ranks do (ignorable characters left out): a table of
+// 128 ranks then keys them, in the same order and with the same ties as the collator's own keys.
+class AsciiRanks {
+public:
+    // Nothing when the collator does not work so for every ASCII character: a contraction or prefix made of ASCII
+    // characters (Czech "ch"), an ASCII character that expands, digits read as numbers, or characters of equal
+    // primary weight told apart at a lower level compared (case counted).
+    static std::optional<AsciiRanks> of(const icu::Collator& collator) {
+        const auto* rules = dynamic_cast<const icu::RuleBasedCollator*>(&collator);
+        if (!rules) return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        if (collator.getAttribute(UCOL_NUMERIC_COLLATION, status) != UCOL_OFF || U_FAILURE(status)) return std::nullopt;
+        icu::UnicodeSet contractions, expansions;
+        ucol_getContractionsAndExpansions(rules->toUCollator(), contractions.toUSet(), expansions.toUSet(), true,
+                                          &status);
+        if (U_FAILURE(status)) return std::nullopt;
+        const icu::UnicodeSet ascii(0, 0x7F);
+        if (expansions.containsSome(ascii)) return std::nullopt;
+        for (int32_t i = 0; i < contractions.getRangeCount(); ++i)  // single characters: ranges
+            if (contractions.getRangeStart(i) < 0x80) return std::nullopt;
+        icu::UnicodeSetIterator strings(contractions);
+        while (strings.next())
+            if (strings.isString() && ascii.containsAll(strings.getString())) return std::nullopt;
+
+        std::unique_ptr<icu::Collator> primary(collator.clone());
+        if (!primary) return std::nullopt;
+        primary->setStrength(icu::Collator::PRIMARY);
+        const auto text = [](int c) { return icu::UnicodeString(static_cast<UChar>(c)); };
+        const auto order = [&](const icu::Collator& by, const icu::UnicodeString& a, const icu::UnicodeString& b) {
+            UErrorCode error = U_ZERO_ERROR;
+            const UCollationResult result = by.compare(a, b, error);
+            return U_FAILURE(error) ? std::optional<UCollationResult>() : std::optional(result);
+        };
+        std::vector<int> kept;
+        for (int c = 0; c < 0x80; ++c) {
+            const auto toNothing = order(*primary, text(c), icu::UnicodeString());
+            if (!toNothing) return std::nullopt;
+            if (*toNothing != UCOL_EQUAL) {
+                kept.push_back(c);
+            } else if (order(collator, text(c), icu::UnicodeString()) != UCOL_EQUAL) {
+                return std::nullopt;  // ignorable at the first level only
+            }
+        }
+        bool failed = false;
+        std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) {
+            const auto result = order(*primary, text(a), text(b));
+            failed = failed || !result;
+            return result == UCOL_LESS;
+        });
+        if (failed) return std::nullopt;
+        AsciiRanks ranks;
+        unsigned char rank = 0;
+        int classFirst = -1;
+        for (int c : kept) {
+            if (classFirst < 0 || order(*primary, text(classFirst), text(c)) != UCOL_EQUAL) {
+                classFirst = c;
+                ++rank;
+            } else if (order(collator, text(classFirst), text(c)) != UCOL_EQUAL) {
+                return std::nullopt;
+            }
+            ranks.rank_[std::size_t(c)] = rank;
+        }
+        return ranks;
+    }
+
+    // Appends the key of `asciiText` (bytes below 0x80 only) to `pool`.
+    void append(std::string_view asciiText, std::string& pool) const {
+        for (const char c : asciiText)
+            if (const unsigned char rank = rank_[std::size_t(static_cast<unsigned char>(c))])
+                pool.push_back(char(rank));
+    }
+
+private:
+    std::array<unsigned char, 0x80> rank_{};  // from 1 on; 0 for an ignorable character
+};
+
+// The calling thread's table, for its collator; nothing when that collator cannot have one.
+const AsciiRanks* asciiRanks() {
+    thread_local const std::optional<AsciiRanks> table =
+        collator() ? AsciiRanks::of(*collator()) : std::optional<AsciiRanks>();
+    return table ? &*table : nullptr;
+}
+
 // An item of the list being sorted: the 8 key bytes after the prefix every key shares, big-endian (so they
 // compare as the bytes do), decide most comparisons without touching the key itself.
 struct Keyed {
@@ -102,8 +194,10 @@ public:
     KeyTable(std::size_t count) : blocks_((count + kBlock - 1) / kBlock) {}
 
     std::size_t blockCount() const { return blocks_.size(); }
-    // Fills one block (the positions from block * kBlock on) and notes the prefix its keys share.
-    void fill(std::size_t block, std::size_t count, const std::function<std::string_view(std::size_t)>& textAt) {
+    // Fills one block (the positions from block * kBlock on) and notes the prefix its keys share. With `ascii`,
+    // every text is ASCII and keyed by that table.
+    void fill(std::size_t block, std::size_t count, const std::function<std::string_view(std::size_t)>& textAt,
+              const AsciiRanks* ascii) {
         Block& keys = blocks_[block];
         KeyWriter writer;
         const std::size_t first = block * kBlock;
@@ -111,7 +205,10 @@ public:
         keys.pool.reserve((last - first) * 24);
         keys.ends.reserve(last - first);
         for (std::size_t position = first; position < last; ++position) {
-            writer.append(textAt(position), keys.pool);
+            if (ascii)
+                ascii->append(textAt(position), keys.pool);
+            else
+                writer.append(textAt(position), keys.pool);
             keys.ends.push_back(static_cast<std::uint32_t>(keys.pool.size()));
         }
         keys.shared = keys.ends.empty() ? 0 : keyAt(first).size();
@@ -201,9 +298,14 @@ void sort(std::vector<std::int32_t>& items, const std::function<std::string_view
     const std::size_t n = items.size();
     if (n < 2) return;
     KeyTable keys(n);
-    const int threads = n < kParallelFrom ? 1 : ParallelWork::threadCount(keys.blockCount(), kMostThreads);
     const auto textAt = [&](std::size_t position) { return textOf(items[position]); };
-    ParallelWork::forEach(keys.blockCount(), threads, [&](std::size_t block, int) { keys.fill(block, n, textAt); });
+    // Names of ASCII characters alone, the usual case, are keyed by a table: too quickly to be worth more threads.
+    const AsciiRanks* ascii = asciiRanks();
+    for (std::size_t position = 0; ascii && position < n; ++position)
+        if (!UnicodeText::isASCII(textAt(position))) ascii = nullptr;
+    const int threads = n < kParallelFrom ? 1 : ParallelWork::threadCount(keys.blockCount(), kMostThreads);
+    ParallelWork::forEach(keys.blockCount(), ascii ? 1 : threads,
+                          [&](std::size_t block, int) { keys.fill(block, n, textAt, ascii); });
 
     const std::size_t shared = keys.sharedPrefix();
     auto entries = std::make_unique_for_overwrite<Keyed[]>(n);

@@ -178,11 +178,14 @@ void measureFolder(MeasuringRun& run, LocationMeasure& location) {
     const FileURL& url = target.url();
     const auto& timing = run.callbacks.timing;
 
-    const double walkStart = run.context.now();
-    const std::shared_ptr<NodeStore> tree = run.context.walk(url, run.request.exclusions, [&](const ScanProgress& p) {
+    WalksAhead::Walk walk = run.walks->take(location.index, [&](const ScanProgress& p) {
         if (timing) timing(ScanTimingProgress::entries(p.nodesDiscovered));
     });
-    location.enumerationSeconds = run.context.now() - walkStart;
+    location.enumerationSeconds = walk.seconds;
+    // The part of the walk that ran ahead belongs to this location too: its start moves back by it, so that the
+    // rest of its time is what it spent here after the walk.
+    location.start -= walk.seconds - walk.waitedSeconds;
+    const std::shared_ptr<NodeStore> tree = std::move(walk.tree);
     const NodeStore& store = *tree;
     location.entries = store.count();
     if (store.count() == 0 || !store.identity(store.root())) throw IdentityError::unavailable();

@@ -29,8 +29,8 @@ std::vector<JunkCategory> orderedCategories(const std::set<JunkCategory>& reques
     return ordered;
 }
 
-LocationMeasure prepared(const MeasuringRun& run, const JunkScanTarget& target) {
-    LocationMeasure location{target, run.context.now(), 0, 0, {}, std::nullopt, run.policy, {}};
+LocationMeasure prepared(const MeasuringRun& run, const JunkScanTarget& target, std::size_t index) {
+    LocationMeasure location{target, index, run.context.now(), 0, 0, {}, std::nullopt, run.policy, {}};
     location.policy.allowSafariCacheHardLinks = true;
     if (target.cacheDomain()) location.policy.setCleanupCacheRoots({target.url().path});
     if (target.developerLocation) location.policy.setDeveloperRoots({target.url().path});
@@ -166,6 +166,9 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
     for (JunkCategory category : categories)
         for (const JunkScanTarget& target : request.targets)
             if (target.category() == category) ordered.push_back(&target);
+    std::vector<FileURL> roots;
+    for (const JunkScanTarget* target : ordered) roots.push_back(target->url());
+    run.walks.emplace(std::move(roots), request.exclusions, context, context.processors());
 
     auto publishAt = [&](std::int64_t index) {
         const PublishInputs inputs{ordered,        categories, request.categories, run.coverage,
@@ -177,7 +180,8 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
         const auto index = static_cast<std::int64_t>(i);
         publishAt(index);
         context.checkCancellation();
-        LocationMeasure location = prepared(run, *ordered[i]);
+        run.walks->reach(i);
+        LocationMeasure location = prepared(run, *ordered[i], i);
         if (run.publish.lastPublishedIndex == index)
             callbacks.reportProgress("Measuring junk: " + ordered[i]->url().path);
         try {

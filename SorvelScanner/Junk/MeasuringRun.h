@@ -7,6 +7,7 @@
 #include "MeasuringPublisher.h"
 #include "StorageObjectID.h"
 #include "VolumeIDs.h"
+#include "WalksAhead.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 
 #include <cstdint>
@@ -39,6 +40,7 @@ struct MeasuringRun {
     JunkRules::ProcessRequirements processRequirements;
     NormalizedPath uvCache;  // the one cache whose hard-linked files stay blocked
     VolumeIDs volumes;
+    std::optional<WalksAhead> walks;  // of the ordered targets, once they are known
 
     MeasuringRun(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks,
                  const JunkScanContext& context);
@@ -50,6 +52,7 @@ struct MeasuringRun {
 // One location while it is measured.
 struct LocationMeasure {
     const JunkScanTarget& target;
+    std::size_t index;  // in the run's order
     double start = 0;
     std::int64_t entries = 0;
     double enumerationSeconds = 0;

@@ -105,10 +105,11 @@ checkNodesInParallel(const NodeStore& store, const FilePolicy& policy, std::int6
     for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
         const std::int64_t start = chunk * chunkSize;
         const std::int64_t end = std::min(start + chunkSize, count);
-        WorkerPool::shared().submit([exchange, &store, chunkPolicy = policy, start, end, stop] {
+        // The policy is only read, and the call outlives every chunk: the chunks share it.
+        WorkerPool::shared().submitFirst([exchange, &store, &policy, start, end, stop] {
             if (exchange->failed()) return exchange->skip();
             try {
-                exchange->finish(checkChunk(store, chunkPolicy, start, end, stop));
+                exchange->finish(checkChunk(store, policy, start, end, stop));
             } catch (...) {
                 exchange->fail(std::current_exception());
             }

@@ -34,6 +34,15 @@ void WorkerPool::submit(std::function<void()> job) {
     queued_.notify_one();
 }
 
+void WorkerPool::submitFirst(std::function<void()> job) {
+    {
+        std::lock_guard guard(lock_);
+        jobs_.insert(jobs_.begin() + static_cast<std::ptrdiff_t>(urgent_), std::move(job));
+        ++urgent_;
+    }
+    queued_.notify_one();
+}
+
 void WorkerPool::work() {
     for (;;) {
         std::function<void()> job;
@@ -43,6 +52,7 @@ void WorkerPool::work() {
             if (jobs_.empty()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            if (urgent_ > 0) --urgent_;
         }
         job();
     }

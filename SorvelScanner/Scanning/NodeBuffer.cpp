@@ -1,8 +1,7 @@
 #include "NodeBuffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
@@ -13,12 +12,12 @@ namespace sorvel {
 namespace {
 constexpr size_t kChunkNodes = 1024;
 constexpr size_t kNameBytesPerChunk = kChunkNodes * 64;  // a chunk closes early when its names fill this
-constexpr size_t kSpareChunks = 6;  // as many as may be on their way into the store, so chunks are rarely mapped anew
+constexpr size_t kSpareChunks =
+    6;  // as many as may be on their way into the store, so chunks are rarely allocated anew
 }  // namespace
 
-// One mapping: the fixed columns, then the names back to back.
+// One allocation: the fixed columns, then the names back to back.
 struct NodeBuffer::Chunk {
-    size_t mappedBytes;
     size_t nameCapacity;
     NodeID firstID;
     size_t size;
@@ -34,7 +33,7 @@ struct NodeBuffer::Chunk {
     const char* names() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
-void NodeBuffer::Unmap::operator()(Chunk* chunk) const { ::munmap(chunk, chunk->mappedBytes); }
+void NodeBuffer::Unmap::operator()(Chunk* chunk) const { std::free(chunk); }
 
 NodeBuffer::ChunkPtr NodeBuffer::takeChunk(size_t nameCapacity) {
     if (!spares_.empty() && spares_.back()->nameCapacity >= nameCapacity) {
@@ -42,16 +41,12 @@ NodeBuffer::ChunkPtr NodeBuffer::takeChunk(size_t nameCapacity) {
         spares_.pop_back();
         return chunk;
     }
-    const size_t bytes = sizeof(Chunk) + nameCapacity;
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_POPULATE_WRITE
-    // The columns fill up entirely: one call maps their pages instead of a fault per page (the names fault in as
-    // they come, since most of their room stays unused).
-    ::madvise(memory, sizeof(Chunk) & ~size_t{4095}, MADV_POPULATE_WRITE);
-#endif
-    auto* chunk = static_cast<Chunk*>(memory);  // zero-filled; every member is a plain value
-    chunk->mappedBytes = bytes;
+    // From the allocator, not mapped anew: scans of many small folders in one process (the junk measuring's) then
+    // reuse the same memory, where a mapping of their own would cost each of them its page faults and an unmapping
+    // that interrupts every other thread of the process.
+    void* memory = std::malloc(sizeof(Chunk) + nameCapacity);
+    if (!memory) throw std::bad_alloc();
+    auto* chunk = static_cast<Chunk*>(memory);  // every member is a plain value, written before it is read
     chunk->nameCapacity = nameCapacity;
     return ChunkPtr(chunk);
 }

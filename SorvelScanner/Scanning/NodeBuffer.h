@@ -15,9 +15,8 @@
 
 namespace sorvel {
 
-// Nodes wait here until a chunk of them is full. Chunks are mapped from the system directly, their columns populated in one
-// call, handed out once closed, added to the store column by column, and given back for reuse, so the walk
-// touches little memory beside the store itself. Not thread-safe: its owner serialises every call, while a
+// Nodes wait here until a chunk of them is full. Chunks are allocated once, handed out once closed, added to the
+// store column by column, and given back for reuse, so the walk touches little memory beside the store itself. Not thread-safe: its owner serialises every call, while a
 // chunk handed out may be moved into the store on another thread meanwhile.
 class NodeBuffer {
 public:

@@ -1,5 +1,7 @@
 // Name-filter sweep over a generated tree of a million nodes, and the rows of a folder of 100,000
-// children built for each outline order.
+// children built for each outline order, with the CPU time of all the process's threads beside the wall time.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,6 +64,13 @@ std::shared_ptr<NodeStore> generate(std::int64_t target, int wide, NodeID& wideF
     return store;
 }
 
+double processCPUMilliseconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double medianOf(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -97,18 +106,21 @@ int main() {
                             {"items", OutlineSort{OutlineSortKey::items, false}},
                             {"kind", OutlineSort{OutlineSortKey::kind, true}}};
     for (const auto& order : orders) {
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         std::size_t rows = 0;
         for (int run = 0; run < 5; ++run) {
             OutlineDataSource source(labels);
             source.setStore(store, 0);
             if (order.sort) source.headerSortChanged(order.sort, std::nullopt);
             source.children(0);
+            const double cpuStart = processCPUMilliseconds();
             const auto t = std::chrono::steady_clock::now();
             rows = source.children(wide).size();
             times.push_back(millisecondsSince(t));
+            cpu.push_back(processCPUMilliseconds() - cpuStart);
         }
-        std::printf("expand folder of %zu children, %s: median %.1f ms\n", rows, order.title, medianOf(times));
+        std::printf("expand folder of %zu children, %s: median %.1f ms, CPU %.1f ms\n", rows, order.title,
+                    medianOf(times), medianOf(cpu));
     }
     return 0;
 }

@@ -1,10 +1,13 @@
 // Builds the junk fixture home scaled to a number of files, then times the junk scan (discovery and measuring)
 // and `du -s` over the folders the scan discovered, in alternating pairs on a warm cache, one figure a line.
+// Each run gives its wall time and its CPU time (user + system, of all its threads or of the du process), as
+// other work on the machine stretches the wall times.
 #include "SorvelScanner/JunkScan/JunkScan.h"
 #include "SorvelScanner/JunkScan/tests/FixtureHome.h"
 #include "bench/FolderBench.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -24,8 +27,24 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// `du -s` over the paths, its output discarded; the wall time of the whole process.
-double timeDu(const std::vector<std::string>& paths) {
+double cpuSeconds(const struct rusage& usage) {
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double processCPUSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuSeconds(usage);
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// `du -s` over the paths, its output discarded; the wall and CPU time of the whole process.
+Timing timeDu(const std::vector<std::string>& paths) {
     std::vector<char*> argv = {const_cast<char*>("du"), const_cast<char*>("-s")};
     for (const std::string& path : paths) argv.push_back(const_cast<char*>(path.c_str()));
     argv.push_back(nullptr);
@@ -39,10 +58,11 @@ double timeDu(const std::vector<std::string>& paths) {
         std::exit(1);
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
     const double seconds = secondsSince(start);
     posix_spawn_file_actions_destroy(&actions);
-    return seconds;
+    return {seconds, cpuSeconds(usage)};
 }
 
 double median(std::vector<double> values) {
@@ -105,9 +125,11 @@ int main(int argc, char** argv) {
             return sorvel::VolumeScanner(walkWorkers).scan(root, exclusions, progress, stop, gate);
         };
     auto scan = [&] {
+        const double cpuStart = processCPUSeconds();
         const auto start = Clock::now();
         const sorvel::JunkScanResult result = sorvel::JunkScan::scan(request, {}, context);
-        return std::pair{secondsSince(start), result};
+        const double wall = secondsSince(start);
+        return std::pair{Timing{wall, processCPUSeconds() - cpuStart}, result};
     };
     // A warm-up pass brings the tree into the page cache and names the folders du reads.
     const auto [warmSeconds, warm] = scan();
@@ -121,20 +143,27 @@ int main(int argc, char** argv) {
     for (const auto& location : warm.performance.locations) entries += location.entries;
     std::printf("entries %lld\n", entries);
 
-    std::vector<double> scanSeconds, duSeconds;
+    std::vector<double> scanSeconds, duSeconds, scanCPU, duCPU;
     for (int run = 0; run < runs; ++run) {
         // Alternate which goes first, so that neither always meets the other's cache state.
+        Timing ours, du;
         if (run % 2 == 0) {
-            scanSeconds.push_back(scan().first);
-            duSeconds.push_back(timeDu(folders));
+            ours = scan().first;
+            du = timeDu(folders);
         } else {
-            duSeconds.push_back(timeDu(folders));
-            scanSeconds.push_back(scan().first);
+            du = timeDu(folders);
+            ours = scan().first;
         }
-        std::printf("pair %d scan %.3f du %.3f\n", run + 1, scanSeconds.back(), duSeconds.back());
+        scanSeconds.push_back(ours.wall);
+        duSeconds.push_back(du.wall);
+        scanCPU.push_back(ours.cpu);
+        duCPU.push_back(du.cpu);
+        std::printf("pair %d scan %.3f du %.3f cpu scan %.3f du %.3f\n", run + 1, ours.wall, du.wall, ours.cpu, du.cpu);
     }
     std::printf("scan_median_seconds %.3f\n", median(scanSeconds));
     std::printf("du_median_seconds %.3f\n", median(duSeconds));
+    std::printf("scan_median_cpu_seconds %.3f\n", median(scanCPU));
+    std::printf("du_median_cpu_seconds %.3f\n", median(duCPU));
     // Where the last scan's time went: discovery, the folder walks, and the rest of the measuring.
     const auto [lastSeconds, last] = scan();
     double walks = 0, checks = 0, fileLocations = 0;
@@ -142,7 +171,7 @@ int main(int argc, char** argv) {
         walks += location.enumerationSeconds;
         (location.enumerationSeconds > 0 ? checks : fileLocations) += location.checkingSeconds;
     }
-    std::printf("phase_scan_seconds %.3f\n", lastSeconds);
+    std::printf("phase_scan_seconds %.3f\n", lastSeconds.wall);
     std::printf("phase_discovery_seconds %.3f\n", last.performance.discoverySeconds);
     std::printf("phase_folder_walk_seconds %.3f\n", walks);
     std::printf("phase_folder_check_seconds %.3f\n", checks);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sorvel {
@@ -114,6 +117,43 @@ TEST(LocalizedCaseInsensitiveOrder, SortingByKeysGivesTheComparisonsStableOrder)
             << ascending;
         EXPECT_EQ(sortedByKeys(many, manyIDs, ascending), sortedByComparison(many, manyIDs, ascending)) << ascending;
     }
+}
+
+TEST(LocalizedCaseInsensitiveOrder, AsciiNamesKeepTheComparisonsOrderInEveryLocale) {
+    // Every ASCII character, alone and in names that differ by case, punctuation, spaces, controls and digits;
+    // Czech and Slovak contract "ch", Danish "aa", Hungarian "cs", Traditional Spanish "ll".
+    std::vector<std::string> names;
+    for (int c = 1; c < 0x80; ++c) names.push_back(std::string(1, char(c)));
+    for (const auto& name : trickyNames)
+        if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            names.push_back(name);
+    const std::string alphabet = "aAbBcChHlLsSzZ09 -_.~\t\x01'!";
+    std::mt19937 random(11);
+    for (int i = 0; i < 6000; ++i) {
+        std::string name;
+        for (std::size_t length = random() % 7 + 1; length > 0; --length) name += alphabet[random() % alphabet.size()];
+        names.push_back(name);
+    }
+    std::vector<std::int32_t> ids(names.size());
+    std::iota(ids.begin(), ids.end(), 0);
+    std::shuffle(ids.begin(), ids.end(), std::mt19937(3));
+
+    const char* const saved = std::getenv("LC_ALL");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    for (const char* locale : {"en_US.UTF-8", "C", "cs_CZ.UTF-8", "sk_SK.UTF-8", "da_DK.UTF-8", "hu_HU.UTF-8",
+                               "es_ES@collation=traditional", "sv_SE.UTF-8", "tr_TR.UTF-8", "ja_JP.UTF-8"}) {
+        setenv("LC_ALL", locale, 1);
+        // A thread of its own makes its collator for this locale.
+        std::thread([&] {
+            for (bool ascending : {true, false})
+                EXPECT_EQ(sortedByKeys(names, ids, ascending), sortedByComparison(names, ids, ascending))
+                    << locale << " " << ascending;
+        }).join();
+    }
+    if (previous)
+        setenv("LC_ALL", previous->c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 }  // namespace

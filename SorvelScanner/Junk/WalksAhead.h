@@ -1,0 +1,52 @@
+// The folder walks of the locations a measuring run will reach next, run ahead on the shared worker pool.
+#pragma once
+
+#include "JunkScanContext.h"
+#include "SorvelScanner/Scanning/ScanProgress.h"
+#include "model/NodeStore.h"
+#include "platform/FileURL.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorvel::JunkMeasuring {
+
+// The measuring itself stays one location after another; only the walks, which read the disk and nothing of the
+// run, go ahead of it, a few locations at a time, so that many small locations keep every processor busy. A walk
+// taken before a worker started it runs on the taker's thread. Whatever a walk reports or throws reaches the taker
+// when it takes it, on its own thread: the progress reports of a walk run ahead are replayed then.
+class WalksAhead {
+public:
+    // A walk for each of `roots` (in the order they will be taken), `inFlight` at most ahead of the last taken.
+    WalksAhead(std::vector<FileURL> roots, std::vector<std::string> exclusions, const JunkScanContext& context,
+               std::int64_t inFlight);
+    // Stops the walks still running and waits for them; walks not started never start.
+    ~WalksAhead();
+    WalksAhead(const WalksAhead&) = delete;
+    WalksAhead& operator=(const WalksAhead&) = delete;
+
+    struct Walk {
+        std::shared_ptr<NodeStore> tree;
+        double seconds = 0;  // the walk's own duration
+        double waitedSeconds = 0;  // of which the taker waited for (or ran itself)
+    };
+
+    // The run has reached roots[index]: the walks up to `inFlight` past it are queued, and the trees of earlier
+    // roots that were not taken are let go.
+    void reach(std::size_t index);
+    // The walk of roots[index] (taken once, in increasing order); its progress reports go to `progress` first.
+    // Throws what the walk threw.
+    Walk take(std::size_t index, const ScanProgressFunction& progress);
+
+private:
+    struct State;
+
+    std::shared_ptr<State> state_;
+    std::size_t submitted_ = 0;
+    std::size_t released_ = 0;
+    std::int64_t inFlight_;
+};
+
+}  // namespace sorvel::JunkMeasuring
