@@ -1,0 +1,236 @@
+#include "SystemJunkController.h"
+
+#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/RunningApps/RunningApplication.h"
+#include "platform/UserDefaults.h"
+
+#include <utility>
+
+namespace sorvel {
+
+namespace {
+
+std::string reasonFor(const SystemJunkItem& item) {
+    switch (item.kind) {
+    case SystemJunk::Kind::cache:
+        return "Explicitly selected system cache (" + item.owner + "). Apps rebuild caches when they need them.";
+    case SystemJunk::Kind::log: return "Explicitly selected system log or crash report (" + item.owner + ").";
+    case SystemJunk::Kind::leftover:
+        return "Explicitly selected system leftover of a removed app (" + item.owner +
+               "). No installed owner was found; this does not prove it is unused.";
+    }
+    return {};
+}
+
+}  // namespace
+
+struct SystemJunkController::Run {
+    Uuid generation;
+    std::stop_source stop;
+    bool failed = false;
+    std::vector<std::string> exclusions;
+};
+
+SystemJunkController::SystemJunkController(std::vector<FileURL> applicationRoots, FileURL library,
+                                           std::uint32_t rootOwner, MainThreadExecutor& executor,
+                                           Environment environment)
+    : applicationRoots_(std::move(applicationRoots)),
+      library_(std::move(library)),
+      rootOwner_(rootOwner),
+      executor_(executor),
+      environment_(std::move(environment)) {
+    if (!environment_.enabled) environment_.enabled = [] { return true; };
+    if (!environment_.exclusions) environment_.exclusions = [] { return std::vector<std::string>{}; };
+    if (!environment_.runningOwners)
+        environment_.runningOwners = [] {
+            std::set<std::string> owners;
+            for (const auto& app : RunningApplications::list())
+                owners.merge(RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier));
+            return owners;
+        };
+    if (!environment_.find)
+        environment_.find = [isRegistered = environment_.isRegistered](const FindInputs& inputs, std::stop_token stop) {
+            return findItems(inputs, isRegistered, std::move(stop));
+        };
+    if (!environment_.measure) environment_.measure = measureItem;
+    if (!environment_.detach)
+        environment_.detach = [this](std::function<void()> job) {
+            workers_.start([job = std::move(job)](std::stop_token) { job(); });
+        };
+}
+
+SystemJunkController::~SystemJunkController() {
+    lifetime_.reset();
+    if (task_) task_->stop.request_stop();
+}
+
+std::function<void(std::function<void()>)> SystemJunkController::mainThread() const {
+    return [&executor = executor_, alive = std::weak_ptr<int>(lifetime_)](std::function<void()> step) {
+        executor.post([alive, step = std::move(step)] {
+            if (!alive.expired()) step();
+        });
+    };
+}
+
+bool SystemJunkController::current(const Run& run) const {
+    return run.generation == generation_ && !run.stop.stop_requested();
+}
+
+bool SystemJunkController::scanSystemJunkEnabled(const UserDefaults& defaults) {
+    const auto value = defaults.object(scanSystemJunkKey);
+    if (!value) return true;
+    if (const auto flag = value->boolValue()) return *flag;
+    // A number reads as a Boolean too, as it does for the system's defaults.
+    if (const auto number = value->integerValue()) return *number != 0;
+    if (const auto real = value->realValue()) return *real != 0;
+    return true;
+}
+
+void SystemJunkController::refresh() {
+    if (task_) task_->stop.request_stop();
+    generation_ = Uuid::random();
+    if (!environment_.enabled()) {
+        task_.reset();
+        items.set({});
+        sizes.set({});
+        partial.set({});
+        selected.set({});
+        busy.set(false);
+        checked.set(false);
+        return;
+    }
+    busy.set(true);
+    checked.set(false);
+    FindInputs inputs{applicationRoots_, library_, rootOwner_, environment_.exclusions(), environment_.runningOwners()};
+    auto run = std::make_shared<Run>(Run{generation_, {}, false, inputs.exclusions});
+    task_ = run;
+    environment_.detach([post = mainThread(), find = environment_.find, inputs = std::move(inputs), run, this] {
+        std::optional<std::vector<SystemJunkItem>> list;
+        try {
+            list = find(inputs, run->stop.get_token());
+        } catch (...) {
+            // A failed finding publishes an empty, unchecked list; the error itself is dropped.
+        }
+        post([this, run, list = std::move(list)]() mutable { found(run, std::move(list)); });
+    });
+}
+
+void SystemJunkController::cancel() {
+    generation_ = Uuid::random();
+    if (task_) task_->stop.request_stop();
+    task_.reset();
+    busy.set(false);
+}
+
+void SystemJunkController::found(const std::shared_ptr<Run>& run, std::optional<std::vector<SystemJunkItem>> list) {
+    if (!current(*run)) return finish(run);
+    run->failed = !list.has_value();
+    std::vector<SystemJunkItem> fresh = std::move(list).value_or(std::vector<SystemJunkItem>{});
+    std::set<std::string> oldPaths;
+    for (const auto& item : items.get()) oldPaths.insert(item.id());
+    std::set<std::string> chosen;
+    for (const auto& item : fresh) {
+        const bool kept = selected.get().count(item.id()) != 0;
+        const bool added = item.kind != SystemJunk::Kind::leftover && oldPaths.count(item.id()) == 0;
+        if (kept || added) chosen.insert(item.id());
+    }
+    items.set(std::move(fresh));
+    sizes.set({});
+    partial.set({});
+    selected.set(std::move(chosen));
+    measureFrom(run, 0);
+}
+
+void SystemJunkController::measureFrom(const std::shared_ptr<Run>& run, std::size_t position) {
+    if (position >= items.get().size()) {
+        checked.set(!run->failed);
+        return finish(run);
+    }
+    if (!current(*run)) return finish(run);
+    // Every item is measured off the main thread, one at a time: a file's allocation is read again too, as the
+    // finder recorded only its length.
+    environment_.detach(
+        [this, post = mainThread(), measure = environment_.measure, item = items.get()[position], run, position] {
+            std::optional<Measurement> result;
+            try {
+                result = measure(item, run->exclusions, run->stop.get_token());
+            } catch (...) {
+                // Not measured: shown, but never selectable.
+            }
+            post([this, run, position, result] { measured(run, position, result); });
+        });
+}
+
+void SystemJunkController::measured(const std::shared_ptr<Run>& run, std::size_t position,
+                                    std::optional<Measurement> result) {
+    if (!current(*run)) return finish(run);
+    const std::string path = items.get()[position].id();
+    if (result) {
+        auto measuredSizes = sizes.get();
+        measuredSizes[path] = result->bytes;
+        sizes.set(std::move(measuredSizes));
+    }
+    if (!result || result->partial) {
+        auto incomplete = partial.get();
+        incomplete.insert(path);
+        partial.set(std::move(incomplete));
+        if (selected.get().count(path) != 0) {
+            auto kept = selected.get();
+            kept.erase(path);
+            selected.set(std::move(kept));
+        }
+    }
+    measureFrom(run, position + 1);
+}
+
+void SystemJunkController::finish(const std::shared_ptr<Run>& run) {
+    // A stale run leaves both to the newer one.
+    if (run->generation != generation_) return;
+    busy.set(false);
+    task_.reset();
+}
+
+std::vector<SystemJunkItem> SystemJunkController::itemsOf(SystemJunk::Kind kind) const {
+    std::vector<SystemJunkItem> found;
+    for (const auto& item : items.get())
+        if (item.kind == kind) found.push_back(item);
+    return found;
+}
+
+bool SystemJunkController::canSelect(const SystemJunkItem& item) const {
+    return partial.get().count(item.id()) == 0 && sizes.get().count(item.id()) != 0;
+}
+
+std::vector<SystemJunkItem> SystemJunkController::selectedItems() const {
+    std::vector<SystemJunkItem> chosen;
+    for (const auto& item : items.get())
+        if (selected.get().count(item.id()) != 0 && canSelect(item)) chosen.push_back(item);
+    return chosen;
+}
+
+std::int64_t SystemJunkController::totalBytes(const std::vector<SystemJunkItem>& list) const {
+    std::int64_t total = 0;
+    for (const auto& item : list) {
+        const auto size = sizes.get().find(item.id());
+        if (size != sizes.get().end()) total += size->second;
+    }
+    return total;
+}
+
+std::vector<CleanupRequest> SystemJunkController::cleanupRequests(const std::vector<SystemJunkItem>& list) const {
+    std::vector<CleanupRequest> requests;
+    for (const auto& item : list)
+        if (canSelect(item)) requests.push_back(cleanupRequest(item));
+    return requests;
+}
+
+CleanupRequest SystemJunkController::cleanupRequest(const SystemJunkItem& item) const {
+    CleanupRequest request{item.url, item.identity, reasonFor(item)};
+    if (item.kind == SystemJunk::Kind::leftover) request.ownerBundleID = item.owner;
+    const auto size = sizes.get().find(item.id());
+    request.bytes = size == sizes.get().end() ? 0 : size->second;
+    request.systemJunk = item.kind;
+    return request;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,132 @@
+// The Mac-wide junk under the system library: root-owned caches, logs and crash reports, and leftovers of removed
+// apps. Finds them, measures each one's allocated size, keeps the user's selection and turns the selection into
+// cleanup requests, which the administrator helper carries out.
+//
+// Main thread only: every published member, every call and every callback. A refresh is a chain of steps on the
+// main thread that leaves it only for the finding and for each directory's measurement, one at a time (detached
+// jobs that get copies of their inputs and never touch the controller). Each refresh carries a generation; a step
+// of an older generation, or of a stopped refresh, publishes nothing. A new refresh supersedes the running one.
+//
+// What is shown equals what a cleanup would remove: an item read only in part, or holding one of the user's
+// exclusions, is shown with the size that was measured but can never be selected.
+#pragma once
+
+#include "SorvelScanner/Applications/AppLeftoverFinder.h"
+#include "SorvelScanner/Applications/SystemJunkItem.h"
+#include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "platform/FileURL.h"
+#include "platform/MainThreadExecutor.h"
+#include "platform/Published.h"
+#include "platform/Uuid.h"
+#include "platform/WorkerThreads.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvel {
+
+class UserDefaults;
+
+class SystemJunkController {
+public:
+    // The user default that turns the check off; on when missing or not a Boolean.
+    static constexpr std::string_view scanSystemJunkKey = "scanSystemJunk";
+
+    struct FindInputs {
+        std::vector<FileURL> applicationRoots;
+        FileURL library;
+        std::uint32_t rootOwner = 0;
+        std::vector<std::string> exclusions;
+        std::set<std::string> runningIdentifiers;
+    };
+    struct Measurement {
+        std::int64_t bytes = 0;  // allocated: blocks × 512
+        bool partial = false;  // read in part, or an exclusion inside was left out
+    };
+    using Find = std::function<std::vector<SystemJunkItem>(const FindInputs& inputs, std::stop_token stop)>;
+    using Measure = std::function<Measurement(const SystemJunkItem& item, const std::vector<std::string>& exclusions,
+                                              std::stop_token stop)>;
+
+    // Where the controller looks at the world; an empty member gets the standard source.
+    struct Environment {
+        std::function<bool()> enabled;  // the check is on; always by default
+        std::function<std::vector<std::string>()> exclusions;  // none by default
+        std::function<std::set<std::string>()> runningOwners;  // identifiers of the running apps
+        AppLeftoverFinder::IsRegistered isRegistered;  // whether the system still knows an app; none by default
+        Find find;  // off the main thread
+        Measure measure;  // off the main thread
+        std::function<void(std::function<void()> job)> detach;  // runs a job off the main thread
+    };
+
+    SystemJunkController(std::vector<FileURL> applicationRoots, FileURL library, std::uint32_t rootOwner,
+                         MainThreadExecutor& executor, Environment environment = {});
+    // Stops the running refresh; its jobs are joined when the controller's own workers go.
+    ~SystemJunkController();
+    SystemJunkController(const SystemJunkController&) = delete;
+    SystemJunkController& operator=(const SystemJunkController&) = delete;
+
+    // Published state, keyed by the item's path. The screens write `selected`; the rest is the controller's.
+    Published<std::vector<SystemJunkItem>> items;  // in the finder's order
+    Published<std::map<std::string, std::int64_t>> sizes;
+    Published<std::set<std::string>> partial;
+    Published<bool> busy{false};
+    Published<bool> checked{false};
+    Published<std::set<std::string>> selected;
+
+    const std::vector<FileURL>& applicationRoots() const { return applicationRoots_; }
+    const FileURL& library() const { return library_; }
+    std::uint32_t rootOwner() const { return rootOwner_; }
+    // A refresh runs (or is still ending after a stop).
+    bool hasTask() const { return task_ != nullptr; }
+
+    // Starts a new check; the running one publishes nothing further.
+    void refresh();
+    // Stops the running check; what it published so far stays.
+    void cancel();
+
+    std::vector<SystemJunkItem> itemsOf(SystemJunk::Kind kind) const;
+    // Measured and read in full.
+    bool canSelect(const SystemJunkItem& item) const;
+    std::vector<SystemJunkItem> selectedItems() const;
+    std::int64_t totalBytes(const std::vector<SystemJunkItem>& list) const;
+    // One request per selectable item, in the given order; the others are left out.
+    std::vector<CleanupRequest> cleanupRequests(const std::vector<SystemJunkItem>& list) const;
+    CleanupRequest cleanupRequest(const SystemJunkItem& item) const;
+
+    static bool scanSystemJunkEnabled(const UserDefaults& defaults);
+    // The standard finding: the inventory's and the running apps' identifiers, the finder, then the exclusions.
+    static std::vector<SystemJunkItem>
+    findItems(const FindInputs& inputs, const AppLeftoverFinder::IsRegistered& isRegistered, std::stop_token stop);
+    // The standard measurement: a directory walked by the volume scanner, a file's own allocation read again.
+    static Measurement measureItem(const SystemJunkItem& item, const std::vector<std::string>& exclusions,
+                                   std::stop_token stop);
+
+private:
+    struct Run;
+
+    bool current(const Run& run) const;
+    void found(const std::shared_ptr<Run>& run, std::optional<std::vector<SystemJunkItem>> list);
+    void measureFrom(const std::shared_ptr<Run>& run, std::size_t position);
+    void measured(const std::shared_ptr<Run>& run, std::size_t position, std::optional<Measurement> result);
+    void finish(const std::shared_ptr<Run>& run);
+    std::function<void(std::function<void()>)> mainThread() const;
+
+    std::vector<FileURL> applicationRoots_;
+    FileURL library_;
+    std::uint32_t rootOwner_;
+    MainThreadExecutor& executor_;
+    Environment environment_;
+    Uuid generation_ = Uuid::random();
+    std::shared_ptr<Run> task_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    WorkerThreads workers_;
+};
+
+}  // namespace sorvel
