@@ -2,7 +2,7 @@
 
 #include "FileError.h"
 #include "UniqueFd.h"
-#include "Uuid.h"
+#include "UnnamedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@ using Stage = NewFileError::Stage;
 
 [[noreturn]] void fail(Stage stage, int error) { throw NewFileError(stage, error); }
 
-void writeAll(int fd, std::string_view bytes, const NewFileOptions& options) {
+void writeWhole(int fd, std::string_view bytes, const NewFileOptions& options) {
     while (!bytes.empty()) {
         const ssize_t n =
             options.write ? options.write(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
@@ -42,7 +42,7 @@ void removeOurs(int directory, const std::string& name, const struct stat& ours)
 }
 
 // The named file is ours; it stays only when the folder could be flushed too.
-void finish(int directory, const std::string& name, const struct stat& ours) {
+void keepOnceFolderFlushed(int directory, const std::string& name, const struct stat& ours) {
     if (::fsync(directory) != 0) {
         const int error = errno;
         removeOurs(directory, name, ours);
@@ -50,41 +50,26 @@ void finish(int directory, const std::string& name, const struct stat& ours) {
     }
 }
 
-// Names an unnamed file; false (errno set) when the name is taken or linking fails.
-bool linkUnnamed(int fd, int directory, const std::string& name) {
-    if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno != ENOENT && errno != EPERM && errno != EACCES && errno != EINVAL) return false;
-    // Without the right to link by descriptor: through the process's view of its descriptors.
-    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, procPath.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
 void publishUnnamed(UniqueFd file, int directory, const std::string& name, std::string_view bytes,
                     const NewFileOptions& options) {
-    writeAll(file.get(), bytes, options);
+    writeWhole(file.get(), bytes, options);
     flush(file.get());
     struct stat ours {};
     if (::fstat(file.get(), &ours) != 0) fail(Stage::writing, errno);
-    if (!linkUnnamed(file.get(), directory, name)) fail(errno == EEXIST ? Stage::exists : Stage::creating, errno);
+    if (!UnnamedFile::link(file.get(), directory, name)) fail(errno == EEXIST ? Stage::exists : Stage::creating, errno);
     if (::close(file.release()) != 0) {
         const int error = errno;
         removeOurs(directory, name, ours);
         fail(Stage::writing, error);
     }
-    finish(directory, name, ours);
-}
-
-// A hidden name beside the target that nobody can predict.
-std::string temporaryName(const std::string& target) {
-    const std::string random = Uuid::random().uuidString();
-    return "." + target.substr(0, 64) + "." + random.substr(0, 8) + random.substr(9, 4) + ".tmp";
+    keepOnceFolderFlushed(directory, name, ours);
 }
 
 void publishNamed(int directory, const std::string& name, std::string_view bytes, const NewFileOptions& options) {
     UniqueFd file;
     std::string temporary;
     for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-        temporary = temporaryName(name);
+        temporary = UnnamedFile::temporaryName(name);
         file = UniqueFd(
             ::openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode));
         if (!file && errno != EEXIST) break;
@@ -97,7 +82,7 @@ void publishNamed(int directory, const std::string& name, std::string_view bytes
         fail(Stage::creating, error);
     }
     try {
-        writeAll(file.get(), bytes, options);
+        writeWhole(file.get(), bytes, options);
         flush(file.get());
         if (::close(file.release()) != 0) fail(Stage::writing, errno);
         if (::renameat2(directory, temporary.c_str(), directory, name.c_str(), RENAME_NOREPLACE) != 0) {
@@ -111,7 +96,7 @@ void publishNamed(int directory, const std::string& name, std::string_view bytes
         removeOurs(directory, temporary, ours);
         throw;
     }
-    finish(directory, name, ours);
+    keepOnceFolderFlushed(directory, name, ours);
 }
 
 }  // namespace
