@@ -2,7 +2,7 @@
 
 #include "UniqueFd.h"
 #include "FileError.h"
-#include "Uuid.h"
+#include "UnnamedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,20 +30,6 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-// A hidden name beside the target that nobody can predict.
-std::string temporaryName(const std::string& target) {
-    const std::string random = Uuid::random().uuidString();
-    return "." + target.substr(0, 64) + "." + random.substr(0, 8) + random.substr(9, 4) + ".tmp";
-}
-
-// Gives the unnamed file a random name in the folder; false (errno set) when the system allows neither way.
-bool linkUnnamed(int fd, int directory, const std::string& name) {
-    if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno != ENOENT && errno != EPERM && errno != EACCES && errno != EINVAL) return false;
-    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, procPath.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Why what lies at `status` may not be replaced by a file; 0 for a regular file.
@@ -115,7 +101,7 @@ void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode
     if (!unnamed) {
         // No O_TMPFILE on this file system: an exclusive, randomly named file instead.
         for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-            temporary = temporaryName(target);
+            temporary = UnnamedFile::temporaryName(target);
             file = UniqueFd(::openat(directory.get(), temporary.c_str(),
                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (!file && errno != EEXIST) break;
@@ -134,8 +120,8 @@ void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode
     if (unnamed) {
         bool linked = false;
         for (int attempt = 0; attempt < 16 && !linked; ++attempt) {
-            temporary = temporaryName(target);
-            linked = linkUnnamed(file.get(), directory.get(), temporary);
+            temporary = UnnamedFile::temporaryName(target);
+            linked = UnnamedFile::link(file.get(), directory.get(), temporary);
             if (!linked && errno != EEXIST) {
                 const int error = errno;
                 temporary.clear();
