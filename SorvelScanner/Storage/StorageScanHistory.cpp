@@ -82,7 +82,7 @@ std::vector<StorageScanSnapshot> load(const FileURL& directory) {
     snapshots.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         try {
-            snapshots.push_back(list[i].get<StorageScanSnapshot>());
+            from_json(list[i], snapshots.emplace_back());
         } catch (const DecodingError& error) {
             throw error.nestedIn(FJ::elementPath("snapshots", i));
         }
