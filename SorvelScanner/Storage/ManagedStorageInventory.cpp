@@ -37,6 +37,9 @@ constexpr const char* managedText =
 constexpr std::array<std::string_view, 4> adobeBundleIDs = {"com.adobe.AfterEffects", "com.adobe.PremierePro",
                                                             "com.adobe.AdobeMediaEncoder", "com.adobe.Photoshop"};
 
+constexpr std::array<std::string_view, 9> packageManagerFolders = {
+    ".nvm", ".pyenv", ".conda", "miniconda3", "anaconda3", ".gradle", ".m2", ".pnpm-store", ".yarn"};
+
 struct RuntimeFolder {
     std::string_view folder;
     std::string_view owner;
@@ -320,15 +323,10 @@ Description describe(const FileURL& item, const FileURL& home, const std::vector
                     "An installer may be needed for offline use or an older version. Its extension and age do not "
                     "establish that it is disposable.",
                     Recurrence::unknown);
-    for (std::string_view name :
-         {".nvm", ".pyenv", ".conda", "miniconda3", "anaconda3", ".gradle", ".m2", ".pnpm-store", ".yarn"}) {
-        if (!terms.componentEquals(name)) continue;
-        return made("package.managed", "Managed development storage", Kind::runtime, C::developer, std::nullopt,
-                    "Installed environments, dependencies and build caches need separate decisions in their owning "
-                    "tools. No unused-state inference was made.",
-                    Recurrence::returnsIfReused);
-    }
-    if (terms.inside(".local/share/uv"))
+    const bool packageManaged = terms.inside(".local/share/uv") ||
+                                std::any_of(packageManagerFolders.begin(), packageManagerFolders.end(),
+                                            [&](std::string_view name) { return terms.componentEquals(name); });
+    if (packageManaged)
         return made("package.managed", "Managed development storage", Kind::runtime, C::developer, std::nullopt,
                     "Installed environments, dependencies and build caches need separate decisions in their owning "
                     "tools. No unused-state inference was made.",

@@ -52,8 +52,9 @@ void dropSmallestEntries(StorageScanSnapshot& snapshot, std::size_t excess) {
     for (const std::string& path : dropped) snapshot.entries.erase(path);
 }
 
-std::string encodedWithinLimit(std::vector<StorageScanSnapshot> snapshots) {
-    const auto limitBytes = static_cast<std::size_t>(fileByteLimit);
+}  // namespace
+
+std::string encodedWithin(std::vector<StorageScanSnapshot> snapshots, std::size_t limitBytes) {
     for (;;) {
         std::string text = encoded(snapshots);
         if (text.size() <= limitBytes) return text;
@@ -66,8 +67,6 @@ std::string encodedWithinLimit(std::vector<StorageScanSnapshot> snapshots) {
         }
     }
 }
-
-}  // namespace
 
 std::vector<StorageScanSnapshot> load(const FileURL& directory) {
     const FileURL file = directory.appending(fileName);
@@ -83,7 +82,7 @@ std::vector<StorageScanSnapshot> load(const FileURL& directory) {
     snapshots.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         try {
-            snapshots.push_back(list[i].get<StorageScanSnapshot>());
+            from_json(list[i], snapshots.emplace_back());
         } catch (const DecodingError& error) {
             throw error.nestedIn(FJ::elementPath("snapshots", i));
         }
@@ -96,8 +95,8 @@ std::vector<StorageScanSnapshot> load(const FileURL& directory) {
 void save(const std::vector<StorageScanSnapshot>& snapshots, const FileURL& directory) {
     createDirectories(directory);
     const std::size_t count = std::min(snapshots.size(), limit);
-    const std::string text =
-        encodedWithinLimit({snapshots.begin(), snapshots.begin() + static_cast<std::ptrdiff_t>(count)});
+    const std::string text = encodedWithin({snapshots.begin(), snapshots.begin() + static_cast<std::ptrdiff_t>(count)},
+                                           static_cast<std::size_t>(fileByteLimit));
     // The history holds the user's paths: readable by the owner alone.
     writeFileAtomically(directory.appending(fileName), text, 0600);
 }

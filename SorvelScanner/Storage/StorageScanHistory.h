@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,10 @@ inline constexpr std::int64_t fileByteLimit = 16'777'216;
 // not a regular file, too large, changed while read), DecodingError when anything in it is malformed, FileError
 // (fileReadCorruptFile) for another version; nothing partial is returned.
 std::vector<StorageScanSnapshot> load(const FileURL& directory);
+
+// The file's text for `snapshots` (all of them), at most `byteLimit` bytes: while it is longer, the oldest snapshot
+// goes, and once only the newest is left, its smallest entries. save() writes it with the reader's limit.
+std::string encodedWithin(std::vector<StorageScanSnapshot> snapshots, std::size_t byteLimit);
 
 // Writes the first 20 snapshots as one atomic replacement, creating the folder and its parents. When they would
 // make a file over the reader's limit, the oldest snapshots go first, then the newest one's smallest entries.

@@ -121,7 +121,7 @@ void from_json(const FJ::Json& json, StorageScanSnapshot& snapshot) {
         s.context.push_back(FJ::decodeString(context[i], FJ::elementPath("context", i)));
     for (const auto& [path, value] : FJ::requireObject(FJ::member(json, "entries"), "entries").items()) {
         try {
-            s.entries[path] = value.get<StorageScanSnapshot::Entry>();
+            from_json(value, s.entries[path]);
         } catch (const DecodingError& error) {
             throw error.nestedIn(FJ::memberPath("entries", path));
         }

@@ -5,6 +5,7 @@
 #include "SorvelScanner/Storage/StorageScanSnapshot.h"
 #include "platform/CancellationError.h"
 #include "platform/PropertyListValue.h"
+#include "SorvelScanner/Storage/tests/InstalledApp.h"
 #include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,6 @@ std::int64_t du(const std::vector<std::string>& paths, const std::vector<std::st
     for (const std::string& path : excluded) command += " --exclude=" + shellQuoted(path);
     for (const std::string& path : paths) command += " " + shellQuoted(path);
     return leadingNumber(commandOutput(command + " | tail -n 1"));
-}
-
-InstalledApplication installedApp(std::string name, std::string bundleID, std::string version) {
-    InstalledApplication application;
-    application.url = FileURL("/Applications/" + name + ".app", true);
-    application.name = std::move(name);
-    application.bundleID = std::move(bundleID);
-    application.version = std::move(version);
-    return application;
 }
 
 // A home with something in every standard storage root (a few of them missing, linked or excluded on purpose),
@@ -114,8 +106,8 @@ public:
     const FileURL home{scratch / "home", true};
     const FileURL projects{scratch / "Projects", true};
     const std::vector<std::string> exclusions{path(".pyenv"), path(".nvm/versions/old")};
-    const std::vector<InstalledApplication> applications{installedApp("Notes", "com.example.notes", "2.0"),
-                                                         installedApp("Docker", "com.docker.docker", "4.30")};
+    const std::vector<InstalledApplication> applications{testing::installedApp("Notes", "com.example.notes", "2.0"),
+                                                         testing::installedApp("Docker", "com.docker.docker", "4.30")};
 
     ApplicationInventoryResult inventory() const { return {applications, {}}; }
     DeepScanOptions options() const {

@@ -1,5 +1,6 @@
 #include "SorvelScanner/Storage/ManagedStorageInventory.h"
 #include "platform/PropertyListValue.h"
+#include "SorvelScanner/Storage/tests/InstalledApp.h"
 #include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,11 @@ namespace {
 using testing::ScratchFolder;
 namespace MSI = ManagedStorageInventory;
 
-InstalledApplication app(std::string name, std::string bundleID, std::string version = "1.0") {
-    InstalledApplication application;
-    application.url = FileURL("/Applications/" + name + ".app", true);
-    application.name = std::move(name);
-    application.bundleID = std::move(bundleID);
-    application.version = std::move(version);
-    return application;
-}
-
 TEST(ManagedStorageInventoryTest, RulesInOrder) {
     const FileURL home("/Users/a", true);
-    const std::vector<InstalledApplication> apps = {app("Notes", "com.example.notes"),
-                                                    app("After Effects", "com.adobe.AfterEffects"),
-                                                    app("Tool", "com.adobe.aftereffects")};
+    const std::vector<InstalledApplication> apps = {testing::installedApp("Notes", "com.example.notes"),
+                                                    testing::installedApp("After Effects", "com.adobe.AfterEffects"),
+                                                    testing::installedApp("Tool", "com.adobe.aftereffects")};
     struct Case {
         std::string path;
         std::string ruleID;

@@ -208,7 +208,6 @@ TEST_F(StorageScanHistoryTest, DamagedFilesAreRefusedWhole) {
         {"an inode out of range", replaced("\"inode\":2,", "\"inode\":-2,")},
         {"a rule of the wrong type", replaced("\"quick:1\"", "1")},
         {"not JSON", golden.substr(0, golden.size() / 2)},
-        {"too large", std::string(16'777'217, ' ')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +215,11 @@ TEST_F(StorageScanHistoryTest, DamagedFilesAreRefusedWhole) {
         EXPECT_THROW(StorageScanHistory::load(directory), SorvelError);
         EXPECT_EQ(readBytes(file), c.text);
     }
+    // Over the limit: refused by its size before anything is read.
+    fs::resize_file(file, std::uintmax_t(StorageScanHistory::fileByteLimit) + 1);
+    EXPECT_THROW(StorageScanHistory::load(directory), IdentityError);
+    EXPECT_EQ(fs::file_size(file), std::uintmax_t(StorageScanHistory::fileByteLimit) + 1);
+
     testing::writeFile(file, replaced("\"version\":1", "\"version\":2"));
     try {
         StorageScanHistory::load(directory);
@@ -238,32 +242,34 @@ TEST_F(StorageScanHistoryTest, OversizedHistoryIsTrimmedOnWrite) {
     testing::writeFile(file, exact);
     EXPECT_EQ(StorageScanHistory::load(directory).size(), 2u);
 
-    // Two snapshots of about 9 MB: the older one goes.
-    const auto big = [](double date, std::size_t entries, std::size_t pathBytes) {
-        StorageScanSnapshot made;
-        made.date = FJ::fromReferenceDate(date);
-        made.context = {"/Users/ann", "deep"};
+    const auto made = [](double date, std::size_t entries) {
+        StorageScanSnapshot snapshot;
+        snapshot.date = FJ::fromReferenceDate(date);
+        snapshot.context = {"/Users/ann", "deep"};
         for (std::size_t i = 0; i < entries; ++i)
-            made.entries["/" + std::to_string(i) + std::string(pathBytes, 'p')] = {std::int64_t(i + 1), 1, i, "r:1"};
-        return made;
+            snapshot.entries["/" + std::to_string(i) + std::string(100, 'p')] = {std::int64_t(i + 1), 1, i, "r:1"};
+        return snapshot;
     };
-    const std::vector<StorageScanSnapshot> two = {big(2, 2000, 4300), big(1, 2000, 4300)};
-    StorageScanHistory::save(two, directory);
-    EXPECT_LE(fs::file_size(file), std::uintmax_t(StorageScanHistory::fileByteLimit));
-    auto loaded = StorageScanHistory::load(directory);
-    ASSERT_EQ(loaded.size(), 1u);
-    EXPECT_EQ(loaded[0], two[0]);
+    const std::vector<StorageScanSnapshot> three = {made(3, 40), made(2, 40), made(1, 40)};
+    const std::size_t oneSnapshot = StorageScanHistory::encodedWithin({three[0]}, SIZE_MAX).size();
+    const std::size_t twoSnapshots = StorageScanHistory::encodedWithin({three[0], three[1]}, SIZE_MAX).size();
 
-    // One snapshot too large alone keeps its largest entries.
-    const StorageScanSnapshot alone = big(4, 2000, 8500);
-    StorageScanHistory::save({alone}, directory);
-    EXPECT_LE(fs::file_size(file), std::uintmax_t(StorageScanHistory::fileByteLimit));
-    loaded = StorageScanHistory::load(directory);
-    ASSERT_EQ(loaded.size(), 1u);
-    EXPECT_LT(loaded[0].entries.size(), alone.entries.size());
-    EXPECT_GT(loaded[0].entries.size(), 1900u);
-    EXPECT_TRUE(loaded[0].entries.contains("/1999" + std::string(8500, 'p')));
-    EXPECT_FALSE(loaded[0].entries.contains("/0" + std::string(8500, 'p')));
+    // The oldest snapshots go first.
+    std::string text = StorageScanHistory::encodedWithin(three, twoSnapshots);
+    EXPECT_EQ(text.size(), twoSnapshots);
+    testing::writeFile(file, text);
+    EXPECT_EQ(StorageScanHistory::load(directory), (std::vector<StorageScanSnapshot>{three[0], three[1]}));
+
+    // Then the newest one's smallest entries, until it fits.
+    text = StorageScanHistory::encodedWithin(three, oneSnapshot - 300);
+    EXPECT_LE(text.size(), oneSnapshot - 300);
+    testing::writeFile(file, text);
+    const auto kept = StorageScanHistory::load(directory);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].entries.size(), 38u);  // each entry takes about 150 bytes of text
+    EXPECT_FALSE(kept[0].entries.contains("/0" + std::string(100, 'p')));
+    EXPECT_FALSE(kept[0].entries.contains("/1" + std::string(100, 'p')));
+    EXPECT_TRUE(kept[0].entries.contains("/39" + std::string(100, 'p')));
 }
 
 }  // namespace
