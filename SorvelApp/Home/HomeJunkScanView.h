@@ -42,6 +42,10 @@ public:
         std::function<void()> openFullDiskAccess = {};
         // The sheet of what was checked; a window-modal sheet when empty.
         std::function<void(QWidget* content, std::function<void()> closed)> presentSheet = {};
+        // The save panel for a scan report, and the open panel for folders of the next Full scan; the
+        // platform's when empty. No file, or no folders: the user cancelled.
+        std::function<std::optional<FileURL>()> chooseReportFile = {};
+        std::function<std::vector<FileURL>()> chooseFolders = {};
     };
 
     explicit HomeJunkScanView(Services services, QWidget* parent = nullptr);
@@ -63,6 +67,10 @@ public:
     void openCoverage();
     void closeCoverage();
     void setChoosingFiles(bool choosing);
+    // Saves the current result's scan report where the user chooses, replacing a file they agreed to replace.
+    void saveScanReport();
+    // Adds the folders the user picks to the next Full scan.
+    void addExtraFolders();
 
     // Changes the screen's own state (the cleanup run keeps its flag and outcome here) and redraws.
     void update(const std::function<void(HomeScreenState&)>& change);
