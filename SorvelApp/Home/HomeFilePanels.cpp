@@ -50,7 +50,8 @@ std::vector<FileURL> chooseFolders(QWidget* parent) {
                                       "authorize cleanup."));
     std::vector<FileURL> folders;
     if (dialog.exec() != QDialog::Accepted) return folders;
-    for (const QString& path : dialog.selectedFiles()) folders.emplace_back(QFile::encodeName(path).toStdString(), true);
+    for (const QString& path : dialog.selectedFiles())
+        folders.emplace_back(QFile::encodeName(path).toStdString(), true);
     return folders;
 }
 
