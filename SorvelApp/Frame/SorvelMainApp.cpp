@@ -11,6 +11,7 @@
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Frame/LaunchScan.h"
+#include "SorvelApp/Frame/ScanReportMode.h"
 #include "SorvelApp/Reminders/SorvelReminders.h"
 #include "SorvelApp/Reminders/SorvelSystemReminderCenter.h"
 #include "SorvelApp/Telemetry/AppInfoDictionary.h"
@@ -237,6 +238,13 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
                 if (home->scanning.get()) home->cancel();
                 home->applyCleanupOutcome(*outcome);
             });
+        scanReport_ = std::make_unique<ScanReportMode>(ScanReportMode::Services{
+            .controller = *home_,
+            .cleanup = *cleanup_,
+            .notifications = services_.notifications,
+            .arguments = services_.arguments,
+        });
+        hooks_.runScanReportIfRequested = [this] { return scanReport_->runIfRequested(); };
     }
     delegate_->activateApplication = [this] { openWindow("main"); };
     delegate_->refreshReminders = [this] { reminders_->refresh(); };

@@ -38,6 +38,7 @@ class SorvelAppDelegate;
 class SorvelReminders;
 class SorvelSystemReminderCenter;
 class SorvelMenuCommands;
+class ScanReportMode;
 class SorvelShell;
 
 class SorvelMainApp : public QObject {
@@ -201,6 +202,8 @@ private:
     std::unique_ptr<SorvelUpdater> updater_;
     std::unique_ptr<SorvelSystemReminderCenter> reminderCenter_;
     std::unique_ptr<SorvelReminders> reminders_;
+    // The command-line scan report, with the application's own Home scan; it goes before the controller.
+    std::unique_ptr<ScanReportMode> scanReport_;
     std::map<std::string, QPointer<QWidget>, std::less<>> windows_;
     QPointer<SorvelShell> shell_;
     QPointer<QWidget> overlay_;

@@ -24,6 +24,8 @@ HomeFacts HomeFacts::of(const HomeJunkScanController& controller, const CleanupC
     facts.stageProgress = controller.stageProgress.get();
     facts.timeEstimate = controller.timeEstimate.get();
     facts.scanStartedAt = controller.scanStartedAt();
+    facts.scanMode = controller.scanMode.get();
+    facts.additionalRoots = controller.additionalRoots.get();
     facts.cleanupBusy = cleanup.busy.get();
     facts.cleanupProgress = cleanup.progress.get();
     facts.cleanupStatus = cleanup.statusText();

@@ -45,6 +45,8 @@ struct HomeFacts {
     ScanStageProgress stageProgress;
     ScanTimeEstimate timeEstimate = {};
     double scanStartedAt = 0;
+    JunkScanMode scanMode = JunkScanMode::quick;
+    std::vector<FileURL> additionalRoots = {};
 
     // The cleanup engine
     bool cleanupBusy = false;

@@ -13,8 +13,10 @@
 #include "SorvelApp/Home/HomePartialFindings.h"
 #include "SorvelApp/Home/HomeResultsPage.h"
 #include "SorvelApp/Home/HomeScanPlaces.h"
+#include "SorvelApp/Home/HomeFilePanels.h"
 #include "SorvelApp/Home/HomeScanningCard.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
+#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -23,6 +25,8 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Junk/ScanDiagnosticReport.h"
+#include "platform/AtomicFile.h"
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QTimer>
@@ -67,6 +71,33 @@ QWidget* reviewList(const HomePresenter& presenter, const HomeActions& actions) 
     return list;
 }
 
+// "Save scan report…" with the outcome of the last save, or the hint, beside it.
+QWidget* reportRow(const HomePresenter& presenter, const HomeActions& actions) {
+    auto* row = HStack(Qt::AlignVCenter, 10,
+                       {HomeControls::button(presenter.saveReportButton(), actions),
+                        fillWidth(HomeControls::text(presenter.reportCaption(), 12, true))});
+    row->setObjectName(QStringLiteral("home-report-row"));
+    return row;
+}
+
+// The folders the next Full scan measures besides its own rules.
+QWidget* extraFolders(const HomePresenter& presenter, const HomeActions& actions) {
+    auto* box = VStack(Qt::AlignLeft, 8, {});
+    box->setObjectName(QStringLiteral("home-extra-folders"));
+    auto* heading = VStack(Qt::AlignLeft, 2,
+                           {new Text(QStringLiteral("Extra folders"), {.size = 12.5, .weight = FontWeight::semibold}),
+                            HomeControls::text("A custom cache, model, VM or project folder to look through. Adding "
+                                               "one doesn\u2019t clean it.",
+                                               12, true)});
+    box->add(fillWidth(HStack(Qt::AlignVCenter, 12,
+                              {fillWidth(heading), HomeControls::button(presenter.addFolderButton(), actions)})));
+    for (const auto& path : presenter.extraFolderPaths()) {
+        box->add(new Text(qs(path), {.size = 11.5, .design = FontDesign::monospaced}));
+    }
+    box->padding(Edges{12, 14, 12, 14})->background(SorvelPalette::card, Shape::rounded(14));
+    return box;
+}
+
 }  // namespace
 
 HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
@@ -92,8 +123,8 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
                      controller.progress, controller.stageProgress, controller.message, controller.needsRescan,
                      controller.terminal, controller.recheckingID, controller.checkingLeftovers,
                      controller.preparingCleanup, controller.quitMessage, controller.waitingForApps,
-                     services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history,
-                     [this] { refresh(); });
+                     controller.scanMode, controller.additionalRoots, services_.cleanup.busy,
+                     services_.cleanup.progress, services_.cleanup.history, [this] { refresh(); });
     commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
         [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
     refresh();
@@ -179,6 +210,8 @@ void HomeJunkScanView::refresh() {
     case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
     case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now, width))); break;
     }
+    if (presenter.showsExtraFolders()) content->add(fillWidth(extraFolders(presenter, act)));
+    if (presenter.showsReportRow()) content->add(fillWidth(reportRow(presenter, act)));
     if (presenter.showsScanPlaces()) content->add(fillWidth(new HomeScanPlaces(current.scanning, act, width)));
     if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
     if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter, act)));
@@ -276,6 +309,8 @@ void HomeJunkScanView::perform(const HomeButton& button) {
         }
         break;
     case HomeCommand::closeSheet: closeReview(); break;
+    case HomeCommand::saveScanReport: saveScanReport(); break;
+    case HomeCommand::addExtraFolders: addExtraFolders(); break;
     }
 }
 
@@ -319,6 +354,37 @@ void HomeJunkScanView::setChoosingFiles(bool choosing) {
     services_.telemetry.trackFeatureAction(SorvelFeature::overview,
                                            choosing ? TelemetryAction::reviewFiles : TelemetryAction::backToResults);
     state_.choosingFiles = choosing;
+    refresh();
+}
+
+void HomeJunkScanView::saveScanReport() {
+    if (HomePresenter(facts()).isWorking()) return;
+    const auto& current = services_.controller.result.get();
+    if (!current) return;
+    // The report is of the result as it was when the user asked, whatever arrives while the panel is open.
+    const JunkScanResult result = *current;
+    const auto destination =
+        services_.chooseReportFile ? services_.chooseReportFile() : HomeFilePanels::chooseReportFile(window());
+    if (!destination) return;
+    std::optional<std::string> failure;
+    try {
+        writeFileAtomically(*destination, ScanDiagnosticReport::encode(result, runningAppIdentity()), 0600);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    update([&failure](HomeScreenState& state) { state.reportMessage = HomePresenter::reportMessage(failure); });
+}
+
+void HomeJunkScanView::addExtraFolders() {
+    if (HomePresenter(facts()).isWorking()) return;
+    const auto chosen = services_.chooseFolders ? services_.chooseFolders() : HomeFilePanels::chooseFolders(window());
+    if (chosen.empty()) return;
+    auto& roots = services_.controller.additionalRoots;
+    // Appended one at a time: each addition is a change of the controller.
+    for (const auto& folder : chosen) {
+        const auto added = HomePresenter::addingFolders(roots.get(), {folder});
+        if (added.size() != roots.get().size()) roots = added;
+    }
     refresh();
 }
 

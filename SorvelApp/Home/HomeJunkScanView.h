@@ -56,6 +56,10 @@ public:
         std::function<void(const FileURL& url)> reveal = {};
         // Uptime seconds, for the start of a quit wait.
         std::function<double()> uptime = {};
+        // The save panel for a scan report, and the open panel for folders of the next Full scan; the
+        // platform's when empty. No file, or no folders: the user cancelled.
+        std::function<std::optional<FileURL>()> chooseReportFile = {};
+        std::function<std::vector<FileURL>()> chooseFolders = {};
     };
 
     explicit HomeJunkScanView(Services services, QWidget* parent = nullptr);
@@ -77,6 +81,10 @@ public:
     void openCoverage();
     void closeCoverage();
     void setChoosingFiles(bool choosing);
+    // Saves the current result's scan report where the user chooses, replacing a file they agreed to replace.
+    void saveScanReport();
+    // Adds the folders the user picks to the next Full scan.
+    void addExtraFolders();
 
     // The cleanup: its start from a clean button or the review list, the run that asks apps to quit and hands
     // the files to the engine, and its end.

@@ -40,6 +40,8 @@ enum class HomeCommand {
     toggleKind,  // opens or closes `kind` in the kinds list
     reveal,  // the location `path` in the file manager
     closeSheet,  // the category sheet
+    saveScanReport,
+    addExtraFolders,
 };
 
 struct HomeButton {
@@ -189,6 +191,19 @@ public:
     std::optional<std::string> coverageCountLine() const;
     std::vector<HomeCoverageGroup> coverageGroups() const;
     std::optional<std::string> coverageEmptyText() const;
+    // The coverage card's report row: the link and, under it, the last save's outcome or the hint.
+    bool showsReportRow() const;
+    HomeButton saveReportButton() const;
+    std::string reportCaption() const;
+    // "Scan report saved." or "The report could not be saved: " and why.
+    static std::string reportMessage(const std::optional<std::string>& failure);
+
+    // The extra folders of the next Full scan.
+    bool showsExtraFolders() const;
+    HomeButton addFolderButton() const;
+    std::vector<std::string> extraFolderPaths() const;
+    // The list after the user chose `chosen`: each folder not yet listed appended, in order.
+    static std::vector<FileURL> addingFolders(std::vector<FileURL> roots, const std::vector<FileURL>& chosen);
 
 private:
     const HomeFacts& facts_;

@@ -2,10 +2,14 @@
 
 #include <QtCore/QFile>
 
+// The dictionary is compiled into a static library: its resource is registered by hand before the first read.
+static void initialiseInfoDictionary() { Q_INIT_RESOURCE(InfoDictionary); }
+
 namespace sorvel::AppInfoDictionary {
 
 const PropertyListValue::Dictionary& main() {
     static const PropertyListValue::Dictionary dictionary = [] {
+        initialiseInfoDictionary();
         QFile file(QString::fromUtf8(resourcePath.data(), static_cast<qsizetype>(resourcePath.size())));
         if (!file.open(QIODevice::ReadOnly)) return PropertyListValue::Dictionary{};
         const QByteArray bytes = file.readAll();

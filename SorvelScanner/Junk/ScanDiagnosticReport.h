@@ -50,13 +50,13 @@ struct AppIdentity {
     static constexpr std::string_view buildRevisionKey = "SorvelBuildRevision";
     static constexpr std::string_view buildTimestampKey = "SorvelBuildDate";
 
-    std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> version;
-    std::optional<std::string> build;
-    std::optional<std::string> buildRevision;
-    std::optional<std::string> buildTimestamp;
-    std::optional<std::chrono::system_clock::time_point> executableModifiedAt;
-    std::optional<std::string> executableSHA256;  // 64 lower-case hexadecimal digits
+    std::optional<std::string> bundleIdentifier = std::nullopt;
+    std::optional<std::string> version = std::nullopt;
+    std::optional<std::string> build = std::nullopt;
+    std::optional<std::string> buildRevision = std::nullopt;
+    std::optional<std::string> buildTimestamp = std::nullopt;
+    std::optional<std::chrono::system_clock::time_point> executableModifiedAt = std::nullopt;
+    std::optional<std::string> executableSHA256 = std::nullopt;  // 64 lower-case hexadecimal digits
 
     // From the information dictionary (a missing or non-text value stays absent) and the executable file, read
     // without following a link (unreadable: its two members stay absent). Never fails.

@@ -8,6 +8,11 @@
 
 #include <QtTest/QTest>
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 namespace sorvel {
@@ -156,6 +161,76 @@ TEST(HomeCards, TheHeroLeavesTheMascotOutWhenNarrow) {
     EXPECT_EQ(HomeResultsPage::columnCount(244), 1);
     EXPECT_EQ(HomeResultsPage::columnCount(504), 2);
     EXPECT_EQ(HomeResultsPage::columnCount(1000), 3);
+}
+
+}  // namespace
+}  // namespace sorvel
+
+namespace sorvel {
+namespace {
+
+TEST(HomeJunkScanView, SaveScanReportWritesTheResultWhereTheUserChoseAndSaysHowItWent) {
+    ViewHarness h;
+    EXPECT_EQ(findButton(h.content(), "Save scan report…"), nullptr);  // no result yet
+    h.view->saveScanReport();
+    EXPECT_EQ(h.panelsShown, 0);
+    h.scanTo({candidate("/home/ann/Library/Caches/app", 4096)});
+    EXPECT_TRUE(showsText(h.content(), "Totals, places checked and app version, for support."));
+
+    // Cancelled: nothing written, nothing said.
+    QTest::mouseClick(findButton(h.content(), "Save scan report…"), Qt::LeftButton);
+    EXPECT_EQ(h.panelsShown, 1);
+    EXPECT_EQ(h.view->state().reportMessage, std::nullopt);
+
+    // Saved over a file the user agreed to replace.
+    const std::string chosen = h.scratch.file("Sorvel scan report.json", "old");
+    h.reportFile = FileURL(chosen);
+    QTest::mouseClick(findButton(h.content(), "Save scan report…"), Qt::LeftButton);
+    EXPECT_TRUE(showsText(h.content(), "Scan report saved."));
+    std::ifstream in(chosen);
+    const auto document = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(document["totals"]["allocatedBytes"], 4096);
+
+    // A folder that is not there: the message says why, and nothing is left behind.
+    h.reportFile = FileURL(h.scratch / "gone/report.json");
+    QTest::mouseClick(findButton(h.content(), "Save scan report…"), Qt::LeftButton);
+    const std::string& message = *h.view->state().reportMessage;
+    EXPECT_EQ(message.rfind("The report could not be saved: ", 0), 0u) << message;
+    EXPECT_TRUE(showsText(h.content(), QString::fromStdString(message)));
+    EXPECT_FALSE(std::filesystem::exists(h.scratch / "gone"));
+
+    // While a scan runs the link is off and the action does nothing.
+    h.controller->startScan();
+    test::processEvents();
+    const int shown = h.panelsShown;
+    h.view->saveScanReport();
+    EXPECT_EQ(h.panelsShown, shown);
+}
+
+TEST(HomeJunkScanView, AddAFolderAppendsTheChosenFoldersForTheNextFullScan) {
+    ViewHarness h;
+    EXPECT_EQ(findButton(h.content(), "Add a folder…"), nullptr);  // Quick scan
+    h.controller->scanMode = JunkScanMode::deep;
+    const FileURL models(h.controller->home().path + "/models", true), vms("/srv/vms", true);
+    h.chosenFolders = {models, vms};
+    QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
+    EXPECT_EQ(h.controller->additionalRoots.get(), (std::vector<FileURL>{models, vms}));
+    EXPECT_TRUE(showsText(h.content(), "~/models"));
+
+    const FileURL project("/srv/project", true);
+    h.chosenFolders = {vms, project};
+    QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
+    EXPECT_EQ(h.controller->additionalRoots.get(), (std::vector<FileURL>{models, vms, project}));
+    h.chosenFolders.clear();  // cancelled
+    QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
+    EXPECT_EQ(h.controller->additionalRoots.get().size(), 3u);
+    EXPECT_EQ(h.panelsShown, 3);
+
+    // While a scan runs no panel opens.
+    h.controller->startScan();
+    test::processEvents();
+    h.view->addExtraFolders();
+    EXPECT_EQ(h.panelsShown, 3);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using home_testing::resultWith;
 using home_testing::showsText;
 using home_testing::ViewHarness;
 
-void save(const QImage& image, const QString& name) {
+void saveHomeShot(const QImage& image, const QString& name) {
     const QString folder = test::screenshotFolder(QStringLiteral("home"));
     if (folder.isEmpty()) return;
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
@@ -136,7 +136,7 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
             EXPECT_EQ(HomePresenter(h.view->facts()).presentationState(), state.expected);
             EXPECT_TRUE(showsText(h.content(), QString::fromUtf8(state.shown)) ||
                         home_testing::findButton(h.content(), QString::fromUtf8(state.shown)) != nullptr);
-            save(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)), name);
+            saveHomeShot(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)), name);
         }
     }
 }
@@ -158,8 +158,8 @@ TEST(HomeScreenshots, TheCoverageSheetInLightAndDark) {
         test::processEvents();
         EXPECT_TRUE(showsText(h.sheet, "Partly checked · 1"));
         EXPECT_TRUE(showsText(h.sheet, "Additional scan notes"));
-        save(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
-             scheme == ColorScheme::dark ? QStringLiteral("coverage-dark") : QStringLiteral("coverage-light"));
+        saveHomeShot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                     scheme == ColorScheme::dark ? QStringLiteral("coverage-dark") : QStringLiteral("coverage-light"));
     }
 }
 

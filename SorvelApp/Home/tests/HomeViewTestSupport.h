@@ -42,6 +42,16 @@ struct ViewHarness : ControllerHarness {
                     sheetClosed = std::move(closed);
                     content->show();
                 },
+            .chooseReportFile =
+                [this] {
+                    ++panelsShown;
+                    return reportFile;
+                },
+            .chooseFolders =
+                [this] {
+                    ++panelsShown;
+                    return chosenFolders;
+                },
         });
         view->resize(1100, 800);
         view->setActive(true);
@@ -58,6 +68,10 @@ struct ViewHarness : ControllerHarness {
     telemetry_testing::TelemetryHarness telemetry;
     NotificationCenter notifications;
     int accessOpened = 0;
+    // What the file panels answer, and how often one was shown.
+    std::optional<FileURL> reportFile;
+    std::vector<FileURL> chosenFolders;
+    int panelsShown = 0;
     QPointer<QWidget> sheet;
     std::function<void()> sheetClosed;
     std::unique_ptr<HomeJunkScanView> view;
