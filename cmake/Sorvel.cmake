@@ -4,15 +4,16 @@ include(GoogleTest)
 # process per case costs more than many cases do.
 set(SORVEL_TEST_BATCHES 0 CACHE STRING "Processes per test program; 0: one per case")
 
-# sorvel_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# sorvel_test(NAME [PER_CASE] SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# PER_CASE: always a process per case (cases that share a process's D-Bus connection cannot follow each other).
 # One GoogleTest executable per library, its cases discovered when CTest runs (or run in batches).
 function(sorvel_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "PER_CASE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(SORVEL_TEST_BATCHES GREATER 0)
+  if(SORVEL_TEST_BATCHES GREATER 0 AND NOT T_PER_CASE)
     # A few processes per program, each running every n-th case; failures alone are printed.
     math(EXPR last "${SORVEL_TEST_BATCHES} - 1")
     list(LENGTH T_SOURCES size)
