@@ -1,15 +1,34 @@
 include(GoogleTest)
 
-# sorvel_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
-# One GoogleTest executable per library, its cases discovered when CTest runs.
+# Each case its own CTest test (0, for `ctest -R`), or each test program run as this many processes: starting a
+# process per case costs more than many cases do.
+set(SORVEL_TEST_BATCHES 0 CACHE STRING "Processes per test program; 0: one per case")
+
+# sorvel_test(NAME [PER_CASE] SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# PER_CASE: always a process per case (cases that share a process's D-Bus connection cannot follow each other).
+# One GoogleTest executable per library, its cases discovered when CTest runs (or run in batches).
 function(sorvel_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "PER_CASE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(SORVEL_TEST_BATCHES GREATER 0 AND NOT T_PER_CASE)
+    # A few processes per program, each running every n-th case; failures alone are printed.
+    math(EXPR last "${SORVEL_TEST_BATCHES} - 1")
+    list(LENGTH T_SOURCES size)
+    foreach(batch RANGE ${last})
+      add_test(NAME ${name}/${batch}
+        COMMAND ${CMAKE_COMMAND} -DBATCH=${batch} -DBATCHES=${SORVEL_TEST_BATCHES}
+          -P ${PROJECT_SOURCE_DIR}/cmake/RunTestBatch.cmake -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+      # Larger programs start first, so that none is left running alone at the end.
+      set_tests_properties(${name}/${batch} PROPERTIES ENVIRONMENT "SORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        COST ${size})
+    endforeach()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "SORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()
 
 # The Qt-free libraries' tests: left out where another build runs them (scripts/test runs them under the
@@ -18,4 +37,80 @@ function(sorvel_library_test name)
   if(SORVEL_LIBRARY_TESTS)
     sorvel_test(${name} ${ARGN})
   endif()
+endfunction()
+
+# sorvel_source_definitions(TARGET file.cpp NAME="value" ...)
+# Definitions that hold paths of this build (programs the tests start) go on the one file that uses them, compiled
+# on its own, so that the rest of the target compiles the same in every clone and hits the compiler cache.
+function(sorvel_source_definitions target file)
+  set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS "${ARGN}"
+    SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# sorvel_unity_batches(DIRECTORY)
+# Compiles the sources of every target under DIRECTORY that asks for a unity build in batches of
+# CMAKE_UNITY_BUILD_BATCH_SIZE, as CMake's own unity build does, but each batch names its files relative to the
+# checkout: the batches read the same in every clone, so another clone's build hits the compiler cache directly.
+# Files compiled alone (their own definitions, an included .moc) stay out of the batches.
+function(sorvel_unity_batches directory)
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    sorvel_unity_batches(${subdirectory})
+  endforeach()
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(unity ${target} UNITY_BUILD)
+    get_target_property(type ${target} TYPE)
+    if(NOT unity OR type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(kept)
+    set(batched)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        list(APPEND kept "${source}")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE in_checkout)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE in_build)
+      set(alone TRUE)
+      if(path MATCHES "\\.cpp$" AND in_checkout AND NOT in_build)
+        get_source_file_property(skip "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+        file(STRINGS "${path}" moc_include REGEX "^#include \".*\\.moc\"")
+        if(NOT skip AND NOT moc_include)
+          set(alone FALSE)
+        endif()
+      endif()
+      if(alone)
+        list(APPEND kept "${source}")
+      else()
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+        list(APPEND batched "${path}")
+      endif()
+    endforeach()
+    set(batches)
+    set(content "")
+    set(count 0)
+    list(LENGTH batched total)
+    foreach(path IN LISTS batched)
+      string(APPEND content "#include \"${path}\"\n")
+      math(EXPR count "${count} + 1")
+      list(LENGTH batches done)
+      math(EXPR in_batch "${count} - ${done} * ${CMAKE_UNITY_BUILD_BATCH_SIZE}")
+      if(in_batch EQUAL CMAKE_UNITY_BUILD_BATCH_SIZE OR count EQUAL total)
+        set(file ${binary_dir}/Batches/${target}/batch_${done}.cpp)
+        file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
+        list(APPEND batches ${file})
+        set(content "")
+      endif()
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batches})
+    set_property(TARGET ${target} PROPERTY UNITY_BUILD OFF)
+    # The batches find their files from the checkout's root.
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  endforeach()
 endfunction()

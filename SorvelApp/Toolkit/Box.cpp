@@ -16,9 +16,11 @@ class StackLayout : public QBoxLayout {
 public:
     StackLayout(Direction direction, QWidget* parent) : QBoxLayout(direction, parent) {}
 
+    // A capped stack lays out at its cap, however wide it is offered. The width here still includes the
+    // layout's own margins (QBoxLayout takes them off), so only the widget's margins come off the cap.
     int heightForWidth(int width) const override {
         if (const QWidget* widget = parentWidget(); widget != nullptr && widget->maximumWidth() < QWIDGETSIZE_MAX) {
-            const QMargins margins = contentsMargins();
+            const QMargins margins = widget->contentsMargins();
             width = std::min(width, widget->maximumWidth() - margins.left() - margins.right());
         }
         return QBoxLayout::heightForWidth(width);

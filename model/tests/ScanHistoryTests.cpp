@@ -3,6 +3,7 @@
 #include "model/ScanHistory.h"
 #include "platform/DecodingError.h"
 #include "platform/FileError.h"
+#include "platform/tests/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 namespace FJ = FoundationJson;
 using testing::goldenFile;
 using testing::referenceDate;
+using testing::underSanitizers;
 
 // The two summaries of the golden archive, made field by field.
 std::vector<ScanSummary> goldenSummaries() {
@@ -285,7 +287,9 @@ TEST_F(ScanHistoryTest, SurvivesAKillDuringASave) {
     std::mt19937 random(12345);
     int changes = 0;
     std::string previous = texts[1];
-    for (int round = 0; round < 40; ++round) {
+    // Each round forks and reloads the archive, several times slower under the sanitizers.
+    const int rounds = underSanitizers ? 16 : 40;
+    for (int round = 0; round < rounds; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

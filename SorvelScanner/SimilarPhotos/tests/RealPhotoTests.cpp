@@ -2,6 +2,7 @@
 #include "SorvelScanner/SimilarPhotos/ImageResampler.h"
 #include "SorvelScanner/SimilarPhotos/SimilarPhotoFinder.h"
 #include "SorvelScanner/SimilarPhotos/tests/TestImages.h"
+#include "platform/tests/Sanitizers.h"
 #include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ struct Variant {
     std::size_t photoCount = 8;  // copies of the first eight photographs; the slow HEVC encoder makes four
     bool needsHeic = false;
 };
+
+// Under the sanitizers, decoding is several times slower: half the photographs still show every variant.
+std::size_t photosTaken(std::size_t count) { return underSanitizers ? count / 2 : count; }
 
 std::vector<Variant> variants() {
     return {
@@ -83,7 +87,7 @@ TEST_F(RealPhotos, EachCopyPairsWithItsOriginal) {
     const auto kinds = variants();
     auto folderOf = [&](const Variant& kind) { return folder / (kind.name + "." + kind.extension); };
     for (const auto& kind : kinds) std::filesystem::create_directory(folderOf(kind));
-    const std::size_t photos = std::min<std::size_t>(names.size(), 8);
+    const std::size_t photos = std::min<std::size_t>(names.size(), photosTaken(8));
     for (std::size_t i = 0; i < photos; ++i) {
         const Bytes original = readAll(photoFolder + "/" + names[i]);
         const Bitmap full = decodeJpeg(original);
@@ -92,7 +96,7 @@ TEST_F(RealPhotos, EachCopyPairsWithItsOriginal) {
         for (const auto& kind : kinds) {
             if (kind.needsHeic && !canEncodeHeic()) continue;
             writeAll(folderOf(kind) + "/" + names[i], original);
-            if (i < kind.photoCount) {
+            if (i < photosTaken(kind.photoCount)) {
                 writeAll(folderOf(kind) + "/" + stem(names[i]) + "-" + kind.name + "." + kind.extension,
                          kind.make(full, half, quarter));
             }
@@ -101,7 +105,7 @@ TEST_F(RealPhotos, EachCopyPairsWithItsOriginal) {
     for (const auto& kind : kinds) {
         if (kind.needsHeic && !canEncodeHeic()) continue;
         SCOPED_TRACE(kind.name + "." + kind.extension);
-        const std::size_t copies = std::min(kind.photoCount, photos);
+        const std::size_t copies = std::min(photosTaken(kind.photoCount), photos);
         const auto analysis = Finder::analyze(FileURL(folderOf(kind), true), {});
         EXPECT_EQ(analysis.inspected, int64_t(photos + copies));
         EXPECT_EQ(analysis.skipped, 0);
