@@ -334,9 +334,11 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
 
     // Virtual machines and disk images.
-    for (auto component : examined)
-        if (inTable(virtualMachineExtensions, lowercased(PathComponents::extension(component))))
+    for (auto component : examined) {
+        const std::string_view extension = PathComponents::extension(component);
+        if (!extension.empty() && inTable(virtualMachineExtensions, lowercased(extension)))
             throw ReviewFailure(managedText);
+    }
 
     // Exclusions.
     if (PathMatcher::coversNormalized(key, excludedPaths_.paths()))

@@ -31,6 +31,7 @@ std::string joinedPath(std::string_view home, std::string_view relative) {
 }
 
 bool hasPhotoLibraryExtension(std::string_view component) {
+    if (component.find('.') == std::string_view::npos) return false;  // most names: no extension to look at
     const std::string extension = FileURL(std::string(component)).pathExtension();
     if (extension.empty()) return false;
     const std::string lowered = UnicodeText::lowercased(extension);

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <stop_token>
+#include <thread>
 
 namespace sorvel {
 namespace {
@@ -600,6 +601,38 @@ TEST(JunkMeasuringTest, AFailedWalkIsOneUnmeasuredLocation) {
                                                       " \u2014 The folder could not be scanned."});
     EXPECT_EQ(result.performance.locations[0].entries, 0);
     EXPECT_EQ(result.scannedLocations, 1);
+}
+
+TEST(JunkMeasuringTest, WalksRunAheadReportOnTheRunsThreadInLocationOrder) {
+    MeasuringHome home;
+    std::vector<JunkScanTarget> targets;
+    std::vector<std::int64_t> expected;
+    for (char name = 'A'; name <= 'L'; ++name) {
+        home.file(std::string("Library/Caches/") + name + "/x", 10);
+        targets.push_back(home.cache(std::string(1, name)));
+        expected.push_back(1000 + (name - 'A'));
+    }
+    // Each walk reports a count of its own, on whichever thread runs it.
+    JunkScanContext context;
+    context.walkFolder = [](const FileURL& root, const std::vector<std::string>& exclusions,
+                            const ScanProgressFunction& progress, std::stop_token token, ProtectedDataGate* gate) {
+        auto tree = VolumeScanner(1).scan(root, exclusions, {}, token, gate);
+        progress(ScanProgress{1000 + (root.path.back() - 'A'), 0, root.path, false});
+        return tree;
+    };
+    const std::thread::id caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    std::vector<std::int64_t> entries;
+    JunkScanCallbacks callbacks;
+    callbacks.timing = [&](const ScanTimingProgress& event) {
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        if (event.kind == ScanTimingProgress::Case::entries) entries.push_back(event.count);
+    };
+    const JunkScanResult result = measure(home.request(targets), callbacks, context);
+    EXPECT_FALSE(elsewhere);
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(result.scannedLocations, 12);
+    EXPECT_EQ(result.candidates.size(), 12u);
 }
 
 TEST(JunkMeasuringTest, TheStorageScanFormWithholdsOnlyFinishing) {

@@ -1,5 +1,6 @@
 #include "SorvelScanner/Junk/MeasuringUtilities.h"
 #include "SorvelScanner/Junk/NodePolicyCheck.h"
+#include "SorvelScanner/Junk/WorkerPool.h"
 #include "platform/CancellationError.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,35 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
+#include <string>
 
 namespace sorvel {
 namespace {
+
+TEST(WorkerPoolTest, JobsSubmittedFirstRunAheadOfTheWaitingOnesInTheirOwnOrder) {
+    std::mutex lock;
+    std::string order;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        WorkerPool pool(1);
+        pool.submit([released] { released.wait(); });  // holds the one worker while the others queue
+        const auto note = [&](char job) {
+            return [&, job] {
+                std::lock_guard guard(lock);
+                order.push_back(job);
+            };
+        };
+        pool.submit(note('a'));
+        pool.submitFirst(note('B'));
+        pool.submit(note('c'));
+        pool.submitFirst(note('D'));
+        release.set_value();
+    }  // every queued job has run
+    EXPECT_EQ(order, "BDac");
+}
 
 TEST(NodePolicyCheckTest, ChunkSizes) {
     EXPECT_EQ(JunkMeasuring::policyCheckChunkSize(100, 8), 64);
