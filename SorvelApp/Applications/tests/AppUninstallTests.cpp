@@ -9,6 +9,7 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Uninstall/AppBulkUninstallView.h"
 #include "SorvelApp/Applications/AdministratorCard.h"
@@ -103,8 +104,7 @@ TEST(AppUninstallScreen, UninstallRemovesTheAppWithItsCheckedFilesAndLeavesNothi
     for (const auto& entry : h.cleanup->lastOutcome.get()->entries)
         EXPECT_EQ(entry.status, CleanupStatus::deleted) << entry.message;
     // Every press counts the whole check-box selection, also the refused one.
-    EXPECT_EQ(h.featureActions(),
-              (std::vector<std::string>{"inspect", "inspect", "clean_selection 2", "clean_selection 2"}));
+    EXPECT_EQ(h.featureActions(), (std::vector<std::string>{"inspect", "clean_selection 2", "clean_selection 2"}));
 }
 
 TEST(AppUninstallScreen, ARunningAppIsAskedToQuitBeforeAnythingIsDeleted) {
@@ -127,7 +127,7 @@ TEST(AppUninstallScreen, ARunningAppIsAskedToQuitBeforeAnythingIsDeleted) {
     EXPECT_TRUE(h.uninstall().preparation().waiting.get());
     EXPECT_EQ(view.actionBar()->button()->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(view.actionBar()->status()->text().toStdString(),
-              "Waiting for Atlas to close… Save your work if prompted.");
+              "Waiting for Atlas.app to close… Save your work if prompted.");
     EXPECT_TRUE(fs::exists(atlas));
     h.running.clear();  // the person saved and the app closed
     ASSERT_TRUE(h.settled());
@@ -150,9 +150,11 @@ TEST(AppUninstallScreen, CancellingTheQuitDeletesNothing) {
     QTest::mouseClick(view.actionBar()->button(), Qt::LeftButton);  // "Cancel"
     ASSERT_TRUE(h.until([&] { return !h.uninstall().preparation().waiting.get(); }));
     EXPECT_TRUE(fs::exists(atlas));
-    EXPECT_EQ(h.uninstall().preparation().message.get(), "Uninstall cancelled. Nothing was deleted.");
+    EXPECT_EQ(h.uninstall().preparation().message.get(),
+              "Uninstall cancelled. Nothing was deleted. Apps already asked to quit may still close.");
     h.uninstall().cancelQuitting();  // no longer waiting: nothing
-    EXPECT_EQ(h.uninstall().preparation().message.get(), "Uninstall cancelled. Nothing was deleted.");
+    EXPECT_EQ(h.uninstall().preparation().message.get(),
+              "Uninstall cancelled. Nothing was deleted. Apps already asked to quit may still close.");
 }
 
 TEST(AppUninstallScreen, AnAdministratorOwnedBundleWaitsForTheHelperThenGoesThroughIt) {
@@ -447,6 +449,8 @@ TEST(AppUninstallScreenshots, DetailBulkAndVendorStatesInLightAndDark) {
             ASSERT_TRUE(h.open());
             ASSERT_TRUE(state.prepare(h, folder));
             test::processEvents();
+            // Fades end before the photograph; a measuring spinner turns on.
+            (void)test::waitUntil([&] { return runningAnimationCount(&view) == 0; }, 1000);
             const QString shots = test::screenshotFolder(QStringLiteral("applications"));
             if (shots.isEmpty()) continue;
             EXPECT_TRUE(test::render(&view, 2.0, SorvelPalette::canvas.resolve(scheme))

@@ -32,6 +32,7 @@ namespace sorvel::applications_testing {
 
 // Apps with a cache folder and a preferences file each, in a folder of their own; the home is the test's.
 struct AppsWithData {
+    session_testing::TemporaryHome home;  // first: everything below lives in it
     testing::ScratchFolder scratch;
     std::string root = scratch.folder("Applications");
     std::string library = std::string(std::getenv("HOME")) + "/Library";
