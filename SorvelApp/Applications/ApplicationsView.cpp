@@ -206,8 +206,8 @@ QWidget* ApplicationsView::makeAppPane() {
         [this](const std::string& path, bool on) { uninstall_->setComponentSelected(path, on); });
     Box* appDetail = VStack(Qt::AlignLeft, 20,
                             {header, fillWidth(footprint_), oneDriveNote_,
-                             VStack(Qt::AlignLeft, 0, {updatesDisclosure_, updatesPanel_}), adobeNote_, ownership,
-                             administratorCard_, fillWidth(components_), Spacer{}});
+                             fillWidth(VStack(Qt::AlignLeft, 0, {updatesDisclosure_, updatesPanel_})), adobeNote_,
+                             ownership, administratorCard_, fillWidth(components_), Spacer{}});
     appDetail->padding(25);
     appDetail_ = appDetail;
     actionBar_ =
