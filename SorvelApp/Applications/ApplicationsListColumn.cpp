@@ -10,6 +10,7 @@
 #include "SorvelApp/Telemetry/SearchFieldTracking.h"
 #include "SorvelApp/Telemetry/TelemetryTimer.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
@@ -185,6 +186,12 @@ void ApplicationsListColumn::refresh() {
     for (auto& [path, row] : rows_) row.widget->deleteLater();
     rows_ = std::move(kept);
 
+    // The list appearing or emptying fades in.
+    const bool none = controller_.apps->empty();
+    if (none != drawnEmpty_) {
+        drawnEmpty_ = none;
+        fadeIn(list_, Animation::easeInOut(0.22), environment().sorvelReduceMotion);
+    }
     emptyRow_->setVisible(visible.empty());
     spinner_->setVisible(controller_.refreshing.get());
     empty_->setText(qs(ApplicationsListing::emptyText(controller_.refreshing.get())));

@@ -72,6 +72,7 @@ private:
     QWidget* spinner_ = nullptr;
     QWidget* emptyRow_ = nullptr;
     std::map<std::string, Row> rows_;
+    bool drawnEmpty_ = true;
 };
 
 }  // namespace sorvel

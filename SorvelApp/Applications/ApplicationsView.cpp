@@ -1,8 +1,14 @@
 #include "SorvelApp/Applications/ApplicationsView.h"
 
 #include "SorvelApp/Applications/AdministratorCard.h"
+#include "SorvelApp/Applications/ApplicationComponents.h"
+#include "SorvelApp/Applications/ApplicationDetailPresentation.h"
+#include "SorvelApp/Applications/ApplicationFootprint.h"
 #include "SorvelApp/Applications/ApplicationUpdates.h"
 #include "SorvelApp/Applications/ApplicationsListColumn.h"
+#include "SorvelApp/Applications/BulkUninstallPanel.h"
+#include "SorvelApp/Applications/UninstallActionBar.h"
+#include "SorvelApp/Applications/VendorResultPanel.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
@@ -12,9 +18,12 @@
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Uninstall/AppBulkUninstallView.h"
 #include "SorvelApp/Uninstall/AppLeftoversView.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Uninstall/AppLeftoversController.h"
@@ -23,10 +32,28 @@
 
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
+
+namespace {
+
+// The desktop opens a help page in the browser, and an application by starting its program.
+std::optional<std::string> openHandoffTarget(const AppUninstallHandoff& handoff) {
+    const auto target = handoff.fileURL();
+    if (!target) {
+        if (QDesktopServices::openUrl(QUrl(qs(handoff.url)))) return std::nullopt;
+        return std::string("The page could not be opened.");
+    }
+    InstalledApplication app;
+    app.url = *target;
+    app.name = target->lastPathComponent();
+    return ApplicationUpdates::openApplication(app);
+}
+
+}  // namespace
 
 ApplicationsView::ApplicationsView(Services services, QWidget* parent)
     : SectionScreen(parent),
@@ -34,6 +61,19 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
       controller_(std::make_unique<ApplicationsController>(services_.controller)) {
     setObjectName(QStringLiteral("applications"));
     CleanupCoordinator& cleanup = services_.controller.cleanup;
+    uninstall_ = std::make_unique<AppUninstallController>(AppUninstallController::Services{
+        .main = services_.controller.main,
+        .telemetry = services_.controller.telemetry,
+        .session = services_.controller.session,
+        .cleanup = cleanup,
+        .applications = *controller_,
+        .adminHelper = services_.adminHelper,
+        .quitChannel = services_.quitChannel,
+        .inspect = services_.inspect,
+        .openHandoff = services_.openHandoff
+                           ? services_.openHandoff
+                           : [](const AppUninstallHandoff& handoff) { return openHandoffTarget(handoff); },
+    });
     list_ = new ApplicationsListColumn(*controller_, cleanup.busy, services_.controller.telemetry);
     listCard_ = padded(list_, Edges::symmetric(12, 17));
     listCard_->background(SorvelPalette::card, Shape::rounded(20));
@@ -51,10 +91,18 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
 
     message_ = new Text({}, TextStyle{.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
 
+    vendorPanel_ = new VendorResultPanel(VendorResultPanel::Actions{
+        .check = [this] { uninstall_->followUpVendorUninstall(); },
+        .review = [this] { uninstall_->reviewVendorLeftovers(); },
+        .dismiss = [this] { uninstall_->dismissVendorResult(); },
+        .reveal = [this](const FileURL& url) { revealInFileManager(url, this); },
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
+    layout->addWidget(padded(vendorPanel_, Edges{0, 23, 12, 23}));
     layout->addWidget(mainRow, 1);
     layout->addWidget(padded(message_, Edges{0, 23, 8, 23}));
 
@@ -65,6 +113,19 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
                      controller_->bulkApps, controller_->refreshing, controller_->message, controller_->sizes,
                      cleanup.busy, [this] { refresh(); });
     if (services_.adminHelper) Observe::changes(this, services_.adminHelper->status, [this] { refresh(); });
+    AppUninstallController& u = *uninstall_;
+    Observe::changes(this, u.measuring, u.components, u.selection, u.vendorHandoff, u.handoffMessage,
+                     u.adminHelperMessage, u.pendingVendorApp, u.vendorResult, u.checkingVendor, u.vendorLeftovers,
+                     [this] { refresh(); });
+    Observe::changes(this, u.bulkInspections, u.bulkSelection, u.bulkErrors, u.bulkMeasuring, [this] { refresh(); });
+    Observe::changes(this, u.preparation().waiting, u.preparation().message, u.batch().running, u.batch().index,
+                     u.batch().appName, u.batch().cancelled, controller_->runningOwnerIDs, [this] { refresh(); });
+    // Back from a vendor's uninstaller: look whether the app is still there.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && uninstall_->pendingVendorApp.get() &&
+            !services_.controller.cleanup.busy.get())
+            uninstall_->followUpVendorUninstall();
+    });
     if (AppLeftoversController* leftovers = services_.leftovers) {
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->checked, leftovers->loading,
                          leftovers->measuring, [this] { refreshLeftovers(); });
@@ -96,7 +157,7 @@ QWidget* ApplicationsView::makeHeader() {
     return VStack(Qt::AlignLeft, 0, {headerRow, toggle});
 }
 
-QWidget* ApplicationsView::makeDetail() {
+QWidget* ApplicationsView::makeAppPane() {
     detailTitle_ = new Text({}, TextStyle{.size = 24, .weight = FontWeight::medium, .truncates = true});
     detailVersion_ = new Text({}, TextStyle{.size = 10, .color = SorvelPalette::inkMuted, .truncates = true});
     detailPath_ = new Text({}, TextStyle{.size = 10,
@@ -112,21 +173,80 @@ QWidget* ApplicationsView::makeDetail() {
     Box* header =
         HStack(Qt::AlignVCenter, 14,
                {StackChild(VStack(Qt::AlignLeft, 3, {detailTitle_, detailVersion_, detailPath_})), Spacer{}, reveal});
-    auto* ownership = new SorvelNotice(QStringLiteral("Shared files stay. Group Containers, Containers and ambiguous "
-                                                      "data are excluded. A matching name alone does not prove "
-                                                      "ownership."),
-                                       "shield");
-    administratorCard_ = new AdministratorCard;
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    footprint_ = new ApplicationFootprint;
+    oneDriveNote_ = new SorvelNotice(qs(ApplicationDetail::oneDriveNote), "cloud");
+
     updates_ = new ApplicationUpdatesSection(services_.controller.telemetry,
                                              ApplicationUpdatesSection::Actions{.openPage = [](std::string_view url) {
                                                  return QDesktopServices::openUrl(QUrl(qs(url)));
                                              }});
     Box* updatesPanel = padded(updates_, Edges::all(14));
     updatesPanel->background(SorvelPalette::canvas, Shape::rounded(14));
-    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    Box* appDetail = VStack(Qt::AlignLeft, 20, {header, updatesPanel, ownership, administratorCard_, Spacer{}});
+    updatesPanel_ = padded(fillWidth(updatesPanel), Edges{8, 0, 0, 0});
+    updatesPanel_->hide();
+    auto* updatesTitle = new Text(QStringLiteral("Application updates"), {.size = 12, .weight = FontWeight::medium});
+    auto* chevron = new SymbolView("chevron.right", 10, SorvelPalette::inkMuted);
+    updatesDisclosure_ = new PlainButton(HStack(Qt::AlignVCenter, 6, {chevron, updatesTitle}));
+    updatesDisclosure_->setObjectName(QStringLiteral("updatesDisclosure"));
+    updatesDisclosure_->setAccessibleName(QStringLiteral("Application updates"));
+    connect(updatesDisclosure_, &QAbstractButton::clicked, this, [this, chevron] {
+        updatesPanel_->setVisible(!updatesPanel_->isVisibleTo(this));
+        chevron->setName(updatesPanel_->isVisibleTo(this) ? "chevron.down" : "chevron.right");
+    });
+
+    auto* adobeLink = new SorvelButton(QStringLiteral("Adobe uninstall instructions ↗"), false);
+    connect(adobeLink, &QAbstractButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(qs(AppUninstallHandoff::adobeInstructionsURL()))); });
+    adobeNote_ =
+        VStack(Qt::AlignLeft, 6, {new SorvelNotice(qs(ApplicationDetail::adobeNote), "info.circle"), adobeLink});
+    auto* ownership = new SorvelNotice(qs(ApplicationDetail::ownershipNote), "shield");
+    administratorCard_ = new AdministratorCard;
+    components_ = new ApplicationComponents(
+        [this](const std::string& path, bool on) { uninstall_->setComponentSelected(path, on); });
+    Box* appDetail = VStack(Qt::AlignLeft, 20,
+                            {header, fillWidth(footprint_), oneDriveNote_,
+                             fillWidth(VStack(Qt::AlignLeft, 0, {updatesDisclosure_, updatesPanel_})), adobeNote_,
+                             ownership, administratorCard_, fillWidth(components_), Spacer{}});
     appDetail->padding(25);
     appDetail_ = appDetail;
+    actionBar_ =
+        new UninstallActionBar(services_.controller.cleanup, [this](UninstallButton::Action action) { act(action); });
+
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    appScroll_ = new ScrollView(appDetail);
+    layout->addWidget(appScroll_, 1);
+    layout->addWidget(actionBar_);
+    return pane;
+}
+
+QWidget* ApplicationsView::makeBulkPane() {
+    bulkList_ = new AppBulkUninstallView(AppBulkUninstallView::Actions{
+        .remove = [this](const std::string& path) { controller_->setChecked(path, false); },
+        .setSelection =
+            [this](BulkUninstallPresentation::Selection chosen) { uninstall_->setBulkSelection(std::move(chosen)); },
+    });
+    bulkPanel_ = new BulkUninstallPanel(services_.controller.cleanup,
+                                        BulkUninstallPanel::Actions{
+                                            .clear = [this] { controller_->clearBulkSelection(); },
+                                            .uninstall = [this] { uninstall_->startBulkUninstall(); },
+                                            .cancel = [this] { uninstall_->cancelBulkUninstall(); },
+                                        });
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new ScrollView(bulkList_), 1);
+    layout->addWidget(bulkPanel_);
+    return pane;
+}
+
+QWidget* ApplicationsView::makeDetail() {
+    appPane_ = makeAppPane();
+    bulkDetail_ = makeBulkPane();
 
     Box* empty = VStack(Qt::AlignHCenter, 10,
                         {new SymbolView("app.dashed", 32, SorvelPalette::violet),
@@ -157,8 +277,8 @@ QWidget* ApplicationsView::makeDetail() {
     auto* detail = new QWidget;
     auto* layout = new QVBoxLayout(detail);
     layout->setContentsMargins(0, 0, 0, 0);
-    appScroll_ = new ScrollView(appDetail);
-    layout->addWidget(appScroll_, 1);
+    layout->addWidget(appPane_, 1);
+    layout->addWidget(bulkDetail_, 1);
     layout->addWidget(empty, 1);
     layout->addWidget(leftoversDetail_, 1);
     return detail;
@@ -192,21 +312,104 @@ void ApplicationsView::refresh() {
     leftoversToggle_->setEnabled(!busy);
 
     const auto app = controller_->selectedApp();
-    appScroll_->setVisible(!leftovers && app.has_value());
-    emptyDetail_->setVisible(!leftovers && !app);
+    const bool bulk = !controller_->bulkApps->empty();
+    appPane_->setVisible(!leftovers && !bulk && app.has_value());
+    bulkDetail_->setVisible(!leftovers && bulk);
+    emptyDetail_->setVisible(!leftovers && !bulk && !app);
     leftoversDetail_->setVisible(leftovers);
-    if (app) {
-        detailTitle_->setText(qs(app->name));
-        detailVersion_->setText(
-            qs("Version " + app->version + " \u00b7 " + app->bundleID.value_or("Unknown identifier")));
-        detailPath_->setText(qs(app->id()));
-        detailPath_->setToolTip(qs(app->id()));
-        updates_->display(*app, app->isSystemApplication(), busy);
-    }
-    administratorCard_->setVisible(false);
-    if (services_.adminHelper) administratorCard_->display(services_.adminHelper->status.get());
+    if (app && !bulk) refreshApp(*app, busy);
+    if (bulk) refreshBulk(busy);
+    refreshVendor();
     message_->setText(qs(controller_->message->value_or("")));
     message_->parentWidget()->setVisible(controller_->message->has_value());
+}
+
+void ApplicationsView::refreshApp(const InstalledApplication& app, bool busy) {
+    const AppUninstallController& u = *uninstall_;
+    const bool isProtected = app.isSystemApplication();
+    detailTitle_->setText(qs(app.name));
+    detailVersion_->setText(qs(ApplicationDetail::versionLine(app)));
+    detailPath_->setText(qs(app.id()));
+    detailPath_->setToolTip(qs(app.id()));
+    updates_->display(app, isProtected, busy);
+    footprint_->display(u.components.get(), u.measuring.get());
+    oneDriveNote_->setVisible(ApplicationDetail::showsOneDriveNote(app));
+    adobeNote_->setVisible(ApplicationDetail::showsAdobeNote(app));
+    const bool hasHandoff = u.vendorHandoff->has_value();
+    components_->display(
+        ApplicationDetail::componentRows(
+            u.components.get(), u.selection.get(), app,
+            {.isProtected = isProtected, .measuring = u.measuring.get(), .busy = busy, .hasHandoff = hasHandoff}),
+        ApplicationDetail::componentsCount(u.selection->size(), hasHandoff), u.measuring.get());
+    const auto status = services_.adminHelper ? services_.adminHelper->status.get()
+                                              : SorvelAdminHelper::Status{SorvelAdminHelper::Status::Kind::off, {}};
+    administratorCard_->setVisible(ApplicationDetail::showsAdministratorCard(u.components.get()));
+    administratorCard_->display(status);
+    const auto presentation = u.presentation(app);
+    AppUninstallController& writable = *uninstall_;
+    const bool waiting = writable.preparation().waiting.get();
+    actionBar_->display(UninstallActionBar::Content{
+        .warning = !hasHandoff && !isProtected,
+        .progress = busy && !waiting,
+        .status = u.barText(app),
+        .statusMuted = presentation.kind == AppUninstallPresentation::Kind::ready,
+        .helperMessage = u.adminHelperMessage.get(),
+        .button = uninstallButton(presentation, status, waiting, app.name),
+    });
+}
+
+void ApplicationsView::refreshBulk(bool busy) {
+    AppUninstallController& u = *uninstall_;
+    std::vector<InstalledApplication> chosen;
+    for (const auto& app : controller_->apps.get())
+        if (controller_->bulkApps->count(app.id()) != 0) chosen.push_back(app);
+    const std::size_t count = controller_->bulkApps->size();
+    bulkList_->display({.apps = chosen,
+                        .inspections = u.bulkInspections.get(),
+                        .errors = u.bulkErrors.get(),
+                        .selection = u.bulkSelection.get(),
+                        .busy = busy});
+    std::int64_t bytes = 0;
+    for (const auto& component : u.bulkChosenComponents()) bytes += component.bytes;
+    AppUninstallBatch& batch = u.batch();
+    const bool needsHelper = u.bulkNeedsAdministrator();
+    bulkPanel_->display(BulkUninstallPanel::Content{
+        .progressLine = batch.running.get() ? std::optional<std::string>(ApplicationDetail::bulkProgressLine(
+                                                  batch.index.get(), batch.total.get(), batch.appName.get()))
+                                            : std::nullopt,
+        .cancellationRequested = batch.cancelled.get(),
+        .administrator = needsHelper && services_.adminHelper
+                             ? std::optional<SorvelAdminHelper::Status>(services_.adminHelper->status.get())
+                             : std::nullopt,
+        .status = ApplicationDetail::bulkStatus(u.bulkMeasuring.get(), count, bytes),
+        .buttonTitle = ApplicationDetail::bulkButtonTitle(count),
+        .buttonEnabled = u.bulkReady() && !needsHelper && !busy,
+        .clearEnabled = !busy,
+        .attention = !u.bulkMeasuring.get() && !u.bulkReady(),
+    });
+}
+
+void ApplicationsView::refreshVendor() {
+    const auto& pending = uninstall_->pendingVendorApp.get();
+    vendorPanel_->parentWidget()->setVisible(pending.has_value());
+    vendorPanel_->setEnabled(!services_.controller.cleanup.busy.get());
+    if (pending)
+        vendorPanel_->display(*pending, uninstall_->vendorResult.get(), uninstall_->checkingVendor.get(),
+                              uninstall_->vendorLeftovers.get());
+}
+
+void ApplicationsView::act(UninstallButton::Action action) {
+    const auto app = controller_->selectedApp();
+    if (!app) return;
+    switch (action) {
+    case UninstallButton::Action::cancelQuitting: uninstall_->cancelQuitting(); break;
+    case UninstallButton::Action::setUpHelper: uninstall_->setUpAdministratorHelper(); break;
+    case UninstallButton::Action::openApprovalSettings:
+        if (services_.adminHelper) services_.adminHelper->openApprovalSettings();
+        break;
+    case UninstallButton::Action::vendorHandoff: uninstall_->startVendorHandoff(*app); break;
+    case UninstallButton::Action::uninstall: uninstall_->uninstall(*app); break;
+    }
 }
 
 }  // namespace sorvel

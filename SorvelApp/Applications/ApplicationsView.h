@@ -3,19 +3,31 @@
 // forwards input; its services come from the frame.
 #pragma once
 
+#include "SorvelApp/Applications/AppUninstallController.h"
 #include "SorvelApp/Applications/ApplicationsController.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace sorvel {
 
 class AdministratorCard;
+class AppBulkUninstallView;
 class AppLeftoversController;
+class ApplicationComponents;
+class ApplicationFootprint;
 class ApplicationUpdatesSection;
 class ApplicationsListColumn;
 class Box;
+class BulkUninstallPanel;
+class PlainButton;
+class SorvelNotice;
+class UninstallActionBar;
+class VendorResultPanel;
 class SorvelAdminHelper;
 class SorvelButton;
 class Text;
@@ -34,12 +46,19 @@ public:
         SorvelAdminHelper* adminHelper = nullptr;
         // The leftovers of removed apps; without it the detail area has no leftovers screen.
         AppLeftoversController* leftovers = nullptr;
+        // How running apps are seen and asked to quit before an uninstall.
+        std::function<AppUninstallPreparation::QuitChannel(MainThreadTimer&)> quitChannel =
+            AppUninstallPreparation::standardChannel;
+        AppUninstallController::Inspect inspect = AppUninstallController::standardInspection;
+        // Opens a vendor's uninstaller, app or help page; the desktop's by default.
+        std::function<std::optional<std::string>(const AppUninstallHandoff&)> openHandoff = {};
     };
 
     explicit ApplicationsView(Services services, QWidget* parent = nullptr);
     ~ApplicationsView() override;
 
     ApplicationsController& controller() const { return *controller_; }
+    AppUninstallController& uninstallController() const { return *uninstall_; }
     ApplicationsListColumn* listColumn() const { return list_; }
     SorvelButton* refreshButton() const { return refresh_; }
     SorvelButton* installedToggle() const { return installedToggle_; }
@@ -52,6 +71,16 @@ public:
     QWidget* leftoversDetail() const { return leftoversDetail_; }
     AdministratorCard* administratorCard() const { return administratorCard_; }
     ApplicationUpdatesSection* updates() const { return updates_; }
+    PlainButton* updatesDisclosure() const { return updatesDisclosure_; }
+    ApplicationFootprint* footprint() const { return footprint_; }
+    ApplicationComponents* components() const { return components_; }
+    UninstallActionBar* actionBar() const { return actionBar_; }
+    QWidget* bulkDetail() const { return bulkDetail_; }
+    AppBulkUninstallView* bulkList() const { return bulkList_; }
+    BulkUninstallPanel* bulkPanel() const { return bulkPanel_; }
+    VendorResultPanel* vendorPanel() const { return vendorPanel_; }
+    SorvelNotice* oneDriveNote() const { return oneDriveNote_; }
+    QWidget* adobeNote() const { return adobeNote_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,11 +88,18 @@ protected:
 private:
     QWidget* makeHeader();
     QWidget* makeDetail();
+    QWidget* makeAppPane();
+    QWidget* makeBulkPane();
     void refresh();
+    void refreshApp(const InstalledApplication& app, bool busy);
+    void refreshBulk(bool busy);
+    void refreshVendor();
+    void act(UninstallButton::Action action);
     void refreshLeftovers();
 
     Services services_;
     std::unique_ptr<ApplicationsController> controller_;
+    std::unique_ptr<AppUninstallController> uninstall_;
     ApplicationsListColumn* list_ = nullptr;
     SorvelButton* refresh_ = nullptr;
     SorvelButton* installedToggle_ = nullptr;
@@ -78,6 +114,18 @@ private:
     QWidget* leftoversDetail_ = nullptr;
     AdministratorCard* administratorCard_ = nullptr;
     ApplicationUpdatesSection* updates_ = nullptr;
+    PlainButton* updatesDisclosure_ = nullptr;
+    QWidget* updatesPanel_ = nullptr;
+    ApplicationFootprint* footprint_ = nullptr;
+    ApplicationComponents* components_ = nullptr;
+    UninstallActionBar* actionBar_ = nullptr;
+    SorvelNotice* oneDriveNote_ = nullptr;
+    QWidget* adobeNote_ = nullptr;
+    QWidget* appPane_ = nullptr;
+    QWidget* bulkDetail_ = nullptr;
+    AppBulkUninstallView* bulkList_ = nullptr;
+    BulkUninstallPanel* bulkPanel_ = nullptr;
+    VendorResultPanel* vendorPanel_ = nullptr;
     Box* listCard_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "SorvelApp/Frame/SectionScreenCatalog.h"
 
 #include "SorvelApp/Applications/ApplicationsView.h"
+#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
 #include "SorvelApp/Developer/DeveloperStorageView.h"
 #include "SorvelApp/Explore/ContentView.h"
@@ -55,6 +56,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                     },
                 .adminHelper = services.adminHelper,
                 .leftovers = services.leftovers,
+                .quitChannel = [](MainThreadTimer& timer) { return PoliteQuit::system().uninstallChannel(timer); },
             });
         }
         break;

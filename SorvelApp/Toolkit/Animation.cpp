@@ -2,6 +2,8 @@
 
 #include <QtCore/QPauseAnimation>
 #include <QtCore/QSequentialAnimationGroup>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +139,21 @@ QAbstractAnimation* animateProperty(QObject* target, const QByteArray& property,
     if (animation.repeatsForever) result->setLoopCount(-1);
     result->start(QAbstractAnimation::DeleteWhenStopped);
     return result;
+}
+
+void fadeIn(QWidget* block, const Animation& animation, bool reduceMotion) {
+    if (reduceMotion) return;
+    auto* fade = new QGraphicsOpacityEffect(block);
+    fade->setOpacity(0);
+    block->setGraphicsEffect(fade);
+    QAbstractAnimation* run = animateProperty(fade, "opacity", 0.0, 1.0, animation, false);
+    if (run == nullptr) {
+        block->setGraphicsEffect(nullptr);
+        return;
+    }
+    QObject::connect(run, &QAbstractAnimation::finished, block, [block, fade] {
+        if (block->graphicsEffect() == fade) block->setGraphicsEffect(nullptr);
+    });
 }
 
 int runningAnimationCount(const QObject* root) {

@@ -7,6 +7,7 @@
 #include <QtCore/QVariant>
 
 class QAbstractAnimation;
+class QWidget;
 
 namespace sorvel {
 
@@ -66,6 +67,9 @@ private:
 // owned by target and deleted when it stops.
 QAbstractAnimation* animateProperty(QObject* target, const QByteArray& property, const QVariant& from,
                                     const QVariant& to, const Animation& animation, bool reduceMotion);
+
+// Fades `block` in from transparent with `animation`; nothing under reduced motion. The effect goes when it ends.
+void fadeIn(QWidget* block, const Animation& animation, bool reduceMotion);
 
 // Animations of root and everything below it that are running now.
 int runningAnimationCount(const QObject* root);

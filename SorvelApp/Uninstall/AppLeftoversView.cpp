@@ -18,7 +18,6 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Uninstall/AppLeftoversController.h"
 
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -178,6 +177,12 @@ void AppLeftoversView::refresh() {
     empty_->setVisible(shown_.content == Shown::Content::empty);
     list_->setVisible(shown_.content == Shown::Content::groups);
     if (shown_.groups != builtGroups_ || expandedGroups_ != builtExpanded_) rebuildGroups();
+    std::vector<std::string> itemPaths;
+    for (const auto& item : services_.leftovers.items.get()) itemPaths.push_back(item.url.path);
+    if (itemPaths != drawnItemPaths_) {
+        drawnItemPaths_ = std::move(itemPaths);
+        if (list_->isVisibleTo(this)) fadeIn(list_);
+    }
 
     progressRow_->setVisible(shown_.showsCleanupProgress);
     spinner_->setVisible(shown_.showsCleanupProgress);
@@ -190,18 +195,7 @@ void AppLeftoversView::refresh() {
 }
 
 void AppLeftoversView::fadeIn(QWidget* block) {
-    if (environment().sorvelReduceMotion) return;
-    auto* fade = new QGraphicsOpacityEffect(block);
-    fade->setOpacity(0);
-    block->setGraphicsEffect(fade);
-    QAbstractAnimation* animation = animateProperty(fade, "opacity", 0.0, 1.0, Animation::easeInOut(0.22), false);
-    if (animation == nullptr) {
-        block->setGraphicsEffect(nullptr);
-        return;
-    }
-    connect(animation, &QAbstractAnimation::finished, block, [block, fade] {
-        if (block->graphicsEffect() == fade) block->setGraphicsEffect(nullptr);
-    });
+    sorvel::fadeIn(block, Animation::easeInOut(0.22), environment().sorvelReduceMotion);
 }
 
 void AppLeftoversView::rebuildGroups() {

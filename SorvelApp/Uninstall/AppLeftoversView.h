@@ -78,6 +78,8 @@ private:
     LeftoversPresentation shown_;
     std::vector<LeftoverGroupPresentation> builtGroups_;
     std::set<std::string> builtExpanded_;
+    // The leftover paths last drawn: a change fades the list in.
+    std::vector<std::string> drawnItemPaths_;
     // The select-all button acts on what it showed when it was drawn.
     std::set<std::string> drawnReadyPaths_;
     bool drawnClears_ = false;

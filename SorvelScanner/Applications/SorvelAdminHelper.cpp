@@ -58,6 +58,10 @@ void SorvelAdminHelper::runRegistration(std::function<std::optional<std::string>
         });
 }
 
+void SorvelAdminHelper::openApprovalSettings() const {
+    if (environment_.control.openApprovalSettings) environment_.control.openApprovalSettings();
+}
+
 void SorvelAdminHelper::enable(Reply reply) {
     refresh();
     if (status->kind == Status::Kind::unavailable) return reply(status->reason);
@@ -70,7 +74,7 @@ void SorvelAdminHelper::enable(Reply reply) {
         refresh();
         std::optional<std::string> text;
         if (status->kind == Status::Kind::awaitingApproval) {
-            if (environment_.control.openApprovalSettings) environment_.control.openApprovalSettings();
+            openApprovalSettings();
         } else if (status->kind != Status::Kind::on) {
             text = adminHelperSetUpFailureText(failure);
         }

@@ -92,6 +92,8 @@ public:
     void enable(Reply reply);
     // Turns it off whatever the status says; `reply` gets the system's description of a failure, or nothing.
     void disable(Reply reply);
+    // The page where the user allows the helper (the Login Items page's counterpart); main thread.
+    void openApprovalSettings() const;
     // A registration or unregistration is under way.
     bool changingRegistration() const { return changing_; }
 
