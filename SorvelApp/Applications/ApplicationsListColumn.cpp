@@ -1,5 +1,7 @@
 #include "SorvelApp/Applications/ApplicationsListColumn.h"
 
+#include "SorvelApp/Applications/ApplicationIcon.h"
+
 #include "SorvelApp/Applications/ApplicationsController.h"
 #include "SorvelApp/Applications/ApplicationsListing.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
@@ -19,7 +21,6 @@
 
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QFileIconProvider>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QHBoxLayout>
@@ -34,8 +35,7 @@ const TextStyle muted11{.size = 11, .color = SorvelPalette::inkMuted, .truncates
 QWidget* listRowIcon(const std::string& path) {
     auto* icon = new QLabel;
     icon->setFixedSize(33, 33);
-    static QFileIconProvider provider;
-    icon->setPixmap(provider.icon(QFileInfo(qs(path))).pixmap(33, 33));
+    icon->setPixmap(applicationIcon(path, 33));
     Accessibility::setHidden(icon);
     return icon;
 }

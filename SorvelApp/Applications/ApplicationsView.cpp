@@ -1,6 +1,7 @@
 #include "SorvelApp/Applications/ApplicationsView.h"
 
 #include "SorvelApp/Applications/AdministratorCard.h"
+#include "SorvelApp/Applications/ApplicationIcon.h"
 #include "SorvelApp/Applications/ApplicationComponents.h"
 #include "SorvelApp/Applications/ApplicationDetailPresentation.h"
 #include "SorvelApp/Applications/ApplicationFootprint.h"
@@ -10,6 +11,7 @@
 #include "SorvelApp/Applications/UninstallActionBar.h"
 #include "SorvelApp/Applications/VendorResultPanel.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -34,6 +36,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -170,9 +173,13 @@ QWidget* ApplicationsView::makeAppPane() {
     connect(reveal, &QAbstractButton::clicked, this, [this] {
         if (const auto app = controller_->selectedApp()) revealInFileManager(app->url, this);
     });
+    detailIcon_ = new QLabel;
+    detailIcon_->setFixedSize(58, 58);
+    Accessibility::setHidden(detailIcon_);
     Box* header =
         HStack(Qt::AlignVCenter, 14,
-               {StackChild(VStack(Qt::AlignLeft, 3, {detailTitle_, detailVersion_, detailPath_})), Spacer{}, reveal});
+               {detailIcon_, StackChild(VStack(Qt::AlignLeft, 3, {detailTitle_, detailVersion_, detailPath_})),
+                Spacer{}, reveal});
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     footprint_ = new ApplicationFootprint;
     oneDriveNote_ = new SorvelNotice(qs(ApplicationDetail::oneDriveNote), "cloud");
@@ -327,6 +334,7 @@ void ApplicationsView::refresh() {
 void ApplicationsView::refreshApp(const InstalledApplication& app, bool busy) {
     const AppUninstallController& u = *uninstall_;
     const bool isProtected = app.isSystemApplication();
+    detailIcon_->setPixmap(applicationIcon(app.id(), 58));
     detailTitle_->setText(qs(app.name));
     detailVersion_->setText(qs(ApplicationDetail::versionLine(app)));
     detailPath_->setText(qs(app.id()));

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+class QLabel;
+
 namespace sorvel {
 
 class AdministratorCard;
@@ -107,6 +109,7 @@ private:
     Text* message_ = nullptr;
     QWidget* appDetail_ = nullptr;
     QWidget* appScroll_ = nullptr;
+    QLabel* detailIcon_ = nullptr;
     Text* detailTitle_ = nullptr;
     Text* detailVersion_ = nullptr;
     Text* detailPath_ = nullptr;
