@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -115,6 +116,8 @@ HomeCategorySheet::HomeCategorySheet(JunkCategory kind, const HomeActions& actio
     filter_ = new QLineEdit;
     filter_->setPlaceholderText(QStringLiteral("Find a location…"));
     filter_->setFrame(false);
+    filter_->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
+    filter_->setFont(sorvelFont(12));
     Accessibility::setLabel(filter_, QStringLiteral("Filter temporary-file locations"));
     connect(filter_, &QLineEdit::textChanged, this,
             [queryChanged = std::move(queryChanged)](const QString& text) { queryChanged(text.toStdString()); });
@@ -157,6 +160,7 @@ void HomeCategorySheet::update(const HomePresenter& presenter) {
     clear_->setVisible(!facts.screen.query.empty());
 
     clearBox(top_);
+    top_->setVisible(all.empty());
     if (all.empty()) {
         top_->add(fillWidth(new SorvelNotice(
             QStringLiteral("Nothing found here. See “What was checked” for places Sorvel couldn’t read."),

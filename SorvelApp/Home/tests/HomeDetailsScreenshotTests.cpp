@@ -133,6 +133,7 @@ TEST(HomeDetailsScreenshots, EveryKindPageAndCategorySheet) {
             test::processEvents();
             ASSERT_NE(h.sheet, nullptr);
             Environment::setColorScheme(h.sheet, scheme);
+            h.sheet->adjustSize();
             test::processEvents();
             EXPECT_TRUE(showsText(h.sheet, QString::fromStdString(HomeKinds::info(kind).title)));
             saveShot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
@@ -152,6 +153,8 @@ TEST(HomeDetailsScreenshots, TheDeepStorageList) {
         for (auto* button : h.sheet->findChildren<QAbstractButton*>(QStringLiteral("home-storage-row"))) row = button;
         ASSERT_NE(row, nullptr);
         row->click();
+        test::processEvents();
+        h.sheet->adjustSize();
         test::processEvents();
         EXPECT_TRUE(
             showsText(h.sheet, QStringLiteral("May return when this project, model or environment is used again.")));
