@@ -22,17 +22,6 @@ namespace sorvel {
 
 namespace {
 
-void emptied(Box* box) {
-    QLayout* layout = box->stackLayout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QWidget* fixedWidth(QWidget* widget, int width) {
     widget->setFixedWidth(width);
     return widget;
@@ -91,7 +80,7 @@ void HomeStorageResultsView::select(const std::optional<std::string>& path) {
 void HomeStorageResultsView::rebuild() {
     const auto rows = list_.rows(query_);
     count_->setText(qs(HomeStorageResults::countText(rows.size())));
-    emptied(table_);
+    table_->removeAll();
     const TextStyle header{.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted};
     auto* headers = HStack(Qt::AlignVCenter, 10,
                            {fillWidth(new Text(QStringLiteral("Application / owner"), header)),
@@ -102,12 +91,12 @@ void HomeStorageResultsView::rebuild() {
     for (const auto& row : rows) {
         const bool chosen = selected_ == row.path;
         const DynamicColor second = chosen ? SorvelPalette::raised.withOpacity(0.9) : SorvelPalette::inkMuted;
-        auto* names = VStack(
-            Qt::AlignLeft, 3,
-            {new Text(qs(row.owner), {.size = 12,
-                                      .weight = FontWeight::medium,
-                                      .color = chosen ? std::optional(SorvelPalette::raised) : std::nullopt}),
-             new Text(qs(row.name), {.size = 10, .color = second})});
+        auto* names =
+            VStack(Qt::AlignLeft, 3,
+                   {new Text(qs(row.owner), {.size = 12,
+                                             .weight = FontWeight::medium,
+                                             .color = chosen ? std::optional(SorvelPalette::raised) : std::nullopt}),
+                    new Text(qs(row.name), {.size = 10, .color = second})});
         names->padding(Edges::symmetric(0, 4));
         auto* face =
             HStack(Qt::AlignVCenter, 10,
@@ -124,7 +113,7 @@ void HomeStorageResultsView::rebuild() {
     table_->addSpacer();
     scroll_->setFixedHeight(HomeStorageResults::tableHeight(rows.size()));
 
-    emptied(detail_);
+    detail_->removeAll();
     detail_->add(fillWidth(sorvelDivider()));
     const auto candidate = list_.selectedCandidate(query_, selected_);
     if (!candidate) {

@@ -65,7 +65,8 @@ public:
         for (int turn = 0; turn < 40; ++turn) {
             const auto widget = startingWith(prefix, 2s);
             if (!widget || !window) return widget;
-            if (widget->rect.bottom() < window->bottom() - 20 && widget->rect.top() > window->top() + 120) return widget;
+            if (widget->rect.bottom() < window->bottom() - 20 && widget->rect.top() > window->top() + 120)
+                return widget;
             const QPoint over(window->left() + window->width() * 2 / 3, window->top() + window->height() / 2);
             app_.click(over, widget->rect.top() > window->top() + 120 ? 5 : 4);
             std::this_thread::sleep_for(120ms);
@@ -110,10 +111,11 @@ TEST(UiTour, HomeDetails) {
             app.click(*review);
             if (app.waitFor(QStringLiteral("Filter temporary-file locations"), {}, 10s)) {
                 walk.shoot("home-04-category-sheet");
+                walk.click(QStringLiteral("Filter temporary-file locations"));
                 app.type("chrome");
                 walk.shoot("home-05-category-filtered");
-                app.key("Escape");
-                app.waitUntilGone({}, QStringLiteral("window:sorvel::SheetWindow"));
+                walk.click(QStringLiteral("Close"));
+                app.waitUntilGone(QStringLiteral("Filter temporary-file locations"), {}, 5s);
             }
         }
         if (const auto logs = walk.scrolledTo(QStringLiteral("Logs & reports, "))) {
