@@ -3,6 +3,8 @@
 // state, carries out the actions and rebuilds its content when the controller or the cleanup engine changes.
 #pragma once
 
+#include "SorvelApp/Home/CleanupReviewView.h"
+#include "SorvelApp/Home/HomeCleanupFinishedView.h"
 #include "SorvelApp/Home/HomeControls.h"
 #include "SorvelApp/Home/HomeScreenState.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
@@ -42,6 +44,8 @@ public:
         std::function<void()> openFullDiskAccess = {};
         // The sheet of what was checked; a window-modal sheet when empty.
         std::function<void(QWidget* content, std::function<void()> closed)> presentSheet = {};
+        // Told each time the review list opens or closes.
+        std::function<void(bool reviewing)> onReviewChange = {};
     };
 
     explicit HomeJunkScanView(Services services, QWidget* parent = nullptr);
@@ -63,6 +67,16 @@ public:
     void openCoverage();
     void closeCoverage();
     void setChoosingFiles(bool choosing);
+    // Cleans exactly the given reviewed locations when each is ready and nothing else runs.
+    void startCleanup(const std::vector<JunkCandidate>& locations);
+    // Forgets the finished cleanup and its apps so that Home is ready for a new scan.
+    void clearCleanupResult();
+    // The large-file and duplicate summaries of the last folder scan, from the host.
+    void setToolSummaries(std::optional<HomeToolSummary> largeFiles, std::optional<HomeToolSummary> duplicates);
+    // The height the review list takes.
+    void setReviewHeight(double height);
+    CleanupReviewView* reviewList() const { return review_; }
+    HomeCleanupFinishedView* finishedView() const { return finished_; }
 
     // Changes the screen's own state (the cleanup run keeps its flag and outcome here) and redraws.
     void update(const std::function<void(HomeScreenState&)>& change);
@@ -77,6 +91,9 @@ private:
     std::pair<bool, int> layoutForWidth() const;
     void resultChanged();
     HomeActions actions();
+    // The review list and the finished view keep their own state across redraws.
+    QWidget* reviewListContent(const HomeFacts& current);
+    QWidget* finishedContent(const HomeFacts& current);
 
     Services services_;
     HomeScreenState state_;
@@ -85,6 +102,12 @@ private:
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> content_;
     QPointer<QWidget> coverageSheet_;
+    QPointer<CleanupReviewView> review_;
+    QPointer<HomeCleanupFinishedView> finished_;
+    std::optional<HomeToolSummary> largeFiles_;
+    std::optional<HomeToolSummary> duplicates_;
+    double reviewHeight_ = 0;
+    bool reviewing_ = false;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
     NotificationCenter::Observation commandObservation_;

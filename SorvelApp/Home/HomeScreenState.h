@@ -3,12 +3,14 @@
 #pragma once
 
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
+#include "SorvelScanner/Cleanup/HomeLeftAloneApp.h"
 #include "SorvelScanner/Cleanup/HomeQuitPrompt.h"
 #include "SorvelScanner/Junk/JunkCategory.h"
 
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace sorvel {
 
@@ -21,6 +23,8 @@ struct HomeScreenState {
     bool choosingFiles = false;
     bool cleaning = false;
     std::optional<CleanupOutcome> cleanupOutcome = {};
+    std::vector<HomeLeftAloneApp> leftAlone = {};  // apps of the last cleanup whose files were kept
+    std::vector<HomeLeftAloneApp> cleanedApps = {};  // apps that quit and whose files were then cleaned
     std::optional<HomeQuitPrompt> quitPrompt = {};  // the plan shown while a cleanup quits apps
     std::optional<HomeQuitPrompt> availableQuitPrompt = {};  // the plan of the current result
     bool showCoverage = false;

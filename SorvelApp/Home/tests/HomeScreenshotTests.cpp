@@ -111,7 +111,7 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
              h.finishWork();
              h.view->setChoosingFiles(true);
          },
-         "Back to results"},
+         "Review & choose"},
         {"cleaning", HomePresentationState::cleaning,
          [](ViewHarness& h) {
              h.scanTo({candidate("/home/ann/Library/Caches/app", 5'000'000)});
@@ -123,7 +123,7 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
              h.scanTo({});
              h.view->update([](HomeScreenState& state) { state.cleanupOutcome = CleanupOutcome{}; });
          },
-         "Scan again"},
+         "Done"},
     };
     for (const ShownState& state : states) {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
