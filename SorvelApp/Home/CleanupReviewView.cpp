@@ -293,6 +293,7 @@ QWidget* CleanupReviewView::list() {
 QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate) {
     const CleanupReviewRow row = model().row(candidate);
     auto* check = new SorvelCheckBoxToggle(QString(), row.selected);
+    check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     check->setEnabled(row.checkBoxEnabled);
     Accessibility::setLabel(check, qs(row.accessibilityLabel));
     check->setToolTip(qs(row.path));

@@ -101,6 +101,7 @@ void HomeCleanupFinishedView::render() {
         column_->addWidget(stayedCard());
     }
     stayedShown_ = hasStayed;
+    column_->addStretch(1);
 }
 
 QWidget* HomeCleanupFinishedView::summaryCard() {

@@ -1,7 +1,9 @@
 // The review list, the finished-cleanup view and the overview as a person uses them: a real junk scan of a
 // fixture home, the list narrowed by keyboard and rail, a real cleanup of the chosen locations, and the
 // finished view's sections; with light and dark photographs under build/screenshots/home/.
+#include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSuccessBadge.h"
 #include "SorvelApp/Home/OverviewView.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
@@ -26,6 +28,22 @@ void save(const QImage& image, const QString& name) {
     const QString folder = test::screenshotFolder(QStringLiteral("home"));
     if (folder.isEmpty()) return;
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// Waits for the entrances and badges to finish, so that a photograph shows what a person sees.
+void settle(QWidget* root) {
+    test::waitUntil(
+        [root] {
+            for (auto* fade : root->findChildren<SorvelFadeUp*>()) {
+                if (fade->progress() < 1) return false;
+            }
+            for (auto* badge : root->findChildren<SorvelSuccessBadge*>()) {
+                if (badge->progress() < 1) return false;
+            }
+            return true;
+        },
+        3000);
+    test::processEvents();
 }
 
 void write(const std::string& path, std::size_t bytes) {
@@ -371,6 +389,7 @@ TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
         ASSERT_TRUE(h.finishCleanup());
         test::processEvents();
         ASSERT_NE(h.view->finishedView(), nullptr);
+        settle(h.view.get());
         save(test::render(h.view.get(), 2.0, canvas), QStringLiteral("finished") + suffix);
 
         HomeCleanupFinishedView mixed(HomeCleanupFinishedView::Inputs{
@@ -386,7 +405,7 @@ TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
         findButton(&mixed, "Details for 4 items not confirmed deleted")->click();
         test::processEvents();
         findButton(&mixed, "Skipped apps and background processes · files kept")->click();
-        test::processEvents();
+        settle(&mixed);
         save(test::render(&mixed, 2.0, canvas), QStringLiteral("finished-mixed") + suffix);
     }
 }
