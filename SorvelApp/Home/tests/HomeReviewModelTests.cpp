@@ -368,12 +368,7 @@ CleanupEntryOutcome entry(std::string path, CleanupStatus status, std::int64_t s
 }
 
 HomeLeftAloneApp app(std::string name, bool canRetry, bool skipped = false, std::int64_t size = 1000) {
-    HomeLeftAloneApp made;
-    made.name = std::move(name);
-    made.bytes = size;
-    made.skipped = skipped;
-    made.canRetry = canRetry;
-    return made;
+    return home_testing::leftAloneApp(std::move(name), size, skipped, canRetry);
 }
 
 TEST(HomeFinished, EyebrowHeadlineBadgeAndChipsByOutcome) {

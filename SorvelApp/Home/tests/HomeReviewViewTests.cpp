@@ -24,12 +24,6 @@ using home_testing::findButton;
 using home_testing::showsText;
 using home_testing::ViewHarness;
 
-void save(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("home"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 // Waits for the entrances and badges to finish, so that a photograph shows what a person sees.
 void settle(QWidget* root) {
     test::waitUntil(
@@ -223,18 +217,10 @@ CleanupOutcome mixedOutcome() {
         }};
 }
 
-HomeLeftAloneApp app(std::string name, std::int64_t size, bool skipped, bool canRetry) {
-    HomeLeftAloneApp made;
-    made.name = std::move(name);
-    made.bytes = size;
-    made.skipped = skipped;
-    made.canRetry = canRetry;
-    return made;
-}
-
 std::vector<HomeLeftAloneApp> leftAloneApps() {
-    return {app("Mail", 800'000, false, true), app("Photos", 1'200'000, true, true),
-            app("Finder", 90'000, true, false)};
+    return {home_testing::leftAloneApp("Mail", 800'000, false, true),
+            home_testing::leftAloneApp("Photos", 1'200'000, true, true),
+            home_testing::leftAloneApp("Finder", 90'000, true, false)};
 }
 
 TEST(HomeFinishedView, ShowsEverySectionOfAMixedRun) {
@@ -242,7 +228,7 @@ TEST(HomeFinishedView, ShowsEverySectionOfAMixedRun) {
     HomeCleanupFinishedView view(HomeCleanupFinishedView::Inputs{
         .outcome = mixedOutcome(),
         .leftAlone = leftAloneApps(),
-        .cleanedApps = {app("Music", 2'200'000, false, true)},
+        .cleanedApps = {home_testing::leftAloneApp("Music", 2'200'000, false, true)},
         .displayPath = [](const FileURL& url) { return url.path; },
         .onDone = [&] { ++done; },
         .onQuitApps = [&] { ++scans; },
@@ -370,7 +356,8 @@ TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
             Environment::setColorScheme(h.overview.get(), scheme);
             test::processEvents();
             EXPECT_TRUE(showsText(h.overview.get(), "Your Mac at a glance"));
-            save(test::render(h.overview.get(), 2.0, canvas), QStringLiteral("overview") + suffix);
+            home_testing::saveScreenshot(test::render(h.overview.get(), 2.0, canvas),
+                                         QStringLiteral("overview") + suffix);
         }
         ScannedHome h;
         Environment::setColorScheme(h.view.get(), scheme);
@@ -381,7 +368,7 @@ TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
         open.expanded.insert(first);
         review->setState(open);
         test::processEvents();
-        save(test::render(h.view.get(), 2.0, canvas), QStringLiteral("review") + suffix);
+        home_testing::saveScreenshot(test::render(h.view.get(), 2.0, canvas), QStringLiteral("review") + suffix);
 
         QAbstractButton* clean = findButton(review, QString::fromStdString(review->inputs().actionLabel));
         ASSERT_NE(clean, nullptr);
@@ -390,12 +377,12 @@ TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
         test::processEvents();
         ASSERT_NE(h.view->finishedView(), nullptr);
         settle(h.view.get());
-        save(test::render(h.view.get(), 2.0, canvas), QStringLiteral("finished") + suffix);
+        home_testing::saveScreenshot(test::render(h.view.get(), 2.0, canvas), QStringLiteral("finished") + suffix);
 
         HomeCleanupFinishedView mixed(HomeCleanupFinishedView::Inputs{
             .outcome = mixedOutcome(),
             .leftAlone = leftAloneApps(),
-            .cleanedApps = {app("Music", 2'200'000, false, true)},
+            .cleanedApps = {home_testing::leftAloneApp("Music", 2'200'000, false, true)},
             .displayPath = [](const FileURL& url) { return url.path; },
         });
         Environment::setColorScheme(&mixed, scheme);
@@ -406,7 +393,7 @@ TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
         test::processEvents();
         findButton(&mixed, "Skipped apps and background processes · files kept")->click();
         settle(&mixed);
-        save(test::render(&mixed, 2.0, canvas), QStringLiteral("finished-mixed") + suffix);
+        home_testing::saveScreenshot(test::render(&mixed, 2.0, canvas), QStringLiteral("finished-mixed") + suffix);
     }
 }
 
