@@ -7,8 +7,10 @@
 #include "SorvelApp/Home/OverviewView.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Toolkit/Environment.h"
 
+#include <QtCore/QAbstractAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 
