@@ -9,6 +9,7 @@
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Home/OverviewView.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtCore/QThreadPool>
@@ -33,14 +34,24 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
             });
         }
         break;
-    case SorvelSection::overview:  // the Home scan screen, until the Overview hosts it
+    case SorvelSection::overview:  // the disk's overview over the Home scan screen
         if (services.homeController && services.cleanup) {
-            return new HomeJunkScanView(HomeJunkScanView::Services{
+            HomeJunkScanView::Services home{
                 .controller = *services.homeController,
                 .cleanup = *services.cleanup,
                 .notifications = services.notifications,
                 .telemetry = services.telemetry,
-            });
+            };
+            if (scanning && services.duplicates) {
+                return new OverviewView(OverviewView::Services{
+                    .home = std::move(home),
+                    .session = *services.session,
+                    .navigation = *services.navigation,
+                    .duplicates = *services.duplicates,
+                    .capacity = services.storage,
+                });
+            }
+            return new HomeJunkScanView(std::move(home));
         }
         break;
     case SorvelSection::applications:  // compact and isActive follow from the shell

@@ -25,7 +25,7 @@
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelShell.h"
-#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
 #include "SorvelApp/Frame/SorvelUpdateSettings.h"
 #include "SorvelApp/Session/DuplicatesController.h"

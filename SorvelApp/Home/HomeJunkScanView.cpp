@@ -1,11 +1,12 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 
-#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/HomeCategorySheet.h"
+#include "SorvelApp/Home/CleanupReviewView.h"
+#include "SorvelApp/Home/HomeCleanupFinishedView.h"
 #include "SorvelApp/Home/HomeCoverageSheet.h"
 #include "SorvelApp/Home/HomeHeroCard.h"
 #include "SorvelApp/Home/HomeJunkScanController.h"
@@ -48,27 +49,6 @@ QWidget* quitWaitRow(const HomePresenter& presenter, const HomeActions& actions)
         Qt::AlignVCenter, 10,
         {spinner, HomeControls::text(presenter.quitWaitText(), 12, true, false), Spacer{8},
          HomeControls::button(HomeButton{"Cancel cleanup", HomeCommand::cancelScan, false, true, true}, actions)});
-}
-
-// The found locations to choose from, until the full review list takes this place.
-QWidget* reviewList(const HomePresenter& presenter, const HomeActions& actions) {
-    auto* list = VStack(Qt::AlignLeft, 8, {});
-    list->setObjectName(QStringLiteral("home-review"));
-    list->add(
-        HomeControls::button(HomeButton{"Back to results", HomeCommand::reviewFiles, false, true, true}, actions));
-    const auto& selected = presenter.facts().screen.selectedCleanup;
-    for (const auto& candidate : presenter.discoveredCandidates()) {
-        const std::string label =
-            presenter.displayPath(candidate.url) + " · " + sharedByteCountFormatter().string(candidate.bytes);
-        const bool on = selected.count(candidate.url.path) != 0;
-        auto* toggle = new SorvelCheckBoxToggle(qs(label), on);
-        toggle->setEnabled(candidate.isCleanupCandidate() && candidate.canReview && !presenter.isWorking());
-        QObject::connect(toggle, &QAbstractButton::clicked, toggle,
-                         [path = candidate.url.path, on, select = actions.select] { select({path}, !on); });
-        list->add(toggle);
-        if (candidate.blockReason) list->add(HomeControls::text(*candidate.blockReason, 11, true));
-    }
-    return list;
 }
 
 // "Save scan report…" with the outcome of the last save, or the hint, beside it.
@@ -139,6 +119,8 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.reduceMotion = environment().sorvelReduceMotion;
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     if (services_.extras) facts.extras = services_.extras();
+    facts.largeFiles = largeFiles_;
+    facts.duplicates = duplicates_;
     return facts;
 }
 
@@ -188,6 +170,7 @@ void HomeJunkScanView::refresh() {
     if (presenter.showsQuitWaitRow()) content->add(fillWidth(quitWaitRow(presenter, act)));
     if (presenter.showsQuitMessage()) content->add(new SorvelNotice(qs(*current.quitMessage), "info.circle"));
     switch (presenter.mainArea()) {
+    case HomeMainArea::finished: content->add(fillWidth(finishedContent(current))); break;
     case HomeMainArea::quitSheet:
         if (services_.quitSheet && state_.quitPrompt) {
             content->add(fillWidth(services_.quitSheet(state_.quitPhase, *state_.quitPrompt,
@@ -198,7 +181,6 @@ void HomeJunkScanView::refresh() {
         if (current.preparingCleanup && !presenter.showsQuitWaitRow())
             content->add(fillWidth(quitWaitRow(presenter, act)));
         [[fallthrough]];
-    case HomeMainArea::finished:
     case HomeMainArea::hero: {
         auto* hero = new HomeHeroCard(presenter, act, width >= HomeHeroCard::wideWidth, now);
         hero->padding(23)->background(SorvelPalette::card, Shape::rounded(22));
@@ -206,7 +188,7 @@ void HomeJunkScanView::refresh() {
         content->add(fillWidth(hero));
         break;
     }
-    case HomeMainArea::reviewList: content->add(fillWidth(reviewList(presenter, act))); break;
+    case HomeMainArea::reviewList: content->add(fillWidth(reviewListContent(current))); break;
     case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
     case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now, width))); break;
     }
@@ -216,6 +198,23 @@ void HomeJunkScanView::refresh() {
     if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
     if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter, act)));
     if (const auto note = presenter.unfinishedNote()) content->add(HomeControls::text(*note, 12, true));
+
+    const HomeMainArea area = presenter.mainArea();
+    // Gone views may be inside the click that got here: they leave once it has returned.
+    if (area != HomeMainArea::reviewList && review_) {
+        review_->hide();
+        review_->deleteLater();
+        review_ = nullptr;
+    }
+    if (area != HomeMainArea::finished && finished_) {
+        finished_->hide();
+        finished_->deleteLater();
+        finished_ = nullptr;
+    }
+    if (const bool reviewing = area == HomeMainArea::reviewList; reviewing != reviewing_) {
+        reviewing_ = reviewing;
+        if (services_.onReviewChange) services_.onReviewChange(reviewing);
+    }
 
     if (content_) {
         content_->hide();

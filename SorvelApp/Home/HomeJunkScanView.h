@@ -3,6 +3,8 @@
 // state, carries out the actions and rebuilds its content when the controller or the cleanup engine changes.
 #pragma once
 
+#include "SorvelApp/Home/CleanupReviewView.h"
+#include "SorvelApp/Home/HomeCleanupFinishedView.h"
 #include "SorvelApp/Home/HomeControls.h"
 #include "SorvelApp/Home/HomeScreenState.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
@@ -60,6 +62,8 @@ public:
         // platform's when empty. No file, or no folders: the user cancelled.
         std::function<std::optional<FileURL>()> chooseReportFile = {};
         std::function<std::vector<FileURL>()> chooseFolders = {};
+        // Told each time the review list opens or closes.
+        std::function<void(bool reviewing)> onReviewChange = {};
     };
 
     explicit HomeJunkScanView(Services services, QWidget* parent = nullptr);
@@ -109,6 +113,13 @@ public:
     QWidget* storageSheet() const { return storageSheet_; }
     void openStorage();
 
+    // The large-file and duplicate summaries of the last folder scan, from the host.
+    void setToolSummaries(std::optional<HomeToolSummary> largeFiles, std::optional<HomeToolSummary> duplicates);
+    // The height the review list takes.
+    void setReviewHeight(double height);
+    CleanupReviewView* reviewList() const { return review_; }
+    HomeCleanupFinishedView* finishedView() const { return finished_; }
+
     // Changes the screen's own state (the cleanup run keeps its flag and outcome here) and redraws.
     void update(const std::function<void(HomeScreenState&)>& change);
     // Rebuilds the content from the current facts.
@@ -127,6 +138,9 @@ private:
     void syncCategorySheet(const HomePresenter& presenter);
     void cancelCleanupRun();
     void open(const std::string& address);
+    // The review list and the finished view keep their own state across redraws.
+    QWidget* reviewListContent(const HomeFacts& current);
+    QWidget* finishedContent(const HomeFacts& current);
 
     Services services_;
     HomeScreenState state_;
@@ -137,6 +151,12 @@ private:
     QPointer<QWidget> coverageSheet_;
     QPointer<class HomeCategorySheet> categorySheet_;
     QPointer<QWidget> storageSheet_;
+    QPointer<CleanupReviewView> review_;
+    QPointer<HomeCleanupFinishedView> finished_;
+    std::optional<HomeToolSummary> largeFiles_;
+    std::optional<HomeToolSummary> duplicates_;
+    double reviewHeight_ = 0;
+    bool reviewing_ = false;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
     NotificationCenter::Observation commandObservation_;

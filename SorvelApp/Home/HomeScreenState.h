@@ -5,6 +5,7 @@
 #include "SorvelApp/Home/HomeQuitPhase.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "SorvelScanner/Cleanup/HomeLeftAloneApp.h"
 #include "SorvelScanner/Cleanup/HomeQuitPrompt.h"
 #include "SorvelScanner/Junk/JunkCategory.h"
 
@@ -32,8 +33,8 @@ struct HomeScreenState {
     // The cleanup run
     HomeQuitPhase quitPhase = {};
     std::vector<CleanupRequest> pendingLeftovers = {};  // leftover and Mac-wide requests of the next run
-    std::vector<HomeLeftAloneApp> leftAlone = {};
-    std::vector<HomeLeftAloneApp> cleanedApps = {};
+    std::vector<HomeLeftAloneApp> leftAlone = {};  // apps of the last cleanup whose files were kept
+    std::vector<HomeLeftAloneApp> cleanedApps = {};  // apps that quit and whose files were then cleaned
     std::vector<HomeLeftAloneApp> retriedApps = {};
     // The kinds list: the open kind survives rescans and cleanups.
     std::optional<JunkCategory> openKind = {};

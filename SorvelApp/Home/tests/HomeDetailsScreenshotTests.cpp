@@ -95,8 +95,8 @@ TEST(HomeDetailsScreenshots, TheScanningCardWithItsStatusCells) {
         EXPECT_TRUE(showsText(h.content(), QStringLiteral("Developer storage")));
         EXPECT_TRUE(showsText(h.content(), QStringLiteral("Checking…")));
         EXPECT_EQ(h.content()->findChildren<QWidget*>(QStringLiteral("home-step-cell")).size(), 6);
-        home_testing::saveHomeScreenshot(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)),
-                                         schemed(QStringLiteral("scanning-card"), scheme));
+        home_testing::saveScreenshot(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     schemed(QStringLiteral("scanning-card"), scheme));
     }
 }
 
@@ -120,8 +120,8 @@ TEST(HomeDetailsScreenshots, EveryKindPageAndCategorySheet) {
                 found = found || button->accessibleName().startsWith(rescan);
             }
             EXPECT_TRUE(found);
-            home_testing::saveHomeScreenshot(test::render(kinds, 2.0, SorvelPalette::canvas.resolve(scheme)),
-                                             schemed("kind-" + raw, scheme));
+            home_testing::saveScreenshot(test::render(kinds, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                         schemed("kind-" + raw, scheme));
 
             if (row.locations == 0) continue;
             h.view->openReview(kind);
@@ -131,8 +131,8 @@ TEST(HomeDetailsScreenshots, EveryKindPageAndCategorySheet) {
             h.sheet->adjustSize();
             test::processEvents();
             EXPECT_TRUE(showsText(h.sheet, QString::fromStdString(HomeKinds::info(kind).title)));
-            home_testing::saveHomeScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
-                                             schemed("category-" + raw, scheme));
+            home_testing::saveScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                         schemed("category-" + raw, scheme));
         }
     }
 }
@@ -154,8 +154,8 @@ TEST(HomeDetailsScreenshots, TheDeepStorageList) {
         EXPECT_TRUE(
             showsText(h.sheet, QStringLiteral("May return when this project, model or environment is used again.")));
         EXPECT_TRUE(showsText(h.sheet, QStringLiteral("1 locations")));
-        home_testing::saveHomeScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
-                                         schemed("storage", scheme));
+        home_testing::saveScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     schemed("storage", scheme));
     }
 }
 

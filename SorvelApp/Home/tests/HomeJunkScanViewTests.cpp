@@ -119,7 +119,7 @@ TEST(HomeJunkScanView, ReviewDetailsOpensTheListAndItsRowsChangeTheSelection) {
     ASSERT_EQ(toggles.size(), 2u);
     QTest::mouseClick(toggles[0], Qt::LeftButton);
     EXPECT_EQ(h.view->state().selectedCleanup.size(), 1u);
-    QTest::mouseClick(findButton(h.content(), "Back to results"), Qt::LeftButton);
+    QTest::mouseClick(findButton(h.content(), "← Cleanup plan"), Qt::LeftButton);
     EXPECT_FALSE(h.view->state().choosingFiles);
     EXPECT_TRUE(showsText(h.content(), "1 location selected"));
 }

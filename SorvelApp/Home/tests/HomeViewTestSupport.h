@@ -30,8 +30,8 @@ inline Text* findText(const QWidget* root, const QString& text) {
 
 inline bool showsText(const QWidget* root, const QString& text) { return findText(root, text) != nullptr; }
 
-// Saves a photograph under build/screenshots/home/ for people to look at.
-inline void saveHomeScreenshot(const QImage& image, const QString& name) {
+// Keeps a photograph under build/screenshots/home/ for people to look at.
+inline void saveScreenshot(const QImage& image, const QString& name) {
     const QString folder = test::screenshotFolder(QStringLiteral("home"));
     if (folder.isEmpty()) return;
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
