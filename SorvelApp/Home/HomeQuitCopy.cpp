@@ -1,0 +1,19 @@
+#include "SorvelApp/Home/HomeQuitCopy.h"
+
+namespace sorvel::HomeQuitCopy {
+
+std::string progressTitle(const std::vector<std::string>& apps, const std::vector<std::string>& stillOpen,
+                          double elapsed) {
+    if (stillOpen.empty())
+        return apps.size() == 1 ? apps.front() + " quit" : "All " + std::to_string(apps.size()) + " apps quit";
+    if (stillOpen.size() == apps.size() && elapsed < 0.6)
+        return "Asking " + (apps.size() == 1 ? apps.front() : std::to_string(apps.size()) + " apps") + " to quit…";
+    if (stillOpen.size() == 1) return "Waiting for " + stillOpen.front() + "…";
+    return "Waiting for " + std::to_string(stillOpen.size()) + " apps to quit…";
+}
+
+std::string backgroundNote(std::size_t count) {
+    return std::to_string(count) + " system and background " + (count == 1 ? "app stays" : "apps stay") + " open";
+}
+
+}  // namespace sorvel::HomeQuitCopy
