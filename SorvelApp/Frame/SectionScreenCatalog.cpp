@@ -9,6 +9,7 @@
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 
 #include <QtCore/QThreadPool>
 #include <QtWidgets/QFileDialog>
@@ -39,6 +40,11 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .cleanup = *services.cleanup,
                 .notifications = services.notifications,
                 .telemetry = services.telemetry,
+                .leftovers = services.leftovers,
+                .systemJunk = services.systemJunk,
+                .adminHelper = services.adminHelper,
+                .systemJunkEnabled =
+                    [&defaults = services.defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); },
             });
         }
         break;

@@ -18,6 +18,8 @@ struct HomeActions {
     std::function<void(const HomeButton& button)> perform;
     // Adds (on) or removes the paths from the selection to clean.
     std::function<void(const std::set<std::string>& paths, bool on)> select;
+    // The same for the leftovers' or the Mac-wide junk's own selection.
+    std::function<void(HomeSelectionTarget target, const std::set<std::string>& paths, bool on)> selectIn = {};
 };
 
 namespace HomeControls {

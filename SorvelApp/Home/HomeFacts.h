@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/HomeLeftoverFacts.h"
 #include "SorvelApp/Home/HomeScreenState.h"
 #include "SorvelApp/Home/HomeToolSummary.h"
 #include "SorvelScanner/Cleanup/CleanupProgress.h"
@@ -48,6 +49,9 @@ struct HomeFacts {
     bool sceneActive = true;
     std::optional<HomeToolSummary> largeFiles = {};
     std::optional<HomeToolSummary> duplicates = {};
+    // The leftovers of removed apps and the Mac-wide junk, where the screen follows them.
+    std::optional<HomeLeftoverFacts> leftovers = {};
+    std::optional<HomeMacWideFacts> macWide = {};
 
     HomeScreenState screen = {};
 

@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 
+#include "SorvelApp/DesignSystem/SorvelCard.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -13,6 +14,8 @@
 #include "SorvelApp/Home/HomeResultsPage.h"
 #include "SorvelApp/Home/HomeScanPlaces.h"
 #include "SorvelApp/Home/HomeScanningCard.h"
+#include "SorvelApp/Home/QuitCleanSheet.h"
+#include "SorvelApp/Home/SystemJunkReviewSheet.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -21,6 +24,8 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QTimer>
@@ -92,12 +97,24 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
                      controller.preparingCleanup, controller.quitMessage, controller.waitingForApps,
                      services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history,
                      [this] { refresh(); });
+    if (auto* leftovers = services_.leftovers) {
+        Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
+                         leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
+                         [this] { refresh(); });
+    }
+    if (auto* junk = services_.systemJunk) {
+        Observe::changes(this, junk->items, junk->sizes, junk->partial, junk->busy, junk->checked, junk->selected,
+                         [this] { refresh(); });
+    }
+    if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refresh(); });
     commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
         [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
     refresh();
 }
 
-HomeJunkScanView::~HomeJunkScanView() = default;
+HomeJunkScanView::~HomeJunkScanView() {
+    if (quitSheet_ && !quitSheet_->parent()) delete quitSheet_.data();
+}
 
 HomeFacts HomeJunkScanView::facts() const {
     HomeFacts facts = HomeFacts::of(services_.controller, services_.cleanup);
@@ -105,6 +122,14 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.isActive = isActive();
     facts.reduceMotion = environment().sorvelReduceMotion;
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, facts.result);
+    if (services_.systemJunk) {
+        const auto status =
+            services_.adminHelper ? services_.adminHelper->status.get() : SorvelAdminHelper::Status::unavailable({});
+        facts.macWide =
+            HomeMacWideFacts::of(*services_.systemJunk, !services_.systemJunkEnabled || services_.systemJunkEnabled(),
+                                 status, state_.adminHelperMessage);
+    }
     return facts;
 }
 
@@ -112,6 +137,8 @@ HomeActions HomeJunkScanView::actions() {
     return HomeActions{
         .perform = [this](const HomeButton& button) { perform(button); },
         .select = [this](const std::set<std::string>& paths, bool on) { select(paths, on); },
+        .selectIn = [this](HomeSelectionTarget target, const std::set<std::string>& paths,
+                           bool on) { selectIn(target, paths, on); },
     };
 }
 
@@ -152,8 +179,33 @@ void HomeJunkScanView::refresh() {
     content->setObjectName(QStringLiteral("home-content"));
     if (presenter.showsQuitWaitRow()) content->add(fillWidth(quitWaitRow(presenter, act)));
     if (presenter.showsQuitMessage()) content->add(new SorvelNotice(qs(*current.quitMessage), "info.circle"));
+    // The quit-and-clean sheet lives as long as its plan: it keeps the user's choices across redraws.
+    if (quitSheet_) quitSheet_->setParent(nullptr);
+    if (!state_.quitPrompt || quitSheetPlan_ != state_.quitPrompt->id) {
+        delete quitSheet_.data();
+        quitSheetPlan_.reset();
+    }
     switch (presenter.mainArea()) {
-    case HomeMainArea::quitSheet:
+    case HomeMainArea::quitSheet: {
+        if (!quitSheet_) {
+            quitSheet_ = new QuitCleanSheet(QuitCleanSheet::Inputs{
+                .prompt = *state_.quitPrompt,
+                .phase = state_.quitPhase,
+                .controller = services_.controller,
+                .cleanup = services_.cleanup,
+                .onCancel = [this] { cancelQuitAndClean(); },
+                .onStart =
+                    [this](const std::set<std::int32_t>& keptOpen) {
+                        if (startQuitAndClean) startQuitAndClean(keptOpen);
+                    },
+            });
+            quitSheetPlan_ = state_.quitPrompt->id;
+        }
+        quitSheet_->setPhase(state_.quitPhase);
+        content->add(fillWidth(new SorvelCard(quitSheet_)));
+        quitSheet_->show();
+        break;
+    }
     case HomeMainArea::finished:
     case HomeMainArea::hero: {
         auto* hero = new HomeHeroCard(presenter, act, width >= HomeHeroCard::wideWidth, now);
@@ -165,6 +217,10 @@ void HomeJunkScanView::refresh() {
     case HomeMainArea::reviewList: content->add(fillWidth(reviewList(presenter, act))); break;
     case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
     case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now))); break;
+    }
+    if (quitSheet_ && !quitSheet_->parent()) {
+        delete quitSheet_.data();
+        quitSheetPlan_.reset();
     }
     if (presenter.showsScanPlaces()) content->add(fillWidth(new HomeScanPlaces(current.scanning, act, width)));
     if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
@@ -240,6 +296,20 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     case HomeCommand::navigate: services_.notifications.post(Notifications::Navigate{button.section}); break;
     case HomeCommand::openCoverage: openCoverage(); break;
     case HomeCommand::stopCleanup: services_.cleanup.cancel(); break;
+    case HomeCommand::reviewLeftovers:
+        if (services_.leftovers) services_.leftovers->revealRequested.set(true);
+        services_.notifications.post(Notifications::Navigate{"applications"});
+        break;
+    case HomeCommand::reviewSystemJunk: setShowingSystemJunk(true); break;
+    case HomeCommand::setUpAdminHelper: setUpAdminHelper(); break;
+    case HomeCommand::openApprovalSettings:
+        if (services_.openApprovalSettings) {
+            services_.openApprovalSettings();
+        } else {
+            QDesktopServices::openUrl(
+                QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
+        }
+        break;
     }
 }
 
@@ -253,6 +323,70 @@ void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
         }
     }
     refresh();
+}
+
+void HomeJunkScanView::selectIn(HomeSelectionTarget target, const std::set<std::string>& paths, bool on) {
+    if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
+    const auto change = [&](std::set<std::string> selected) {
+        for (const auto& path : paths) {
+            if (on) {
+                selected.insert(path);
+            } else {
+                selected.erase(path);
+            }
+        }
+        return selected;
+    };
+    if (target == HomeSelectionTarget::leftovers && services_.leftovers) {
+        services_.leftovers->selected.set(change(services_.leftovers->selected.get()));
+    } else if (target == HomeSelectionTarget::systemJunk && services_.systemJunk) {
+        services_.systemJunk->selected.set(change(services_.systemJunk->selected.get()));
+    }
+}
+
+void HomeJunkScanView::setUpAdminHelper() {
+    if (!services_.adminHelper) return;
+    services_.adminHelper->enable([self = QPointer(this)](std::optional<std::string> text) {
+        if (self) self->update([&](HomeScreenState& state) { state.adminHelperMessage = std::move(text); });
+    });
+}
+
+void HomeJunkScanView::setShowingSystemJunk(bool showing) {
+    state_.showingSystemJunk = showing;
+    if (!showing) {
+        if (QWidget* sheet = systemJunkSheet_) {
+            systemJunkSheet_ = nullptr;
+            if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
+                Sheets::end(window, 0);
+            } else {
+                sheet->hide();
+                sheet->deleteLater();
+            }
+        }
+        return;
+    }
+    if (systemJunkSheet_ || !services_.systemJunk) return;
+    const HomeFacts current = facts();
+    const bool editable = current.macWide && current.macWide->status.kind == SorvelAdminHelper::Status::Kind::on &&
+                          !HomePresenter(current).isWorking() && !current.needsRescan;
+    auto* sheet = new SystemJunkReviewSheet(*services_.systemJunk, editable, [this] { setShowingSystemJunk(false); });
+    systemJunkSheet_ = sheet;
+    const auto closed = [this] {
+        state_.showingSystemJunk = false;
+        systemJunkSheet_ = nullptr;
+    };
+    if (services_.presentSheet) {
+        services_.presentSheet(sheet, closed);
+    } else {
+        Sheets::present(window(), sheet, [closed](int) { closed(); });
+    }
+}
+
+void HomeJunkScanView::cancelQuitAndClean() {
+    update([](HomeScreenState& state) {
+        state.quitPhase = QuitCleanPhase::choose();
+        state.quitPrompt.reset();
+    });
 }
 
 void HomeJunkScanView::startScan() {

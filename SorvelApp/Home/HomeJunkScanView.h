@@ -5,6 +5,7 @@
 
 #include "SorvelApp/Home/HomeControls.h"
 #include "SorvelApp/Home/HomeScreenState.h"
+#include "SorvelApp/Home/QuitCleanSheet.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Shared/SectionScreen.h"
@@ -20,8 +21,11 @@ class QVBoxLayout;
 
 namespace sorvel {
 
+class AppLeftoversController;
 class CleanupCoordinator;
 class HomeJunkScanController;
+class SorvelAdminHelper;
+class SystemJunkController;
 class SheetWindow;
 class SorvelTelemetry;
 
@@ -42,6 +46,14 @@ public:
         std::function<void()> openFullDiskAccess = {};
         // The sheet of what was checked; a window-modal sheet when empty.
         std::function<void(QWidget* content, std::function<void()> closed)> presentSheet = {};
+        // The leftovers of removed apps and the Mac-wide junk with the helper that removes it; null: not shown.
+        AppLeftoversController* leftovers = nullptr;
+        SystemJunkController* systemJunk = nullptr;
+        SorvelAdminHelper* adminHelper = nullptr;
+        // Opens the settings where the user allows the helper; the desktop is asked for the address when empty.
+        std::function<void()> openApprovalSettings = {};
+        // The user's "scanSystemJunk" switch; on when empty.
+        std::function<bool()> systemJunkEnabled = {};
     };
 
     explicit HomeJunkScanView(Services services, QWidget* parent = nullptr);
@@ -63,6 +75,18 @@ public:
     void openCoverage();
     void closeCoverage();
     void setChoosingFiles(bool choosing);
+    void selectIn(HomeSelectionTarget target, const std::set<std::string>& paths, bool on);
+    void setUpAdminHelper();
+    // The review sheet of Mac-wide junk.
+    void setShowingSystemJunk(bool showing);
+    QWidget* systemJunkSheet() const { return systemJunkSheet_; }
+
+    // The quit-and-clean sheet shows, in a card, while state().quitPrompt is set, on state().quitPhase (both set
+    // through update()). Its start button calls `startQuitAndClean` with the apps the user keeps open; "Cancel"
+    // drops the plan and goes back to the choose phase.
+    std::function<void(const std::set<std::int32_t>& keptOpen)> startQuitAndClean;
+    QuitCleanSheet* quitSheet() const { return quitSheet_; }
+    void cancelQuitAndClean();
 
     // Changes the screen's own state (the cleanup run keeps its flag and outcome here) and redraws.
     void update(const std::function<void(HomeScreenState&)>& change);
@@ -85,6 +109,9 @@ private:
     QVBoxLayout* column_ = nullptr;
     QPointer<QWidget> content_;
     QPointer<QWidget> coverageSheet_;
+    QPointer<QWidget> systemJunkSheet_;
+    QPointer<QuitCleanSheet> quitSheet_;
+    std::optional<Uuid> quitSheetPlan_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
     NotificationCenter::Observation commandObservation_;

@@ -2,6 +2,7 @@
 // cleanup and its outcome, the quit plan of the current result.
 #pragma once
 
+#include "SorvelApp/Home/QuitCleanPhase.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/HomeQuitPrompt.h"
 #include "SorvelScanner/Junk/JunkCategory.h"
@@ -23,6 +24,9 @@ struct HomeScreenState {
     std::optional<CleanupOutcome> cleanupOutcome = {};
     std::optional<HomeQuitPrompt> quitPrompt = {};  // the plan shown while a cleanup quits apps
     std::optional<HomeQuitPrompt> availableQuitPrompt = {};  // the plan of the current result
+    QuitCleanPhase quitPhase = QuitCleanPhase::choose();  // what the quit-and-clean sheet shows
+    bool showingSystemJunk = false;  // the review sheet of Mac-wide junk
+    std::optional<std::string> adminHelperMessage = {};  // the failure text of the last helper set-up
     bool showCoverage = false;
     bool showingAppStorage = false;
     std::optional<std::string> reportMessage = {};
