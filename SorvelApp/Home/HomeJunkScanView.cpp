@@ -49,6 +49,16 @@ QWidget* quitWaitRow(const HomePresenter& presenter, const HomeActions& actions)
          HomeControls::button(HomeButton{"Cancel cleanup", HomeCommand::cancelScan, false, true, true}, actions)});
 }
 
+// Ends a sheet the screen presented, in its sheet window or wherever the host showed it.
+void dismissSheet(QWidget* sheet) {
+    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
+        Sheets::end(window, 0);
+    } else {
+        sheet->hide();
+        sheet->deleteLater();
+    }
+}
+
 // The found locations to choose from, until the full review list takes this place.
 QWidget* reviewList(const HomePresenter& presenter, const HomeActions& actions) {
     auto* list = VStack(Qt::AlignLeft, 8, {});
@@ -356,12 +366,7 @@ void HomeJunkScanView::setShowingSystemJunk(bool showing) {
     if (!showing) {
         if (QWidget* sheet = systemJunkSheet_) {
             systemJunkSheet_ = nullptr;
-            if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
-                Sheets::end(window, 0);
-            } else {
-                sheet->hide();
-                sheet->deleteLater();
-            }
+            dismissSheet(sheet);
         }
         return;
     }
@@ -443,12 +448,7 @@ void HomeJunkScanView::closeCoverage() {
     if (!coverageSheet_) return;
     QWidget* sheet = coverageSheet_;
     coverageSheet_ = nullptr;
-    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
-        Sheets::end(window, 0);
-    } else {
-        sheet->hide();
-        sheet->deleteLater();
-    }
+    dismissSheet(sheet);
 }
 
 }  // namespace sorvel

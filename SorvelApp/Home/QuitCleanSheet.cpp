@@ -176,22 +176,20 @@ QWidget* QuitCleanSheet::choosePage() {
     page->add(fillWidth(new SorvelSheetTitle(qs(choice.title()), qs(QuitCleanChoice::detail()))));
 
     // The apps to quit.
-    auto* header = new Text(
-        QStringLiteral("<b>Apps to quit</b> <span style=\"color:%1\">%2</span>")
-            .arg(SorvelPalette::inkMuted.resolve(colorScheme()).name(), qs(choice.countLine()).toHtmlEscaped()),
-        {.size = 12});
-    header->setTextFormat(Qt::RichText);
+    auto* header = HStack(Qt::AlignBottom, 4,
+                          {sheetText("Apps to quit", {.size = 12, .weight = FontWeight::semibold}),
+                           sheetText(choice.countLine(), {.size = 12, .color = SorvelPalette::inkMuted})});
     auto* link = SorvelLinkButton::textLink(qs(choice.linkTitle()), SorvelPalette::violet, 12);
     connect(link, &QAbstractButton::clicked, this, [this, kept = choice.afterLink()] { setKeptOpen(kept); });
     std::vector<QWidget*> rows;
     for (const auto& row : choice.rows()) {
         auto* toggle = new SorvelCheckBoxToggle(QString(), row.willQuit);
         const auto muted = row.willQuit ? SorvelPalette::ink : SorvelPalette::inkMuted;
-        auto* face =
-            HStack(Qt::AlignVCenter, 12,
-                   {new SorvelAppTile(qs(row.name), std::nullopt, 28, !row.willQuit),
-                    fillWidth(sheetText(
-                        row.name, {.size = 13, .weight = FontWeight::semibold, .color = muted, .truncates = true}))});
+        auto* face = HStack(
+            Qt::AlignVCenter, 12,
+            {toggle, new SorvelAppTile(qs(row.name), std::nullopt, 28, !row.willQuit),
+             sheetText(row.name, {.size = 13, .weight = FontWeight::semibold, .color = muted, .truncates = true}),
+             Spacer{}});
         if (!row.willQuit) {
             auto* chip = new Box(Box::Axis::horizontal, Qt::AlignCenter, 0);
             chip->add(sheetText("Stays open",
@@ -200,7 +198,7 @@ QWidget* QuitCleanSheet::choosePage() {
             face->add(chip);
         }
         face->add(sheetText(row.bytes, digits(13, FontWeight::semibold, muted)));
-        auto* line = HStack(Qt::AlignVCenter, 10, {toggle, fillWidth(face)});
+        Box* line = face;
         line->padding(Edges::symmetric(14, 6));
         line->setMinimumHeight(44);
         Accessibility::setLabel(toggle, qs(row.accessibilityLabel));
@@ -354,6 +352,7 @@ QWidget* QuitCleanSheet::quittingPage(const QuitCleanPhase::Quitting& quitting) 
     page->add(fillWidth(listBox(rows, QStringLiteral("Apps asked to quit"))));
 
     auto* skipAll = new SorvelPillButton(QStringLiteral("Skip remaining apps & continue"), true);
+    skipAll->setMinimumWidth(skipAll->sizeHint().width());
     connect(skipAll, &QAbstractButton::clicked, this,
             [&controller] { controller.skipWaiting(controller.openDuringQuit.get()); });
     auto* cancel = SorvelLinkButton::textLink(QStringLiteral("Cancel cleanup"), SorvelPalette::violet, 12);

@@ -287,7 +287,7 @@ struct SheetHarness : ControllerHarness {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             Environment::setColorScheme(sheet.get(), scheme);
             sheet->rebuild();
-            test::processEvents();
+            test::waitUntil([] { return false; }, 700);  // the entrances finish
             sheet->adjustSize();
             saveQuitShot(test::render(sheet.get(), 2.0, SorvelPalette::card.resolve(scheme)),
                          name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
@@ -326,12 +326,18 @@ TEST(QuitCleanSheetTest, ChoosePageKeepsAppsOpenAndStartsWithThem) {
     EXPECT_EQ(one.startTitle(),
               "Quit Photo Editor and clean " + quitBytesText(h.prompt.cleanableBytes() + 1'250'000'000));
     h.photograph(QStringLiteral("quit-clean-choose-kept"));
+    start = buttonTitled(h.sheet.get(), QString::fromStdString(one.startTitle()));  // the page was built again
+    ASSERT_NE(start, nullptr);
     start->click();
     EXPECT_EQ(h.starts, (std::vector<std::set<std::int32_t>>{{11}}));
-    buttonTitled(h.sheet.get(), QStringLiteral("Keep all open"))->click();
+    auto* keepAll = buttonTitled(h.sheet.get(), QStringLiteral("Keep all open"));
+    ASSERT_NE(keepAll, nullptr);
+    keepAll->click();
     test::processEvents();
     EXPECT_EQ(h.sheet->keptOpen(), (std::set<std::int32_t>{10, 11}));
-    buttonTitled(h.sheet.get(), QStringLiteral("Cancel"))->click();
+    auto* cancel = buttonTitled(h.sheet.get(), QStringLiteral("Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
     EXPECT_EQ(h.cancels, 1);
 }
 

@@ -52,14 +52,17 @@ TEST(UiTour, QuitAndClean) {
             app.photograph().save(
                 QString::fromStdString((std::filesystem::path(out) / (name + "-" + scheme + ".png")).string()));
         };
-        ASSERT_TRUE(app.waitFor(QStringLiteral("Home"), {}, 60s));
+        // The Applications section lists the removed apps' data; Home then shows it.
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Apps"), {}, 60s));
+        app.click(leftmost(app, QStringLiteral("Apps")));
+        std::this_thread::sleep_for(5s);
         app.click(leftmost(app, QStringLiteral("Home")));
         const auto start = app.waitFor(QStringLiteral("Start scan"), {}, 20s);
         ASSERT_TRUE(start);
         app.click(*start);
         // The cards come with the result; the leftovers card once the removed app's data is measured.
         ASSERT_TRUE(app.waitFor(QStringLiteral("Mac-wide caches & leftovers"), {}, 120s));
-        EXPECT_TRUE(app.waitFor(QStringLiteral("Select all leftovers from 1 removed app"), {}, 60s))
+        EXPECT_TRUE(app.waitFor(QStringLiteral("Select all leftovers from 1 removed app"), {}, 30s))
             << "the removed app's leftovers were not offered";
         app.resizeMainWindow(QSize(1280, 860));
         shoot("quit-clean-01-cards-wide");
