@@ -184,6 +184,7 @@ QWidget* QuitCleanSheet::choosePage() {
     std::vector<QWidget*> rows;
     for (const auto& row : choice.rows()) {
         auto* toggle = new SorvelCheckBoxToggle(QString(), row.willQuit);
+        toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         const auto muted = row.willQuit ? SorvelPalette::ink : SorvelPalette::inkMuted;
         auto* face = HStack(
             Qt::AlignVCenter, 12,
