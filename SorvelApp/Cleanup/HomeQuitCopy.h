@@ -1,5 +1,5 @@
-// The texts of the wait while apps are asked to quit before a cleanup, and the record of how that
-// cleanup ended which the quit-and-clean card shows.
+// The texts of the wait while apps are asked to quit before a cleanup, the status of one app in it, and the record
+// of how that cleanup ended which the quit-and-clean card shows.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ struct Finish {
 
     bool operator==(const Finish&) const = default;
 };
+
+// Where one app stands while the quit wait watches it.
+enum class RowStatus { quitting, waiting, saving, quit };
 
 // "Asking Notes to quit…", "Waiting for 2 apps to quit…", "All 3 apps quit"; names in the order asked.
 std::string progressTitle(const std::vector<std::string>& apps, const std::vector<std::string>& stillOpen,

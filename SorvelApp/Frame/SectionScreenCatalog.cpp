@@ -11,6 +11,7 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/OverviewView.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 
 #include <QtCore/QThreadPool>
 #include <QtWidgets/QFileDialog>
@@ -41,6 +42,11 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .cleanup = *services.cleanup,
                 .notifications = services.notifications,
                 .telemetry = services.telemetry,
+                .leftovers = services.leftovers,
+                .systemJunk = services.systemJunk,
+                .adminHelper = services.adminHelper,
+                .systemJunkEnabled =
+                    [&defaults = services.defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); },
             };
             if (scanning && services.duplicates) {
                 return new OverviewView(OverviewView::Services{

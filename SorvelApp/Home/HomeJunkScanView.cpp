@@ -1,5 +1,7 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 
+#include "SorvelApp/DesignSystem/SorvelCard.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
@@ -18,6 +20,8 @@
 #include "SorvelApp/Home/HomeScanningCard.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
+#include "SorvelApp/Home/QuitCleanSheet.h"
+#include "SorvelApp/Home/SystemJunkReviewSheet.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -28,6 +32,8 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/AtomicFile.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QTimer>
@@ -49,6 +55,16 @@ QWidget* quitWaitRow(const HomePresenter& presenter, const HomeActions& actions)
         Qt::AlignVCenter, 10,
         {spinner, HomeControls::text(presenter.quitWaitText(), 12, true, false), Spacer{8},
          HomeControls::button(HomeButton{"Cancel cleanup", HomeCommand::cancelScan, false, true, true}, actions)});
+}
+
+// Ends a sheet the screen presented, in its sheet window or wherever the host showed it.
+void dismissSheet(QWidget* sheet) {
+    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
+        Sheets::end(window, 0);
+    } else {
+        sheet->hide();
+        sheet->deleteLater();
+    }
 }
 
 // "Save scan report…" with the outcome of the last save, or the hint, beside it.
@@ -105,12 +121,24 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
                      controller.preparingCleanup, controller.quitMessage, controller.waitingForApps,
                      controller.scanMode, controller.additionalRoots, services_.cleanup.busy,
                      services_.cleanup.progress, services_.cleanup.history, [this] { refresh(); });
+    if (auto* leftovers = services_.leftovers) {
+        Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
+                         leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
+                         [this] { refresh(); });
+    }
+    if (auto* junk = services_.systemJunk) {
+        Observe::changes(this, junk->items, junk->sizes, junk->partial, junk->busy, junk->checked, junk->selected,
+                         [this] { refresh(); });
+    }
+    if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refresh(); });
     commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
         [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
     refresh();
 }
 
-HomeJunkScanView::~HomeJunkScanView() = default;
+HomeJunkScanView::~HomeJunkScanView() {
+    if (quitSheet_ && !quitSheet_->parent()) delete quitSheet_.data();
+}
 
 HomeFacts HomeJunkScanView::facts() const {
     HomeFacts facts = HomeFacts::of(services_.controller, services_.cleanup);
@@ -118,9 +146,17 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.isActive = isActive();
     facts.reduceMotion = environment().sorvelReduceMotion;
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    if (services_.extras) facts.extras = services_.extras();
     facts.largeFiles = largeFiles_;
     facts.duplicates = duplicates_;
+    if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, facts.result);
+    if (services_.systemJunk) {
+        const auto status =
+            services_.adminHelper ? services_.adminHelper->status.get() : SorvelAdminHelper::Status::unavailable({});
+        facts.macWide =
+            HomeMacWideFacts::of(*services_.systemJunk, !services_.systemJunkEnabled || services_.systemJunkEnabled(),
+                                 status, state_.adminHelperMessage);
+    }
+    facts.extras = cleanupExtras(facts);
     return facts;
 }
 
@@ -129,6 +165,8 @@ HomeActions HomeJunkScanView::actions() {
         .perform = [this](const HomeButton& button) { perform(button); },
         .select = [this](const std::set<std::string>& paths, bool on) { select(paths, on); },
         .tick = [this](const std::string& path, bool on) { tick(path, on); },
+        .selectIn = [this](HomeSelectionTarget target, const std::set<std::string>& paths,
+                           bool on) { selectIn(target, paths, on); },
     };
 }
 
@@ -169,18 +207,32 @@ void HomeJunkScanView::refresh() {
     content->setObjectName(QStringLiteral("home-content"));
     if (presenter.showsQuitWaitRow()) content->add(fillWidth(quitWaitRow(presenter, act)));
     if (presenter.showsQuitMessage()) content->add(new SorvelNotice(qs(*current.quitMessage), "info.circle"));
+    // The quit-and-clean sheet lives as long as its plan: it keeps the user's choices across redraws.
+    if (quitSheet_) quitSheet_->setParent(nullptr);
+    if (!state_.quitPrompt || quitSheetPlan_ != state_.quitPrompt->id) {
+        delete quitSheet_.data();
+        quitSheetPlan_.reset();
+    }
     switch (presenter.mainArea()) {
     case HomeMainArea::finished: content->add(fillWidth(finishedContent(current))); break;
-    case HomeMainArea::quitSheet:
-        if (services_.quitSheet && state_.quitPrompt) {
-            content->add(fillWidth(services_.quitSheet(state_.quitPhase, *state_.quitPrompt,
-                                                       [this] { services_.controller.cancelQuit(); })));
-            break;
+    case HomeMainArea::quitSheet: {
+        if (!quitSheet_) {
+            quitSheet_ = new QuitCleanSheet(QuitCleanSheet::Inputs{
+                .prompt = *state_.quitPrompt,
+                .phase = state_.quitPhase,
+                .controller = services_.controller,
+                .cleanup = services_.cleanup,
+                .onCancel = [this] { cancelQuitAndClean(); },
+                // The run starts as soon as its plan is made, so the choose page is never shown here.
+                .onStart = [](const std::set<std::int32_t>&) {},
+            });
+            quitSheetPlan_ = state_.quitPrompt->id;
         }
-        // Without the quit-and-clean card the waiting line carries the wait and its cancel button.
-        if (current.preparingCleanup && !presenter.showsQuitWaitRow())
-            content->add(fillWidth(quitWaitRow(presenter, act)));
-        [[fallthrough]];
+        quitSheet_->setPhase(state_.quitPhase);
+        content->add(fillWidth(new SorvelCard(quitSheet_)));
+        quitSheet_->show();
+        break;
+    }
     case HomeMainArea::hero: {
         auto* hero = new HomeHeroCard(presenter, act, width >= HomeHeroCard::wideWidth, now);
         hero->padding(23)->background(SorvelPalette::card, Shape::rounded(22));
@@ -191,6 +243,10 @@ void HomeJunkScanView::refresh() {
     case HomeMainArea::reviewList: content->add(fillWidth(reviewListContent(current))); break;
     case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
     case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now, width))); break;
+    }
+    if (quitSheet_ && !quitSheet_->parent()) {
+        delete quitSheet_.data();
+        quitSheetPlan_.reset();
     }
     if (presenter.showsExtraFolders()) content->add(fillWidth(extraFolders(presenter, act)));
     if (presenter.showsReportRow()) content->add(fillWidth(reportRow(presenter, act)));
@@ -310,6 +366,20 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     case HomeCommand::closeSheet: closeReview(); break;
     case HomeCommand::saveScanReport: saveScanReport(); break;
     case HomeCommand::addExtraFolders: addExtraFolders(); break;
+    case HomeCommand::reviewLeftovers:
+        if (services_.leftovers) services_.leftovers->revealRequested.set(true);
+        services_.notifications.post(Notifications::Navigate{"applications"});
+        break;
+    case HomeCommand::reviewSystemJunk: setShowingSystemJunk(true); break;
+    case HomeCommand::setUpAdminHelper: setUpAdminHelper(); break;
+    case HomeCommand::openApprovalSettings:
+        if (services_.openApprovalSettings) {
+            services_.openApprovalSettings();
+        } else {
+            QDesktopServices::openUrl(
+                QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
+        }
+        break;
     }
 }
 
@@ -323,6 +393,67 @@ void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
         }
     }
     refresh();
+}
+
+void HomeJunkScanView::selectIn(HomeSelectionTarget target, const std::set<std::string>& paths, bool on) {
+    if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
+    const auto change = [&](std::set<std::string> selected) {
+        for (const auto& path : paths) {
+            if (on) {
+                selected.insert(path);
+            } else {
+                selected.erase(path);
+            }
+        }
+        return selected;
+    };
+    if (target == HomeSelectionTarget::leftovers && services_.leftovers) {
+        services_.leftovers->selected.set(change(services_.leftovers->selected.get()));
+    } else if (target == HomeSelectionTarget::systemJunk && services_.systemJunk) {
+        services_.systemJunk->selected.set(change(services_.systemJunk->selected.get()));
+    }
+}
+
+void HomeJunkScanView::setUpAdminHelper() {
+    if (!services_.adminHelper) return;
+    services_.adminHelper->enable([self = QPointer(this)](std::optional<std::string> text) {
+        if (self) self->update([&](HomeScreenState& state) { state.adminHelperMessage = std::move(text); });
+    });
+}
+
+void HomeJunkScanView::setShowingSystemJunk(bool showing) {
+    state_.showingSystemJunk = showing;
+    if (!showing) {
+        if (QWidget* sheet = systemJunkSheet_) {
+            systemJunkSheet_ = nullptr;
+            dismissSheet(sheet);
+        }
+        return;
+    }
+    if (systemJunkSheet_ || !services_.systemJunk) return;
+    const HomeFacts current = facts();
+    const bool editable = current.macWide && current.macWide->status.kind == SorvelAdminHelper::Status::Kind::on &&
+                          !HomePresenter(current).isWorking() && !current.needsRescan;
+    auto* sheet = new SystemJunkReviewSheet(*services_.systemJunk, editable, [this] { setShowingSystemJunk(false); });
+    systemJunkSheet_ = sheet;
+    const auto closed = [this] {
+        state_.showingSystemJunk = false;
+        systemJunkSheet_ = nullptr;
+    };
+    if (services_.presentSheet) {
+        services_.presentSheet(sheet, closed);
+    } else {
+        Sheets::present(window(), sheet, [closed](int) { closed(); });
+    }
+}
+
+void HomeJunkScanView::cancelQuitAndClean() {
+    // A running quit wait answers its run with no result, which cancels the run.
+    if (services_.controller.preparingCleanup.get()) {
+        services_.controller.cancelQuit();
+    } else {
+        cancelCleanupRun();
+    }
 }
 
 void HomeJunkScanView::startScan() {
@@ -410,12 +541,7 @@ void HomeJunkScanView::closeCoverage() {
     if (!coverageSheet_) return;
     QWidget* sheet = coverageSheet_;
     coverageSheet_ = nullptr;
-    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
-        Sheets::end(window, 0);
-    } else {
-        sheet->hide();
-        sheet->deleteLater();
-    }
+    dismissSheet(sheet);
 }
 
 }  // namespace sorvel
