@@ -21,23 +21,6 @@
 
 namespace sorvel {
 
-namespace HomeCleanupFinishedCopy {
-
-std::string detail(std::int64_t deleted, std::int64_t requested, std::int64_t unconfirmed) {
-    static const std::string confirmed =
-        "Confirmed deletions cannot be undone. Sizes are scan estimates; shared files and snapshots can keep disk "
-        "space in use.";
-    if (unconfirmed > 0)
-        return "Some locations were only partly removed or could not be confirmed. Their size is excluded from the "
-               "deleted total. See details below.";
-    if (deleted == 0) return "Your files are unchanged. See what stayed and why below, then scan again.";
-    if (requested - deleted < 1) return confirmed;
-    return std::to_string(requested - deleted) + " of " + std::to_string(requested) +
-           " items stayed where they were. " + confirmed;
-}
-
-}  // namespace HomeCleanupFinishedCopy
-
 namespace CleanupResultText {
 
 std::int64_t unconfirmedCount(const CleanupOutcome& outcome) {

@@ -3,6 +3,7 @@
 // shell shows with "Details" (the card in a popover) and a dismiss button. Neither touches the outcome.
 #pragma once
 
+#include "SorvelApp/Cleanup/HomeCleanupFinishedCopy.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 
@@ -15,11 +16,6 @@ class QAbstractButton;
 namespace sorvel {
 
 class Text;
-
-namespace HomeCleanupFinishedCopy {
-// The general sentence for three counts of a finished run.
-std::string detail(std::int64_t deleted, std::int64_t requested, std::int64_t unconfirmed);
-}  // namespace HomeCleanupFinishedCopy
 
 namespace CleanupResultText {
 std::string headline(const CleanupOutcome& outcome);

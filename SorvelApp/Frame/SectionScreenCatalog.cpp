@@ -9,7 +9,9 @@
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Home/OverviewView.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 
 #include <QtCore/QThreadPool>
 #include <QtWidgets/QFileDialog>
@@ -33,14 +35,29 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
             });
         }
         break;
-    case SorvelSection::overview:  // the Home scan screen, until the Overview hosts it
+    case SorvelSection::overview:  // the disk's overview over the Home scan screen
         if (services.homeController && services.cleanup) {
-            return new HomeJunkScanView(HomeJunkScanView::Services{
+            HomeJunkScanView::Services home{
                 .controller = *services.homeController,
                 .cleanup = *services.cleanup,
                 .notifications = services.notifications,
                 .telemetry = services.telemetry,
-            });
+                .leftovers = services.leftovers,
+                .systemJunk = services.systemJunk,
+                .adminHelper = services.adminHelper,
+                .systemJunkEnabled =
+                    [&defaults = services.defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); },
+            };
+            if (scanning && services.duplicates) {
+                return new OverviewView(OverviewView::Services{
+                    .home = std::move(home),
+                    .session = *services.session,
+                    .navigation = *services.navigation,
+                    .duplicates = *services.duplicates,
+                    .capacity = services.storage,
+                });
+            }
+            return new HomeJunkScanView(std::move(home));
         }
         break;
     case SorvelSection::applications:  // compact and isActive follow from the shell

@@ -15,6 +15,7 @@ class QWidget;
 namespace sorvel {
 
 class AppLeftoversController;
+class SystemJunkController;
 class CleanupCoordinator;
 class DuplicatesController;
 class HomeJunkScanController;
@@ -51,6 +52,8 @@ struct ShellServices {
     SorvelAdminHelper* adminHelper = nullptr;
     // The leftovers of removed apps, followed by the applications screen.
     AppLeftoversController* leftovers = nullptr;
+    // The Mac-wide junk under the system library, shown and reviewed on Home.
+    SystemJunkController* systemJunk = nullptr;
     // The Home scan controller, reported as a timed operation; null until it exists.
     HomeScanActivity* homeScan = nullptr;
     // The same controller for the Home screen; null when the frame was given another Home scan.

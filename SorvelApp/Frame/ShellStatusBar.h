@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Shared/SorvelSection.h"
-#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <functional>

@@ -25,7 +25,7 @@
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelShell.h"
-#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
 #include "SorvelApp/Frame/SorvelUpdateSettings.h"
 #include "SorvelApp/Session/DuplicatesController.h"
@@ -48,6 +48,8 @@
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelScanner/Applications/SystemJunk.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 #include "model/CleanupHistory.h"
 #include "model/ScanHistory.h"
 #include "platform/UserDefaults.h"
@@ -189,6 +191,17 @@ std::unique_ptr<AppLeftoversController> makeLeftoversController(UserDefaults& de
                                                     QtMainThreadExecutor::shared(), std::move(environment));
 }
 
+// The one Mac-wide junk controller: root-owned items under "/Library", reading the switch and the user's exclusions
+// at each check.
+std::unique_ptr<SystemJunkController> makeSystemJunkController(UserDefaults& defaults) {
+    SystemJunkController::Environment environment;
+    environment.enabled = [&defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); };
+    environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    return std::make_unique<SystemJunkController>(ApplicationInventory::defaultRoots(homeDirectory()),
+                                                  SystemJunk::library(), 0, QtMainThreadExecutor::shared(),
+                                                  std::move(environment));
+}
+
 }  // namespace
 
 SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
@@ -199,6 +212,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       cleanupLockObservation_(lockPublisher_->state.observeChanges(
           [cleanup = cleanup_.get()](const OperationLock::State&) { cleanup->syncWithLock(); })),
       leftovers_(makeLeftoversController(services_.defaults)),
+      systemJunk_(makeSystemJunkController(services_.defaults)),
       navigation_(std::make_unique<ScanNavigation>(services_.telemetry)),
       scanSession_(std::make_unique<ScanSession>(ScanSession::Services{
           .executor = QtMainThreadExecutor::shared(),
@@ -209,6 +223,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .scanner = VolumeScanner(0),
           .historyDirectory = services_.keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
           .leftovers = leftovers_.get(),
+          .systemJunk = systemJunk_.get(),
       })),
       duplicates_(std::make_unique<DuplicatesController>(DuplicatesController::Services{
           .executor = QtMainThreadExecutor::shared(),
@@ -246,6 +261,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
         });
         hooks_.runScanReportIfRequested = [this] { return scanReport_->runIfRequested(); };
     }
+    systemJunk_->refresh();
     delegate_->activateApplication = [this] { openWindow("main"); };
     delegate_->refreshReminders = [this] { reminders_->refresh(); };
     delegate_->updateRelaunchReserved = [this] {
@@ -450,6 +466,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .cleanup = cleanup_.get(),
         .adminHelper = adminHelper_.get(),
         .leftovers = leftovers_.get(),
+        .systemJunk = systemJunk_.get(),
         .homeScan = services_.homeScan,
         .homeController = home_.get(),
         .openSettings = [this] { openSettings(); },

@@ -31,6 +31,7 @@ class QMainWindow;
 namespace sorvel {
 
 class AppLeftoversController;
+class SystemJunkController;
 class HomeJunkScanController;
 class MenuBarExtra;
 class SorvelAdminHelper;
@@ -137,6 +138,7 @@ public:
     // The application-wide controllers it built.
     CleanupCoordinator& cleanup() const { return *cleanup_; }
     AppLeftoversController& leftovers() const { return *leftovers_; }
+    SystemJunkController& systemJunk() const { return *systemJunk_; }
     ScanSession& scanSession() const { return *scanSession_; }
     ScanNavigation& navigation() const { return *navigation_; }
     DuplicatesController& duplicates() const { return *duplicates_; }
@@ -186,6 +188,7 @@ private:
     // The engine follows the lock when other operations take it.
     Subscription cleanupLockObservation_;
     std::unique_ptr<AppLeftoversController> leftovers_;
+    std::unique_ptr<SystemJunkController> systemJunk_;
     std::unique_ptr<ScanNavigation> navigation_;
     std::unique_ptr<ScanSession> scanSession_;
     std::unique_ptr<DuplicatesController> duplicates_;

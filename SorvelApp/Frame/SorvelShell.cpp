@@ -16,7 +16,7 @@
 #include "SorvelApp/Frame/SidebarStyle.h"
 #include "SorvelApp/Frame/SidebarToolsHeading.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
-#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Telemetry/AnalyticsScreen.h"

@@ -110,15 +110,16 @@ std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
     selectionFooter(temporary, temporaryGroup, "Not included in this scan", "Review",
                     HomeCommand::reviewTemporaryFiles);
     cards.push_back(temporary);
+    if (facts_.macWide && facts_.macWide->enabled) cards.push_back(macWideCard());
 
-    // Leftovers are reviewed in Apps until Home lists them itself.
+    // Without the leftovers controller they are reviewed in Apps.
     HomeCategoryCard leftovers{.symbol = "shippingbox", .title = "Leftovers from removed apps"};
     leftovers.size = "Review separately";
     leftovers.sizeIsFigure = false;
     leftovers.description = "Settings and data from removed apps. Choose what you no longer need.";
     leftovers.footerText = "Not part of this scan";
     leftovers.button = HomeButton{"Open", HomeCommand::navigate, false, true, true, "applications"};
-    cards.push_back(leftovers);
+    cards.push_back(facts_.leftovers ? leftoversCard() : leftovers);
 
     HomeCategoryCard large{.symbol = "doc.text.magnifyingglass", .title = "Large & old files"};
     setToolSizeLine(large, facts_.largeFiles, "file", "files");

@@ -40,12 +40,21 @@ HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const H
         checkBox_ = new SorvelCheckBoxToggle(qs(card.checkBox->label), card.checkBox->checked);
         checkBox_->label()->setStyle(TextStyle{.size = 11});
         checkBox_->setEnabled(card.checkBox->enabled);
-        Accessibility::setLabel(checkBox_, qs(card.checkBox->label));
+        Accessibility::setLabel(
+            checkBox_,
+            qs(card.checkBox->accessibilityLabel.empty() ? card.checkBox->label : card.checkBox->accessibilityLabel));
         connect(checkBox_, &QAbstractButton::clicked, this,
-                [paths = card.checkBox->paths, on = !card.checkBox->checked, select = actions.select] {
-                    if (select) select(paths, on);
+                [paths = card.checkBox->paths, on = !card.checkBox->checked, target = card.checkBox->target,
+                 select = actions.select, selectIn = actions.selectIn] {
+                    if (target != HomeSelectionTarget::home) {
+                        if (selectIn) selectIn(target, paths, on);
+                    } else if (select) {
+                        select(paths, on);
+                    }
                 });
         footer->add(checkBox_);
+    } else if (card.footerButton) {
+        footer->add(HomeControls::button(*card.footerButton, actions));
     } else {
         footer->add(new Text(qs(card.footerText), {.size = 11,
                                                    .color = SorvelPalette::inkMuted,
@@ -58,6 +67,7 @@ HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const H
 
     padding(16);
     background(SorvelPalette::card, Shape::rounded(18));
+    if (card.coralBorder) border(SorvelPalette::coralFixed.withOpacity(0.45), 1.5);
 }
 
 }  // namespace sorvel

@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -25,17 +26,6 @@
 namespace sorvel {
 
 namespace {
-
-void clearBox(Box* box) {
-    QLayout* layout = box->stackLayout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QWidget* statusBlock(const JunkCandidate& location, const HomeFacts& facts, bool working, const HomeActions& actions) {
     using Kind = HomeLocationStatus::Kind;
@@ -115,6 +105,8 @@ HomeCategorySheet::HomeCategorySheet(JunkCategory kind, const HomeActions& actio
     filter_ = new QLineEdit;
     filter_->setPlaceholderText(QStringLiteral("Find a location…"));
     filter_->setFrame(false);
+    filter_->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
+    filter_->setFont(sorvelFont(12));
     Accessibility::setLabel(filter_, QStringLiteral("Filter temporary-file locations"));
     connect(filter_, &QLineEdit::textChanged, this,
             [queryChanged = std::move(queryChanged)](const QString& text) { queryChanged(text.toStdString()); });
@@ -156,13 +148,14 @@ void HomeCategorySheet::update(const HomePresenter& presenter) {
     filterRow_->setVisible(!all.empty());
     clear_->setVisible(!facts.screen.query.empty());
 
-    clearBox(top_);
+    top_->removeAll();
+    top_->setVisible(all.empty());
     if (all.empty()) {
         top_->add(fillWidth(new SorvelNotice(
             QStringLiteral("Nothing found here. See “What was checked” for places Sorvel couldn’t read."),
             "info.circle")));
     }
-    clearBox(body_);
+    body_->removeAll();
     const HomeKindGuidance guidance = HomeKinds::guidance(kind_);
     if (!guidance.text.empty()) {
         body_->add(new Text(qs(guidance.text), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
@@ -173,7 +166,7 @@ void HomeCategorySheet::update(const HomePresenter& presenter) {
     }
     for (const auto& location : shown) body_->add(fillWidth(reviewRow(location, facts, working, actions_)));
 
-    clearBox(footer_);
+    footer_->removeAll();
     const HomeReviewFooter footer =
         HomeLocationReview::footer(HomeLocationReview::selectedForFooter(facts, kind_), facts, working);
     footer_->add(new Text(qs(footer.headline), {.size = 16, .weight = FontWeight::semibold}));

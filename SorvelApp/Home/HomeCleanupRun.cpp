@@ -39,7 +39,7 @@ HomeCleanupRun HomeCleanupRun::plan(const HomeQuitPrompt& prompt, const std::set
     run.locations = std::move(locations);
 
     run.copy.eyebrow = "CLEANUP IN PROGRESS";
-    run.copy.tone = run.keptApps == 0 ? HomeCleaningCopy::Tone::none : HomeCleaningCopy::Tone::partial;
+    run.copy.tone = run.keptApps == 0 ? HomeQuitCopy::Tone::none : HomeQuitCopy::Tone::partial;
     run.copy.title = "Cleaning selected files";
     run.copy.detail = sharedByteCountFormatter().string(run.amount) + " selected for deletion.";
     if (run.keptApps >= 1) {

@@ -2,7 +2,7 @@
 // wait, what may be cleaned then and which apps are left alone, and the copy of the cleaning card.
 #pragma once
 
-#include "SorvelApp/Home/HomeQuitPhase.h"
+#include "SorvelApp/Cleanup/HomeQuitCopy.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
 #include "SorvelScanner/Cleanup/HomeQuitPrompt.h"
@@ -19,7 +19,7 @@ struct HomeCleanupRun {
     std::vector<HomeLeftAloneApp> leftAlone;  // the apps kept open or skipped, then the protected ones
     std::int64_t keptApps = 0;  // the kept open or skipped apps only
     std::int64_t amount = 0;  // bytes of the locations and the extra requests
-    HomeCleaningCopy copy;
+    HomeQuitCopy::Finish copy;
 
     // The union of the identifiers of the prompt's apps: what the quit wait asks.
     static std::set<std::string> quitIdentifiers(const HomeQuitPrompt& prompt);

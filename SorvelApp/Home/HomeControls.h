@@ -20,6 +20,8 @@ struct HomeActions {
     std::function<void(const std::set<std::string>& paths, bool on)> select;
     // Ticks (on) or unticks a location in the category sheet's working selection.
     std::function<void(const std::string& path, bool on)> tick = {};
+    // The same for the leftovers' or the Mac-wide junk's own selection.
+    std::function<void(HomeSelectionTarget target, const std::set<std::string>& paths, bool on)> selectIn = {};
 };
 
 namespace HomeControls {

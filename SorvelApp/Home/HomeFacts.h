@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/HomeLeftoverFacts.h"
 #include "SorvelApp/Home/HomeScreenState.h"
 #include "SorvelApp/Home/HomeToolSummary.h"
 #include "SorvelScanner/Cleanup/CleanupProgress.h"
@@ -67,6 +68,9 @@ struct HomeFacts {
     std::optional<JunkCategory> scanningCategory = {};
     // Leftovers of removed apps and Mac-wide items chosen for the next cleanup, as their controllers tell.
     HomeCleanupExtras extras = {};
+    // The leftovers of removed apps and the Mac-wide junk, where the screen follows them.
+    std::optional<HomeLeftoverFacts> leftovers = {};
+    std::optional<HomeMacWideFacts> macWide = {};
 
     HomeScreenState screen = {};
 

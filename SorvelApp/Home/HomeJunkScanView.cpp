@@ -1,11 +1,14 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 
+#include "SorvelApp/DesignSystem/SorvelCard.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/HomeCategorySheet.h"
+#include "SorvelApp/Home/CleanupReviewView.h"
+#include "SorvelApp/Home/HomeCleanupFinishedView.h"
 #include "SorvelApp/Home/HomeCoverageSheet.h"
 #include "SorvelApp/Home/HomeHeroCard.h"
 #include "SorvelApp/Home/HomeJunkScanController.h"
@@ -17,6 +20,8 @@
 #include "SorvelApp/Home/HomeScanningCard.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
+#include "SorvelApp/Home/QuitCleanSheet.h"
+#include "SorvelApp/Home/SystemJunkReviewSheet.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -27,6 +32,8 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/AtomicFile.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QTimer>
@@ -50,25 +57,14 @@ QWidget* quitWaitRow(const HomePresenter& presenter, const HomeActions& actions)
          HomeControls::button(HomeButton{"Cancel cleanup", HomeCommand::cancelScan, false, true, true}, actions)});
 }
 
-// The found locations to choose from, until the full review list takes this place.
-QWidget* reviewList(const HomePresenter& presenter, const HomeActions& actions) {
-    auto* list = VStack(Qt::AlignLeft, 8, {});
-    list->setObjectName(QStringLiteral("home-review"));
-    list->add(
-        HomeControls::button(HomeButton{"Back to results", HomeCommand::reviewFiles, false, true, true}, actions));
-    const auto& selected = presenter.facts().screen.selectedCleanup;
-    for (const auto& candidate : presenter.discoveredCandidates()) {
-        const std::string label =
-            presenter.displayPath(candidate.url) + " · " + sharedByteCountFormatter().string(candidate.bytes);
-        const bool on = selected.count(candidate.url.path) != 0;
-        auto* toggle = new SorvelCheckBoxToggle(qs(label), on);
-        toggle->setEnabled(candidate.isCleanupCandidate() && candidate.canReview && !presenter.isWorking());
-        QObject::connect(toggle, &QAbstractButton::clicked, toggle,
-                         [path = candidate.url.path, on, select = actions.select] { select({path}, !on); });
-        list->add(toggle);
-        if (candidate.blockReason) list->add(HomeControls::text(*candidate.blockReason, 11, true));
+// Ends a sheet the screen presented, in its sheet window or wherever the host showed it.
+void dismissSheet(QWidget* sheet) {
+    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
+        Sheets::end(window, 0);
+    } else {
+        sheet->hide();
+        sheet->deleteLater();
     }
-    return list;
 }
 
 // "Save scan report…" with the outcome of the last save, or the hint, beside it.
@@ -125,12 +121,24 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
                      controller.preparingCleanup, controller.quitMessage, controller.waitingForApps,
                      controller.scanMode, controller.additionalRoots, services_.cleanup.busy,
                      services_.cleanup.progress, services_.cleanup.history, [this] { refresh(); });
+    if (auto* leftovers = services_.leftovers) {
+        Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
+                         leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
+                         [this] { refresh(); });
+    }
+    if (auto* junk = services_.systemJunk) {
+        Observe::changes(this, junk->items, junk->sizes, junk->partial, junk->busy, junk->checked, junk->selected,
+                         [this] { refresh(); });
+    }
+    if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refresh(); });
     commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
         [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
     refresh();
 }
 
-HomeJunkScanView::~HomeJunkScanView() = default;
+HomeJunkScanView::~HomeJunkScanView() {
+    if (quitSheet_ && !quitSheet_->parent()) delete quitSheet_.data();
+}
 
 HomeFacts HomeJunkScanView::facts() const {
     HomeFacts facts = HomeFacts::of(services_.controller, services_.cleanup);
@@ -138,7 +146,17 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.isActive = isActive();
     facts.reduceMotion = environment().sorvelReduceMotion;
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    if (services_.extras) facts.extras = services_.extras();
+    facts.largeFiles = largeFiles_;
+    facts.duplicates = duplicates_;
+    if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, facts.result);
+    if (services_.systemJunk) {
+        const auto status =
+            services_.adminHelper ? services_.adminHelper->status.get() : SorvelAdminHelper::Status::unavailable({});
+        facts.macWide =
+            HomeMacWideFacts::of(*services_.systemJunk, !services_.systemJunkEnabled || services_.systemJunkEnabled(),
+                                 status, state_.adminHelperMessage);
+    }
+    facts.extras = cleanupExtras(facts);
     return facts;
 }
 
@@ -147,6 +165,8 @@ HomeActions HomeJunkScanView::actions() {
         .perform = [this](const HomeButton& button) { perform(button); },
         .select = [this](const std::set<std::string>& paths, bool on) { select(paths, on); },
         .tick = [this](const std::string& path, bool on) { tick(path, on); },
+        .selectIn = [this](HomeSelectionTarget target, const std::set<std::string>& paths,
+                           bool on) { selectIn(target, paths, on); },
     };
 }
 
@@ -187,18 +207,32 @@ void HomeJunkScanView::refresh() {
     content->setObjectName(QStringLiteral("home-content"));
     if (presenter.showsQuitWaitRow()) content->add(fillWidth(quitWaitRow(presenter, act)));
     if (presenter.showsQuitMessage()) content->add(new SorvelNotice(qs(*current.quitMessage), "info.circle"));
+    // The quit-and-clean sheet lives as long as its plan: it keeps the user's choices across redraws.
+    if (quitSheet_) quitSheet_->setParent(nullptr);
+    if (!state_.quitPrompt || quitSheetPlan_ != state_.quitPrompt->id) {
+        delete quitSheet_.data();
+        quitSheetPlan_.reset();
+    }
     switch (presenter.mainArea()) {
-    case HomeMainArea::quitSheet:
-        if (services_.quitSheet && state_.quitPrompt) {
-            content->add(fillWidth(services_.quitSheet(state_.quitPhase, *state_.quitPrompt,
-                                                       [this] { services_.controller.cancelQuit(); })));
-            break;
+    case HomeMainArea::finished: content->add(fillWidth(finishedContent(current))); break;
+    case HomeMainArea::quitSheet: {
+        if (!quitSheet_) {
+            quitSheet_ = new QuitCleanSheet(QuitCleanSheet::Inputs{
+                .prompt = *state_.quitPrompt,
+                .phase = state_.quitPhase,
+                .controller = services_.controller,
+                .cleanup = services_.cleanup,
+                .onCancel = [this] { cancelQuitAndClean(); },
+                // The run starts as soon as its plan is made, so the choose page is never shown here.
+                .onStart = [](const std::set<std::int32_t>&) {},
+            });
+            quitSheetPlan_ = state_.quitPrompt->id;
         }
-        // Without the quit-and-clean card the waiting line carries the wait and its cancel button.
-        if (current.preparingCleanup && !presenter.showsQuitWaitRow())
-            content->add(fillWidth(quitWaitRow(presenter, act)));
-        [[fallthrough]];
-    case HomeMainArea::finished:
+        quitSheet_->setPhase(state_.quitPhase);
+        content->add(fillWidth(new SorvelCard(quitSheet_)));
+        quitSheet_->show();
+        break;
+    }
     case HomeMainArea::hero: {
         auto* hero = new HomeHeroCard(presenter, act, width >= HomeHeroCard::wideWidth, now);
         hero->padding(23)->background(SorvelPalette::card, Shape::rounded(22));
@@ -206,9 +240,13 @@ void HomeJunkScanView::refresh() {
         content->add(fillWidth(hero));
         break;
     }
-    case HomeMainArea::reviewList: content->add(fillWidth(reviewList(presenter, act))); break;
+    case HomeMainArea::reviewList: content->add(fillWidth(reviewListContent(current))); break;
     case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
     case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now, width))); break;
+    }
+    if (quitSheet_ && !quitSheet_->parent()) {
+        delete quitSheet_.data();
+        quitSheetPlan_.reset();
     }
     if (presenter.showsExtraFolders()) content->add(fillWidth(extraFolders(presenter, act)));
     if (presenter.showsReportRow()) content->add(fillWidth(reportRow(presenter, act)));
@@ -216,6 +254,23 @@ void HomeJunkScanView::refresh() {
     if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
     if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter, act)));
     if (const auto note = presenter.unfinishedNote()) content->add(HomeControls::text(*note, 12, true));
+
+    const HomeMainArea area = presenter.mainArea();
+    // Gone views may be inside the click that got here: they leave once it has returned.
+    if (area != HomeMainArea::reviewList && review_) {
+        review_->hide();
+        review_->deleteLater();
+        review_ = nullptr;
+    }
+    if (area != HomeMainArea::finished && finished_) {
+        finished_->hide();
+        finished_->deleteLater();
+        finished_ = nullptr;
+    }
+    if (const bool reviewing = area == HomeMainArea::reviewList; reviewing != reviewing_) {
+        reviewing_ = reviewing;
+        if (services_.onReviewChange) services_.onReviewChange(reviewing);
+    }
 
     if (content_) {
         content_->hide();
@@ -311,6 +366,20 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     case HomeCommand::closeSheet: closeReview(); break;
     case HomeCommand::saveScanReport: saveScanReport(); break;
     case HomeCommand::addExtraFolders: addExtraFolders(); break;
+    case HomeCommand::reviewLeftovers:
+        if (services_.leftovers) services_.leftovers->revealRequested.set(true);
+        services_.notifications.post(Notifications::Navigate{"applications"});
+        break;
+    case HomeCommand::reviewSystemJunk: setShowingSystemJunk(true); break;
+    case HomeCommand::setUpAdminHelper: setUpAdminHelper(); break;
+    case HomeCommand::openApprovalSettings:
+        if (services_.openApprovalSettings) {
+            services_.openApprovalSettings();
+        } else {
+            QDesktopServices::openUrl(
+                QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
+        }
+        break;
     }
 }
 
@@ -324,6 +393,67 @@ void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
         }
     }
     refresh();
+}
+
+void HomeJunkScanView::selectIn(HomeSelectionTarget target, const std::set<std::string>& paths, bool on) {
+    if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
+    const auto change = [&](std::set<std::string> selected) {
+        for (const auto& path : paths) {
+            if (on) {
+                selected.insert(path);
+            } else {
+                selected.erase(path);
+            }
+        }
+        return selected;
+    };
+    if (target == HomeSelectionTarget::leftovers && services_.leftovers) {
+        services_.leftovers->selected.set(change(services_.leftovers->selected.get()));
+    } else if (target == HomeSelectionTarget::systemJunk && services_.systemJunk) {
+        services_.systemJunk->selected.set(change(services_.systemJunk->selected.get()));
+    }
+}
+
+void HomeJunkScanView::setUpAdminHelper() {
+    if (!services_.adminHelper) return;
+    services_.adminHelper->enable([self = QPointer(this)](std::optional<std::string> text) {
+        if (self) self->update([&](HomeScreenState& state) { state.adminHelperMessage = std::move(text); });
+    });
+}
+
+void HomeJunkScanView::setShowingSystemJunk(bool showing) {
+    state_.showingSystemJunk = showing;
+    if (!showing) {
+        if (QWidget* sheet = systemJunkSheet_) {
+            systemJunkSheet_ = nullptr;
+            dismissSheet(sheet);
+        }
+        return;
+    }
+    if (systemJunkSheet_ || !services_.systemJunk) return;
+    const HomeFacts current = facts();
+    const bool editable = current.macWide && current.macWide->status.kind == SorvelAdminHelper::Status::Kind::on &&
+                          !HomePresenter(current).isWorking() && !current.needsRescan;
+    auto* sheet = new SystemJunkReviewSheet(*services_.systemJunk, editable, [this] { setShowingSystemJunk(false); });
+    systemJunkSheet_ = sheet;
+    const auto closed = [this] {
+        state_.showingSystemJunk = false;
+        systemJunkSheet_ = nullptr;
+    };
+    if (services_.presentSheet) {
+        services_.presentSheet(sheet, closed);
+    } else {
+        Sheets::present(window(), sheet, [closed](int) { closed(); });
+    }
+}
+
+void HomeJunkScanView::cancelQuitAndClean() {
+    // A running quit wait answers its run with no result, which cancels the run.
+    if (services_.controller.preparingCleanup.get()) {
+        services_.controller.cancelQuit();
+    } else {
+        cancelCleanupRun();
+    }
 }
 
 void HomeJunkScanView::startScan() {
@@ -411,12 +541,7 @@ void HomeJunkScanView::closeCoverage() {
     if (!coverageSheet_) return;
     QWidget* sheet = coverageSheet_;
     coverageSheet_ = nullptr;
-    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
-        Sheets::end(window, 0);
-    } else {
-        sheet->hide();
-        sheet->deleteLater();
-    }
+    dismissSheet(sheet);
 }
 
 }  // namespace sorvel

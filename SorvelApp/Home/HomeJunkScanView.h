@@ -3,8 +3,11 @@
 // state, carries out the actions and rebuilds its content when the controller or the cleanup engine changes.
 #pragma once
 
+#include "SorvelApp/Home/CleanupReviewView.h"
+#include "SorvelApp/Home/HomeCleanupFinishedView.h"
 #include "SorvelApp/Home/HomeControls.h"
 #include "SorvelApp/Home/HomeScreenState.h"
+#include "SorvelApp/Home/QuitCleanSheet.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Shared/SectionScreen.h"
@@ -20,8 +23,11 @@ class QVBoxLayout;
 
 namespace sorvel {
 
+class AppLeftoversController;
 class CleanupCoordinator;
 class HomeJunkScanController;
+class SorvelAdminHelper;
+class SystemJunkController;
 class SheetWindow;
 class SorvelTelemetry;
 
@@ -42,14 +48,6 @@ public:
         std::function<void()> openFullDiskAccess = {};
         // The sheet of what was checked; a window-modal sheet when empty.
         std::function<void(QWidget* content, std::function<void()> closed)> presentSheet = {};
-        // Leftovers of removed apps and Mac-wide items chosen for cleanup, their requests, and what to do once
-        // they went; none until those controllers are connected.
-        std::function<HomeCleanupExtras()> extras = {};
-        std::function<std::vector<CleanupRequest>()> extraRequests = {};
-        std::function<void(const std::vector<CleanupRequest>&)> extrasCleaned = {};
-        // The quit-and-clean card shown while a cleanup asks apps to quit; the result card when empty.
-        std::function<QWidget*(const HomeQuitPhase& phase, const HomeQuitPrompt& prompt, std::function<void()> cancel)>
-            quitSheet = {};
         // Opens a web page or a settings address; the desktop is asked when empty.
         std::function<void(const std::string& address)> openAddress = {};
         // Shows a location in the file manager; the desktop's file manager when empty.
@@ -60,6 +58,16 @@ public:
         // platform's when empty. No file, or no folders: the user cancelled.
         std::function<std::optional<FileURL>()> chooseReportFile = {};
         std::function<std::vector<FileURL>()> chooseFolders = {};
+        // Told each time the review list opens or closes.
+        std::function<void(bool reviewing)> onReviewChange = {};
+        // The leftovers of removed apps and the Mac-wide junk with the helper that removes it; null: not shown.
+        AppLeftoversController* leftovers = nullptr;
+        SystemJunkController* systemJunk = nullptr;
+        SorvelAdminHelper* adminHelper = nullptr;
+        // Opens the settings where the user allows the helper; the desktop is asked for the address when empty.
+        std::function<void()> openApprovalSettings = {};
+        // The user's "scanSystemJunk" switch; on when empty.
+        std::function<bool()> systemJunkEnabled = {};
     };
 
     explicit HomeJunkScanView(Services services, QWidget* parent = nullptr);
@@ -109,6 +117,24 @@ public:
     QWidget* storageSheet() const { return storageSheet_; }
     void openStorage();
 
+    // The large-file and duplicate summaries of the last folder scan, from the host.
+    void setToolSummaries(std::optional<HomeToolSummary> largeFiles, std::optional<HomeToolSummary> duplicates);
+    // The height the review list takes.
+    void setReviewHeight(double height);
+    CleanupReviewView* reviewList() const { return review_; }
+    HomeCleanupFinishedView* finishedView() const { return finished_; }
+
+    void selectIn(HomeSelectionTarget target, const std::set<std::string>& paths, bool on);
+    void setUpAdminHelper();
+    // The review sheet of Mac-wide junk.
+    void setShowingSystemJunk(bool showing);
+    QWidget* systemJunkSheet() const { return systemJunkSheet_; }
+
+    // The quit-and-clean sheet shows, in a card, while a cleanup run holds its quit plan; its "Cancel" ends the
+    // quit wait, which cancels the run.
+    QuitCleanSheet* quitSheet() const { return quitSheet_; }
+    void cancelQuitAndClean();
+
     // Changes the screen's own state (the cleanup run keeps its flag and outcome here) and redraws.
     void update(const std::function<void(HomeScreenState&)>& change);
     // Rebuilds the content from the current facts.
@@ -126,7 +152,15 @@ private:
     void commitCategorySelection();
     void syncCategorySheet(const HomePresenter& presenter);
     void cancelCleanupRun();
+    // What the selected leftovers and Mac-wide items add to a cleanup, their requests, and forgetting them once
+    // they went.
+    HomeCleanupExtras cleanupExtras(const HomeFacts& current) const;
+    std::vector<CleanupRequest> extraRequests() const;
+    void forgetCleanedExtras(const std::vector<CleanupRequest>& requests);
     void open(const std::string& address);
+    // The review list and the finished view keep their own state across redraws.
+    QWidget* reviewListContent(const HomeFacts& current);
+    QWidget* finishedContent(const HomeFacts& current);
 
     Services services_;
     HomeScreenState state_;
@@ -137,6 +171,15 @@ private:
     QPointer<QWidget> coverageSheet_;
     QPointer<class HomeCategorySheet> categorySheet_;
     QPointer<QWidget> storageSheet_;
+    QPointer<CleanupReviewView> review_;
+    QPointer<HomeCleanupFinishedView> finished_;
+    std::optional<HomeToolSummary> largeFiles_;
+    std::optional<HomeToolSummary> duplicates_;
+    double reviewHeight_ = 0;
+    bool reviewing_ = false;
+    QPointer<QWidget> systemJunkSheet_;
+    QPointer<QuitCleanSheet> quitSheet_;
+    std::optional<Uuid> quitSheetPlan_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
     NotificationCenter::Observation commandObservation_;

@@ -186,7 +186,7 @@ void HomeJunkScanView::syncCategorySheet(const HomePresenter& presenter) {
             },
             [this] { closeReview(); });
         const QScreen* screen = this->screen();
-        sheet->setFixedHeight(HomeCategorySheet::sheetHeight(
+        sheet->setMaximumHeight(HomeCategorySheet::sheetHeight(
             screen ? std::optional(screen->availableGeometry().height()) : std::nullopt));
         categorySheet_ = sheet;
         // Closed by the window system (or its own close): the screen's category empties and the ticks fold in.

@@ -5,6 +5,8 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 
 namespace sorvel {
 
@@ -20,7 +22,7 @@ void HomeJunkScanView::startCleanup(const std::vector<JunkCandidate>& items, boo
         SorvelFeature::overview, TelemetryAction::cleanSelection,
         {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(items.size()) + extrasCount)}});
     state_.category.reset();
-    if (includeExtras && services_.extraRequests) state_.pendingLeftovers = services_.extraRequests();
+    if (includeExtras) state_.pendingLeftovers = extraRequests();
     if (start.decision == HomeCleanupStart::Decision::appsChanged) {
         state_.pendingLeftovers.clear();
         services_.controller.quitMessage = std::string(HomeCleanupStart::appsChangedMessage);
@@ -38,10 +40,10 @@ void HomeJunkScanView::runCleanup(const HomeQuitPrompt& prompt) {
         performCleanup({}, prompt);
         return;
     }
-    HomeQuitPhase quitting{.kind = HomeQuitPhase::Kind::quitting};
-    for (const auto& app : prompt.apps) quitting.chosen.insert(app.id);
-    quitting.startedAt = services_.uptime ? services_.uptime() : services_.controller.clock().uptime();
-    state_.quitPhase = std::move(quitting);
+    std::set<std::int32_t> chosen;
+    for (const auto& app : prompt.apps) chosen.insert(app.id);
+    state_.quitPhase = QuitCleanPhase::quitting(
+        std::move(chosen), services_.uptime ? services_.uptime() : services_.controller.clock().uptime());
     const std::set<std::string> asked = HomeCleanupRun::quitIdentifiers(prompt);
     services_.controller.prepareCleanup(asked, [this, guard = QPointer<HomeJunkScanView>(this), prompt,
                                                 asked](std::optional<CleanupQuitResult> result) {
@@ -59,14 +61,14 @@ void HomeJunkScanView::cancelCleanupRun() {
     state_.pendingLeftovers.clear();
     state_.retriedApps.clear();
     state_.quitPrompt.reset();
-    state_.quitPhase = HomeQuitPhase{};
+    state_.quitPhase = QuitCleanPhase::choose();
     refresh();
 }
 
 void HomeJunkScanView::performCleanup(const std::set<std::string>& stillRunning, const HomeQuitPrompt& prompt) {
     HomeCleanupRun run = HomeCleanupRun::plan(prompt, stillRunning, services_.controller.skippedDuringQuit.get(),
                                               state_.pendingLeftovers);
-    state_.quitPhase = HomeQuitPhase{.kind = HomeQuitPhase::Kind::cleaning, .copy = run.copy};
+    state_.quitPhase = QuitCleanPhase::cleaning(run.copy);
     std::vector<CleanupRequest> extras = std::move(state_.pendingLeftovers);
     state_.pendingLeftovers.clear();
     state_.choosingFiles = false;
@@ -93,7 +95,7 @@ void HomeJunkScanView::finishCleanup(const CleanupOutcome& outcome, const std::v
     state_.leftAlone = leftAlone;
     state_.quitPrompt.reset();
     state_.selectedCleanup.clear();
-    if (!extras.empty() && services_.extrasCleaned) services_.extrasCleaned(extras);
+    forgetCleanedExtras(extras);
     services_.controller.applyCleanupOutcome(outcome);
     refresh();
 }
@@ -105,6 +107,46 @@ void HomeJunkScanView::clearCleanupResult() {
     state_.cleanedApps.clear();
     services_.controller.clearResultIfEmpty();
     refresh();
+}
+
+HomeCleanupExtras HomeJunkScanView::cleanupExtras(const HomeFacts& current) const {
+    HomeCleanupExtras extras;
+    if (current.leftovers && services_.leftovers) {
+        extras.leftoverCount = static_cast<std::int64_t>(current.leftovers->items.size());
+        extras.leftoverBytes = current.leftovers->itemsBytes;
+        extras.leftoversBusy = (current.leftovers->loading || current.leftovers->measuring) &&
+                               !services_.leftovers->selected.get().empty();
+    }
+    if (current.macWide && services_.systemJunk) {
+        extras.macWideCount = static_cast<std::int64_t>(current.macWide->cleanupItems.size());
+        extras.macWideBytes = current.macWide->cleanupBytes;
+        extras.macWideBlocked = current.macWide->busy &&
+                                current.macWide->status.kind == SorvelAdminHelper::Status::Kind::on &&
+                                !services_.systemJunk->selected.get().empty();
+    }
+    return extras;
+}
+
+std::vector<CleanupRequest> HomeJunkScanView::extraRequests() const {
+    const HomeFacts current = facts();
+    std::vector<CleanupRequest> requests;
+    if (current.leftovers && services_.leftovers)
+        requests = services_.leftovers->cleanupRequests(current.leftovers->items);
+    if (current.macWide && services_.systemJunk) {
+        for (auto& request : services_.systemJunk->cleanupRequests(current.macWide->cleanupItems))
+            requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+void HomeJunkScanView::forgetCleanedExtras(const std::vector<CleanupRequest>& requests) {
+    if (requests.empty()) return;
+    const auto without = [&requests](std::set<std::string> selected) {
+        for (const auto& request : requests) selected.erase(request.url.path);
+        return selected;
+    };
+    if (services_.leftovers) services_.leftovers->selected.set(without(services_.leftovers->selected.get()));
+    if (services_.systemJunk) services_.systemJunk->selected.set(without(services_.systemJunk->selected.get()));
 }
 
 }  // namespace sorvel

@@ -1,7 +1,5 @@
 #include "SorvelApp/Home/HomeKindRow.h"
 
-#include "platform/SharedFormatters.h"
-
 #include <algorithm>
 
 namespace sorvel {
@@ -26,10 +24,6 @@ std::vector<HomeKindRow> HomeKindRow::ordered(std::vector<HomeKindRow> rows) {
         return rank(a) == 0 && a.summary.discoveredBytes > b.summary.discoveredBytes;
     });
     return rows;
-}
-
-std::string groupedCount(std::int64_t count, const std::string& singular, const std::string& plural) {
-    return sharedNumberFormatter().stringOrPlainDigits(count) + " " + (count == 1 ? singular : plural);
 }
 
 }  // namespace sorvel

@@ -25,7 +25,4 @@ struct HomeKindRow {
     bool operator==(const HomeKindRow&) const = default;
 };
 
-// "1 location", "1,234 locations": the count with the locale's grouping and its noun.
-std::string groupedCount(std::int64_t count, const std::string& singular, const std::string& plural);
-
 }  // namespace sorvel

@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/HomeKinds.h"
 
+#include "SorvelApp/Home/HomeTexts.h"
 #include "SorvelScanner/Junk/JunkCategory.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"

@@ -42,7 +42,14 @@ enum class HomeCommand {
     closeSheet,  // the category sheet
     saveScanReport,
     addExtraFolders,
+    reviewLeftovers,
+    reviewSystemJunk,
+    setUpAdminHelper,
+    openApprovalSettings,
 };
+
+// Whose selection a card's check box changes.
+enum class HomeSelectionTarget { home, leftovers, systemJunk };
 
 struct HomeButton {
     std::string title = {};
@@ -75,6 +82,8 @@ struct HomeCardCheckBox {
     bool checked = false;
     bool enabled = true;
     std::set<std::string> paths = {};  // what it selects and deselects
+    HomeSelectionTarget target = HomeSelectionTarget::home;
+    std::string accessibilityLabel = {};  // the label when empty
 
     bool operator==(const HomeCardCheckBox&) const = default;
 };
@@ -89,8 +98,10 @@ struct HomeCategoryCard {
     std::string description = {};
     std::optional<HomeCardCheckBox> checkBox = {};
     std::string footerText = {};  // when there is no check box
+    std::optional<HomeButton> footerButton = {};  // in place of the footer text
     bool footerElidesInMiddle = false;
     HomeButton button = {};
+    bool coralBorder = false;
 
     bool operator==(const HomeCategoryCard&) const = default;
 };
@@ -185,6 +196,9 @@ public:
     std::string selectionCountLine() const;
     std::string limitedCoverageLine() const;
     std::vector<HomeCategoryCard> categoryCards() const;
+    // The cards of the leftovers of removed apps and of the Mac-wide junk, from their facts.
+    HomeCategoryCard leftoversCard() const;
+    HomeCategoryCard macWideCard() const;
 
     // Coverage sheet
     std::string coverageScope() const;

@@ -123,25 +123,12 @@ std::string panelAccessibilityValue(const HomeFacts& facts) {
 }
 
 HomeScanStepState stepState(const HomeFacts& facts, bool developer) {
-    std::set<JunkCategory> kinds;
-    for (JunkCategory category : JunkCategories::allCases) {
-        if (facts.scanningCategory && *facts.scanningCategory != category) continue;
-        if ((category == JunkCategory::developer) == developer) kinds.insert(category);
+    HomeScanStepFacts step{.scanningCategory = facts.scanningCategory, .stage = facts.stageProgress.stage};
+    if (facts.preview) {
+        step.activeCategory = facts.preview->activeCategory;
+        if (facts.preview->completedResult) step.scanned = facts.preview->completedResult->scannedCategories;
     }
-    if (kinds.empty()) return HomeScanStepState::notInScan;
-    const JunkScanResult* completed =
-        facts.preview && facts.preview->completedResult ? facts.preview->completedResult.get() : nullptr;
-    const bool allScanned = completed && std::all_of(kinds.begin(), kinds.end(), [&](JunkCategory category) {
-                                return completed->scannedCategories.count(category) != 0;
-                            });
-    if (allScanned) return HomeScanStepState::checked;
-    if (facts.preview && facts.preview->activeCategory && kinds.count(*facts.preview->activeCategory) != 0) {
-        return HomeScanStepState::checking;
-    }
-    if (facts.stageProgress.stage == ScanStage::discovery && (!developer || facts.scanningCategory)) {
-        return HomeScanStepState::checking;
-    }
-    return HomeScanStepState::waiting;
+    return homeScanStepState(developer ? HomeScanStep::developer : HomeScanStep::temporaryFiles, step);
 }
 
 std::string stepSubtitle(HomeScanStepState state) {

@@ -4,6 +4,7 @@
 
 #include "SorvelApp/Home/HomeFacts.h"
 #include "SorvelApp/Home/HomeJunkSummary.h"
+#include "SorvelApp/Home/HomeScanStepState.h"
 
 #include <optional>
 #include <string>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace sorvel {
-
-enum class HomeScanStepState { waiting, checking, checked, notInScan };
 
 // One status cell under the scanning card.
 struct HomeStepCell {

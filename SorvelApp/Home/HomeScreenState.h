@@ -2,9 +2,10 @@
 // cleanup and its outcome, the quit plan of the current result.
 #pragma once
 
-#include "SorvelApp/Home/HomeQuitPhase.h"
+#include "SorvelApp/Home/QuitCleanPhase.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "SorvelScanner/Cleanup/HomeLeftAloneApp.h"
 #include "SorvelScanner/Cleanup/HomeQuitPrompt.h"
 #include "SorvelScanner/Junk/JunkCategory.h"
 
@@ -26,14 +27,16 @@ struct HomeScreenState {
     std::optional<CleanupOutcome> cleanupOutcome = {};
     std::optional<HomeQuitPrompt> quitPrompt = {};  // the plan shown while a cleanup quits apps
     std::optional<HomeQuitPrompt> availableQuitPrompt = {};  // the plan of the current result
+    QuitCleanPhase quitPhase = QuitCleanPhase::choose();  // what the quit-and-clean sheet shows
+    bool showingSystemJunk = false;  // the review sheet of Mac-wide junk
+    std::optional<std::string> adminHelperMessage = {};  // the failure text of the last helper set-up
     bool showCoverage = false;
     bool showingAppStorage = false;
     std::optional<std::string> reportMessage = {};
     // The cleanup run
-    HomeQuitPhase quitPhase = {};
     std::vector<CleanupRequest> pendingLeftovers = {};  // leftover and Mac-wide requests of the next run
-    std::vector<HomeLeftAloneApp> leftAlone = {};
-    std::vector<HomeLeftAloneApp> cleanedApps = {};
+    std::vector<HomeLeftAloneApp> leftAlone = {};  // apps of the last cleanup whose files were kept
+    std::vector<HomeLeftAloneApp> cleanedApps = {};  // apps that quit and whose files were then cleaned
     std::vector<HomeLeftAloneApp> retriedApps = {};
     // The kinds list: the open kind survives rescans and cleanups.
     std::optional<JunkCategory> openKind = {};

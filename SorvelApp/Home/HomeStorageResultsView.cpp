@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -20,17 +21,6 @@
 namespace sorvel {
 
 namespace {
-
-void emptied(Box* box) {
-    QLayout* layout = box->stackLayout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QWidget* fixedWidth(QWidget* widget, int width) {
     widget->setFixedWidth(width);
@@ -55,6 +45,8 @@ HomeStorageResultsView::HomeStorageResultsView(HomeStorageResults list, Actions 
                  {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
     filter_ = new QLineEdit;
     filter_->setFrame(false);
+    filter_->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
+    filter_->setFont(sorvelFont(12));
     filter_->setPlaceholderText(QStringLiteral("Find an app, version or folder…"));
     Accessibility::setLabel(filter_, QStringLiteral("Filter deep scan storage"));
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -88,21 +80,23 @@ void HomeStorageResultsView::select(const std::optional<std::string>& path) {
 void HomeStorageResultsView::rebuild() {
     const auto rows = list_.rows(query_);
     count_->setText(qs(HomeStorageResults::countText(rows.size())));
-    emptied(table_);
+    table_->removeAll();
     const TextStyle header{.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted};
-    table_->add(fillWidth(HStack(Qt::AlignVCenter, 10,
-                                 {fillWidth(new Text(QStringLiteral("Application / owner"), header)),
-                                  fixedWidth(new Text(QStringLiteral("Storage"), header), 145),
-                                  fixedWidth(new Text(QStringLiteral("Size"), header), 95)})));
+    auto* headers = HStack(Qt::AlignVCenter, 10,
+                           {fillWidth(new Text(QStringLiteral("Application / owner"), header)),
+                            fixedWidth(new Text(QStringLiteral("Storage"), header), 145),
+                            fixedWidth(new Text(QStringLiteral("Size"), header), 95)});
+    headers->padding(Edges::symmetric(8, 2));
+    table_->add(fillWidth(headers));
     for (const auto& row : rows) {
         const bool chosen = selected_ == row.path;
-        const DynamicColor second = chosen ? DynamicColor::fixed(0xFFFFFF).withOpacity(0.9) : SorvelPalette::inkMuted;
-        auto* names = VStack(
-            Qt::AlignLeft, 3,
-            {new Text(qs(row.owner), {.size = 12,
-                                      .weight = FontWeight::medium,
-                                      .color = chosen ? std::optional(DynamicColor::fixed(0xFFFFFF)) : std::nullopt}),
-             new Text(qs(row.name), {.size = 10, .color = second})});
+        const DynamicColor second = chosen ? SorvelPalette::raised.withOpacity(0.9) : SorvelPalette::inkMuted;
+        auto* names =
+            VStack(Qt::AlignLeft, 3,
+                   {new Text(qs(row.owner), {.size = 12,
+                                             .weight = FontWeight::medium,
+                                             .color = chosen ? std::optional(SorvelPalette::raised) : std::nullopt}),
+                    new Text(qs(row.name), {.size = 10, .color = second})});
         names->padding(Edges::symmetric(0, 4));
         auto* face =
             HStack(Qt::AlignVCenter, 10,
@@ -119,7 +113,7 @@ void HomeStorageResultsView::rebuild() {
     table_->addSpacer();
     scroll_->setFixedHeight(HomeStorageResults::tableHeight(rows.size()));
 
-    emptied(detail_);
+    detail_->removeAll();
     detail_->add(fillWidth(sorvelDivider()));
     const auto candidate = list_.selectedCandidate(query_, selected_);
     if (!candidate) {
@@ -136,7 +130,12 @@ void HomeStorageResultsView::rebuild() {
                           {.size = 11, .weight = FontWeight::medium, .color = SorvelPalette::violet, .wraps = true}));
     if (detail.change) detail_->add(new Text(qs(*detail.change), muted));
     detail_->add(new Text(qs(detail.estimate), {.size = 10, .color = SorvelPalette::inkMuted}));
-    if (detail.partial) detail_->add(fillWidth(new SorvelNotice(qs(HomeStorageResults::partialNotice), "info.circle")));
+    if (detail.partial) {
+        auto* notice = new SorvelNotice(qs(HomeStorageResults::partialNotice), "info.circle");
+        // Its wrapped height at the sheet's width, so a short sheet scrolls rather than cutting the line.
+        if (const int height = notice->heightForWidth(width() - 48); height > 0) notice->setMinimumHeight(height);
+        detail_->add(notice);
+    }
     auto* reveal = new SorvelLinkButton(QStringLiteral("Reveal in Finder"));
     connect(reveal, &QAbstractButton::clicked, this, [this, url = candidate->url] {
         if (actions_.reveal) actions_.reveal(url);

@@ -10,6 +10,7 @@
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/Scanning/ScanError.h"
 #include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
@@ -54,6 +55,7 @@ ScanSession::ScanSession(Services services)
     : executor_(services.executor),
       cleanup_(services.cleanup),
       leftovers_(services.leftovers),
+      systemJunk_(services.systemJunk),
       navigation_(services.navigation),
       defaults_(services.defaults),
       telemetry_(services.telemetry),
@@ -393,7 +395,6 @@ void ScanSession::rescan(bool keepingFocus) {
 // Updates after cleanups
 
 void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
-    // The Home and Mac-wide junk controllers join here once they exist.
     if (leftovers_) leftovers_->apply(outcome);
     std::vector<FileURL> changed;
     for (const CleanupEntryOutcome& entry : outcome.entries) {
@@ -405,6 +406,7 @@ void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
     inventoryRevision = inventoryRevision.get() + 1;
     if (leftovers_ && (leftovers_->checked.get() || leftovers_->loading.get() || leftovers_->measuring.get()))
         leftovers_->scan({});
+    if (systemJunk_ && (systemJunk_->checked.get() || systemJunk_->busy.get())) systemJunk_->refresh();
 
     if (!lastScannedURL.get()) return;
     const FileURL root = *lastScannedURL.get();

@@ -32,6 +32,7 @@
 namespace sorvel {
 
 class AppLeftoversController;
+class SystemJunkController;
 class CleanupCoordinator;
 struct CleanupOutcome;
 class MainThreadExecutor;
@@ -57,6 +58,8 @@ public:
         // The one leftovers controller: every cleanup outcome reaches it, and it never offers what the last deep
         // Home scan inspected. None: no leftovers are followed.
         AppLeftoversController* leftovers = nullptr;
+        // The one Mac-wide junk controller, checked again after a cleanup while it has checked or is checking.
+        SystemJunkController* systemJunk = nullptr;
     };
 
     // The tree shown before the running scan, brought back by cancelScan().
@@ -162,6 +165,7 @@ private:
     MainThreadExecutor& executor_;
     CleanupCoordinator& cleanup_;
     AppLeftoversController* leftovers_;
+    SystemJunkController* systemJunk_;
     ScanNavigation& navigation_;
     UserDefaults& defaults_;
     SorvelTelemetry& telemetry_;

@@ -42,6 +42,17 @@ Box::Box(Axis axis, Qt::Alignment alignment, double spacing, QWidget* parent)
     }
 }
 
+void Box::removeAll() {
+    QLayout* layout = stackLayout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 QLayout* Box::stackLayout() const {
     if (grid_ != nullptr) return grid_;
     return box_;

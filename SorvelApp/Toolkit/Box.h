@@ -71,6 +71,8 @@ public:
     Box* shape(Shape shape);
     // Lays the same content out without its own background (for reuse by components).
     Box* clearBackground();
+    // Empties the stack; the old children go once the event that asked for the change is over.
+    void removeAll();
 
     Edges paddingEdges() const { return padding_; }
     std::optional<DynamicColor> backgroundColor() const { return background_; }

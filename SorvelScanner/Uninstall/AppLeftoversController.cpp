@@ -1,8 +1,7 @@
 #include "AppLeftoversController.h"
 
 #include "SorvelScanner/Policy/PathMatcher.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
-#include "SorvelScanner/RunningApps/RunningApplication.h"
+#include "SorvelScanner/RunningApps/RunningOwners.h"
 
 #include <algorithm>
 #include <utility>
@@ -28,13 +27,7 @@ AppLeftoversController::AppLeftoversController(FileURL home, std::vector<FileURL
       executor_(executor),
       environment_(std::move(environment)) {
     if (!environment_.exclusions) environment_.exclusions = [] { return std::vector<std::string>{}; };
-    if (!environment_.runningOwners)
-        environment_.runningOwners = [] {
-            std::set<std::string> owners;
-            for (const auto& app : RunningApplications::list())
-                owners.merge(RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier));
-            return owners;
-        };
+    if (!environment_.runningOwners) environment_.runningOwners = RunningOwners::identifiers;
     if (!environment_.find)
         environment_.find = [isRegistered = environment_.isRegistered](const SearchInputs& inputs,
                                                                        std::stop_token stop) {

@@ -1,7 +1,6 @@
 #include "SystemJunkController.h"
 
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
-#include "SorvelScanner/RunningApps/RunningApplication.h"
+#include "SorvelScanner/RunningApps/RunningOwners.h"
 #include "platform/UserDefaults.h"
 
 #include <utility>
@@ -41,13 +40,7 @@ SystemJunkController::SystemJunkController(std::vector<FileURL> applicationRoots
       environment_(std::move(environment)) {
     if (!environment_.enabled) environment_.enabled = [] { return true; };
     if (!environment_.exclusions) environment_.exclusions = [] { return std::vector<std::string>{}; };
-    if (!environment_.runningOwners)
-        environment_.runningOwners = [] {
-            std::set<std::string> owners;
-            for (const auto& app : RunningApplications::list())
-                owners.merge(RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier));
-            return owners;
-        };
+    if (!environment_.runningOwners) environment_.runningOwners = RunningOwners::identifiers;
     if (!environment_.find)
         environment_.find = [isRegistered = environment_.isRegistered](const FindInputs& inputs, std::stop_token stop) {
             return findItems(inputs, isRegistered, std::move(stop));

@@ -2,7 +2,7 @@
 // storage status store.
 #include "SorvelApp/Frame/SidebarScrollIndicators.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
-#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Frame/StorageGauge.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/UserDirectories.h"

@@ -9,7 +9,7 @@
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
-#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Shared/NotificationCenter.h"

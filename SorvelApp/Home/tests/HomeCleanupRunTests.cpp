@@ -75,8 +75,8 @@ TEST(HomeCleanupRunView, ScanSelectQuitPlanEngineAndFinishedOutcome) {
     EXPECT_TRUE(clean->isEnabled());
     QTest::mouseClick(clean, Qt::LeftButton);
     test::processEvents();
-    EXPECT_EQ(h.view->state().quitPhase.kind, HomeQuitPhase::Kind::quitting);
-    EXPECT_EQ(h.view->state().quitPhase.chosen, std::set<std::int32_t>{4242});
+    ASSERT_NE(h.view->state().quitPhase.asQuitting(), nullptr);
+    EXPECT_EQ(h.view->state().quitPhase.asQuitting()->chosen, std::set<std::int32_t>{4242});
     EXPECT_EQ(h.quitRequests, std::vector<std::int32_t>{4242});
     EXPECT_TRUE(std::filesystem::exists(ofBrowser.url.path));
 
@@ -89,8 +89,9 @@ TEST(HomeCleanupRunView, ScanSelectQuitPlanEngineAndFinishedOutcome) {
     EXPECT_EQ(state.cleanupOutcome->deletedCount(), 2);
     EXPECT_FALSE(std::filesystem::exists(ready.url.path));
     EXPECT_FALSE(std::filesystem::exists(ofBrowser.url.path));
-    EXPECT_EQ(state.quitPhase.kind, HomeQuitPhase::Kind::cleaning);
-    EXPECT_EQ(state.quitPhase.copy.detail, sharedByteCountFormatter().string(8192) + " selected for deletion.");
+    ASSERT_NE(state.quitPhase.asCleaning(), nullptr);
+    EXPECT_EQ(state.quitPhase.asCleaning()->finish.detail,
+              sharedByteCountFormatter().string(8192) + " selected for deletion.");
     EXPECT_FALSE(state.cleaning);
     EXPECT_FALSE(state.quitPrompt);
     EXPECT_TRUE(state.selectedCleanup.empty());
@@ -132,6 +133,7 @@ TEST(HomeCleanupRunView, CancellingTheQuitWaitDeletesNothing) {
     h.view->select({ofBrowser.url.path}, true);
     const auto selected = h.view->state().selectedCleanup;
     h.view->perform(HomeButton{"", HomeCommand::clean});
+    test::processEvents();
     QAbstractButton* cancel = findButton(h.content(), QStringLiteral("Cancel cleanup"));
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -139,7 +141,7 @@ TEST(HomeCleanupRunView, CancellingTheQuitWaitDeletesNothing) {
     drainUntil(h, [&] { return !h.controller->preparingCleanup.get(); });
     test::processEvents();
     const auto& state = h.view->state();
-    EXPECT_EQ(state.quitPhase.kind, HomeQuitPhase::Kind::choose);
+    EXPECT_TRUE(state.quitPhase.isChoose());
     EXPECT_FALSE(state.cleanupOutcome);
     EXPECT_FALSE(state.quitPrompt);
     EXPECT_EQ(state.selectedCleanup, selected);

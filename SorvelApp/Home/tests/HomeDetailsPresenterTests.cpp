@@ -605,7 +605,7 @@ TEST(HomeCleanupRun, KeepsTheFilesOfAppsThatStayedOpenOrWereSkipped) {
         EXPECT_EQ(run.locations.size(), row.cleaned);
         EXPECT_EQ(run.amount, row.amount);
         EXPECT_EQ(run.copy.detail, row.detail);
-        EXPECT_EQ(run.copy.tone, run.keptApps == 0 ? HomeCleaningCopy::Tone::none : HomeCleaningCopy::Tone::partial);
+        EXPECT_EQ(run.copy.tone, run.keptApps == 0 ? HomeQuitCopy::Tone::none : HomeQuitCopy::Tone::partial);
         EXPECT_EQ(run.copy.eyebrow, "CLEANUP IN PROGRESS");
     }
 }

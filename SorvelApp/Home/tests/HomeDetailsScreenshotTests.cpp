@@ -17,12 +17,6 @@ using home_testing::resultWith;
 using home_testing::showsText;
 using home_testing::ViewHarness;
 
-void saveShot(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("home"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 QString schemed(const QString& name, ColorScheme scheme) {
     return name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
 }
@@ -101,8 +95,8 @@ TEST(HomeDetailsScreenshots, TheScanningCardWithItsStatusCells) {
         EXPECT_TRUE(showsText(h.content(), QStringLiteral("Developer storage")));
         EXPECT_TRUE(showsText(h.content(), QStringLiteral("Checking…")));
         EXPECT_EQ(h.content()->findChildren<QWidget*>(QStringLiteral("home-step-cell")).size(), 6);
-        saveShot(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)),
-                 schemed(QStringLiteral("scanning-card"), scheme));
+        home_testing::saveScreenshot(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     schemed(QStringLiteral("scanning-card"), scheme));
     }
 }
 
@@ -126,17 +120,19 @@ TEST(HomeDetailsScreenshots, EveryKindPageAndCategorySheet) {
                 found = found || button->accessibleName().startsWith(rescan);
             }
             EXPECT_TRUE(found);
-            saveShot(test::render(kinds, 2.0, SorvelPalette::canvas.resolve(scheme)), schemed("kind-" + raw, scheme));
+            home_testing::saveScreenshot(test::render(kinds, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                         schemed("kind-" + raw, scheme));
 
             if (row.locations == 0) continue;
             h.view->openReview(kind);
             test::processEvents();
             ASSERT_NE(h.sheet, nullptr);
             Environment::setColorScheme(h.sheet, scheme);
+            h.sheet->adjustSize();
             test::processEvents();
             EXPECT_TRUE(showsText(h.sheet, QString::fromStdString(HomeKinds::info(kind).title)));
-            saveShot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
-                     schemed("category-" + raw, scheme));
+            home_testing::saveScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                         schemed("category-" + raw, scheme));
         }
     }
 }
@@ -153,10 +149,13 @@ TEST(HomeDetailsScreenshots, TheDeepStorageList) {
         ASSERT_NE(row, nullptr);
         row->click();
         test::processEvents();
+        h.sheet->adjustSize();
+        test::processEvents();
         EXPECT_TRUE(
             showsText(h.sheet, QStringLiteral("May return when this project, model or environment is used again.")));
         EXPECT_TRUE(showsText(h.sheet, QStringLiteral("1 locations")));
-        saveShot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)), schemed("storage", scheme));
+        home_testing::saveScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     schemed("storage", scheme));
     }
 }
 

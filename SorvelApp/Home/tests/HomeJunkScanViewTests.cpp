@@ -52,6 +52,7 @@ TEST(HomeJunkScanView, AScanGoesFromTheHeroThroughTheScanningCardToTheResults) {
 TEST(HomeJunkScanView, TheCardCheckBoxChangesTheSelectionAndTheCount) {
     ViewHarness h;
     h.scanTo({candidate("/t1", 10), candidate("/t2", 20), candidate("/dev", 30, JunkCategory::developer)});
+    test::processEvents();  // the page taller than the window is laid out in its scroll view
     auto* results = h.content()->findChild<HomeResultsPage*>();
     ASSERT_NE(results, nullptr);
     ASSERT_EQ(results->cards().size(), 6u);
@@ -98,6 +99,7 @@ TEST(HomeJunkScanView, WhatWasCheckedOpensTheCoverageSheetAndDoneClosesIt) {
 TEST(HomeJunkScanView, ToolCardsLeadToTheirSections) {
     ViewHarness h;
     h.scanTo({candidate("/a", 10)});
+    test::processEvents();
     std::vector<std::string> targets;
     auto observation = h.notifications.observe<Notifications::Navigate>(
         [&](const Notifications::Navigate& note) { targets.push_back(note.target); });
@@ -117,7 +119,7 @@ TEST(HomeJunkScanView, ReviewDetailsOpensTheListAndItsRowsChangeTheSelection) {
     ASSERT_EQ(toggles.size(), 2u);
     QTest::mouseClick(toggles[0], Qt::LeftButton);
     EXPECT_EQ(h.view->state().selectedCleanup.size(), 1u);
-    QTest::mouseClick(findButton(h.content(), "Back to results"), Qt::LeftButton);
+    QTest::mouseClick(findButton(h.content(), "← Cleanup plan"), Qt::LeftButton);
     EXPECT_FALSE(h.view->state().choosingFiles);
     EXPECT_TRUE(showsText(h.content(), "1 location selected"));
 }

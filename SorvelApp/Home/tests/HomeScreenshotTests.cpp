@@ -16,12 +16,6 @@ using home_testing::resultWith;
 using home_testing::showsText;
 using home_testing::ViewHarness;
 
-void saveHomeShot(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("home"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 JunkScanResult sampleResult() {
     const std::string home = "/home/ann";
     JunkCandidate quit = candidate(home + "/Library/Caches/com.example.editor", 734'000'000);
@@ -111,7 +105,7 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
              h.finishWork();
              h.view->setChoosingFiles(true);
          },
-         "Back to results"},
+         "Review & choose"},
         {"cleaning", HomePresentationState::cleaning,
          [](ViewHarness& h) {
              h.scanTo({candidate("/home/ann/Library/Caches/app", 5'000'000)});
@@ -123,7 +117,7 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
              h.scanTo({});
              h.view->update([](HomeScreenState& state) { state.cleanupOutcome = CleanupOutcome{}; });
          },
-         "Scan again"},
+         "Done"},
     };
     for (const ShownState& state : states) {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -136,7 +130,7 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
             EXPECT_EQ(HomePresenter(h.view->facts()).presentationState(), state.expected);
             EXPECT_TRUE(showsText(h.content(), QString::fromUtf8(state.shown)) ||
                         home_testing::findButton(h.content(), QString::fromUtf8(state.shown)) != nullptr);
-            saveHomeShot(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)), name);
+            home_testing::saveScreenshot(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)), name);
         }
     }
 }
@@ -158,8 +152,9 @@ TEST(HomeScreenshots, TheCoverageSheetInLightAndDark) {
         test::processEvents();
         EXPECT_TRUE(showsText(h.sheet, "Partly checked · 1"));
         EXPECT_TRUE(showsText(h.sheet, "Additional scan notes"));
-        saveHomeShot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
-                     scheme == ColorScheme::dark ? QStringLiteral("coverage-dark") : QStringLiteral("coverage-light"));
+        home_testing::saveScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     scheme == ColorScheme::dark ? QStringLiteral("coverage-dark")
+                                                                 : QStringLiteral("coverage-light"));
     }
 }
 

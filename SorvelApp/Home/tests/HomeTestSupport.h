@@ -74,6 +74,15 @@ inline JunkCandidate candidate(std::string path, std::int64_t bytes,
     return made;
 }
 
+inline HomeLeftAloneApp leftAloneApp(std::string name, std::int64_t bytes, bool skipped, bool canRetry) {
+    HomeLeftAloneApp made;
+    made.name = std::move(name);
+    made.bytes = bytes;
+    made.skipped = skipped;
+    made.canRetry = canRetry;
+    return made;
+}
+
 inline JunkScanResult resultWith(std::vector<JunkCandidate> candidates) {
     JunkScanResult result;
     result.candidates = std::move(candidates);

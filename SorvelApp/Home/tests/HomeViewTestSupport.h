@@ -10,6 +10,8 @@
 
 #include <QtWidgets/QAbstractButton>
 
+#include <gtest/gtest.h>
+
 namespace sorvel::home_testing {
 
 inline QAbstractButton* findButton(const QWidget* root, const QString& title) {
@@ -27,6 +29,13 @@ inline Text* findText(const QWidget* root, const QString& text) {
 }
 
 inline bool showsText(const QWidget* root, const QString& text) { return findText(root, text) != nullptr; }
+
+// Keeps a photograph under build/screenshots/home/ for people to look at.
+inline void saveScreenshot(const QImage& image, const QString& name) {
+    const QString folder = test::screenshotFolder(QStringLiteral("home"));
+    if (folder.isEmpty()) return;
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
 
 struct ViewHarness : ControllerHarness {
     ViewHarness() {

@@ -59,6 +59,21 @@ public:
         return std::nullopt;
     }
 
+    // Scrolls the Home page until the widget is inside the window, and answers where it is then.
+    std::optional<ProbedWidget> scrolledTo(const QString& prefix) {
+        const auto window = app_.mainWindow();
+        for (int turn = 0; turn < 40; ++turn) {
+            const auto widget = startingWith(prefix, 2s);
+            if (!widget || !window) return widget;
+            if (widget->rect.bottom() < window->bottom() - 20 && widget->rect.top() > window->top() + 120)
+                return widget;
+            const QPoint over(window->left() + window->width() * 2 / 3, window->top() + window->height() / 2);
+            app_.click(over, widget->rect.top() > window->top() + 120 ? 5 : 4);
+            std::this_thread::sleep_for(120ms);
+        }
+        return startingWith(prefix, 2s);
+    }
+
 private:
     RunningApp& app_;
     std::filesystem::path out_;
@@ -76,26 +91,34 @@ TEST(UiTour, HomeDetails) {
         HomeWalk walk(app, out, dark ? "dark" : "light");
         ASSERT_TRUE(app.waitFor(QStringLiteral("Home"), {}, 60s));
         app.click(leftmost(app, QStringLiteral("Home")));
-        ASSERT_TRUE(walk.click(QStringLiteral("Start scan"), 20s));
-        if (app.waitFor(QStringLiteral("Cancel scan"), {}, 5s)) walk.shoot("home-01-scanning", 300ms);
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Start scan"), {}, 30s));
+        std::this_thread::sleep_for(1500ms);  // the window settles before the first click
+        for (int attempt = 0; attempt < 3 && !app.waitFor(QStringLiteral("Cancel scan"), {}, 3s); ++attempt) {
+            if (walk.startingWith(QStringLiteral("Delete "), 1s)) break;
+            walk.click(QStringLiteral("Start scan"));
+        }
+        if (app.waitFor(QStringLiteral("Cancel scan"), {}, 1s)) walk.shoot("home-01-scanning", 300ms);
 
-        const auto row = walk.startingWith(QStringLiteral("Browser caches, "), 120s);
-        ASSERT_TRUE(row) << "no kinds list after the scan";
+        ASSERT_TRUE(walk.startingWith(QStringLiteral("Browser caches, "), 120s)) << "no kinds list after the scan";
         walk.shoot("home-02-results", 1200ms);
+        const auto row = walk.scrolledTo(QStringLiteral("Browser caches, "));
+        ASSERT_TRUE(row);
         app.click(*row);
         walk.shoot("home-03-kind-page");
-        if (const auto review = walk.startingWith(QStringLiteral("Review "), 5s);
-            review && review->name != QStringLiteral("Review details")) {
+        if (const auto review = walk.scrolledTo(QStringLiteral("Review 1 location"))
+                                    ? walk.scrolledTo(QStringLiteral("Review 1 location"))
+                                    : walk.scrolledTo(QStringLiteral("Review 2 locations"))) {
             app.click(*review);
             if (app.waitFor(QStringLiteral("Filter temporary-file locations"), {}, 10s)) {
                 walk.shoot("home-04-category-sheet");
+                walk.click(QStringLiteral("Filter temporary-file locations"));
                 app.type("chrome");
                 walk.shoot("home-05-category-filtered");
-                app.key("Escape");
-                app.waitUntilGone({}, QStringLiteral("window:sorvel::SheetWindow"));
+                walk.click(QStringLiteral("Close"));
+                app.waitUntilGone(QStringLiteral("Filter temporary-file locations"), {}, 5s);
             }
         }
-        if (const auto logs = walk.startingWith(QStringLiteral("Logs & reports, "), 3s)) {
+        if (const auto logs = walk.scrolledTo(QStringLiteral("Logs & reports, "))) {
             app.click(*logs);
             walk.shoot("home-06-logs-page");
         }
@@ -106,7 +129,7 @@ TEST(UiTour, HomeDetails) {
         app.resizeMainWindow({1300, 860});
 
         // The cleanup, to its outcome.
-        if (const auto clean = walk.startingWith(QStringLiteral("Delete "), 5s)) {
+        if (const auto clean = walk.scrolledTo(QStringLiteral("Delete "))) {
             app.click(*clean);
             walk.shoot("home-08-cleaning", 200ms);
             EXPECT_TRUE(app.waitFor(QStringLiteral("Scan again"), {}, 60s));

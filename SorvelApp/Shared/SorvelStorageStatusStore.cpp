@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/SorvelStorageStatusStore.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 
 #include <QtCore/QStorageInfo>
 

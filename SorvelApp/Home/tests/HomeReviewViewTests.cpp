@@ -1,0 +1,403 @@
+// The review list, the finished-cleanup view and the overview as a person uses them: a real junk scan of a
+// fixture home, the list narrowed by keyboard and rail, a real cleanup of the chosen locations, and the
+// finished view's sections; with light and dark photographs under build/screenshots/home/.
+#include "SorvelApp/DesignSystem/SorvelFadeUp.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSuccessBadge.h"
+#include "SorvelApp/Home/OverviewView.h"
+#include "SorvelApp/Home/tests/HomeViewTestSupport.h"
+#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
+#include "SorvelApp/Toolkit/Environment.h"
+
+#include <QtCore/QAbstractAnimation>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace sorvel {
+namespace review_view_tests {
+
+using home_testing::findButton;
+using home_testing::showsText;
+using home_testing::ViewHarness;
+
+// Waits for the entrances and badges to finish, so that a photograph shows what a person sees.
+void settle(QWidget* root) {
+    test::waitUntil(
+        [root] {
+            for (auto* fade : root->findChildren<SorvelFadeUp*>()) {
+                if (fade->progress() < 1) return false;
+            }
+            for (auto* badge : root->findChildren<SorvelSuccessBadge*>()) {
+                if (badge->progress() < 1) return false;
+            }
+            return true;
+        },
+        3000);
+    test::processEvents();
+}
+
+void write(const std::string& path, std::size_t bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+// A home with caches, logs and browser data the real junk scan finds.
+void fillHome(const std::string& home) {
+    write(home + "/Library/Caches/com.example.editor/blobs/one.bin", 3'000'000);
+    write(home + "/Library/Caches/com.example.editor/blobs/two.bin", 1'500'000);
+    write(home + "/Library/Caches/com.example.mail/index.db", 800'000);
+    write(home + "/Library/Caches/com.example.music/artwork.cache", 2'200'000);
+    write(home + "/Library/Logs/DiagnosticReports/crash-1.ips", 400'000);
+    write(home + "/Library/Logs/com.example.mail/mail.log", 250'000);
+}
+
+// The Home screen after a real scan of the fixture home.
+struct ScannedHome : ViewHarness {
+    ScannedHome() {
+        fillHome(scratch.path() + "/home");
+        scanner = HomeScanOperations::system().junkScan;
+        controller->startScan();
+        finishWork();
+        test::processEvents();
+    }
+
+    CleanupReviewView* openReview() {
+        view->setChoosingFiles(true);
+        test::processEvents();
+        return view->reviewList();
+    }
+
+    // Waits for the running cleanup's outcome.
+    bool finishCleanup() {
+        return test::waitUntil([this] {
+            executor.runPending();
+            return view->state().cleanupOutcome.has_value();
+        });
+    }
+};
+
+std::vector<std::string> rowIDs(const CleanupReviewView& review) {
+    std::vector<std::string> ids;
+    for (const auto& candidate : review.model().visibleCandidates()) ids.push_back(candidate.id());
+    return ids;
+}
+
+TEST(HomeReviewList, ARealScanIsListedWithItsSummaryAndEveryReadyLocationChosen) {
+    ScannedHome h;
+    auto* review = h.openReview();
+    ASSERT_NE(review, nullptr);
+    const auto& candidates = review->inputs().candidates;
+    ASSERT_GE(candidates.size(), 3u) << "the fixture home's caches and logs are found";
+    EXPECT_EQ(HomePresenter(h.view->facts()).presentationState(), HomePresentationState::selection);
+    EXPECT_TRUE(showsText(review, "Review & choose"));
+    EXPECT_TRUE(showsText(review, QString::fromStdString(review->model().summaryTotal())));
+    EXPECT_TRUE(showsText(
+        review, QString::fromStdString("Temporary files · " + std::to_string(candidates.size()) + " locations")));
+    // A new result starts with every ready location chosen.
+    EXPECT_EQ(review->model().selectedReady().size(), review->model().readyCandidates().size());
+    EXPECT_TRUE(showsText(review, "Permanently deletes selected files. Cannot be undone."));
+}
+
+TEST(HomeReviewList, KeyboardNarrowsTheListAndTheSelectionSurvivesIt) {
+    ScannedHome h;
+    auto* review = h.openReview();
+    ASSERT_NE(review, nullptr);
+    const std::size_t all = rowIDs(*review).size();
+
+    // Typing into the search field filters as it is typed; the clear button empties it.
+    review->searchField()->setFocus();
+    QTest::keyClicks(review->searchField(), "LOGS");
+    test::processEvents();
+    const auto logs = rowIDs(*review);
+    ASSERT_FALSE(logs.empty());
+    EXPECT_LT(logs.size(), all);
+    for (const auto& id : logs) EXPECT_NE(id.find("/Library/Logs/"), std::string::npos) << id;
+    EXPECT_TRUE(review->searchField()->hasFocus()) << "the field stays while the list follows it";
+    QAbstractButton* clear = findButton(review, "Clear the findings filter");
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    test::processEvents();
+    EXPECT_EQ(rowIDs(*review).size(), all);
+
+    // A rail entry takes focus and is pressed with the space bar.
+    QAbstractButton* logsRail = findButton(review, "Logs & reports");
+    ASSERT_NE(logsRail, nullptr);
+    logsRail->setFocus();
+    QTest::keyClick(logsRail, Qt::Key_Space);
+    test::processEvents();
+    EXPECT_EQ(review->state().activeCategory, JunkCategory::user);
+    const auto shown = rowIDs(*review);
+    ASSERT_FALSE(shown.empty());
+    for (const auto& candidate : review->model().visibleCandidates()) EXPECT_EQ(candidate.category, JunkCategory::user);
+
+    // Deselecting the visible ones leaves the others chosen and says so in the footer.
+    QAbstractButton* box = findButton(review, "Select visible ready items");
+    ASSERT_NE(box, nullptr);
+    box->click();
+    test::processEvents();
+    const auto hidden = review->model().selectedReady().size();
+    EXPECT_GE(hidden, 1u);
+    EXPECT_EQ(review->model().hiddenSelectedCount(), static_cast<std::int64_t>(hidden));
+    EXPECT_TRUE(showsText(review, QString::fromStdString("Permanently deletes selected files. Cannot be undone. " +
+                                                         std::to_string(hidden) + " selected outside this view.")));
+    for (const auto& id : shown) EXPECT_EQ(h.view->state().selectedCleanup.count(id), 0u);
+
+    // "Needs attention" with nothing waiting shows the empty text; "← Cleanup plan" leaves the review.
+    QAbstractButton* attention = findButton(review, "Needs attention");
+    ASSERT_NE(attention, nullptr);
+    attention->click();
+    test::processEvents();
+    EXPECT_TRUE(showsText(review, "No matching locations. Try another app, category or path."));
+    QAbstractButton* back = findButton(review, "← Cleanup plan");
+    ASSERT_NE(back, nullptr);
+    back->click();
+    test::processEvents();
+    EXPECT_FALSE(h.view->state().choosingFiles);
+    EXPECT_EQ(h.view->reviewList(), nullptr);
+}
+
+TEST(HomeReviewList, CleaningDeletesExactlyTheChosenLocationsAndShowsTheFinishedView) {
+    ScannedHome h;
+    auto* review = h.openReview();
+    ASSERT_NE(review, nullptr);
+    const auto chosen = review->model().selectedReady();
+    ASSERT_FALSE(chosen.empty());
+    // Keep one location out of the cleanup.
+    const JunkCandidate kept = chosen.back();
+    h.view->select({kept.id()}, false);
+    test::processEvents();
+
+    QAbstractButton* clean = findButton(review, QString::fromStdString(review->inputs().actionLabel));
+    ASSERT_NE(clean, nullptr);
+    ASSERT_TRUE(clean->isEnabled());
+    clean->click();
+    ASSERT_TRUE(h.finishCleanup());
+    test::processEvents();
+
+    for (const auto& candidate : chosen) {
+        EXPECT_EQ(std::filesystem::exists(candidate.id()), candidate.id() == kept.id()) << candidate.id();
+    }
+    auto* finished = h.view->finishedView();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_TRUE(showsText(finished, "CLEANUP FINISHED"));
+    EXPECT_TRUE(showsText(finished, QString::fromStdString(std::to_string(chosen.size() - 1) + " items deleted")));
+    QAbstractButton* show = findButton(finished, "Show what was deleted");
+    ASSERT_NE(show, nullptr);
+    show->click();
+    test::processEvents();
+    EXPECT_TRUE(finished->showsDeleted());
+
+    QAbstractButton* done = findButton(finished, "Done");
+    ASSERT_NE(done, nullptr);
+    done->click();
+    test::processEvents();
+    EXPECT_FALSE(h.view->state().cleanupOutcome.has_value());
+    EXPECT_EQ(h.view->finishedView(), nullptr);
+}
+
+CleanupEntryOutcome entry(const std::string& path, CleanupStatus status, const std::string& message,
+                          std::int64_t size = 0) {
+    return CleanupEntryOutcome{FileURL(path, false), status, message, size};
+}
+
+CleanupOutcome mixedOutcome() {
+    const std::string home = "/home/ann/Library/";
+    return CleanupOutcome{
+        .entries = {
+            entry(home + "Caches/com.example.editor", CleanupStatus::deleted, "Deleted.", 4'500'000),
+            entry(home + "Caches/com.example.music", CleanupStatus::deleted, "Deleted.", 2'200'000),
+            entry(home + "Caches/com.example.mail", CleanupStatus::blocked, "The folder changed after the scan."),
+            entry(home + "Logs/com.example.mail", CleanupStatus::failed, "Permission denied."),
+            entry(home + "Caches/com.example.photos", CleanupStatus::unconfirmed, "Part of the folder is still there."),
+            entry(home + "Logs/DiagnosticReports", CleanupStatus::cancelled, "Not started."),
+        }};
+}
+
+std::vector<HomeLeftAloneApp> leftAloneApps() {
+    return {home_testing::leftAloneApp("Mail", 800'000, false, true),
+            home_testing::leftAloneApp("Photos", 1'200'000, true, true),
+            home_testing::leftAloneApp("Finder", 90'000, true, false)};
+}
+
+TEST(HomeFinishedView, ShowsEverySectionOfAMixedRun) {
+    int done = 0, scans = 0;
+    HomeCleanupFinishedView view(HomeCleanupFinishedView::Inputs{
+        .outcome = mixedOutcome(),
+        .leftAlone = leftAloneApps(),
+        .cleanedApps = {home_testing::leftAloneApp("Music", 2'200'000, false, true)},
+        .displayPath = [](const FileURL& url) { return url.path; },
+        .onDone = [&] { ++done; },
+        .onQuitApps = [&] { ++scans; },
+    });
+    view.resize(900, 1200);
+    view.show();
+    test::processEvents();
+
+    EXPECT_TRUE(showsText(&view, "CLEANUP PARTLY COMPLETED"));
+    EXPECT_TRUE(showsText(&view, "2 items deleted"));
+    EXPECT_TRUE(showsText(&view, "4 items need attention"));
+    EXPECT_TRUE(showsText(&view, "Details for 4 items not confirmed deleted"));
+    EXPECT_FALSE(view.showsStayed()) << "a run that deleted something shows its reasons closed";
+    findButton(&view, "Details for 4 items not confirmed deleted")->click();
+    test::processEvents();
+    for (const char* label : {"Changed", "Not deleted", "Unconfirmed", "Stopped"}) EXPECT_TRUE(showsText(&view, label));
+    EXPECT_TRUE(showsText(&view, "1 item changed or wasn’t ready"));
+    EXPECT_TRUE(showsText(&view, "Permission denied."));
+
+    // The apps section: closed at first, then one chip per app and both actions.
+    QAbstractButton* apps = findButton(&view, "Skipped apps and background processes · files kept");
+    ASSERT_NE(apps, nullptr);
+    apps->click();
+    test::processEvents();
+    for (const char* status : {"Quit · cleaned", "Still open", "Skipped · files kept", "Sorvel doesn’t quit this"})
+        EXPECT_TRUE(showsText(&view, QString::fromUtf8(status))) << status;
+    findButton(&view, "Scan again to review skipped files")->click();
+    EXPECT_EQ(scans, 1);
+    findButton(&view, "Not now")->click();
+    test::processEvents();
+    EXPECT_EQ(findButton(&view, "Skipped apps and background processes · files kept"), nullptr);
+
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(done, 1) << "Return is the window's default action";
+}
+
+TEST(HomeFinishedView, ANewOutcomeBringsTheAppsBackAndBusyHoldsDone) {
+    int done = 0;
+    HomeCleanupFinishedView::Inputs inputs{
+        .outcome = mixedOutcome(), .leftAlone = leftAloneApps(), .busy = true, .onDone = [&] { ++done; }};
+    HomeCleanupFinishedView view(inputs);
+    view.resize(900, 1000);
+    view.show();
+    test::processEvents();
+    EXPECT_FALSE(findButton(&view, "Done")->isEnabled());
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(done, 0);
+    findButton(&view, "Skipped apps and background processes · files kept")->click();
+    test::processEvents();
+    findButton(&view, "Not now")->click();
+    test::processEvents();
+    EXPECT_EQ(findButton(&view, "Not now"), nullptr);
+    inputs.outcome = CleanupOutcome{.entries = {entry("/a", CleanupStatus::cancelled, "Not started.")}};
+    view.setInputs(inputs);
+    test::processEvents();
+    EXPECT_NE(findButton(&view, "Skipped apps and background processes · files kept"), nullptr);
+    EXPECT_TRUE(showsText(&view, "NOTHING DELETED"));
+    EXPECT_FALSE(view.showsStayed()) << "the card stayed on screen: its reasons are decided only when it appears";
+}
+
+// The overview over a real folder scan and the Home screen.
+struct OverviewHarness : ViewHarness {
+    OverviewHarness()
+        : storage(notifications, [this](const FileURL& location) {
+              read.push_back(location);
+              return volume;
+          }) {
+        session = std::make_unique<session_testing::TestSession>(executor, *cleanup, defaults, telemetry.telemetry,
+                                                                 std::nullopt);
+        overview = std::make_unique<OverviewView>(OverviewView::Services{
+            .home = HomeJunkScanView::Services{.controller = *controller,
+                                               .cleanup = *cleanup,
+                                               .notifications = notifications,
+                                               .telemetry = telemetry.telemetry},
+            .session = *session,
+            .navigation = session->navigation,
+            .duplicates = session->duplicateAnalysis,
+            .capacity = storage,
+            .background = [](std::function<void()> job) { job(); },
+        });
+        overview->resize(1100, 800);
+        overview->setActive(true);
+        overview->show();
+        test::waitUntil([this] {
+            executor.runPending();
+            return storage.status.get().has_value();
+        });
+    }
+
+    std::optional<SorvelStorageStatus> volume = SorvelStorageStatus{"Data", 500'000'000'000, 41'000'000'000};
+    std::vector<FileURL> read;
+    SorvelStorageStatusStore storage;
+    std::unique_ptr<session_testing::TestSession> session;
+    std::unique_ptr<OverviewView> overview;
+};
+
+TEST(HomeOverview, TheHeaderTellsHowFullTheVolumeIsUntilAResultExists) {
+    OverviewHarness h;
+    ASSERT_FALSE(h.read.empty());
+    EXPECT_EQ(h.read.back().path, h.cleanup->home().path) << "without a folder scan the home's volume is read";
+    EXPECT_TRUE(showsText(h.overview.get(), "Your Mac at a glance"));
+    EXPECT_TRUE(
+        showsText(h.overview.get(), "Data is almost full. Find what’s taking up space, then choose what goes."));
+    EXPECT_TRUE(h.overview->header()->isVisible());
+
+    fillHome(h.scratch.path() + "/home");
+    h.scanner = HomeScanOperations::system().junkScan;
+    const auto before = h.read.size();
+    h.controller->startScan();
+    h.finishWork();
+    test::processEvents();
+    EXPECT_GT(h.read.size(), before) << "the end of a Home scan reads the volume again";
+    EXPECT_FALSE(h.overview->header()->isVisible()) << "a result takes the header's place";
+    h.overview->home()->setChoosingFiles(true);
+    test::processEvents();
+    EXPECT_TRUE(h.overview->isReviewing());
+}
+
+TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QString suffix = scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        const QColor canvas = SorvelPalette::canvas.resolve(scheme);
+        {
+            OverviewHarness h;
+            Environment::setColorScheme(h.overview.get(), scheme);
+            test::processEvents();
+            EXPECT_TRUE(showsText(h.overview.get(), "Your Mac at a glance"));
+            home_testing::saveScreenshot(test::render(h.overview.get(), 2.0, canvas),
+                                         QStringLiteral("overview") + suffix);
+        }
+        ScannedHome h;
+        Environment::setColorScheme(h.view.get(), scheme);
+        auto* review = h.openReview();
+        ASSERT_NE(review, nullptr);
+        const auto first = review->model().visibleCandidates().front().id();
+        CleanupReviewState open = review->state();
+        open.expanded.insert(first);
+        review->setState(open);
+        test::processEvents();
+        home_testing::saveScreenshot(test::render(h.view.get(), 2.0, canvas), QStringLiteral("review") + suffix);
+
+        QAbstractButton* clean = findButton(review, QString::fromStdString(review->inputs().actionLabel));
+        ASSERT_NE(clean, nullptr);
+        clean->click();
+        ASSERT_TRUE(h.finishCleanup());
+        test::processEvents();
+        ASSERT_NE(h.view->finishedView(), nullptr);
+        settle(h.view.get());
+        home_testing::saveScreenshot(test::render(h.view.get(), 2.0, canvas), QStringLiteral("finished") + suffix);
+
+        HomeCleanupFinishedView mixed(HomeCleanupFinishedView::Inputs{
+            .outcome = mixedOutcome(),
+            .leftAlone = leftAloneApps(),
+            .cleanedApps = {home_testing::leftAloneApp("Music", 2'200'000, false, true)},
+            .displayPath = [](const FileURL& url) { return url.path; },
+        });
+        Environment::setColorScheme(&mixed, scheme);
+        mixed.resize(1000, 1300);
+        mixed.show();
+        test::processEvents();
+        findButton(&mixed, "Details for 4 items not confirmed deleted")->click();
+        test::processEvents();
+        findButton(&mixed, "Skipped apps and background processes · files kept")->click();
+        settle(&mixed);
+        home_testing::saveScreenshot(test::render(&mixed, 2.0, canvas), QStringLiteral("finished-mixed") + suffix);
+    }
+}
+
+}  // namespace review_view_tests
+}  // namespace sorvel

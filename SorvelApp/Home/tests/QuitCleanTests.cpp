@@ -1,0 +1,398 @@
+// The quit-and-clean sheet: its choose page's amounts and texts, its waiting page over the real Home scan
+// controller with running apps that quit, refuse, or cannot be asked, its cleaning page, the byte bar, and the
+// photographs of its pages in light and dark.
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Cleanup/HomeQuitCopy.h"
+#include "SorvelApp/Home/QuitCleanBar.h"
+#include "SorvelApp/Home/QuitCleanChoice.h"
+#include "SorvelApp/Home/QuitCleanSheet.h"
+#include "SorvelApp/Home/QuitCleanWait.h"
+#include "SorvelApp/Home/tests/HomeViewTestSupport.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "platform/SharedFormatters.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+using home_testing::candidate;
+using home_testing::ControllerHarness;
+using home_testing::runningApp;
+using home_testing::showsText;
+using QuitRowStatus = HomeQuitCopy::RowStatus;
+
+std::string quitBytesText(std::int64_t count) { return sharedByteCountFormatter().string(count); }
+
+HomeQuitApp quitApp(std::int32_t id, std::string name, std::string identifier, std::int64_t size) {
+    return HomeQuitApp{id, std::move(name), std::nullopt, {std::move(identifier)}, size};
+}
+
+HomeQuitPrompt promptWith(std::vector<HomeQuitApp> apps, std::vector<std::pair<std::string, std::int64_t>> kept = {},
+                          std::int64_t ready = 0) {
+    std::vector<JunkCandidate> candidates;
+    if (ready > 0) candidates.push_back(candidate("/home/ann/Library/Caches/ready", ready));
+    HomeQuitPrompt prompt(candidates, {});
+    prompt.apps = std::move(apps);
+    for (auto& [name, size] : kept) {
+        HomeLeftAloneApp stays;
+        stays.name = name;
+        stays.bytes = size;
+        prompt.protectedApps.push_back(stays);
+    }
+    return prompt;
+}
+
+QAbstractButton* buttonTitled(const QWidget* root, const QString& title) {
+    for (auto* button : root->findChildren<QAbstractButton*>())
+        if ((button->text() == title || button->accessibleName() == title) && button->isVisibleTo(root->window()))
+            return button;
+    return nullptr;
+}
+
+void saveQuitShot(const QImage& image, const QString& name) {
+    const QString folder = test::screenshotFolder(QStringLiteral("home"));
+    if (folder.isEmpty()) return;
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+TEST(HomeQuitCopyTest, WaitingTitlesAndBackgroundNote) {
+    const std::vector<std::tuple<std::vector<std::string>, std::vector<std::string>, double, std::string>> table = {
+        {{"Safari"}, {"Safari"}, 0.3, "Asking Safari to quit…"},
+        {{"Safari"}, {"Safari"}, 0.6, "Waiting for Safari…"},
+        {{"Safari", "Mail"}, {"Safari", "Mail"}, 0.1, "Asking 2 apps to quit…"},
+        {{"Safari", "Mail"}, {"Mail"}, 0.1, "Waiting for Mail…"},
+        {{"Safari", "Mail", "Notes"}, {"Safari", "Mail"}, 5, "Waiting for 2 apps to quit…"},
+        {{"Safari"}, {}, 5, "Safari quit"},
+        {{"Safari", "Mail", "Notes"}, {}, 5, "All 3 apps quit"},
+    };
+    for (const auto& [apps, open, elapsed, title] : table)
+        EXPECT_EQ(HomeQuitCopy::progressTitle(apps, open, elapsed), title);
+    EXPECT_EQ(HomeQuitCopy::backgroundNote(1), "1 system and background app stays open");
+    EXPECT_EQ(HomeQuitCopy::backgroundNote(3), "3 system and background apps stay open");
+}
+
+TEST(QuitCleanChoiceTest, AmountsTextsAndLinksFollowTheKeptOpenApps) {
+    const auto prompt = promptWith({quitApp(10, "Editor", "com.editor", 3000), quitApp(11, "Mail", "com.mail", 1000)},
+                                   {{"Finder", 700}}, 500);
+    struct Row {
+        std::set<std::int32_t> kept;
+        std::string total, legend, header, link, start, hint;
+    };
+    const std::string all = quitBytesText(4500), ready = quitBytesText(500);
+    const std::vector<Row> table = {
+        {{},
+         all,
+         "Ready now,From apps you quit",
+         "· 2 of 2",
+         "Keep all open",
+         "Quit 2 apps and clean " + all,
+         "Asks the ticked apps to quit normally, then permanently deletes the selection."},
+        {{11},
+         quitBytesText(3500),
+         "Ready now,From apps you quit,Stays open",
+         "· 1 of 2",
+         "Keep all open",
+         "Quit Editor and clean " + quitBytesText(3500),
+         "Asks the ticked apps to quit normally, then permanently deletes the selection."},
+        {{10, 11, 99},
+         ready,
+         "Ready now,Stays open",
+         "· 0 of 2",
+         "Quit all",
+         "Clean " + ready,
+         "Cleans what is ready now. Every app stays open."},
+    };
+    for (const auto& row : table) {
+        const QuitCleanChoice choice(prompt, row.kept);
+        std::string legend;
+        for (const auto& item : choice.legend()) legend += (legend.empty() ? "" : ",") + item.label;
+        EXPECT_EQ(choice.total(), row.total);
+        EXPECT_EQ(legend, row.legend);
+        EXPECT_EQ(choice.countLine(), row.header);
+        EXPECT_EQ(choice.linkTitle(), row.link);
+        EXPECT_EQ(choice.startTitle(), row.start);
+        EXPECT_EQ(choice.startHint(), row.hint);
+        // The waiting amount in the title stays whatever is ticked.
+        EXPECT_EQ(choice.title(), quitBytesText(4000) + " is waiting on 2 open apps");
+    }
+    EXPECT_EQ(QuitCleanChoice(prompt, {11}).legend().back().amount, quitBytesText(1000));
+    EXPECT_EQ(QuitCleanChoice(prompt, {11}).afterLink(), (std::set<std::int32_t>{10, 11}));
+    EXPECT_EQ(QuitCleanChoice(prompt, {10, 11}).afterLink(), std::set<std::int32_t>{});
+    EXPECT_EQ(QuitCleanChoice(prompt, {}).toggled(11, false), std::set<std::int32_t>{11});
+    EXPECT_EQ(QuitCleanChoice(prompt, {}).toggled(12, false), std::set<std::int32_t>{});  // not listed
+    EXPECT_EQ(QuitCleanChoice(prompt, {}).backgroundNote(), "1 system and background app stays open");
+    EXPECT_EQ(QuitCleanChoice(prompt, {}).stayOpenAmount(), quitBytesText(700) + " kept");
+    const auto rows = QuitCleanChoice(prompt, {11}).rows();
+    EXPECT_EQ(rows[0].accessibilityValue, "Will quit, " + quitBytesText(3000) + " to clean");
+    EXPECT_EQ(rows[1].accessibilityValue, "Stays open");
+    EXPECT_EQ(rows[1].accessibilityLabel, "Quit Mail");
+
+    // One app; no app at all; a ticked app with nothing to free.
+    const auto one = promptWith({quitApp(10, "Editor", "com.editor", 0)});
+    EXPECT_EQ(QuitCleanChoice(one, {}).title(), quitBytesText(0) + " is waiting on 1 open app");
+    EXPECT_EQ(QuitCleanChoice(one, {}).legend().size(), 1u);
+    EXPECT_EQ(QuitCleanChoice(one, {}).startTitle(), "Quit Editor and clean " + quitBytesText(0));
+    const auto none = promptWith({}, {}, 500);
+    EXPECT_EQ(QuitCleanChoice(none, {}).title(), quitBytesText(0) + " is waiting on 0 open apps");
+    EXPECT_EQ(QuitCleanChoice(none, {}).linkTitle(), "Quit all");
+    EXPECT_EQ(QuitCleanChoice(none, {}).afterLink(), std::set<std::int32_t>{});
+    EXPECT_FALSE(QuitCleanChoice(none, {}).backgroundNote().has_value());
+}
+
+TEST(QuitCleanWaitTest, RowsCountsAndTitlesAlongTheWait) {
+    const std::vector<HomeQuitApp> chosen = {quitApp(10, "Editor", "com.editor", 3000),
+                                             quitApp(11, "Mail", "com.mail", 1000),
+                                             HomeQuitApp{12, "Helper", std::nullopt, {}, 5}};
+    struct Row {
+        std::set<std::string> open, skipped;
+        std::set<std::int32_t> shown;
+        double elapsed;
+        std::string title, counts;
+        std::vector<QuitRowStatus> statuses;
+        double fraction;
+    };
+    const std::vector<Row> table = {
+        {{"com.editor", "com.mail"},
+         {},
+         {},
+         0.2,
+         "Waiting for 2 apps to quit…",
+         "1 closed · 0 skipped · 0s",
+         {QuitRowStatus::quitting, QuitRowStatus::quitting, QuitRowStatus::quit},
+         1.0 / 3},
+        {{"com.editor"},
+         {},
+         {},
+         4.5,
+         "Waiting for Editor…",
+         "2 closed · 0 skipped · 4s",
+         {QuitRowStatus::waiting, QuitRowStatus::quit, QuitRowStatus::quit},
+         2.0 / 3},
+        {{"com.editor"},
+         {},
+         {10},
+         6,
+         "Waiting for Editor…",
+         "2 closed · 0 skipped · 6s",
+         {QuitRowStatus::saving, QuitRowStatus::quit, QuitRowStatus::quit},
+         2.0 / 3},
+        {{"com.editor"},
+         {"com.editor"},
+         {},
+         7.9,
+         "Continuing cleanup…",
+         "2 closed · 1 skipped · 7s",
+         {QuitRowStatus::quit, QuitRowStatus::quit, QuitRowStatus::quit},
+         1},
+    };
+    for (const auto& row : table) {
+        const QuitCleanWait wait(chosen, row.open, row.skipped, row.shown, row.elapsed);
+        EXPECT_EQ(wait.title(), row.title);
+        EXPECT_EQ(wait.counts(), row.counts);
+        EXPECT_DOUBLE_EQ(wait.fraction(), row.fraction);
+        std::vector<QuitRowStatus> statuses;
+        for (const auto& shown : wait.rows()) statuses.push_back(shown.status);
+        EXPECT_EQ(statuses, row.statuses);
+    }
+    const auto skipped = QuitCleanWait(chosen, {"com.editor"}, {"com.editor"}, {}, 8).rows().front();
+    EXPECT_EQ(skipped.statusLine, "Skipped · files kept");
+    EXPECT_EQ(skipped.colour, QuitCleanWait::Colour::green);
+    EXPECT_EQ(skipped.bytes, quitBytesText(3000));
+    const auto amber = QuitCleanWait(chosen, {"com.editor"}, {}, {}, 4).rows().front();
+    EXPECT_EQ(amber.statusLine, "Waiting for app to close");
+    EXPECT_EQ(amber.colour, QuitCleanWait::Colour::amber);
+    EXPECT_FALSE(amber.bytes.has_value());
+    EXPECT_EQ(QuitCleanWait({}, {}, {}, {}, 1).fraction(), 1);
+    EXPECT_EQ(QuitCleanWait({}, {}, {}, {}, 1).counts(), "0 closed · 0 skipped · 1s");
+}
+
+TEST(QuitCleanWaitTest, CleaningTitleAndFraction) {
+    using Phase = CleanupProgress::Phase;
+    const std::vector<std::tuple<std::optional<CleanupProgress>, std::string, std::optional<double>>> table = {
+        {std::nullopt, "Deleting selected files", std::nullopt},
+        {CleanupProgress{Phase::checking, 2, 5, 0, 0}, "Checking selected files", 0.4},
+        {CleanupProgress{Phase::deleting, 0, 0, 0, 0}, "Deleting selected files", std::nullopt},
+        {CleanupProgress{Phase::deleting, 1, 5, 300, 100}, "Deleting selected files", 1.0},
+        {CleanupProgress{Phase::deleting, 1, 5, 25, 100}, "Deleting selected files", 0.25},
+        {CleanupProgress{Phase::deleting, 0, 5, 0, 100}, "Deleting selected files", std::nullopt},
+    };
+    for (const auto& [progress, title, fraction] : table) {
+        EXPECT_EQ(QuitCleanWait::cleaningTitle(progress), title);
+        EXPECT_EQ(QuitCleanWait::cleaningFraction(progress), fraction);
+    }
+}
+
+TEST(QuitCleanBarTest, SegmentsAndHatch) {
+    using Segments = QuitCleanBar::Segments;
+    EXPECT_EQ(QuitCleanBar::segments(0, 0, 0, 300), (Segments{0, 0, 0, false, false}));
+    EXPECT_EQ(QuitCleanBar::segments(0, 10, 0, 300), (Segments{0, 300, 0, false, false}));
+    EXPECT_EQ(QuitCleanBar::segments(0, 0, 7, 300), (Segments{0, 0, 300, false, true}));
+    EXPECT_EQ(QuitCleanBar::segments(50, 0, 0, 300), (Segments{300, 0, 0, false, false}));
+    EXPECT_EQ(QuitCleanBar::segments(100, 100, 100, 300), (Segments{100, 100, 100, true, true}));
+    EXPECT_EQ(QuitCleanHatch::lineStarts(8, 8), (std::vector<double>{-8, -2, 4}));
+}
+
+// The sheet over the real controller: one app quits, one refuses to, one has no polite channel.
+struct SheetHarness : ControllerHarness {
+    HomeQuitPrompt prompt{{}, {}};
+    std::vector<std::set<std::int32_t>> starts;
+    int cancels = 0;
+    std::unique_ptr<QuitCleanSheet> sheet;
+    std::optional<std::optional<CleanupQuitResult>> answer;
+
+    SheetHarness() {
+        JunkCandidate ready = candidate("/home/ann/Library/Caches/com.ready", 412'000'000);
+        const auto owned = [](std::string path, std::string identifier, std::int64_t size) {
+            JunkCandidate made = candidate(std::move(path), size);
+            made.canReview = false;
+            made.appsToQuit = {identifier};
+            made.runningOwnerBundleIDs = {std::move(identifier)};
+            return made;
+        };
+        const std::vector<JunkCandidate> candidates = {
+            ready, owned("/home/ann/Library/Caches/com.quits", "com.quits", 1'250'000'000),
+            owned("/home/ann/Library/Caches/com.refuses", "com.refuses", 630'000'000),
+            owned("/home/ann/Library/Caches/com.nochannel", "com.nochannel", 88'000'000)};
+        scanTo(candidates);
+        running = {runningApp(10, "Photo Editor", "com.quits"), runningApp(11, "Mail Client", "com.refuses"),
+                   runningApp(12, "Menu Tool", "com.nochannel", false)};
+        prompt = HomeQuitPrompt(candidates, running);
+        sheet = std::make_unique<QuitCleanSheet>(QuitCleanSheet::Inputs{
+            .prompt = prompt,
+            .phase = QuitCleanPhase::choose(),
+            .controller = *controller,
+            .cleanup = *cleanup,
+            .onCancel = [this] { ++cancels; },
+            .onStart = [this](const std::set<std::int32_t>& kept) { starts.push_back(kept); },
+        });
+        sheet->resize(640, 720);
+        sheet->show();
+        test::processEvents();
+    }
+    // What the Home screen does on start: ask the ticked apps and wait.
+    void startWaiting(const std::set<std::int32_t>& kept) {
+        std::set<std::string> identifiers;
+        std::set<std::int32_t> chosen;
+        for (const auto& listed : prompt.apps) {
+            if (kept.count(listed.id) != 0) continue;
+            identifiers.insert(listed.identifiers.begin(), listed.identifiers.end());
+            chosen.insert(listed.id);
+        }
+        controller->prepareCleanup(identifiers, [this](std::optional<CleanupQuitResult> result) { answer = result; });
+        sheet->setPhase(QuitCleanPhase::quitting(chosen, clock.uptime()));
+        test::processEvents();
+    }
+    void photograph(const QString& name) {
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            Environment::setColorScheme(sheet.get(), scheme);
+            sheet->rebuild();
+            test::waitUntil([] { return false; }, 700);  // the entrances finish
+            sheet->adjustSize();
+            saveQuitShot(test::render(sheet.get(), 2.0, SorvelPalette::card.resolve(scheme)),
+                         name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        }
+        Environment::setColorScheme(sheet.get(), ColorScheme::light);
+        sheet->rebuild();
+        test::processEvents();
+    }
+};
+
+TEST(QuitCleanSheetTest, ChoosePageKeepsAppsOpenAndStartsWithThem) {
+    SheetHarness h;
+    ASSERT_EQ(h.prompt.apps.size(), 2u);  // the app without a channel is never asked
+    ASSERT_EQ(h.prompt.protectedApps.size(), 1u);
+    const QuitCleanChoice fresh(h.prompt, {});
+    EXPECT_TRUE(showsText(h.sheet.get(), QString::fromStdString(fresh.title())));
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("1 system and background app stays open")));
+    ASSERT_NE(buttonTitled(h.sheet.get(), QString::fromStdString(fresh.startTitle())), nullptr);
+
+    auto* disclosure = h.sheet->findChild<QAbstractButton*>(QStringLiteral("quit-clean-background"));
+    ASSERT_NE(disclosure, nullptr);
+    disclosure->click();
+    test::processEvents();
+    EXPECT_TRUE(h.sheet->showsBackground());
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Menu Tool")));
+    h.photograph(QStringLiteral("quit-clean-choose"));
+
+    auto* mail = h.sheet->findChild<QAbstractButton*>(QStringLiteral("quit-app-11"));
+    ASSERT_NE(mail, nullptr);
+    mail->click();
+    test::processEvents();
+    EXPECT_EQ(h.sheet->keptOpen(), std::set<std::int32_t>{11});
+    const QuitCleanChoice one(h.prompt, {11});
+    auto* start = buttonTitled(h.sheet.get(), QString::fromStdString(one.startTitle()));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(one.startTitle(),
+              "Quit Photo Editor and clean " + quitBytesText(h.prompt.cleanableBytes() + 1'250'000'000));
+    h.photograph(QStringLiteral("quit-clean-choose-kept"));
+    start = buttonTitled(h.sheet.get(), QString::fromStdString(one.startTitle()));  // the page was built again
+    ASSERT_NE(start, nullptr);
+    start->click();
+    EXPECT_EQ(h.starts, (std::vector<std::set<std::int32_t>>{{11}}));
+    auto* keepAll = buttonTitled(h.sheet.get(), QStringLiteral("Keep all open"));
+    ASSERT_NE(keepAll, nullptr);
+    keepAll->click();
+    test::processEvents();
+    EXPECT_EQ(h.sheet->keptOpen(), (std::set<std::int32_t>{10, 11}));
+    auto* cancel = buttonTitled(h.sheet.get(), QStringLiteral("Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_EQ(h.cancels, 1);
+}
+
+TEST(QuitCleanSheetTest, WaitingPageFollowsTheAppsThenTheCleanup) {
+    SheetHarness h;
+    h.startWaiting({});
+    EXPECT_EQ(h.quitRequests, (std::vector<std::int32_t>{10, 11}));  // never the app without a channel
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Asking 2 apps to quit…")));
+
+    // The editor quits when asked; the mail client refuses and stays open.
+    std::erase_if(h.running, [](const CleanupRunningApp& running) { return running.processID == 10; });
+    h.clock.advance(1);
+    test::processEvents();
+    h.sheet->rebuild();
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Waiting for Mail Client…")));
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Closed")));
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("1 closed · 0 skipped · 1s")));
+    h.clock.advance(3.5);
+    h.photograph(QStringLiteral("quit-clean-waiting"));
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Waiting for app to close")));
+
+    // Skipping the last open app ends the wait at once; its files stay.
+    auto* skip = buttonTitled(h.sheet.get(), QStringLiteral("Skip this app"));
+    ASSERT_NE(skip, nullptr);
+    skip->click();
+    test::processEvents();
+    ASSERT_TRUE(h.answer.has_value());
+    ASSERT_TRUE(h.answer->has_value());
+    EXPECT_FALSE((*h.answer)->allStopped);
+    EXPECT_EQ((*h.answer)->stillRunning, std::set<std::string>{"com.refuses"});
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Skipped · files kept")));
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Continuing cleanup…")));
+
+    // The screen moves on to the cleanup; before the engine reports anything the bar waits and nothing cancels.
+    h.sheet->setPhase(QuitCleanPhase::cleaning(
+        HomeQuitCopy::Finish{"1 APP KEPT OPEN", HomeQuitCopy::Tone::partial, "", "Mail Client's files stay."}));
+    test::processEvents();
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Deleting selected files")));
+    EXPECT_EQ(buttonTitled(h.sheet.get(), QStringLiteral("Cancel cleanup")), nullptr);
+    h.photograph(QStringLiteral("quit-clean-cleaning"));
+}
+
+TEST(QuitCleanSheetTest, CancellingTheWaitDeletesNothing) {
+    SheetHarness h;
+    h.startWaiting({11});
+    EXPECT_EQ(h.quitRequests, std::vector<std::int32_t>{10});
+    auto* cancel = buttonTitled(h.sheet.get(), QStringLiteral("Cancel cleanup"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(h.answer.has_value());
+    EXPECT_FALSE(h.answer->has_value());
+    EXPECT_EQ(h.controller->quitMessage->value(),
+              "Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.");
+    EXPECT_FALSE(h.cleanup->busy.get());
+}
+
+}  // namespace
+}  // namespace sorvel
