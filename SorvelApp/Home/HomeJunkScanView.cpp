@@ -1,7 +1,6 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 
 #include "SorvelApp/DesignSystem/SorvelCard.h"
-#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
@@ -149,6 +148,7 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.largeFiles = largeFiles_;
     facts.duplicates = duplicates_;
     if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, facts.result);
+    facts.showsLeftovers = facts.leftovers.has_value();
     if (services_.systemJunk) {
         const auto status =
             services_.adminHelper ? services_.adminHelper->status.get() : SorvelAdminHelper::Status::unavailable({});

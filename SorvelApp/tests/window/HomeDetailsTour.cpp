@@ -132,7 +132,7 @@ TEST(UiTour, HomeDetails) {
         if (const auto clean = walk.scrolledTo(QStringLiteral("Delete "))) {
             app.click(*clean);
             walk.shoot("home-08-cleaning", 200ms);
-            EXPECT_TRUE(app.waitFor(QStringLiteral("Scan again"), {}, 60s));
+            EXPECT_TRUE(app.waitFor(QStringLiteral("Done"), {}, 60s));
             walk.shoot("home-09-outcome", 1200ms);
         }
     }
