@@ -95,6 +95,11 @@ void ApplicationUpdatesSection::display(const InstalledApplication& app, bool is
     message_->setText(qs(updateMessage_.value_or(std::string(ApplicationUpdates::idleText))));
 }
 
+void ApplicationUpdatesSection::forgetMessage() {
+    updateMessage_.reset();
+    message_->setText(qs(std::string(ApplicationUpdates::idleText)));
+}
+
 void ApplicationUpdatesSection::openPage(std::string_view url, std::string_view name) {
     telemetry_.trackFeatureAction(SorvelFeature::applications, TelemetryAction::updateHandoff);
     const bool opened = actions_.openPage && actions_.openPage(url);

@@ -52,6 +52,8 @@ public:
     ApplicationUpdatesSection(SorvelTelemetry& telemetry, Actions actions, QWidget* parent = nullptr);
 
     void display(const InstalledApplication& app, bool isProtected, bool busy);
+    // A new measuring of the selected app starts the section over.
+    void forgetMessage();
     Text* message() const { return message_; }
     SorvelButton* openAppButton() const { return openApp_; }
     SorvelButton* storeButton() const { return store_; }

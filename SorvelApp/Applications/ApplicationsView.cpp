@@ -120,6 +120,9 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
     Observe::changes(this, u.measuring, u.components, u.selection, u.vendorHandoff, u.handoffMessage,
                      u.adminHelperMessage, u.pendingVendorApp, u.vendorResult, u.checkingVendor, u.vendorLeftovers,
                      [this] { refresh(); });
+    Observe::changes(this, u.measuring, [this] {
+        if (uninstall_->measuring.get()) updates_->forgetMessage();
+    });
     Observe::changes(this, u.bulkInspections, u.bulkSelection, u.bulkErrors, u.bulkMeasuring, [this] { refresh(); });
     Observe::changes(this, u.preparation().waiting, u.preparation().message, u.batch().running, u.batch().index,
                      u.batch().appName, u.batch().cancelled, controller_->runningOwnerIDs, [this] { refresh(); });

@@ -3,6 +3,7 @@
 // afterwards; the quit first for a running app; the administrator helper; the vendor hand-off and its follow-up.
 #include "SorvelApp/Applications/ApplicationComponents.h"
 #include "SorvelApp/Applications/ApplicationFootprint.h"
+#include "SorvelApp/Applications/ApplicationUpdates.h"
 #include "SorvelApp/Applications/BulkUninstallPanel.h"
 #include "SorvelApp/Applications/UninstallActionBar.h"
 #include "SorvelApp/Applications/VendorResultPanel.h"
@@ -11,6 +12,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Uninstall/AppBulkUninstallView.h"
 #include "SorvelApp/Applications/AdministratorCard.h"
 #include "SorvelScanner/Applications/FileFlagBits.h"
@@ -61,7 +63,11 @@ TEST(AppUninstallScreen, InspectsTheSelectedAppAndRemembersWhatWasUnchecked) {
     // Unchecking the cache survives another inspection of the same app, not a change of app.
     QTest::mouseClick(boxes[1], Qt::LeftButton);
     EXPECT_EQ(view.components()->count()->text(), QStringLiteral("2 selected"));
+    // The updates section's last message goes with a new measuring of the app.
+    view.updates()->storeButton()->click();
+    EXPECT_NE(view.updates()->message()->text(), qs(ApplicationUpdates::idleText));
     u.measureSelectedApp();
+    EXPECT_EQ(view.updates()->message()->text(), qs(ApplicationUpdates::idleText));
     // A known bundle size shows at once while the inspection runs.
     ASSERT_EQ(u.components->size(), 1u);
     EXPECT_TRUE(u.components->front().partial);
