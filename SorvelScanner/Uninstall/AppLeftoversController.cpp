@@ -1,18 +1,13 @@
 #include "AppLeftoversController.h"
 
 #include "SorvelScanner/Policy/PathMatcher.h"
-#include "SorvelScanner/RunningApps/RunningOwners.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace sorvel {
 
-struct AppLeftoversController::Search {
-    Uuid generation;
-    std::stop_source stop;
-    bool failed = false;
-};
+struct AppLeftoversController::Search : MainThreadSteps::Run {};
 
 struct AppLeftoversController::Waiter {
     std::function<void(bool cancelled)> done;
@@ -24,38 +19,21 @@ AppLeftoversController::AppLeftoversController(FileURL home, std::vector<FileURL
                                                MainThreadExecutor& executor, Environment environment)
     : home_(std::move(home)),
       applicationRoots_(std::move(applicationRoots)),
-      executor_(executor),
-      environment_(std::move(environment)) {
-    if (!environment_.exclusions) environment_.exclusions = [] { return std::vector<std::string>{}; };
-    if (!environment_.runningOwners) environment_.runningOwners = RunningOwners::identifiers;
+      environment_(std::move(environment)),
+      steps_(executor) {
+    steps_.fillStandard(environment_);
     if (!environment_.find)
         environment_.find = [isRegistered = environment_.isRegistered](const SearchInputs& inputs,
                                                                        std::stop_token stop) {
             return findLeftovers(inputs, isRegistered, std::move(stop));
         };
     if (!environment_.measure) environment_.measure = measureDirectory;
-    if (!environment_.detach)
-        environment_.detach = [this](std::function<void()> job) {
-            workers_.start([job = std::move(job)](std::stop_token) { job(); });
-        };
 }
 
 AppLeftoversController::~AppLeftoversController() {
-    lifetime_.reset();
+    steps_.close();
     if (task_) task_->stop.request_stop();
     for (const auto& waiter : waiters_) waiter->onStop.reset();
-}
-
-std::function<void(std::function<void()>)> AppLeftoversController::mainThread() const {
-    return [&executor = executor_, alive = std::weak_ptr<int>(lifetime_)](std::function<void()> step) {
-        executor.post([alive, step = std::move(step)] {
-            if (!alive.expired()) step();
-        });
-    };
-}
-
-bool AppLeftoversController::current(const Search& search) const {
-    return search.generation == generation_ && !search.stop.stop_requested();
 }
 
 void AppLeftoversController::scan(std::set<std::string> knownIdentifiers) {
@@ -64,29 +42,30 @@ void AppLeftoversController::scan(std::set<std::string> knownIdentifiers) {
         if (task_) task_->stop.request_stop();
         return;
     }
-    generation_ = Uuid::random();
+    steps_.renew();
     searchFailure.set(std::nullopt);
     loading.set(true);
     measuring.set(false);
     checked.set(false);
     SearchInputs inputs{home_, applicationRoots_, environment_.exclusions(), environment_.runningOwners(),
                         std::move(knownIdentifiers)};
-    auto search = std::make_shared<Search>(Search{generation_, {}, false});
+    auto search = std::make_shared<Search>(Search{{steps_.generation(), {}, false}});
     task_ = search;
-    environment_.detach([this, post = mainThread(), find = environment_.find, inputs = std::move(inputs), search] {
-        std::optional<std::vector<AppLeftover>> list;
-        try {
-            list = find(inputs, search->stop.get_token());
-        } catch (...) {
-            // A failed search publishes an empty list and says that it failed; the error itself is dropped.
-        }
-        post([this, search, list = std::move(list)]() mutable { found(search, std::move(list)); });
-    });
+    environment_.detach(
+        [this, post = steps_.mainThread(), find = environment_.find, inputs = std::move(inputs), search] {
+            std::optional<std::vector<AppLeftover>> list;
+            try {
+                list = find(inputs, search->stop.get_token());
+            } catch (...) {
+                // A failed search publishes an empty list and says that it failed; the error itself is dropped.
+            }
+            post([this, search, list = std::move(list)]() mutable { found(search, std::move(list)); });
+        });
 }
 
 void AppLeftoversController::found(const std::shared_ptr<Search>& search,
                                    std::optional<std::vector<AppLeftover>> list) {
-    if (!current(*search)) return finishScan(search, End::cancelled);
+    if (!steps_.current(*search)) return finishScan(search, End::cancelled);
     search->failed = !list.has_value();
     std::vector<AppLeftover> leftovers = std::move(list).value_or(std::vector<AppLeftover>{});
     std::set<std::string> paths;
@@ -108,10 +87,10 @@ void AppLeftoversController::found(const std::shared_ptr<Search>& search,
 
 void AppLeftoversController::measureFrom(const std::shared_ptr<Search>& search, std::size_t position) {
     for (; position < items.get().size(); ++position) {
-        if (!current(*search)) return finishScan(search, End::cancelled);
+        if (!steps_.current(*search)) return finishScan(search, End::cancelled);
         const AppLeftover& leftover = items.get()[position];
         if (leftover.identity.isDirectory()) {
-            environment_.detach([this, post = mainThread(), measure = environment_.measure, url = leftover.url,
+            environment_.detach([this, post = steps_.mainThread(), measure = environment_.measure, url = leftover.url,
                                  exclusions = environment_.exclusions(), search, position] {
                 std::optional<Measurement> result;
                 try {
@@ -135,7 +114,7 @@ void AppLeftoversController::measureFrom(const std::shared_ptr<Search>& search, 
 
 void AppLeftoversController::measured(const std::shared_ptr<Search>& search, std::size_t position,
                                       std::optional<Measurement> result) {
-    if (!current(*search)) return finishScan(search, End::cancelled);
+    if (!steps_.current(*search)) return finishScan(search, End::cancelled);
     const std::string path = items.get()[position].url.path;
     if (result) {
         auto measuredSizes = sizes.get();
@@ -156,7 +135,7 @@ void AppLeftoversController::measured(const std::shared_ptr<Search>& search, std
 }
 
 void AppLeftoversController::finishScan(const std::shared_ptr<Search>& search, End end) {
-    if (search->generation != generation_) return;
+    if (search->generation != steps_.generation()) return;
     loading.set(false);
     measuring.set(false);
     task_.reset();
@@ -177,7 +156,8 @@ void AppLeftoversController::refresh(std::stop_token caller, std::function<void(
     waiter->done = std::move(done);
     waiters_.push_back(waiter);
     // The caller may stop from any thread; the controller hears of it on the main thread.
-    waiter->onStop.emplace(caller, std::function<void()>([this, post = mainThread(), weak = std::weak_ptr(waiter)] {
+    waiter->onStop.emplace(caller,
+                           std::function<void()>([this, post = steps_.mainThread(), weak = std::weak_ptr(waiter)] {
                                post([this, weak] {
                                    if (auto stopped = weak.lock()) callerStopped(stopped);
                                });

@@ -14,10 +14,9 @@
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "platform/FileURL.h"
+#include "SorvelScanner/Uninstall/MainThreadSteps.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
-#include "platform/Uuid.h"
-#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <functional>
@@ -129,27 +128,20 @@ private:
     struct Waiter;
     enum class End { complete, failed, cancelled };
 
-    bool current(const Search& search) const;
     void found(const std::shared_ptr<Search>& search, std::optional<std::vector<AppLeftover>> list);
     void measureFrom(const std::shared_ptr<Search>& search, std::size_t position);
     void measured(const std::shared_ptr<Search>& search, std::size_t position, std::optional<Measurement> result);
     void finishScan(const std::shared_ptr<Search>& search, End end);
     void callerStopped(const std::shared_ptr<Waiter>& waiter);
     void answerWaiters();
-    // Posts a step to the main thread, where it runs only while the controller lives. Made on the main thread,
-    // then called from any.
-    std::function<void(std::function<void()>)> mainThread() const;
 
     FileURL home_;
     std::vector<FileURL> applicationRoots_;
-    MainThreadExecutor& executor_;
     Environment environment_;
-    Uuid generation_ = Uuid::random();
     std::shared_ptr<Search> task_;
     std::optional<std::set<std::string>> pendingScan_;
     std::vector<std::shared_ptr<Waiter>> waiters_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
-    WorkerThreads workers_;
+    MainThreadSteps steps_;
 };
 
 }  // namespace sorvel

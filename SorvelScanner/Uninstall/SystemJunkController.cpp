@@ -1,6 +1,5 @@
 #include "SystemJunkController.h"
 
-#include "SorvelScanner/RunningApps/RunningOwners.h"
 #include "platform/UserDefaults.h"
 
 #include <utility>
@@ -23,10 +22,7 @@ std::string reasonFor(const SystemJunkItem& item) {
 
 }  // namespace
 
-struct SystemJunkController::Run {
-    Uuid generation;
-    std::stop_source stop;
-    bool failed = false;
+struct SystemJunkController::Run : MainThreadSteps::Run {
     std::vector<std::string> exclusions;
 };
 
@@ -36,37 +32,20 @@ SystemJunkController::SystemJunkController(std::vector<FileURL> applicationRoots
     : applicationRoots_(std::move(applicationRoots)),
       library_(std::move(library)),
       rootOwner_(rootOwner),
-      executor_(executor),
-      environment_(std::move(environment)) {
+      environment_(std::move(environment)),
+      steps_(executor) {
+    steps_.fillStandard(environment_);
     if (!environment_.enabled) environment_.enabled = [] { return true; };
-    if (!environment_.exclusions) environment_.exclusions = [] { return std::vector<std::string>{}; };
-    if (!environment_.runningOwners) environment_.runningOwners = RunningOwners::identifiers;
     if (!environment_.find)
         environment_.find = [isRegistered = environment_.isRegistered](const FindInputs& inputs, std::stop_token stop) {
             return findItems(inputs, isRegistered, std::move(stop));
         };
     if (!environment_.measure) environment_.measure = measureItem;
-    if (!environment_.detach)
-        environment_.detach = [this](std::function<void()> job) {
-            workers_.start([job = std::move(job)](std::stop_token) { job(); });
-        };
 }
 
 SystemJunkController::~SystemJunkController() {
-    lifetime_.reset();
+    steps_.close();
     if (task_) task_->stop.request_stop();
-}
-
-std::function<void(std::function<void()>)> SystemJunkController::mainThread() const {
-    return [&executor = executor_, alive = std::weak_ptr<int>(lifetime_)](std::function<void()> step) {
-        executor.post([alive, step = std::move(step)] {
-            if (!alive.expired()) step();
-        });
-    };
-}
-
-bool SystemJunkController::current(const Run& run) const {
-    return run.generation == generation_ && !run.stop.stop_requested();
 }
 
 bool SystemJunkController::scanSystemJunkEnabled(const UserDefaults& defaults) {
@@ -81,7 +60,7 @@ bool SystemJunkController::scanSystemJunkEnabled(const UserDefaults& defaults) {
 
 void SystemJunkController::refresh() {
     if (task_) task_->stop.request_stop();
-    generation_ = Uuid::random();
+    steps_.renew();
     if (!environment_.enabled()) {
         task_.reset();
         items.set({});
@@ -95,9 +74,9 @@ void SystemJunkController::refresh() {
     busy.set(true);
     checked.set(false);
     FindInputs inputs{applicationRoots_, library_, rootOwner_, environment_.exclusions(), environment_.runningOwners()};
-    auto run = std::make_shared<Run>(Run{generation_, {}, false, inputs.exclusions});
+    auto run = std::make_shared<Run>(Run{{steps_.generation(), {}, false}, inputs.exclusions});
     task_ = run;
-    environment_.detach([post = mainThread(), find = environment_.find, inputs = std::move(inputs), run, this] {
+    environment_.detach([post = steps_.mainThread(), find = environment_.find, inputs = std::move(inputs), run, this] {
         std::optional<std::vector<SystemJunkItem>> list;
         try {
             list = find(inputs, run->stop.get_token());
@@ -109,14 +88,14 @@ void SystemJunkController::refresh() {
 }
 
 void SystemJunkController::cancel() {
-    generation_ = Uuid::random();
+    steps_.renew();
     if (task_) task_->stop.request_stop();
     task_.reset();
     busy.set(false);
 }
 
 void SystemJunkController::found(const std::shared_ptr<Run>& run, std::optional<std::vector<SystemJunkItem>> list) {
-    if (!current(*run)) return finish(run);
+    if (!steps_.current(*run)) return finish(run);
     run->failed = !list.has_value();
     std::vector<SystemJunkItem> fresh = std::move(list).value_or(std::vector<SystemJunkItem>{});
     std::set<std::string> oldPaths;
@@ -139,24 +118,24 @@ void SystemJunkController::measureFrom(const std::shared_ptr<Run>& run, std::siz
         checked.set(!run->failed);
         return finish(run);
     }
-    if (!current(*run)) return finish(run);
+    if (!steps_.current(*run)) return finish(run);
     // Every item is measured off the main thread, one at a time: a file's allocation is read again too, as the
     // finder recorded only its length.
-    environment_.detach(
-        [this, post = mainThread(), measure = environment_.measure, item = items.get()[position], run, position] {
-            std::optional<Measurement> result;
-            try {
-                result = measure(item, run->exclusions, run->stop.get_token());
-            } catch (...) {
-                // Not measured: shown, but never selectable.
-            }
-            post([this, run, position, result] { measured(run, position, result); });
-        });
+    environment_.detach([this, post = steps_.mainThread(), measure = environment_.measure, item = items.get()[position],
+                         run, position] {
+        std::optional<Measurement> result;
+        try {
+            result = measure(item, run->exclusions, run->stop.get_token());
+        } catch (...) {
+            // Not measured: shown, but never selectable.
+        }
+        post([this, run, position, result] { measured(run, position, result); });
+    });
 }
 
 void SystemJunkController::measured(const std::shared_ptr<Run>& run, std::size_t position,
                                     std::optional<Measurement> result) {
-    if (!current(*run)) return finish(run);
+    if (!steps_.current(*run)) return finish(run);
     const std::string path = items.get()[position].id();
     if (result) {
         auto measuredSizes = sizes.get();
@@ -178,7 +157,7 @@ void SystemJunkController::measured(const std::shared_ptr<Run>& run, std::size_t
 
 void SystemJunkController::finish(const std::shared_ptr<Run>& run) {
     // A stale run leaves both to the newer one.
-    if (run->generation != generation_) return;
+    if (run->generation != steps_.generation()) return;
     busy.set(false);
     task_.reset();
 }

@@ -15,10 +15,9 @@
 #include "SorvelScanner/Applications/SystemJunkItem.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "platform/FileURL.h"
+#include "SorvelScanner/Uninstall/MainThreadSteps.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
-#include "platform/Uuid.h"
-#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <functional>
@@ -111,22 +110,17 @@ public:
 private:
     struct Run;
 
-    bool current(const Run& run) const;
     void found(const std::shared_ptr<Run>& run, std::optional<std::vector<SystemJunkItem>> list);
     void measureFrom(const std::shared_ptr<Run>& run, std::size_t position);
     void measured(const std::shared_ptr<Run>& run, std::size_t position, std::optional<Measurement> result);
     void finish(const std::shared_ptr<Run>& run);
-    std::function<void(std::function<void()>)> mainThread() const;
 
     std::vector<FileURL> applicationRoots_;
     FileURL library_;
     std::uint32_t rootOwner_;
-    MainThreadExecutor& executor_;
     Environment environment_;
-    Uuid generation_ = Uuid::random();
     std::shared_ptr<Run> task_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
-    WorkerThreads workers_;
+    MainThreadSteps steps_;
 };
 
 }  // namespace sorvel
