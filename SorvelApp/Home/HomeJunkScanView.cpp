@@ -20,6 +20,7 @@
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelApp/Home/QuitCleanSheet.h"
+#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Home/SystemJunkReviewSheet.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
@@ -225,6 +226,7 @@ void HomeJunkScanView::refresh() {
                 .onCancel = [this] { cancelQuitAndClean(); },
                 // The run starts as soon as its plan is made, so the choose page is never shown here.
                 .onStart = [](const std::set<std::int32_t>&) {},
+                .activate = [](const HomeQuitApp& app) { return PoliteQuit::system().activate(app.id, app.startTime); },
             });
             quitSheetPlan_ = state_.quitPrompt->id;
         }

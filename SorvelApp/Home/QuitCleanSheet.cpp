@@ -19,10 +19,12 @@
 #include "SorvelApp/Home/QuitCleanChoice.h"
 #include "SorvelApp/Home/QuitCleanWait.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/Reveal.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
@@ -30,6 +32,9 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGridLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace sorvel {
 
@@ -125,7 +130,33 @@ void QuitCleanSheet::setKeptOpen(std::set<std::int32_t> keptOpen) {
     rebuild();
 }
 
+void QuitCleanSheet::follow(QWidget* row, const std::string& key, const std::string& look, const Animation& animation) {
+    const auto before = previousLooks_.find(key);
+    const bool reduceMotion = environment().sorvelReduceMotion;
+    if (!reduceMotion && before != previousLooks_.end() && before->second.look != look && before->second.row)
+        fadeOutSnapshot(row, before->second.row->grab(), animation, reduceMotion);
+    looks_[key] = Look{look, row};
+}
+
+void QuitCleanSheet::toggleBackground() {
+    showBackground_ = !showBackground_;
+    if (showBackground_) {
+        expanding_ = true;
+        rebuild();
+        expanding_ = false;
+        return;
+    }
+    // The list closes first; the page follows once it is shut.
+    auto* reveal = qobject_cast<Reveal*>(stayOpenList_.data());
+    if (reveal == nullptr) return rebuild();
+    reveal->animateTo(0, Animation::easeInOut(0.22), environment().sorvelReduceMotion, [this] { rebuild(); });
+}
+
 void QuitCleanSheet::rebuild() {
+    const std::size_t phase = inputs_.phase.value.index();
+    const bool entering = shownPhase_ != phase;
+    previousLooks_ = std::exchange(looks_, {});
+    if (entering) previousLooks_.clear();
     QWidget* page = nullptr;
     if (const auto* quitting = inputs_.phase.asQuitting()) {
         page = quittingPage(*quitting);
@@ -144,6 +175,11 @@ void QuitCleanSheet::rebuild() {
     }
     page_ = page;
     add(fillWidth(page));
+    previousLooks_.clear();
+    // A new phase eases in; the cleaning page brings its own entrance.
+    if (entering && shownPhase_ && !inputs_.phase.asCleaning())
+        fadeIn(page, Animation::easeInOut(0.22), environment().sorvelReduceMotion);
+    shownPhase_ = phase;
 }
 
 QWidget* QuitCleanSheet::choosePage() {
@@ -168,10 +204,12 @@ QWidget* QuitCleanSheet::choosePage() {
         legend->add(entry);
     }
     legend->addSpacer();
-    page->add(fillWidth(new SorvelSheetPanel(
-        {fillWidth(totalRow),
-         fillWidth(new QuitCleanBar(choice.readyBytes(), choice.tickedBytes(), choice.keptBytes(), reduceMotion)),
-         fillWidth(legend)})));
+    // The bar slides from what the page before showed.
+    auto* bar = new QuitCleanBar(choice.readyBytes(), shownTickedBytes_.value_or(choice.tickedBytes()),
+                                 choice.keptBytes(), reduceMotion);
+    bar->setCounts(choice.readyBytes(), choice.tickedBytes(), choice.keptBytes());
+    shownTickedBytes_ = choice.tickedBytes();
+    page->add(fillWidth(new SorvelSheetPanel({fillWidth(totalRow), fillWidth(bar), fillWidth(legend)})));
 
     page->add(fillWidth(new SorvelSheetTitle(qs(choice.title()), qs(QuitCleanChoice::detail()))));
 
@@ -209,6 +247,7 @@ QWidget* QuitCleanSheet::choosePage() {
                 [this, id = row.id, on = row.willQuit, choice = QuitCleanChoice(inputs_.prompt, keptOpen_)] {
                     setKeptOpen(choice.toggled(id, !on));
                 });
+        follow(line, "choose-" + std::to_string(row.id), row.willQuit ? "quits" : "stays", Animation::easeOut(0.14));
         rows.push_back(line);
     }
     auto* note =
@@ -235,10 +274,7 @@ QWidget* QuitCleanSheet::choosePage() {
         Accessibility::setLabel(disclosure, qs(*background));
         disclosure->setAccessibleDescription(showBackground_ ? QStringLiteral("Expanded")
                                                              : QStringLiteral("Collapsed"));
-        connect(disclosure, &QAbstractButton::clicked, this, [this] {
-            showBackground_ = !showBackground_;
-            rebuild();
-        });
+        connect(disclosure, &QAbstractButton::clicked, this, [this] { toggleBackground(); });
         section->add(fillWidth(disclosure));
         if (showBackground_) {
             auto* grid = new QWidget;
@@ -269,8 +305,13 @@ QWidget* QuitCleanSheet::choosePage() {
                                            {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}),
                                  fillWidth(box)});
             list->padding(Edges{0, 24, 0, 0});
-            if (!reduceMotion) SorvelFadeUp::apply(list);
-            section->add(fillWidth(list));
+            auto* reveal = new Reveal(list, expanding_ ? 0 : 1);
+            if (expanding_) {
+                if (!reduceMotion) SorvelFadeUp::apply(list);
+                reveal->animateTo(1, Animation::easeInOut(0.22), reduceMotion);
+            }
+            stayOpenList_ = reveal;
+            section->add(fillWidth(reveal));
         }
         page->add(fillWidth(section));
     }
@@ -329,17 +370,17 @@ QWidget* QuitCleanSheet::quittingPage(const QuitCleanPhase::Quitting& quitting) 
             auto* open = new SorvelPillButton(QStringLiteral("Open app"), false, true);
             Accessibility::setLabel(open, qs("Show " + row.name));
             Accessibility::setHint(open, qs("Brings " + row.name + " forward to save work or answer a dialog."));
-            connect(open, &QAbstractButton::clicked, this, [this, id = row.id] {
-                shown_.insert(id);
-                if (inputs_.activate) inputs_.activate(id);
+            const HomeQuitApp app = *std::find_if(chosen.begin(), chosen.end(),
+                                                  [&](const HomeQuitApp& listed) { return listed.id == row.id; });
+            connect(open, &QAbstractButton::clicked, this, [this, app] {
+                shown_.insert(app.id);
+                // An app that has ended, or shows no window, stays where it is; the row still says it was asked.
+                if (inputs_.activate) inputs_.activate(app);
                 rebuild();
             });
             auto* skip = SorvelLinkButton::textLink(QStringLiteral("Skip this app"), SorvelPalette::violet, 12);
-            std::set<std::string> identifiers;
-            for (const auto& app : chosen)
-                if (app.id == row.id) identifiers = app.identifiers;
             connect(skip, &QAbstractButton::clicked, this,
-                    [&controller, identifiers] { controller.skipWaiting(identifiers); });
+                    [&controller, identifiers = app.identifiers] { controller.skipWaiting(identifiers); });
             line->add(open);
             line->add(skip);
         }
@@ -348,6 +389,9 @@ QWidget* QuitCleanSheet::quittingPage(const QuitCleanPhase::Quitting& quitting) 
         line->background(row.status == HomeQuitCopy::RowStatus::waiting ? SorvelPalette::amberTint.withOpacity(0.35)
                                                                         : SorvelPalette::card);
         Accessibility::setLabel(line, qs(row.name + ", " + row.statusLine));
+        follow(line, "wait-" + std::to_string(row.id),
+               std::to_string(static_cast<int>(row.status)) + (row.skipped ? " skipped" : ""),
+               Animation::easeInOut(0.22));
         rows.push_back(line);
     }
     page->add(fillWidth(listBox(rows, QStringLiteral("Apps asked to quit"))));
@@ -402,7 +446,8 @@ QWidget* QuitCleanSheet::cleaningPage(const QuitCleanPhase::Cleaning& cleaning) 
         page->add(cancel);
     }
     page->padding(Edges{4, 0, 10, 0});
-    if (!reduceMotion) SorvelFadeUp::apply(page);
+    // It enters once; a page built again for new progress stays put.
+    if (!reduceMotion && shownPhase_ != inputs_.phase.value.index()) SorvelFadeUp::apply(page);
     return page;
 }
 

@@ -8,14 +8,21 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelScanner/Cleanup/HomeQuitPrompt.h"
 
+#include <QtCore/QPointer>
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
+#include <string>
 
 class QTimer;
 
 namespace sorvel {
 
+struct Animation;
 class CleanupCoordinator;
 class HomeJunkScanController;
 
@@ -31,8 +38,8 @@ public:
         std::function<void()> onCancel;
         // The process identifiers of the apps the user keeps open.
         std::function<void(const std::set<std::int32_t>& keptOpen)> onStart;
-        // Brings the app of a process to the front; nothing where no such channel exists.
-        std::function<void(std::int32_t processID)> activate = {};
+        // Brings the app's window to the front; false when no window of it was found.
+        std::function<bool(const HomeQuitApp& app)> activate = {};
     };
 
     explicit QuitCleanSheet(Inputs inputs, QWidget* parent = nullptr);
@@ -54,6 +61,9 @@ private:
     QWidget* quittingPage(const QuitCleanPhase::Quitting& quitting);
     QWidget* cleaningPage(const QuitCleanPhase::Cleaning& cleaning);
     void setKeptOpen(std::set<std::int32_t> keptOpen);
+    // Notes how a row looks now; when it looked different in the page before, the old look fades out over it.
+    void follow(QWidget* row, const std::string& key, const std::string& look, const Animation& animation);
+    void toggleBackground();
 
     Inputs inputs_;
     std::set<std::int32_t> keptOpen_;
@@ -61,6 +71,18 @@ private:
     std::set<std::int32_t> shown_;
     QWidget* page_ = nullptr;
     QTimer* ticks_ = nullptr;
+
+    // What the page before showed, for the transitions to the next one.
+    struct Look {
+        std::string look;
+        QPointer<QWidget> row;
+    };
+    std::map<std::string, Look> looks_;
+    std::map<std::string, Look> previousLooks_;
+    std::optional<std::size_t> shownPhase_;  // the case of the phase whose page is shown
+    std::optional<std::int64_t> shownTickedBytes_;
+    QPointer<QWidget> stayOpenList_;
+    bool expanding_ = false;
 };
 
 }  // namespace sorvel

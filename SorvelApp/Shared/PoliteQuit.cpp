@@ -9,9 +9,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace sorvel {
@@ -106,16 +108,16 @@ std::string hostName() {
     return name;
 }
 
-// The window manager's close request and the process's top-level windows on this host. No windows when no
-// window manager that honours the request runs.
+// A window manager's request (close, activate) and the process's top-level windows on this host. No windows when
+// no window manager that honours the request runs.
 struct XWindows {
     XConnection connection;
     xcb_window_t root = XCB_WINDOW_NONE;
-    xcb_atom_t close = XCB_ATOM_NONE;
+    xcb_atom_t request = XCB_ATOM_NONE;
     std::vector<xcb_window_t> windows;
 };
 
-XWindows windowsOf(const std::string& display, std::int32_t processID) {
+XWindows windowsOf(const std::string& display, std::int32_t processID, std::string_view request) {
     XWindows result;
     if (display.empty()) return result;
     result.connection.reset(xcb_connect(display.c_str(), nullptr));
@@ -125,9 +127,10 @@ XWindows windowsOf(const std::string& display, std::int32_t processID) {
     const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
     if (screen.rem == 0) return result;
     result.root = screen.data->root;
-    result.close = atom(connection, "_NET_CLOSE_WINDOW");
+    result.request = atom(connection, request);
     const auto supported = cardinals(connection, result.root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    if (result.close == XCB_ATOM_NONE || std::find(supported.begin(), supported.end(), result.close) == supported.end())
+    if (result.request == XCB_ATOM_NONE ||
+        std::find(supported.begin(), supported.end(), result.request) == supported.end())
         return result;
     const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
     const std::string host = hostName();
@@ -146,16 +149,18 @@ XWindows windowsOf(const std::string& display, std::int32_t processID) {
     return result;
 }
 
-void closeWindows(const XWindows& found) {
+// Sends the request for each window with these values; "2" in a value stands for a request on behalf of the user,
+// as a pager or task bar makes it.
+void send(const XWindows& found, const std::vector<xcb_window_t>& windows, std::array<std::uint32_t, 2> values) {
     xcb_connection_t* connection = found.connection.get();
-    for (const xcb_window_t window : found.windows) {
+    for (const xcb_window_t window : windows) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = window;
-        event.type = found.close;
-        event.data.data32[0] = XCB_CURRENT_TIME;
-        event.data.data32[1] = 2;  // on behalf of the user, as a pager or task bar asks
+        event.type = found.request;
+        event.data.data32[0] = values[0];
+        event.data.data32[1] = values[1];
         xcb_send_event(connection, 0, found.root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&event));
@@ -163,6 +168,9 @@ void closeWindows(const XWindows& found) {
     // A round trip: the requests have reached the server before the connection closes.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
+
+constexpr std::string_view closeRequest = "_NET_CLOSE_WINDOW";
+constexpr std::string_view activateRequest = "_NET_ACTIVE_WINDOW";
 
 }  // namespace
 
@@ -175,7 +183,7 @@ PoliteQuit PoliteQuit::system() {
 
 bool PoliteQuit::canAsk(std::int32_t processID, std::uint64_t startTime) const {
     if (!stillTheSame(processID, startTime)) return false;
-    return applicationName(bus_, processID) || !windowsOf(display_, processID).windows.empty();
+    return applicationName(bus_, processID) || !windowsOf(display_, processID, closeRequest).windows.empty();
 }
 
 bool PoliteQuit::request(std::int32_t processID, std::uint64_t startTime) const {
@@ -189,9 +197,18 @@ bool PoliteQuit::request(std::int32_t processID, std::uint64_t startTime) const 
             {QStringLiteral("quit"), QVariant::fromValue(QVariantList{}), QVariant::fromValue(QVariantMap{})});
         if (bus_.send(message)) return true;
     }
-    const XWindows found = windowsOf(display_, processID);
+    const XWindows found = windowsOf(display_, processID, closeRequest);
     if (found.windows.empty() || !stillTheSame(processID, startTime)) return false;
-    closeWindows(found);
+    send(found, found.windows, {XCB_CURRENT_TIME, 2});
+    return true;
+}
+
+bool PoliteQuit::activate(std::int32_t processID, std::uint64_t startTime) const {
+    if (!stillTheSame(processID, startTime)) return false;
+    const XWindows found = windowsOf(display_, processID, activateRequest);
+    if (found.windows.empty() || !stillTheSame(processID, startTime)) return false;
+    // The window it mapped last, as a task bar would raise it.
+    send(found, {found.windows.back()}, {2, XCB_CURRENT_TIME});
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include <QtCore/QPauseAnimation>
 #include <QtCore/QSequentialAnimationGroup>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -154,6 +156,26 @@ void fadeIn(QWidget* block, const Animation& animation, bool reduceMotion) {
     QObject::connect(run, &QAbstractAnimation::finished, block, [block, fade] {
         if (block->graphicsEffect() == fade) block->setGraphicsEffect(nullptr);
     });
+}
+
+void fadeOutSnapshot(QWidget* over, const QPixmap& before, const Animation& animation, bool reduceMotion) {
+    if (reduceMotion || before.isNull()) return;
+    auto* cover = new QLabel(over);
+    cover->setObjectName(QStringLiteral("fading-snapshot"));
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cover->setPixmap(before);
+    cover->setGeometry(QRect(QPoint(0, 0), before.deviceIndependentSize().toSize()));
+    auto* fade = new QGraphicsOpacityEffect(cover);
+    fade->setOpacity(1);
+    cover->setGraphicsEffect(fade);
+    cover->raise();
+    cover->show();
+    QAbstractAnimation* run = animateProperty(fade, "opacity", 1.0, 0.0, animation, false);
+    if (run == nullptr) {
+        delete cover;
+        return;
+    }
+    QObject::connect(run, &QAbstractAnimation::finished, cover, &QObject::deleteLater);
 }
 
 int runningAnimationCount(const QObject* root) {

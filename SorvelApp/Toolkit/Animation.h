@@ -7,6 +7,7 @@
 #include <QtCore/QVariant>
 
 class QAbstractAnimation;
+class QPixmap;
 class QWidget;
 
 namespace sorvel {
@@ -70,6 +71,10 @@ QAbstractAnimation* animateProperty(QObject* target, const QByteArray& property,
 
 // Fades `block` in from transparent with `animation`; nothing under reduced motion. The effect goes when it ends.
 void fadeIn(QWidget* block, const Animation& animation, bool reduceMotion);
+
+// Lays `before` (a picture of what `over` replaced) on top of `over` and fades it out with `animation`, so a part
+// that is built again changes in one smooth step; nothing under reduced motion. The picture goes when it ends.
+void fadeOutSnapshot(QWidget* over, const QPixmap& before, const Animation& animation, bool reduceMotion);
 
 // Animations of root and everything below it that are running now.
 int runningAnimationCount(const QObject* root);

@@ -8,7 +8,9 @@
 #include "SorvelApp/Home/QuitCleanSheet.h"
 #include "SorvelApp/Home/QuitCleanWait.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/Reveal.h"
 #include "platform/SharedFormatters.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +239,7 @@ TEST(QuitCleanBarTest, SegmentsAndHatch) {
 struct SheetHarness : ControllerHarness {
     HomeQuitPrompt prompt{{}, {}};
     std::vector<std::set<std::int32_t>> starts;
+    std::vector<std::int32_t> activated;
     int cancels = 0;
     std::unique_ptr<QuitCleanSheet> sheet;
     std::optional<std::optional<CleanupQuitResult>> answer;
@@ -265,6 +268,11 @@ struct SheetHarness : ControllerHarness {
             .cleanup = *cleanup,
             .onCancel = [this] { ++cancels; },
             .onStart = [this](const std::set<std::int32_t>& kept) { starts.push_back(kept); },
+            .activate =
+                [this](const HomeQuitApp& app) {
+                    activated.push_back(app.id);
+                    return false;  // no window of it: the row still turns to saving
+                },
         });
         sheet->resize(640, 720);
         sheet->show();
@@ -392,6 +400,67 @@ TEST(QuitCleanSheetTest, CancellingTheWaitDeletesNothing) {
     EXPECT_EQ(h.controller->quitMessage->value(),
               "Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.");
     EXPECT_FALSE(h.cleanup->busy.get());
+}
+
+TEST(QuitCleanSheetTest, PhasesRowsAndTheStayOpenListMoveUnlessMotionIsReduced) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "motion");
+        SheetHarness h;
+        Environment::setReduceMotion(h.sheet.get(), reduce);
+        h.sheet->rebuild();
+        test::processEvents();
+        QWidget* sheet = h.sheet.get();
+        const auto settle = [&] { ASSERT_TRUE(test::waitUntil([&] { return runningAnimationCount(sheet) == 0; })); };
+        const auto fades = [&] { return sheet->findChildren<QWidget*>(QStringLiteral("fading-snapshot")).size(); };
+        settle();
+
+        // A row that turns to "Stays open" fades from its old look while the bar slides.
+        h.sheet->findChild<QAbstractButton*>(QStringLiteral("quit-app-11"))->click();
+        test::processEvents();
+        EXPECT_EQ(fades(), reduce ? 0u : 1u);
+        EXPECT_EQ(runningAnimationCount(sheet) > 0, !reduce);
+        settle();
+        EXPECT_EQ(fades(), 0u);
+
+        // The stay-open list opens and closes.
+        const auto reveal = [&] { return sheet->findChild<Reveal*>(); };
+        h.sheet->findChild<QAbstractButton*>(QStringLiteral("quit-clean-background"))->click();
+        test::processEvents();
+        ASSERT_NE(reveal(), nullptr);
+        EXPECT_EQ(reveal()->share() < 1, !reduce);
+        settle();
+        EXPECT_EQ(reveal()->share(), 1);
+        h.sheet->findChild<QAbstractButton*>(QStringLiteral("quit-clean-background"))->click();
+        test::processEvents();
+        EXPECT_FALSE(h.sheet->showsBackground());
+        const auto listed = [&] {
+            for (auto* text : sheet->findChildren<Text*>())
+                if (text->text() == QStringLiteral("Menu Tool") && text->isVisibleTo(sheet)) return true;
+            return false;
+        };
+        EXPECT_EQ(listed(), !reduce);  // still closing
+        settle();
+        test::processEvents();
+        EXPECT_FALSE(listed());
+
+        // The waiting page eases in; a row turning amber at 4 s fades from its old look.
+        h.startWaiting({});
+        auto* waiting = sheet->findChild<QWidget*>(QStringLiteral("quit-clean-waiting"));
+        ASSERT_NE(waiting, nullptr);
+        EXPECT_EQ(waiting->graphicsEffect() != nullptr, !reduce);
+        h.clock.advance(4.5);
+        h.sheet->rebuild();
+        EXPECT_EQ(fades(), reduce ? 0u : 2u);
+        test::processEvents();
+
+        // "Open app" asks for the app's window and marks the row, found or not.
+        auto* open = buttonTitled(sheet, QStringLiteral("Show Photo Editor"));
+        ASSERT_NE(open, nullptr);
+        open->click();
+        test::processEvents();
+        EXPECT_EQ(h.activated, std::vector<std::int32_t>{10});
+        EXPECT_EQ(h.sheet->shown(), std::set<std::int32_t>{10});
+    }
 }
 
 }  // namespace

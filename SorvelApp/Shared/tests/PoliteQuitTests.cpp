@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <list>
 #include <optional>
 
@@ -54,6 +57,32 @@ CleanupRunningApp shown(std::int32_t pid, std::uint64_t startTime) {
     return app;
 }
 
+// The process whose window the window manager says is active, or 0.
+std::uint32_t activeProcess(const QString& display) {
+    xcb_connection_t* connection = xcb_connect(display.toUtf8().constData(), nullptr);
+    std::uint32_t pid = 0;
+    const auto value = [&](xcb_window_t window, const char* name, xcb_atom_t type) -> std::uint32_t {
+        xcb_intern_atom_reply_t* interned = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = interned ? interned->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(interned);
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom, type, 0, 1), nullptr);
+        std::uint32_t result = 0;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+            std::memcpy(&result, xcb_get_property_value(reply), 4);
+        std::free(reply);
+        return result;
+    };
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (const xcb_window_t active = value(root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW))
+            pid = value(active, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    }
+    xcb_disconnect(connection);
+    return pid;
+}
+
 TEST(PoliteQuit, ClosesTheWindowsOfTheProcessShownThroughTheWindowManager) {
     for (const char* tool : {"Xvfb", "openbox"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
@@ -81,6 +110,24 @@ TEST(PoliteQuit, ClosesTheWindowsOfTheProcessShownThroughTheWindowManager) {
     EXPECT_FALSE(quit.canAsk(pid, started + 1));
     EXPECT_FALSE(quit.request(pid, started + 1));
     EXPECT_FALSE(quit.canAsk(static_cast<std::int32_t>(::getpid()), RunningProcesses::startTime(::getpid()).value()));
+
+    // "Open app": a second app's window comes up and takes the focus; the first is brought forward again, then the
+    // second. A process without windows, or another one under the id, is not brought forward and says so.
+    QProcess& other = processes.start(QStringLiteral(SORVEL_POLITE_QUIT_FAKE_APP), {QStringLiteral("x11")},
+                                      {{QStringLiteral("DISPLAY"), display}});
+    ASSERT_EQ(Processes::firstLine(other), QStringLiteral("ready"));
+    const auto otherPid = static_cast<std::int32_t>(other.processId());
+    ASSERT_TRUE(test::waitUntil([&] { return quit.canAsk(otherPid, startOf(other)); }, 10'000));
+    for (const auto& [shownPid, shownStart] : {std::pair(pid, started), std::pair(otherPid, startOf(other))}) {
+        EXPECT_TRUE(quit.activate(shownPid, shownStart));
+        EXPECT_TRUE(test::waitUntil(
+            [&, shownPid = shownPid] { return activeProcess(display) == static_cast<std::uint32_t>(shownPid); },
+            10'000))
+            << "the window of " << shownPid << " did not come forward";
+    }
+    EXPECT_FALSE(quit.activate(pid, started + 1));
+    EXPECT_FALSE(quit.activate(static_cast<std::int32_t>(::getpid()), RunningProcesses::startTime(::getpid()).value()));
+    EXPECT_FALSE(PoliteQuit("", QDBusConnection(QStringLiteral("no bus"))).activate(pid, started));
 
     EXPECT_TRUE(quit.request(pid, started));
     ASSERT_TRUE(app.waitForFinished(10'000)) << "the app was not asked to close its window";

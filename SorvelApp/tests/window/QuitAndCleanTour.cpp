@@ -1,9 +1,15 @@
 // The tour of the Home cards of leftovers of removed apps and of Mac-wide junk in the real program: a Home scan of a
-// home whose Library holds caches and the leftovers of a removed app, wide and narrow, light and dark. Runs only
-// when SORVEL_TOUR_OUT names where the photographs go (scripts/ui-tour sets it).
+// home whose Library holds caches and the leftovers of a removed app, wide and narrow, light and dark. Then the
+// quit-and-clean sheet of a Home cleanup whose caches belong to two running apps of ours, one that quits when asked
+// and one that stays open: its waiting page, "Open app", the skip and the cleaning page. Runs only when
+// SORVEL_TOUR_OUT names where the photographs go (scripts/ui-tour sets it).
 #include "SorvelApp/tests/window/RealWindow.h"
 
+#include <QtCore/QProcess>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -11,7 +17,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
+#include <string_view>
 #include <thread>
+
+#ifndef SORVEL_POLITE_QUIT_FAKE_APP
+#define SORVEL_POLITE_QUIT_FAKE_APP ""
+#endif
 
 namespace sorvel::real_window {
 namespace {
@@ -36,6 +48,59 @@ void fillHomeWithLeftovers(const std::filesystem::path& home) {
             std::filesystem::last_write_time(entry.path(), old);
     for (const char* place : {"Library/Application Support/com.removed.drawing", "Library/Caches/com.removed.drawing"})
         std::filesystem::last_write_time(home / place, old);
+}
+
+// Two apps of ours, each a bundle around the polite quit test program with its own identifier, running on the
+// tour's display with one window: "Mail Client" quits when asked, "Photo Editor" stays open as if it waited on
+// its user. Both end with the tour.
+class TourApps {
+public:
+    TourApps() : folder_(std::filesystem::temp_directory_path() / ("sorvel-tour-apps-" + std::to_string(::getpid()))) {
+        start("Mail Client", "com.example.mailclient", {QStringLiteral("x11")});
+        start("Photo Editor", "com.example.photoeditor", {QStringLiteral("x11"), QStringLiteral("stays")});
+    }
+    ~TourApps() {
+        for (QProcess& process : processes_) {
+            process.kill();
+            process.waitForFinished();
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    void start(const std::string& name, const std::string& identifier, const QStringList& arguments) {
+        const auto contents = folder_ / (name + ".app") / "Contents";
+        std::filesystem::create_directories(contents / "MacOS");
+        std::ofstream(contents / "Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+            << "<key>CFBundleIdentifier</key><string>" << identifier << "</string>\n"
+            << "<key>CFBundleName</key><string>" << name << "</string>\n</dict>\n</plist>\n";
+        const auto program = contents / "MacOS" / name;
+        std::filesystem::copy_file(SORVEL_POLITE_QUIT_FAKE_APP, program,
+                                   std::filesystem::copy_options::overwrite_existing);
+        QProcess& process = processes_.emplace_back();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(RealDisplay::shared().name()));
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(program.string()), arguments);
+        ready_ = ready_ && process.waitForStarted() && process.waitForReadyRead(10'000) &&
+                 process.readLine().trimmed() == "ready";
+    }
+
+    std::filesystem::path folder_;
+    std::list<QProcess> processes_;
+    bool ready_ = true;
+};
+
+// The two apps' caches, and many small thumbnails of another app, so that the cleanup runs long enough to be seen.
+void fillHomeWithAppCaches(const std::filesystem::path& home) {
+    tourFile(home / "Library/Caches/com.example.mailclient/Messages/index.db", 12'000'000);
+    tourFile(home / "Library/Caches/com.example.photoeditor/Previews/large.bin", 36'000'000);
+    tourFile(home / "Library/Caches/com.example.browser/Cache/data_1", 6'000'000);
+    for (int index = 0; index < 6000; ++index)
+        tourFile(home / "Library/Caches/com.example.notes/Thumbs" / ("t" + std::to_string(index) + ".png"), 2048);
 }
 
 TEST(UiTour, QuitAndClean) {
@@ -79,6 +144,62 @@ TEST(UiTour, QuitAndClean) {
             app.click(*box);
             shoot("quit-clean-04-leftovers-selected");
         }
+    }
+}
+
+TEST(UiTour, QuitAndCleanSheet) {
+    const char* out = std::getenv("SORVEL_TOUR_OUT");
+    if (out == nullptr) GTEST_SKIP() << "scripts/ui-tour runs the tour";
+    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    if (std::string_view(SORVEL_POLITE_QUIT_FAKE_APP).empty()) GTEST_SKIP() << "built without the test apps";
+    std::filesystem::create_directories(out);
+
+    for (const bool dark : {false, true}) {
+        // The apps come first, so that Sorvel's window opens above theirs.
+        TourApps apps;
+        ASSERT_TRUE(apps.ready());
+        RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillHomeWithAppCaches});
+        const std::string scheme = dark ? "dark" : "light";
+        const auto shoot = [&](const std::string& name, std::chrono::milliseconds settle = 1000ms) {
+            std::this_thread::sleep_for(settle);
+            app.photograph().save(
+                QString::fromStdString((std::filesystem::path(out) / (name + "-" + scheme + ".png")).string()));
+        };
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Home"), {}, 60s));
+        app.click(leftmost(app, QStringLiteral("Home")));
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Start scan"), {}, 30s));
+        std::this_thread::sleep_for(1500ms);  // the window settles before the first click
+        for (int attempt = 0; attempt < 3 && !app.waitForPrefix(QStringLiteral("Quit 2 apps & delete "), 5s); ++attempt)
+            if (const auto start = app.find(QStringLiteral("Start scan"))) app.click(*start);
+        app.resizeMainWindow(QSize(1280, 860));
+        const auto clean = app.waitForPrefix(QStringLiteral("Quit 2 apps & delete "), 120s);
+        shoot("quit-clean-05-results");
+        ASSERT_TRUE(clean) << "the results do not offer to quit the two apps";
+
+        // The run asks both apps at once: the mail client closes, the editor stays and turns amber at 4 s.
+        app.click(*clean);
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Skip this app"), {}, 20s));
+        shoot("quit-clean-06-waiting-wide");
+        shoot("quit-clean-07-waiting-amber", 3500ms);
+        // "Open app" brings the editor's window forward over Sorvel.
+        if (const auto open = app.find(QStringLiteral("Show Photo Editor"))) {
+            app.click(*open);
+            shoot("quit-clean-08-open-app");
+        }
+        if (const auto window = app.mainWindow()) app.click(QPoint(window->center().x(), window->top() + 12));
+        app.resizeMainWindow(QSize(900, 700));
+        shoot("quit-clean-09-waiting-narrow");
+
+        // Skipping the editor ends the wait; the cleaning page follows the engine, narrow in light, wide in dark.
+        if (dark) app.resizeMainWindow(QSize(1280, 860));
+        const auto skip = app.waitFor(QStringLiteral("Skip this app"), {}, 5s);
+        ASSERT_TRUE(skip);
+        app.click(*skip);
+        if (app.waitFor(QStringLiteral("Deleting selected files"), {}, 10s) ||
+            app.waitFor(QStringLiteral("Checking selected files"), {}, 1s))
+            shoot("quit-clean-10-cleaning", 150ms);
+        EXPECT_TRUE(app.waitFor(QStringLiteral("Done"), {}, 60s));
+        shoot("quit-clean-11-outcome");
     }
 }
 

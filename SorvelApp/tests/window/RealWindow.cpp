@@ -234,6 +234,16 @@ std::optional<ProbedWidget> RunningApp::waitFor(const QString& name, const QStri
     return std::nullopt;
 }
 
+std::optional<ProbedWidget> RunningApp::waitForPrefix(const QString& prefix, std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    do {
+        for (const auto& widget : widgets())
+            if (widget.name.startsWith(prefix) && !widget.rect.isEmpty()) return widget;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (Clock::now() < deadline && running());
+    return std::nullopt;
+}
+
 bool RunningApp::waitUntilGone(const QString& name, const QString& kind, std::chrono::milliseconds limit) const {
     const auto deadline = Clock::now() + limit;
     do {

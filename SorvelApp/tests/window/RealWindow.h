@@ -69,6 +69,9 @@ public:
     // Waits until a widget of that name (and kind) is on screen; nullopt when it never comes.
     std::optional<ProbedWidget> waitFor(const QString& name, const QString& kind = {},
                                         std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // Waits until a widget whose name starts with the prefix is on screen.
+    std::optional<ProbedWidget> waitForPrefix(const QString& prefix,
+                                              std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     bool waitUntilGone(const QString& name, const QString& kind = {},
                        std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // The main window's frame in screen coordinates.

@@ -1,5 +1,5 @@
 // A running app for the polite quit tests. "x11": one top-level window that closes (and the program ends) on the
-// window manager's delete request. "dbus NAME": exports org.freedesktop.Application under NAME and ends on its
+// window manager's delete request; "x11 stays": one that stays open, as an app waiting on its user would. "dbus NAME": exports org.freedesktop.Application under NAME and ends on its
 // "quit" action. Prints "ready" once it can be asked.
 #include <QtCore/QCoreApplication>
 #include <QtDBus/QDBusConnection>
@@ -24,7 +24,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     return result;
 }
 
-int runWindow() {
+int runWindow(bool closes) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) return 2;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -49,7 +49,7 @@ int runWindow() {
         const bool asked = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
                            reinterpret_cast<xcb_client_message_event_t*>(event)->data.data32[0] == deleteWindow;
         std::free(event);
-        if (asked) {
+        if (asked && closes) {
             xcb_disconnect(connection);
             return 0;
         }
@@ -90,8 +90,9 @@ int runBus(int argc, char** argv, const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "x11") == 0) return runWindow();
+    if (argc == 2 && std::strcmp(argv[1], "x11") == 0) return runWindow(true);
+    if (argc == 3 && std::strcmp(argv[1], "x11") == 0 && std::strcmp(argv[2], "stays") == 0) return runWindow(false);
     if (argc == 3 && std::strcmp(argv[1], "dbus") == 0) return runBus(argc, argv, QString::fromUtf8(argv[2]));
-    std::fputs("usage: polite_quit_fake_app x11 | dbus NAME\n", stderr);
+    std::fputs("usage: polite_quit_fake_app x11 [stays] | dbus NAME\n", stderr);
     return 64;
 }

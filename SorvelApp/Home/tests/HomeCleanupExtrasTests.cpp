@@ -1,0 +1,135 @@
+// A Home cleanup started with its extras: a selected leftover of a removed app and a selected Mac-wide item reach
+// the cleanup engine with their sizes, next to the Home screen's own selection, and the engine deletes the leftover
+// from a real home.
+#include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelScanner/Applications/SorvelAdminHelper.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "model/FileIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace sorvel {
+namespace {
+
+struct ExtrasHarness : home_testing::ControllerHarness {
+    std::string leftover = scratch.path() + "/home/Library/Application Support/com.removed.drawing";
+    std::string macWide = "/Library/Caches/com.vendor.updater";
+    static constexpr std::int64_t macWideBytes = 48'200'000;
+
+    std::unique_ptr<AppLeftoversController> leftovers;
+    std::unique_ptr<SystemJunkController> systemJunk;
+    std::unique_ptr<SorvelAdminHelper> adminHelper;
+    telemetry_testing::TelemetryHarness telemetry;
+    NotificationCenter notifications;
+    std::unique_ptr<HomeJunkScanView> view;
+    std::vector<CleanupProgress> reported;
+
+    ExtrasHarness() {
+        scratch.file("home/Library/Application Support/com.removed.drawing/state.bin", std::string(300'000, 'x'));
+        scratch.file("home/Library/Application Support/com.removed.drawing/More/cache.bin", std::string(40'000, 'y'));
+
+        AppLeftoversController::Environment found;
+        found.runningOwners = [] { return std::set<std::string>{}; };
+        found.find = [this](const AppLeftoversController::SearchInputs&, std::stop_token) {
+            const FileURL url(leftover, true);
+            return std::vector<AppLeftover>{
+                {url, "com.removed.drawing", "Application Support", FileIdentity::read(url)}};
+        };
+        found.detach = [](std::function<void()> job) { job(); };
+        leftovers = std::make_unique<AppLeftoversController>(FileURL(scratch.path() + "/home", true),
+                                                             std::vector<FileURL>{}, executor, found);
+
+        SystemJunkController::Environment junk;
+        junk.runningOwners = [] { return std::set<std::string>{}; };
+        junk.find = [this](const SystemJunkController::FindInputs&, std::stop_token) {
+            FileIdentity identity;
+            identity.mode = S_IFDIR | 0755;
+            return std::vector<SystemJunkItem>{
+                {FileURL(macWide, true), SystemJunk::Kind::cache, identity, "com.vendor.updater"}};
+        };
+        junk.measure = [](const SystemJunkItem&, const std::vector<std::string>&, std::stop_token) {
+            return SystemJunkController::Measurement{macWideBytes, false};
+        };
+        junk.detach = [](std::function<void()> job) { job(); };
+        systemJunk = std::make_unique<SystemJunkController>(std::vector<FileURL>{}, FileURL("/Library", true), 0,
+                                                            executor, junk);
+        // The helper is on as far as Home can tell; the engine itself has no way to it here.
+        adminHelper = std::make_unique<SorvelAdminHelper>(SorvelAdminHelper::Environment{}, executor);
+        adminHelper->status.set({SorvelAdminHelper::Status::Kind::on, {}});
+
+        view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
+            .controller = *controller,
+            .cleanup = *cleanup,
+            .notifications = notifications,
+            .telemetry = telemetry.telemetry,
+            .leftovers = leftovers.get(),
+            .systemJunk = systemJunk.get(),
+            .adminHelper = adminHelper.get(),
+        });
+        view->resize(1100, 800);
+        view->setActive(true);
+        view->show();
+        test::processEvents();
+    }
+    ~ExtrasHarness() { view.reset(); }
+};
+
+TEST(HomeCleanupExtras, ASelectedLeftoverAndMacWideItemReachTheEngineWithTheirSizes) {
+    ExtrasHarness h;
+    h.scanTo({});
+    h.leftovers->scan({});
+    h.systemJunk->refresh();
+    ASSERT_TRUE(test::waitUntil([&] {
+        h.executor.runPending();
+        return h.leftovers->checked.get() && h.systemJunk->checked.get();
+    }));
+    const std::int64_t leftoverBytes = h.leftovers->sizes.get().at(h.leftover);
+    ASSERT_GE(leftoverBytes, 340'000);
+    h.leftovers->selected.set({h.leftover});
+    h.systemJunk->selected.set({h.macWide});
+    const HomeFacts facts = h.view->facts();
+    EXPECT_EQ(facts.extras.leftoverCount, 1);
+    EXPECT_EQ(facts.extras.leftoverBytes, leftoverBytes);
+    EXPECT_EQ(facts.extras.macWideCount, 1);
+    EXPECT_EQ(facts.extras.macWideBytes, ExtrasHarness::macWideBytes);
+
+    const auto watching = h.cleanup->progress.subscribe([&](const std::optional<CleanupProgress>& progress) {
+        if (progress) h.reported.push_back(*progress);
+    });
+    h.view->startCleanup({}, true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        h.executor.runPending();
+        return h.view->state().cleanupOutcome.has_value();
+    }));
+
+    // Both items, with the sizes Home showed, in the engine's first report.
+    ASSERT_FALSE(h.reported.empty());
+    EXPECT_EQ(h.reported.front().total, 2);
+    EXPECT_EQ(h.reported.front().bytesTotal, leftoverBytes + ExtrasHarness::macWideBytes);
+
+    const CleanupOutcome& outcome = *h.view->state().cleanupOutcome;
+    ASSERT_EQ(outcome.entries.size(), 2u);
+    std::map<std::string, CleanupEntryOutcome> byPath;
+    for (const auto& entry : outcome.entries) byPath[entry.url.path] = entry;
+    ASSERT_EQ(byPath.count(h.leftover), 1u);
+    EXPECT_EQ(byPath[h.leftover].status, CleanupStatus::deleted) << byPath[h.leftover].message;
+    EXPECT_EQ(byPath[h.leftover].bytes, leftoverBytes);
+    EXPECT_FALSE(std::filesystem::exists(h.leftover));
+    // Without a way to the helper the engine keeps the Mac-wide item and says why.
+    ASSERT_EQ(byPath.count(h.macWide), 1u);
+    EXPECT_NE(byPath[h.macWide].status, CleanupStatus::deleted);
+    EXPECT_NE(byPath[h.macWide].message.find("administrator helper"), std::string::npos) << byPath[h.macWide].message;
+    // What went leaves the selection; what stayed is still chosen.
+    EXPECT_TRUE(h.leftovers->selected.get().empty());
+}
+
+}  // namespace
+}  // namespace sorvel
