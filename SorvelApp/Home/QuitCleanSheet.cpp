@@ -20,6 +20,7 @@
 #include "SorvelApp/Home/QuitCleanWait.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Animation.h"
+#include "SorvelApp/Toolkit/ClipShape.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
@@ -29,6 +30,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGridLayout>
@@ -56,6 +58,8 @@ Box* listBox(const std::vector<QWidget*>& rows, const QString& name) {
         first = false;
     }
     list->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::softLine);
+    // A row's own background (an amber one) keeps to the rounded corners.
+    clipShape(list, Shape::rounded(14));
     Accessibility::setLabel(list, name);
     return list;
 }
@@ -111,10 +115,14 @@ QuitCleanSheet::QuitCleanSheet(Inputs inputs, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     ticks_ = new QTimer(this);
     ticks_->setInterval(500);
-    connect(ticks_, &QTimer::timeout, this, [this] { rebuild(); });
+    connect(ticks_, &QTimer::timeout, this, [this] { catchUp(); });
+    held_ = new QTimer(this);
+    held_->setSingleShot(true);
+    held_->setInterval(50);
+    connect(held_, &QTimer::timeout, this, [this] { catchUp(); });
     Observe::changes(this, inputs_.controller.openDuringQuit, inputs_.controller.skippedDuringQuit,
                      inputs_.cleanup.progress, inputs_.cleanup.busy, inputs_.cleanup.cancellationRequested, [this] {
-                         if (!inputs_.phase.isChoose()) rebuild();
+                         if (!inputs_.phase.isChoose()) catchUp();
                      });
     rebuild();
 }
@@ -122,6 +130,15 @@ QuitCleanSheet::QuitCleanSheet(Inputs inputs, QWidget* parent)
 void QuitCleanSheet::setPhase(QuitCleanPhase phase) {
     if (phase == inputs_.phase) return;
     inputs_.phase = std::move(phase);
+    rebuild();
+}
+
+void QuitCleanSheet::catchUp() {
+    // A page built again between a button's press and its release would drop the click: wait for the release.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        held_->start();
+        return;
+    }
     rebuild();
 }
 
@@ -296,7 +313,8 @@ QWidget* QuitCleanSheet::choosePage() {
             layout->setColumnStretch(0, 1);
             layout->setColumnStretch(1, 1);
             auto* scroll = new ScrollView(grid);
-            scroll->setMaximumHeight(100);
+            // At most 100 points, and no taller than its few names need.
+            scroll->setMaximumHeight(std::min(100, grid->sizeHint().height() + 2));
             auto* box = VStack(Qt::AlignLeft, 0, {fillWidth(scroll)});
             box->border(SorvelPalette::softLine)->shape(Shape::rounded(12));
             Accessibility::setLabel(box, QStringLiteral("Apps that stay open"));
@@ -429,8 +447,9 @@ QWidget* QuitCleanSheet::cleaningPage(const QuitCleanPhase::Cleaning& cleaning) 
     auto* detail = sheetText(
         cleaning.finish.detail,
         {.size = 13, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignHCenter | Qt::AlignTop});
-    detail->setMaximumWidth(410);
-    page->add(detail);
+    // Its lines are centred in a column of at most 410 points, in the middle of the page.
+    detail->setFixedWidth(410);
+    page->add(fillWidth(HStack(Qt::AlignTop, 0, {Spacer{}, detail, Spacer{}})));
     auto* bar = new SorvelProgressBar(QuitCleanWait::cleaningFraction(progress), 8, SorvelPalette::violet);
     bar->setMaximumWidth(320);
     bar->setMinimumWidth(320);

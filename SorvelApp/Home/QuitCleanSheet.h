@@ -64,6 +64,8 @@ private:
     // Notes how a row looks now; when it looked different in the page before, the old look fades out over it.
     void follow(QWidget* row, const std::string& key, const std::string& look, const Animation& animation);
     void toggleBackground();
+    // Builds the page again for the wait's clock or the controllers' news.
+    void catchUp();
 
     Inputs inputs_;
     std::set<std::int32_t> keptOpen_;
@@ -71,6 +73,7 @@ private:
     std::set<std::int32_t> shown_;
     QWidget* page_ = nullptr;
     QTimer* ticks_ = nullptr;
+    QTimer* held_ = nullptr;
 
     // What the page before showed, for the transitions to the next one.
     struct Look {

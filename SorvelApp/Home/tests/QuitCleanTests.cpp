@@ -13,6 +13,8 @@
 #include "SorvelApp/Toolkit/Reveal.h"
 #include "platform/SharedFormatters.h"
 
+#include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 namespace sorvel {
@@ -296,7 +298,9 @@ struct SheetHarness : ControllerHarness {
             Environment::setColorScheme(sheet.get(), scheme);
             sheet->rebuild();
             test::waitUntil([] { return false; }, 700);  // the entrances finish
-            sheet->adjustSize();
+            // As tall as its width needs, the way the Home screen's scrolling column sizes it.
+            sheet->resize(640, sheet->hasHeightForWidth() ? sheet->heightForWidth(640) : sheet->sizeHint().height());
+            test::processEvents();
             saveQuitShot(test::render(sheet.get(), 2.0, SorvelPalette::card.resolve(scheme)),
                          name + (scheme == ColorScheme::dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
         }
@@ -461,6 +465,25 @@ TEST(QuitCleanSheetTest, PhasesRowsAndTheStayOpenListMoveUnlessMotionIsReduced) 
         EXPECT_EQ(h.activated, std::vector<std::int32_t>{10});
         EXPECT_EQ(h.sheet->shown(), std::set<std::int32_t>{10});
     }
+}
+
+TEST(QuitCleanSheetTest, AButtonHeldWhileTheWaitMovesOnKeepsItsClick) {
+    SheetHarness h;
+    h.startWaiting({});
+    auto* skip = buttonTitled(h.sheet.get(), QStringLiteral("Skip remaining apps & continue"));
+    ASSERT_NE(skip, nullptr);
+    QPointer<QAbstractButton> pressed = skip;
+    QTest::mousePress(skip, Qt::LeftButton);
+    // The controller's next check and the clock's tick come while the button is down.
+    h.controller->openDuringQuit.set(h.controller->openDuringQuit.get());
+    h.clock.advance(0.6);
+    test::waitUntil([] { return false; }, 600);
+    ASSERT_FALSE(pressed.isNull()) << "the page was built again under the pressed button";
+    QTest::mouseRelease(skip, Qt::LeftButton);
+    test::processEvents();
+    ASSERT_TRUE(h.answer.has_value());
+    EXPECT_TRUE(h.answer->has_value());
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Continuing cleanup…")));
 }
 
 }  // namespace

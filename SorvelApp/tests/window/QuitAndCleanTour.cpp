@@ -99,7 +99,7 @@ void fillHomeWithAppCaches(const std::filesystem::path& home) {
     tourFile(home / "Library/Caches/com.example.mailclient/Messages/index.db", 12'000'000);
     tourFile(home / "Library/Caches/com.example.photoeditor/Previews/large.bin", 36'000'000);
     tourFile(home / "Library/Caches/com.example.browser/Cache/data_1", 6'000'000);
-    for (int index = 0; index < 6000; ++index)
+    for (int index = 0; index < 30000; ++index)
         tourFile(home / "Library/Caches/com.example.notes/Thumbs" / ("t" + std::to_string(index) + ".png"), 2048);
 }
 
@@ -169,37 +169,70 @@ TEST(UiTour, QuitAndCleanSheet) {
         app.click(leftmost(app, QStringLiteral("Home")));
         ASSERT_TRUE(app.waitFor(QStringLiteral("Start scan"), {}, 30s));
         std::this_thread::sleep_for(1500ms);  // the window settles before the first click
-        for (int attempt = 0; attempt < 3 && !app.waitForPrefix(QStringLiteral("Quit 2 apps & delete "), 5s); ++attempt)
+        for (int attempt = 0; attempt < 3 && !app.waitFor(QStringLiteral("Cancel scan"), {}, 3s); ++attempt) {
+            if (app.find(QStringLiteral("Review details"))) break;
             if (const auto start = app.find(QStringLiteral("Start scan"))) app.click(*start);
+        }
         app.resizeMainWindow(QSize(1280, 860));
-        const auto clean = app.waitForPrefix(QStringLiteral("Quit 2 apps & delete "), 120s);
+        const auto review = app.waitFor(QStringLiteral("Review details"), {}, 120s);
         shoot("quit-clean-05-results");
-        ASSERT_TRUE(clean) << "the results do not offer to quit the two apps";
+        ASSERT_TRUE(review) << "the real scan finds the caches";
+
+        // The two apps' caches wait for their apps; the user includes them in the review list.
+        std::this_thread::sleep_for(1500ms);  // the probe catches up with the resized window
+        for (int attempt = 0; attempt < 3 && !app.waitFor(QStringLiteral("Filter temporary-file findings"), {}, 5s);
+             ++attempt)
+            if (const auto button = app.find(QStringLiteral("Review details"))) app.click(*button);
+        ASSERT_TRUE(app.find(QStringLiteral("Filter temporary-file findings")));
+        std::this_thread::sleep_for(800ms);
+        for (const QString& owner :
+             {QStringLiteral("com.example.mailclient"), QStringLiteral("com.example.photoeditor")}) {
+            for (const auto& widget : app.widgets()) {
+                if (widget.name.startsWith(QStringLiteral("Select ")) && widget.name.contains(owner) &&
+                    !widget.rect.isEmpty()) {
+                    app.click(widget);
+                    std::this_thread::sleep_for(500ms);
+                    break;
+                }
+            }
+        }
+        const auto clean = app.waitForPrefix(QStringLiteral("Quit 2 apps & delete "), 10s);
+        shoot("quit-clean-06-review-apps");
+        ASSERT_TRUE(clean) << "the review does not offer to quit the two apps";
 
         // The run asks both apps at once: the mail client closes, the editor stays and turns amber at 4 s.
         app.click(*clean);
         ASSERT_TRUE(app.waitFor(QStringLiteral("Skip this app"), {}, 20s));
-        shoot("quit-clean-06-waiting-wide");
-        shoot("quit-clean-07-waiting-amber", 3500ms);
+        shoot("quit-clean-07-waiting-wide");
+        shoot("quit-clean-08-waiting-amber", 3500ms);
         // "Open app" brings the editor's window forward over Sorvel.
-        if (const auto open = app.find(QStringLiteral("Show Photo Editor"))) {
+        if (const auto open = app.waitFor(QStringLiteral("Show Photo Editor"), {}, 3s)) {
             app.click(*open);
-            shoot("quit-clean-08-open-app");
+            shoot("quit-clean-09-open-app");
         }
         if (const auto window = app.mainWindow()) app.click(QPoint(window->center().x(), window->top() + 12));
         app.resizeMainWindow(QSize(900, 700));
-        shoot("quit-clean-09-waiting-narrow");
+        shoot("quit-clean-10-waiting-narrow");
 
         // Skipping the editor ends the wait; the cleaning page follows the engine, narrow in light, wide in dark.
-        if (dark) app.resizeMainWindow(QSize(1280, 860));
+        if (dark) {
+            app.resizeMainWindow(QSize(1280, 860));
+            std::this_thread::sleep_for(1500ms);  // the probe catches up with the resized window
+        }
         const auto skip = app.waitFor(QStringLiteral("Skip this app"), {}, 5s);
         ASSERT_TRUE(skip);
         app.click(*skip);
-        if (app.waitFor(QStringLiteral("Deleting selected files"), {}, 10s) ||
-            app.waitFor(QStringLiteral("Checking selected files"), {}, 1s))
-            shoot("quit-clean-10-cleaning", 150ms);
+        // The page is rebuilt as the engine reports, so either title may be the one on screen at a glance.
+        for (auto waited = 0ms; waited < 10s; waited += 100ms) {
+            if (app.find(QStringLiteral("Deleting selected files")) ||
+                app.find(QStringLiteral("Checking selected files"))) {
+                shoot("quit-clean-11-cleaning", 400ms);  // after its entrance
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
         EXPECT_TRUE(app.waitFor(QStringLiteral("Done"), {}, 60s));
-        shoot("quit-clean-11-outcome");
+        shoot("quit-clean-12-outcome");
     }
 }
 
