@@ -134,8 +134,10 @@ void NodeStore::appendMissingIdentity() {
 void NodeStore::populateColumns(int64_t target) {
 #ifdef MADV_POPULATE_WRITE
     if (target <= populated_) return;
-    const auto nodes =
-        static_cast<size_t>(std::min<int64_t>(target + populateAhead, static_cast<int64_t>(parent_.capacity())));
+    // Ahead by as many nodes as the store holds, up to populateAhead: a small tree in a store reserved for a whole
+    // volume maps no more than twice what it fills.
+    const int64_t ahead = std::min(populateAhead, target);
+    const auto nodes = static_cast<size_t>(std::min<int64_t>(target + ahead, static_cast<int64_t>(parent_.capacity())));
     if (static_cast<int64_t>(nodes) <= populated_) return;
     const auto from = static_cast<size_t>(populated_);
     const auto populate = [&](auto& column, size_t perNode) {

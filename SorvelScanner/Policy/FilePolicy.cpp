@@ -202,7 +202,10 @@ bool FilePolicy::isInSafariContainerCache(const FileURL& url) const {
 }
 
 bool FilePolicy::isProtectedComponent(std::string_view name, size_t position, bool exemptContainers) const {
-    const std::string lower = lowercased(name);
+    return isProtectedLowerComponent(lowercased(name), position, exemptContainers);
+}
+
+bool FilePolicy::isProtectedLowerComponent(std::string_view lower, size_t position, bool exemptContainers) const {
     if (isVolumeTrashName(lower)) return true;
     if (!lowercasedProtectedNames().contains(lower)) return false;  // non-ASCII names too: compared lower-cased
     if (lower == "containers" && exemptContainers && position == PathComponents::of(home_.path).size() + 1)
@@ -214,6 +217,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     const std::string path(PathComponents::trimmed(url.path));
     const std::string key = NormalizedPath::normalize(path);
     const std::string lowerPath = lowercased(path);
+    // What mayContain asks of a haystack, answered once for each of the two this check searches.
+    const bool lowerPathASCII = UnicodeText::isASCII(lowerPath);
     // The checks run in a fixed order: the first that refuses gives the reason the user reads.
 
     // An authorised relocation backup answers for itself.
@@ -242,7 +247,11 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         scope = *applicationBundleRoot;
     else if (insideSystemJunk)
         scope = *systemJunkRoot;
-    const std::string scopePath = lowercased(PathComponents::trimmed(scope.path));
+    const bool ownScope = !developerLinks && !insideApplication && !insideSystemJunk;
+    std::string otherScopePath;
+    if (!ownScope) otherScopePath = lowercased(PathComponents::trimmed(scope.path));
+    const std::string& scopePath = ownScope ? lowerPath : otherScopePath;
+    const bool scopePathASCII = ownScope ? lowerPathASCII : UnicodeText::isASCII(scopePath);
 
     std::vector<std::string_view> examined;
     if (insideSystemJunk) {
@@ -261,7 +270,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
             "Saved sessions, offline website data and recovery history are retained inside cache locations.");
 
     // Adobe applications.
-    if (mayContain(lowerPath, ".app") && path != "/" && liesInAdobeApplication(FileURL(path)))
+    if ((!lowerPathASCII || lowerPath.find(".app") != std::string::npos) && path != "/" &&
+        liesInAdobeApplication(FileURL(path)))
         throw ReviewFailure(
             "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
 
@@ -273,7 +283,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // Relocation backups.
     for (auto marker : relocationBackupMarkers) {
-        if (!mayContain(lowerPath, marker)) continue;
+        if (lowerPathASCII && lowerPath.find(marker) == std::string::npos) continue;
         for (auto component : PathComponents::of(path)) {
             const std::string lower = lowercased(component);
             for (auto any : relocationBackupMarkers)
@@ -285,9 +295,11 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
 
     // Protected places.
-    const std::string homePath(PathComponents::trimmed(home_.path));
-    const std::string homeKey = NormalizedPath::normalize(homePath);
-    if (key == "/" || key == homeKey || key == homeKey + "/Library") throw ReviewFailure(protectedText);
+    const std::string& homeKey = locations_.personal.home.key();  // the home's path, normalised
+    constexpr std::string_view homeLibrary = "/Library";
+    if (key == "/" || key == homeKey ||
+        (key.size() == homeKey.size() + homeLibrary.size() && key.starts_with(homeKey) && key.ends_with(homeLibrary)))
+        throw ReviewFailure(protectedText);
     for (auto parent : mountParents)
         if (key == parent) throw ReviewFailure(protectedText);
     static const auto roots = normalizedRoots(protectedRoots);
@@ -299,7 +311,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
     // Inside the user's own home the rules below decide, wherever the home lies: image-based systems keep homes
     // under /var. The folders above the home stay refused as themselves.
-    const bool insideHome = homeKey != "/" && !homeKey.empty() && key.starts_with(NormalizedPath::prefixForm(homeKey));
+    const bool insideHome = homeKey != "/" && !homeKey.empty() && key.starts_with(locations_.personal.home.prefix());
     for (const auto& root : platformRoots) {
         if (!root.covers(key) || insideHome) continue;
         if (root.key() == "/run" && key.starts_with(std::string(removableMediaRoot) + "/")) continue;
@@ -308,19 +320,25 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     if (isUnderLibraryRoot(key) && !insideHome) throw ReviewFailure(protectedText);
 
     // Personal places.
-    if (auto reason = locations_.personal.protectionReason(FileURL(path), key)) throw ReviewFailure(*reason);
+    if (auto reason = locations_.personal.protectionReason(url, key)) throw ReviewFailure(*reason);
 
     // Protected components, and the home trash.
     const char* const componentText = "Shared, cloud-managed, container, or protected content is inspection-only.";
     if (locations_.trash.covers(key)) throw ReviewFailure(componentText);
-    const bool exemptContainers = inCleanupCache || isInSafariContainerCache(url);
-    for (size_t i = 0; i < examined.size(); ++i)
-        if (isProtectedComponent(examined[i], i, exemptContainers)) throw ReviewFailure(componentText);
+    const bool inSafariContainerCache =
+        std::any_of(locations_.containerCaches.begin(), locations_.containerCaches.end(),
+                    [&](const NormalizedPath& root) { return root.covers(key); });
+    const bool exemptContainers = inCleanupCache || inSafariContainerCache;
+    std::vector<std::string> lowerExamined;  // lower-cased once for the component rules below
+    lowerExamined.reserve(examined.size());
+    for (auto component : examined) lowerExamined.push_back(lowercased(component));
+    for (size_t i = 0; i < lowerExamined.size(); ++i)
+        if (isProtectedLowerComponent(lowerExamined[i], i, exemptContainers)) throw ReviewFailure(componentText);
 
     if (!inCleanupCache) {
         // Shared application storage.
         for (auto fragment : sharedStorageFragments) {
-            if (!mayContain(scopePath, fragment)) continue;
+            if (scopePathASCII && scopePath.find(fragment) == std::string::npos) continue;
             const size_t at = scopePath.find(fragment);
             if (at == std::string::npos) continue;
             const size_t end = at + fragment.size();
@@ -329,8 +347,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
                     "Shared application storage, recovery records or managed components are inspection-only.");
         }
         // Managed runtimes.
-        for (auto component : examined)
-            if (lowerManagedRuntimeNames().contains(lowercased(component))) throw ReviewFailure(managedText);
+        for (const auto& lower : lowerExamined)
+            if (lowerManagedRuntimeNames().contains(lower)) throw ReviewFailure(managedText);
     }
 
     // Virtual machines and disk images.
@@ -372,10 +390,11 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // Hard links.
     if (!identity.isDirectory() && !(inCleanupCache || insideApplication || developerLinks || insideSystemJunk) &&
-        identity.links != 1 && !(allowSafariCacheHardLinks && isInSafariContainerCache(url)))
+        identity.links != 1 && !(allowSafariCacheHardLinks && inSafariContainerCache))
         throw ReviewFailure("Hard-linked files are inspection-only; their space is shared.");
 
     // Keepers.
+    if (keeperPaths_.empty()) return;
     const std::string prefix = NormalizedPath::prefixForm(key);
     for (const auto& keeper : keeperPaths_)
         if (keeper == key || keeper.starts_with(prefix))
