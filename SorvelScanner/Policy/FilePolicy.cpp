@@ -46,6 +46,36 @@ bool isVolumeTrashName(std::string_view lowerName) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The components lower-cased once for every component rule, back to back in one buffer that the views share.
+class LowercasedComponents {
+public:
+    explicit LowercasedComponents(const std::vector<std::string_view>& components) {
+        std::vector<size_t> ends;
+        ends.reserve(components.size());
+        for (auto component : components) {
+            if (UnicodeText::isASCII(component)) {
+                for (char c : component) buffer_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            } else {
+                buffer_ += lowercased(component);
+            }
+            ends.push_back(buffer_.size());
+        }
+        views_.reserve(ends.size());
+        size_t start = 0;
+        for (size_t end : ends) {
+            views_.emplace_back(buffer_.data() + start, end - start);
+            start = end;
+        }
+    }
+    LowercasedComponents(const LowercasedComponents&) = delete;
+    LowercasedComponents& operator=(const LowercasedComponents&) = delete;
+    const std::vector<std::string_view>& views() const { return views_; }
+
+private:
+    std::string buffer_;
+    std::vector<std::string_view> views_;
+};
+
 // At or below a top-level folder whose name begins with "lib": lib, lib32, lib64, libexec and the like.
 bool isUnderLibraryRoot(std::string_view key) { return key.starts_with("/lib"); }
 
@@ -329,9 +359,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         std::any_of(locations_.containerCaches.begin(), locations_.containerCaches.end(),
                     [&](const NormalizedPath& root) { return root.covers(key); });
     const bool exemptContainers = inCleanupCache || inSafariContainerCache;
-    std::vector<std::string> lowerExamined;  // lower-cased once for the component rules below
-    lowerExamined.reserve(examined.size());
-    for (auto component : examined) lowerExamined.push_back(lowercased(component));
+    const LowercasedComponents lowered(examined);
+    const std::vector<std::string_view>& lowerExamined = lowered.views();
     for (size_t i = 0; i < lowerExamined.size(); ++i)
         if (isProtectedLowerComponent(lowerExamined[i], i, exemptContainers)) throw ReviewFailure(componentText);
 
@@ -347,7 +376,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
                     "Shared application storage, recovery records or managed components are inspection-only.");
         }
         // Managed runtimes.
-        for (const auto& lower : lowerExamined)
+        for (auto lower : lowerExamined)
             if (lowerManagedRuntimeNames().contains(lower)) throw ReviewFailure(managedText);
     }
 

@@ -96,9 +96,12 @@ std::optional<std::string> PersonalLocations::protectionReason(const FileURL& ur
 
     // Only names with a dot can carry a library's extension: most paths need no list of their components.
     if (path.find('.') != std::string_view::npos) {
-        const auto components = PathComponents::of(path);
-        if (std::any_of(components.begin(), components.end(), hasPhotoLibraryExtension))
-            return "Photo libraries are protected. Manage them in Photos.";
+        for (size_t start = 0; start < path.size();) {
+            const size_t end = std::min(path.find('/', start), path.size());
+            if (hasPhotoLibraryExtension(path.substr(start, end - start)))
+                return "Photo libraries are protected. Manage them in Photos.";
+            start = end + 1;
+        }
     }
 
     for (const auto* table : {&profiles, &platformProfiles})
