@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <algorithm>
 #include <set>
 
@@ -44,6 +45,29 @@ bool isVolumeTrashName(std::string_view lowerName) {
     if (!lowerName.starts_with(volumeTrashPrefix) || lowerName.size() == volumeTrashPrefix.size()) return false;
     return std::all_of(lowerName.begin() + static_cast<ptrdiff_t>(volumeTrashPrefix.size()), lowerName.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Every relocation backup marker holds this: a path without it holds none of them.
+constexpr std::string_view backupMarkerCore = "-backup-";
+static_assert(std::all_of(relocationBackupMarkers.begin(), relocationBackupMarkers.end(),
+                          [](std::string_view marker) { return marker.find(backupMarkerCore) != marker.npos; }));
+
+// Whether the first place a shared-storage fragment appears in the lower-cased path ends a component. Each fragment
+// begins with "/", so the path's slashes, in order, are the only places its first appearance can begin.
+static_assert(std::all_of(sharedStorageFragments.begin(), sharedStorageFragments.end(),
+                          [](std::string_view fragment) { return fragment.starts_with('/'); }));
+bool holdsSharedStorage(std::string_view lowerPath) {
+    std::array<bool, sharedStorageFragments.size()> met{};
+    for (size_t at = lowerPath.find('/'); at != std::string_view::npos; at = lowerPath.find('/', at + 1)) {
+        const std::string_view rest = lowerPath.substr(at);
+        for (size_t f = 0; f < sharedStorageFragments.size(); ++f) {
+            if (met[f] || !rest.starts_with(sharedStorageFragments[f])) continue;
+            met[f] = true;
+            const size_t end = at + sharedStorageFragments[f].size();
+            if (end == lowerPath.size() || lowerPath[end] == '/') return true;
+        }
+    }
+    return false;
 }
 
 // The components lower-cased once for every component rule, back to back in one buffer that the views share.
@@ -281,7 +305,6 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     std::string otherScopePath;
     if (!ownScope) otherScopePath = lowercased(PathComponents::trimmed(scope.path));
     const std::string& scopePath = ownScope ? lowerPath : otherScopePath;
-    const bool scopePathASCII = ownScope ? lowerPathASCII : UnicodeText::isASCII(scopePath);
 
     std::vector<std::string_view> examined;
     if (insideSystemJunk) {
@@ -313,7 +336,9 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // Relocation backups.
     for (auto marker : relocationBackupMarkers) {
-        if (lowerPathASCII && lowerPath.find(marker) == std::string::npos) continue;
+        if (lowerPathASCII &&
+            (lowerPath.find(backupMarkerCore) == std::string::npos || lowerPath.find(marker) == std::string::npos))
+            continue;
         for (auto component : PathComponents::of(path)) {
             const std::string lower = lowercased(component);
             for (auto any : relocationBackupMarkers)
@@ -366,15 +391,9 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     if (!inCleanupCache) {
         // Shared application storage.
-        for (auto fragment : sharedStorageFragments) {
-            if (scopePathASCII && scopePath.find(fragment) == std::string::npos) continue;
-            const size_t at = scopePath.find(fragment);
-            if (at == std::string::npos) continue;
-            const size_t end = at + fragment.size();
-            if (end == scopePath.size() || scopePath[end] == '/')
-                throw ReviewFailure(
-                    "Shared application storage, recovery records or managed components are inspection-only.");
-        }
+        if (holdsSharedStorage(scopePath))
+            throw ReviewFailure(
+                "Shared application storage, recovery records or managed components are inspection-only.");
         // Managed runtimes.
         for (auto lower : lowerExamined)
             if (lowerManagedRuntimeNames().contains(lower)) throw ReviewFailure(managedText);

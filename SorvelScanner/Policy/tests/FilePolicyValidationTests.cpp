@@ -223,6 +223,7 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         {"10 prefix only", home + "/Library/Application Support/adobe2/x", file, passes},
         {"10 non-ASCII path", home + "/Caf\u00e9/Library/Application Support/Adobe/x", file, sharedText},
         {"10 models", home + "/.cache/huggingface/hub/x", file, sharedText},
+        {"10 the fragment ends the path", home + "/.cache/huggingface", folder, sharedText},
         {"10 models offered", home + "/.cache/huggingface/hub/x", file, passes, offer({home + "/.cache/huggingface"})},
         // Managed runtimes (not inside offered caches).
         {"11 venv", home + "/code/.venv/lib/x", file, managedText},
