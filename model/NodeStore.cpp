@@ -138,7 +138,8 @@ void NodeStore::populateColumns(int64_t target) {
     // volume maps no more than twice what it fills.
     const int64_t ahead = std::min(populateAhead, target);
     const auto nodes = static_cast<size_t>(std::min<int64_t>(target + ahead, static_cast<int64_t>(parent_.capacity())));
-    if (static_cast<int64_t>(nodes) <= populated_) return;
+    // Fewer nodes than this fault in their few pages for less than the calls that would map them.
+    if (static_cast<int64_t>(nodes) - populated_ < populateAtLeast) return;
     const auto from = static_cast<size_t>(populated_);
     const auto populate = [&](auto& column, size_t perNode) {
         if (column.capacity() < nodes) return;
