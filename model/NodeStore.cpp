@@ -134,9 +134,12 @@ void NodeStore::appendMissingIdentity() {
 void NodeStore::populateColumns(int64_t target) {
 #ifdef MADV_POPULATE_WRITE
     if (target <= populated_) return;
-    const auto nodes =
-        static_cast<size_t>(std::min<int64_t>(target + populateAhead, static_cast<int64_t>(parent_.capacity())));
-    if (static_cast<int64_t>(nodes) <= populated_) return;
+    // Ahead by as many nodes as the store holds, up to populateAhead: a small tree in a store reserved for a whole
+    // volume maps no more than twice what it fills.
+    const int64_t ahead = std::min(populateAhead, target);
+    const auto nodes = static_cast<size_t>(std::min<int64_t>(target + ahead, static_cast<int64_t>(parent_.capacity())));
+    // Fewer nodes than this fault in their few pages for less than the calls that would map them.
+    if (static_cast<int64_t>(nodes) - populated_ < populateAtLeast) return;
     const auto from = static_cast<size_t>(populated_);
     const auto populate = [&](auto& column, size_t perNode) {
         if (column.capacity() < nodes) return;

@@ -145,6 +145,7 @@ private:
     void truncateColumns(size_t nameBytes, size_t identities);
     void populateColumns(int64_t target);
     static constexpr int64_t populateAhead = 16384;  // nodes
+    static constexpr int64_t populateAtLeast = 4096;  // nodes
     void appendIdentity(const FileIdentity& identity);
     void appendMissingIdentity();
 

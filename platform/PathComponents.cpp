@@ -1,5 +1,7 @@
 #include "platform/PathComponents.h"
 
+#include <algorithm>
+
 namespace sorvel::PathComponents {
 
 std::string_view trimmed(std::string_view path) {
@@ -28,7 +30,26 @@ bool isWalkable(std::string_view path) {
     return components.size() > 1;
 }
 
+namespace {
+
+// Absolute, with no empty, "." or ".." piece and no trailing "/": its own standard form.
+bool isStandard(std::string_view path) {
+    if (!path.starts_with('/')) return false;
+    if (path.size() == 1) return true;
+    size_t start = 1;
+    for (;;) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view piece = path.substr(start, end - start);
+        if (piece.empty() || piece == "." || piece == "..") return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
 std::string standardized(std::string_view path) {
+    if (isStandard(path)) return std::string(path);
     std::vector<std::string_view> pieces;
     for (auto piece : of(path)) {
         if (piece == "/" || piece == ".") continue;

@@ -88,14 +88,20 @@ WalksAhead::~WalksAhead() {
 }
 
 void WalksAhead::reach(std::size_t index) {
-    const std::size_t end = std::min(state_->slots.size(), index + static_cast<std::size_t>(inFlight_));
+    std::int64_t held = 0;
+    {
+        // Trees of locations passed without being taken (files, failures) are not kept.
+        std::lock_guard guard(state_->lock);
+        for (std::size_t i = released_; i < index; ++i)
+            if (state_->slots[i].phase == State::Slot::Phase::done) state_->slots[i].tree.reset();
+        released_ = std::max(released_, index);
+        for (std::size_t i = index; i < submitted_; ++i)
+            if (const auto& tree = state_->slots[i].tree) held += tree->count();
+    }
+    const std::size_t ahead = static_cast<std::size_t>(held < heldNodesLimit ? inFlight_ * farAhead : inFlight_);
+    const std::size_t end = std::min(state_->slots.size(), index + ahead);
     for (; submitted_ < end; ++submitted_)
         WorkerPool::shared().submit([state = state_, i = submitted_] { state->run(i); });
-    // Trees of locations passed without being taken (files, failures) are not kept.
-    std::lock_guard guard(state_->lock);
-    for (std::size_t i = released_; i < index; ++i)
-        if (state_->slots[i].phase == State::Slot::Phase::done) state_->slots[i].tree.reset();
-    released_ = std::max(released_, index);
 }
 
 WalksAhead::Walk WalksAhead::take(std::size_t index, const ScanProgressFunction& progress) {

@@ -14,12 +14,18 @@
 namespace sorvel::JunkMeasuring {
 
 // The measuring itself stays one location after another; only the walks, which read the disk and nothing of the
-// run, go ahead of it, a few locations at a time, so that many small locations keep every processor busy. A walk
-// taken before a worker started it runs on the taker's thread. Whatever a walk reports or throws reaches the taker
-// when it takes it, on its own thread: the progress reports of a walk run ahead are replayed then.
+// run, go ahead of it, so that many small locations keep every processor busy. `inFlight` walks always go ahead;
+// up to `farAhead` times as many while the finished trees waiting to be taken hold fewer than heldNodesLimit
+// nodes, so that a run of large locations does not keep many large trees at once. A walk taken before a worker
+// started it runs on the taker's thread. Whatever a walk reports or throws reaches the taker when it takes it, on
+// its own thread: the progress reports of a walk run ahead are replayed then.
 class WalksAhead {
 public:
-    // A walk for each of `roots` (in the order they will be taken), `inFlight` at most ahead of the last taken.
+    static constexpr std::int64_t farAhead = 4;
+    static constexpr std::int64_t heldNodesLimit = 262144;
+
+    // A walk for each of `roots` (in the order they will be taken), at most `inFlight` × farAhead ahead of the last
+    // taken.
     WalksAhead(std::vector<FileURL> roots, std::vector<std::string> exclusions, const JunkScanContext& context,
                std::int64_t inFlight);
     // Stops the walks still running and waits for them; walks not started never start.
@@ -33,8 +39,8 @@ public:
         double waitedSeconds = 0;  // of which the taker waited for (or ran itself)
     };
 
-    // The run has reached roots[index]: the walks up to `inFlight` past it are queued, and the trees of earlier
-    // roots that were not taken are let go.
+    // The run has reached roots[index]: the walks up to `inFlight` past it are queued (further ones while few
+    // nodes wait), and the trees of earlier roots that were not taken are let go.
     void reach(std::size_t index);
     // The walk of roots[index] (taken once, in increasing order); its progress reports go to `progress` first.
     // Throws what the walk threw.

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <algorithm>
 #include <set>
 
@@ -45,6 +46,59 @@ bool isVolumeTrashName(std::string_view lowerName) {
     return std::all_of(lowerName.begin() + static_cast<ptrdiff_t>(volumeTrashPrefix.size()), lowerName.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
 }
+
+// Every relocation backup marker holds this: a path without it holds none of them.
+constexpr std::string_view backupMarkerCore = "-backup-";
+static_assert(std::all_of(relocationBackupMarkers.begin(), relocationBackupMarkers.end(),
+                          [](std::string_view marker) { return marker.find(backupMarkerCore) != marker.npos; }));
+
+// Whether the first place a shared-storage fragment appears in the lower-cased path ends a component. Each fragment
+// begins with "/", so the path's slashes, in order, are the only places its first appearance can begin.
+static_assert(std::all_of(sharedStorageFragments.begin(), sharedStorageFragments.end(),
+                          [](std::string_view fragment) { return fragment.starts_with('/'); }));
+bool holdsSharedStorage(std::string_view lowerPath) {
+    std::array<bool, sharedStorageFragments.size()> met{};
+    for (size_t at = lowerPath.find('/'); at != std::string_view::npos; at = lowerPath.find('/', at + 1)) {
+        const std::string_view rest = lowerPath.substr(at);
+        for (size_t f = 0; f < sharedStorageFragments.size(); ++f) {
+            if (met[f] || !rest.starts_with(sharedStorageFragments[f])) continue;
+            met[f] = true;
+            const size_t end = at + sharedStorageFragments[f].size();
+            if (end == lowerPath.size() || lowerPath[end] == '/') return true;
+        }
+    }
+    return false;
+}
+
+// The components lower-cased once for every component rule, back to back in one buffer that the views share.
+class LowercasedComponents {
+public:
+    explicit LowercasedComponents(const std::vector<std::string_view>& components) {
+        std::vector<size_t> ends;
+        ends.reserve(components.size());
+        for (auto component : components) {
+            if (UnicodeText::isASCII(component)) {
+                for (char c : component) buffer_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            } else {
+                buffer_ += lowercased(component);
+            }
+            ends.push_back(buffer_.size());
+        }
+        views_.reserve(ends.size());
+        size_t start = 0;
+        for (size_t end : ends) {
+            views_.emplace_back(buffer_.data() + start, end - start);
+            start = end;
+        }
+    }
+    LowercasedComponents(const LowercasedComponents&) = delete;
+    LowercasedComponents& operator=(const LowercasedComponents&) = delete;
+    const std::vector<std::string_view>& views() const { return views_; }
+
+private:
+    std::string buffer_;
+    std::vector<std::string_view> views_;
+};
 
 // At or below a top-level folder whose name begins with "lib": lib, lib32, lib64, libexec and the like.
 bool isUnderLibraryRoot(std::string_view key) { return key.starts_with("/lib"); }
@@ -202,7 +256,10 @@ bool FilePolicy::isInSafariContainerCache(const FileURL& url) const {
 }
 
 bool FilePolicy::isProtectedComponent(std::string_view name, size_t position, bool exemptContainers) const {
-    const std::string lower = lowercased(name);
+    return isProtectedLowerComponent(lowercased(name), position, exemptContainers);
+}
+
+bool FilePolicy::isProtectedLowerComponent(std::string_view lower, size_t position, bool exemptContainers) const {
     if (isVolumeTrashName(lower)) return true;
     if (!lowercasedProtectedNames().contains(lower)) return false;  // non-ASCII names too: compared lower-cased
     if (lower == "containers" && exemptContainers && position == PathComponents::of(home_.path).size() + 1)
@@ -214,6 +271,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     const std::string path(PathComponents::trimmed(url.path));
     const std::string key = NormalizedPath::normalize(path);
     const std::string lowerPath = lowercased(path);
+    // What mayContain asks of a haystack, answered once for each of the two this check searches.
+    const bool lowerPathASCII = UnicodeText::isASCII(lowerPath);
     // The checks run in a fixed order: the first that refuses gives the reason the user reads.
 
     // An authorised relocation backup answers for itself.
@@ -242,7 +301,10 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         scope = *applicationBundleRoot;
     else if (insideSystemJunk)
         scope = *systemJunkRoot;
-    const std::string scopePath = lowercased(PathComponents::trimmed(scope.path));
+    const bool ownScope = !developerLinks && !insideApplication && !insideSystemJunk;
+    std::string otherScopePath;
+    if (!ownScope) otherScopePath = lowercased(PathComponents::trimmed(scope.path));
+    const std::string& scopePath = ownScope ? lowerPath : otherScopePath;
 
     std::vector<std::string_view> examined;
     if (insideSystemJunk) {
@@ -261,7 +323,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
             "Saved sessions, offline website data and recovery history are retained inside cache locations.");
 
     // Adobe applications.
-    if (mayContain(lowerPath, ".app") && path != "/" && liesInAdobeApplication(FileURL(path)))
+    if ((!lowerPathASCII || lowerPath.find(".app") != std::string::npos) && path != "/" &&
+        liesInAdobeApplication(FileURL(path)))
         throw ReviewFailure(
             "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
 
@@ -273,7 +336,9 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // Relocation backups.
     for (auto marker : relocationBackupMarkers) {
-        if (!mayContain(lowerPath, marker)) continue;
+        if (lowerPathASCII &&
+            (lowerPath.find(backupMarkerCore) == std::string::npos || lowerPath.find(marker) == std::string::npos))
+            continue;
         for (auto component : PathComponents::of(path)) {
             const std::string lower = lowercased(component);
             for (auto any : relocationBackupMarkers)
@@ -285,9 +350,11 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
 
     // Protected places.
-    const std::string homePath(PathComponents::trimmed(home_.path));
-    const std::string homeKey = NormalizedPath::normalize(homePath);
-    if (key == "/" || key == homeKey || key == homeKey + "/Library") throw ReviewFailure(protectedText);
+    const std::string& homeKey = locations_.personal.home.key();  // the home's path, normalised
+    constexpr std::string_view homeLibrary = "/Library";
+    if (key == "/" || key == homeKey ||
+        (key.size() == homeKey.size() + homeLibrary.size() && key.starts_with(homeKey) && key.ends_with(homeLibrary)))
+        throw ReviewFailure(protectedText);
     for (auto parent : mountParents)
         if (key == parent) throw ReviewFailure(protectedText);
     static const auto roots = normalizedRoots(protectedRoots);
@@ -299,7 +366,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
     // Inside the user's own home the rules below decide, wherever the home lies: image-based systems keep homes
     // under /var. The folders above the home stay refused as themselves.
-    const bool insideHome = homeKey != "/" && !homeKey.empty() && key.starts_with(NormalizedPath::prefixForm(homeKey));
+    const bool insideHome = homeKey != "/" && !homeKey.empty() && key.starts_with(locations_.personal.home.prefix());
     for (const auto& root : platformRoots) {
         if (!root.covers(key) || insideHome) continue;
         if (root.key() == "/run" && key.starts_with(std::string(removableMediaRoot) + "/")) continue;
@@ -308,29 +375,28 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     if (isUnderLibraryRoot(key) && !insideHome) throw ReviewFailure(protectedText);
 
     // Personal places.
-    if (auto reason = locations_.personal.protectionReason(FileURL(path), key)) throw ReviewFailure(*reason);
+    if (auto reason = locations_.personal.protectionReason(url, key)) throw ReviewFailure(*reason);
 
     // Protected components, and the home trash.
     const char* const componentText = "Shared, cloud-managed, container, or protected content is inspection-only.";
     if (locations_.trash.covers(key)) throw ReviewFailure(componentText);
-    const bool exemptContainers = inCleanupCache || isInSafariContainerCache(url);
-    for (size_t i = 0; i < examined.size(); ++i)
-        if (isProtectedComponent(examined[i], i, exemptContainers)) throw ReviewFailure(componentText);
+    const bool inSafariContainerCache =
+        std::any_of(locations_.containerCaches.begin(), locations_.containerCaches.end(),
+                    [&](const NormalizedPath& root) { return root.covers(key); });
+    const bool exemptContainers = inCleanupCache || inSafariContainerCache;
+    const LowercasedComponents lowered(examined);
+    const std::vector<std::string_view>& lowerExamined = lowered.views();
+    for (size_t i = 0; i < lowerExamined.size(); ++i)
+        if (isProtectedLowerComponent(lowerExamined[i], i, exemptContainers)) throw ReviewFailure(componentText);
 
     if (!inCleanupCache) {
         // Shared application storage.
-        for (auto fragment : sharedStorageFragments) {
-            if (!mayContain(scopePath, fragment)) continue;
-            const size_t at = scopePath.find(fragment);
-            if (at == std::string::npos) continue;
-            const size_t end = at + fragment.size();
-            if (end == scopePath.size() || scopePath[end] == '/')
-                throw ReviewFailure(
-                    "Shared application storage, recovery records or managed components are inspection-only.");
-        }
+        if (holdsSharedStorage(scopePath))
+            throw ReviewFailure(
+                "Shared application storage, recovery records or managed components are inspection-only.");
         // Managed runtimes.
-        for (auto component : examined)
-            if (lowerManagedRuntimeNames().contains(lowercased(component))) throw ReviewFailure(managedText);
+        for (auto lower : lowerExamined)
+            if (lowerManagedRuntimeNames().contains(lower)) throw ReviewFailure(managedText);
     }
 
     // Virtual machines and disk images.
@@ -372,10 +438,11 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // Hard links.
     if (!identity.isDirectory() && !(inCleanupCache || insideApplication || developerLinks || insideSystemJunk) &&
-        identity.links != 1 && !(allowSafariCacheHardLinks && isInSafariContainerCache(url)))
+        identity.links != 1 && !(allowSafariCacheHardLinks && inSafariContainerCache))
         throw ReviewFailure("Hard-linked files are inspection-only; their space is shared.");
 
     // Keepers.
+    if (keeperPaths_.empty()) return;
     const std::string prefix = NormalizedPath::prefixForm(key);
     for (const auto& keeper : keeperPaths_)
         if (keeper == key || keeper.starts_with(prefix))

@@ -117,6 +117,8 @@ public:
     static bool isSupportedContainerCache(const FileURL& url, const FileURL& home);
 
 private:
+    bool isProtectedLowerComponent(std::string_view lower, size_t position, bool exemptContainers) const;
+
     std::vector<std::string> exclusions_;
     Keepers keepers_;
     std::set<std::string> authorizedBackups_;

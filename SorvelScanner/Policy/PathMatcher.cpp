@@ -34,6 +34,7 @@ bool PathMatcher::overlaps(std::string_view path) const {
 }
 
 bool PathMatcher::coversNormalized(std::string_view normalizedPath, const PathSet& paths) {
+    if (paths.empty()) return false;
     if (paths.contains(normalizedPath)) return true;
     if (normalizedPath.starts_with('/') && paths.contains(std::string_view("/"))) return true;
     for (size_t i = 0; i < normalizedPath.size(); ++i)

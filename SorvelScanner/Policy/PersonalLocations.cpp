@@ -31,8 +31,7 @@ std::string joinedPath(std::string_view home, std::string_view relative) {
 }
 
 bool hasPhotoLibraryExtension(std::string_view component) {
-    if (component.find('.') == std::string_view::npos) return false;  // most names: no extension to look at
-    const std::string extension = FileURL(std::string(component)).pathExtension();
+    const std::string_view extension = PathComponents::extension(component);
     if (extension.empty()) return false;
     const std::string lowered = UnicodeText::lowercased(extension);
     return std::find(photoLibraryExtensions.begin(), photoLibraryExtensions.end(), lowered) !=
@@ -78,9 +77,11 @@ bool PersonalLocations::isProfileCacheName(std::string_view name) {
 }
 
 std::optional<std::string> PersonalLocations::protectionReason(const FileURL& url,
-                                                               const std::optional<std::string>& normalizedPath) const {
+                                                               std::optional<std::string_view> normalizedPath) const {
     const std::string_view path = pathOf(url);
-    const std::string key = normalizedPath ? *normalizedPath : NormalizedPath::normalize(path);
+    std::string normalized;
+    const std::string_view key =
+        normalizedPath ? *normalizedPath : std::string_view(normalized = NormalizedPath::normalize(path));
 
     if (key == home.key()) return "Your home folder is protected.";
     for (const auto& folder : folders) {
@@ -93,16 +94,19 @@ std::optional<std::string> PersonalLocations::protectionReason(const FileURL& ur
         for (const auto& root : *roots)
             if (root.covers(key)) return "Passwords, keys, mail, messages and browser data are protected.";
 
-    const auto components = PathComponents::of(path);
-    if (std::any_of(components.begin(), components.end(), hasPhotoLibraryExtension))
-        return "Photo libraries are protected. Manage them in Photos.";
+    // Only names with a dot can carry a library's extension: most paths need no list of their components.
+    if (path.find('.') != std::string_view::npos) {
+        for (size_t start = 0; start < path.size();) {
+            const size_t end = std::min(path.find('/', start), path.size());
+            if (hasPhotoLibraryExtension(path.substr(start, end - start)))
+                return "Photo libraries are protected. Manage them in Photos.";
+            start = end + 1;
+        }
+    }
 
-    for (const auto& profile : profiles) {
-        if (profile.root.covers(key)) return profileReason(profile, components);
-    }
-    for (const auto& profile : platformProfiles) {
-        if (profile.root.covers(key)) return profileReason(profile, components);
-    }
+    for (const auto* table : {&profiles, &platformProfiles})
+        for (const auto& profile : *table)
+            if (profile.root.covers(key)) return profileReason(profile, PathComponents::of(path));
     return std::nullopt;
 }
 

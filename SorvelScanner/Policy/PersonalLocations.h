@@ -82,7 +82,7 @@ struct PersonalLocations {
     // The refusal text for a URL that is or lies in a personal location, or nothing. `normalizedPath`, when
     // given, is the URL's path already normalised.
     std::optional<std::string> protectionReason(const FileURL& url,
-                                                const std::optional<std::string>& normalizedPath = std::nullopt) const;
+                                                std::optional<std::string_view> normalizedPath = std::nullopt) const;
 
     // "Default", "Guest Profile" or "Profile <digits>".
     static bool isProfileFolderName(std::string_view name);

@@ -194,15 +194,16 @@ ReviewInventory inventory(const FileURL& url, const FilePolicy& policy, bool ver
     return manifest;
 }
 
-void storeInventory(NodeID node, const std::string& path, const NodeStore& store, ReviewInventory& into,
+void storeInventory(NodeID node, std::string path, const NodeStore& store, ReviewInventory& into,
                     std::stop_token stop) {
     checkCancellation(stop);
     const auto identity = store.identity(node);
     if (!identity || store.flags(node).contains(FileFlags::unreadable))
         throw ReviewFailure("Incomplete scan. Review this location again.");
-    into[path] = *identity;
+    // The key moves into the map, whose keys stay put: the children's keys are made from it there.
+    const std::string& key = into.insert_or_assign(std::move(path), *identity).first->first;
     for (NodeID child : store.childIDs(node))
-        storeInventory(child, WalkSupport::childKey(path, store.nameBytes(child)), store, into, stop);
+        storeInventory(child, WalkSupport::childKey(key, store.nameBytes(child)), store, into, stop);
 }
 
 std::string volumeID(const FileURL& url) {

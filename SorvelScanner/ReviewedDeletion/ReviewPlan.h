@@ -38,7 +38,7 @@ ReviewInventory inventory(const FileURL& url, const FilePolicy& policy, bool ver
                           CleanupWork* work = nullptr, std::stop_token stop = {});
 
 // Adds `node` and its subtree of a finished scan tree under `path` ("" for the subtree's root).
-void storeInventory(NodeID node, const std::string& path, const NodeStore& store, ReviewInventory& into,
+void storeInventory(NodeID node, std::string path, const NodeStore& store, ReviewInventory& into,
                     std::stop_token stop = {});
 
 // The identity of the volume holding `url`. Throws ReviewFailure "Volume identity is unavailable." when

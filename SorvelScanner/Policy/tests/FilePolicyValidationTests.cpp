@@ -217,14 +217,19 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         {"9 home trash", home + "/.local/share/Trash/files/x", file, componentText},
         {"9 volume trash", "/run/media/u/Disk/.Trash-1000/files/x", file, componentText},
         {"9 docker image", home + "/Docker.raw", file, componentText},
+        {"9 after a non-ASCII name", home + "/Caf\u00e9/GROUP CONTAINERS/x", file, componentText},
         // Shared application storage (not inside offered caches).
         {"10 adobe support", home + "/Library/Application Support/Adobe/x", file, sharedText},
         {"10 prefix only", home + "/Library/Application Support/adobe2/x", file, passes},
+        {"10 non-ASCII path", home + "/Caf\u00e9/Library/Application Support/Adobe/x", file, sharedText},
         {"10 models", home + "/.cache/huggingface/hub/x", file, sharedText},
+        {"10 the fragment ends the path", home + "/.cache/huggingface", folder, sharedText},
         {"10 models offered", home + "/.cache/huggingface/hub/x", file, passes, offer({home + "/.cache/huggingface"})},
         // Managed runtimes (not inside offered caches).
         {"11 venv", home + "/code/.venv/lib/x", file, managedText},
         {"11 capitals", home + "/code/DOCKER/x", file, managedText},
+        // The Kelvin sign lower-cases to an ASCII "k".
+        {"11 non-ASCII capitals", home + "/\u00c9t\u00e9/DOC\u212aER/x", file, managedText},
         {"11 offered cache", caches + "/com.x/venv/x", file, passes, offer({caches + "/com.x"})},
         // Virtual machines and disk images, always.
         {"12 disk image", home + "/Downloads/disk.VMDK", file, managedText},
