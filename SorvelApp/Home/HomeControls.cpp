@@ -46,6 +46,7 @@ QWidget* HomeControls::notice(const HomeNotice& model, const HomeActions& action
 
 void HomeControls::connect(QAbstractButton* button, const HomeButton& model, const HomeActions& actions) {
     button->setEnabled(model.enabled);
+    if (button->accessibleName().isEmpty()) Accessibility::setLabel(button, qs(model.title));
     QObject::connect(button, &QAbstractButton::clicked, button, [model, perform = actions.perform] {
         if (perform) perform(model);
     });

@@ -57,8 +57,7 @@ QWidget* extraFolders(const HomeScopePanelModel& model, const HomeActions& actio
                                                "one doesn\u2019t clean it.",
                                                12, true)});
     auto* add = new SorvelPillButton(QStringLiteral("Add a folder…"), false, true);
-    HomeControls::connect(add, HomeButton{"Add a folder…", HomeCommand::addExtraFolders, false, model.enabled},
-                          actions);
+    HomeControls::connect(add, model.addFolder, actions);
     box->add(fillWidth(HStack(Qt::AlignVCenter, 12, {fillWidth(heading), add})));
     for (const auto& suggestion : model.suggestions) {
         box->add(fillWidth(HomeControls::divider()));

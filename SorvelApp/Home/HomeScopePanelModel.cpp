@@ -53,6 +53,7 @@ HomeScopePanelModel HomeScopePanelModel::of(const HomePresenter& presenter) {
     // The added folders are kept while Quick scan is chosen, only not shown.
     panel.showsExtraFolders = facts.scanMode == JunkScanMode::deep;
     if (panel.showsExtraFolders) {
+        panel.addFolder = presenter.addFolderButton();
         for (const auto& location : suggested(facts.configuredLocations, facts.additionalRoots, facts.result)) {
             panel.suggestions.push_back({location.url, location.owner + " custom location (" + location.source +
                                                            "): " + presenter.displayPath(location.url)});

@@ -35,6 +35,7 @@ struct HomeScopePanelModel {
     std::string description = {};
     std::optional<std::string> modeNote = {};
     bool showsExtraFolders = false;
+    HomeButton addFolder = {};
     std::vector<HomeScopeSuggestion> suggestions = {};
     std::vector<HomeScopeFolder> folders = {};
     bool showsScanAgain = false;

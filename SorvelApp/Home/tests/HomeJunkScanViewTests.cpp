@@ -211,28 +211,66 @@ TEST(HomeJunkScanView, SaveScanReportWritesTheResultWhereTheUserChoseAndSaysHowI
 
 TEST(HomeJunkScanView, AddAFolderAppendsTheChosenFoldersForTheNextFullScan) {
     ViewHarness h;
+    EXPECT_EQ(findButton(h.content(), "Add a folder…"), nullptr);  // "Scan options" starts closed
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Scan options"), Qt::LeftButton);
     EXPECT_EQ(findButton(h.content(), "Add a folder…"), nullptr);  // Quick scan
-    h.controller->scanMode = JunkScanMode::deep;
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Full scan"), Qt::LeftButton);
+    EXPECT_EQ(h.controller->scanMode.get(), JunkScanMode::deep);
     const FileURL models(h.controller->home().path + "/models", true), vms("/srv/vms", true);
     h.chosenFolders = {models, vms};
+    test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
     EXPECT_EQ(h.controller->additionalRoots.get(), (std::vector<FileURL>{models, vms}));
     EXPECT_TRUE(showsText(h.content(), "~/models"));
 
     const FileURL project("/srv/project", true);
     h.chosenFolders = {vms, project};
+    test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
     EXPECT_EQ(h.controller->additionalRoots.get(), (std::vector<FileURL>{models, vms, project}));
     h.chosenFolders.clear();  // cancelled
+    test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
     EXPECT_EQ(h.controller->additionalRoots.get().size(), 3u);
     EXPECT_EQ(h.panelsShown, 3);
+
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Remove /srv/vms from the next scan"), Qt::LeftButton);
+    EXPECT_EQ(h.controller->additionalRoots.get(), (std::vector<FileURL>{models, project}));
+    // Quick scan hides the folders but keeps them for the next Full scan.
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Quick scan"), Qt::LeftButton);
+    EXPECT_FALSE(showsText(h.content(), "~/models"));
+    EXPECT_EQ(h.controller->additionalRoots.get().size(), 2u);
 
     // While a scan runs no panel opens.
     h.controller->startScan();
     test::processEvents();
     h.view->addExtraFolders();
     EXPECT_EQ(h.panelsShown, 3);
+}
+
+TEST(HomeJunkScanView, ScanOneKindScansThatKindAloneFromItsPopover) {
+    ViewHarness h;
+    h.scanTo({candidate("/home/ann/Library/Caches/app", 4096)});
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Scan options"), Qt::LeftButton);
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Full scan"), Qt::LeftButton);
+    EXPECT_TRUE(showsText(h.content(), "These results are from a Quick scan. Scan again to use Full scan."));
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Scan one kind"), Qt::LeftButton);
+    ASSERT_NE(h.view->kindMenu(), nullptr);
+    EXPECT_TRUE(h.view->state().showingKindMenu);
+    test::processEvents();
+    QTest::mouseClick(findButton(h.view->kindMenu(), "Browser caches"), Qt::LeftButton);
+    test::processEvents();
+    EXPECT_EQ(h.view->kindMenu(), nullptr);
+    EXPECT_FALSE(h.view->state().showingKindMenu);
+    EXPECT_TRUE(h.controller->scanning.get());
+    EXPECT_EQ(h.controller->scanningCategory.get(), JunkCategory::browser);
 }
 
 }  // namespace
