@@ -38,7 +38,7 @@ QWidget* accessPrompt(const HomeActions& actions) {
                            fillWidth(new Text(qs(std::string(HomeCoveragePanelModel::accessPrompt)),
                                               {.size = 12, .color = SorvelPalette::amber, .wraps = true})),
                            allow});
-    prompt->padding(Edges::symmetric(10, 12))->background(SorvelPalette::amberTint, Shape::rounded(12));
+    prompt->padding(Edges::symmetric(12, 10))->background(SorvelPalette::amberTint, Shape::rounded(12));
     prompt->setObjectName(QStringLiteral("home-access-prompt"));
     return prompt;
 }

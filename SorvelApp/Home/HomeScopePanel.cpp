@@ -25,7 +25,7 @@ QWidget* depthSelector(const HomeScopePanelModel& model, const HomeActions& acti
                             {new Text(title, {.size = 12.5,
                                               .weight = FontWeight::semibold,
                                               .color = selected ? SorvelPalette::raised : SorvelPalette::inkMuted})});
-        face->padding(Edges::symmetric(0, 18));
+        face->padding(Edges::symmetric(18, 0));
         face->setMinimumHeight(32);
         if (selected) face->background(SorvelPalette::violetFill, Shape::capsule());
         auto* button = new PlainButton(face);
@@ -83,7 +83,7 @@ QWidget* extraFolders(const HomeScopePanelModel& model, const HomeActions& actio
         row->setObjectName(QStringLiteral("home-extra-folder"));
         box->add(fillWidth(row));
     }
-    box->padding(Edges::symmetric(12, 14))->border(SorvelPalette::softLine);
+    box->padding(Edges::symmetric(14, 12))->border(SorvelPalette::softLine);
     box->shape(Shape::rounded(14));
     return box;
 }
@@ -102,7 +102,7 @@ HomeScopePanel::HomeScopePanel(const HomeScopePanelModel& model, const HomeActio
         auto* note = HStack(Qt::AlignVCenter, 6,
                             {icon, fillWidth(new Text(qs(*model.modeNote),
                                                       {.size = 12, .color = SorvelPalette::amber, .wraps = true}))});
-        note->padding(Edges::symmetric(8, 10))->background(SorvelPalette::amberTint, Shape::rounded(10));
+        note->padding(Edges::symmetric(10, 8))->background(SorvelPalette::amberTint, Shape::rounded(10));
         note->setObjectName(QStringLiteral("home-scan-mode-note"));
         add(fillWidth(note));
     }
@@ -128,7 +128,7 @@ QWidget* HomeScopePanel::kindMenu(const std::function<void(JunkCategory kind)>& 
     for (const JunkCategory kind : JunkCategories::allCases) {
         const QString title = qs(homeCategoryTitle(kind));
         auto* face = HStack(Qt::AlignVCenter, 0, {new Text(title, {.size = 13}), Spacer{}});
-        face->padding(Edges::symmetric(7, 10));
+        face->padding(Edges::symmetric(10, 7));
         auto* button = new PlainButton(face);
         Accessibility::setLabel(button, title);
         QObject::connect(button, &QAbstractButton::clicked, button, [choose, kind] { choose(kind); });

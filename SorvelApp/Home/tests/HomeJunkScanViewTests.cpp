@@ -273,5 +273,35 @@ TEST(HomeJunkScanView, ScanOneKindScansThatKindAloneFromItsPopover) {
     EXPECT_EQ(h.controller->scanningCategory.get(), JunkCategory::browser);
 }
 
+TEST(HomeJunkScanView, AnOpenAppsBoxAddsAndRemovesAllOfItsLocations) {
+    ViewHarness h;
+    JunkCandidate first = candidate("/home/ann/Library/Caches/com.example.editor", 4096);
+    JunkCandidate second = candidate("/home/ann/Library/Caches/com.example.editor.cache2", 2048);
+    for (JunkCandidate* item : {&first, &second}) {
+        item->canReview = false;
+        item->appsToQuit = {"com.example.editor"};
+        item->runningOwnerBundleIDs = {"com.example.editor"};
+    }
+    h.running = {home_testing::runningApp(501, "Editor", "com.example.editor")};
+    h.scanTo({candidate("/home/ann/Library/Caches/app", 1024), first, second});
+    test::processEvents();
+    const std::set<std::string> editor{first.url.path, second.url.path};
+    const auto selectedOfEditor = [&] {
+        std::set<std::string> chosen;
+        for (const auto& path : h.view->state().selectedCleanup) {
+            if (editor.count(path) != 0) chosen.insert(path);
+        }
+        return chosen;
+    };
+    EXPECT_TRUE(selectedOfEditor().empty());  // quit-to-clean locations are not chosen by default
+    QTest::mouseClick(findButton(h.content(), "Quit Editor"), Qt::LeftButton);
+    EXPECT_EQ(selectedOfEditor(), editor);
+    h.view->select({first.url.path}, false);  // one of the two left: the box stays on
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Quit Editor"), Qt::LeftButton);
+    EXPECT_TRUE(selectedOfEditor().empty());
+    EXPECT_TRUE(h.view->state().selectedCleanup.count("/home/ann/Library/Caches/app") != 0);
+}
+
 }  // namespace
 }  // namespace sorvel
