@@ -1,10 +1,12 @@
-// The Home screen's details walked in a real window on a home with caches and logs: the scanning card and its
-// status cells, the results with the kinds list, a kind's page, its category sheet, the deep-storage list, the
+// The Home screen's details walked in a real window on a home with caches and logs: "Scan options" before the
+// first scan, the scanning card with its moving indicators and status cells, the results with the next-scan and
+// coverage panels (Full scan chosen, a tool's folder included), the kinds list, a kind's page, its category sheet, the deep-storage list, the
 // review list and a real cleanup to its outcome; light and dark, wide and narrow. Runs under scripts/ui-tour.
 #include "SorvelApp/tests/window/RealWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,14 @@ void fillCachesHome(const std::filesystem::path& home) {
     writeCache(home / "Library/Logs/DiagnosticReports/Notes-2025-01-01.ips", 200 << 10);
     writeCache(home / "Library/Logs/DiagnosticReports/Music-2025-01-02.ips", 120 << 10);
     writeCache(home / "Library/Logs/com.example.notes/notes.log", 600 << 10);
+    // Many small thumbnails keep the scan running long enough to photograph its card.
+    for (int index = 0; index < 6000; ++index) {
+        const auto folder = home / "Library/Caches/com.example.photos/thumbnails" / std::to_string(index / 200);
+        if (index % 200 == 0) std::filesystem::create_directories(folder);
+        std::ofstream(folder / (std::to_string(index) + ".jpg")) << "t";
+    }
+    // Where OLLAMA_MODELS points: a tool's folder the next Full scan can include.
+    writeCache(home / "models/ollama/blobs/sha256-1", 1 << 20);
 }
 
 class HomeWalk {
@@ -42,6 +52,8 @@ public:
     void shoot(const std::string& name, std::chrono::milliseconds settle = 800ms) {
         std::this_thread::sleep_for(settle);
         app_.photograph().save(QString::fromStdString((out_ / (name + "-" + scheme_ + ".png")).string()));
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        std::printf("%s-%s at %.1f s\n", name.c_str(), scheme_.c_str(), seconds);
     }
     bool click(const QString& name, std::chrono::milliseconds limit = 10s) {
         const auto widget = app_.waitFor(name, {}, limit);
@@ -78,6 +90,7 @@ private:
     RunningApp& app_;
     std::filesystem::path out_;
     std::string scheme_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 TEST(UiTour, HomeDetails) {
@@ -86,21 +99,50 @@ TEST(UiTour, HomeDetails) {
     if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
     std::filesystem::create_directories(out);
 
+    // The program reads its tools' folders from the environment it inherits.
+    ::setenv("OLLAMA_MODELS", "~/models/ollama", 1);
     for (const bool dark : {false, true}) {
         RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillCachesHome});
         HomeWalk walk(app, out, dark ? "dark" : "light");
         ASSERT_TRUE(app.waitFor(QStringLiteral("Home"), {}, 60s));
         app.click(leftmost(app, QStringLiteral("Home")));
         ASSERT_TRUE(app.waitFor(QStringLiteral("Start scan"), {}, 30s));
-        std::this_thread::sleep_for(1500ms);  // the window settles before the first click
+        std::this_thread::sleep_for(1000ms);  // the window settles before the first click
+
+        // Before the first scan: the next scan's options, Full scan chosen, wide and narrow.
+        ASSERT_TRUE(walk.click(QStringLiteral("Scan options")));
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Quick scan"), {}, 10s));
+        if (walk.scrolledTo(QStringLiteral("Scan one kind"))) walk.shoot("home-00-ready-options");
+        app.resizeMainWindow({900, 700});
+        walk.shoot("home-00-ready-options-narrow", 1000ms);
+        app.resizeMainWindow({1300, 860});
+        // A Quick scan leaves the tool's folder unmeasured, so the Full scan after it offers it.
+        ASSERT_TRUE(walk.click(QStringLiteral("Quick scan")));
+        std::this_thread::sleep_for(300ms);
+
         for (int attempt = 0; attempt < 3 && !app.waitFor(QStringLiteral("Cancel scan"), {}, 3s); ++attempt) {
             if (walk.startingWith(QStringLiteral("Delete "), 1s)) break;
-            walk.click(QStringLiteral("Start scan"));
+            if (const auto start = walk.scrolledTo(QStringLiteral("Start scan"))) app.click(*start);
         }
-        if (app.waitFor(QStringLiteral("Cancel scan"), {}, 1s)) walk.shoot("home-01-scanning", 300ms);
+        if (app.waitFor(QStringLiteral("Cancel scan"), {}, 1s)) walk.shoot("home-01-scanning", 150ms);
 
         ASSERT_TRUE(walk.startingWith(QStringLiteral("Browser caches, "), 120s)) << "no kinds list after the scan";
         walk.shoot("home-02-results", 1200ms);
+
+        // Beside the result: Full scan chosen again and the tool's folder included, beside what was checked.
+        if (const auto full = walk.scrolledTo(QStringLiteral("Full scan"))) {
+            app.click(*full);
+            if (const auto include = walk.scrolledTo(QStringLiteral("Include in next scan"))) app.click(*include);
+            if (walk.scrolledTo(QStringLiteral("Remove ~/models/ollama from the next scan"))) {
+                walk.shoot("home-02-panels");
+                app.resizeMainWindow({900, 700});
+                walk.scrolledTo(QStringLiteral("Remove ~/models/ollama from the next scan"));
+                walk.shoot("home-02-panels-narrow", 1000ms);
+                app.resizeMainWindow({1300, 860});
+            } else {
+                ADD_FAILURE() << "the tool's folder was not included";
+            }
+        }
         const auto row = walk.scrolledTo(QStringLiteral("Browser caches, "));
         ASSERT_TRUE(row);
         app.click(*row);
