@@ -15,11 +15,11 @@ using home_testing::candidate;
 using home_testing::resultWith;
 using home_testing::runningApp;
 
-const FileURL home("/home/ann", true);
+const FileURL annHome("/home/ann", true);
 
 HomeFacts readyFacts() {
     HomeFacts facts;
-    facts.home = home;
+    facts.home = annHome;
     return facts;
 }
 

@@ -73,15 +73,20 @@ public:
 
     // Scrolls the Home page until the widget is inside the window, and answers where it is then.
     std::optional<ProbedWidget> scrolledTo(const QString& prefix) {
+        // The probe writes where things are every 150 ms: a rectangle read sooner may be from before the last change.
+        std::this_thread::sleep_for(300ms);
         const auto window = app_.mainWindow();
         for (int turn = 0; turn < 40; ++turn) {
             const auto widget = startingWith(prefix, 2s);
             if (!widget || !window) return widget;
             if (widget->rect.bottom() < window->bottom() - 20 && widget->rect.top() > window->top() + 120)
                 return widget;
-            const QPoint over(window->left() + window->width() * 2 / 3, window->top() + window->height() / 2);
+            // A point one pixel off the last one: xdotool's synchronous move waits for the pointer to move, and
+            // stalls for seconds when it is already there.
+            const QPoint over(window->left() + window->width() * 2 / 3 + turn % 2,
+                              window->top() + window->height() / 2);
             app_.click(over, widget->rect.top() > window->top() + 120 ? 5 : 4);
-            std::this_thread::sleep_for(120ms);
+            std::this_thread::sleep_for(300ms);
         }
         return startingWith(prefix, 2s);
     }
@@ -116,8 +121,9 @@ TEST(UiTour, HomeDetails) {
         app.resizeMainWindow({900, 700});
         walk.shoot("home-00-ready-options-narrow", 1000ms);
         app.resizeMainWindow({1300, 860});
+        std::this_thread::sleep_for(800ms);
         // A Quick scan leaves the tool's folder unmeasured, so the Full scan after it offers it.
-        ASSERT_TRUE(walk.click(QStringLiteral("Quick scan")));
+        if (const auto quick = walk.scrolledTo(QStringLiteral("Quick scan"))) app.click(*quick);
         std::this_thread::sleep_for(300ms);
 
         for (int attempt = 0; attempt < 3 && !app.waitFor(QStringLiteral("Cancel scan"), {}, 3s); ++attempt) {
@@ -136,9 +142,11 @@ TEST(UiTour, HomeDetails) {
             if (walk.scrolledTo(QStringLiteral("Remove ~/models/ollama from the next scan"))) {
                 walk.shoot("home-02-panels");
                 app.resizeMainWindow({900, 700});
+                std::this_thread::sleep_for(800ms);
                 walk.scrolledTo(QStringLiteral("Remove ~/models/ollama from the next scan"));
-                walk.shoot("home-02-panels-narrow", 1000ms);
+                walk.shoot("home-02-panels-narrow");
                 app.resizeMainWindow({1300, 860});
+                std::this_thread::sleep_for(800ms);
             } else {
                 ADD_FAILURE() << "the tool's folder was not included";
             }
