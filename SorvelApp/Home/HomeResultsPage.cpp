@@ -50,6 +50,7 @@ QWidget* resultFigures(const HomePresenter& presenter) {
 
 QWidget* openAppRow(const HomeOpenAppRow& row, const HomeActions& actions) {
     auto* toggle = new SorvelCheckBoxToggle(QString(), row.on);
+    toggle->label()->hide();  // the row says what it is
     toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     toggle->setEnabled(row.enabled);
     toggle->setObjectName(qs("home-open-app-" + std::to_string(row.id)));

@@ -1,11 +1,17 @@
-// The Home screen's details walked in a real window on a home with caches and logs: "Scan options" before the
-// first scan, the scanning card with its moving indicators and status cells, the results with the next-scan and
-// coverage panels (Full scan chosen, a tool's folder included), the kinds list, a kind's page, its category sheet, the deep-storage list, the
-// review list and a real cleanup to its outcome; light and dark, wide and narrow. Runs under scripts/ui-tour.
+// The Home screen's details walked in a real window on a home with caches and logs and an open app that owns
+// one of them: "Scan options" before the first scan, the scanning card with its moving indicators and status
+// cells, the results with the open-app caches option and, beside the coverage panel, the next-scan panel (Full
+// scan chosen, a tool's folder included), the kinds list, a kind's page, its category sheet, the deep-storage
+// list, the review list and a real cleanup to its outcome; light and dark, wide and narrow. Runs under
+// scripts/ui-tour.
 #include "SorvelApp/tests/window/RealWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +48,42 @@ void fillCachesHome(const std::filesystem::path& home) {
     }
     // Where OLLAMA_MODELS points: a tool's folder the next Full scan can include.
     writeCache(home / "models/ollama/blobs/sha256-1", 1 << 20);
+}
+
+// An open app that owns the notes cache: the windowed fake app copied into a bundle named for that cache, so the
+// results page offers to include its caches. Nothing when the fake app was not built.
+std::filesystem::path bundleOpenApp(const std::filesystem::path& home) {
+#ifdef SORVEL_POLITE_QUIT_FAKE_APP
+    const auto bundle = home / "Applications/Notes.app/Contents";
+    std::filesystem::create_directories(bundle / "MacOS");
+    std::filesystem::copy_file(SORVEL_POLITE_QUIT_FAKE_APP, bundle / "MacOS/Notes");
+    std::ofstream(bundle / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << "<key>CFBundleIdentifier</key><string>com.example.notes</string>\n"
+        << "<key>CFBundleName</key><string>Notes</string>\n</dict>\n</plist>\n";
+    return bundle / "MacOS/Notes";
+#else
+    (void)home;
+    return {};
+#endif
+}
+
+// Starts the open app on the tour's display; 0 when there is none.
+pid_t startOpenApp(const std::filesystem::path& program) {
+    if (program.empty()) return 0;
+    ::setenv("DISPLAY", RealDisplay::shared().name().c_str(), 1);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(program.c_str(), program.c_str(), "x11", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid > 0 ? pid : 0;
+}
+
+void stopOpenApp(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
 }
 
 class HomeWalk {
@@ -107,7 +149,12 @@ TEST(UiTour, HomeDetails) {
     // The program reads its tools' folders from the environment it inherits.
     ::setenv("OLLAMA_MODELS", "~/models/ollama", 1);
     for (const bool dark : {false, true}) {
-        RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillCachesHome});
+        std::filesystem::path openApp;
+        RunningApp app(LaunchOptions{.dark = dark, .prepareHome = [&openApp](const std::filesystem::path& home) {
+                                         fillCachesHome(home);
+                                         openApp = bundleOpenApp(home);
+                                     }});
+        const pid_t notes = startOpenApp(openApp);
         HomeWalk walk(app, out, dark ? "dark" : "light");
         ASSERT_TRUE(app.waitFor(QStringLiteral("Home"), {}, 60s));
         app.click(leftmost(app, QStringLiteral("Home")));
@@ -134,6 +181,20 @@ TEST(UiTour, HomeDetails) {
 
         ASSERT_TRUE(walk.startingWith(QStringLiteral("Browser caches, "), 120s)) << "no kinds list after the scan";
         walk.shoot("home-02-results", 1200ms);
+        // The open app's caches, offered app by app, wide and narrow.
+        if (notes != 0) {
+            if (walk.scrolledTo(QStringLiteral("Quit Notes"))) {
+                walk.shoot("home-02-open-apps");
+                app.resizeMainWindow({900, 700});
+                std::this_thread::sleep_for(800ms);
+                walk.scrolledTo(QStringLiteral("Quit Notes"));
+                walk.shoot("home-02-open-apps-narrow");
+                app.resizeMainWindow({1300, 860});
+                std::this_thread::sleep_for(800ms);
+            } else {
+                ADD_FAILURE() << "the open app's caches were not offered";
+            }
+        }
 
         // Beside the result: Full scan chosen again and the tool's folder included, beside what was checked.
         if (const auto full = walk.scrolledTo(QStringLiteral("Full scan"))) {
@@ -185,6 +246,7 @@ TEST(UiTour, HomeDetails) {
             EXPECT_TRUE(app.waitFor(QStringLiteral("Done"), {}, 60s));
             walk.shoot("home-09-outcome", 1200ms);
         }
+        stopOpenApp(notes);
     }
 }
 
