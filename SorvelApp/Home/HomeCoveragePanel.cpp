@@ -32,7 +32,7 @@ QWidget* accessPrompt(const HomeActions& actions) {
     auto* lock = new SymbolView("lock", 12, SorvelPalette::amber);
     Accessibility::setHidden(lock);
     auto* allow = new SorvelPillButton(QStringLiteral("Allow access"), false, true);
-    HomeControls::connect(allow, HomeButton{"Allow access", HomeCommand::openFullDiskAccess}, actions);
+    HomeControls::connect(allow, HomeButton{"Allow access", HomeCommand::allowAccess}, actions);
     auto* prompt = HStack(Qt::AlignVCenter, 10,
                           {lock,
                            fillWidth(new Text(qs(std::string(HomeCoveragePanelModel::accessPrompt)),

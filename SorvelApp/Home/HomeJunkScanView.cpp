@@ -334,8 +334,10 @@ void HomeJunkScanView::perform(const HomeButton& button) {
             services_.controller.cancel();
         }
         break;
-    case HomeCommand::openFullDiskAccess:
+    case HomeCommand::allowAccess:
         services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::accessSettings);
+        [[fallthrough]];
+    case HomeCommand::openFullDiskAccess:
         if (services_.openFullDiskAccess) {
             services_.openFullDiskAccess();
         } else if (services_.fullDiskAccess) {

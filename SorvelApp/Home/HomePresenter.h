@@ -21,6 +21,7 @@ enum class HomeCommand {
     startScan,
     cancelScan,
     openFullDiskAccess,
+    allowAccess,  // the coverage panel's prompt: Full Disk Access settings, counted for telemetry
     reviewFiles,
     reviewTemporaryFiles,
     reviewDeveloperStorage,

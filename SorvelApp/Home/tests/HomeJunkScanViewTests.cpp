@@ -303,5 +303,30 @@ TEST(HomeJunkScanView, AnOpenAppsBoxAddsAndRemovesAllOfItsLocations) {
     EXPECT_TRUE(h.view->state().selectedCleanup.count("/home/ann/Library/Caches/app") != 0);
 }
 
+TEST(HomeJunkScanView, AllowAccessShowsOnlyWhileAccessIsMissingAndOpensTheSettings) {
+    ViewHarness h;
+    h.telemetry.telemetry.setConsent(true, false);
+    h.access = FullDiskAccessStatus::notGranted;
+    h.fullDiskAccess.reprobe();
+    h.scanTo({candidate("/home/ann/Library/Caches/app", 4096)});
+    test::processEvents();
+    QAbstractButton* allow = findButton(h.content(), "Allow access");
+    ASSERT_NE(allow, nullptr);
+    QTest::mouseClick(allow, Qt::LeftButton);
+    EXPECT_EQ(h.accessOpened, 1);
+    std::vector<std::string> actions;
+    for (const auto& event : h.telemetry.analytics.events)
+        if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "access_settings"), actions.end());
+
+    // The store probes again when the app comes back: granted, or inconclusive, and the prompt is gone.
+    for (const auto status : {FullDiskAccessStatus::granted, FullDiskAccessStatus::unknown}) {
+        h.access = status;
+        h.fullDiskAccess.reprobe();
+        test::processEvents();
+        EXPECT_EQ(findButton(h.content(), "Allow access"), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace sorvel

@@ -97,6 +97,16 @@ public:
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         std::printf("%s-%s at %.1f s\n", name.c_str(), scheme_.c_str(), seconds);
     }
+    // Photographs around the widget in the wide window, then again in a narrow one, and widens the window again.
+    void shootWideAndNarrow(const QString& prefix, const std::string& name) {
+        shoot(name);
+        app_.resizeMainWindow({900, 700});
+        std::this_thread::sleep_for(800ms);
+        scrolledTo(prefix);
+        shoot(name + "-narrow");
+        app_.resizeMainWindow({1300, 860});
+        std::this_thread::sleep_for(800ms);
+    }
     bool click(const QString& name, std::chrono::milliseconds limit = 10s) {
         const auto widget = app_.waitFor(name, {}, limit);
         if (widget) app_.click(*widget);
@@ -184,13 +194,7 @@ TEST(UiTour, HomeDetails) {
         // The open app's caches, offered app by app, wide and narrow.
         if (notes != 0) {
             if (walk.scrolledTo(QStringLiteral("Quit Notes"))) {
-                walk.shoot("home-02-open-apps");
-                app.resizeMainWindow({900, 700});
-                std::this_thread::sleep_for(800ms);
-                walk.scrolledTo(QStringLiteral("Quit Notes"));
-                walk.shoot("home-02-open-apps-narrow");
-                app.resizeMainWindow({1300, 860});
-                std::this_thread::sleep_for(800ms);
+                walk.shootWideAndNarrow(QStringLiteral("Quit Notes"), "home-02-open-apps");
             } else {
                 ADD_FAILURE() << "the open app's caches were not offered";
             }
@@ -201,13 +205,7 @@ TEST(UiTour, HomeDetails) {
             app.click(*full);
             if (const auto include = walk.scrolledTo(QStringLiteral("Include in next scan"))) app.click(*include);
             if (walk.scrolledTo(QStringLiteral("Remove ~/models/ollama from the next scan"))) {
-                walk.shoot("home-02-panels");
-                app.resizeMainWindow({900, 700});
-                std::this_thread::sleep_for(800ms);
-                walk.scrolledTo(QStringLiteral("Remove ~/models/ollama from the next scan"));
-                walk.shoot("home-02-panels-narrow");
-                app.resizeMainWindow({1300, 860});
-                std::this_thread::sleep_for(800ms);
+                walk.shootWideAndNarrow(QStringLiteral("Remove ~/models/ollama from the next scan"), "home-02-panels");
             } else {
                 ADD_FAILURE() << "the tool's folder was not included";
             }
