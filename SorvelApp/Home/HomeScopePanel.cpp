@@ -111,10 +111,12 @@ HomeScopePanel::HomeScopePanel(const HomeScopePanelModel& model, const HomeActio
     auto* bottom = HStack(Qt::AlignVCenter, 10, {});
     if (model.showsScanAgain) {
         auto* again = new SorvelPillButton(QStringLiteral("Scan again"), false);
+        again->setSymbol({.name = "arrow.clockwise", .pointSize = 13});
         HomeControls::connect(again, HomeButton{"Scan again", HomeCommand::startScan, false, model.enabled}, actions);
         bottom->add(again);
     }
     auto* kinds = new SorvelPillButton(QStringLiteral("Scan one kind"), false);
+    kinds->setSymbol({.name = "chevron.down", .pointSize = 10, .trails = true, .weight = FontWeight::bold});
     kinds->setObjectName(QString::fromLatin1(kindMenuButtonName));
     HomeControls::connect(kinds, HomeButton{"Scan one kind", HomeCommand::showKindMenu, false, model.enabled}, actions);
     bottom->add(kinds);
