@@ -38,7 +38,7 @@ void paintCapsuleButton(QPainter& painter, const QRectF& bounds, const QString& 
     QString text = label;
     const QFontMetricsF metrics(look.font);
     const bool withSymbol = !look.symbol.isNull() && look.symbolSide > 0;
-    const double symbolRoom = withSymbol ? look.symbolSide + 6 : 0;
+    const double symbolRoom = withSymbol ? look.symbolSide + look.symbolGap : 0;
     if (look.elide) text = metrics.elidedText(label, Qt::ElideRight, bounds.width() - metrics.height() - symbolRoom);
     if (!withSymbol) {
         painter.drawText(bounds, Qt::AlignCenter, text);
@@ -48,11 +48,13 @@ void paintCapsuleButton(QPainter& painter, const QRectF& bounds, const QString& 
     // Symbol and label centred together.
     const double textWidth = metrics.horizontalAdvance(text);
     const double left = bounds.center().x() - (symbolRoom + textWidth) / 2.0;
+    const double textLeft = look.symbolTrails ? left : left + symbolRoom;
+    const double symbolLeft = look.symbolTrails ? left + textWidth + look.symbolGap : left;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(left, bounds.center().y() - look.symbolSide / 2.0, look.symbolSide, look.symbolSide),
+    painter.drawImage(QRectF(symbolLeft, bounds.center().y() - look.symbolSide / 2.0, look.symbolSide, look.symbolSide),
                       look.symbol);
-    painter.drawText(QRectF(left + symbolRoom, bounds.top(), textWidth + 1, bounds.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.drawText(QRectF(textLeft, bounds.top(), textWidth + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text);
     painter.restore();
 }
 

@@ -27,9 +27,12 @@ struct CapsuleButtonLook {
     bool focusRing = false;
     QColor focusColor;
     bool elide = false;
-    // A symbol drawn before the label, `symbolSide` points square, 6 points from it; none when null.
+    // A symbol drawn before the label (after it when it trails), `symbolSide` points square, `symbolGap` points
+    // from it; none when null.
     QImage symbol = {};
     double symbolSide = 0;
+    bool symbolTrails = false;
+    double symbolGap = 6;
 };
 
 void paintCapsuleButton(QPainter& painter, const QRectF& bounds, const QString& label, const CapsuleButtonLook& look);

@@ -3,6 +3,7 @@
 #include "SorvelApp/DesignSystem/ButtonPainting.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSymbols.h"
 
 #include <QtCore/QtMath>
 #include <QtGui/QPainter>
@@ -56,7 +57,18 @@ QSize SorvelPillButton::sizeHint() const {
     const QFontMetricsF metrics(pillLabelFont(small_, environment().sorvelTextScale));
     const double horizontal = small_ ? 13 : 19, vertical = small_ ? 5 : 9, minimum = small_ ? 30 : 40;
     const double height = std::max(metrics.height() + 2 * vertical, minimum);
-    return QSize(qCeil(metrics.horizontalAdvance(text()) + 2 * horizontal), qCeil(height));
+    return QSize(qCeil(metrics.horizontalAdvance(text()) + symbolRoom() + 2 * horizontal), qCeil(height));
+}
+
+void SorvelPillButton::setSymbol(Symbol symbol) {
+    symbol_ = std::move(symbol);
+    updateGeometry();
+    update();
+}
+
+double SorvelPillButton::symbolRoom() const {
+    if (!symbol_) return 0;
+    return SorvelSymbols::side(symbol_->pointSize, environment().sorvelTextScale) + symbol_->gap;
 }
 
 QSize SorvelPillButton::minimumSizeHint() const {
@@ -96,6 +108,13 @@ void SorvelPillButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     CapsuleButtonLook look = standardCapsuleLook(*this, pillLabelFont(small_, env.sorvelTextScale));
     look.elide = true;
+    if (symbol_) {
+        look.symbolSide = SorvelSymbols::side(symbol_->pointSize, env.sorvelTextScale);
+        look.symbol =
+            SorvelSymbols::render(symbol_->name, look.symbolSide, look.text, devicePixelRatioF(), symbol_->weight);
+        look.symbolTrails = symbol_->trails;
+        look.symbolGap = symbol_->gap;
+    }
     paintCapsuleButton(painter, QRectF(rect()), text(), look);
 }
 

@@ -3,7 +3,11 @@
 // while pressed unless reduced motion is on.
 #pragma once
 
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Toolkit/PressableButton.h"
+
+#include <optional>
+#include <string>
 
 namespace sorvel {
 
@@ -12,6 +16,17 @@ class SorvelPillButton : public PressableButton {
 
 public:
     SorvelPillButton(const QString& title, bool primary, bool small = false, QWidget* parent = nullptr);
+
+    // A named symbol in the label's colour before the title, or after it when it trails; none by default.
+    struct Symbol {
+        std::string name;
+        double pointSize = 13;
+        bool trails = false;
+        std::optional<FontWeight> weight = std::nullopt;
+        double gap = 6;
+    };
+    void setSymbol(Symbol symbol);
+    const std::optional<Symbol>& symbol() const { return symbol_; }
 
     bool isPrimary() const { return primary_; }
     bool isSmall() const { return small_; }
@@ -32,8 +47,11 @@ protected:
 private:
     void updateShadow();
 
+    double symbolRoom() const;
+
     bool primary_;
     bool small_;
+    std::optional<Symbol> symbol_;
 };
 
 }  // namespace sorvel

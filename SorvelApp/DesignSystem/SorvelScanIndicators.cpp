@@ -156,6 +156,8 @@ void SorvelSweepBar::follow() {
         });
         crossing_ = animation;
         animation->start(QAbstractAnimation::DeleteWhenStopped);
+        // In step with the wall clock: a bar built again in its place carries on where the last one was.
+        animation->setCurrentTime(static_cast<int>(QDateTime::currentMSecsSinceEpoch() % 1400));
     } else if (!moving && crossing_) {
         crossing_->stop();
     }
@@ -240,6 +242,7 @@ void SorvelActivityDot::follow() {
         });
         breathing_ = animation;
         animation->start(QAbstractAnimation::DeleteWhenStopped);
+        animation->setCurrentTime(static_cast<int>(QDateTime::currentMSecsSinceEpoch() % 1600));
     } else if (!moving && breathing_) {
         breathing_->stop();
     }

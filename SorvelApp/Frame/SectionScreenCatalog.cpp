@@ -42,6 +42,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .cleanup = *services.cleanup,
                 .notifications = services.notifications,
                 .telemetry = services.telemetry,
+                .fullDiskAccess = &services.fullDiskAccess,
                 .leftovers = services.leftovers,
                 .systemJunk = services.systemJunk,
                 .adminHelper = services.adminHelper,

@@ -6,6 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Home/HomeJunkScanController.h"
+#include "platform/CancellationError.h"
 #include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
@@ -247,6 +248,13 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       reminders_(std::make_unique<SorvelReminders>(*reminderCenter_, services_.defaults)) {
     if (home_) {
         services_.homeScan = home_.get();
+        // A full Home scan ends with a fresh list of removed apps' leftovers; without it the Home card would wait
+        // for a search nothing started.
+        home_->scanLeftovers = [leftovers = leftovers_.get()](std::function<void(std::exception_ptr)> done) {
+            leftovers->refresh(std::stop_token(), [done = std::move(done)](bool cancelled) {
+                done(cancelled ? std::make_exception_ptr(CancellationError()) : nullptr);
+            });
+        };
         homeOutcomeObservation_ =
             cleanup_->lastOutcome.observeChanges([home = home_.get()](const std::optional<CleanupOutcome>& outcome) {
                 if (!outcome || !removedSomething(*outcome)) return;

@@ -6,6 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/HomeActionButton.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -22,12 +23,9 @@ QWidget* HomeControls::button(const HomeButton& model, const HomeActions& action
     } else {
         made = new SorvelButton(qs(model.title), model.primary);
     }
-    made->setEnabled(model.enabled);
     Accessibility::setLabel(made, qs(model.title));
     if (!model.hint.empty()) Accessibility::setHint(made, qs(model.hint));
-    QObject::connect(made, &QAbstractButton::clicked, made, [model, perform = actions.perform] {
-        if (perform) perform(model);
-    });
+    connect(made, model, actions);
     return made;
 }
 
@@ -35,7 +33,7 @@ QWidget* HomeControls::actionBar(const std::vector<HomeButton>& buttons, const H
     if (buttons.empty()) return nullptr;
     auto* row = HStack(Qt::AlignVCenter, 12, {});
     row->setObjectName(QStringLiteral("home-action-bar"));
-    for (const auto& model : buttons) row->add(button(model, actions));
+    for (const auto& model : buttons) row->add(model.link ? button(model, actions) : actionButton(model, actions));
     row->addSpacer();
     return row;
 }
@@ -46,18 +44,49 @@ QWidget* HomeControls::notice(const HomeNotice& model, const HomeActions& action
     return VStack(Qt::AlignLeft, 8, {made, button(*model.button, actions)});
 }
 
+void HomeControls::connect(QAbstractButton* button, const HomeButton& model, const HomeActions& actions) {
+    button->setEnabled(model.enabled);
+    if (button->accessibleName().isEmpty()) Accessibility::setLabel(button, qs(model.title));
+    QObject::connect(button, &QAbstractButton::clicked, button, [model, perform = actions.perform] {
+        if (perform) perform(model);
+    });
+}
+
+QWidget* HomeControls::divider() {
+    auto* line = new Box(Box::Axis::overlay, Qt::AlignCenter, 0);
+    line->background(SorvelPalette::divider);
+    line->setFixedHeight(1);
+    return line;
+}
+
 QWidget* HomeControls::text(const std::string& value, double size, bool muted, bool wraps) {
     TextStyle style{.size = size, .wraps = wraps};
     if (muted) style.color = SorvelPalette::inkMuted;
     return new Text(qs(value), style);
 }
 
-QWidget* HomeControls::symbolTile(const std::string& symbol, double size) {
-    auto* tile = ZStack(Qt::AlignCenter, {new SymbolView(symbol, size, SorvelPalette::violet)});
-    tile->background(SorvelPalette::violetTint, Shape::rounded(11));
+QWidget* HomeControls::symbolTile(const std::string& symbol, double size, DynamicColor color, DynamicColor tint) {
+    auto* tile = ZStack(Qt::AlignCenter, {new SymbolView(symbol, size, color)});
+    tile->background(tint, Shape::rounded(11));
     tile->setFixedSize(38, 38);
     Accessibility::setHidden(tile);
     return tile;
+}
+
+QWidget* HomeControls::panelHeader(const std::string& symbol, DynamicColor color, DynamicColor tint,
+                                   const std::string& title, const std::string& subtitle) {
+    auto* heading = new Text(qs(title), {.size = 16, .weight = FontWeight::semibold});
+    Accessibility::setHeader(heading);
+    auto* texts = VStack(Qt::AlignLeft, 3, {heading, text(subtitle, 12.5, true)});
+    return HStack(Qt::AlignTop, 12, {symbolTile(symbol, 17, color, tint), fillWidth(texts)});
+}
+
+QWidget* HomeControls::actionButton(const HomeButton& model, const HomeActions& actions) {
+    auto* made = new HomeActionButton(qs(model.title), model.primary);
+    Accessibility::setLabel(made, qs(model.title));
+    if (!model.hint.empty()) Accessibility::setHint(made, qs(model.hint));
+    connect(made, model, actions);
+    return made;
 }
 
 QWidget* HomeControls::cardHeader(const std::string& symbol, const std::string& title) {

@@ -2,6 +2,7 @@
 // the callbacks through which they reach the screen.
 #pragma once
 
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Home/HomePresenter.h"
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QWidget;
 
 namespace sorvel {
@@ -32,10 +34,20 @@ QWidget* button(const HomeButton& model, const HomeActions& actions);
 QWidget* actionBar(const std::vector<HomeButton>& buttons, const HomeActions& actions);
 // The notice with its button after it, when it has one.
 QWidget* notice(const HomeNotice& model, const HomeActions& actions);
+// Makes `button` carry out `model` when pressed, enabled as the model says.
+void connect(QAbstractButton* button, const HomeButton& model, const HomeActions& actions);
+// A 1-point line in the divider colour.
+QWidget* divider();
 // A text in the Home font sizes.
 QWidget* text(const std::string& text, double size, bool muted = false, bool wraps = true);
-// A symbol on the violet tile, 38 points square.
-QWidget* symbolTile(const std::string& symbol, double size = 18);
+// A symbol on a tile of its tint, 38 points square; violet by default.
+QWidget* symbolTile(const std::string& symbol, double size = 18, DynamicColor color = SorvelPalette::violet,
+                    DynamicColor tint = SorvelPalette::violetTint);
+// A panel's header: the symbol tile beside its title (a heading) over its wrapping subtitle.
+QWidget* panelHeader(const std::string& symbol, DynamicColor color, DynamicColor tint, const std::string& title,
+                     const std::string& subtitle);
+// The capsule of the Home screen's main actions (the review list's, the action bar's, "Cancel scan").
+QWidget* actionButton(const HomeButton& model, const HomeActions& actions);
 // The symbol tile and title of a card.
 QWidget* cardHeader(const std::string& symbol, const std::string& title);
 

@@ -26,6 +26,7 @@ HomeFacts HomeFacts::of(const HomeJunkScanController& controller, const CleanupC
     facts.scanStartedAt = controller.scanStartedAt();
     facts.scanMode = controller.scanMode.get();
     facts.additionalRoots = controller.additionalRoots.get();
+    facts.configuredLocations = controller.configuredLocations.get();
     facts.cleanupBusy = cleanup.busy.get();
     facts.cleanupProgress = cleanup.progress.get();
     facts.cleanupStatus = cleanup.statusText();

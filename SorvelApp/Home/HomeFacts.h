@@ -7,6 +7,7 @@
 #include "SorvelApp/Home/HomeScreenState.h"
 #include "SorvelApp/Home/HomeToolSummary.h"
 #include "SorvelScanner/Cleanup/CleanupProgress.h"
+#include "model/FullDiskAccessStatus.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,7 @@ struct HomeFacts {
     double scanStartedAt = 0;
     JunkScanMode scanMode = JunkScanMode::quick;
     std::vector<FileURL> additionalRoots = {};
+    std::vector<ConfiguredStorageLocation> configuredLocations = {};
 
     // The cleanup engine
     bool cleanupBusy = false;
@@ -64,6 +66,7 @@ struct HomeFacts {
     bool sceneActive = true;
     std::optional<HomeToolSummary> largeFiles = {};
     std::optional<HomeToolSummary> duplicates = {};
+    FullDiskAccessStatus fullDiskAccess = FullDiskAccessStatus::unknown;
     bool showsLeftovers = false;  // the screen reports leftovers of removed apps
     std::optional<JunkCategory> scanningCategory = {};
     // Leftovers of removed apps and Mac-wide items chosen for the next cleanup, as their controllers tell.

@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
+#include "SorvelApp/DesignSystem/SorvelScanIndicators.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/HomeScanProgress.h"
@@ -20,10 +21,7 @@ namespace sorvel {
 namespace {
 
 QWidget* activityRow(const std::string& text, bool active) {
-    auto* dot = new Box(Box::Axis::overlay, Qt::AlignCenter, 0);
-    dot->background(active ? SorvelPalette::violet : SorvelPalette::inkMuted, Shape::circle());
-    dot->setFixedSize(8, 8);
-    Accessibility::setHidden(dot);
+    auto* dot = new SorvelActivityDot(active);
     auto* label = new Text(qs(text), {.size = 11, .truncates = true, .truncationMode = Qt::ElideMiddle});
     auto* row = HStack(Qt::AlignVCenter, 10, {dot, fillWidth(label)});
     row->padding(12)->background(SorvelPalette::fill, Shape::rounded(12));
@@ -41,9 +39,7 @@ QWidget* scanStrip(const HomePresenter& presenter, double now) {
     auto* fade = new QGraphicsOpacityEffect(entries);
     fade->setOpacity(HomeScanProgress::entriesVisible(facts) ? 1.0 : 0.0);
     entries->setGraphicsEffect(fade);
-    auto* dot = new Box(Box::Axis::overlay, Qt::AlignCenter, 0);
-    dot->background(facts.isActive && !stopping ? SorvelPalette::violet : SorvelPalette::inkMuted, Shape::circle());
-    dot->setFixedSize(8, 8);
+    auto* dot = new SorvelActivityDot(facts.isActive && !stopping);
     auto* strip =
         VStack(Qt::AlignLeft, 8,
                {HStack(Qt::AlignVCenter, 10, {dot, new Text(qs(HomeScanProgress::stripLabel(facts)), {.size = 11})}),
@@ -62,30 +58,10 @@ QWidget* scanStrip(const HomePresenter& presenter, double now) {
     return VStack(Qt::AlignLeft, 8, {fillWidth(strip), fillWidth(clockRow)});
 }
 
-// The three figures of a result and the note on what stays.
-QWidget* resultFigures(const HomePresenter& presenter) {
-    const HomeJunkSummary summary(presenter.facts().result ? presenter.facts().result->candidates
-                                                           : std::vector<JunkCandidate>{});
-    auto* figures = HStack(Qt::AlignTop, 24, {});
-    figures->setObjectName(QStringLiteral("home-result-stats"));
-    for (const auto& [title, size] : HomeScanProgress::resultStats(summary)) {
-        figures->add(VStack(Qt::AlignLeft, 3,
-                            {new Text(qs(title), {.size = 10, .color = SorvelPalette::inkMuted}),
-                             new Text(qs(size), {.size = 19, .weight = FontWeight::medium})}));
-    }
-    figures->addSpacer();
-    auto* section = VStack(Qt::AlignLeft, 8, {fillWidth(figures)});
-    if (const auto note = HomeScanProgress::alsoFoundNote(presenter.foundBytes(), summary)) {
-        section->add(new Text(qs(*note), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}));
-    }
-    return section;
-}
-
 // The progress of a running scan or cleanup, when one runs.
 QWidget* progressSection(const HomePresenter& presenter, const HomeActions& actions, double now) {
     const HomeFacts& facts = presenter.facts();
     if (facts.scanning) return scanStrip(presenter, now);
-    if (presenter.presentationState() == HomePresentationState::results) return resultFigures(presenter);
     if (presenter.presentationState() != HomePresentationState::cleaning) return nullptr;
     auto* section =
         VStack(Qt::AlignLeft, 8,
@@ -129,9 +105,9 @@ HomeHeroCard::HomeHeroCard(const HomePresenter& presenter, const HomeActions& ac
         column->add(HomeControls::text("Completed categories are ready to review. Other requested locations may be "
                                        "unfinished. Nothing has been deleted.",
                                        12, true));
-        column->add(HomeControls::button(HomeButton{"Review completed categories", HomeCommand::reviewFiles, true,
-                                                    !presenter.isWorking() && !facts.needsRescan},
-                                         actions));
+        column->add(HomeControls::actionButton(HomeButton{"Review completed categories", HomeCommand::reviewFiles, true,
+                                                          !presenter.isWorking() && !facts.needsRescan},
+                                               actions));
     }
     if (const auto history = presenter.historyLine()) column->add(HomeControls::text(*history, 10, true));
     column->add(progressSection(presenter, actions, now));

@@ -8,7 +8,13 @@
 #include "SorvelApp/Home/HomeCategorySheet.h"
 #include "SorvelApp/Home/CleanupReviewView.h"
 #include "SorvelApp/Home/HomeCleanupFinishedView.h"
+#include "SorvelApp/Home/HomeCoveragePanel.h"
 #include "SorvelApp/Home/HomeCoverageSheet.h"
+#include "SorvelApp/Home/HomeScopePanel.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Home/HomeHeroCard.h"
 #include "SorvelApp/Home/HomeJunkScanController.h"
 #include "SorvelApp/Home/HomeKindsCard.h"
@@ -67,31 +73,42 @@ void dismissSheet(QWidget* sheet) {
     }
 }
 
-// "Save scan report…" with the outcome of the last save, or the hint, beside it.
-QWidget* reportRow(const HomePresenter& presenter, const HomeActions& actions) {
-    auto* row = HStack(Qt::AlignVCenter, 10,
-                       {HomeControls::button(presenter.saveReportButton(), actions),
-                        fillWidth(HomeControls::text(presenter.reportCaption(), 12, true))});
-    row->setObjectName(QStringLiteral("home-report-row"));
-    return row;
-}
-
-// The folders the next Full scan measures besides its own rules.
-QWidget* extraFolders(const HomePresenter& presenter, const HomeActions& actions) {
-    auto* box = VStack(Qt::AlignLeft, 8, {});
-    box->setObjectName(QStringLiteral("home-extra-folders"));
-    auto* heading = VStack(Qt::AlignLeft, 2,
-                           {new Text(QStringLiteral("Extra folders"), {.size = 12.5, .weight = FontWeight::semibold}),
-                            HomeControls::text("A custom cache, model, VM or project folder to look through. Adding "
-                                               "one doesn\u2019t clean it.",
-                                               12, true)});
-    box->add(fillWidth(HStack(Qt::AlignVCenter, 12,
-                              {fillWidth(heading), HomeControls::button(presenter.addFolderButton(), actions)})));
-    for (const auto& path : presenter.extraFolderPaths()) {
-        box->add(new Text(qs(path), {.size = 11.5, .design = FontDesign::monospaced}));
+// "Scan options" and the coverage panel, side by side where two columns of 380 fit.
+QWidget* panelsGrid(const HomePresenter& presenter, const HomeActions& actions, double width) {
+    std::vector<QWidget*> cells;
+    if (presenter.showsScopeCard()) {
+        const bool open = presenter.facts().screen.showingScanOptions;
+        auto* chevron =
+            new SymbolView(open ? "chevron.down" : "chevron.right", 10, SorvelPalette::inkMuted, FontWeight::bold);
+        auto* face =
+            HStack(Qt::AlignVCenter, 6,
+                   {chevron, new Text(QStringLiteral("Scan options"), {.size = 13, .weight = FontWeight::semibold}),
+                    Spacer{}});
+        auto* disclosure = new PlainButton(face);
+        disclosure->setObjectName(QStringLiteral("home-scan-options"));
+        disclosure->setCheckable(true);
+        disclosure->setChecked(open);
+        Accessibility::setLabel(disclosure, QStringLiteral("Scan options"));
+        QObject::connect(disclosure, &QAbstractButton::clicked, disclosure, [perform = actions.perform] {
+            if (perform) perform(HomeButton{"Scan options", HomeCommand::toggleScanOptions});
+        });
+        auto* cell = VStack(Qt::AlignLeft, 10, {fillWidth(disclosure)});
+        if (open) {
+            cell->add(fillWidth(HomeKindsCard::card(new HomeScopePanel(HomeScopePanelModel::of(presenter), actions))));
+        }
+        cells.push_back(cell);
     }
-    box->padding(Edges{12, 14, 12, 14})->background(SorvelPalette::card, Shape::rounded(14));
-    return box;
+    if (presenter.showsCoverageCard()) {
+        if (const auto model = HomeCoveragePanelModel::of(presenter)) {
+            cells.push_back(HomeKindsCard::card(new HomeCoveragePanel(*model, actions)));
+        }
+    }
+    if (cells.empty()) return nullptr;
+    const bool sideBySide = cells.size() == 2 && width >= 2 * 380 + 18;
+    auto* grid = sideBySide ? HStack(Qt::AlignTop, 18, {}) : VStack(Qt::AlignLeft, 18, {});
+    grid->setObjectName(QStringLiteral("home-panels"));
+    for (QWidget* cell : cells) grid->add(fillWidth(cell));
+    return grid;
 }
 
 }  // namespace
@@ -115,12 +132,12 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     connect(this, &SectionScreen::windowWidthChanged, this, [this] { refresh(); });
 
     HomeJunkScanController& controller = services_.controller;
-    Observe::changes(this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
-                     controller.progress, controller.stageProgress, controller.message, controller.needsRescan,
-                     controller.terminal, controller.recheckingID, controller.checkingLeftovers,
-                     controller.preparingCleanup, controller.quitMessage, controller.waitingForApps,
-                     controller.scanMode, controller.additionalRoots, services_.cleanup.busy,
-                     services_.cleanup.progress, services_.cleanup.history, [this] { refresh(); });
+    Observe::changes(
+        this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
+        controller.progress, controller.stageProgress, controller.message, controller.needsRescan, controller.terminal,
+        controller.recheckingID, controller.checkingLeftovers, controller.preparingCleanup, controller.quitMessage,
+        controller.waitingForApps, controller.scanMode, controller.additionalRoots, controller.configuredLocations,
+        services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history, [this] { refresh(); });
     if (auto* leftovers = services_.leftovers) {
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
                          leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
@@ -131,6 +148,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
                          [this] { refresh(); });
     }
     if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refresh(); });
+    if (auto* access = services_.fullDiskAccess) Observe::changes(this, access->status, [this] { refresh(); });
     commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
         [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
     refresh();
@@ -143,6 +161,7 @@ HomeJunkScanView::~HomeJunkScanView() {
 HomeFacts HomeJunkScanView::facts() const {
     HomeFacts facts = HomeFacts::of(services_.controller, services_.cleanup);
     facts.screen = state_;
+    if (services_.fullDiskAccess) facts.fullDiskAccess = services_.fullDiskAccess->status.get();
     facts.isActive = isActive();
     facts.reduceMotion = environment().sorvelReduceMotion;
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
@@ -250,11 +269,12 @@ void HomeJunkScanView::refresh() {
         delete quitSheet_.data();
         quitSheetPlan_.reset();
     }
-    if (presenter.showsExtraFolders()) content->add(fillWidth(extraFolders(presenter, act)));
-    if (presenter.showsReportRow()) content->add(fillWidth(reportRow(presenter, act)));
     if (presenter.showsScanPlaces()) content->add(fillWidth(new HomeScanPlaces(current.scanning, act, width)));
     if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
     if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter, act)));
+    if (presenter.showsGrid()) {
+        if (QWidget* panels = panelsGrid(presenter, act, width)) content->add(fillWidth(panels));
+    }
     if (const auto note = presenter.unfinishedNote()) content->add(HomeControls::text(*note, 12, true));
 
     const HomeMainArea area = presenter.mainArea();
@@ -316,9 +336,14 @@ void HomeJunkScanView::perform(const HomeButton& button) {
             services_.controller.cancel();
         }
         break;
+    case HomeCommand::allowAccess:
+        services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::accessSettings);
+        [[fallthrough]];
     case HomeCommand::openFullDiskAccess:
         if (services_.openFullDiskAccess) {
             services_.openFullDiskAccess();
+        } else if (services_.fullDiskAccess) {
+            services_.fullDiskAccess->openSettings();
         } else {
             QDesktopServices::openUrl(QUrl(qs(fullDiskAccessAddress)));
         }
@@ -382,7 +407,53 @@ void HomeJunkScanView::perform(const HomeButton& button) {
                 QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
         }
         break;
+    case HomeCommand::setScanMode:
+        if (button.mode && !HomePresenter(facts()).isWorking()) services_.controller.scanMode = *button.mode;
+        break;
+    case HomeCommand::includeFolder:
+        if (!HomePresenter(facts()).isWorking()) {
+            services_.controller.additionalRoots =
+                HomePresenter::addingFolders(services_.controller.additionalRoots.get(), {FileURL(button.path, true)});
+        }
+        break;
+    case HomeCommand::removeFolder:
+        if (!HomePresenter(facts()).isWorking()) {
+            services_.controller.additionalRoots =
+                HomeScopePanelModel::removing(services_.controller.additionalRoots.get(), FileURL(button.path, true));
+        }
+        break;
+    case HomeCommand::showKindMenu: showKindMenu(); break;
+    case HomeCommand::toggleScanOptions:
+        update([](HomeScreenState& state) { state.showingScanOptions = !state.showingScanOptions; });
+        break;
+    case HomeCommand::toggleBackgroundProcesses:
+        update([](HomeScreenState& state) { state.showingBackgroundProcesses = !state.showingBackgroundProcesses; });
+        break;
     }
+}
+
+void HomeJunkScanView::showKindMenu() {
+    auto* anchor =
+        content_ ? content_->findChild<QWidget*>(QString::fromLatin1(HomeScopePanel::kindMenuButtonName)) : nullptr;
+    if (!anchor || kindMenu_) return;
+    state_.showingKindMenu = true;
+    auto* popover = new Popover(this);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<HomeJunkScanView> self = this;
+    layout->addWidget(HomeScopePanel::kindMenu([self](JunkCategory kind) {
+        if (!self) return;
+        if (self->kindMenu_) self->kindMenu_->close();
+        self->scanOneKind(kind);
+    }));
+    kindMenu_ = popover;
+    connect(popover, &QObject::destroyed, this, [self] {
+        if (self) self->state_.showingKindMenu = false;
+    });
+    popover->adjustSize();
+    // Above the button, its edge towards it.
+    popover->move(anchor->mapToGlobal(QPoint(0, -popover->height() - 6)));
+    popover->show();
 }
 
 void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {

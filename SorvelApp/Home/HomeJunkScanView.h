@@ -27,6 +27,7 @@ class AppLeftoversController;
 class CleanupCoordinator;
 class HomeJunkScanController;
 class SorvelAdminHelper;
+class SorvelFullDiskAccess;
 class SystemJunkController;
 class SheetWindow;
 class SorvelTelemetry;
@@ -44,8 +45,11 @@ public:
         CleanupCoordinator& cleanup;
         NotificationCenter& notifications;
         SorvelTelemetry& telemetry;
-        // Opens the Full Disk Access settings; the desktop is asked for the address when empty.
+        // Opens the Full Disk Access settings; the status store's settings page, or the desktop asked for the
+        // address, when empty.
         std::function<void()> openFullDiskAccess = {};
+        // Whether the app may read protected folders; null: unknown, and no access prompt.
+        SorvelFullDiskAccess* fullDiskAccess = nullptr;
         // The sheet of what was checked; a window-modal sheet when empty.
         std::function<void(QWidget* content, std::function<void()> closed)> presentSheet = {};
         // Opens a web page or a settings address; the desktop is asked when empty.
@@ -110,6 +114,9 @@ public:
     void tick(const std::string& path, bool on);
     void reviewSelection();
     void scanOneKind(JunkCategory kind);
+    // The "Scan one kind" popover above its button; choosing a kind closes it and scans that kind alone.
+    void showKindMenu();
+    QWidget* kindMenu() const { return kindMenu_; }
     void recheckLocation(const std::string& path);
     void quitAndRescan(const std::set<std::string>& identifiers);
     void openStorageSettings();
@@ -179,6 +186,7 @@ private:
     bool reviewing_ = false;
     QPointer<QWidget> systemJunkSheet_;
     QPointer<QuitCleanSheet> quitSheet_;
+    QPointer<QWidget> kindMenu_;
     std::optional<Uuid> quitSheetPlan_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};

@@ -190,7 +190,12 @@ bool HomePresenter::showsGrid() const {
            !facts_.screen.quitPrompt;
 }
 
-bool HomePresenter::showsScopeCard() const { return presentationState() == HomePresentationState::ready; }
+bool HomePresenter::showsScopeCard() const {
+    // Also beside a result: scanning again at another depth, or with more folders, starts from there.
+    const HomePresentationState state = presentationState();
+    return state == HomePresentationState::ready || state == HomePresentationState::results ||
+           state == HomePresentationState::empty;
+}
 
 bool HomePresenter::showsCoverageCard() const {
     return facts_.result && presentationState() != HomePresentationState::outcome;

@@ -21,6 +21,7 @@ enum class HomeCommand {
     startScan,
     cancelScan,
     openFullDiskAccess,
+    allowAccess,  // the coverage panel's prompt: Full Disk Access settings, counted for telemetry
     reviewFiles,
     reviewTemporaryFiles,
     reviewDeveloperStorage,
@@ -46,6 +47,12 @@ enum class HomeCommand {
     reviewSystemJunk,
     setUpAdminHelper,
     openApprovalSettings,
+    setScanMode,  // `mode` for the next scan
+    includeFolder,  // the folder `path` in the next Full scan
+    removeFolder,  // the folder `path` from the next Full scan
+    showKindMenu,  // the "Scan one kind" popover
+    toggleScanOptions,
+    toggleBackgroundProcesses,
 };
 
 // Whose selection a card's check box changes.
@@ -64,6 +71,7 @@ struct HomeButton {
     std::string path = {};  // recheck only
     std::set<std::string> identifiers = {};  // quitAndRescan only
     std::string symbol = {};  // drawn before the title
+    std::optional<JunkScanMode> mode = {};  // setScanMode only
 
     bool operator==(const HomeButton&) const = default;
 };
@@ -205,17 +213,14 @@ public:
     std::optional<std::string> coverageCountLine() const;
     std::vector<HomeCoverageGroup> coverageGroups() const;
     std::optional<std::string> coverageEmptyText() const;
-    // The coverage card's report row: the link and, under it, the last save's outcome or the hint.
-    bool showsReportRow() const;
+    // The coverage panel's report row: the link and, beside it, the last save's outcome or the hint.
     HomeButton saveReportButton() const;
     std::string reportCaption() const;
     // "Scan report saved." or "The report could not be saved: " and why.
     static std::string reportMessage(const std::optional<std::string>& failure);
 
     // The extra folders of the next Full scan.
-    bool showsExtraFolders() const;
     HomeButton addFolderButton() const;
-    std::vector<std::string> extraFolderPaths() const;
     // The list after the user chose `chosen`: each folder not yet listed appended, in order.
     static std::vector<FileURL> addingFolders(std::vector<FileURL> roots, const std::vector<FileURL>& chosen);
 

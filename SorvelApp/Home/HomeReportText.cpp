@@ -6,8 +6,6 @@
 
 namespace sorvel {
 
-bool HomePresenter::showsReportRow() const { return showsGrid() && showsCoverageCard(); }
-
 HomeButton HomePresenter::saveReportButton() const {
     return HomeButton{"Save scan report…", HomeCommand::saveScanReport, false, !isWorking(), true};
 }
@@ -20,18 +18,8 @@ std::string HomePresenter::reportMessage(const std::optional<std::string>& failu
     return failure ? "The report could not be saved: " + *failure : "Scan report saved.";
 }
 
-bool HomePresenter::showsExtraFolders() const {
-    return showsGrid() && showsScopeCard() && facts_.scanMode == JunkScanMode::deep;
-}
-
 HomeButton HomePresenter::addFolderButton() const {
     return HomeButton{"Add a folder…", HomeCommand::addExtraFolders, false, !isWorking(), false};
-}
-
-std::vector<std::string> HomePresenter::extraFolderPaths() const {
-    std::vector<std::string> paths;
-    for (const auto& root : facts_.additionalRoots) paths.push_back(displayPath(root));
-    return paths;
 }
 
 std::vector<FileURL> HomePresenter::addingFolders(std::vector<FileURL> roots, const std::vector<FileURL>& chosen) {

@@ -3,11 +3,12 @@
 #include "SorvelApp/DesignSystem/SorvelEyebrow.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/DesignSystem/SorvelProgressBar.h"
+#include "SorvelApp/DesignSystem/SorvelScanIndicators.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/HomeScanProgress.h"
 #include "SorvelApp/Home/HomeStepIcon.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/ClipShape.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
@@ -19,22 +20,15 @@ namespace sorvel {
 
 namespace {
 
-QWidget* activityDot(bool active) {
-    auto* dot = new Box(Box::Axis::overlay, Qt::AlignCenter, 0);
-    dot->background(active ? SorvelPalette::violet : SorvelPalette::inkMuted, Shape::circle());
-    dot->setFixedSize(8, 8);
-    Accessibility::setHidden(dot);
-    return dot;
-}
-
 QWidget* progressPanel(const HomePresenter& presenter, double now) {
     const HomeFacts& facts = presenter.facts();
     const bool stopping = facts.cancellationRequested;
     auto* stage = HStack(Qt::AlignVCenter, 8,
-                         {activityDot(facts.isActive && !stopping),
+                         {new SorvelActivityDot(facts.isActive && !stopping),
                           new Text(qs(presenter.scanningStageLine()), {.size = 12, .truncates = true}), Spacer{8}});
     const bool sweeping = !presenter.motionPaused() && !stopping;
-    auto* sweep = new SorvelProgressBar(sweeping ? std::nullopt : std::optional<double>(0), 6, SorvelPalette::violet);
+    auto* sweep = clipShape(new SorvelSweepBar(sweeping), Shape::capsule());
+    sweep->setFixedHeight(5);
     auto* elapsed =
         new Text(qs(HomeScanProgress::scanningElapsedLine(facts, now)), {.size = 10, .color = SorvelPalette::inkMuted});
     elapsed->setObjectName(QStringLiteral("home-scan-elapsed"));
@@ -108,7 +102,7 @@ HomeScanningCard::HomeScanningCard(const HomePresenter& presenter, const HomeAct
     column->add(title);
     column->add(new Text(qs(presenter.scanningNote()), {.size = 14, .color = SorvelPalette::inkMuted, .wraps = true}));
     column->add(fillWidth(progressPanel(presenter, now)));
-    column->add(HomeControls::button(
+    column->add(HomeControls::actionButton(
         HomeButton{stopping ? "Cancelling…" : "Cancel scan", HomeCommand::cancelScan, false, !stopping}, actions));
 
     auto* row = HStack(Qt::AlignVCenter, 34, {fillWidth(column)});
@@ -117,7 +111,17 @@ HomeScanningCard::HomeScanningCard(const HomePresenter& presenter, const HomeAct
                                             facts.isActive && !presenter.motionPaused() && !stopping, facts.isActive);
         mascot->setFixedSize(240, 240);
         Accessibility::setHidden(mascot);
-        row->add(mascot);
+        // The focus light sweeps behind the mascot while the scan runs.
+        auto* stage = ZStack(Qt::AlignCenter, {});
+        if (facts.scanning) {
+            auto* light = new SorvelFocusedLight(facts.isActive && !stopping);
+            light->setObjectName(QStringLiteral("home-scan-light"));
+            light->setFixedSize(240, 240);
+            stage->add(light);
+        }
+        stage->add(mascot);
+        stage->setFixedSize(240, 240);
+        row->add(stage);
     }
     row->padding(8 + 23)->background(SorvelPalette::card, Shape::rounded(22));
     add(fillWidth(row));

@@ -31,6 +31,10 @@ struct HomeScreenState {
     bool showingSystemJunk = false;  // the review sheet of Mac-wide junk
     std::optional<std::string> adminHelperMessage = {};  // the failure text of the last helper set-up
     bool showCoverage = false;
+    // The "Scan options" disclosure, the "Scan one kind" popover and the background processes disclosure.
+    bool showingScanOptions = false;
+    bool showingKindMenu = false;
+    bool showingBackgroundProcesses = false;
     bool showingAppStorage = false;
     std::optional<std::string> reportMessage = {};
     // The cleanup run

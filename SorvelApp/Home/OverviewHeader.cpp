@@ -9,7 +9,7 @@ namespace sorvel {
 
 namespace {
 
-std::string bytesText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
+std::string capacityText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
 
 }  // namespace
 
@@ -37,22 +37,22 @@ std::string OverviewHeader::subtitle() const {
 }
 
 std::string OverviewHeader::usedText() const {
-    return status_ ? bytesText(used()) + " used" : std::string("Capacity unavailable");
+    return status_ ? capacityText(used()) + " used" : std::string("Capacity unavailable");
 }
 
 std::optional<std::string> OverviewHeader::totalText() const {
     if (!status_) return std::nullopt;
-    return bytesText(status_->total) + " total";
+    return capacityText(status_->total) + " total";
 }
 
 std::optional<std::string> OverviewHeader::note() const {
     if (!status_) return std::nullopt;
-    return bytesText(status_->free) + " available" + (runningLow() ? " · running low" : "");
+    return capacityText(status_->free) + " available" + (runningLow() ? " · running low" : "");
 }
 
 std::string OverviewHeader::accessibilityLabel() const {
     if (!status_) return "Storage capacity unavailable";
-    return bytesText(status_->free) + " available of " + bytesText(status_->total) + " on " + status_->volumeName;
+    return capacityText(status_->free) + " available of " + capacityText(status_->total) + " on " + status_->volumeName;
 }
 
 double OverviewHeader::horizontalPadding(std::optional<double> windowWidth) {

@@ -230,6 +230,35 @@ TEST_F(ComponentTest, PillButtonLooks) {
     EXPECT_EQ(SorvelPillButton(QStringLiteral("x"), true, true).minimumSizeHint().height(), 30);
 }
 
+TEST_F(ComponentTest, APillButtonMakesRoomForItsSymbolOnEitherSide) {
+    SorvelPillButton plain(QStringLiteral("Scan one kind"), false);
+    SorvelPillButton leading(QStringLiteral("Scan one kind"), false);
+    SorvelPillButton trailing(QStringLiteral("Scan one kind"), false);
+    leading.setSymbol({.name = "chevron.down", .pointSize = 10});
+    trailing.setSymbol({.name = "chevron.down", .pointSize = 10, .trails = true, .weight = FontWeight::bold});
+    const int room = trailing.sizeHint().width() - plain.sizeHint().width();
+    EXPECT_NEAR(room, SorvelSymbols::side(10) + 6, 1.0);
+    EXPECT_EQ(leading.sizeHint(), trailing.sizeHint());
+    for (auto* button : {&plain, &leading, &trailing}) button->resize(trailing.sizeHint());
+    // The chevron inks the right end of a trailing pill and the left end of a leading one, where the plain label
+    // leaves the fill bare.
+    const auto inkIn = [](SorvelPillButton& button, int from, int to) {
+        const QImage image = button.grab().toImage();
+        const QColor fill = button.fillColor();
+        int count = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                if (fill.lightness() - image.pixelColor(x, y).lightness() > 40) ++count;
+        return count;
+    };
+    const int width = trailing.width();
+    const int half = static_cast<int>(SorvelSymbols::side(10) / 2);
+    EXPECT_EQ(inkIn(plain, width - 19 - half, width - 19), 0);
+    EXPECT_GT(inkIn(trailing, width - 19 - half, width - 19), 0);
+    EXPECT_EQ(inkIn(plain, 19, 19 + half), 0);
+    EXPECT_GT(inkIn(leading, 19, 19 + half), 0);
+}
+
 TEST_F(ComponentTest, LinksFadeWhilePressed) {
     SorvelLinkButton link(QStringLiteral("Learn more"));
     EXPECT_EQ(link.labelFont().pixelSize(), 11);

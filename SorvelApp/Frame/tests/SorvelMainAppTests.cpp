@@ -2,6 +2,7 @@
 #include "SorvelApp/Frame/MenuBarExtra.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
+#include "SorvelApp/Home/HomeJunkScanController.h"
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
 #include "SorvelApp/Frame/SorvelUpdateSettings.h"
@@ -197,6 +198,8 @@ TEST(SorvelMenuCommands, TheFramesOwnHomeScanControllerTurnsItsCommandOn) {
     test::processEvents();
     // The frame always has its scan session, and builds its Home scan controller when given none.
     ASSERT_NE(h.app->homeController(), nullptr);
+    // Its full scans end with the leftovers search the Home card waits for.
+    EXPECT_TRUE(h.app->homeController()->scanLeftovers);
     EXPECT_TRUE(h.action("Open Folder or Volume…")->isEnabled());
     EXPECT_TRUE(h.action("Scan for Temporary Files")->isEnabled());
     EXPECT_TRUE(h.action("Scan history")->isEnabled());

@@ -1,6 +1,7 @@
 // Renders the scanning card with its status cells, every kind's detail page, the category sheets and the
 // deep-storage list, in light and dark, to build/screenshots/home/, and checks what each shows.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelScanIndicators.h"
 #include "SorvelApp/Home/HomeKinds.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
@@ -95,8 +96,27 @@ TEST(HomeDetailsScreenshots, TheScanningCardWithItsStatusCells) {
         EXPECT_TRUE(showsText(h.content(), QStringLiteral("Developer storage")));
         EXPECT_TRUE(showsText(h.content(), QStringLiteral("Checking…")));
         EXPECT_EQ(h.content()->findChildren<QWidget*>(QStringLiteral("home-step-cell")).size(), 6);
+        // The sweep bar and the stage dot move, the light sweeps behind the mascot.
+        auto* scanning = h.content()->findChild<QWidget*>(QStringLiteral("home-scanning"));
+        ASSERT_NE(scanning, nullptr);
+        const auto bars = scanning->findChildren<SorvelSweepBar*>();
+        const auto dots = scanning->findChildren<SorvelActivityDot*>();
+        const auto lights = scanning->findChildren<SorvelFocusedLight*>();
+        ASSERT_EQ(bars.size(), 1);
+        ASSERT_EQ(dots.size(), 1);
+        ASSERT_EQ(lights.size(), 1);
+        EXPECT_TRUE(bars[0]->isAnimating());
+        EXPECT_TRUE(dots[0]->isAnimating());
         home_testing::saveScreenshot(test::render(h.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)),
                                      schemed(QStringLiteral("scanning-card"), scheme));
+        // Stopping stills them all; the card stays until the scan task ends.
+        h.controller->cancel();
+        test::processEvents();
+        scanning = h.content()->findChild<QWidget*>(QStringLiteral("home-scanning"));
+        ASSERT_NE(scanning, nullptr);
+        EXPECT_FALSE(scanning->findChild<SorvelSweepBar*>()->isAnimating());
+        EXPECT_FALSE(scanning->findChild<SorvelActivityDot*>()->isAnimating());
+        EXPECT_FALSE(scanning->findChild<SorvelFocusedLight*>()->isAnimating());
     }
 }
 
@@ -156,6 +176,57 @@ TEST(HomeDetailsScreenshots, TheDeepStorageList) {
         EXPECT_TRUE(showsText(h.sheet, QStringLiteral("1 locations")));
         home_testing::saveScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
                                      schemed("storage", scheme));
+    }
+}
+
+TEST(HomeDetailsScreenshots, TheScopeAndCoveragePanelsBesideAResult) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ViewHarness h;
+        Environment::setColorScheme(h.view.get(), scheme);
+        h.access = FullDiskAccessStatus::notGranted;
+        h.fullDiskAccess.reprobe();
+        scanKinds(h);
+        const std::string home = h.controller->home().path;
+        h.controller->configuredLocations = {
+            {FileURL(home + "/ml/huggingface", true), "Hugging Face", "HF_HOME", StorageHandoff::huggingFace}};
+        h.controller->additionalRoots = {FileURL(home + "/VMs", true)};
+        h.view->perform(HomeButton{"Scan options", HomeCommand::toggleScanOptions});
+        h.controller->scanMode = JunkScanMode::quick;  // the result is a Full scan's
+        test::processEvents();
+        auto* panels = h.content()->findChild<QWidget*>(QStringLiteral("home-panels"));
+        ASSERT_NE(panels, nullptr);
+        EXPECT_NE(panels->findChild<QWidget*>(QStringLiteral("home-scope-panel")), nullptr);
+        EXPECT_NE(panels->findChild<QWidget*>(QStringLiteral("home-coverage-panel")), nullptr);
+        EXPECT_NE(panels->findChild<QWidget*>(QStringLiteral("home-access-prompt")), nullptr);
+        EXPECT_TRUE(
+            showsText(panels, QStringLiteral("These results are from a Full scan. Scan again to use Quick scan.")));
+        EXPECT_TRUE(showsText(panels, QStringLiteral("Never part of a cleanup")));
+        home_testing::saveScreenshot(test::render(panels, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     schemed(QStringLiteral("scan-panels-quick"), scheme));
+
+        h.controller->scanMode = JunkScanMode::deep;
+        test::processEvents();
+        panels = h.content()->findChild<QWidget*>(QStringLiteral("home-panels"));
+        ASSERT_NE(panels, nullptr);
+        EXPECT_TRUE(showsText(panels, QStringLiteral("~/VMs")));
+        EXPECT_TRUE(showsText(panels, QStringLiteral("Hugging Face custom location (HF_HOME): ~/ml/huggingface")));
+        home_testing::saveScreenshot(test::render(panels, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     schemed(QStringLiteral("scan-panels-full"), scheme));
+    }
+}
+
+TEST(HomeDetailsScreenshots, TheResultsPageWithItsFiguresAndOpenAppCaches) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ViewHarness h;
+        Environment::setColorScheme(h.view.get(), scheme);
+        scanKinds(h);
+        auto* results = h.content()->findChild<QWidget*>(QStringLiteral("home-results"));
+        ASSERT_NE(results, nullptr);
+        EXPECT_NE(results->findChild<QWidget*>(QStringLiteral("home-result-stats")), nullptr);
+        EXPECT_NE(results->findChild<QWidget*>(QStringLiteral("home-also-found")), nullptr);
+        EXPECT_TRUE(showsText(results, QStringLiteral("Include caches from open apps")));
+        home_testing::saveScreenshot(test::render(results, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     schemed(QStringLiteral("results-open-apps"), scheme));
     }
 }
 

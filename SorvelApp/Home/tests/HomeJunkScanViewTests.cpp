@@ -211,28 +211,121 @@ TEST(HomeJunkScanView, SaveScanReportWritesTheResultWhereTheUserChoseAndSaysHowI
 
 TEST(HomeJunkScanView, AddAFolderAppendsTheChosenFoldersForTheNextFullScan) {
     ViewHarness h;
+    EXPECT_EQ(findButton(h.content(), "Add a folder…"), nullptr);  // "Scan options" starts closed
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Scan options"), Qt::LeftButton);
     EXPECT_EQ(findButton(h.content(), "Add a folder…"), nullptr);  // Quick scan
-    h.controller->scanMode = JunkScanMode::deep;
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Full scan"), Qt::LeftButton);
+    EXPECT_EQ(h.controller->scanMode.get(), JunkScanMode::deep);
     const FileURL models(h.controller->home().path + "/models", true), vms("/srv/vms", true);
     h.chosenFolders = {models, vms};
+    test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
     EXPECT_EQ(h.controller->additionalRoots.get(), (std::vector<FileURL>{models, vms}));
     EXPECT_TRUE(showsText(h.content(), "~/models"));
 
     const FileURL project("/srv/project", true);
     h.chosenFolders = {vms, project};
+    test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
     EXPECT_EQ(h.controller->additionalRoots.get(), (std::vector<FileURL>{models, vms, project}));
     h.chosenFolders.clear();  // cancelled
+    test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Add a folder…"), Qt::LeftButton);
     EXPECT_EQ(h.controller->additionalRoots.get().size(), 3u);
     EXPECT_EQ(h.panelsShown, 3);
+
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Remove /srv/vms from the next scan"), Qt::LeftButton);
+    EXPECT_EQ(h.controller->additionalRoots.get(), (std::vector<FileURL>{models, project}));
+    // Quick scan hides the folders but keeps them for the next Full scan.
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Quick scan"), Qt::LeftButton);
+    EXPECT_FALSE(showsText(h.content(), "~/models"));
+    EXPECT_EQ(h.controller->additionalRoots.get().size(), 2u);
 
     // While a scan runs no panel opens.
     h.controller->startScan();
     test::processEvents();
     h.view->addExtraFolders();
     EXPECT_EQ(h.panelsShown, 3);
+}
+
+TEST(HomeJunkScanView, ScanOneKindScansThatKindAloneFromItsPopover) {
+    ViewHarness h;
+    h.scanTo({candidate("/home/ann/Library/Caches/app", 4096)});
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Scan options"), Qt::LeftButton);
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Full scan"), Qt::LeftButton);
+    EXPECT_TRUE(showsText(h.content(), "These results are from a Quick scan. Scan again to use Full scan."));
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Scan one kind"), Qt::LeftButton);
+    ASSERT_NE(h.view->kindMenu(), nullptr);
+    EXPECT_TRUE(h.view->state().showingKindMenu);
+    test::processEvents();
+    QTest::mouseClick(findButton(h.view->kindMenu(), "Browser caches"), Qt::LeftButton);
+    test::processEvents();
+    EXPECT_EQ(h.view->kindMenu(), nullptr);
+    EXPECT_FALSE(h.view->state().showingKindMenu);
+    EXPECT_TRUE(h.controller->scanning.get());
+    EXPECT_EQ(h.controller->scanningCategory.get(), JunkCategory::browser);
+}
+
+TEST(HomeJunkScanView, AnOpenAppsBoxAddsAndRemovesAllOfItsLocations) {
+    ViewHarness h;
+    JunkCandidate first = candidate("/home/ann/Library/Caches/com.example.editor", 4096);
+    JunkCandidate second = candidate("/home/ann/Library/Caches/com.example.editor.cache2", 2048);
+    for (JunkCandidate* item : {&first, &second}) {
+        item->canReview = false;
+        item->appsToQuit = {"com.example.editor"};
+        item->runningOwnerBundleIDs = {"com.example.editor"};
+    }
+    h.running = {home_testing::runningApp(501, "Editor", "com.example.editor")};
+    h.scanTo({candidate("/home/ann/Library/Caches/app", 1024), first, second});
+    test::processEvents();
+    const std::set<std::string> editor{first.url.path, second.url.path};
+    const auto selectedOfEditor = [&] {
+        std::set<std::string> chosen;
+        for (const auto& path : h.view->state().selectedCleanup) {
+            if (editor.count(path) != 0) chosen.insert(path);
+        }
+        return chosen;
+    };
+    EXPECT_TRUE(selectedOfEditor().empty());  // quit-to-clean locations are not chosen by default
+    QTest::mouseClick(findButton(h.content(), "Quit Editor"), Qt::LeftButton);
+    EXPECT_EQ(selectedOfEditor(), editor);
+    h.view->select({first.url.path}, false);  // one of the two left: the box stays on
+    test::processEvents();
+    QTest::mouseClick(findButton(h.content(), "Quit Editor"), Qt::LeftButton);
+    EXPECT_TRUE(selectedOfEditor().empty());
+    EXPECT_TRUE(h.view->state().selectedCleanup.count("/home/ann/Library/Caches/app") != 0);
+}
+
+TEST(HomeJunkScanView, AllowAccessShowsOnlyWhileAccessIsMissingAndOpensTheSettings) {
+    ViewHarness h;
+    h.telemetry.telemetry.setConsent(true, false);
+    h.access = FullDiskAccessStatus::notGranted;
+    h.fullDiskAccess.reprobe();
+    h.scanTo({candidate("/home/ann/Library/Caches/app", 4096)});
+    test::processEvents();
+    QAbstractButton* allow = findButton(h.content(), "Allow access");
+    ASSERT_NE(allow, nullptr);
+    QTest::mouseClick(allow, Qt::LeftButton);
+    EXPECT_EQ(h.accessOpened, 1);
+    std::vector<std::string> actions;
+    for (const auto& event : h.telemetry.analytics.events)
+        if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "access_settings"), actions.end());
+
+    // The store probes again when the app comes back: granted, or inconclusive, and the prompt is gone.
+    for (const auto status : {FullDiskAccessStatus::granted, FullDiskAccessStatus::unknown}) {
+        h.access = status;
+        h.fullDiskAccess.reprobe();
+        test::processEvents();
+        EXPECT_EQ(findButton(h.content(), "Allow access"), nullptr);
+    }
 }
 
 }  // namespace

@@ -572,31 +572,10 @@ TEST(ScanTimeEstimate, StatusLines) {
 namespace sorvel {
 namespace {
 
-TEST(HomeReportRow, ShownWithAResultAndDisabledWhileWorking) {
-    HomeFacts facts;
-    EXPECT_FALSE(HomePresenter(facts).showsReportRow());  // ready: nothing to report
-    facts = factsWith({candidate("/home/ann/Library/Caches/app", 10)});
-    const HomePresenter presenter(facts);
-    EXPECT_TRUE(presenter.showsReportRow());
-    EXPECT_EQ(presenter.saveReportButton(),
-              (HomeButton{"Save scan report…", HomeCommand::saveScanReport, false, true, true}));
-    EXPECT_EQ(presenter.reportCaption(), "Totals, places checked and app version, for support.");
-    facts.screen.reportMessage = HomePresenter::reportMessage(std::nullopt);
-    EXPECT_EQ(HomePresenter(facts).reportCaption(), "Scan report saved.");
-    EXPECT_EQ(HomePresenter::reportMessage("No space left on device"),
-              "The report could not be saved: No space left on device");
-    facts.cleanupBusy = true;
-    EXPECT_FALSE(HomePresenter(facts).saveReportButton().enabled);
-}
-
 TEST(HomeExtraFolders, OfferedBeforeAFullScanAndAddedOnceEach) {
     HomeFacts facts;
     facts.home = FileURL("/home/ann", true);
-    EXPECT_FALSE(HomePresenter(facts).showsExtraFolders());  // a Quick scan measures no extra folders
     facts.scanMode = JunkScanMode::deep;
-    facts.additionalRoots = {FileURL("/home/ann/models", true)};
-    EXPECT_TRUE(HomePresenter(facts).showsExtraFolders());
-    EXPECT_EQ(HomePresenter(facts).extraFolderPaths(), std::vector<std::string>{"~/models"});
     EXPECT_EQ(HomePresenter(facts).addFolderButton(),
               (HomeButton{"Add a folder…", HomeCommand::addExtraFolders, false, true, false}));
     facts.scanning = true;

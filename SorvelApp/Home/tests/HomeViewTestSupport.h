@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/tests/AppTestSupport.h"
@@ -45,6 +46,7 @@ struct ViewHarness : ControllerHarness {
             .notifications = notifications,
             .telemetry = telemetry.telemetry,
             .openFullDiskAccess = [this] { ++accessOpened; },
+            .fullDiskAccess = &fullDiskAccess,
             .presentSheet =
                 [this](QWidget* content, std::function<void()> closed) {
                     sheet = content;
@@ -77,6 +79,9 @@ struct ViewHarness : ControllerHarness {
     telemetry_testing::TelemetryHarness telemetry;
     NotificationCenter notifications;
     int accessOpened = 0;
+    // What the Full Disk Access probe answers; reprobe() makes the screen hear of a change.
+    FullDiskAccessStatus access = FullDiskAccessStatus::granted;
+    SorvelFullDiskAccess fullDiskAccess{[this] { return access; }};
     // What the file panels answer, and how often one was shown.
     std::optional<FileURL> reportFile;
     std::vector<FileURL> chosenFolders;

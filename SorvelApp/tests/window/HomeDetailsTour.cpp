@@ -1,10 +1,18 @@
-// The Home screen's details walked in a real window on a home with caches and logs: the scanning card and its
-// status cells, the results with the kinds list, a kind's page, its category sheet, the deep-storage list, the
-// review list and a real cleanup to its outcome; light and dark, wide and narrow. Runs under scripts/ui-tour.
+// The Home screen's details walked in a real window on a home with caches and logs and an open app that owns
+// one of them: "Scan options" before the first scan, the scanning card with its moving indicators and status
+// cells, the results with the open-app caches option and, beside the coverage panel, the next-scan panel (Full
+// scan chosen, a tool's folder included), the kinds list, a kind's page, its category sheet, the deep-storage
+// list, the review list and a real cleanup to its outcome; light and dark, wide and narrow. Runs under
+// scripts/ui-tour.
 #include "SorvelApp/tests/window/RealWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +40,50 @@ void fillCachesHome(const std::filesystem::path& home) {
     writeCache(home / "Library/Logs/DiagnosticReports/Notes-2025-01-01.ips", 200 << 10);
     writeCache(home / "Library/Logs/DiagnosticReports/Music-2025-01-02.ips", 120 << 10);
     writeCache(home / "Library/Logs/com.example.notes/notes.log", 600 << 10);
+    // Many small thumbnails keep the scan running long enough to photograph its card.
+    for (int index = 0; index < 6000; ++index) {
+        const auto folder = home / "Library/Caches/com.example.photos/thumbnails" / std::to_string(index / 200);
+        if (index % 200 == 0) std::filesystem::create_directories(folder);
+        std::ofstream(folder / (std::to_string(index) + ".jpg")) << "t";
+    }
+    // Where OLLAMA_MODELS points: a tool's folder the next Full scan can include.
+    writeCache(home / "models/ollama/blobs/sha256-1", 1 << 20);
+}
+
+// An open app that owns the notes cache: the windowed fake app copied into a bundle named for that cache, so the
+// results page offers to include its caches. Nothing when the fake app was not built.
+std::filesystem::path bundleOpenApp(const std::filesystem::path& home) {
+#ifdef SORVEL_POLITE_QUIT_FAKE_APP
+    const auto bundle = home / "Applications/Notes.app/Contents";
+    std::filesystem::create_directories(bundle / "MacOS");
+    std::filesystem::copy_file(SORVEL_POLITE_QUIT_FAKE_APP, bundle / "MacOS/Notes");
+    std::ofstream(bundle / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << "<key>CFBundleIdentifier</key><string>com.example.notes</string>\n"
+        << "<key>CFBundleName</key><string>Notes</string>\n</dict>\n</plist>\n";
+    return bundle / "MacOS/Notes";
+#else
+    (void)home;
+    return {};
+#endif
+}
+
+// Starts the open app on the tour's display; 0 when there is none.
+pid_t startOpenApp(const std::filesystem::path& program) {
+    if (program.empty()) return 0;
+    ::setenv("DISPLAY", RealDisplay::shared().name().c_str(), 1);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(program.c_str(), program.c_str(), "x11", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid > 0 ? pid : 0;
+}
+
+void stopOpenApp(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
 }
 
 class HomeWalk {
@@ -42,6 +94,18 @@ public:
     void shoot(const std::string& name, std::chrono::milliseconds settle = 800ms) {
         std::this_thread::sleep_for(settle);
         app_.photograph().save(QString::fromStdString((out_ / (name + "-" + scheme_ + ".png")).string()));
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        std::printf("%s-%s at %.1f s\n", name.c_str(), scheme_.c_str(), seconds);
+    }
+    // Photographs around the widget in the wide window, then again in a narrow one, and widens the window again.
+    void shootWideAndNarrow(const QString& prefix, const std::string& name) {
+        shoot(name);
+        app_.resizeMainWindow({900, 700});
+        std::this_thread::sleep_for(800ms);
+        scrolledTo(prefix);
+        shoot(name + "-narrow");
+        app_.resizeMainWindow({1300, 860});
+        std::this_thread::sleep_for(800ms);
     }
     bool click(const QString& name, std::chrono::milliseconds limit = 10s) {
         const auto widget = app_.waitFor(name, {}, limit);
@@ -61,15 +125,20 @@ public:
 
     // Scrolls the Home page until the widget is inside the window, and answers where it is then.
     std::optional<ProbedWidget> scrolledTo(const QString& prefix) {
+        // The probe writes where things are every 150 ms: a rectangle read sooner may be from before the last change.
+        std::this_thread::sleep_for(300ms);
         const auto window = app_.mainWindow();
         for (int turn = 0; turn < 40; ++turn) {
             const auto widget = startingWith(prefix, 2s);
             if (!widget || !window) return widget;
             if (widget->rect.bottom() < window->bottom() - 20 && widget->rect.top() > window->top() + 120)
                 return widget;
-            const QPoint over(window->left() + window->width() * 2 / 3, window->top() + window->height() / 2);
+            // A point one pixel off the last one: xdotool's synchronous move waits for the pointer to move, and
+            // stalls for seconds when it is already there.
+            const QPoint over(window->left() + window->width() * 2 / 3 + turn % 2,
+                              window->top() + window->height() / 2);
             app_.click(over, widget->rect.top() > window->top() + 120 ? 5 : 4);
-            std::this_thread::sleep_for(120ms);
+            std::this_thread::sleep_for(300ms);
         }
         return startingWith(prefix, 2s);
     }
@@ -78,6 +147,7 @@ private:
     RunningApp& app_;
     std::filesystem::path out_;
     std::string scheme_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 TEST(UiTour, HomeDetails) {
@@ -86,21 +156,60 @@ TEST(UiTour, HomeDetails) {
     if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
     std::filesystem::create_directories(out);
 
+    // The program reads its tools' folders from the environment it inherits.
+    ::setenv("OLLAMA_MODELS", "~/models/ollama", 1);
     for (const bool dark : {false, true}) {
-        RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillCachesHome});
+        std::filesystem::path openApp;
+        RunningApp app(LaunchOptions{.dark = dark, .prepareHome = [&openApp](const std::filesystem::path& home) {
+                                         fillCachesHome(home);
+                                         openApp = bundleOpenApp(home);
+                                     }});
+        const pid_t notes = startOpenApp(openApp);
         HomeWalk walk(app, out, dark ? "dark" : "light");
         ASSERT_TRUE(app.waitFor(QStringLiteral("Home"), {}, 60s));
         app.click(leftmost(app, QStringLiteral("Home")));
         ASSERT_TRUE(app.waitFor(QStringLiteral("Start scan"), {}, 30s));
-        std::this_thread::sleep_for(1500ms);  // the window settles before the first click
+        std::this_thread::sleep_for(1000ms);  // the window settles before the first click
+
+        // Before the first scan: the next scan's options, Full scan chosen, wide and narrow.
+        ASSERT_TRUE(walk.click(QStringLiteral("Scan options")));
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Quick scan"), {}, 10s));
+        if (walk.scrolledTo(QStringLiteral("Scan one kind"))) walk.shoot("home-00-ready-options");
+        app.resizeMainWindow({900, 700});
+        walk.shoot("home-00-ready-options-narrow", 1000ms);
+        app.resizeMainWindow({1300, 860});
+        std::this_thread::sleep_for(800ms);
+        // A Quick scan leaves the tool's folder unmeasured, so the Full scan after it offers it.
+        if (const auto quick = walk.scrolledTo(QStringLiteral("Quick scan"))) app.click(*quick);
+        std::this_thread::sleep_for(300ms);
+
         for (int attempt = 0; attempt < 3 && !app.waitFor(QStringLiteral("Cancel scan"), {}, 3s); ++attempt) {
             if (walk.startingWith(QStringLiteral("Delete "), 1s)) break;
-            walk.click(QStringLiteral("Start scan"));
+            if (const auto start = walk.scrolledTo(QStringLiteral("Start scan"))) app.click(*start);
         }
-        if (app.waitFor(QStringLiteral("Cancel scan"), {}, 1s)) walk.shoot("home-01-scanning", 300ms);
+        if (app.waitFor(QStringLiteral("Cancel scan"), {}, 1s)) walk.shoot("home-01-scanning", 150ms);
 
         ASSERT_TRUE(walk.startingWith(QStringLiteral("Browser caches, "), 120s)) << "no kinds list after the scan";
         walk.shoot("home-02-results", 1200ms);
+        // The open app's caches, offered app by app, wide and narrow.
+        if (notes != 0) {
+            if (walk.scrolledTo(QStringLiteral("Quit Notes"))) {
+                walk.shootWideAndNarrow(QStringLiteral("Quit Notes"), "home-02-open-apps");
+            } else {
+                ADD_FAILURE() << "the open app's caches were not offered";
+            }
+        }
+
+        // Beside the result: Full scan chosen again and the tool's folder included, beside what was checked.
+        if (const auto full = walk.scrolledTo(QStringLiteral("Full scan"))) {
+            app.click(*full);
+            if (const auto include = walk.scrolledTo(QStringLiteral("Include in next scan"))) app.click(*include);
+            if (walk.scrolledTo(QStringLiteral("Remove ~/models/ollama from the next scan"))) {
+                walk.shootWideAndNarrow(QStringLiteral("Remove ~/models/ollama from the next scan"), "home-02-panels");
+            } else {
+                ADD_FAILURE() << "the tool's folder was not included";
+            }
+        }
         const auto row = walk.scrolledTo(QStringLiteral("Browser caches, "));
         ASSERT_TRUE(row);
         app.click(*row);
@@ -135,6 +244,7 @@ TEST(UiTour, HomeDetails) {
             EXPECT_TRUE(app.waitFor(QStringLiteral("Done"), {}, 60s));
             walk.shoot("home-09-outcome", 1200ms);
         }
+        stopOpenApp(notes);
     }
 }
 
