@@ -46,14 +46,15 @@ std::string childPath(std::string_view parentPath, std::string_view name) {
 
 // Everything one scan's workers share, handed to each explicitly.
 struct Walk {
-    Walk(StoreBuilder& builder, WorkQueue& queue, DirectoryReader::Context readContext, int64_t descriptorBudget)
-        : builder(builder), queue(queue), readContext(std::move(readContext)), descriptorBudget(descriptorBudget) {}
+    Walk(StoreBuilder& builder, size_t workers, DirectoryReader::Context readContext, int64_t descriptorBudget)
+        : builder(builder), readContext(std::move(readContext)), descriptorBudget(descriptorBudget), queue(workers) {}
 
     StoreBuilder& builder;
-    WorkQueue& queue;
     const DirectoryReader::Context readContext;
     std::atomic<int64_t> retainedDescriptors{0};
     const int64_t descriptorBudget;
+    // After the counter: directories still queued when a walk stops hand their descriptors back to it.
+    WorkQueue queue;
 
     std::mutex failureLock;
     std::exception_ptr failure;  // the first one
@@ -251,8 +252,7 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     const DirectoryReader::Context readContext{readObserver_ ? &readObserver_ : nullptr, gate, stop};
     const auto workers = static_cast<size_t>(resolvedWorkerCount(workerCount_, activeProcessorCount()));
     StoreBuilder builder(progress, matcher);
-    WorkQueue queue(workers);
-    Walk walk(builder, queue, readContext, descriptorBudget());
+    Walk walk(builder, workers, readContext, descriptorBudget());
 
     FileFlags rootFlags;
     if (rootStat->isDirectory()) {
@@ -271,7 +271,7 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
         return builder.finishStore();
     }
     if (stop.stop_requested()) throw ScanError::cancelled();
-    queue.seed(rootState.discovered);
+    walk.queue.seed(rootState.discovered);
     rootState = {};
     {
         std::vector<std::jthread> threads;

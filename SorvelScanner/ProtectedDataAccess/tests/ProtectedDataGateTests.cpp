@@ -204,7 +204,7 @@ TEST(ProtectedDataGateTest, NoDialogGivesUpAsSlowAndLaterSkipsSaySo) {
 TEST(ProtectedDataGateTest, SlowReadThatAnswersWithinTheSlowLimitIsReturned) {
     // The answer comes only once the first limit has passed and the probe was asked.
     const auto [gate, answered] = probeReleasedGate(false);
-    int value = gate->guardedRead(documentsItem, [answered] {
+    int value = gate->guardedRead(documentsItem, [answered = answered] {
         answered.wait();
         return 7;
     });
@@ -217,7 +217,7 @@ TEST(ProtectedDataGateTest, SlowReadThatAnswersWithinTheSlowLimitIsReturned) {
 TEST(ProtectedDataGateTest, ExplicitKindWaitsForTheDialog) {
     const auto [gate, answered] = probeReleasedGate(true, {ProtectedDataKind::documents});
     EXPECT_EQ(gate->guardedRead(documentsItem,
-                                [answered] {
+                                [answered = answered] {
                                     answered.wait();
                                     return 3;
                                 }),
