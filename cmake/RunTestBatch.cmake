@@ -1,5 +1,6 @@
-# cmake -DBATCH=i -DBATCHES=n -P RunTestBatch.cmake -- [emulator...] program
-# Runs every n-th case of a GoogleTest program, starting at the i-th. The cases are named on the command line
+# cmake -DBATCH=i -DBATCHES=n [-DALONE=Suite1|Suite2] -P RunTestBatch.cmake -- [emulator...] program
+# Runs every n-th case of a GoogleTest program, starting at the i-th, leaving out the suites ALONE names (CTest
+# runs those a case at a time). The cases are named on the command line
 # rather than through GoogleTest's sharding variables, which programs that start themselves again would inherit.
 set(command)
 set(seen_separator FALSE)
@@ -25,6 +26,8 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE " *#.*$" "" line "${line}")
   if(line MATCHES "^([^ ].*)$")
     set(suite "${CMAKE_MATCH_1}")
+  elseif(ALONE AND suite MATCHES "^(${ALONE})\\.$")
+    continue()
   elseif(line MATCHES "^  +([^ ]+)$")
     math(EXPR mine "${index} % ${BATCHES}")
     if(mine EQUAL BATCH)

@@ -4,30 +4,38 @@ include(GoogleTest)
 # process per case costs more than many cases do.
 set(SORVEL_TEST_BATCHES 0 CACHE STRING "Processes per test program; 0: one per case")
 
-# sorvel_test(NAME [PER_CASE] SOURCES a.cpp b.cpp LIBS lib1 lib2)
-# PER_CASE: always a process per case (cases that share a process's D-Bus connection cannot follow each other).
+# sorvel_test(NAME [ALONE Suite1 Suite2 ...] SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# ALONE: suites whose cases each need a process of their own (they point the process's session bus at a bus of
+# their own, which later cases would inherit).
 # One GoogleTest executable per library, its cases discovered when CTest runs (or run in batches).
 function(sorvel_test name)
-  cmake_parse_arguments(T "PER_CASE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(SORVEL_TEST_BATCHES GREATER 0 AND NOT T_PER_CASE)
+  set(environment "SORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(SORVEL_TEST_BATCHES GREATER 0)
     # A few processes per program, each running every n-th case; failures alone are printed.
+    set(alone_suites "")
+    if(T_ALONE)
+      list(JOIN T_ALONE "|" alone_suites)
+      list(TRANSFORM T_ALONE APPEND ".*" OUTPUT_VARIABLE alone_filter)
+      list(JOIN alone_filter ":" alone_filter)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${alone_filter}"
+        PROPERTIES ENVIRONMENT "${environment}")
+    endif()
     math(EXPR last "${SORVEL_TEST_BATCHES} - 1")
     list(LENGTH T_SOURCES size)
     foreach(batch RANGE ${last})
       add_test(NAME ${name}/${batch}
-        COMMAND ${CMAKE_COMMAND} -DBATCH=${batch} -DBATCHES=${SORVEL_TEST_BATCHES}
+        COMMAND ${CMAKE_COMMAND} -DBATCH=${batch} -DBATCHES=${SORVEL_TEST_BATCHES} "-DALONE=${alone_suites}"
           -P ${PROJECT_SOURCE_DIR}/cmake/RunTestBatch.cmake -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
       # Larger programs start first, so that none is left running alone at the end.
-      set_tests_properties(${name}/${batch} PROPERTIES ENVIRONMENT "SORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-        COST ${size})
+      set_tests_properties(${name}/${batch} PROPERTIES ENVIRONMENT "${environment}" COST ${size})
     endforeach()
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endfunction()
 
