@@ -10,13 +10,13 @@
 #include "SorvelScanner/Coverage/ScanCoverage.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataKind.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataSkip.h"
+#include "SorvelScanner/Scanning/InodeSet.h"
 #include "platform/FileURL.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
-#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,7 @@ struct JunkScanResult {
     std::vector<FileURL> discoveredRoots = {};
     std::vector<ProtectedDataKind> permissionSkipped = {};
     std::vector<ProtectedDataSkip> protectedSkips = {};
-    std::unordered_set<StorageObjectID> countedObjects = {};  // for the scanning library only
+    InodeSet countedObjects = {};  // for the scanning library only
     ScanPerformance performance = {};
     std::set<JunkCategory> scannedCategories{JunkCategories::allCases.begin(), JunkCategories::allCases.end()};
     std::set<JunkCategory> requestedCategories{JunkCategories::allCases.begin(), JunkCategories::allCases.end()};

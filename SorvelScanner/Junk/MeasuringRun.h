@@ -9,11 +9,11 @@
 #include "VolumeIDs.h"
 #include "WalksAhead.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "SorvelScanner/Scanning/InodeSet.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace sorvel::JunkMeasuring {
@@ -29,7 +29,7 @@ struct MeasuringRun {
     std::vector<JunkCandidate> candidates;
     std::vector<ScanCoverage> coverage;
     std::vector<std::string> issues;
-    std::unordered_set<StorageObjectID> countedObjects;
+    InodeSet countedObjects;
     std::int64_t measuredBytes = 0;
     std::int64_t scannedLocations = 0;
     std::int64_t filesChecked = 0;
@@ -46,7 +46,7 @@ struct MeasuringRun {
                  const JunkScanContext& context);
 
     // Adds the object; true when it was not counted before.
-    bool count(std::uint64_t device, std::uint64_t inode) { return countedObjects.insert({device, inode}).second; }
+    bool count(std::uint64_t device, std::uint64_t inode) { return countedObjects.insert({device, inode}); }
 };
 
 // One location while it is measured.

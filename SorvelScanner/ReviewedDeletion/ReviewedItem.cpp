@@ -22,14 +22,23 @@ ReviewedItem::ReviewedItem(FileURL url, std::string reason, std::string volumeID
     : url_(std::move(url)), reason_(std::move(reason)), volumeID_(std::move(volumeID)) {
     auto manifest = std::make_shared<Manifest>();
     manifest->inventory = std::move(inventory);
-    for (const auto& [key, identity] : manifest->inventory) {
+    for (const auto& [key, identity] : manifest->inventory)
         if (identity.isRegular()) manifest->logicalBytes += identity.size;
-        if (key.empty()) continue;
-        const size_t slash = key.rfind('/');
-        manifest->childrenByParent[slash == std::string::npos ? std::string() : key.substr(0, slash)].push_back(key);
-    }
-    for (auto& [parent, children] : manifest->childrenByParent) std::sort(children.begin(), children.end(), keyBefore);
     manifest_ = std::move(manifest);
+}
+
+const std::map<std::string, std::vector<std::string>>& ReviewedItem::childrenByParent() const {
+    const Manifest& manifest = *manifest_;
+    std::call_once(manifest.indexed, [&manifest] {
+        for (const auto& [key, identity] : manifest.inventory) {
+            if (key.empty()) continue;
+            const size_t slash = key.rfind('/');
+            manifest.childrenByParent[slash == std::string::npos ? std::string() : key.substr(0, slash)].push_back(key);
+        }
+        for (auto& [parent, children] : manifest.childrenByParent)
+            std::sort(children.begin(), children.end(), keyBefore);
+    });
+    return manifest.childrenByParent;
 }
 
 }  // namespace sorvel

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,7 @@ public:
     const std::string& volumeID() const { return volumeID_; }
     const ReviewInventory& inventory() const { return manifest_->inventory; }
     // For every key with entries directly below it, their full keys in ascending order.
-    const std::map<std::string, std::vector<std::string>>& childrenByParent() const {
-        return manifest_->childrenByParent;
-    }
+    const std::map<std::string, std::vector<std::string>>& childrenByParent() const;
     // The sizes of the manifest's regular files.
     int64_t logicalBytes() const { return manifest_->logicalBytes; }
     const std::string& id() const { return url_.path; }
@@ -40,8 +39,10 @@ private:
     // Never changed once built, so copies of an item (a scan's results, its previews, cleanup requests) share it.
     struct Manifest {
         ReviewInventory inventory;
-        std::map<std::string, std::vector<std::string>> childrenByParent;
         int64_t logicalBytes = 0;
+        // Made on first use: only a cleanup walks it, and most reviewed items are never cleaned.
+        mutable std::once_flag indexed;
+        mutable std::map<std::string, std::vector<std::string>> childrenByParent;
     };
 
     FileURL url_;

@@ -20,6 +20,7 @@ public:
     bool insert(InodeKey key);
     bool contains(InodeKey key) const;
     size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
 private:
     static size_t hash(InodeKey key);

@@ -39,8 +39,8 @@ void assignChildPath(std::string& out, std::string_view parentPath, std::string_
 
 }  // namespace
 
-StoreBuilder::StoreBuilder(ScanProgressFunction progress, const PathMatcher& exclusions)
-    : progress_(std::move(progress)), exclusions_(exclusions) {}
+StoreBuilder::StoreBuilder(ScanProgressFunction progress, const PathMatcher& exclusions, bool expectsSmallTree)
+    : expectsSmallTree_(expectsSmallTree), progress_(std::move(progress)), exclusions_(exclusions) {}
 
 bool StoreBuilder::mayHoldExclusions(std::string_view path) const {
     if (exclusions_.empty()) return false;
@@ -58,7 +58,7 @@ NodeID StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, 
     rootDev_ = stat.devRaw();
     rootMountID_ = stat.mountID;
     seenInodes_.insert({stat.devRaw(), stat.ino()});
-    if (stat.isDirectory()) expectedNodes_ = expectedNodeCount(rootPath);
+    if (stat.isDirectory() && !expectsSmallTree_) expectedNodes_ = expectedNodeCount(rootPath);
     const NodeID root =
         nodes_.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
     count(stat.physicalSize);

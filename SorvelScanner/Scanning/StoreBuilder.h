@@ -27,13 +27,15 @@ namespace sorvel {
 // caller at a time moves every chunk that is ready, under the store's own lock, while the others go on adding
 // nodes. A long directory's node may gain the unreadable flag after it has moved; that change follows it into
 // the store the same way. The store is reserved once, for as many nodes as its file system holds inodes
-// (address space only: pages become resident as they are written), so it never regrows.
+// (address space only: pages become resident as they are written), so it never regrows; a builder told that
+// its trees are small reserves nothing ahead, as fresh mappings for each of many small walks cost more than
+// the few regrowths they spare.
 //
 // In every operation taking a listing, `toWalk` receives the indices of that listing's entries that are
 // directories to read next (their nodes come later, from the worker that reads them), in listing order.
 class StoreBuilder {
 public:
-    StoreBuilder(ScanProgressFunction progress, const PathMatcher& exclusions);
+    StoreBuilder(ScanProgressFunction progress, const PathMatcher& exclusions, bool expectsSmallTree = false);
 
     // The root, node 0. Its listing follows through finishDirectory, reporting no progress.
     NodeID addRoot(const std::string& rootPath, const StatInfo& stat, FileFlags flags);
@@ -80,7 +82,8 @@ private:
     std::atomic<bool> chunksReady_{false};  // a closed chunk or a flag change may be waiting
     NodeBuffer nodes_;
     std::vector<std::pair<NodeID, FileFlags>> movedFlags_;  // to add to nodes handed to the store already
-    int64_t expectedNodes_ = 0;  // from the file system; 0 when it does not say
+    int64_t expectedNodes_ = 0;  // from the file system; 0 when it does not say or the tree is expected small
+    bool expectsSmallTree_;
     uint64_t rootDev_ = 0;
     uint64_t rootMountID_ = 0;
     InodeSet seenInodes_;

@@ -251,7 +251,7 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
 
     const DirectoryReader::Context readContext{readObserver_ ? &readObserver_ : nullptr, gate, stop};
     const auto workers = static_cast<size_t>(resolvedWorkerCount(workerCount_, activeProcessorCount()));
-    StoreBuilder builder(progress, matcher);
+    StoreBuilder builder(progress, matcher, entriesBeforeHelpers_ > 0);
     Walk walk(builder, workers, readContext, descriptorBudget());
 
     FileFlags rootFlags;

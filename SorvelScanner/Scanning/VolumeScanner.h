@@ -58,7 +58,8 @@ class VolumeScanner {
 public:
     // workerCount 0 or less: automatic, the active processors clamped to 4...8. With entriesBeforeHelpers above
     // 0 the calling thread walks alone until it has listed that many entries, and the other workers start only
-    // then: a tree smaller than that is read without starting a thread.
+    // then: a tree smaller than that is read without starting a thread, and the tree's store grows as it fills
+    // instead of reserving room for the whole file system.
     explicit VolumeScanner(int64_t workerCount = 0, ReadObserver readObserver = {}, int64_t entriesBeforeHelpers = 0);
 
     int64_t workerCount() const { return workerCount_; }

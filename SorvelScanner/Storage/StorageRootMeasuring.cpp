@@ -178,7 +178,7 @@ void countObjects(const NodeStore& store, RootTables& tables, Tally& tally, cons
             tables.partial[i] = true;
             continue;
         }
-        if (!tally.countedObjects.insert({identity->device, identity->inode}).second) continue;
+        if (!tally.countedObjects.insert({identity->device, identity->inode})) continue;
         tables.allocated[i] = store.size(node, SizeMode::physical);
         tables.logical[i] = identity->isRegular() ? store.size(node, SizeMode::logical) : 0;
     }

@@ -11,13 +11,13 @@
 #include "SorvelScanner/Junk/ScanPerformance.h"
 #include "SorvelScanner/Junk/StorageObjectID.h"
 #include "SorvelScanner/Policy/NormalizedPath.h"
+#include "SorvelScanner/Scanning/InodeSet.h"
 #include "model/FileIdentity.h"
 #include "platform/FileURL.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace sorvel::StorageRootMeasuring {
@@ -37,7 +37,7 @@ struct ScanInputs {
 
 // What the roots of one scan add to, one root after another.
 struct Tally {
-    std::unordered_set<StorageObjectID> countedObjects;  // an object in here adds no bytes again
+    InodeSet countedObjects;  // an object in here adds no bytes again
     std::int64_t entryCount = 0;  // nodes of every tree walked, the quick part's included
     std::vector<JunkCandidate> candidates;
     std::vector<ScanCoverage> coverage;
