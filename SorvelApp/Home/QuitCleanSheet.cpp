@@ -28,14 +28,17 @@
 #include "SorvelApp/Toolkit/Reveal.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "platform/SharedFormatters.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGridLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace sorvel {
@@ -199,6 +202,23 @@ void QuitCleanSheet::rebuild() {
     shownPhase_ = phase;
 }
 
+// A changed total counts from the one shown before to the new one.
+void QuitCleanSheet::countTo(Text* label, std::int64_t bytes, bool reduceMotion) {
+    const std::optional<std::int64_t> before = std::exchange(shownTotalBytes_, bytes);
+    if (!before || *before == bytes || reduceMotion) return;
+    auto* count = new QVariantAnimation(label);
+    count->setDuration(300);
+    count->setEasingCurve(QEasingCurve::OutCubic);
+    // Qt interpolates doubles, not 64-bit integers; byte counts stay exact in a double.
+    count->setStartValue(static_cast<double>(*before));
+    count->setEndValue(static_cast<double>(bytes));
+    label->setText(qs(sharedByteCountFormatter().string(*before)));
+    QObject::connect(count, &QVariantAnimation::valueChanged, label, [label](const QVariant& value) {
+        label->setText(qs(sharedByteCountFormatter().string(std::llround(value.toDouble()))));
+    });
+    count->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 QWidget* QuitCleanSheet::choosePage() {
     const QuitCleanChoice choice(inputs_.prompt, keptOpen_);
     const bool reduceMotion = environment().sorvelReduceMotion;
@@ -206,10 +226,13 @@ QWidget* QuitCleanSheet::choosePage() {
     page->setObjectName(QStringLiteral("quit-clean-choose"));
 
     // The summary panel: the total, the bar and its legend.
+    auto* totalText = sheetText(choice.total(), digits(18, FontWeight::bold));
+    totalText->setObjectName(QStringLiteral("quit-clean-total"));
+    countTo(totalText, choice.readyBytes() + choice.tickedBytes(), reduceMotion);
     auto* totalRow = HStack(
         Qt::AlignBottom, 8,
         {sheetText("This cleanup", {.size = 12, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}),
-         Spacer{}, sheetText(choice.total(), digits(18, FontWeight::bold))});
+         Spacer{}, totalText});
     Accessibility::setLabel(totalRow, qs("This cleanup " + choice.total()));
     auto* legend = HStack(Qt::AlignVCenter, 16, {});
     for (const auto& item : choice.legend()) {

@@ -25,6 +25,7 @@ namespace sorvel {
 struct Animation;
 class CleanupCoordinator;
 class HomeJunkScanController;
+class Text;
 
 class QuitCleanSheet : public Box {
     Q_OBJECT
@@ -58,6 +59,7 @@ protected:
 
 private:
     QWidget* choosePage();
+    void countTo(Text* label, std::int64_t bytes, bool reduceMotion);
     QWidget* quittingPage(const QuitCleanPhase::Quitting& quitting);
     QWidget* cleaningPage(const QuitCleanPhase::Cleaning& cleaning);
     void setKeptOpen(std::set<std::int32_t> keptOpen);
@@ -84,6 +86,7 @@ private:
     std::map<std::string, Look> previousLooks_;
     std::optional<std::size_t> shownPhase_;  // the case of the phase whose page is shown
     std::optional<std::int64_t> shownTickedBytes_;
+    std::optional<std::int64_t> shownTotalBytes_;
     QPointer<QWidget> stayOpenList_;
     bool expanding_ = false;
 };

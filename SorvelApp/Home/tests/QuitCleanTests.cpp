@@ -418,12 +418,27 @@ TEST(QuitCleanSheetTest, PhasesRowsAndTheStayOpenListMoveUnlessMotionIsReduced) 
         const auto fades = [&] { return sheet->findChildren<QWidget*>(QStringLiteral("fading-snapshot")).size(); };
         settle();
 
-        // A row that turns to "Stays open" fades from its old look while the bar slides.
+        // A row that turns to "Stays open" fades from its old look while the bar slides and the total counts.
+        const auto total = [&] {
+            for (auto* text : sheet->findChildren<Text*>(QStringLiteral("quit-clean-total")))
+                if (text->isVisibleTo(sheet)) return text->text();
+            return QString();
+        };
+        const QString totalBefore = total();
         h.sheet->findChild<QAbstractButton*>(QStringLiteral("quit-app-11"))->click();
         test::processEvents();
         EXPECT_EQ(fades(), reduce ? 0u : 1u);
         EXPECT_EQ(runningAnimationCount(sheet) > 0, !reduce);
-        settle();
+        std::set<QString> totalsShown;
+        ASSERT_TRUE(test::waitUntil([&] {
+            totalsShown.insert(total());
+            return runningAnimationCount(sheet) == 0;
+        }));
+        EXPECT_NE(total(), totalBefore);
+        if (reduce)
+            EXPECT_EQ(totalsShown.size(), 1u);
+        else
+            EXPECT_GT(totalsShown.size(), 2u);  // amounts between the two
         EXPECT_EQ(fades(), 0u);
 
         // The stay-open list opens and closes.
