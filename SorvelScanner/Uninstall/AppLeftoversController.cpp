@@ -115,22 +115,7 @@ void AppLeftoversController::measureFrom(const std::shared_ptr<Search>& search, 
 void AppLeftoversController::measured(const std::shared_ptr<Search>& search, std::size_t position,
                                       std::optional<Measurement> result) {
     if (!steps_.current(*search)) return finishScan(search, End::cancelled);
-    const std::string path = items.get()[position].url.path;
-    if (result) {
-        auto measuredSizes = sizes.get();
-        measuredSizes[path] = result->bytes;
-        sizes.set(std::move(measuredSizes));
-    }
-    if (!result || result->partial) {
-        auto incomplete = partial.get();
-        incomplete.insert(path);
-        partial.set(std::move(incomplete));
-        if (selected.get().count(path)) {
-            auto kept = selected.get();
-            kept.erase(path);
-            selected.set(std::move(kept));
-        }
-    }
+    publishMeasurement(items.get()[position].url.path, result, sizes, partial, selected);
     measureFrom(search, position + 1);
 }
 

@@ -5,11 +5,15 @@
 
 #include "SorvelScanner/RunningApps/RunningOwners.h"
 #include "platform/MainThreadExecutor.h"
+#include "platform/Published.h"
 #include "platform/Uuid.h"
 #include "platform/WorkerThreads.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -59,5 +63,27 @@ private:
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     WorkerThreads workers_;
 };
+
+// Publishes an item's measured size. An item not measured, or measured only in part, is partial and leaves the
+// selection: what is shown as selectable is exactly what a cleanup would remove.
+template <typename Measurement>
+void publishMeasurement(const std::string& path, const std::optional<Measurement>& result,
+                        Published<std::map<std::string, std::int64_t>>& sizes,
+                        Published<std::set<std::string>>& partial, Published<std::set<std::string>>& selected) {
+    if (result) {
+        auto measuredSizes = sizes.get();
+        measuredSizes[path] = result->bytes;
+        sizes.set(std::move(measuredSizes));
+    }
+    if (result && !result->partial) return;
+    auto incomplete = partial.get();
+    incomplete.insert(path);
+    partial.set(std::move(incomplete));
+    if (selected.get().count(path) != 0) {
+        auto kept = selected.get();
+        kept.erase(path);
+        selected.set(std::move(kept));
+    }
+}
 
 }  // namespace sorvel

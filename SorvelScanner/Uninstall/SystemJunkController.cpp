@@ -136,22 +136,7 @@ void SystemJunkController::measureFrom(const std::shared_ptr<Run>& run, std::siz
 void SystemJunkController::measured(const std::shared_ptr<Run>& run, std::size_t position,
                                     std::optional<Measurement> result) {
     if (!steps_.current(*run)) return finish(run);
-    const std::string path = items.get()[position].id();
-    if (result) {
-        auto measuredSizes = sizes.get();
-        measuredSizes[path] = result->bytes;
-        sizes.set(std::move(measuredSizes));
-    }
-    if (!result || result->partial) {
-        auto incomplete = partial.get();
-        incomplete.insert(path);
-        partial.set(std::move(incomplete));
-        if (selected.get().count(path) != 0) {
-            auto kept = selected.get();
-            kept.erase(path);
-            selected.set(std::move(kept));
-        }
-    }
+    publishMeasurement(items.get()[position].id(), result, sizes, partial, selected);
     measureFrom(run, position + 1);
 }
 
