@@ -4,6 +4,7 @@
 #include "platform/FileCopy.h"
 #include "platform/FileError.h"
 #include "platform/UnicodeText.h"
+#include "platform/UniqueDir.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserDirectories.h"
 
@@ -23,15 +24,11 @@ FileURL applicationSupport() {
     return homeDirectory().appending("Library", true).appending("Application Support", true);
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 // Names of the folder's entries in listing order, hidden ones (a leading ".") left out.
 std::vector<std::string> visibleEntries(const FileURL& folder, int fd) {
     const int listing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (listing < 0) throw FileError::reading(folder, errno);
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+    UniqueDir dir(::fdopendir(listing));
     if (!dir) {
         const int error = errno;
         ::close(listing);

@@ -7,16 +7,11 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/UniqueDir.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserDirectories.h"
 
 namespace sorvel::FullDiskAccessProbe {
-
-namespace {
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-}  // namespace
 
 std::vector<FileURL> candidates(const FileURL& home) {
     FileURL library = home.appending("Library", true);
@@ -35,7 +30,7 @@ Outcome check(const FileURL& url) {
     if (!fd) return outcome(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return Outcome::readable;
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd.get()));
+    UniqueDir dir(::fdopendir(fd.get()));
     if (!dir) return outcome(errno);
     fd.release();  // the stream owns it now
     errno = 0;

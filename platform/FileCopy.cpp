@@ -3,6 +3,7 @@
 #include "FileError.h"
 #include "UniqueFd.h"
 #include "Uuid.h"
+#include "platform/UniqueDir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,10 +22,6 @@ namespace {
 
 // Deeper trees than this are refused rather than running out of descriptors or stack.
 constexpr int maxCopyDepth = 256;
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 [[noreturn]] void fail(const std::string& name, int error) { throw FileError::copying(FileURL(name), error); }
 
@@ -142,7 +139,7 @@ void copyEntry(int sourceFolder, const std::string& sourceName, int destinationF
         // The listing gets its own descriptor; `from` stays for the entries' openat calls.
         const int listing = ::fcntl(from.get(), F_DUPFD_CLOEXEC, 0);
         if (listing < 0) fail(sourceName, errno);
-        std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+        UniqueDir dir(::fdopendir(listing));
         if (!dir) {
             const int error = errno;
             ::close(listing);
@@ -174,7 +171,7 @@ void removeTree(int folder, const std::string& name, int depth) {
     UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (inner) {
         const int listing = ::fcntl(inner.get(), F_DUPFD_CLOEXEC, 0);
-        std::unique_ptr<DIR, DirCloser> dir(listing >= 0 ? ::fdopendir(listing) : nullptr);
+        UniqueDir dir(listing >= 0 ? ::fdopendir(listing) : nullptr);
         if (!dir && listing >= 0) ::close(listing);
         std::vector<std::string> names;
         while (dir) {

@@ -12,4 +12,6 @@ const NumberFormatter& sharedNumberFormatter() {
     return formatter;
 }
 
+std::string byteCountText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
+
 }  // namespace sorvel

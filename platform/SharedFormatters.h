@@ -4,10 +4,16 @@
 #include "platform/ByteCountFormatter.h"
 #include "platform/NumberFormatter.h"
 
+#include <cstdint>
+#include <string>
+
 namespace sorvel {
 
 // Created in the user's locale on first use (thread-safe), never reconfigured, never freed.
 const ByteCountFormatter& sharedByteCountFormatter();
 const NumberFormatter& sharedNumberFormatter();
+
+// The shared byte-count formatter's text for a count of bytes.
+std::string byteCountText(std::int64_t bytes);
 
 }  // namespace sorvel

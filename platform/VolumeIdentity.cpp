@@ -2,6 +2,7 @@
 
 #include "Statx.h"
 #include "UniqueFd.h"
+#include "platform/UniqueDir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -74,10 +75,6 @@ std::string readSmallFile(const char* path, size_t limit) {
     return text;
 }
 
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
 // Block devices the mount may stand on: its own device number, and the device its source names.
 std::set<dev_t> blockDevicesOf(const MountInfoEntry& mount) {
     std::set<dev_t> devices;
@@ -90,7 +87,7 @@ std::set<dev_t> blockDevicesOf(const MountInfoEntry& mount) {
 }
 
 std::optional<std::string> uuidFromLinks(const std::set<dev_t>& devices) {
-    std::unique_ptr<DIR, DirectoryCloser> directory(::opendir("/dev/disk/by-uuid"));
+    UniqueDir directory(::opendir("/dev/disk/by-uuid"));
     if (!directory) return std::nullopt;
     while (const dirent* entry = ::readdir(directory.get())) {
         if (entry->d_name[0] == '.') continue;

@@ -10,8 +10,6 @@ namespace sorvel::DeveloperScreenRules {
 
 namespace {
 
-std::string bytesText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
-
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -109,7 +107,7 @@ std::string groupCaption(const std::vector<DeveloperFinding>& findings, int comm
     const std::string count = counted(findings.size(), "item", "items");
     std::int64_t removable = 0;
     for (const auto& finding : findings) removable += finding.removableBytes();
-    if (removable >= 1) return count + " \u00B7 " + bytesText(removable) + " can be cleaned now";
+    if (removable >= 1) return count + " \u00B7 " + byteCountText(removable) + " can be cleaned now";
     const bool allManaged = std::all_of(findings.begin(), findings.end(), [](const DeveloperFinding& finding) {
         return finding.kind == DeveloperStorageKind::managed;
     });
@@ -228,9 +226,9 @@ std::string_view codeFoldersLink(const std::vector<FileURL>& roots) {
 }
 
 std::vector<SummaryChip> summaryChips(const Totals& sums) {
-    std::vector<SummaryChip> chips{{bytesText(sums.removable), "can be cleaned now"}};
-    if (sums.waiting >= 1) chips.push_back({bytesText(sums.waiting), "waiting for an app or program to close"});
-    if (sums.managed >= 1) chips.push_back({bytesText(sums.managed), "managed by its tool"});
+    std::vector<SummaryChip> chips{{byteCountText(sums.removable), "can be cleaned now"}};
+    if (sums.waiting >= 1) chips.push_back({byteCountText(sums.waiting), "waiting for an app or program to close"});
+    if (sums.managed >= 1) chips.push_back({byteCountText(sums.managed), "managed by its tool"});
     return chips;
 }
 
@@ -255,7 +253,7 @@ ReadinessLine readinessLine(const DeveloperFinding& finding) {
 std::string selectionSummary(const std::vector<DeveloperFinding>& selected) {
     std::int64_t removable = 0;
     for (const auto& finding : selected) removable += finding.removableBytes();
-    return counted(selected.size(), "item", "items") + " selected \u00B7 " + bytesText(removable);
+    return counted(selected.size(), "item", "items") + " selected \u00B7 " + byteCountText(removable);
 }
 
 const std::array<Safeguard, 6> safeguards = {{

@@ -10,8 +10,6 @@ namespace sorvel {
 
 namespace {
 
-std::string bytesText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
-
 bool containsLowered(const std::string& text, const std::string& lowerQuery) {
     return UnicodeText::lowercased(text).find(lowerQuery) != std::string::npos;
 }
@@ -194,7 +192,7 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
             .status = !checked       ? "Not checked"
                       : selected < 1 ? "Nothing selected"
                                      : std::to_string(selected) + " selected",
-            .size = checked ? std::optional(bytesText(bytes)) : std::nullopt,
+            .size = checked ? std::optional(byteCountText(bytes)) : std::nullopt,
             .active = category == state_.activeCategory,
         };
         items.push_back(std::move(item));
@@ -220,7 +218,7 @@ std::string CleanupReviewModel::summaryTotal() const {
         total += ownBytes(candidate);
         partial = partial || candidate.scanPartial;
     }
-    return (partial ? "≥ " : "") + bytesText(total);
+    return (partial ? "≥ " : "") + byteCountText(total);
 }
 
 std::string CleanupReviewModel::summaryCountLine() const {
@@ -235,7 +233,7 @@ CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
     row.symbol = categorySymbol(candidate.category);
     row.status = statusLabel(candidate);
     row.readyTone = candidate.canReview;
-    const std::string size = bytesText(ownBytes(candidate));
+    const std::string size = byteCountText(ownBytes(candidate));
     row.size = (candidate.scanPartial ? "≥ " : "") + size;
     row.accessibilityLabel = "Select " + candidate.owner + ", " + row.categoryLabel + ", " +
                              (candidate.scanPartial ? "at least " : "") + size + ", " + row.status;
@@ -274,7 +272,7 @@ std::string CleanupReviewModel::footerSummary() const {
     if (chosen.empty()) return "Nothing selected";
     std::int64_t bytes = 0;
     for (const auto& candidate : chosen) bytes += ownBytes(candidate);
-    return bytesText(bytes) + " selected · " + std::to_string(chosen.size()) +
+    return byteCountText(bytes) + " selected · " + std::to_string(chosen.size()) +
            (chosen.size() == 1 ? " location" : " locations");
 }
 

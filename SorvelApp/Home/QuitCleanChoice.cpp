@@ -5,12 +5,6 @@
 
 namespace sorvel {
 
-namespace {
-
-std::string bytesText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
-
-}  // namespace
-
 QuitCleanChoice::QuitCleanChoice(const HomeQuitPrompt& prompt, const std::set<std::int32_t>& keptOpen)
     : prompt_(prompt) {
     for (const auto& app : prompt_.apps)
@@ -44,18 +38,18 @@ std::int64_t QuitCleanChoice::stayOpenBytes() const {
     return sum;
 }
 
-std::string QuitCleanChoice::total() const { return bytesText(readyBytes() + tickedBytes()); }
+std::string QuitCleanChoice::total() const { return byteCountText(readyBytes() + tickedBytes()); }
 
 std::vector<QuitCleanChoice::LegendItem> QuitCleanChoice::legend() const {
-    std::vector<LegendItem> items = {{Swatch::ready, "Ready now", bytesText(readyBytes())}};
-    if (tickedBytes() > 0) items.push_back({Swatch::quitting, "From apps you quit", bytesText(tickedBytes())});
-    if (keptBytes() > 0) items.push_back({Swatch::kept, "Stays open", bytesText(keptBytes())});
+    std::vector<LegendItem> items = {{Swatch::ready, "Ready now", byteCountText(readyBytes())}};
+    if (tickedBytes() > 0) items.push_back({Swatch::quitting, "From apps you quit", byteCountText(tickedBytes())});
+    if (keptBytes() > 0) items.push_back({Swatch::kept, "Stays open", byteCountText(keptBytes())});
     return items;
 }
 
 std::string QuitCleanChoice::title() const {
     const auto count = prompt_.apps.size();
-    return bytesText(waitingBytes()) + " is waiting on " + std::to_string(count) + " open " +
+    return byteCountText(waitingBytes()) + " is waiting on " + std::to_string(count) + " open " +
            (count == 1 ? "app" : "apps");
 }
 
@@ -83,7 +77,7 @@ std::vector<QuitCleanChoice::Row> QuitCleanChoice::rows() const {
     std::vector<Row> rows;
     for (const auto& app : prompt_.apps) {
         const bool quits = keptOpen_.count(app.id) == 0;
-        const std::string bytes = bytesText(app.bytes);
+        const std::string bytes = byteCountText(app.bytes);
         rows.push_back({app.id, app.name, bytes, quits, "Quit " + app.name,
                         quits ? "Will quit, " + bytes + " to clean" : "Stays open"});
     }
@@ -103,10 +97,10 @@ std::set<std::int32_t> QuitCleanChoice::toggled(std::int32_t id, bool quits) con
 
 std::string QuitCleanChoice::startTitle() const {
     const auto ticked = tickedApps();
-    const std::string amount = bytesText(readyBytes() + tickedBytes());
+    const std::string amount = byteCountText(readyBytes() + tickedBytes());
     if (ticked.size() == 1) return "Quit " + ticked.front().name + " and clean " + amount;
     if (ticked.size() >= 2) return "Quit " + std::to_string(ticked.size()) + " apps and clean " + amount;
-    return "Clean " + bytesText(readyBytes());
+    return "Clean " + byteCountText(readyBytes());
 }
 
 std::string QuitCleanChoice::startHint() const {
@@ -119,11 +113,11 @@ std::optional<std::string> QuitCleanChoice::backgroundNote() const {
     return HomeQuitCopy::backgroundNote(static_cast<std::int64_t>(prompt_.protectedApps.size()));
 }
 
-std::string QuitCleanChoice::stayOpenAmount() const { return bytesText(stayOpenBytes()) + " kept"; }
+std::string QuitCleanChoice::stayOpenAmount() const { return byteCountText(stayOpenBytes()) + " kept"; }
 
 std::vector<std::pair<std::string, std::string>> QuitCleanChoice::stayOpenCells() const {
     std::vector<std::pair<std::string, std::string>> cells;
-    for (const auto& app : prompt_.protectedApps) cells.emplace_back(app.name, bytesText(app.bytes));
+    for (const auto& app : prompt_.protectedApps) cells.emplace_back(app.name, byteCountText(app.bytes));
     return cells;
 }
 

@@ -23,7 +23,7 @@ namespace sorvel {
 
 namespace {
 
-Text* reviewText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
+Text* junkSheetText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
 
 QWidget* itemRow(const SystemJunkReview::Row& row, SystemJunkController& model, QObject* context) {
     auto* box = new QCheckBox;
@@ -42,16 +42,16 @@ QWidget* itemRow(const SystemJunkReview::Row& row, SystemJunkController& model, 
     });
     auto* texts =
         VStack(Qt::AlignLeft, 2,
-               {fillWidth(reviewText(
+               {fillWidth(junkSheetText(
                     row.name,
                     {.size = 12, .weight = FontWeight::medium, .truncates = true, .truncationMode = Qt::ElideMiddle})),
-                fillWidth(reviewText(row.path, {.size = 10,
-                                                .color = SorvelPalette::inkMuted,
-                                                .truncates = true,
-                                                .truncationMode = Qt::ElideMiddle,
-                                                .selectable = true}))});
+                fillWidth(junkSheetText(row.path, {.size = 10,
+                                                   .color = SorvelPalette::inkMuted,
+                                                   .truncates = true,
+                                                   .truncationMode = Qt::ElideMiddle,
+                                                   .selectable = true}))});
     if (row.partial)
-        texts->add(reviewText(SystemJunkReview::partialNote, {.size = 10, .color = SorvelPalette::coralInk}));
+        texts->add(junkSheetText(SystemJunkReview::partialNote, {.size = 10, .color = SorvelPalette::coralInk}));
     auto* reveal = new PlainButton(new SymbolView("magnifyingglass", 12, SorvelPalette::inkMuted));
     reveal->setToolTip(QStringLiteral("Show in Finder"));
     Accessibility::setLabel(reveal, qs("Show " + row.name + " in Finder"));
@@ -59,7 +59,7 @@ QWidget* itemRow(const SystemJunkReview::Row& row, SystemJunkController& model, 
                      [url = row.item.url, context] { revealInFileManager(url, context); });
     auto* line = HStack(Qt::AlignVCenter, 10,
                         {box, fillWidth(texts), Spacer{},
-                         reviewText(row.size, {.size = 11, .design = FontDesign::monospaced}), reveal});
+                         junkSheetText(row.size, {.size = 11, .design = FontDesign::monospaced}), reveal});
     line->padding(Edges::symmetric(0, 8));
     return line;
 }
@@ -71,7 +71,7 @@ SystemJunkReviewSheet::SystemJunkReviewSheet(SystemJunkController& model, bool e
     : Box(Axis::vertical, Qt::AlignLeft, 16, parent), model_(model), editable_(editable), done_(std::move(done)) {
     setObjectName(QStringLiteral("system-junk-sheet"));
     setFocusPolicy(Qt::StrongFocus);
-    auto* title = reviewText(SystemJunkReview::title, {.size = 24, .weight = FontWeight::semibold});
+    auto* title = junkSheetText(SystemJunkReview::title, {.size = 24, .weight = FontWeight::semibold});
     Accessibility::setHeader(title);
     auto* doneButton = new SorvelButton(QStringLiteral("Done"), false);
     connect(doneButton, &QAbstractButton::clicked, this, [this] {
@@ -81,8 +81,8 @@ SystemJunkReviewSheet::SystemJunkReviewSheet(SystemJunkController& model, bool e
         HStack(Qt::AlignTop, 12,
                {fillWidth(VStack(
                     Qt::AlignLeft, 4,
-                    {title, fillWidth(reviewText(SystemJunkReview::explanation,
-                                                 {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}))})),
+                    {title, fillWidth(junkSheetText(SystemJunkReview::explanation,
+                                                    {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}))})),
                 doneButton})));
     sections_ = VStack(Qt::AlignLeft, 18, {});
     auto* page = VStack(Qt::AlignLeft, 0, {fillWidth(sections_)});
@@ -118,17 +118,17 @@ void SystemJunkReviewSheet::refresh() {
             Qt::AlignLeft, 8,
             {fillWidth(HStack(
                  Qt::AlignBottom, 8,
-                 {reviewText(section.title, {.size = 14, .weight = FontWeight::semibold}), Spacer{},
-                  reviewText(section.total,
-                             {.size = 12, .design = FontDesign::monospaced, .color = SorvelPalette::inkMuted})})),
-             reviewText(section.explanation, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}),
+                 {junkSheetText(section.title, {.size = 14, .weight = FontWeight::semibold}), Spacer{},
+                  junkSheetText(section.total,
+                                {.size = 12, .design = FontDesign::monospaced, .color = SorvelPalette::inkMuted})})),
+             junkSheetText(section.explanation, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}),
              fillWidth(list)});
         sections_->add(fillWidth(block));
     }
     auto* footer = HStack(
         Qt::AlignVCenter, 8,
-        {reviewText(review.summary(), {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced}),
-         Spacer{}, reviewText(review.note(), {.size = 11, .color = SorvelPalette::inkMuted})});
+        {junkSheetText(review.summary(), {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced}),
+         Spacer{}, junkSheetText(review.note(), {.size = 11, .color = SorvelPalette::inkMuted})});
     footer->setObjectName(QStringLiteral("system-junk-footer"));
     if (footer_) {
         footer_->hide();

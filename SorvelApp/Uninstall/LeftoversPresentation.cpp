@@ -10,8 +10,6 @@ namespace sorvel {
 
 namespace {
 
-std::string bytesText(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
-
 LeftoverRowPresentation rowOf(const AppLeftoversController& controller, const AppLeftover& leftover, bool busy) {
     const std::string& path = leftover.url.path;
     LeftoverRowPresentation row;
@@ -29,7 +27,7 @@ LeftoverRowPresentation rowOf(const AppLeftoversController& controller, const Ap
         row.note = LeftoversPresentation::protectedNote;
     }
     const auto size = controller.sizes.get().find(path);
-    row.size = size == controller.sizes.get().end() ? "…" : bytesText(size->second);
+    row.size = size == controller.sizes.get().end() ? "…" : byteCountText(size->second);
     row.ticked = controller.selected.get().count(path) > 0;
     row.enabled = !busy && controller.isReady(leftover);
     return row;
@@ -119,7 +117,7 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
         block.id = group.id;
         block.subtitle = "No current owner found · " + std::to_string(group.items.size()) + " locations";
         block.bytes = controller.totalBytes(group.items);
-        block.size = bytesText(block.bytes);
+        block.size = byteCountText(block.bytes);
         block.readyPaths = readyPathsOf(controller, group.items);
         block.ticked = !block.readyPaths.empty() &&
                        std::includes(controller.selected.get().begin(), controller.selected.get().end(),
@@ -141,11 +139,11 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
             *failure == AppLeftoversController::SearchFailure::failed ? searchFailed : searchCancelled;
 
     const auto selectedItems = controller.selectedItems();
-    const std::string selectedSize = bytesText(controller.totalBytes(selectedItems));
+    const std::string selectedSize = byteCountText(controller.totalBytes(selectedItems));
     const std::string selectedCount = std::to_string(selectedItems.size());
     if (!items.empty()) {
         shown.summary = std::to_string(shown.groups.size()) + " app groups · " +
-                        bytesText(controller.totalBytes(items)) + " available · " + selectedCount + " selected · " +
+                        byteCountText(controller.totalBytes(items)) + " available · " + selectedCount + " selected · " +
                         selectedSize + " selected";
     }
 

@@ -61,4 +61,10 @@ inline QString screenshotFolder(const QString& area) {
     return folder;
 }
 
+// Keeps a photograph under build/screenshots/<area>/ for people to look at.
+inline bool saveScreenshot(const QString& area, const QImage& image, const QString& name) {
+    const QString folder = screenshotFolder(area);
+    return folder.isEmpty() || image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 }  // namespace sorvel::test

@@ -6,6 +6,7 @@
 #include "platform/LocalizedStandardCompare.h"
 #include "platform/Statx.h"
 #include "platform/UniqueFd.h"
+#include "platform/UniqueDir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,11 +21,6 @@ namespace sorvel {
 
 namespace {
 
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
-
 constexpr size_t readChunk = 16384;
 
 }  // namespace
@@ -34,7 +30,7 @@ std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, co
     const std::string ownedName(name);
     UniqueFd fd(::openat(parent, ownedName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
     if (!fd) throw IdentityError::unavailable();
-    DirectoryStream stream(::fdopendir(fd.get()));
+    UniqueDir stream(::fdopendir(fd.get()));
     if (!stream) throw IdentityError::unavailable();
     fd.release();  // the stream owns it now
 

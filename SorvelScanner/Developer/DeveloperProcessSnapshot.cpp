@@ -2,6 +2,7 @@
 // reused identifier can never be read as the old process.
 #include "DeveloperGuards.h"
 
+#include "platform/UniqueDir.h"
 #include "platform/UniqueFd.h"
 
 #include <dirent.h>
@@ -17,11 +18,6 @@
 namespace sorvel::DeveloperGuards {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // Who the process is: its effective user and its start time, together naming one process for its lifetime.
 struct ProcessIdentity {
@@ -157,7 +153,7 @@ DeveloperProcessSnapshot processSnapshot(const std::string& procRoot, uid_t user
     {
         UniqueFd listing(::dup(root.get()));
         if (!listing) return snapshot;
-        DirHandle dir(::fdopendir(listing.get()));
+        UniqueDir dir(::fdopendir(listing.get()));
         if (!dir) return snapshot;
         listing.release();
         while (true) {

@@ -11,6 +11,7 @@
 #include "platform/FileError.h"
 #include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
+#include "platform/UniqueDir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -25,10 +26,6 @@ namespace {
 
 // Journals hold whole inventories; this bounds what one file may make us read.
 constexpr size_t maximumJournalBytes = size_t{256} << 20;
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 }  // namespace
 
@@ -60,7 +57,7 @@ std::vector<RelocationJournal> load(const FileURL& directory) {
         if (errno == ENOENT || errno == ENOTDIR) return {};
         throw FileError::reading(directory, errno);
     }
-    std::unique_ptr<DIR, DirCloser> listing(::opendir(directory.path.c_str()));
+    UniqueDir listing(::opendir(directory.path.c_str()));
     if (!listing) throw FileError::reading(directory, errno);
     std::vector<std::string> names;
     while (true) {

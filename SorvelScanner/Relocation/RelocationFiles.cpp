@@ -3,6 +3,7 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/IdentityError.h"
 #include "platform/UnicodeText.h"
+#include "platform/UniqueDir.h"
 #include "platform/UniqueFd.h"
 
 #include <dirent.h>
@@ -29,10 +30,6 @@ std::string quoted(std::string_view before, std::string_view text, std::string_v
     result += after;
     return result;
 }
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 std::vector<std::string_view> pieces(std::string_view path) {
     std::vector<std::string_view> result;
@@ -98,7 +95,7 @@ void walk(int parent, const std::string& name, const std::string& path, const st
 
     UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
     if (!folder) throw ReviewFailure(quoted("The folder ", shown, " could not be opened."));
-    std::unique_ptr<DIR, DirCloser> stream(::fdopendir(folder.get()));
+    UniqueDir stream(::fdopendir(folder.get()));
     if (!stream) throw IdentityError::unavailable();
     folder.release();  // the stream owns it now
 

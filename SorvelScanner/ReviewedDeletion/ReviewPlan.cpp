@@ -24,8 +24,6 @@ namespace sorvel::ReviewPlan {
 
 namespace {
 
-using WalkSupport::DirectoryStream;
-
 class CaptureWalk {
 public:
     CaptureWalk(const FileURL& item, const FilePolicy& policy, bool verifyWritable, CleanupWork* work,
@@ -73,7 +71,7 @@ public:
         UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!fd) throw IdentityError::unavailable();
         const int descriptor = fd.get();
-        DirectoryStream stream(::fdopendir(descriptor));
+        UniqueDir stream(::fdopendir(descriptor));
         if (!stream) throw IdentityError::unavailable();
         fd.release();  // the stream owns it now
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Statx.h"
+#include "platform/UniqueDir.h"
 
 #include <dirent.h>
 
@@ -12,11 +13,6 @@
 #include <string_view>
 
 namespace sorvel::WalkSupport {
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-using DirectoryStream = std::unique_ptr<DIR, DirectoryCloser>;
 
 // The root entry's device and mount: every entry below must lie on the same mount.
 struct RootMount {

@@ -3,6 +3,7 @@
 #include "platform/FileContents.h"
 #include "platform/UnicodeText.h"
 #include "platform/UniqueFd.h"
+#include "platform/UniqueDir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,10 +42,6 @@ std::string lowered(std::string_view name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return result;
 }
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 // Reads a small /proc file of the pinned process; nothing with errno set on failure.
 std::optional<std::string> readAt(int process, const char* name) {
@@ -205,7 +202,7 @@ std::optional<std::uint64_t> startTime(std::int32_t processID) {
 }
 
 RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user) {
-    std::unique_ptr<DIR, DirectoryCloser> proc(::opendir(procRoot.c_str()));
+    UniqueDir proc(::opendir(procRoot.c_str()));
     if (!proc) return {};
 
     RunningProcessSnapshot result;

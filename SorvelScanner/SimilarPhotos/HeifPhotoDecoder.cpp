@@ -22,7 +22,7 @@ struct HandleRelease {
 struct ImageRelease {
     void operator()(heif_image* image) const { heif_image_release(image); }
 };
-struct OptionsFree {
+struct HeifOptionsFree {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
@@ -55,7 +55,7 @@ std::optional<StoredThumbnail> heif(Bytes bytes, const Limits& limits) {
     if (facts->gridOutput && !fits(*facts->gridOutput)) return std::nullopt;
     heif_context_set_maximum_image_size_limit(context.get(), int(std::min<int64_t>(side + 1, INT32_MAX)));
 
-    std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+    std::unique_ptr<heif_decoding_options, HeifOptionsFree> options(heif_decoding_options_alloc());
     if (!options) return std::nullopt;
     options->ignore_transformations = 0;
     heif_image* rawImage = nullptr;

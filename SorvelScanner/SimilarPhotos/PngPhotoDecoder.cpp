@@ -13,13 +13,13 @@ namespace sorvel::PhotoFormatDecoders {
 
 namespace {
 
-struct Source {
+struct PngSource {
     Bytes bytes;
     std::size_t offset = 0;
 };
 
 void readBytes(png_structp png, png_bytep out, png_size_t length) {
-    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (length > source->bytes.size() - source->offset) png_error(png, "truncated");
     std::memcpy(out, source->bytes.data() + source->offset, length);
     source->offset += length;
@@ -30,7 +30,7 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 // Everything that must survive a longjmp lives here, outside the frame that calls setjmp.
 struct Decoding {
-    Source source;
+    PngSource source;
     Limits limits;
     std::optional<ImageResampler> resampler;
     std::vector<std::uint8_t> pixels;
@@ -93,7 +93,7 @@ std::optional<StoredThumbnail> png(Bytes bytes, const Limits& limits) {
         ~Reader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
     } reader;
     if (!reader.png || !reader.info) return std::nullopt;
-    Decoding decoding{Source{bytes}, limits, std::nullopt, {}, {}, false, ImageOrientation::upright};
+    Decoding decoding{PngSource{bytes}, limits, std::nullopt, {}, {}, false, ImageOrientation::upright};
     decode(reader.png, reader.info, decoding);
     if (!decoding.pixelsDone) return std::nullopt;
     return StoredThumbnail{decoding.resampler->finish(), decoding.orientation};

@@ -15,13 +15,13 @@ namespace sorvel::PhotoFormatDecoders {
 
 namespace {
 
-struct Source {
+struct TiffSource {
     Bytes bytes;
     toff_t offset = 0;
 };
 
 tsize_t readProc(thandle_t handle, tdata_t buffer, tsize_t size) {
-    auto* source = static_cast<Source*>(handle);
+    auto* source = static_cast<TiffSource*>(handle);
     if (size <= 0 || source->offset >= source->bytes.size()) return 0;
     const std::size_t count = std::min<std::size_t>(std::size_t(size), source->bytes.size() - source->offset);
     std::memcpy(buffer, source->bytes.data() + source->offset, count);
@@ -30,7 +30,7 @@ tsize_t readProc(thandle_t handle, tdata_t buffer, tsize_t size) {
 }
 tsize_t writeProc(thandle_t, tdata_t, tsize_t) { return 0; }
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
-    auto* source = static_cast<Source*>(handle);
+    auto* source = static_cast<TiffSource*>(handle);
     toff_t base = 0;
     if (whence == SEEK_CUR) base = source->offset;
     if (whence == SEEK_END) base = source->bytes.size();
@@ -39,12 +39,12 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
     return source->offset;
 }
 int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t handle) { return static_cast<Source*>(handle)->bytes.size(); }
+toff_t sizeProc(thandle_t handle) { return static_cast<TiffSource*>(handle)->bytes.size(); }
 int mapProc(thandle_t, tdata_t*, toff_t*) { return 0; }
 void unmapProc(thandle_t, tdata_t, toff_t) {}
 int quietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-struct OptionsFree {
+struct TiffOptionsFree {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };
 struct TiffClose {
@@ -56,8 +56,8 @@ constexpr std::uint32_t bandRows = 64;
 }  // namespace
 
 std::optional<StoredThumbnail> tiff(Bytes bytes, const Limits& limits) {
-    Source source{bytes};
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    TiffSource source{bytes};
+    std::unique_ptr<TIFFOpenOptions, TiffOptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options) return std::nullopt;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quietHandler, nullptr);

@@ -248,12 +248,6 @@ TEST(ApplicationsViewTest, TheListFollowsSearchSortAndCheckBoxes) {
     h.cleanup->endExternalOperation(*token);
 }
 
-void save(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("apps"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 TEST(ApplicationsScreenshots, StatesInLightAndDark) {
     struct State {
         const char* name;
@@ -281,7 +275,8 @@ TEST(ApplicationsScreenshots, StatesInLightAndDark) {
             ASSERT_TRUE(h.until([&] { return h.controller().sizes->size() == 3; }));
             state.prepare(h, folder);
             test::processEvents();
-            save(test::render(&view, 2.0, SorvelPalette::canvas.resolve(scheme)), name);
+            EXPECT_TRUE(test::saveScreenshot(QStringLiteral("apps"),
+                                             test::render(&view, 2.0, SorvelPalette::canvas.resolve(scheme)), name));
             EXPECT_EQ(view.listColumn()->width(), 300 - 24);
         }
     }
@@ -304,9 +299,10 @@ TEST(ApplicationsScreenshots, AdministratorCardInEachHelperState) {
             card.show();
             test::processEvents();
             EXPECT_EQ(card.title()->text().toStdString(), administratorCardText(status).title);
-            save(test::render(&card, 2.0, SorvelPalette::card.resolve(scheme)),
-                 QStringLiteral("administrator-%1-%2")
-                     .arg(QString::fromLatin1(name), scheme == ColorScheme::dark ? "dark" : "light"));
+            EXPECT_TRUE(test::saveScreenshot(
+                QStringLiteral("apps"), test::render(&card, 2.0, SorvelPalette::card.resolve(scheme)),
+                QStringLiteral("administrator-%1-%2")
+                    .arg(QString::fromLatin1(name), scheme == ColorScheme::dark ? "dark" : "light")));
         }
     }
 }

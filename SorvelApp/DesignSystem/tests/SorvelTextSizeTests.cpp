@@ -41,7 +41,7 @@ TEST(SorvelFont, PointSizesFollowTheRule) {
         {24, 1.3, 24},  {12.5, 1.0, 13}, {19.6, 1.0, 20}, {20.4, 1.0, 20.4}, {9, 1.3, 14},  {13, 0.8, 13},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size << " at " << c.scale);
+        SCOPED_TRACE(::testing::Message() << c.size << " at " << c.scale);
         EXPECT_DOUBLE_EQ(sorvelFontSize(c.size, c.scale), c.expected);
     }
 }

@@ -22,8 +22,6 @@ DeveloperScanProgress at(Stage stage, int completed = 0, int total = 0, std::opt
     return progress;
 }
 
-std::string bytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
-
 TEST(DeveloperScreenRules, SymbolsShareWhereTheTablesSaySo) {
     EXPECT_EQ(DeveloperRules::toolSymbol(DeveloperTool::xcode), "hammer");
     EXPECT_EQ(DeveloperRules::toolSymbol(DeveloperTool::aiTools), "sparkles");
@@ -58,7 +56,7 @@ TEST(DeveloperScreenRules, GroupCaptions) {
         {{}, 0, "0 cleanup commands available"},
         {{managed}, 0, "1 item \u00B7 managed by the tool"},
         {{managed, stuck}, 1, "2 items \u00B7 nothing can be cleaned right now"},
-        {{stuck, ready}, 0, "2 items \u00B7 " + bytes(1500) + " can be cleaned now"},
+        {{stuck, ready}, 0, "2 items \u00B7 " + byteCountText(1500) + " can be cleaned now"},
     };
     for (const Case& c : cases) EXPECT_EQ(DeveloperRules::groupCaption(c.findings, c.commands), c.caption);
 }
@@ -113,11 +111,11 @@ TEST(DeveloperScreenRules, TotalsChipsAndCounts) {
     const auto sums = DeveloperRules::totals(result);
     EXPECT_EQ(sums, (DeveloperRules::Totals{6300, 1000, 300, 5000}));
     EXPECT_EQ(DeveloperRules::summaryChips(sums),
-              (std::vector<DeveloperRules::SummaryChip>{{bytes(1000), "can be cleaned now"},
-                                                        {bytes(300), "waiting for an app or program to close"},
-                                                        {bytes(5000), "managed by its tool"}}));
+              (std::vector<DeveloperRules::SummaryChip>{{byteCountText(1000), "can be cleaned now"},
+                                                        {byteCountText(300), "waiting for an app or program to close"},
+                                                        {byteCountText(5000), "managed by its tool"}}));
     EXPECT_EQ(DeveloperRules::summaryChips({}),
-              (std::vector<DeveloperRules::SummaryChip>{{bytes(0), "can be cleaned now"}}));
+              (std::vector<DeveloperRules::SummaryChip>{{byteCountText(0), "can be cleaned now"}}));
 
     result.projects = {developer_testing::project("/h/code/app")};
     const auto now = std::chrono::system_clock::now();
@@ -158,9 +156,9 @@ TEST(DeveloperScreenRules, RowsAndTheDeleteBar) {
               (DeveloperRules::ReadinessLine{"In use.", true}));
     EXPECT_EQ(DeveloperRules::readinessLine(finding("/h/r", 1, DeveloperTool::go)), DeveloperRules::ReadinessLine{});
 
-    EXPECT_EQ(DeveloperRules::selectionSummary({}), "0 items selected \u00B7 " + bytes(0));
+    EXPECT_EQ(DeveloperRules::selectionSummary({}), "0 items selected \u00B7 " + byteCountText(0));
     EXPECT_EQ(DeveloperRules::selectionSummary({finding("/h/a", 700, DeveloperTool::go)}),
-              "1 item selected \u00B7 " + bytes(700));
+              "1 item selected \u00B7 " + byteCountText(700));
     EXPECT_EQ(DeveloperRules::safeguards.front().symbol, "checklist");
     EXPECT_EQ(DeveloperRules::safeguards.back().symbol, "calendar");
     EXPECT_EQ(DeveloperRules::startIntro(),

@@ -354,12 +354,6 @@ TEST(DeveloperStorageView, AKeptRowIsFadedAndEverySymbolIsDrawn) {
         EXPECT_FALSE(SorvelSymbols::render(symbol, 16, Qt::black).isNull()) << symbol;
 }
 
-void save(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("developer"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
     struct State {
         const char* name;
@@ -398,7 +392,9 @@ TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
             Environment::setReduceMotion(s.view.get(), true);
             state.prepare(s);
             test::processEvents();
-            save(test::render(s.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)), name);
+            EXPECT_TRUE(test::saveScreenshot(QStringLiteral("developer"),
+                                             test::render(s.view.get(), 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                             name));
         }
     }
     // The sheets' content on its own.
@@ -417,7 +413,9 @@ TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
             sheet->resize(sheet->width(), sheet->heightForWidth(sheet->width()));
             sheet->show();
             test::processEvents();
-            save(test::render(sheet, 2.0, SorvelPalette::canvas.resolve(scheme)), QString::fromLatin1(name) + suffix);
+            EXPECT_TRUE(test::saveScreenshot(QStringLiteral("developer"),
+                                             test::render(sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                             QString::fromLatin1(name) + suffix));
         }
         EXPECT_TRUE(shows(details.get(), QStringLiteral("Xcode build data")));
         EXPECT_TRUE(shows(details.get(), QStringLiteral("Quit Xcode, then scan again.")));

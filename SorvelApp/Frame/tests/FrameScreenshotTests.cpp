@@ -33,12 +33,6 @@ struct ScreenshotHarness : FrameHarness {
     std::unique_ptr<SorvelMainApp> app;
 };
 
-void save(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("frame"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 TEST(FrameScreenshots, MainWindowInLightAndDark) {
     struct Variant {
         const char* appearance;
@@ -61,7 +55,7 @@ TEST(FrameScreenshots, MainWindowInLightAndDark) {
         test::processEvents();
 
         const QImage image = test::render(window, 2.0);
-        save(image, QString::fromLatin1(variant.name));
+        EXPECT_TRUE(test::saveScreenshot(QStringLiteral("frame"), image, QString::fromLatin1(variant.name)));
 
         SorvelShell* shell = h.app->shell();
         const QPoint sidebar = shell->sidebar()->mapTo(window, QPoint(4, 300));
@@ -92,7 +86,8 @@ TEST(FrameScreenshots, CompactWindowWithACleanupRunning) {
     }));
     test::processEvents();
     EXPECT_TRUE(h.app->shell()->isSidebarCompact());
-    save(test::render(window, 2.0), QStringLiteral("main-compact-cleanup"));
+    EXPECT_TRUE(test::saveScreenshot(QStringLiteral("frame"), test::render(window, 2.0),
+                                     QStringLiteral("main-compact-cleanup")));
     h.app->operationLock().end(*token);
 }
 
@@ -103,7 +98,8 @@ TEST(FrameScreenshots, MenuBarSettingsWindow) {
         QWidget* window = h.app->openWindow("menu-bar-settings");
         test::processEvents();
         EXPECT_EQ(window->width(), 520);
-        save(test::render(window, 2.0), QStringLiteral("menu-bar-settings-") + QString::fromLatin1(appearance));
+        EXPECT_TRUE(test::saveScreenshot(QStringLiteral("frame"), test::render(window, 2.0),
+                                         QStringLiteral("menu-bar-settings-") + QString::fromLatin1(appearance)));
     }
 }
 
@@ -123,7 +119,7 @@ TEST(FrameScreenshots, UpdatePromptInLightAndDark) {
         test::processEvents();
 
         const QImage image = test::render(sheet, 2.0, Qt::transparent);
-        save(image, QStringLiteral("update-prompt-") + name);
+        EXPECT_TRUE(test::saveScreenshot(QStringLiteral("frame"), image, QStringLiteral("update-prompt-") + name));
         EXPECT_EQ(sheet->width(), 510);
         // The header band, and the card under the action row.
         EXPECT_TRUE(test::near(test::pixelAt(image, 60, 10), SorvelPalette::fill.resolve(scheme)));

@@ -17,19 +17,13 @@ namespace {
 
 using namespace history_testing;
 
-void save(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("history"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
-struct State {
+struct HistoryState {
     const char* name;
     std::function<void(HistoryHarness&)> prepare;
 };
 
 TEST(HistoryScreenshots, StatesInLightAndDark) {
-    const State states[] = {
+    const HistoryState states[] = {
         {"empty", [](HistoryHarness&) {}},
         {"one-scan", [](HistoryHarness& h) { h.session.history = {summary(48'300'000'000, 0)}; }},
         {"comparison",
@@ -70,7 +64,7 @@ TEST(HistoryScreenshots, StatesInLightAndDark) {
              h.view->setTab("Cleanup log");
          }},
     };
-    for (const State& state : states) {
+    for (const HistoryState& state : states) {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             const QString name = QString::fromLatin1(state.name) + (scheme == ColorScheme::dark ? "-dark" : "-light");
             SCOPED_TRACE(name.toStdString());
@@ -83,7 +77,7 @@ TEST(HistoryScreenshots, StatesInLightAndDark) {
             test::processEvents();
 
             const QImage image = test::render(&view, 2.0, SorvelPalette::canvas.resolve(scheme));
-            save(image, name);
+            EXPECT_TRUE(test::saveScreenshot(QStringLiteral("history"), image, name));
             if (view.shownTab() == view.comparisons()) {
                 QWidget* list = view.comparisons()->list();
                 EXPECT_EQ(list->width(), 270);

@@ -11,8 +11,6 @@ using home_testing::candidate;
 using home_testing::resultWith;
 using HomeState = HomePresentationState;
 
-std::string bytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
-
 HomeFacts factsWith(std::vector<JunkCandidate> candidates) {
     HomeFacts facts;
     facts.home = FileURL("/home/ann", true);
@@ -114,9 +112,9 @@ TEST(HomeDerivedValues, QuitItemsTakeSelectedReadyLocationsAndPlannedQuitOnesNet
 }
 
 TEST(HomeDerivedValues, ActionTitlesAndCountLines) {
-    EXPECT_EQ(HomePresenter::actionTitle(5'000'000, 1), "Quit 1 app & delete " + bytes(5'000'000));
-    EXPECT_EQ(HomePresenter::actionTitle(5'000'000, 2), "Quit 2 apps & delete " + bytes(5'000'000));
-    EXPECT_EQ(HomePresenter::actionTitle(0, 0), "Delete " + bytes(0) + " permanently");
+    EXPECT_EQ(HomePresenter::actionTitle(5'000'000, 1), "Quit 1 app & delete " + byteCountText(5'000'000));
+    EXPECT_EQ(HomePresenter::actionTitle(5'000'000, 2), "Quit 2 apps & delete " + byteCountText(5'000'000));
+    EXPECT_EQ(HomePresenter::actionTitle(0, 0), "Delete " + byteCountText(0) + " permanently");
 
     HomeFacts facts = factsWith({candidate("/a", 5)});
     EXPECT_EQ(HomePresenter(facts).selectionCountLine(), "0 locations selected");
@@ -292,9 +290,9 @@ TEST(HomeHero, CleanupFractionPrefersBytes) {
 
 TEST(HomeHero, HistoryLineOnlyWhenSomethingWasFreedOrMoved) {
     EXPECT_FALSE(historyTotalsLine(0, 0).has_value());
-    EXPECT_EQ(historyTotalsLine(2'000'000, 0), "So far with Sorvel: " + bytes(2'000'000) + " moved to Trash");
-    EXPECT_EQ(historyTotalsLine(2'000'000, 3'000'000), "So far with Sorvel: " + bytes(2'000'000) +
-                                                           " moved to Trash · about " + bytes(3'000'000) +
+    EXPECT_EQ(historyTotalsLine(2'000'000, 0), "So far with Sorvel: " + byteCountText(2'000'000) + " moved to Trash");
+    EXPECT_EQ(historyTotalsLine(2'000'000, 3'000'000), "So far with Sorvel: " + byteCountText(2'000'000) +
+                                                           " moved to Trash · about " + byteCountText(3'000'000) +
                                                            " of files deleted");
     HomeFacts facts;
     facts.historyFreed = 5;
@@ -341,9 +339,10 @@ TEST(HomeProgress, PartialFindingsAndUnfinishedNotes) {
     facts.preview = std::move(preview);
     const HomePresenter presenter(facts);
     EXPECT_TRUE(presenter.showsPartialFindings());
-    EXPECT_EQ(presenter.partialCountsLine(), "4 of 10 temporary-file locations checked · " + bytes(3000) + " found");
+    EXPECT_EQ(presenter.partialCountsLine(),
+              "4 of 10 temporary-file locations checked · " + byteCountText(3000) + " found");
     EXPECT_EQ(presenter.partialCategoryRows(),
-              (std::vector<std::pair<std::string, std::string>>{{"Browser caches", bytes(3000)}}));
+              (std::vector<std::pair<std::string, std::string>>{{"Browser caches", byteCountText(3000)}}));
     facts.scanning = true;
     EXPECT_FALSE(HomePresenter(facts).showsPartialFindings());
 
@@ -359,15 +358,15 @@ TEST(HomeProgress, PartialFindingsAndUnfinishedNotes) {
 
 TEST(HomeKinds, TheSentenceAddsQuitBytesFromOneByte) {
     HomeFacts facts = factsWith({});
-    EXPECT_EQ(HomePresenter(facts).kindsSentence(),
-              "What the scan found under Temporary files, kind by kind. " + bytes(0) + " is ready to clean now.");
+    EXPECT_EQ(HomePresenter(facts).kindsSentence(), "What the scan found under Temporary files, kind by kind. " +
+                                                        byteCountText(0) + " is ready to clean now.");
     JunkCandidate quit = candidate("/q", 1);
     quit.canReview = false;
     quit.appsToQuit = {"com.a"};
     facts = factsWith({candidate("/r", 2000), quit});
     EXPECT_EQ(HomePresenter(facts).kindsSentence(), "What the scan found under Temporary files, kind by kind. " +
-                                                        bytes(2000) + " is ready to clean now, and " + bytes(1) +
-                                                        " more after quitting apps.");
+                                                        byteCountText(2000) + " is ready to clean now, and " +
+                                                        byteCountText(1) + " more after quitting apps.");
 }
 
 TEST(HomeCards, GroupsAreCheckedByWhatTheScanCovered) {
@@ -376,7 +375,7 @@ TEST(HomeCards, GroupsAreCheckedByWhatTheScanCovered) {
     auto cards = HomePresenter(facts).categoryCards();
     ASSERT_EQ(cards.size(), 6u);
     EXPECT_EQ(cards[0].title, "Temporary files");
-    EXPECT_EQ(cards[0].size, bytes(0));
+    EXPECT_EQ(cards[0].size, byteCountText(0));
     EXPECT_EQ(cards[0].sizeDetail, "0 locations");
     EXPECT_EQ(cards[0].footerText, "Nothing found");
     EXPECT_EQ(cards[4].title, "App data to manage");
@@ -392,7 +391,7 @@ TEST(HomeCards, GroupsAreCheckedByWhatTheScanCovered) {
     facts.result->candidates = {appData};
     cards = HomePresenter(facts).categoryCards();
     EXPECT_EQ(cards[0].footerText, "Not included in this scan");
-    EXPECT_EQ(cards[4].size, bytes(500));
+    EXPECT_EQ(cards[4].size, byteCountText(500));
     EXPECT_EQ(cards[4].sizeDetail, "1 locations");
     EXPECT_EQ(cards[4].footerText, "Review first");
     EXPECT_FALSE(cards[4].checkBox.has_value());
@@ -433,8 +432,8 @@ TEST(HomeCards, ToolCardsSummariseTheLastRun) {
         {std::nullopt, "Not checked yet", std::nullopt, "Scan a folder in Files to see them", "Open"},
         {HomeToolSummary{0, 0, "~/Movies"}, "None found", std::nullopt, "In ~/Movies · chosen in its own tool",
          "Pick files"},
-        {HomeToolSummary{9000, 1, "~"}, bytes(9000), "1 file", "In ~ · chosen in its own tool", "Pick files"},
-        {HomeToolSummary{9000, 2, "~"}, bytes(9000), "2 files", "In ~ · chosen in its own tool", "Pick files"},
+        {HomeToolSummary{9000, 1, "~"}, byteCountText(9000), "1 file", "In ~ · chosen in its own tool", "Pick files"},
+        {HomeToolSummary{9000, 2, "~"}, byteCountText(9000), "2 files", "In ~ · chosen in its own tool", "Pick files"},
     };
     for (const auto& row : rows) {
         HomeFacts facts = factsWith({});

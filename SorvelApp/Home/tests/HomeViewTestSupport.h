@@ -33,9 +33,7 @@ inline bool showsText(const QWidget* root, const QString& text) { return findTex
 
 // Keeps a photograph under build/screenshots/home/ for people to look at.
 inline void saveScreenshot(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("home"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+    EXPECT_TRUE(test::saveScreenshot(QStringLiteral("home"), image, name));
 }
 
 struct ViewHarness : ControllerHarness {

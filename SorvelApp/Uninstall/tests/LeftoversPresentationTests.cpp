@@ -24,8 +24,6 @@ AppLeftover leftover(const std::string& id, const std::string& location = "Cache
     return {FileURL("/home/u/Library/" + location + "/" + name, folder), id, location, identity};
 }
 
-std::string bytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
-
 // A controller that never searches: each case sets its published state directly.
 struct Model {
     QueuedExecutor executor;
@@ -134,7 +132,7 @@ TEST(LeftoversPresentation, GroupsLargestFirstThenByIdentifier) {
     model.checked({cache, preferences}, {{cache.url.path, 10}, {preferences.url.path, 7}});
     const auto group = model.shown().groups.at(0);
     EXPECT_EQ(group.subtitle, "No current owner found · 2 locations");
-    EXPECT_EQ(group.size, bytes(17));
+    EXPECT_EQ(group.size, byteCountText(17));
     ASSERT_EQ(group.rows.size(), 2u);
     EXPECT_EQ(group.rows[0].path, cache.url.path);
     EXPECT_EQ(LeftoversPresentation::rowCheckLabel(group.rows[1]), "Select org.gone.plist in Preferences");
@@ -163,7 +161,8 @@ TEST(LeftoversPresentation, SelectAllActsOnReadyLeftoversOnly) {
 
     shown = model.shown();
     EXPECT_EQ(shown.selectAllTitle, LeftoversPresentation::clearSelection);
-    EXPECT_EQ(shown.summary, "3 app groups · " + bytes(6) + " available · 1 selected · " + bytes(3) + " selected");
+    EXPECT_EQ(shown.summary,
+              "3 app groups · " + byteCountText(6) + " available · 1 selected · " + byteCountText(3) + " selected");
     EXPECT_EQ(shown.deleteTitle, "Delete 1 permanently");
     EXPECT_TRUE(shown.deleteEnabled);
     // Clearing leaves the selection of what is not ready.
@@ -188,7 +187,7 @@ TEST(LeftoversPresentation, NothingSelectedShowsZeroAndCannotDelete) {
     const auto one = leftover("org.one");
     model.checked({one}, {{one.url.path, 3}});
     const auto shown = model.shown();
-    EXPECT_EQ(shown.deleteBarText, "0 selected · " + bytes(0));
+    EXPECT_EQ(shown.deleteBarText, "0 selected · " + byteCountText(0));
     EXPECT_EQ(shown.deleteTitle, "Delete 0 permanently");
     EXPECT_FALSE(shown.deleteEnabled);
     EXPECT_FALSE(shown.showsFailureRow);

@@ -16,12 +16,6 @@ namespace {
 
 using namespace uninstall_testing;
 
-void save(const QImage& image, const QString& name) {
-    const QString folder = test::screenshotFolder(QStringLiteral("uninstall"));
-    if (folder.isEmpty()) return;
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
 QString named(const char* state, ColorScheme scheme) {
     return QString::fromLatin1(state) + (scheme == ColorScheme::dark ? "-dark" : "-light");
 }
@@ -80,7 +74,7 @@ TEST(UninstallScreenshots, LeftoversStatesInLightAndDark) {
             test::processEvents();
 
             const QImage image = test::render(&view, 2.0, SorvelPalette::canvas.resolve(scheme));
-            save(image, named(state.name, scheme));
+            EXPECT_TRUE(test::saveScreenshot(QStringLiteral("uninstall"), image, named(state.name, scheme)));
             QWidget* footer = view.footer();
             const QPoint inside = footer->mapTo(&view, QPoint(footer->width() - 4, footer->height() - 4));
             EXPECT_TRUE(test::near(test::pixelAt(image, inside.x(), inside.y()), SorvelPalette::card.resolve(scheme)));
@@ -141,7 +135,9 @@ TEST(UninstallScreenshots, BulkListAndProgressInLightAndDark) {
              .selection = {{editor.url.path, {editor.url.path, "/home/u/Library/Caches/com.example.editor"}}}});
         view.toggleComponents(editor.url.path);
         test::processEvents();
-        save(test::render(&view, 2.0, SorvelPalette::card.resolve(scheme)), named("bulk-list", scheme));
+        EXPECT_TRUE(test::saveScreenshot(QStringLiteral("uninstall"),
+                                         test::render(&view, 2.0, SorvelPalette::card.resolve(scheme)),
+                                         named("bulk-list", scheme)));
 
         LeftoversHarness h;
         AppUninstallProgressView progress(*h.cleanup, [] {});
@@ -149,10 +145,14 @@ TEST(UninstallScreenshots, BulkListAndProgressInLightAndDark) {
         progress.resize(620, 48);
         progress.show();
         test::processEvents();
-        save(test::render(&progress, 2.0, SorvelPalette::card.resolve(scheme)), named("progress", scheme));
+        EXPECT_TRUE(test::saveScreenshot(QStringLiteral("uninstall"),
+                                         test::render(&progress, 2.0, SorvelPalette::card.resolve(scheme)),
+                                         named("progress", scheme)));
         progress.setCancellationRequested(true);
         test::processEvents();
-        save(test::render(&progress, 2.0, SorvelPalette::card.resolve(scheme)), named("progress-stopping", scheme));
+        EXPECT_TRUE(test::saveScreenshot(QStringLiteral("uninstall"),
+                                         test::render(&progress, 2.0, SorvelPalette::card.resolve(scheme)),
+                                         named("progress-stopping", scheme)));
     }
 }
 

@@ -16,7 +16,7 @@ using namespace std::chrono;
 using TimePoint = system_clock::time_point;
 
 const TimePoint now = TimePoint(seconds(1'700'000'000));
-const FileURL home("/Users/u", true);
+const FileURL userHome("/Users/u", true);
 
 FileIdentity identity(uint16_t type, int64_t size, TimePoint modified, uint64_t inode) {
     FileIdentity id;
@@ -67,13 +67,14 @@ TEST(LargeFileFinderTest, LargestFirstEqualSizesByNodeIdAndLimit) {
     tree.file(sub, "c", 900);
     const LargeFileFilter filter{100, std::nullopt, false};
 
-    EXPECT_TRUE(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 0, now, home).empty());
-    auto all = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 500, now, home);
+    EXPECT_TRUE(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 0, now, userHome).empty());
+    auto all = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 500, now, userHome);
     EXPECT_EQ(candidateNames(all), (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(all[0].url, FileURL("/Users/u/Projects/sub/c"));
     EXPECT_EQ(all[0].bytes, 900);
-    EXPECT_EQ(candidateNames(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 2, now, home)),
-              (std::vector<std::string>{"c", "b"}));
+    EXPECT_EQ(
+        candidateNames(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, filter, 2, now, userHome)),
+        (std::vector<std::string>{"c", "b"}));
 }
 
 TEST(LargeFileFinderTest, MinimumSizeIsInclusive) {
@@ -81,7 +82,7 @@ TEST(LargeFileFinderTest, MinimumSizeIsInclusive) {
     tree.file(tree.root, "exact", 1000);
     tree.file(tree.root, "smaller", 999);
     EXPECT_EQ(candidateNames(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical,
-                                                   {1000, std::nullopt, false}, 500, now, home)),
+                                                   {1000, std::nullopt, false}, 500, now, userHome)),
               std::vector<std::string>{"exact"});
 }
 
@@ -92,9 +93,9 @@ TEST(LargeFileFinderTest, AgeCutoffIsStrict) {
     tree.file(tree.root, "fresh", 10, now);
     tree.file(tree.root, "past", 10, now - nanoseconds(1));
     EXPECT_EQ(candidateNames(
-                  LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, 30, false}, 500, now, home)),
+                  LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, 30, false}, 500, now, userHome)),
               std::vector<std::string>{"secondEarlier"});
-    auto zero = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, 0, false}, 500, now, home);
+    auto zero = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, 0, false}, 500, now, userHome);
     EXPECT_EQ(zero.size(), 3u);  // everything strictly before now
     const auto modified = zero[0].modified;
     EXPECT_EQ(modified, now - days(30));
@@ -112,11 +113,11 @@ TEST(LargeFileFinderTest, OnlyRegularFilesOutsidePackages) {
     tree.folder(tree.root, "folder");
     tree.file(tree.root, "plain", 5000);
     EXPECT_EQ(candidateNames(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {1, std::nullopt, false},
-                                                   500, now, home)),
+                                                   500, now, userHome)),
               std::vector<std::string>{"plain"});
     // A package root is not entered either.
-    EXPECT_TRUE(
-        LargeFileFinder::find(*tree.store, app, SizeMode::logical, {1, std::nullopt, false}, 500, now, home).empty());
+    EXPECT_TRUE(LargeFileFinder::find(*tree.store, app, SizeMode::logical, {1, std::nullopt, false}, 500, now, userHome)
+                    .empty());
 }
 
 TEST(LargeFileFinderTest, PhysicalModeMeasuresAllocatedSize) {
@@ -124,10 +125,10 @@ TEST(LargeFileFinderTest, PhysicalModeMeasuresAllocatedSize) {
     tree.file(tree.root, "sparse", 1'000'000, now - days(400), {}, S_IFREG, 4096);
     tree.file(tree.root, "dense", 50'000);
     auto physical = LargeFileFinder::find(*tree.store, tree.root, SizeMode::physical, {10'000, std::nullopt, false},
-                                          500, now, home);
+                                          500, now, userHome);
     EXPECT_EQ(candidateNames(physical), std::vector<std::string>{"dense"});
-    auto logical =
-        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {10'000, std::nullopt, false}, 500, now, home);
+    auto logical = LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {10'000, std::nullopt, false}, 500,
+                                         now, userHome);
     EXPECT_EQ(candidateNames(logical), (std::vector<std::string>{"sparse", "dense"}));
 }
 
@@ -141,7 +142,7 @@ TEST(LargeFileFinderTest, InstallersAndArchives) {
     tree.file(tree.root, "FILE.DMG", 10);
     tree.file(tree.root, "dmg", 20);
     auto only =
-        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, true}, 500, now, home);
+        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, true}, 500, now, userHome);
     ASSERT_EQ(candidateNames(only), std::vector<std::string>{"FILE.DMG"});
     EXPECT_TRUE(only[0].isInstallerOrArchive);
 }
@@ -155,7 +156,7 @@ TEST(LargeFileFinderTest, DownloadsAndPersonalLocations) {
     tree.file(tree.folder(tree.root, ".ssh"), "id_rsa", 40);
     tree.file(tree.folder(tree.folder(tree.root, "Pictures"), "Lib.photoslibrary"), "master.heic", 50);
     auto found =
-        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, false}, 500, now, home);
+        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {0, std::nullopt, false}, 500, now, userHome);
     ASSERT_EQ(candidateNames(found), (std::vector<std::string>{"other case", "deep.iso", "direct.zip"}));
     EXPECT_FALSE(found[0].inDownloads);
     EXPECT_TRUE(found[1].inDownloads);
@@ -167,10 +168,10 @@ TEST(LargeFileFinderTest, RootsThatAreFilesOrInvalid) {
     const NodeID only = tree.file(tree.root, "big", 100);
     tree.file(tree.root, "sibling", 200);
     EXPECT_EQ(candidateNames(LargeFileFinder::find(*tree.store, only, SizeMode::logical, {0, std::nullopt, false}, 500,
-                                                   now, home)),
+                                                   now, userHome)),
               std::vector<std::string>{"big"});
     for (NodeID invalid : {invalidNodeID, static_cast<NodeID>(tree.store->count()), NodeID{-7}})
-        EXPECT_TRUE(LargeFileFinder::find(*tree.store, invalid, SizeMode::logical, {}, 500, now, home).empty());
+        EXPECT_TRUE(LargeFileFinder::find(*tree.store, invalid, SizeMode::logical, {}, 500, now, userHome).empty());
 }
 
 TEST(LargeFileFinderTest, CancellationDiscardsEverything) {
@@ -178,9 +179,9 @@ TEST(LargeFileFinderTest, CancellationDiscardsEverything) {
     for (int i = 0; i < 5000; ++i) tree.file(tree.root, "f" + std::to_string(i), 10);
     std::stop_source stopSource;
     stopSource.request_stop();
-    EXPECT_THROW(
-        LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {}, 500, now, home, stopSource.get_token()),
-        CancellationError);
+    EXPECT_THROW(LargeFileFinder::find(*tree.store, tree.root, SizeMode::logical, {}, 500, now, userHome,
+                                       stopSource.get_token()),
+                 CancellationError);
 }
 
 TEST(LargeFileFinderTest, Csv) {

@@ -17,7 +17,7 @@ using testing::precomposedE;
 
 using testing::ReviewTree;
 
-std::string outcomeOf(const std::function<void()>& body) {
+std::string policyOutcomeOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const ProtectedApplicationFailure& failure) {
@@ -91,7 +91,7 @@ TEST(FilePolicyModelTest, ApplicationBundleCheck) {
         FilePolicy policy({}, {}, tree.url("home", true), user);
         policy.applicationBundleRoot = url;
         policy.protectedBundleAccess = access;
-        return outcomeOf([&] { policy.validateApplicationBundle(); });
+        return policyOutcomeOf([&] { policy.validateApplicationBundle(); });
     };
     const uint32_t me = ::getuid();
     const std::string notEligible = "This bundle is not eligible for app uninstalling.";
@@ -183,7 +183,7 @@ TEST(DescendantShortcutTest, PerEntryCheck) {
     };
     auto check = [](const DescendantShortcut& shortcut, const std::string& name, const FileIdentity& id,
                     const std::string& url = "/nowhere") {
-        return outcomeOf([&] { shortcut.check(name, id, [&] { return FileURL(url); }); });
+        return policyOutcomeOf([&] { shortcut.check(name, id, [&] { return FileURL(url); }); });
     };
 
     FilePolicy cache({}, {}, FileURL(home, true), 501);

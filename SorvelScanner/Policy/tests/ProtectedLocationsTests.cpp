@@ -16,15 +16,15 @@ using testing::dataText;
 using testing::profileText;
 
 // Points HOME at a home for one test, with no XDG cache folder of its own.
-class ScopedHome {
+class ScopedCacheHome {
 public:
-    explicit ScopedHome(const std::string& home) {
+    explicit ScopedCacheHome(const std::string& home) {
         for (const char* name : {"HOME", "XDG_CACHE_HOME"})
             if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
         ::setenv("HOME", home.c_str(), 1);
         ::unsetenv("XDG_CACHE_HOME");
     }
-    ~ScopedHome() {
+    ~ScopedCacheHome() {
         ::unsetenv("XDG_CACHE_HOME");
         for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
     }
@@ -73,7 +73,7 @@ TEST(ProtectedLocationsTest, PlatformRows) {
 
 TEST(CacheLocationPolicyTest, CacheRoots) {
     const std::string home = "/Users/u";
-    ScopedHome scoped(home);
+    ScopedCacheHome scoped(home);
     const FileURL homeURL(home, true);
     struct Case {
         std::string path;
@@ -103,7 +103,7 @@ TEST(CacheLocationPolicyTest, CacheRoots) {
 }
 
 TEST(CacheLocationPolicyTest, OwnCacheDirectory) {
-    ScopedHome scoped("/home/u");
+    ScopedCacheHome scoped("/home/u");
     ASSERT_TRUE(CacheLocationPolicy::currentUserCacheDirectory());
     EXPECT_EQ(CacheLocationPolicy::currentUserCacheDirectory()->path, "/home/u/.cache");
     ::setenv("XDG_CACHE_HOME", "/var/cache/u/./x/..", 1);

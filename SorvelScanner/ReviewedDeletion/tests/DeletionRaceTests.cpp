@@ -18,7 +18,7 @@ using testing::ReviewTree;
 using testing::Unprivileged;
 using Step = ReviewedDeletion::Step;
 
-const std::string changedAfterReview =
+const std::string changedAfterReviewText =
     "Files changed after review. Review this location again; other selected locations can continue.";
 const std::string someRemoved = "Some contents were permanently deleted before the operation stopped. ";
 const std::string noneRemoved = "No deletion was confirmed. ";
@@ -114,7 +114,7 @@ protected:
 TEST_F(DeletionRaceTest, FolderSwappedForLinkBeforeTheRun) {
     Scenario scenario;
     scenario.beforeRun = [](const ReviewTree& t, const auto&) { swapForLink(t, "item/sub"); };
-    EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReview);
+    EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReviewText);
     EXPECT_TRUE(tree.exists("item/a"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(DeletionRaceTest, FileReplacedAfterReview) {
         std::filesystem::remove(t / "item/sub/x");
         t.file("item/sub/x", "new");
     };
-    EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReview);
+    EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReviewText);
     EXPECT_EQ(tree.read("item/sub/x"), "new");
 }
 
@@ -160,7 +160,7 @@ TEST_F(DeletionRaceTest, FileRewrittenInPlaceBeforeItsTurn) {
 TEST_F(DeletionRaceTest, EntryAddedBeforeTheRun) {
     Scenario scenario;
     scenario.beforeRun = [](const ReviewTree& t, const auto&) { t.file("item/sub/new", "new"); };
-    EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReview);
+    EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReviewText);
     EXPECT_TRUE(tree.exists("item/a"));
 }
 
@@ -199,7 +199,7 @@ TEST_F(DeletionRaceTest, TmpfsMountedAfterReviewBeforeTheRun) {
     scenario.beforeRun = [](const ReviewTree&, const auto& channel) {
         require(channel.ask("tmpfs item/sub") == "ok", "tmpfs item/sub");
     };
-    EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReview);
+    EXPECT_EQ(runScenario(tree, scenario), "refused: " + changedAfterReviewText);
     EXPECT_EQ(tree.read("item/sub/inside"), "keep");
     EXPECT_TRUE(tree.exists("item/a"));
 }
