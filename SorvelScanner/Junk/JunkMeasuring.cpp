@@ -168,7 +168,10 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
             if (target.category() == category) ordered.push_back(&target);
     std::vector<FileURL> roots;
     for (const JunkScanTarget* target : ordered) roots.push_back(target->url());
-    run.walks.emplace(std::move(roots), request.exclusions, context, context.processors());
+    // The processors are asked once for the run, not again for each location's walk.
+    JunkScanContext walking = context;
+    walking.activeProcessors = context.processors();
+    run.walks.emplace(std::move(roots), request.exclusions, walking, walking.activeProcessors);
 
     auto publishAt = [&](std::int64_t index) {
         const PublishInputs inputs{ordered,        categories, request.categories, run.coverage,

@@ -36,7 +36,8 @@ std::shared_ptr<NodeStore> JunkScanContext::walk(const FileURL& root, const std:
     if (walkFolder) return walkFolder(root, exclusions, progress, stop, gate);
     // Most junk locations are small: they are read on this thread alone, and only a large one starts the
     // other workers, once it has shown its size.
-    return VolumeScanner(0, {}, walkEntriesBeforeHelpers).scan(root, exclusions, progress, stop, gate);
+    return VolumeScanner(VolumeScanner::resolvedWorkerCount(0, processors()), {}, walkEntriesBeforeHelpers)
+        .scan(root, exclusions, progress, stop, gate);
 }
 
 RunningProcessSnapshot JunkScanContext::processSnapshot() const {

@@ -1,5 +1,6 @@
 #include "ProtectedDataGate.h"
 
+#include "ReadingThreads.h"
 #include "SorvelScanner/Coverage/NoFollowReads.h"
 
 #include <fcntl.h>
@@ -149,7 +150,9 @@ void ProtectedDataGate::settle(ProtectedDataKind kind) {
     settled_.insert(kind);
 }
 
-void ProtectedDataGate::startReadingThread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void ProtectedDataGate::startReadingThread(std::function<void()> work) {
+    ReadingThreads::shared().run(std::move(work));
+}
 
 std::vector<ProtectedDataSkip> ProtectedDataGate::skips() const {
     std::lock_guard guard(lock_);

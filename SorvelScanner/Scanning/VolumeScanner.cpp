@@ -250,7 +250,9 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     if (!rootStat) throw ScanError::cannotOpenRoot(rootPath);
 
     const DirectoryReader::Context readContext{readObserver_ ? &readObserver_ : nullptr, gate, stop};
-    const auto workers = static_cast<size_t>(resolvedWorkerCount(workerCount_, activeProcessorCount()));
+    // The processors are asked only when no count was given: a caller scanning many small folders gives one.
+    const auto workers =
+        static_cast<size_t>(workerCount_ > 0 ? workerCount_ : resolvedWorkerCount(0, activeProcessorCount()));
     StoreBuilder builder(progress, matcher, entriesBeforeHelpers_ > 0);
     Walk walk(builder, workers, readContext, descriptorBudget());
 
