@@ -12,7 +12,6 @@ function(sorvel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(environment "SORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(SORVEL_TEST_BATCHES GREATER 0)
@@ -40,7 +39,8 @@ function(sorvel_test name)
 endfunction()
 
 # The Qt-free libraries' tests: left out where another build runs them (scripts/test runs them under the
-# sanitizers only).
+# sanitizers only). They have no precompiled header: each is a batch or two, which compile sooner than the header
+# would, and clang's precompiled headers are named by absolute paths the compiler cache cannot make relative.
 function(sorvel_library_test name)
   if(SORVEL_LIBRARY_TESTS)
     sorvel_test(${name} ${ARGN})

@@ -1,4 +1,4 @@
-// Headers nearly every test includes, compiled once per test executable.
+// Headers nearly every application test includes, precompiled for them with Qt's (QtPch.h).
 #pragma once
 
 #include <gmock/gmock.h>
