@@ -48,8 +48,7 @@ public:
         : app_(app), out_(std::move(out)), scheme_(std::move(scheme)) {}
 
     void shoot(const std::string& name, std::chrono::milliseconds settle = 900ms) {
-        std::this_thread::sleep_for(settle);  // photographs for people: let the fades finish
-        app_.photograph().save(QString::fromStdString((out_ / (name + "-" + scheme_ + ".png")).string()));
+        tourPhotograph(app_, out_, name, scheme_, settle);
     }
     bool click(const QString& name, const QString& kind = {}) {
         const auto widget = app_.waitFor(name, kind, 15s);

@@ -92,8 +92,7 @@ public:
         : app_(app), out_(std::move(out)), scheme_(std::move(scheme)) {}
 
     void shoot(const std::string& name, std::chrono::milliseconds settle = 800ms) {
-        std::this_thread::sleep_for(settle);
-        app_.photograph().save(QString::fromStdString((out_ / (name + "-" + scheme_ + ".png")).string()));
+        tourPhotograph(app_, out_, name, scheme_, settle);
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         std::printf("%s-%s at %.1f s\n", name.c_str(), scheme_.c_str(), seconds);
     }

@@ -49,9 +49,7 @@ TEST(UiTour, HomeReview) {
         const std::string scheme = dark ? "dark" : "light";
         RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillJunkHome});
         const auto shoot = [&](const std::string& name, std::chrono::milliseconds settle = 900ms) {
-            std::this_thread::sleep_for(settle);  // let entrances and badges finish
-            app.photograph().save(QString::fromStdString(
-                (std::filesystem::path(out) / ("home-" + name + "-" + scheme + ".png")).string()));
+            tourPhotograph(app, out, "home-" + name, scheme, settle);
         };
         const auto click = [&](const QString& name) {
             const auto widget = app.waitFor(name, {}, 20s);

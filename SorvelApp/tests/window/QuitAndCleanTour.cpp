@@ -113,9 +113,7 @@ TEST(UiTour, QuitAndClean) {
         RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillHomeWithLeftovers});
         const std::string scheme = dark ? "dark" : "light";
         const auto shoot = [&](const std::string& name, std::chrono::milliseconds settle = 1200ms) {
-            std::this_thread::sleep_for(settle);
-            app.photograph().save(
-                QString::fromStdString((std::filesystem::path(out) / (name + "-" + scheme + ".png")).string()));
+            tourPhotograph(app, out, name, scheme, settle);
         };
         // The Applications section lists the removed apps' data; Home then shows it.
         ASSERT_TRUE(app.waitFor(QStringLiteral("Apps"), {}, 60s));
@@ -161,9 +159,7 @@ TEST(UiTour, QuitAndCleanSheet) {
         RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillHomeWithAppCaches});
         const std::string scheme = dark ? "dark" : "light";
         const auto shoot = [&](const std::string& name, std::chrono::milliseconds settle = 1000ms) {
-            std::this_thread::sleep_for(settle);
-            app.photograph().save(
-                QString::fromStdString((std::filesystem::path(out) / (name + "-" + scheme + ".png")).string()));
+            tourPhotograph(app, out, name, scheme, settle);
         };
         ASSERT_TRUE(app.waitFor(QStringLiteral("Home"), {}, 60s));
         app.click(leftmost(app, QStringLiteral("Home")));

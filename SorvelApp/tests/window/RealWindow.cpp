@@ -361,6 +361,12 @@ void keep(const QImage& image, const std::string& name) {
     image.save(QString::fromStdString((folder / (name + ".png")).string()));
 }
 
+void tourPhotograph(const RunningApp& app, const fs::path& folder, const std::string& name, const std::string& scheme,
+                    std::chrono::milliseconds settle) {
+    std::this_thread::sleep_for(settle);
+    app.photograph().save(QString::fromStdString((folder / (name + "-" + scheme + ".png")).string()));
+}
+
 namespace {
 
 // The fixture trees stay while the process runs (a running app may still show one) and go when it ends.

@@ -112,6 +112,10 @@ double shareOfColor(const QImage& image, const QRect& region, QColor color, int 
 double blackShare(const QImage& image, const QRect& region);
 // Writes the photograph under build/screenshots/window/ for people to look at.
 void keep(const QImage& image, const std::string& name);
+// A tour's photograph: waits `settle` (fades and entrances finish), photographs the screen and writes it as
+// <folder>/<name>-<scheme>.png.
+void tourPhotograph(const RunningApp& app, const std::filesystem::path& folder, const std::string& name,
+                    const std::string& scheme, std::chrono::milliseconds settle);
 
 // A new small real tree for the app to scan: folders, a few large files, text and an image.
 std::filesystem::path fixtureFolder();
