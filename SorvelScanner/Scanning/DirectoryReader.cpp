@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/Statx.h"
@@ -66,6 +67,12 @@ bool isPackageName(std::string_view name) {
     return std::find(kPackageExtensions.begin(), kPackageExtensions.end(), lowered) != kPackageExtensions.end();
 }
 
+std::optional<StatInfo> statusAt(int directoryFd, const char* name) {
+    auto record = Statx::at(directoryFd, name);
+    if (!record) return std::nullopt;
+    return StatInfo::from(*record);
+}
+
 std::optional<StatInfo> lstatInfo(const std::string& path) {
     auto record = Statx::at(AT_FDCWD, path.c_str());
     if (!record) return std::nullopt;
@@ -92,6 +99,26 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
     alignas(struct dirent64) char stackBuffer[kDirentBufferBytes];
     const std::span<char> buffer =
         context.buffer ? context.buffer->forDirectory(expected.size) : std::span<char>(stackBuffer);
+    const auto accept = [&](const char* entryName, const std::optional<StatInfo>& status) {
+        if (!status) {  // vanished or not inspectable: left out, and the listing is not the whole directory
+            listing.incomplete = true;
+            return;
+        }
+        const size_t nameLength = std::strlen(entryName);
+        ScannedEntry& entry = listing.entries.emplace_back();
+        entry.nameOffset = static_cast<uint32_t>(listing.names.size());
+        entry.nameLength = static_cast<uint32_t>(nameLength);
+        entry.stat = *status;
+        entry.isPackage = entry.stat.isDirectory() && isPackageName(std::string_view(entryName, nameLength));
+        listing.names.append(entryName, nameLength);
+        if (context.onBatch && listing.entries.size() >= context.batchSize) {
+            (*context.onBatch)(listing);
+            listing.entries.clear();
+            listing.names.clear();
+        }
+    };
+    std::vector<const char*> names;  // one call's records, in listing order
+    std::vector<std::optional<StatInfo>> statuses;
     bool readFailed = false;
     for (;;) {
         const ssize_t got = ::getdents64(fd.get(), buffer.data(), buffer.size());
@@ -101,31 +128,22 @@ UniqueFd readDirectoryAt(int parentFd, const char* name, const std::string& path
             readFailed = true;
             break;
         }
+        names.clear();
         for (ssize_t offset = 0; offset < got;) {
             const auto* record = reinterpret_cast<const struct dirent64*>(buffer.data() + offset);
             offset += record->d_reclen;
-            const char* entryName = record->d_name;
-            if (isDotOrDotDot(entryName)) continue;
-            const size_t nameLength = std::strlen(entryName);
+            if (isDotOrDotDot(record->d_name)) continue;
+            names.push_back(record->d_name);
             if (context.observer && *context.observer)
                 (*context.observer)(DirectoryScanEvent{DirectoryScanEvent::Kind::willInspectEntry,
-                                                       FileURL(path, true).appending(entryName)});
-            const auto status = Statx::at(fd.get(), entryName);
-            if (!status) {  // vanished or not inspectable: left out, and the listing is not the whole directory
-                listing.incomplete = true;
-                continue;
-            }
-            ScannedEntry& entry = listing.entries.emplace_back();
-            entry.nameOffset = static_cast<uint32_t>(listing.names.size());
-            entry.nameLength = static_cast<uint32_t>(nameLength);
-            entry.stat = StatInfo::from(*status);
-            entry.isPackage = entry.stat.isDirectory() && isPackageName(std::string_view(entryName, nameLength));
-            listing.names.append(entryName, nameLength);
-            if (context.onBatch && listing.entries.size() >= context.batchSize) {
-                (*context.onBatch)(listing);
-                listing.entries.clear();
-                listing.names.clear();
-            }
+                                                       FileURL(path, true).appending(record->d_name)});
+        }
+        if (context.readStatuses && names.size() >= context.sharedReadsFrom) {
+            statuses.resize(names.size());  // every one is written
+            (*context.readStatuses)(fd.get(), names, statuses);
+            for (size_t i = 0; i < names.size(); ++i) accept(names[i], statuses[i]);
+        } else {
+            for (const char* entryName : names) accept(entryName, statusAt(fd.get(), entryName));
         }
     }
 

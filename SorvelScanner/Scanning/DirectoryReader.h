@@ -26,6 +26,11 @@ namespace DirectoryReader {
 // Receives a full part of a long listing, which is emptied afterwards (its incomplete mark is kept).
 using BatchHandler = std::function<void(DirectoryListing&)>;
 
+// Reads the status of each of `names` in the open directory `directoryFd` into the same place of `out` (nothing
+// where it could not be inspected), perhaps on several threads at once.
+using StatusReads =
+    std::function<void(int directoryFd, std::span<const char* const> names, std::span<std::optional<StatInfo>> out)>;
+
 // Room for the kernel's directory records, sized to each directory read through it and kept for the next.
 class ReadBuffer {
 public:
@@ -41,7 +46,9 @@ private:
 // What a read may consult besides the file system. The gate is the scan's (null: open directly). With a batch
 // handler, a listing never holds more than `batchSize` entries: each full part is handed over and the reading
 // goes on, so a directory of millions of entries costs no more memory than one of a few thousand. Without a
-// buffer, the records are read 32 KiB at a time through the stack.
+// buffer, the records are read 32 KiB at a time through the stack. With status reads, the entries of one call
+// for records are inspected through them once there are at least `sharedReadsFrom`: a huge directory is then
+// not one thread's work alone.
 struct Context {
     const ReadObserver* observer = nullptr;
     ProtectedDataGate* gate = nullptr;
@@ -49,6 +56,8 @@ struct Context {
     const BatchHandler* onBatch = nullptr;
     size_t batchSize = 1024;
     ReadBuffer* buffer = nullptr;
+    const StatusReads* readStatuses = nullptr;
+    size_t sharedReadsFrom = 1024;
 };
 
 // The 27 lower-case extensions that make a directory a package.
@@ -56,6 +65,9 @@ std::span<const std::string_view> packageExtensions();
 // The text after the name's last "." is, lower-cased, a package extension (".app" is one, "a." is not).
 bool isPackageName(std::string_view name);
 
+// The status of `name` in the open directory `directoryFd`, without following it; nothing when it cannot be
+// inspected.
+std::optional<StatInfo> statusAt(int directoryFd, const char* name);
 // The status of `path` without following a final link; nothing when it cannot be inspected.
 std::optional<StatInfo> lstatInfo(const std::string& path);
 

@@ -10,11 +10,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 
 #include "DirectoryReader.h"
 #include "PendingDir.h"
+#include "SharedStatusReads.h"
 #include "StoreBuilder.h"
 #include "WorkQueue.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
@@ -59,6 +61,16 @@ struct Walk {
     std::mutex failureLock;
     std::exception_ptr failure;  // the first one
 
+    // A long listing's status reads, shared with every worker as it finishes its directory.
+    const DirectoryReader::StatusReads readStatuses = [this](int directoryFd, std::span<const char* const> names,
+                                                             std::span<std::optional<StatInfo>> out) {
+        const auto reads = std::make_shared<SharedStatusReads>(directoryFd, names, out);
+        queue.share(reads);
+        while (reads->readSome()) {}
+        queue.withdraw(reads);
+        reads->waitUntilRead();
+    };
+
     void fail(std::exception_ptr error) {
         {
             std::lock_guard guard(failureLock);
@@ -87,6 +99,9 @@ struct Reach {
 // Past this many bytes below its anchor a directory keeps its own descriptor whatever the budget, so that every
 // child's path relative to an anchor (this, a "/" and a name of up to NAME_MAX bytes) stays openable.
 constexpr size_t kLongestAnchorDistance = PATH_MAX - NAME_MAX - 2;
+
+// A directory recorded this large lists thousands of entries.
+constexpr int64_t kLargeDirectoryBytes = 64 * 1024;
 
 // The parent all subdirectories of one directory share: its node, its path and the directory they are opened
 // through.
@@ -128,7 +143,12 @@ public:
         }
         parent_->path = std::move(path);
         const auto count = static_cast<uint32_t>(parent_->subdirectories.entries.size());
+        const auto first = static_cast<std::ptrdiff_t>(out.size());
         for (uint32_t i = 0; i < count; ++i) out.push_back(PendingDir{parent_, i});
+        // The last queued is read next: a huge directory started late would be read alone at the end.
+        std::stable_partition(out.begin() + first, out.end(), [](const PendingDir& dir) {
+            return dir.entry().stat.logicalSize < kLargeDirectoryBytes;
+        });
         parent_.reset();
     }
 
@@ -177,6 +197,7 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
     DirectoryReader::Context context = walk.readContext;
     context.onBatch = &onBatch;
     context.buffer = &state.buffer;
+    context.readStatuses = &walk.readStatuses;
     UniqueFd fd = DirectoryReader::readDirectoryAt(reach.directory(), reach.relativeName(path), path, stat.identity,
                                                    state.listing, context);
 
@@ -195,8 +216,14 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
 void runWorker(Walk& walk, size_t worker, const std::function<void(int64_t)>* afterDirectory = nullptr) {
     WorkerState state;
     PendingDir job;
+    std::shared_ptr<SharedStatusReads> help;
     try {
-        while (walk.queue.next(worker, job)) {
+        while (walk.queue.next(worker, job, help)) {
+            if (help) {
+                while (help->readSome()) {}
+                help.reset();
+                continue;
+            }
             if (walk.readContext.stop.stop_requested()) {
                 walk.fail(std::make_exception_ptr(ScanError::cancelled()));
                 return;

@@ -1,5 +1,7 @@
 #include "WorkQueue.h"
 
+#include <algorithm>
+
 namespace sorvel {
 
 WorkQueue::WorkQueue(size_t workerCount) {
@@ -41,20 +43,49 @@ bool WorkQueue::steal(size_t worker, PendingDir& out) {
     return false;
 }
 
-bool WorkQueue::next(size_t worker, PendingDir& out) {
+bool WorkQueue::next(size_t worker, PendingDir& out, std::shared_ptr<SharedStatusReads>& help) {
     for (;;) {
         if (finished_.load()) return false;
+        // Shared reads come first: their reader waits for them, and a huge listing read by one worker alone
+        // would end the walk long after the others ran dry.
+        if (sharedCount_.load() > 0) {
+            std::lock_guard guard(idleLock_);
+            if ((help = sharedWithReadsLeft())) return true;
+        }
         if (takeOwn(worker, out) || steal(worker, out)) {
             queued_.fetch_sub(1);
             return true;
         }
-        // Nothing to take: sleep until a completion queues more or the queue finishes. The counts are
-        // sequentially consistent, so a completer either sees this sleeper or this sleeper sees its work.
+        // Nothing to take: help with shared reads, or sleep until a completion queues more, reads are shared or
+        // the queue finishes. The counts are sequentially consistent, so a completer either sees this sleeper or
+        // this sleeper sees its work.
         std::unique_lock guard(idleLock_);
+        if (sharedCount_.load() > 0 && (help = sharedWithReadsLeft())) return true;
         sleepers_.fetch_add(1);
-        idle_.wait(guard, [this] { return finished_.load() || queued_.load() > 0; });
+        idle_.wait(guard, [this] {
+            return finished_.load() || queued_.load() > 0 || (sharedCount_.load() > 0 && sharedWithReadsLeft());
+        });
         sleepers_.fetch_sub(1);
     }
+}
+
+std::shared_ptr<SharedStatusReads> WorkQueue::sharedWithReadsLeft() const {
+    for (const auto& reads : shared_)
+        if (!reads->allTaken()) return reads;
+    return nullptr;
+}
+
+void WorkQueue::share(const std::shared_ptr<SharedStatusReads>& reads) {
+    std::lock_guard guard(idleLock_);
+    shared_.push_back(reads);
+    sharedCount_.store(shared_.size());
+    if (sleepers_.load() > 0) idle_.notify_all();
+}
+
+void WorkQueue::withdraw(const std::shared_ptr<SharedStatusReads>& reads) {
+    std::lock_guard guard(idleLock_);
+    std::erase(shared_, reads);
+    sharedCount_.store(shared_.size());
 }
 
 void WorkQueue::complete(size_t worker, std::vector<PendingDir>& discovered) {

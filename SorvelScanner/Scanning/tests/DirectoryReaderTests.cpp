@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,45 @@ TEST(DirectoryReader, ALongListingIsHandedOverInBatches) {
     all.insert(all.end(), parts[1].begin(), parts[1].end());
     all.push_back(entryNames(rest)[0]);
     EXPECT_EQ(all, entryNames(*DirectoryReader::readDirectoryEntries(tree.path("d"), recorded)));
+}
+
+TEST(DirectoryReader, LongRecordBatchesAreInspectedThroughTheSharedReadsInListingOrder) {
+    ScratchTree tree;
+    for (int i = 0; i < 40; ++i) tree.file("d/f" + std::to_string(i), static_cast<size_t>(i));
+    const FileIdentity recorded = identityOf(tree.path("d"));
+    const auto plain = DirectoryReader::readDirectoryEntries(tree.path("d"), recorded);
+    ASSERT_TRUE(plain);
+
+    // Reads back to front, as other threads may finish them, and reports one entry as gone.
+    size_t handed = 0;
+    const DirectoryReader::StatusReads reads = [&](int fd, std::span<const char* const> names,
+                                                   std::span<std::optional<StatInfo>> out) {
+        handed += names.size();
+        for (size_t i = names.size(); i-- > 0;)
+            out[i] = std::string_view(names[i]) == "f7" ? std::nullopt : DirectoryReader::statusAt(fd, names[i]);
+    };
+    DirectoryReader::ReadBuffer buffer;
+    DirectoryReader::Context context;
+    context.buffer = &buffer;
+    context.readStatuses = &reads;
+    context.sharedReadsFrom = 8;
+    DirectoryListing shared;
+    ASSERT_TRUE(
+        DirectoryReader::readDirectoryAt(AT_FDCWD, tree.path("d").c_str(), tree.path("d"), recorded, shared, context));
+    EXPECT_EQ(handed, 40u);
+    std::vector<std::string> expected = entryNames(*plain);
+    std::erase(expected, "f7");
+    EXPECT_EQ(entryNames(shared), expected);
+    EXPECT_EQ(entryNamed(shared, "f9")->stat, entryNamed(*plain, "f9")->stat);
+    EXPECT_TRUE(shared.incomplete);
+
+    // Below the threshold the reader inspects the entries itself.
+    handed = 0;
+    context.sharedReadsFrom = 41;
+    ASSERT_TRUE(
+        DirectoryReader::readDirectoryAt(AT_FDCWD, tree.path("d").c_str(), tree.path("d"), recorded, shared, context));
+    EXPECT_EQ(handed, 0u);
+    EXPECT_EQ(shared, *plain);
 }
 
 TEST(DirectoryReader, KeepsTheDescriptorOpenForTheCaller) {
