@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "BriefMutex.h"
 #include "DirectoryListing.h"
 #include "InodeSet.h"
 #include "NodeBuffer.h"
@@ -77,7 +76,7 @@ private:
         bytesDiscovered_ += physicalSize;
     }
 
-    BriefMutex lock_;  // held for one directory's entries at a time
+    std::mutex lock_;
     std::mutex storeLock_;  // the store's one writer; taken without lock_ held, never the other way round
     std::shared_ptr<NodeStore> store_ = std::make_shared<NodeStore>();
     std::atomic<bool> chunksReady_{false};  // a closed chunk or a flag change may be waiting

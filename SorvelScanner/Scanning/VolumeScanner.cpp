@@ -244,6 +244,39 @@ void runWorker(Walk& walk, size_t worker, const std::function<void(int64_t)>* af
     }
 }
 
+// The workers besides the calling thread. However the scan ends, the walk is ended before they are joined, so
+// none is left waiting for work.
+class HelperThreads {
+public:
+    HelperThreads(Walk& walk, size_t workers) : walk_(walk), workers_(workers) {}
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+    ~HelperThreads() { join(); }
+
+    // Starts them, once.
+    void start() {
+        if (started_) return;
+        started_ = true;
+        threads_.reserve(workers_ - 1);
+        try {
+            for (size_t worker = 1; worker < workers_; ++worker)
+                threads_.emplace_back([this, worker] { runWorker(walk_, worker); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones running (the caller at least) finish the walk between them.
+        }
+    }
+    void join() {
+        walk_.queue.cancel();  // finished already when the walk went to its end
+        threads_.clear();
+    }
+
+private:
+    Walk& walk_;
+    const size_t workers_;
+    bool started_ = false;
+    std::vector<std::jthread> threads_;
+};
+
 }  // namespace
 
 VolumeScanner::VolumeScanner(int64_t workerCount, ReadObserver readObserver, int64_t entriesBeforeHelpers)
@@ -291,6 +324,9 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
         rootFlags = FileFlags::symlink;
     }
     const NodeID root = builder.addRoot(rootPath, *rootStat, rootFlags);
+    HelperThreads helpers(walk, workers);
+    // A huge root directory has its status reads shared like any other: the helpers must be there for them.
+    if (workers > 1 && rootStat->isDirectory() && rootStat->logicalSize >= kLargeDirectoryBytes) helpers.start();
     WorkerState rootState;
     int64_t entriesRead = 0;
     if (rootStat->isDirectory())
@@ -302,28 +338,14 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     if (stop.stop_requested()) throw ScanError::cancelled();
     walk.queue.seed(rootState.discovered);
     rootState = {};
-    {
-        std::vector<std::jthread> threads;
-        const auto startHelpers = [&] {
-            threads.reserve(workers - 1);
-            try {
-                for (size_t worker = 1; worker < workers; ++worker)
-                    threads.emplace_back([&walk, worker] { runWorker(walk, worker); });
-            } catch (const std::system_error&) {
-                // No more threads to be had: the ones running (this one at least) finish the walk between them.
-            }
-        };
-        // A small tree is read before helpers would have started: they join once the walk has shown its size.
-        bool helpersStarted = workers == 1 || entriesRead >= entriesBeforeHelpers_;
-        if (helpersStarted) startHelpers();
-        const std::function<void(int64_t)> afterDirectory = [&](int64_t listed) {
-            entriesRead += listed;
-            if (helpersStarted || entriesRead < entriesBeforeHelpers_) return;
-            helpersStarted = true;
-            startHelpers();
-        };
-        runWorker(walk, 0, &afterDirectory);
-    }  // every worker joined
+    // A small tree is read before helpers would have started: they join once the walk has shown its size.
+    if (workers == 1 || entriesRead >= entriesBeforeHelpers_) helpers.start();
+    const std::function<void(int64_t)> afterDirectory = [&](int64_t listed) {
+        entriesRead += listed;
+        if (entriesRead >= entriesBeforeHelpers_) helpers.start();
+    };
+    runWorker(walk, 0, &afterDirectory);
+    helpers.join();
     if (walk.failure) std::rethrow_exception(walk.failure);
     return builder.finishStore();
 }

@@ -11,15 +11,19 @@ WorkQueue::WorkQueue(size_t workerCount) {
 
 void WorkQueue::seed(std::vector<PendingDir>& initial) {
     const auto count = static_cast<int64_t>(initial.size());
+    // Counted before they become visible: a worker already waiting may take one at once.
+    outstanding_.store(count);
+    queued_.store(count);
     for (size_t i = 0; i < initial.size(); ++i) {
         Stack& stack = *stacks_[i % stacks_.size()];
         std::lock_guard stackGuard(stack.lock);
         stack.items.push_back(std::move(initial[i]));
     }
     initial.clear();
-    outstanding_.store(count);
-    queued_.store(count);
-    if (count == 0) finish();
+    if (count == 0)
+        finish();
+    else
+        wakeSleepers(count);
 }
 
 bool WorkQueue::takeOwn(size_t worker, PendingDir& out) {

@@ -24,7 +24,8 @@ class WorkQueue {
 public:
     explicit WorkQueue(size_t workerCount);
 
-    // The first directories, before any worker asks; dealt out round-robin so every worker starts at once.
+    // The first directories, dealt out round-robin so every worker starts at once; workers may be waiting already
+    // (helping with shared reads meanwhile).
     void seed(std::vector<PendingDir>& initial);
 
     // Blocks until a directory is available for `worker` (true, `out` set), shared reads have some left to take

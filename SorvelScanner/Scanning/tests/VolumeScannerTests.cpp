@@ -408,6 +408,28 @@ TEST(VolumeScanner, CancellationOnceTheWalkBeganIsAScanErrorAndNoStore) {
     }
 }
 
+TEST(VolumeScanner, AHugeRootIsReadWithHelpersThatEndWithTheScanHoweverItEnds) {
+    ScratchTree tree;
+    for (int i = 0; i < 4000; ++i) tree.file("a-rather-long-file-name-" + std::to_string(i), 1);
+    tree.file("sub/inside", 5);
+    struct stat root {};
+    ASSERT_EQ(::stat(tree.root().c_str(), &root), 0);
+    if (root.st_size < 64 * 1024) GTEST_SKIP() << "this file system records small directory sizes";
+
+    auto store = VolumeScanner(8).scan(FileURL(tree.root(), true), {});
+    expectWellFormed(*store);
+    expectEqualToTools(*store, testing::toolTotals(tree.root()));
+
+    // Cancelled while the root is read, and failing on it: the helpers waiting for work end all the same.
+    std::stop_source stop;
+    VolumeScanner cancelled(8, [&](const DirectoryScanEvent&) { stop.request_stop(); });
+    EXPECT_THROW(cancelled.scan(FileURL(tree.root(), true), {}, {}, stop.get_token()), ScanError);
+    VolumeScanner failing(8, [](const DirectoryScanEvent& event) {
+        if (event.kind == DirectoryScanEvent::Kind::willInspectEntry) throw std::runtime_error("observer failed");
+    });
+    EXPECT_THROW(failing.scan(FileURL(tree.root(), true), {}), std::runtime_error);
+}
+
 TEST(VolumeScanner, ACancellationNoWorkerNoticesDoesNotStopTheScan) {
     ScratchTree tree;
     tree.file("last/file", 1);
