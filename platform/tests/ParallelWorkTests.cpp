@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -29,14 +30,23 @@ TEST(ParallelWork, EveryItemRunsOnceOnTheWorkersAsked) {
 }
 
 TEST(ParallelWork, TheFirstFailureStopsTheTakingAndIsRethrown) {
+    // Later items wait for the failing one and then take a millisecond each: however the threads are scheduled,
+    // the others cannot run through every item before the failure stops the taking.
     std::atomic<int> started{0};
-    EXPECT_THROW(ParallelWork::forEach(100000, 4,
+    std::atomic<bool> failed{false};
+    EXPECT_THROW(ParallelWork::forEach(10000, 4,
                                        [&](std::size_t item, int) {
                                            ++started;
-                                           if (item == 10) throw std::runtime_error("item 10");
+                                           if (item == 10) {
+                                               failed = true;
+                                               throw std::runtime_error("item 10");
+                                           }
+                                           if (item < 10) return;
+                                           while (!failed) std::this_thread::yield();
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                        }),
                  std::runtime_error);
-    EXPECT_LT(started, 100000);
+    EXPECT_LT(started, 10000);
 }
 
 TEST(ParallelWork, TheCallingThreadWaitsIdlyWhileOthersWork) {
