@@ -1,4 +1,4 @@
-// The status reads of one long listing, which any idle scan worker may join while its reader does them too.
+// The status reads of one long listing, which the other scan workers join while its reader does them too.
 #pragma once
 
 #include <atomic>

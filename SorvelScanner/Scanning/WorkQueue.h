@@ -18,8 +18,8 @@ namespace sorvel {
 // A worker takes from the end of its own stack (depth first, few directories waiting) and steals from the start
 // of another's (the shallowest, largest pieces of work). The queue is finished when nothing is queued and no
 // handed-out directory is still being read, or once cancelled; then every next() answers false. Taking and
-// completing touch only the stacks' own locks and two counters; the idle lock is for workers that run dry. A
-// worker with nothing to take helps with the status reads of a long listing another worker shares meanwhile.
+// completing touch only the stacks' own locks and two counters; the idle lock is for workers that run dry. The
+// status reads of a long listing that another worker shares are handed out before any directory.
 class WorkQueue {
 public:
     explicit WorkQueue(size_t workerCount);
@@ -31,7 +31,7 @@ public:
     // Blocks until a directory is available for `worker` (true, `out` set), shared reads have some left to take
     // (true, `help` set and `out` untouched) or the queue is finished (false).
     bool next(size_t worker, PendingDir& out, std::shared_ptr<SharedStatusReads>& help);
-    // Offers `reads` to workers with nothing to take, until withdrawn.
+    // Offers `reads` to every worker asking for work (and wakes those waiting), until withdrawn.
     void share(const std::shared_ptr<SharedStatusReads>& reads);
     void withdraw(const std::shared_ptr<SharedStatusReads>& reads);
     // The handed-out directory is read: queue what it revealed (taken first, last one first) and count it done.
