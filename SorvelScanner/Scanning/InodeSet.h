@@ -22,8 +22,9 @@ public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-private:
     static size_t hash(InodeKey key);
+
+private:
     static bool isEmpty(InodeKey key) { return key.dev == 0 && key.ino == 0; }
     void grow();
 

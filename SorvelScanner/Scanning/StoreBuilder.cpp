@@ -120,13 +120,15 @@ void StoreBuilder::reportProgressLocked(const std::string& path) {
 
 NodeID StoreBuilder::addDirectory(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags,
                                   const std::string& path, const DirectoryListing* listing, bool mayHoldExclusions,
-                                  std::vector<uint32_t>& toWalk) {
+                                  ListingPlan& plan) {
     NodeID id = invalidNodeID;
     bool backlogged = false;
+    plan.clear();
+    if (listing) planEntries(path, *listing, mayHoldExclusions, plan);
     {
         std::lock_guard guard(lock_);
         id = addDirectoryNodeLocked(parentID, name, stat, flags);
-        if (listing) addEntriesLocked(id, path, *listing, mayHoldExclusions, toWalk);
+        if (listing) addEntriesLocked(id, *listing, plan);
         reportProgressLocked(path);
         backlogged = noteReadyChunksLocked();
     }
@@ -140,23 +142,27 @@ NodeID StoreBuilder::addDirectoryNode(NodeID parentID, std::string_view name, co
 }
 
 void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
-                              std::vector<uint32_t>& toWalk) {
+                              ListingPlan& plan) {
     bool backlogged = false;
+    plan.clear();
+    planEntries(path, part, mayHoldExclusions, plan);
     {
         std::lock_guard guard(lock_);
-        addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
+        addEntriesLocked(id, part, plan);
         backlogged = noteReadyChunksLocked();
     }
     moveReadyChunks(backlogged);
 }
 
 void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part,
-                                   bool mayHoldExclusions, std::vector<uint32_t>& toWalk, FileFlags extraFlags,
+                                   bool mayHoldExclusions, ListingPlan& plan, FileFlags extraFlags,
                                    bool reportProgress) {
     bool backlogged = false;
+    plan.clear();
+    planEntries(path, part, mayHoldExclusions, plan);
     {
         std::lock_guard guard(lock_);
-        addEntriesLocked(id, path, part, mayHoldExclusions, toWalk);
+        addEntriesLocked(id, part, plan);
         if (!extraFlags.isEmpty()) {
             if (id >= nodes_.firstWaitingID())
                 nodes_.insertFlags(id, extraFlags);
@@ -169,16 +175,16 @@ void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const Dir
     moveReadyChunks(backlogged);
 }
 
-void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPath, const DirectoryListing& listing,
-                                    bool mayHoldExclusions, std::vector<uint32_t>& toWalk) {
+void StoreBuilder::planEntries(const std::string& parentPath, const DirectoryListing& listing, bool mayHoldExclusions,
+                               ListingPlan& plan) {
     const auto& entries = listing.entries;
+    std::string childPath;  // scratch for exclusion tests
     for (uint32_t i = 0; i < entries.size(); ++i) {
         const ScannedEntry& entry = entries[i];
         const StatInfo& stat = entry.stat;
-        const std::string_view name = listing.name(entry);
         if (mayHoldExclusions) {
-            assignChildPath(childPath_, parentPath, name);
-            if (exclusions_.contains(childPath_)) continue;
+            assignChildPath(childPath, parentPath, listing.name(entry));
+            if (exclusions_.contains(childPath)) continue;
         }
         FileFlags flags;
         bool counted = true;
@@ -189,7 +195,7 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
                 flags |= FileFlags::mountPoint;
             } else {
                 if (seenInodes_.insert({stat.devRaw(), stat.ino()})) {
-                    toWalk.push_back(i);
+                    plan.toWalk.push_back(i);
                     continue;
                 }
                 flags |= FileFlags::hardLinkDuplicate;
@@ -201,8 +207,16 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
             flags = FileFlags::hardLinkDuplicate;
             counted = false;
         }
-        nodes_.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
-        if (counted)
+        plan.nodes.push_back(ListingPlan::Node{i, flags, counted});
+    }
+}
+
+void StoreBuilder::addEntriesLocked(NodeID parentID, const DirectoryListing& listing, const ListingPlan& plan) {
+    for (const ListingPlan::Node& node : plan.nodes) {
+        const ScannedEntry& entry = listing.entries[node.index];
+        const StatInfo& stat = entry.stat;
+        nodes_.append(parentID, listing.name(entry), stat.logicalSize, stat.physicalSize, node.flags, stat.identity);
+        if (node.counted)
             count(stat.physicalSize);
         else
             ++nodesDiscovered_;
@@ -212,7 +226,7 @@ void StoreBuilder::addEntriesLocked(NodeID parentID, const std::string& parentPa
 std::shared_ptr<NodeStore> StoreBuilder::finishStore() {
     std::lock_guard storeGuard(storeLock_);
     std::lock_guard guard(lock_);
-    seenInodes_ = InodeSet();
+    seenInodes_.clear();
     if (store_->count() == 0) {
         // Nothing moved yet (a small tree): the exact size. Asking for enough nodes to hold every name at the
         // store's 16 bytes a node spares regrowing the name pool; column room beyond the count is never written.

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "DirectoryListing.h"
-#include "InodeSet.h"
+#include "ListingPlan.h"
 #include "NodeBuffer.h"
 #include "ScanProgress.h"
+#include "SharedInodeSet.h"
 #include "StatInfo.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "model/FileFlags.h"
@@ -21,8 +22,10 @@
 
 namespace sorvel {
 
-// Every operation runs under the builder's lock, one at a time, so nodes get their ids in one order and the
-// progress function is never called twice at once nor while a node is added. Nodes pass through a NodeBuffer
+// Every operation first decides, outside the builder's lock, what each entry of its listing becomes (excluded,
+// a mount point, a directory to read, a hard link or directory met before: the seen pairs are shared between
+// workers, sharded by hash); the nodes are then added under the builder's lock, one operation at a time, so nodes
+// get their ids in one order and the progress function is never called twice at once nor while a node is added. Nodes pass through a NodeBuffer
 // whose full chunks move into the store as the walk goes on, column by column, outside the builder's lock: one
 // caller at a time moves every chunk that is ready, under the store's own lock, while the others go on adding
 // nodes. A long directory's node may gain the unreadable flag after it has moved; that change follows it into
@@ -31,8 +34,9 @@ namespace sorvel {
 // its trees are small reserves nothing ahead, as fresh mappings for each of many small walks cost more than
 // the few regrowths they spare.
 //
-// In every operation taking a listing, `toWalk` receives the indices of that listing's entries that are
-// directories to read next (their nodes come later, from the worker that reads them), in listing order.
+// In every operation taking a listing, `plan` is the caller's scratch; its `toWalk` receives the indices of that
+// listing's entries that are directories to read next (their nodes come later, from the worker that reads them),
+// in listing order.
 class StoreBuilder {
 public:
     StoreBuilder(ScanProgressFunction progress, const PathMatcher& exclusions, bool expectsSmallTree = false);
@@ -43,16 +47,16 @@ public:
     // progress when 4,096 nodes were added since the last report.
     NodeID addDirectory(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags,
                         const std::string& path, const DirectoryListing* listing, bool mayHoldExclusions,
-                        std::vector<uint32_t>& toWalk);
+                        ListingPlan& plan);
     // A part of a long listing: the node of directory `id` is added already (by addDirectoryNode or addRoot).
     void addEntries(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
-                    std::vector<uint32_t>& toWalk);
+                    ListingPlan& plan);
     // The node alone, for a directory whose listing comes in parts.
     NodeID addDirectoryNode(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags);
     // The last part of a long listing (or the root's whole listing): adds it, adds `extraFlags` to the
     // directory's node and, when asked, reports progress.
     void finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
-                         std::vector<uint32_t>& toWalk, FileFlags extraFlags, bool reportProgress = true);
+                         ListingPlan& plan, FileFlags extraFlags, bool reportProgress = true);
     // Finalises the store, sends the one final report and hands the store over.
     std::shared_ptr<NodeStore> finishStore();
 
@@ -66,8 +70,10 @@ private:
     void moveReadyChunks(bool backlogged);
     // Whether anything waits for the store, and whether so much does that adding should wait for it.
     bool noteReadyChunksLocked();
-    void addEntriesLocked(NodeID parentID, const std::string& parentPath, const DirectoryListing& listing,
-                          bool mayHoldExclusions, std::vector<uint32_t>& toWalk);
+    // Decides every entry of `listing` (under the directory at `parentPath`) into `plan`; takes no builder lock.
+    void planEntries(const std::string& parentPath, const DirectoryListing& listing, bool mayHoldExclusions,
+                     ListingPlan& plan);
+    void addEntriesLocked(NodeID parentID, const DirectoryListing& listing, const ListingPlan& plan);
     NodeID addDirectoryNodeLocked(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags);
     void reportProgressLocked(const std::string& path);
     bool isMountPoint(const StatInfo& stat) const;
@@ -86,13 +92,12 @@ private:
     bool expectsSmallTree_;
     uint64_t rootDev_ = 0;
     uint64_t rootMountID_ = 0;
-    InodeSet seenInodes_;
+    SharedInodeSet seenInodes_;
     int64_t nodesDiscovered_ = 0;
     int64_t bytesDiscovered_ = 0;
     int64_t lastProgressNodes_ = 0;
     ScanProgressFunction progress_;
     const PathMatcher& exclusions_;
-    std::string childPath_;  // scratch for exclusion tests
 };
 
 }  // namespace sorvel

@@ -109,8 +109,9 @@ class SubdirectoryCollector {
 public:
     explicit SubdirectoryCollector(Walk& walk) : walk_(walk) {}
 
-    // Copies the listed entries at `toWalk` (names NUL-terminated, ready for openat) and empties `toWalk`.
-    void take(const DirectoryListing& listing, std::vector<uint32_t>& toWalk) {
+    // Copies the listed entries at the plan's `toWalk` (names NUL-terminated, ready for openat) and empties it.
+    void take(const DirectoryListing& listing, ListingPlan& plan) {
+        std::vector<uint32_t>& toWalk = plan.toWalk;
         if (toWalk.empty()) return;
         if (!parent_) parent_ = std::make_shared<PendingParent>();
         DirectoryListing& subdirectories = parent_->subdirectories;
@@ -171,7 +172,7 @@ private:
 struct WorkerState {
     DirectoryListing listing;
     DirectoryReader::ReadBuffer buffer;
-    std::vector<uint32_t> toWalk;
+    ListingPlan plan;
     std::vector<PendingDir> discovered;
 };
 
@@ -191,8 +192,8 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
     const DirectoryReader::BatchHandler onBatch = [&](DirectoryListing& part) {
         listed += static_cast<int64_t>(part.entries.size());
         if (id == invalidNodeID) id = builder.addDirectoryNode(parentID, name, stat, flags);
-        builder.addEntries(id, path, part, mayHoldExclusions, state.toWalk);
-        subdirectories.take(part, state.toWalk);
+        builder.addEntries(id, path, part, mayHoldExclusions, state.plan);
+        subdirectories.take(part, state.plan);
     };
     DirectoryReader::Context context = walk.readContext;
     context.onBatch = &onBatch;
@@ -204,10 +205,10 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
     const FileFlags unreadable = !fd || state.listing.incomplete ? FileFlags::unreadable : FileFlags{};
     if (id == invalidNodeID)
         id = builder.addDirectory(parentID, name, stat, flags | unreadable, path, fd ? &state.listing : nullptr,
-                                  mayHoldExclusions, state.toWalk);
+                                  mayHoldExclusions, state.plan);
     else  // the root's listing never triggers a progress report
-        builder.finishDirectory(id, path, state.listing, mayHoldExclusions, state.toWalk, unreadable, !isRoot);
-    subdirectories.take(state.listing, state.toWalk);
+        builder.finishDirectory(id, path, state.listing, mayHoldExclusions, state.plan, unreadable, !isRoot);
+    subdirectories.take(state.listing, state.plan);
     subdirectories.queue(id, std::move(path), std::move(fd), reach, state.discovered, !isRoot);
     return listed + static_cast<int64_t>(state.listing.entries.size());
 }

@@ -12,8 +12,9 @@
 // only after every worker thread has been joined. A worker
 // takes a directory from its own stack (stealing from another's when it has none), opens it relative to an open
 // ancestor, lists it and inspects its entries outside every lock, then hands the listing to the StoreBuilder.
-// Workers share state only through the StoreBuilder (its lock: node ids, the seen-inode set, the counters and the
-// progress function; its store lock: the one writer of the store, taken by one worker at a time to move finished
+// Workers share state only through the StoreBuilder (its seen-inode set, sharded, each shard with its own lock,
+// consulted before the builder's lock is taken; its lock: node ids, the counters and the progress function; its
+// store lock: the one writer of the store, taken by one worker at a time to move finished
 // batches of nodes in while the others go on) and the WorkQueue (one lock per worker stack, atomic counts, one
 // lock for idle workers only); no lock is held while a directory is read, the builder's lock is never held with
 // a queue lock, and the store lock is taken only without the builder's lock held. Threads inherit nothing: the

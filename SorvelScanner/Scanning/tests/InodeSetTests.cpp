@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "SorvelScanner/Scanning/InodeSet.h"
+#include "SorvelScanner/Scanning/SharedInodeSet.h"
 
 namespace sorvel {
 namespace {
@@ -15,6 +20,28 @@ TEST(InodeSet, RemembersEveryPairOnceThroughGrowth) {
     EXPECT_TRUE(set.contains({3, 10}));
     EXPECT_FALSE(set.contains({4, 10}));  // same inode on another device
     EXPECT_EQ(set.size(), 20001u);
+}
+
+// Workers meeting the same directories through different paths: each pair is claimed by exactly one of them.
+TEST(SharedInodeSet, EachPairIsNewToExactlyOneOfManyInserters) {
+    SharedInodeSet set;
+    constexpr uint64_t kPairs = 50000;
+    std::atomic<uint64_t> claimed{0};
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            uint64_t mine = 0;
+            for (uint64_t i = 0; i < kPairs; ++i) {
+                const uint64_t ino = (i * 7 + static_cast<uint64_t>(t) * 13) % kPairs;  // every thread, every pair
+                mine += set.insert({ino % 3, ino});
+            }
+            claimed += mine;
+        });
+    threads.clear();
+    EXPECT_EQ(claimed.load(), kPairs);
+    EXPECT_FALSE(set.insert({1, 1}));
+    set.clear();
+    EXPECT_TRUE(set.insert({1, 1}));
 }
 
 }  // namespace
