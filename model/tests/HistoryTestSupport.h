@@ -1,6 +1,7 @@
 // Temporary folders, a fake home and golden files for the history and data folder tests.
 #pragma once
 
+#include "platform/tests/SourceFolder.h"
 #include "platform/FoundationJson.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,7 @@ protected:
 
 // The checked-in golden file `name`, byte for byte.
 inline std::string goldenFile(const std::string& name) {
-    fs::path folder = fs::path(__FILE__).parent_path() / "golden";
-    if (const char* source = std::getenv("SORVEL_SOURCE_DIR")) folder = fs::path(source) / "model" / "tests" / "golden";
+    const fs::path folder = testing::sourceFolder() / "model" / "tests" / "golden";
     std::ifstream in(folder / name, std::ios::binary);
     EXPECT_TRUE(in.good()) << (folder / name);
     return std::string(std::istreambuf_iterator<char>(in), {});

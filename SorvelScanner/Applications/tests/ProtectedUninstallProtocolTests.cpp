@@ -1,3 +1,4 @@
+#include "platform/tests/SourceFolder.h"
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
 #include "SorvelScanner/Applications/ProtectedUninstallWire.h"
@@ -19,9 +20,7 @@ using PU::Wire::Call;
 
 // Written by an independent script from the same values; the C++ encoder must match them byte for byte.
 std::string golden(const std::string& name) {
-    std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "golden";
-    if (const char* source = std::getenv("SORVEL_SOURCE_DIR"))
-        folder = std::filesystem::path(source) / "SorvelScanner/Applications/tests/golden";
+    const std::filesystem::path folder = testing::sourceFolder() / "SorvelScanner/Applications/tests/golden";
     std::ifstream in(folder / name, std::ios::binary);
     EXPECT_TRUE(in.good()) << (folder / name);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -1,3 +1,4 @@
+#include "platform/tests/SourceFolder.h"
 #include "SorvelScanner/Junk/ScanDiagnosticOutput.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/EncodingError.h"
@@ -100,9 +101,7 @@ Report::AppIdentity fixedIdentity() {
 }
 
 std::string golden(const std::string& name) {
-    fs::path folder = fs::path(__FILE__).parent_path() / "golden";
-    if (const char* source = std::getenv("SORVEL_SOURCE_DIR"))
-        folder = fs::path(source) / "SorvelScanner/Junk/tests/golden";
+    const fs::path folder = testing::sourceFolder() / "SorvelScanner/Junk/tests/golden";
     std::ifstream in(folder / name, std::ios::binary);
     EXPECT_TRUE(in.good()) << (folder / name);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -1,3 +1,4 @@
+#include "platform/tests/SourceFolder.h"
 #include "SorvelScanner/Storage/StorageScanHistory.h"
 #include "model/IdentityError.h"
 #include "platform/DecodingError.h"
@@ -27,9 +28,7 @@ std::string readBytes(const std::string& path) {
 }
 
 std::string goldenFile(const std::string& name) {
-    fs::path folder = fs::path(__FILE__).parent_path() / "golden";
-    if (const char* source = std::getenv("SORVEL_SOURCE_DIR"))
-        folder = fs::path(source) / "SorvelScanner" / "Storage" / "tests" / "golden";
+    const fs::path folder = testing::sourceFolder() / "SorvelScanner" / "Storage" / "tests" / "golden";
     const std::string bytes = readBytes(folder / name);
     EXPECT_FALSE(bytes.empty()) << (folder / name);
     return bytes;
