@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stop_token>
 #include <thread>
@@ -459,12 +461,16 @@ TEST(FolderMeasuringTest, AFolderChangedOrReplacedDuringTheWalk) {
         EXPECT_TRUE(candidateAt(result, folder + "/a")->canReview);
     }
     {
+        // Swapped in whole, so that the folder is never missing: the walk may run ahead of the reading of the
+        // location's identity, which would otherwise find nothing there.
         JunkScanContext replaced;
-        replaced.walkFolder = testing::changedWalk([](auto&, auto&, auto&) {},
-                                                   [&] {
-                                                       std::filesystem::rename(folder, folder + ".old");
-                                                       home.file("Library/Caches/F/a", 100);
-                                                   });
+        replaced.walkFolder = testing::changedWalk(
+            [](auto&, auto&, auto&) {},
+            [&] {
+                home.file("Library/Caches/F.new/a", 100);
+                ASSERT_EQ(::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, (folder + ".new").c_str(), RENAME_EXCHANGE),
+                          0);
+            });
         const JunkScanResult result = measure(home.request({home.cache("F")}), {}, replaced);
         ASSERT_EQ(result.candidates.size(), 1u);
         EXPECT_EQ(result.candidates[0].blockReason,
