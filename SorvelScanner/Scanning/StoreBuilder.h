@@ -25,10 +25,10 @@ namespace sorvel {
 // Every operation first decides, outside the builder's lock, what each entry of its listing becomes (excluded,
 // a mount point, a directory to read, a hard link or directory met before: the seen pairs are shared between
 // workers, sharded by hash); the nodes are then added under the builder's lock, one operation at a time, so nodes
-// get their ids in one order and the progress function is never called twice at once nor while a node is added. Nodes pass through a NodeBuffer
-// whose full chunks move into the store as the walk goes on, column by column, outside the builder's lock: one
-// caller at a time moves every chunk that is ready, under the store's own lock, while the others go on adding
-// nodes. A long directory's node may gain the unreadable flag after it has moved; that change follows it into
+// get their ids in one order and the progress function is never called twice at once nor while a node is added.
+// Nodes pass through a NodeBuffer whose full chunks move into the store as the walk goes on, column by column,
+// outside the builder's lock: one caller at a time moves every chunk that is ready, under the store's own lock,
+// while the others go on adding nodes. A long directory's node may gain the unreadable flag after it has moved; that change follows it into
 // the store the same way. The store is reserved once, for as many nodes as its file system holds inodes
 // (address space only: pages become resident as they are written), so it never regrows; a builder told that
 // its trees are small reserves nothing ahead, as fresh mappings for each of many small walks cost more than

@@ -109,9 +109,8 @@ class SubdirectoryCollector {
 public:
     explicit SubdirectoryCollector(Walk& walk) : walk_(walk) {}
 
-    // Copies the listed entries at the plan's `toWalk` (names NUL-terminated, ready for openat) and empties it.
-    void take(const DirectoryListing& listing, ListingPlan& plan) {
-        std::vector<uint32_t>& toWalk = plan.toWalk;
+    // Copies the listed entries at `toWalk` (names NUL-terminated, ready for openat) and empties `toWalk`.
+    void take(const DirectoryListing& listing, std::vector<uint32_t>& toWalk) {
         if (toWalk.empty()) return;
         if (!parent_) parent_ = std::make_shared<PendingParent>();
         DirectoryListing& subdirectories = parent_->subdirectories;
@@ -193,7 +192,7 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
         listed += static_cast<int64_t>(part.entries.size());
         if (id == invalidNodeID) id = builder.addDirectoryNode(parentID, name, stat, flags);
         builder.addEntries(id, path, part, mayHoldExclusions, state.plan);
-        subdirectories.take(part, state.plan);
+        subdirectories.take(part, state.plan.toWalk);
     };
     DirectoryReader::Context context = walk.readContext;
     context.onBatch = &onBatch;
@@ -208,7 +207,7 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
                                   mayHoldExclusions, state.plan);
     else  // the root's listing never triggers a progress report
         builder.finishDirectory(id, path, state.listing, mayHoldExclusions, state.plan, unreadable, !isRoot);
-    subdirectories.take(state.listing, state.plan);
+    subdirectories.take(state.listing, state.plan.toWalk);
     subdirectories.queue(id, std::move(path), std::move(fd), reach, state.discovered, !isRoot);
     return listed + static_cast<int64_t>(state.listing.entries.size());
 }

@@ -1,8 +1,8 @@
 // Temporary folders, a fake home and golden files for the history and data folder tests.
 #pragma once
 
-#include "platform/tests/SourceFolder.h"
 #include "platform/FoundationJson.h"
+#include "platform/tests/SourceFolder.h"
 
 #include <gtest/gtest.h>
 

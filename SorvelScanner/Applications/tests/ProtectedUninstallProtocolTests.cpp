@@ -1,10 +1,10 @@
-#include "platform/tests/SourceFolder.h"
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
 #include "SorvelScanner/Applications/ProtectedUninstallWire.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "platform/DecodingError.h"
 #include "platform/EncodingError.h"
+#include "platform/tests/SourceFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/tests/SourceFolder.h"
 #include "SorvelScanner/Junk/ScanDiagnosticOutput.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/EncodingError.h"
 #include "platform/tests/ScratchFolder.h"
+#include "platform/tests/SourceFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
-#include "platform/tests/SourceFolder.h"
 #include "SorvelScanner/Storage/StorageScanHistory.h"
 #include "model/IdentityError.h"
 #include "platform/DecodingError.h"
 #include "platform/FileError.h"
 #include "platform/FoundationJson.h"
 #include "platform/tests/ScratchFolder.h"
+#include "platform/tests/SourceFolder.h"
 
 #include <gtest/gtest.h>
 
