@@ -1,8 +1,11 @@
 #include "SharedStatusReads.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
 #include "DirectoryReader.h"
+#include "platform/UniqueFd.h"
 
 namespace sorvel {
 
@@ -20,10 +23,23 @@ SharedStatusReads::SharedStatusReads(int directoryFd, std::span<const char* cons
 bool SharedStatusReads::readSome() {
     const size_t first = next_.fetch_add(kReadsPerTake);
     if (first >= names_.size()) return false;
-    const size_t end = std::min(first + kReadsPerTake, names_.size());
-    for (size_t i = first; i < end; ++i) out_[i] = DirectoryReader::statusAt(directoryFd_, names_[i]);
-    if (read_.fetch_add(end - first) + (end - first) == names_.size()) read_.notify_all();
+    readFrom(first, directoryFd_);
     return true;
+}
+
+void SharedStatusReads::help() {
+    UniqueFd own;
+    for (size_t first = next_.fetch_add(kReadsPerTake); first < names_.size(); first = next_.fetch_add(kReadsPerTake)) {
+        // Opened once a read is taken: the reader keeps its descriptor open until that read is done.
+        if (!own) own.reset(::openat(directoryFd_, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        readFrom(first, own ? own.get() : directoryFd_);
+    }
+}
+
+void SharedStatusReads::readFrom(size_t first, int directoryFd) {
+    const size_t end = std::min(first + kReadsPerTake, names_.size());
+    for (size_t i = first; i < end; ++i) out_[i] = DirectoryReader::statusAt(directoryFd, names_[i]);
+    if (read_.fetch_add(end - first) + (end - first) == names_.size()) read_.notify_all();
 }
 
 void SharedStatusReads::waitUntilRead() const {

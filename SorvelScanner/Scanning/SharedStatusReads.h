@@ -18,13 +18,19 @@ public:
     SharedStatusReads(const SharedStatusReads&) = delete;
     SharedStatusReads& operator=(const SharedStatusReads&) = delete;
 
-    // Takes the next few reads and does them: false when none was left to take.
+    // Takes the next few reads and does them: false when none was left to take. The reader's part.
     bool readSome();
+    // Another worker's part: reads until none is left, through a descriptor of its own for the directory, as
+    // workers sharing one open directory contend for it in every read.
+    void help();
     bool allTaken() const { return next_.load(std::memory_order_relaxed) >= names_.size(); }
     // Returns once every taken read is done (the reader calls it after its own `readSome` ran out).
     void waitUntilRead() const;
 
 private:
+    // Does the few reads from `first` on, through `directoryFd`.
+    void readFrom(size_t first, int directoryFd);
+
     const int directoryFd_;
     const std::span<const char* const> names_;
     const std::span<std::optional<StatInfo>> out_;

@@ -220,7 +220,7 @@ void runWorker(Walk& walk, size_t worker, const std::function<void(int64_t)>* af
     try {
         while (walk.queue.next(worker, job, help)) {
             if (help) {
-                while (help->readSome()) {}
+                help->help();
                 help.reset();
                 continue;
             }
