@@ -11,8 +11,10 @@
 #include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
 #include "SorvelApp/Toolkit/WidgetProbe.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "platform/HeapGrowth.h"
 
 int main(int argc, char** argv) {
+    sorvel::HeapGrowth::useLargeSteps();
     bool scanReport = false;
     for (int i = 1; i < argc; ++i) scanReport = scanReport || std::strcmp(argv[i], "--sorvel-scan-report") == 0;
     if (!scanReport) sorvel::runHeadlessRenderIfRequested();

@@ -5,8 +5,10 @@
 
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
 #include "bench/FolderBench.h"
+#include "platform/HeapGrowth.h"
 
 int main(int argc, char** argv) {
+    sorvel::HeapGrowth::useLargeSteps();  // as the application does
     bool quiet = false;  // figures only, for timing runs
     const std::string path =
         sorvel::bench::folderArgument(argc, argv, "duplicates_bench PATH [--quiet]", [&](std::string_view arg, int&) {

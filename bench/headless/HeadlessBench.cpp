@@ -16,6 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/PngWriter.h"
 #include "treemap/TreemapRenderer.h"
+#include "platform/HeapGrowth.h"
 
 using namespace sorvel;
 
@@ -51,6 +52,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    HeapGrowth::useLargeSteps();  // as the application does
     std::string png;
     const std::string path =
         bench::folderArgument(argc, argv, "headless_bench PATH [--png FILE]", [&](std::string_view arg, int& i) {

@@ -5,6 +5,7 @@
 #include "SorvelScanner/JunkScan/JunkScan.h"
 #include "SorvelScanner/JunkScan/tests/FixtureHome.h"
 #include "bench/FolderBench.h"
+#include "platform/HeapGrowth.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -74,6 +75,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sorvel::HeapGrowth::useLargeSteps();  // as the application does
     long long files = 200000;
     int runs = 5;
     long long walkWorkers = -1;  // the measuring's own choice unless given

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "bench/FolderBench.h"
+#include "platform/HeapGrowth.h"
 
 int main(int argc, char** argv) {
+    sorvel::HeapGrowth::useLargeSteps();  // as the application does
     long long workers = 0;
     const std::string path =
         sorvel::bench::folderArgument(argc, argv, "scan_bench PATH [--workers N]", [&](std::string_view arg, int& i) {

@@ -1,0 +1,11 @@
+// How the process's heaps grow: called first thing in main, before any thread allocates.
+#pragma once
+
+namespace sorvel::HeapGrowth {
+
+// Heaps grow and shrink 4 MiB at a time instead of a page or so. Each step changes the address space under a lock
+// every thread's page faults wait for; a scan's workers, allocating as they walk, otherwise took dozens of such
+// steps and stalled one another behind them. Untouched room costs address space only.
+void useLargeSteps();
+
+}  // namespace sorvel::HeapGrowth
