@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "NodeBuffer.h"
 #include "model/FileFlags.h"
 
 namespace sorvel {
@@ -18,11 +19,20 @@ struct ListingPlan {
 
     std::vector<Node> nodes;  // in listing order
     std::vector<uint32_t> toWalk;  // the listing's directories to read next (their nodes come later), in order
+    int64_t countedBytes = 0;  // the counted nodes' physical sizes
 
-    // Empties both but keeps their capacity: one plan serves a worker's whole walk.
+    // The rows reserved for the nodes (a directory's own first, when it comes with its listing), to write after
+    // the builder's lock is let go.
+    std::vector<uint32_t> nameLengths;
+    std::vector<NodeBuffer::Segment> rows;
+
+    // Empties everything but keeps the capacity: one plan serves a worker's whole walk.
     void clear() {
         nodes.clear();
         toWalk.clear();
+        countedBytes = 0;
+        nameLengths.clear();
+        rows.clear();
     }
 };
 

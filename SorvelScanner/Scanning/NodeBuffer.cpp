@@ -1,6 +1,7 @@
 #include "NodeBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,14 +15,17 @@ constexpr size_t kChunkNodes = 1024;
 constexpr size_t kNameBytesPerChunk = kChunkNodes * 64;  // a chunk closes early when its names fill this
 constexpr size_t kSpareChunks =
     6;  // as many as may be on their way into the store, so chunks are rarely allocated anew
+// In a chunk's count of rows reserved and not yet written: the chunk takes no more reservations.
+constexpr uint64_t kClosed = uint64_t{1} << 63;
 }  // namespace
 
 // One allocation: the fixed columns, then the names back to back.
 struct NodeBuffer::Chunk {
     size_t nameCapacity;
     NodeID firstID;
-    size_t size;
-    size_t nameBytes;
+    size_t size;  // rows reserved
+    size_t nameBytes;  // name bytes reserved
+    uint64_t unwritten;  // rows reserved and not yet written, and kClosed; only through pending()
     NodeID parent[kChunkNodes];
     uint32_t nameEnd[kChunkNodes];
     int64_t logical[kChunkNodes];
@@ -31,6 +35,9 @@ struct NodeBuffer::Chunk {
 
     char* names() { return reinterpret_cast<char*>(this + 1); }
     const char* names() const { return reinterpret_cast<const char*>(this + 1); }
+    // Writers outside the owner's lock count their rows down while the owner reserves and closes.
+    std::atomic_ref<uint64_t> pending() { return std::atomic_ref<uint64_t>(unwritten); }
+    bool isReady() { return pending().load(std::memory_order_acquire) == kClosed; }
 };
 
 void NodeBuffer::Unmap::operator()(Chunk* chunk) const { std::free(chunk); }
@@ -52,34 +59,91 @@ NodeBuffer::ChunkPtr NodeBuffer::takeChunk(size_t nameCapacity) {
 }
 
 // Every chunk but the last is closed: full, or closed early by long names.
-bool NodeBuffer::hasFullChunk() const { return chunks_.size() > 1; }
+bool NodeBuffer::hasReadyChunk() const { return chunks_.size() > 1 && chunks_.front()->isReady(); }
+
+NodeBuffer::Chunk& NodeBuffer::openChunk(size_t nameCapacity) {
+    ChunkPtr chunk = takeChunk(std::max(kNameBytesPerChunk, nameCapacity));
+    chunk->firstID = static_cast<NodeID>(count_);
+    chunk->size = 0;
+    chunk->nameBytes = 0;
+    chunk->unwritten = 0;  // no writer knows this chunk yet
+    if (!chunks_.empty()) chunks_.back()->pending().fetch_or(kClosed, std::memory_order_acq_rel);
+    chunks_.push_back(std::move(chunk));
+    return *chunks_.back();
+}
+
+NodeID NodeBuffer::reserve(std::span<const uint32_t> nameLengths, std::vector<Segment>& segments) {
+    segments.clear();
+    int64_t nameBytes = 0;
+    for (uint32_t length : nameLengths) nameBytes += length;
+    const auto count = static_cast<int64_t>(nameLengths.size());
+    if (count > NodeStore::maxNodeCount - count_) throw std::length_error("the scan tree has reached its node limit");
+    if (nameBytes > NodeStore::maxNameBytes - nameBytes_)
+        throw std::length_error("the scan tree has reached its name limit");
+    const auto first = static_cast<NodeID>(count_);
+    for (size_t i = 0; i < nameLengths.size();) {
+        if (chunks_.empty() || chunks_.back()->size == kChunkNodes ||
+            chunks_.back()->nameBytes + nameLengths[i] > chunks_.back()->nameCapacity)
+            openChunk(nameLengths[i]);
+        Chunk& chunk = *chunks_.back();
+        Segment segment{&chunk, static_cast<uint32_t>(chunk.size), 0, static_cast<uint32_t>(chunk.nameBytes), 0};
+        while (i < nameLengths.size() && chunk.size < kChunkNodes &&
+               chunk.nameBytes + nameLengths[i] <= chunk.nameCapacity) {
+            ++chunk.size;
+            chunk.nameBytes += nameLengths[i];
+            segment.nameBytes += nameLengths[i];
+            ++segment.count;
+            ++i;
+        }
+        chunk.pending().fetch_add(segment.count, std::memory_order_relaxed);
+        segments.push_back(segment);
+    }
+    count_ += count;
+    nameBytes_ += nameBytes;
+    return first;
+}
 
 NodeID NodeBuffer::append(NodeID parent, std::string_view name, int64_t logicalSize, int64_t physicalSize,
                           FileFlags flags, const FileIdentity& identity) {
-    if (count_ >= NodeStore::maxNodeCount) throw std::length_error("the scan tree has reached its node limit");
-    if (nameBytes_ + static_cast<int64_t>(name.size()) > NodeStore::maxNameBytes)
-        throw std::length_error("the scan tree has reached its name limit");
-    if (chunks_.empty() || chunks_.back()->size == kChunkNodes ||
-        chunks_.back()->nameBytes + name.size() > chunks_.back()->nameCapacity) {
-        ChunkPtr chunk = takeChunk(std::max(kNameBytesPerChunk, name.size()));
-        chunk->firstID = static_cast<NodeID>(count_);
-        chunk->size = 0;
-        chunk->nameBytes = 0;
-        chunks_.push_back(std::move(chunk));
+    if (name.size() > NodeStore::maxNameBytes) throw std::length_error("the scan tree has reached its name limit");
+    const uint32_t length[] = {static_cast<uint32_t>(name.size())};
+    const NodeID id = reserve(length, single_);
+    Writer writer(single_);
+    writer.append(parent, name, logicalSize, physicalSize, flags, identity);
+    writer.finish();
+    return id;
+}
+
+void NodeBuffer::Writer::append(NodeID parent, std::string_view name, int64_t logicalSize, int64_t physicalSize,
+                                FileFlags flags, const FileIdentity& identity) {
+    while (segment_ < segments_.size() && written_ == segments_[segment_].count) {
+        ++segment_;
+        written_ = 0;
+        nameBytes_ = 0;
     }
-    Chunk& chunk = *chunks_.back();
-    const size_t i = chunk.size;
+    if (segment_ == segments_.size() || name.size() > segments_[segment_].nameBytes - nameBytes_)
+        throw std::logic_error("NodeBuffer::Writer::append beyond the reserved rows");
+    const Segment& segment = segments_[segment_];
+    Chunk& chunk = *segment.chunk;
+    const size_t i = segment.first + written_;
     chunk.parent[i] = parent;
     chunk.logical[i] = logicalSize;
     chunk.physical[i] = physicalSize;
     chunk.flags[i] = flags;
     chunk.identity[i] = identity;
-    std::memcpy(chunk.names() + chunk.nameBytes, name.data(), name.size());
-    chunk.nameBytes += name.size();
-    chunk.nameEnd[i] = static_cast<uint32_t>(chunk.nameBytes);
-    ++chunk.size;
-    nameBytes_ += static_cast<int64_t>(name.size());
-    return static_cast<NodeID>(count_++);
+    std::memcpy(chunk.names() + segment.nameStart + nameBytes_, name.data(), name.size());
+    nameBytes_ += static_cast<uint32_t>(name.size());
+    chunk.nameEnd[i] = segment.nameStart + nameBytes_;
+    ++written_;
+}
+
+bool NodeBuffer::Writer::finish() {
+    bool ready = false;
+    for (const Segment& segment : segments_)
+        ready |=
+            segment.chunk->pending().fetch_sub(segment.count, std::memory_order_acq_rel) - segment.count == kClosed;
+    segments_ = {};
+    return ready;
 }
 
 void NodeBuffer::insertFlags(NodeID id, FileFlags flags) {
@@ -97,9 +161,9 @@ NodeBuffer::ChunkPtr NodeBuffer::takeFront() {
     return chunk;
 }
 
-std::vector<NodeBuffer::ChunkPtr> NodeBuffer::takeFullChunks() {
+std::vector<NodeBuffer::ChunkPtr> NodeBuffer::takeReadyChunks() {
     std::vector<ChunkPtr> taken;
-    while (chunks_.size() > 1) taken.push_back(takeFront());  // the last chunk is still being filled
+    while (hasReadyChunk()) taken.push_back(takeFront());  // the last chunk is still being filled
     return taken;
 }
 

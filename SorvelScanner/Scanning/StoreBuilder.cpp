@@ -73,7 +73,7 @@ NodeID StoreBuilder::addDirectoryNodeLocked(NodeID parentID, std::string_view na
 }
 
 bool StoreBuilder::noteReadyChunksLocked() {
-    if (nodes_.hasFullChunk() || !movedFlags_.empty()) chunksReady_.store(true, std::memory_order_relaxed);
+    if (nodes_.hasReadyChunk() || !movedFlags_.empty()) chunksReady_.store(true, std::memory_order_relaxed);
     return nodes_.closedChunks() >= kBacklogChunks;
 }
 
@@ -92,7 +92,7 @@ void StoreBuilder::moveReadyChunks(bool backlogged) {
         {
             std::lock_guard guard(lock_);
             nodes_.recycle(moved);
-            ready = nodes_.takeFullChunks();
+            ready = nodes_.takeReadyChunks();
             flags.swap(movedFlags_);  // every one for a node in a chunk handed out earlier: moved before these
             chunksReady_.store(false, std::memory_order_relaxed);
             if (store_->count() == 0 && expectedNodes_ > 0) reserve = std::max(expectedNodes_, nodes_.count() * 2);
@@ -124,14 +124,20 @@ NodeID StoreBuilder::addDirectory(NodeID parentID, std::string_view name, const 
     NodeID id = invalidNodeID;
     bool backlogged = false;
     plan.clear();
+    plan.nameLengths.push_back(static_cast<uint32_t>(name.size()));
     if (listing) planEntries(path, *listing, mayHoldExclusions, plan);
     {
         std::lock_guard guard(lock_);
-        id = addDirectoryNodeLocked(parentID, name, stat, flags);
-        if (listing) addEntriesLocked(id, *listing, plan);
+        id = nodes_.reserve(plan.nameLengths, plan.rows);
+        count(stat.physicalSize);
+        countPlannedLocked(plan);
         reportProgressLocked(path);
         backlogged = noteReadyChunksLocked();
     }
+    NodeBuffer::Writer rows(plan.rows);
+    rows.append(parentID, name, stat.logicalSize, stat.physicalSize, flags, stat.identity);
+    if (listing) writePlanned(rows, id, *listing, plan);
+    if (rows.finish()) chunksReady_.store(true, std::memory_order_relaxed);
     moveReadyChunks(backlogged);
     return id;
 }
@@ -143,15 +149,7 @@ NodeID StoreBuilder::addDirectoryNode(NodeID parentID, std::string_view name, co
 
 void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
                               ListingPlan& plan) {
-    bool backlogged = false;
-    plan.clear();
-    planEntries(path, part, mayHoldExclusions, plan);
-    {
-        std::lock_guard guard(lock_);
-        addEntriesLocked(id, part, plan);
-        backlogged = noteReadyChunksLocked();
-    }
-    moveReadyChunks(backlogged);
+    finishDirectory(id, path, part, mayHoldExclusions, plan, FileFlags{}, false);
 }
 
 void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part,
@@ -162,7 +160,8 @@ void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const Dir
     planEntries(path, part, mayHoldExclusions, plan);
     {
         std::lock_guard guard(lock_);
-        addEntriesLocked(id, part, plan);
+        nodes_.reserve(plan.nameLengths, plan.rows);
+        countPlannedLocked(plan);
         if (!extraFlags.isEmpty()) {
             if (id >= nodes_.firstWaitingID())
                 nodes_.insertFlags(id, extraFlags);
@@ -172,6 +171,9 @@ void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const Dir
         if (reportProgress) reportProgressLocked(path);
         backlogged = noteReadyChunksLocked();
     }
+    NodeBuffer::Writer rows(plan.rows);
+    writePlanned(rows, id, part, plan);
+    if (rows.finish()) chunksReady_.store(true, std::memory_order_relaxed);
     moveReadyChunks(backlogged);
 }
 
@@ -208,18 +210,22 @@ void StoreBuilder::planEntries(const std::string& parentPath, const DirectoryLis
             counted = false;
         }
         plan.nodes.push_back(ListingPlan::Node{i, flags, counted});
+        plan.nameLengths.push_back(entry.nameLength);
+        if (counted) plan.countedBytes += stat.physicalSize;
     }
 }
 
-void StoreBuilder::addEntriesLocked(NodeID parentID, const DirectoryListing& listing, const ListingPlan& plan) {
+void StoreBuilder::countPlannedLocked(const ListingPlan& plan) {
+    nodesDiscovered_ += static_cast<int64_t>(plan.nodes.size());
+    bytesDiscovered_ += plan.countedBytes;
+}
+
+void StoreBuilder::writePlanned(NodeBuffer::Writer& rows, NodeID parentID, const DirectoryListing& listing,
+                                const ListingPlan& plan) {
     for (const ListingPlan::Node& node : plan.nodes) {
         const ScannedEntry& entry = listing.entries[node.index];
         const StatInfo& stat = entry.stat;
-        nodes_.append(parentID, listing.name(entry), stat.logicalSize, stat.physicalSize, node.flags, stat.identity);
-        if (node.counted)
-            count(stat.physicalSize);
-        else
-            ++nodesDiscovered_;
+        rows.append(parentID, listing.name(entry), stat.logicalSize, stat.physicalSize, node.flags, stat.identity);
     }
 }
 

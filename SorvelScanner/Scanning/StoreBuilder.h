@@ -24,15 +24,17 @@ namespace sorvel {
 
 // Every operation first decides, outside the builder's lock, what each entry of its listing becomes (excluded,
 // a mount point, a directory to read, a hard link or directory met before: the seen pairs are shared between
-// workers, sharded by hash); the nodes are then added under the builder's lock, one operation at a time, so nodes
-// get their ids in one order and the progress function is never called twice at once nor while a node is added.
-// Nodes pass through a NodeBuffer whose full chunks move into the store as the walk goes on, column by column,
-// outside the builder's lock: one caller at a time moves every chunk that is ready, under the store's own lock,
-// while the others go on adding nodes. A long directory's node may gain the unreadable flag after it has moved; that change follows it into
-// the store the same way. The store is reserved once, for as many nodes as its file system holds inodes
-// (address space only: pages become resident as they are written), so it never regrows; a builder told that
-// its trees are small reserves nothing ahead, as fresh mappings for each of many small walks cost more than
-// the few regrowths they spare.
+// workers, sharded by hash). Under the builder's lock, one operation at a time, it then only reserves the nodes'
+// rows and counts them, so nodes get their ids in one order and the progress function is never called twice at
+// once; the rows are written after the lock is let go, each operation's before it returns, so a directory's node
+// is complete before its subdirectories are queued. Nodes pass through a NodeBuffer whose chunks, once full and
+// written, move into the store as the walk goes on, column by column, outside the builder's lock: one caller at a
+// time moves every chunk that is ready, under the store's own lock, while the others go on adding nodes. A long
+// directory's node may gain the unreadable flag after it has moved; that change follows it into the store the
+// same way. The store is reserved once, for as many nodes as its file system holds inodes (address space only:
+// pages become resident as they are written), so it never regrows; a builder told that its trees are small
+// reserves nothing ahead, as fresh mappings for each of many small walks cost more than the few regrowths they
+// spare.
 //
 // In every operation taking a listing, `plan` is the caller's scratch; its `toWalk` receives the indices of that
 // listing's entries that are directories to read next (their nodes come later, from the worker that reads them),
@@ -73,7 +75,11 @@ private:
     // Decides every entry of `listing` (under the directory at `parentPath`) into `plan`; takes no builder lock.
     void planEntries(const std::string& parentPath, const DirectoryListing& listing, bool mayHoldExclusions,
                      ListingPlan& plan);
-    void addEntriesLocked(NodeID parentID, const DirectoryListing& listing, const ListingPlan& plan);
+    // Counts the planned nodes, whose rows are reserved.
+    void countPlannedLocked(const ListingPlan& plan);
+    // Writes the planned nodes' rows, outside the lock.
+    static void writePlanned(NodeBuffer::Writer& rows, NodeID parentID, const DirectoryListing& listing,
+                             const ListingPlan& plan);
     NodeID addDirectoryNodeLocked(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags);
     void reportProgressLocked(const std::string& path);
     bool isMountPoint(const StatInfo& stat) const;
