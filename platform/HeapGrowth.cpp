@@ -4,6 +4,6 @@
 
 namespace sorvel::HeapGrowth {
 
-void useLargeSteps() { ::mallopt(M_TOP_PAD, 4 << 20); }
+void useLargeSteps() { ::mallopt(M_TOP_PAD, 1 << 20); }
 
 }  // namespace sorvel::HeapGrowth

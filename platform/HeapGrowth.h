@@ -3,7 +3,7 @@
 
 namespace sorvel::HeapGrowth {
 
-// Heaps grow and shrink 4 MiB at a time instead of a page or so. Each step changes the address space under a lock
+// Heaps grow and shrink 1 MiB at a time instead of a page or so. Each step changes the address space under a lock
 // every thread's page faults wait for; a scan's workers, allocating as they walk, otherwise took dozens of such
 // steps and stalled one another behind them. Untouched room costs address space only.
 void useLargeSteps();
