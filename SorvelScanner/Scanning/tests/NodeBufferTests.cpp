@@ -88,6 +88,7 @@ TEST(NodeBuffer, ManyWritersAndAMoverKeepEveryNodeInOrder) {
     std::mutex lock;  // the buffer's owner's
     std::mutex storeLock;
     constexpr int kReservations = 3000;
+    buffer.append(invalidNodeID, generatedName(0), 0, 0, FileFlags{}, FileIdentity{});
     std::vector<std::jthread> workers;
     for (int t = 0; t < 8; ++t)
         workers.emplace_back([&, t] {
@@ -97,12 +98,10 @@ TEST(NodeBuffer, ManyWritersAndAMoverKeepEveryNodeInOrder) {
                 NodeID first = 0;
                 {
                     std::lock_guard guard(lock);
-                    first = buffer.count() == 0 ? reserveNamed(buffer, 0, 1, rows) : buffer.count();
-                    if (first != 0) reserveNamed(buffer, first, count, rows);
+                    first = reserveNamed(buffer, buffer.count(), count, rows);
                 }
                 NodeBuffer::Writer writer(rows);
-                const size_t written = first == 0 ? 1 : count;
-                for (size_t i = 0; i < written; ++i) writeNode(writer, first + static_cast<NodeID>(i));
+                for (size_t i = 0; i < count; ++i) writeNode(writer, first + static_cast<NodeID>(i));
                 writer.finish();
                 std::unique_lock storeGuard(storeLock, std::try_to_lock);
                 if (!storeGuard) continue;
