@@ -263,24 +263,31 @@ std::optional<QRect> RunningApp::mainWindow() const {
     return largest;
 }
 
-void RunningApp::click(QPoint at, int button) const {
-    onDisplay({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click",
-               std::to_string(button)});
+namespace {
+
+// xdotool's synchronous move waits until the pointer has moved, and stalls for seconds when it is already there:
+// a step to the next pixel first makes the synchronous move always a real one.
+std::vector<std::string> pointerTo(QPoint at, std::initializer_list<std::string> then) {
+    std::vector<std::string> args{"xdotool",   "mousemove", std::to_string(at.x() + 1), std::to_string(at.y()),
+                                  "mousemove", "--sync",    std::to_string(at.x()),     std::to_string(at.y())};
+    args.insert(args.end(), then);
+    return args;
 }
+
+}  // namespace
+
+void RunningApp::click(QPoint at, int button) const { onDisplay(pointerTo(at, {"click", std::to_string(button)})); }
 
 void RunningApp::doubleClick(QPoint at) const {
     // Two presses well inside the double-click interval.
-    onDisplay({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "mousedown", "1",
-               "mouseup", "1", "mousedown", "1", "mouseup", "1"});
+    onDisplay(pointerTo(at, {"mousedown", "1", "mouseup", "1", "mousedown", "1", "mouseup", "1"}));
 }
 
 void RunningApp::key(const std::string& keys) const { onDisplay({"xdotool", "key", "--delay", "40", keys}); }
 
 void RunningApp::type(const std::string& text) const { onDisplay({"xdotool", "type", "--delay", "40", text}); }
 
-void RunningApp::moveMouse(QPoint at) const {
-    onDisplay({"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())});
-}
+void RunningApp::moveMouse(QPoint at) const { onDisplay(pointerTo(at, {})); }
 
 void RunningApp::resizeMainWindow(QSize size) const {
     onDisplay({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Sorvel$", "windowsize",
