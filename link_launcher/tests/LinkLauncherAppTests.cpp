@@ -249,6 +249,12 @@ TEST(LinkLauncherApp, EachRefusalShowsItsWrittenAlertAndStartsNothing) {
         {"the app's Info.plist is a FIFO", [&](const MovedApp& app) { fifo(app.appInfo()); }, anotherApp},
         {"the app's Info.plist is a link", [&](const MovedApp& app) { link(app, app.appInfo()); }, anotherApp},
         {"the app's Info.plist holds 2 MiB", [&](const MovedApp& app) { padded(app, app.appInfo()); }, anotherApp},
+        {"the app is a link to a copy of it",
+         [](const MovedApp& app) {
+             std::filesystem::rename(app.target(), app.drive() + "/Mover copy.app");
+             std::filesystem::create_symlink(app.drive() + "/Mover copy.app", app.target());
+         },
+         anotherApp},
         {"the app's program cannot be run",
          [](const MovedApp& app) { ::chmod((app.target() + "/Contents/MacOS/mover").c_str(), 0644); }, notExecutable},
     };
