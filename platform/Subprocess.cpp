@@ -55,27 +55,21 @@ CStrings environmentVector(const Request& request) {
     return CStrings(std::move(strings));
 }
 
+// Default signal handling and an empty signal mask, no descriptor above the standard three, and either standard
+// input from /dev/null with output and error into `output`, started in `directory`, leading a process group of its
+// own (a program the system runs for itself), or the caller's streams and folder in a session of its own (a program
+// left to live on its own).
 class SpawnSetup {
 public:
-    SpawnSetup(int output, const std::string& directory) {
-        ::posix_spawn_file_actions_init(&actions_);
-        ::posix_spawnattr_init(&attributes_);
+    SpawnSetup(int output, const std::string& directory) : SpawnSetup(POSIX_SPAWN_SETPGROUP) {
         check(::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
         check(::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO));
         check(::posix_spawn_file_actions_adddup2(&actions_, output, STDERR_FILENO));
         check(::posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str()));
         check(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
-
-        sigset_t none, all;
-        ::sigemptyset(&none);
-        ::sigfillset(&all);
-        ::sigdelset(&all, SIGKILL);
-        ::sigdelset(&all, SIGSTOP);
-        check(::posix_spawnattr_setsigmask(&attributes_, &none));
-        check(::posix_spawnattr_setsigdefault(&attributes_, &all));
-        check(::posix_spawnattr_setpgroup(&attributes_, 0));
-        check(::posix_spawnattr_setflags(&attributes_,
-                                         POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    }
+    SpawnSetup() : SpawnSetup(POSIX_SPAWN_SETSID) {
+        check(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
     }
     ~SpawnSetup() {
         ::posix_spawn_file_actions_destroy(&actions_);
@@ -88,6 +82,21 @@ public:
     const posix_spawnattr_t* attributes() const { return &attributes_; }
 
 private:
+    explicit SpawnSetup(short grouping) {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawnattr_init(&attributes_);
+        sigset_t none, all;
+        ::sigemptyset(&none);
+        ::sigfillset(&all);
+        ::sigdelset(&all, SIGKILL);
+        ::sigdelset(&all, SIGSTOP);
+        check(::posix_spawnattr_setsigmask(&attributes_, &none));
+        check(::posix_spawnattr_setsigdefault(&attributes_, &all));
+        check(::posix_spawnattr_setpgroup(&attributes_, 0));
+        check(::posix_spawnattr_setflags(
+            &attributes_, static_cast<short>(grouping | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)));
+    }
+
     static void check(int error) {
         if (error != 0) throw SubprocessError(describe(error));
     }
@@ -200,6 +209,19 @@ Clock::time_point after(Clock::time_point start, Seconds span) {
 }
 
 }  // namespace
+
+pid_t startDetached(const std::string& executable, const std::vector<std::string>& arguments,
+                    char* const* environment) {
+    std::vector<std::string> strings{executable};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    CStrings argv(std::move(strings));
+    const SpawnSetup setup;
+    pid_t pid = 0;
+    const int error =
+        ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attributes(), argv.get(), environment);
+    if (error != 0) throw SubprocessError(describe(error));
+    return pid;
+}
 
 Result run(const Request& request) {
     checkCancellation(request.stop);

@@ -1,4 +1,5 @@
-// Runs one outside program that the system starts for itself (a tool's cleanup command, a status query).
+// Runs one outside program that the system starts for itself (a tool's cleanup command, a status query), or
+// starts one left to live on its own.
 #pragma once
 
 // Contract
@@ -20,6 +21,7 @@
 #include "platform/SorvelError.h"
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
@@ -70,6 +72,13 @@ struct Result {
 // Throws SubprocessError when the program cannot be started, CancellationError when the stop was requested
 // before it started.
 Result run(const Request& request);
+
+// A program left to live on its own (an app the user opens), unlike every other here: started at exactly
+// `executable` with `arguments` after its own name and exactly `environment` (the caller's own, when the program
+// is the user's), in the caller's working folder with the caller's standard input, output and error, every other
+// descriptor closed, default signal handling and an empty signal mask, in a session of its own. Nothing waits for
+// it, times it or stops it: the caller reaps it or ends first. Throws SubprocessError when it cannot be started.
+pid_t startDetached(const std::string& executable, const std::vector<std::string>& arguments, char* const* environment);
 
 }  // namespace Subprocess
 

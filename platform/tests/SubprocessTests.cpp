@@ -192,5 +192,34 @@ TEST_F(SubprocessTest, RefusesWhatCannotBeStarted) {
     }
 }
 
+TEST_F(SubprocessTest, StartsAProgramOfItsOwnWithTheGivenEnvironmentAndNothingElseOpen) {
+    const int leaked = ::open(folder_.c_str(), O_RDONLY);  // not closed on exec
+    ASSERT_GE(leaked, 0);
+    ASSERT_EQ(::dup2(leaked, 77), 77);
+    const std::string record = folder_ + "/record";
+    // Its own session: the session id in /proc/<pid>/stat is its own process id.
+    const std::string body = "set -- \"$@\" \"$SORVEL_WORD\" \"$HOME\" $(cut -d' ' -f6 /proc/$$/stat) $$\n"
+                             "[ -e /proc/$$/fd/77 ] && set -- \"$@\" leaked\n"
+                             "printf '%s\\n' \"$@\" > " +
+                             record;
+    std::vector<std::string> strings{"SORVEL_WORD=two words", "PATH=/usr/bin:/bin"};
+    std::vector<char*> environment;
+    for (auto& string : strings) environment.push_back(string.data());
+    environment.push_back(nullptr);
+
+    const pid_t pid = Subprocess::startDetached(script("own", body), {"a b", "-c"}, environment.data());
+    ::close(77);
+    ::close(leaked);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(record);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string id = std::to_string(pid);
+    EXPECT_EQ(text, "a b\n-c\ntwo words\n\n" + id + "\n" + id + "\n");
+
+    EXPECT_THROW(Subprocess::startDetached(folder_ + "/missing", {}, environment.data()), SubprocessError);
+}
+
 }  // namespace
 }  // namespace sorvel

@@ -1,0 +1,50 @@
+// The link launcher's whole handling of one start: read its own bundle, check the moved app, then start it or
+// name the one alert to show instead.
+#pragma once
+
+#include "LaunchRequest.h"
+#include "LauncherAlert.h"
+#include "LauncherLink.h"
+#include "LinkTarget.h"
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace sorvel::LinkLauncher {
+
+// The largest Info.plist read, the launcher's own and the moved app's.
+inline constexpr std::size_t infoPlistLimit = 1u << 20;
+
+using Decision = std::variant<LaunchRequest, LauncherAlert>;
+
+// The value of `key` when it is a string; a value of any other type counts as absent.
+std::optional<std::string> infoString(const PropertyListValue::Dictionary& info, std::string_view key);
+
+// Checks in this order, the first that fails giving its alert: the link names an absolute target and the
+// identity of its drive (else the link is damaged); something is at the target, on a volume of that identity
+// (else the drive is not connected: a drive of the same name is not the drive); the target's bundle identifier
+// is the expected one, when one is expected (else another app); the target names a plain executable file name
+// (else opening fails). Then: start the target's Contents/MacOS/<executable> with the documents.
+Decision decide(const LauncherLink& link, const LinkTarget& target, const std::vector<std::string>& documents);
+
+// The launcher bundle's Info.plist for the launcher program at `executable` (<bundle>/Contents/MacOS/<name>),
+// read through the bounded no-follow read; empty when the program is not in that layout or the list cannot be
+// read.
+PropertyListValue::Dictionary bundleInfo(const std::string& executable);
+
+// One start of the launcher program at `executable` with `documents`: the moved app started detached with
+// `environment` (Subprocess::startDetached) and its process, or the alert to show, in which case nothing was
+// started; a start the system refuses is the opening-failed alert with the system's description.
+std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const std::vector<std::string>& documents,
+                                          char* const* environment);
+
+// The running program's own file, from /proc/self/exe; empty when it cannot be read.
+std::string ownExecutable();
+
+}  // namespace sorvel::LinkLauncher
