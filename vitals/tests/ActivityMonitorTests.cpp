@@ -205,7 +205,13 @@ TEST(ActivityMonitorOrder, TiesGoByNameCaseInsensitivelyThenByID) {
 
 TEST(ActivityMonitorLive, ABusyChildShowsItsShareOfOneProcessor) {
     testing::BusyChild child;
-    ActivityMonitor monitor{{systemActivityClock(), [&] { return ActivityReader::processes(); }}};
+    // Only the child is measured, so the monitor's window and the child's own clock's are nearly the same.
+    const auto onlyChild = [&] {
+        auto all = ActivityReader::processes();
+        std::erase_if(all, [&](const auto& app) { return app.processID != child.pid(); });
+        return all;
+    };
+    ActivityMonitor monitor{{systemActivityClock(), onlyChild}};
     monitor.sample();
     const double before = child.cpuSeconds();
     const auto begin = std::chrono::steady_clock::now();
@@ -214,7 +220,7 @@ TEST(ActivityMonitorLive, ABusyChildShowsItsShareOfOneProcessor) {
     const double share = (child.cpuSeconds() - before) /
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() * 100;
     ASSERT_TRUE(monitor.processCPU->count(child.pid()));
-    // Ticks of 10 ms in a window of about a second, and the windows differ by the reading itself.
+    // Ticks of 10 ms at either end of a window of about a second.
     EXPECT_NEAR(monitor.processCPU->at(child.pid()), share, 6.0);
     EXPECT_GT(monitor.processMemory->at(child.pid()), 0u);
     ASSERT_TRUE(*monitor.cpu && *monitor.memory && *monitor.network);

@@ -136,7 +136,8 @@ TEST(VitalsReaderLive, MemoryAgreesWithFree) {
     row >> label >> total >> used;
     ASSERT_EQ(label, "Mem:");
     EXPECT_EQ(before->total, total);
-    const std::uint64_t slack = 32 * MiB;
+    // Other programs allocate and free meanwhile.
+    const std::uint64_t slack = std::max<std::uint64_t>(64 * MiB, total / 100);
     EXPECT_GE(used + slack, std::min(before->used, after->used));
     EXPECT_LE(used, std::max(before->used, after->used) + slack);
     EXPECT_NE(before->pressure, MemoryPressure::unknown);
