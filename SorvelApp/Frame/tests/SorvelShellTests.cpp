@@ -632,19 +632,18 @@ TEST(ShellBottomBar, BottomBarMovesInAndOutUnlessMotionIsReduced) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
     ShellBottomBar* bar = shell->bottomBar();
+    // Looked at before the event loop runs again: on a loaded machine one turn of it can outlast the whole move.
     auto token = h.lock.begin("Moving Photos to Backup");
-    test::processEvents();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->isAnimating());
-    ASSERT_TRUE(test::waitUntil([&] { return !bar->isAnimating(); }));
-    EXPECT_EQ(bar->height(), bar->sizeHint().height());
+    // The layout takes the last frame's height a turn of the event loop after the move ends.
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isAnimating() && bar->height() == bar->sizeHint().height(); }));
     EXPECT_EQ(bar->graphicsEffect(), nullptr);
 
     // A change of section is no move; the end of the lock moves it out, then it is gone.
     h.navigate("explore");
     EXPECT_FALSE(bar->isAnimating());
     h.lock.end(*token);
-    test::processEvents();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->isAnimating());
     ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }));
