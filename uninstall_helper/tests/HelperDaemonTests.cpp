@@ -4,17 +4,27 @@
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
+#include "SorvelScanner/Applications/ProtectedUninstallWire.h"
+#include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
 
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 namespace sorvel {
 namespace {
@@ -66,8 +76,10 @@ public:
           administrators_(groupID(administratorGroup)) {
         ::umask(022);
         ::chmod(tree_.path().c_str(), 0755);
-        for (const char* folder : {"bin", "etc", "run", "Applications", "requests", "user"}) tree_.folder(folder);
+        for (const char* folder : {"bin", "etc", "lib", "run", "Applications", "requests", "user"})
+            tree_.folder(folder);
         copyFile(SORVEL_HELPER_TEST_CLIENT, client(), 0);
+        copyFile(SORVEL_HELPER_TEST_PRELOAD, systemLibrary(), 0);
         ::chown((tree_ / "user").c_str(), administrator_.uid, administrator_.gid);
         copyFile(SORVEL_HELPER_TEST_CLIENT, clientCopy(), administrator_.uid);
         copyFile(SORVEL_HELPER_TEST_PRELOAD, userLibrary(), administrator_.uid);
@@ -82,6 +94,8 @@ public:
     std::string client() const { return tree_ / "bin/SorvelHelperTestClient"; }
     std::string clientCopy() const { return tree_ / "user/SorvelHelperTestClient"; }
     std::string userLibrary() const { return tree_ / "user/libpreloaded.so"; }
+    // The same library where only root can change it.
+    std::string systemLibrary() const { return tree_ / "lib/libsystem.so"; }
     std::string socket() const { return tree_ / "run/helper.sock"; }
     // A log file of its own for each daemon started.
     std::string newLog() const { return tree_ / ("helper-" + std::to_string(++logs_) + ".log"); }
@@ -173,6 +187,71 @@ ChildProcess::Launch genuineClient(const HelperWorld& world, std::vector<std::st
 PU::Result resultOf(const std::string& line) {
     EXPECT_TRUE(line.starts_with("result ")) << line;
     return PU::decodeResult(line.substr(std::min<std::size_t>(line.size(), 7)));
+}
+
+// A listening socket at the world's place, root's with the administrators' group, as systemd makes it.
+UniqueFd systemdSocket(const HelperWorld& world) {
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, world.socket().c_str(), sizeof address.sun_path - 1);
+    if (::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chown(world.socket().c_str(), 0, world.administrators()) != 0 || ::chmod(world.socket().c_str(), 0660) != 0 ||
+        ::listen(listening.get(), 8) != 0)
+        throw std::runtime_error("cannot make the systemd socket");
+    return listening;
+}
+
+int connectAt(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(125);
+    return fd;
+}
+
+// Sends the removal request in `file` on `fd`: "result <json>", or how the connection ended.
+std::string removeOn(int fd, const std::string& file) {
+    const std::string frame = PU::Wire::frame(PU::Wire::Call::removeApplication, fileText(file));
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return "reset";
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        if (const auto header = PU::Wire::header(received);
+            header && received.size() >= PU::Wire::headerSize + header->length)
+            return "result " + received.substr(PU::Wire::headerSize, header->length);
+        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        if (count <= 0) return count == 0 ? "closed" : "reset";
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// Runs `body` in a child process as `account` (with its groups); answers its exit status.
+int runAs(const Account& account, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int count = 64;
+        std::vector<gid_t> groups(static_cast<std::size_t>(count));
+        if (::getgrouplist(account.name.c_str(), account.gid, groups.data(), &count) < 0 ||
+            ::setgroups(static_cast<std::size_t>(count), groups.data()) != 0 || ::setgid(account.gid) != 0 ||
+            ::setuid(account.uid) != 0)
+            ::_exit(126);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The descriptor number of the one Unix socket `pid` holds.
+int socketOf(pid_t pid) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:"))
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
 }
 
 TEST(HelperDaemonTest, RemovesABundleForTheGenuineClientOnlyAsItWasReviewed) {
@@ -289,6 +368,245 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     EXPECT_EQ(genuine.remainingLines(), (std::vector<std::string>{"held", "version 2"}));
 }
 
+// Processes that pass every check of the process that connected, or share it, but are not it: each must be refused
+// with the bundle kept.
+TEST(HelperDaemonTest, RefusesBytesThatTheCheckedProcessDidNotWrite) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    const std::string request = world.reviewedBundle("Tool.app");
+    const auto before = contentsOf(world.tree() / "Applications/Tool.app");
+    const auto noResult = [](const std::vector<std::string>& lines) {
+        return std::none_of(lines.begin(), lines.end(),
+                            [](const auto& line) { return line.find("result") != std::string::npos; });
+    };
+    {
+        SCOPED_TRACE("a forked holder of a connection made before systemd started the helper");
+        // The intruder connects while only systemd listens, forks a child keeping the connection, and becomes the
+        // genuine client, which the helper pins and checks once it runs; the child then sends the removal.
+        const UniqueFd listening = systemdSocket(world);
+        int go[2];
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        UniqueFd goRead(go[0]), goWrite(go[1]);
+        ChildProcess::Launch launch = genuineClient(world, {});
+        launch.arguments = {world.client(), "--fd", "10", "version", "hold"};
+        launch.beforeExec = [&] {
+            if (::dup2(connectAt(world.socket()), 10) != 10) ::_exit(125);
+            if (::fork() == 0) {
+                char signal = 0;
+                if (::read(goRead.get(), &signal, 1) != 1) ::_exit(125);
+                std::cout << "child " << removeOn(10, request) << std::endl;
+                ::_exit(0);
+            }
+        };
+        ChildProcess intruder(launch);
+        // The helper starts once the intruder runs the genuine client.
+        const std::string exe = "/proc/" + std::to_string(intruder.pid()) + "/exe";
+        intruder.pump([&] {
+            std::error_code error;
+            return std::filesystem::read_symlink(exe, error) == world.client();
+        });
+        Daemon daemon(world, {}, listening.get());
+        EXPECT_EQ(intruder.nextLine(), "version 2") << daemon.log();
+        ASSERT_EQ(::write(goWrite.get(), "g", 1), 1);
+        EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(intruder.pid()) +
+                                  ": bytes on its connection came from process"))
+            << daemon.log();
+        intruder.closeInput();
+        EXPECT_TRUE(noResult(intruder.remainingLines()));
+        EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
+    }
+    ::unlink(world.socket().c_str());
+    Daemon daemon(world);
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    // The genuine client stays connected throughout, so the helper stays up between the intruders.
+    ChildProcess genuine(genuineClient(world, {"version", "hold"}));
+    ASSERT_EQ(genuine.nextLine(), "version 2");
+    {
+        SCOPED_TRACE("exec away, fork a child keeping the connection, exec back");
+        ChildProcess intruder(genuineClient(
+            world, {"version", "exec", world.clientCopy(), "fork-remove", request, "exec", world.client(), "version"}));
+        const auto lines = intruder.remainingLines();
+        EXPECT_EQ(lines.front(), "version 2");
+        EXPECT_TRUE(noResult(lines)) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(intruder.pid())));
+    }
+    {
+        SCOPED_TRACE("a connection taken with pidfd_getfd");
+        ChildProcess client(genuineClient(world, {"version", "hold"}));
+        ASSERT_EQ(client.nextLine(), "version 2");
+        const int held = socketOf(client.pid());
+        ASSERT_GE(held, 0);
+        const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, client.pid(), 0)));
+        ASSERT_TRUE(pidfd);
+        // Another process of the same user may not take it: the client is not dumpable.
+        EXPECT_EQ(runAs(world.administrator(),
+                        [&] { return ::syscall(SYS_pidfd_getfd, pidfd.get(), held, 0) < 0 && errno == EPERM ? 0 : 1; }),
+                  0);
+        // Root may; what a process of that user then writes on it is refused all the same.
+        const UniqueFd taken(static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd.get(), held, 0)));
+        ASSERT_TRUE(taken) << std::strerror(errno);
+        EXPECT_EQ(runAs(world.administrator(), [&] { return removeOn(taken.get(), request).starts_with("result"); }),
+                  0);
+        EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(client.pid()) +
+                                  ": bytes on its connection came from process"))
+            << daemon.log();
+        client.closeInput();
+        EXPECT_EQ(client.finish(), 0);
+    }
+    {
+        SCOPED_TRACE("a user and mount namespace of its own with a system library bind-mounted from a user's copy");
+        ChildProcess::Launch launch = genuineClient(world, {"remove", request});
+        launch.environment.push_back("LD_PRELOAD=" + world.systemLibrary());
+        const Account administrator = world.administrator();
+        launch.beforeExec = [&] {
+            // Changing to the account made the process non-dumpable, which would keep its own maps from it.
+            if (::prctl(PR_SET_DUMPABLE, 1) != 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(125);
+            const auto write = [](const std::string& file, const std::string& text) {
+                std::ofstream out(file);
+                out << text;
+                return static_cast<bool>(out.flush());
+            };
+            if (!write("/proc/self/setgroups", "deny") ||
+                !write("/proc/self/uid_map", "0 " + std::to_string(administrator.uid) + " 1") ||
+                !write("/proc/self/gid_map", "0 " + std::to_string(administrator.gid) + " 1") ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(world.userLibrary().c_str(), world.systemLibrary().c_str(), nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(124);
+        };
+        ChildProcess intruder(launch);
+        const auto lines = intruder.remainingLines();
+        if (intruder.finish() == 125) {
+            std::cout << "Skipped: this system lets no user make a user namespace." << std::endl;
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"reset"});
+            EXPECT_TRUE(daemon.logged("it runs in another user namespace")) << daemon.log();
+        }
+    }
+    {
+        SCOPED_TRACE("a mapped library that its path no longer names");
+        ChildProcess::Launch launch = genuineClient(world, {"version", "hold", "remove", request});
+        launch.environment.push_back("LD_PRELOAD=" + world.systemLibrary());
+        ChildProcess client(launch);
+        ASSERT_EQ(client.nextLine(), "version 2");
+        // Another file only root can change now sits at the library's path.
+        ASSERT_EQ(::mount(world.client().c_str(), world.systemLibrary().c_str(), nullptr, MS_BIND, nullptr), 0);
+        client.closeInput();
+        const auto lines = client.remainingLines();
+        ::umount2(world.systemLibrary().c_str(), MNT_DETACH);
+        EXPECT_EQ(lines, (std::vector<std::string>{"held", "reset"}));
+        EXPECT_TRUE(daemon.logged("it runs code from a file that " + world.systemLibrary() + " no longer names"))
+            << daemon.log();
+    }
+    EXPECT_EQ(contentsOf(world.tree() / "Applications/Tool.app"), before);
+    EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
+    genuine.closeInput();
+    EXPECT_EQ(genuine.remainingLines(), std::vector<std::string>{"held"});
+}
+
+#ifdef SORVEL_APP_BINARY
+// An X server of the test's own, anyone may draw on; its display name, or empty when it cannot be started.
+struct XServer {
+    std::unique_ptr<ChildProcess> process;
+    std::string display;
+
+    explicit XServer(const std::string& log) {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        int number[2];
+        if (::pipe2(number, O_CLOEXEC) != 0) return;
+        ChildProcess::Launch launch;
+        launch.arguments = {"/usr/bin/Xvfb", "-displayfd", "3",   "-screen", "0",
+                            "1280x800x24",   "-nolisten",  "tcp", "-ac",     "-noreset"};
+        launch.environment = {"PATH=/usr/bin:/bin"};
+        launch.log = log;
+        launch.passedSocket = number[1];
+        process = std::make_unique<ChildProcess>(launch);
+        ::close(number[1]);
+        std::string text;
+        char digit = 0;
+        while (::read(number[0], &digit, 1) == 1 && digit != '\n') text += digit;
+        ::close(number[0]);
+        if (!text.empty()) display = ":" + text;
+    }
+};
+
+// The installed application run by the test administrator on `display`, with the test seam aimed at the world's
+// helper and the request in `request`.
+ChildProcess::Launch applicationLaunch(const HelperWorld& world, const std::string& display, const std::string& request,
+                                       std::vector<std::string> extra = {}) {
+    ChildProcess::Launch launch;
+    launch.arguments = {world.tree() / "bin/SorvelApp"};
+    launch.environment = {"PATH=/usr/bin:/bin",
+                          "DISPLAY=" + display,
+                          "QT_QPA_PLATFORM=xcb",
+                          "HOME=" + (world.tree() / "user"),
+                          "SORVEL_TEST_HELPER_SOCKET=" + world.socket(),
+                          "SORVEL_TEST_HELPER_REQUEST=" + request};
+    launch.environment.insert(launch.environment.end(), extra.begin(), extra.end());
+    launch.account = &world.administrator();
+    launch.log = world.tree() / "app.log";
+    return launch;
+}
+
+// Executable memory that no file backs, as /proc/<pid>/maps lists it.
+std::vector<std::string> anonymousCode(pid_t pid) {
+    std::vector<std::string> found;
+    std::istringstream maps(fileText("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, permissions, offset, device, inode, path;
+        fields >> range >> permissions >> offset >> device >> inode >> path;
+        if (permissions.size() > 2 && permissions[2] == 'x' && (path.empty() || path == "[heap]" || path == "[stack]"))
+            found.push_back(line);
+    }
+    return found;
+}
+
+TEST(HelperDaemonTest, ServesTheRealApplicationAfterItPaintedAndNothingThatReachesIntoIt) {
+    REQUIRE_ROOT();
+    if (!PU::runningExecutablePaths())
+        GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
+    HelperWorld world;
+    XServer x(world.newLog());
+    if (x.display.empty()) GTEST_SKIP() << "Xvfb is missing or did not start; the real application cannot paint.";
+    copyFile(SORVEL_APP_BINARY, world.tree() / "bin/SorvelApp", 0);
+    world.tree().file("etc/helper.conf",
+                      HelperWorld::configuration(administratorGroup, world.tree() / "bin/SorvelApp"));
+    const std::string reviewed = world.reviewedBundle("Tool.app");
+    const std::string kept = world.reviewedBundle("Kept.app");
+    const auto keptBefore = contentsOf(world.tree() / "Applications/Kept.app");
+    Daemon daemon(world, {"--idle-after-start", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    {
+        ChildProcess app(applicationLaunch(world, x.display, reviewed));
+        ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
+        EXPECT_EQ(anonymousCode(app.pid()), std::vector<std::string>{});
+        // Another process of its user can neither write into its memory nor take its descriptors.
+        const std::string memory = "/proc/" + std::to_string(app.pid()) + "/mem";
+        EXPECT_EQ(runAs(world.administrator(), [&] { return ::open(memory.c_str(), O_RDWR | O_CLOEXEC) < 0 ? 0 : 1; }),
+                  0);
+        EXPECT_EQ(runAs(world.administrator(),
+                        [&] {
+                            const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, app.pid(), 0));
+                            return pidfd >= 0 && ::syscall(SYS_pidfd_getfd, pidfd, 0, 0) < 0 && errno == EPERM ? 0 : 1;
+                        }),
+                  0);
+        app.writeInput("send\n");
+        EXPECT_EQ(app.nextLine(), "result " + PU::encode({PU::Result::Status::deleted, true, "Permanently deleted."}))
+            << daemon.log();
+        EXPECT_FALSE(world.tree().exists("Applications/Tool.app"));
+        EXPECT_EQ(anonymousCode(app.pid()), std::vector<std::string>{});
+    }
+    {
+        // Started with a loader variable (even naming a library only root can change), it does not ask the helper.
+        ChildProcess app(applicationLaunch(world, x.display, kept, {"LD_PRELOAD=" + world.systemLibrary()}));
+        ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
+        app.writeInput("send\n");
+        EXPECT_EQ(app.nextLine(), "refused " + SorvelAdminHelper::loaderText({"LD_PRELOAD"}));
+    }
+    EXPECT_EQ(contentsOf(world.tree() / "Applications/Kept.app"), keptBefore);
+}
+#endif
+
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     REQUIRE_ROOT();
     HelperWorld world;
@@ -386,14 +704,7 @@ TEST(HelperDaemonTest, ExitsWhenNothingIsOpen) {
 TEST(HelperDaemonTest, ServesTheSocketSystemdHandsOver) {
     REQUIRE_ROOT();
     HelperWorld world;
-    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, world.socket().c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::chown(world.socket().c_str(), 0, world.administrators()), 0);
-    ASSERT_EQ(::chmod(world.socket().c_str(), 0660), 0);
-    ASSERT_EQ(::listen(listening.get(), 8), 0);
+    const UniqueFd listening = systemdSocket(world);
 
     Daemon daemon(world, {"--idle-after-last", "0.05"}, listening.get());
     ChildProcess client(genuineClient(world, {"version"}));

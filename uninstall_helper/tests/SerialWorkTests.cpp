@@ -21,7 +21,7 @@ TEST(SerialWorkTest, RunsTasksFromManySendersOneAtATimeInTheirOrder) {
     for (int i = 0; i < 8; ++i)
         senders.emplace_back([&, i] {
             answers[static_cast<std::size_t>(i)] = *work.run(
-                [&, i] {
+                [&, i](std::stop_token) {
                     if (running.fetch_add(1) != 0) overlapped = true;
                     std::this_thread::yield();
                     running.fetch_sub(1);
@@ -35,33 +35,34 @@ TEST(SerialWorkTest, RunsTasksFromManySendersOneAtATimeInTheirOrder) {
 
     // Queued one after another from one sender, they run in that order.
     std::string order;
-    for (const char* name : {"a", "b", "c"}) work.run([&, name] { return order += name; }, 1h);
+    for (const char* name : {"a", "b", "c"}) work.run([&, name](std::stop_token) { return order += name; }, 1h);
     EXPECT_EQ(order, "abc");
 }
 
-TEST(SerialWorkTest, AStuckTaskIsGivenUpOnWhileLaterOnesWaitBehindIt) {
+TEST(SerialWorkTest, ATaskGivenUpOnIsCancelledWhileLaterOnesWaitBehindIt) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::vector<std::string> ran;
     const auto task = [&](std::string name) {
-        return [&, name] {
-            ran.push_back(name);
+        return [&, name](std::stop_token stop) {
+            ran.push_back(name + (stop.stop_requested() ? " stopped" : ""));
             return name;
         };
     };
     SerialWork work;
     EXPECT_EQ(work.run(
-                  [&] {
+                  [&](std::stop_token stop) {
                       released.wait();
-                      return task("stuck")();
+                      return task("stuck")(stop);
                   },
                   1ms),
               std::nullopt);
+    // Given up on while still queued behind the stuck one: it never runs.
     EXPECT_EQ(work.run(task("behind"), 1ms), std::nullopt);
 
     release.set_value();
     EXPECT_EQ(work.run(task("last"), 1h), "last");
-    EXPECT_EQ(ran, (std::vector<std::string>{"stuck", "behind", "last"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"stuck stopped", "last"}));
 }
 
 }  // namespace
