@@ -1,6 +1,6 @@
 // The helper daemon as a real process on a socket of its own, with real clients. Root only (CI runs as root): the
 // daemon refuses to run otherwise, and the clients run as the test accounts scripts/setup creates.
-#include "ChildProcess.h"
+#include "HelperWorld.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
@@ -30,159 +30,13 @@ namespace sorvel {
 namespace {
 
 namespace PU = ProtectedUninstall;
+using namespace testing::helper;
 using testing::Account;
 using testing::ChildProcess;
 using testing::fileText;
 
-constexpr const char* administratorGroup = "sorvel-test-admins";
-constexpr const char* administratorName = "sorveltestadmin";
-constexpr const char* otherName = "sorveltest";
 constexpr const char* digestChanged =
     "Files changed after you reviewed them. Nothing was deleted; refresh and review again.";
-
-#define REQUIRE_ROOT()                                                                                                 \
-    if (::geteuid() != 0) GTEST_SKIP() << "The helper daemon runs as root only; CI runs these tests as root."
-
-gid_t groupID(const char* name) {
-    const group* entry = ::getgrnam(name);
-    if (!entry) throw std::runtime_error(std::string("the test group ") + name + " is missing: run scripts/setup");
-    return entry->gr_gid;
-}
-
-void copyFile(const std::string& from, const std::string& to, uid_t owner) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    if (::chown(to.c_str(), owner, static_cast<gid_t>(-1)) != 0 || ::chmod(to.c_str(), 0755) != 0)
-        throw std::runtime_error("cannot install " + to);
-}
-
-// Every path inside `folder` with its contents: what "untouched" compares.
-std::map<std::string, std::string> contentsOf(const std::string& folder) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        contents[entry.path().string()] = entry.is_regular_file() ? fileText(entry.path().string()) : "";
-    return contents;
-}
-
-// A world the helper trusts, in a root-owned folder directly under "/" (the temporary folders are writable by
-// everyone, and the helper trusts nothing below them): the genuine client installed under bin/, a configuration
-// naming it and the test administrators' group, the socket's folder, an applications folder, and a folder of the
-// test administrator holding a copy of the client and a library to preload.
-class HelperWorld {
-public:
-    HelperWorld()
-        : tree_("/"),
-          administrator_(Account::named(administratorName)),
-          other_(Account::named(otherName)),
-          administrators_(groupID(administratorGroup)) {
-        ::umask(022);
-        ::chmod(tree_.path().c_str(), 0755);
-        for (const char* folder : {"bin", "etc", "lib", "run", "Applications", "requests", "user"})
-            tree_.folder(folder);
-        copyFile(SORVEL_HELPER_TEST_CLIENT, client(), 0);
-        copyFile(SORVEL_HELPER_TEST_PRELOAD, systemLibrary(), 0);
-        ::chown((tree_ / "user").c_str(), administrator_.uid, administrator_.gid);
-        copyFile(SORVEL_HELPER_TEST_CLIENT, clientCopy(), administrator_.uid);
-        copyFile(SORVEL_HELPER_TEST_PRELOAD, userLibrary(), administrator_.uid);
-        tree_.file("etc/helper.conf", configuration(administratorGroup, client()));
-    }
-
-    static std::string configuration(const std::string& group, const std::string& application) {
-        return "# The daemon tests' helper\nadministrator-group = " + group + "\napplication = " + application + "\n";
-    }
-
-    const testing::ReviewTree& tree() const { return tree_; }
-    std::string client() const { return tree_ / "bin/SorvelHelperTestClient"; }
-    std::string clientCopy() const { return tree_ / "user/SorvelHelperTestClient"; }
-    std::string userLibrary() const { return tree_ / "user/libpreloaded.so"; }
-    // The same library where only root can change it.
-    std::string systemLibrary() const { return tree_ / "lib/libsystem.so"; }
-    std::string socket() const { return tree_ / "run/helper.sock"; }
-    // A log file of its own for each daemon started.
-    std::string newLog() const { return tree_ / ("helper-" + std::to_string(++logs_) + ".log"); }
-    const Account& administrator() const { return administrator_; }
-    const Account& other() const { return other_; }
-    gid_t administrators() const { return administrators_; }
-
-    std::vector<std::string> daemonArguments(std::vector<std::string> extra = {},
-                                             const std::string& configurationFile = "etc/helper.conf") const {
-        std::vector<std::string> arguments = {
-            SORVEL_HELPER_BINARY,    "--configuration",     tree_ / configurationFile, "--socket", socket(),
-            "--applications-folder", tree_ / "Applications"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return arguments;
-    }
-
-    // A root-owned bundle in the applications folder, reviewed by the test administrator as the application
-    // would: answers the file holding the removal request for it.
-    std::string reviewedBundle(const std::string& name) const {
-        const std::string relative = "Applications/" + name;
-        const std::string path = testing::bundle(tree_, relative, {{"CFBundleIdentifier", "com.example.tool"}});
-        tree_.file(relative + "/Contents/MacOS/Tool", "#!/bin/sh\n");
-        tree_.file(relative + "/Contents/Resources/data", "data");
-        const std::uint32_t caller = administrator_.uid;
-        const auto reviewed = testing::reviewApplication(FileURL(path, true), PU::homeOf(caller), caller);
-        return tree_.file("requests/" + name + ".json", PU::encode(PU::request(reviewed, "com.example.tool")));
-    }
-
-private:
-    testing::ReviewTree tree_;
-    Account administrator_;
-    Account other_;
-    gid_t administrators_;
-    mutable int logs_ = 0;
-};
-
-std::vector<std::string> cleanEnvironment() {
-    std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    return environment;
-}
-
-// The clients cannot run the leak checker: it traces the process, and they are non-dumpable as the application is.
-std::vector<std::string> clientEnvironment() {
-    return {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
-}
-
-// The daemon, started as root by the test with its log in the world.
-class Daemon {
-public:
-    explicit Daemon(const HelperWorld& world, std::vector<std::string> extra = {}, int passedSocket = -1)
-        : log_(world.newLog()), process_(launch(world, log_, std::move(extra), passedSocket)) {}
-
-    ChildProcess& process() { return process_; }
-    // Waits until the log holds `text`; false when the daemon ended or patience ran out first.
-    bool logged(const std::string& text) {
-        process_.pump([&] { return log().find(text) != std::string::npos || process_.ended(); });
-        return log().find(text) != std::string::npos;
-    }
-    std::string log() const { return fileText(log_); }
-
-private:
-    static ChildProcess::Launch launch(const HelperWorld& world, const std::string& log, std::vector<std::string> extra,
-                                       int passedSocket) {
-        ChildProcess::Launch launch;
-        launch.arguments = world.daemonArguments(std::move(extra));
-        launch.environment = cleanEnvironment();
-        launch.log = log;
-        launch.passedSocket = passedSocket;
-        return launch;
-    }
-
-    std::string log_;
-    ChildProcess process_;
-};
-
-// The genuine client as the test administrator, connecting to the world's socket.
-ChildProcess::Launch genuineClient(const HelperWorld& world, std::vector<std::string> steps) {
-    std::vector<std::string> arguments = {world.client(), "--socket", world.socket()};
-    arguments.insert(arguments.end(), steps.begin(), steps.end());
-    ChildProcess::Launch launch;
-    launch.arguments = arguments;
-    launch.environment = clientEnvironment();
-    launch.account = &world.administrator();
-    return launch;
-}
 
 PU::Result resultOf(const std::string& line) {
     EXPECT_TRUE(line.starts_with("result ")) << line;
@@ -225,23 +79,6 @@ std::string removeOn(int fd, const std::string& file) {
         if (count <= 0) return count == 0 ? "closed" : "reset";
         received.append(buffer, static_cast<std::size_t>(count));
     }
-}
-
-// Runs `body` in a child process as `account` (with its groups); answers its exit status.
-int runAs(const Account& account, const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int count = 64;
-        std::vector<gid_t> groups(static_cast<std::size_t>(count));
-        if (::getgrouplist(account.name.c_str(), account.gid, groups.data(), &count) < 0 ||
-            ::setgroups(static_cast<std::size_t>(count), groups.data()) != 0 || ::setgid(account.gid) != 0 ||
-            ::setuid(account.uid) != 0)
-            ::_exit(126);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // The descriptor number of the one Unix socket `pid` holds.
@@ -502,110 +339,6 @@ TEST(HelperDaemonTest, RefusesBytesThatTheCheckedProcessDidNotWrite) {
     genuine.closeInput();
     EXPECT_EQ(genuine.remainingLines(), std::vector<std::string>{"held"});
 }
-
-#ifdef SORVEL_APP_BINARY
-// An X server of the test's own, anyone may draw on; its display name, or empty when it cannot be started.
-struct XServer {
-    std::unique_ptr<ChildProcess> process;
-    std::string display;
-
-    explicit XServer(const std::string& log) {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-        int number[2];
-        if (::pipe2(number, O_CLOEXEC) != 0) return;
-        ChildProcess::Launch launch;
-        launch.arguments = {"/usr/bin/Xvfb", "-displayfd", "3",   "-screen", "0",
-                            "1280x800x24",   "-nolisten",  "tcp", "-ac",     "-noreset"};
-        launch.environment = {"PATH=/usr/bin:/bin"};
-        launch.log = log;
-        launch.passedSocket = number[1];
-        process = std::make_unique<ChildProcess>(launch);
-        ::close(number[1]);
-        std::string text;
-        char digit = 0;
-        while (::read(number[0], &digit, 1) == 1 && digit != '\n') text += digit;
-        ::close(number[0]);
-        if (!text.empty()) display = ":" + text;
-    }
-};
-
-// The installed application run by the test administrator on `display`, with the test seam aimed at the world's
-// helper and the request in `request`.
-ChildProcess::Launch applicationLaunch(const HelperWorld& world, const std::string& display, const std::string& request,
-                                       std::vector<std::string> extra = {}) {
-    ChildProcess::Launch launch;
-    launch.arguments = {world.tree() / "bin/SorvelApp"};
-    launch.environment = {"PATH=/usr/bin:/bin",
-                          "DISPLAY=" + display,
-                          "QT_QPA_PLATFORM=xcb",
-                          "HOME=" + (world.tree() / "user"),
-                          "SORVEL_TEST_HELPER_SOCKET=" + world.socket(),
-                          "SORVEL_TEST_HELPER_REQUEST=" + request};
-    launch.environment.insert(launch.environment.end(), extra.begin(), extra.end());
-    launch.account = &world.administrator();
-    launch.log = world.tree() / "app.log";
-    return launch;
-}
-
-// Executable memory that no file backs, as /proc/<pid>/maps lists it.
-std::vector<std::string> anonymousCode(pid_t pid) {
-    std::vector<std::string> found;
-    std::istringstream maps(fileText("/proc/" + std::to_string(pid) + "/maps"));
-    for (std::string line; std::getline(maps, line);) {
-        std::istringstream fields(line);
-        std::string range, permissions, offset, device, inode, path;
-        fields >> range >> permissions >> offset >> device >> inode >> path;
-        if (permissions.size() > 2 && permissions[2] == 'x' && (path.empty() || path == "[heap]" || path == "[stack]"))
-            found.push_back(line);
-    }
-    return found;
-}
-
-TEST(HelperDaemonTest, ServesTheRealApplicationAfterItPaintedAndNothingThatReachesIntoIt) {
-    REQUIRE_ROOT();
-    if (!PU::runningExecutablePaths())
-        GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
-    HelperWorld world;
-    XServer x(world.newLog());
-    if (x.display.empty()) GTEST_SKIP() << "Xvfb is missing or did not start; the real application cannot paint.";
-    copyFile(SORVEL_APP_BINARY, world.tree() / "bin/SorvelApp", 0);
-    world.tree().file("etc/helper.conf",
-                      HelperWorld::configuration(administratorGroup, world.tree() / "bin/SorvelApp"));
-    const std::string reviewed = world.reviewedBundle("Tool.app");
-    const std::string kept = world.reviewedBundle("Kept.app");
-    const auto keptBefore = contentsOf(world.tree() / "Applications/Kept.app");
-    Daemon daemon(world, {"--idle-after-start", "600"});
-    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
-    {
-        ChildProcess app(applicationLaunch(world, x.display, reviewed));
-        ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
-        EXPECT_EQ(anonymousCode(app.pid()), std::vector<std::string>{});
-        // Another process of its user can neither write into its memory nor take its descriptors.
-        const std::string memory = "/proc/" + std::to_string(app.pid()) + "/mem";
-        EXPECT_EQ(runAs(world.administrator(), [&] { return ::open(memory.c_str(), O_RDWR | O_CLOEXEC) < 0 ? 0 : 1; }),
-                  0);
-        EXPECT_EQ(runAs(world.administrator(),
-                        [&] {
-                            const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, app.pid(), 0));
-                            return pidfd >= 0 && ::syscall(SYS_pidfd_getfd, pidfd, 0, 0) < 0 && errno == EPERM ? 0 : 1;
-                        }),
-                  0);
-        app.writeInput("send\n");
-        EXPECT_EQ(app.nextLine(), "result " + PU::encode({PU::Result::Status::deleted, true, "Permanently deleted."}))
-            << daemon.log();
-        EXPECT_FALSE(world.tree().exists("Applications/Tool.app"));
-        EXPECT_EQ(anonymousCode(app.pid()), std::vector<std::string>{});
-    }
-    {
-        // Started with a loader variable (even naming a library only root can change), it does not ask the helper.
-        ChildProcess app(applicationLaunch(world, x.display, kept, {"LD_PRELOAD=" + world.systemLibrary()}));
-        ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
-        app.writeInput("send\n");
-        EXPECT_EQ(app.nextLine(), "refused " + SorvelAdminHelper::loaderText({"LD_PRELOAD"}));
-    }
-    EXPECT_EQ(contentsOf(world.tree() / "Applications/Kept.app"), keptBefore);
-}
-#endif
 
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     REQUIRE_ROOT();
