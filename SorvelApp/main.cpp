@@ -1,6 +1,9 @@
 // Program entry: the headless render mode is consulted before any window or application object exists.
 #include <QtWidgets/QApplication>
 
+#include <sys/prctl.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,11 +12,17 @@
 #include "SorvelApp/Frame/HeadlessRenderMode.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
+#include "SorvelApp/Frame/HelperTestHook.h"
 #include "SorvelApp/Toolkit/WidgetProbe.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "platform/HeapGrowth.h"
 
 int main(int argc, char** argv) {
+    // Before anything else: no other process of the user may read or write this one's memory or take its
+    // descriptors (the administrator helper trusts what this process sends), and no regular expression anywhere in
+    // Qt compiles to executable memory, which the helper refuses in its callers.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    ::setenv("QT_ENABLE_REGEXP_JIT", "0", 1);
     sorvel::HeapGrowth::useLargeSteps();
     bool scanReport = false;
     for (int i = 1; i < argc; ++i) scanReport = scanReport || std::strcmp(argv[i], "--sorvel-scan-report") == 0;
@@ -40,6 +49,7 @@ int main(int argc, char** argv) {
     };
     sorvel::SorvelControlStyle::install();
     sorvel::WidgetProbe::installIfRequested(&app);
+    sorvel::HelperTestHook::installIfRequested(&app);
     sorvelApp.run();
     QApplication::exec();
     return 0;

@@ -1,5 +1,6 @@
 #include "CallerCheck.h"
 
+#include "HelperSetupError.h"
 #include "SorvelScanner/Applications/RootChain.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <charconv>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace sorvel {
@@ -117,23 +120,62 @@ std::optional<std::string> programFlaw(int process, std::uint64_t device, std::u
     return std::nullopt;
 }
 
-// Every executable mapping comes from a file on a chain that only root can change: no library preloaded or plugin
-// loaded from a user's folder, no code from a deleted or anonymous file.
+// The device and inode of a namespace file: what tells two namespaces apart.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> namespaceOf(int folder, const char* name) {
+    struct stat file {};
+    if (::fstatat(folder, name, &file, 0) != 0) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(file.st_dev, file.st_ino);
+}
+
+// In a namespace of its own a user can mount anything over a system path, and be root there.
+std::optional<std::string> namespaceFlaw(int process, const CallerCheck::Namespaces& own) {
+    const auto user = namespaceOf(process, "ns/user");
+    const auto mount = namespaceOf(process, "ns/mnt");
+    if (!user || !mount) return "its namespaces cannot be read";
+    if (user->first != own.userDevice || user->second != own.userInode) return "it runs in another user namespace";
+    if (mount->first != own.mountDevice || mount->second != own.mountInode) return "it runs in another mount namespace";
+    return std::nullopt;
+}
+
+// The next space-separated field of a maps line.
+std::string_view nextField(std::string_view& line) {
+    const std::size_t space = line.find(' ');
+    const std::string_view field = line.substr(0, space);
+    line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    return field;
+}
+
+// "major:minor" in hexadecimal, as maps shows a device.
+std::optional<dev_t> deviceOf(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    unsigned major = 0, minor = 0;
+    const char* end = text.data() + text.size();
+    if (std::from_chars(text.data(), text.data() + colon, major, 16).ptr != text.data() + colon ||
+        std::from_chars(text.data() + colon + 1, end, minor, 16).ptr != end)
+        return std::nullopt;
+    return makedev(major, minor);
+}
+
+// Every executable mapping comes from a file on a chain that only root can change, and is the very file its path
+// names now: no library preloaded or plugin loaded from a user's folder, no code from a deleted or anonymous file,
+// nor from one a mount or rename has since put out of the path's reach.
 std::optional<std::string> mappingFlaw(const std::string& maps) {
-    std::set<std::string, std::less<>> passed;
+    std::set<std::tuple<std::string, dev_t, ino_t>, std::less<>> passed;
     std::string_view rest = maps;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         // address, permissions, offset, device, inode, then the path after padding.
-        std::string_view permissions;
-        for (int field = 0; field < 5; ++field) {
-            const std::size_t space = line.find(' ');
-            if (space == std::string_view::npos) return "its memory map cannot be read";
-            if (field == 1) permissions = line.substr(0, space);
-            line.remove_prefix(space + 1);
-        }
+        nextField(line);
+        const std::string_view permissions = nextField(line);
+        nextField(line);
+        const auto device = deviceOf(nextField(line));
+        const std::string_view inodeText = nextField(line);
+        ino_t inode = 0;
+        if (!device || std::from_chars(inodeText.data(), inodeText.data() + inodeText.size(), inode).ec != std::errc())
+            return "its memory map cannot be read";
         if (permissions.size() < 3 || permissions[2] != 'x') continue;
         const std::size_t start = line.find_first_not_of(' ');
         const std::string_view path = start == std::string_view::npos ? std::string_view() : line.substr(start);
@@ -143,10 +185,14 @@ std::optional<std::string> mappingFlaw(const std::string& maps) {
             return "it runs code from " + std::string(path);
         }
         if (path.ends_with(deletedSuffix)) return "it runs code from a deleted file, " + std::string(path);
-        if (passed.contains(path)) continue;
-        if (auto flaw = RootChain::flaw(std::string(path)))
+        auto key = std::make_tuple(std::string(path), *device, inode);
+        if (passed.contains(key)) continue;
+        if (auto flaw = RootChain::flaw(std::get<0>(key)))
             return "it runs code from " + std::string(path) + ": " + *flaw;
-        passed.emplace(path);
+        struct stat named {};
+        if (::lstat(std::get<0>(key).c_str(), &named) != 0 || named.st_dev != *device || named.st_ino != inode)
+            return "it runs code from a file that " + std::string(path) + " no longer names";
+        passed.emplace(std::move(key));
     }
     return std::nullopt;
 }
@@ -155,9 +201,27 @@ std::optional<std::string> mappingFlaw(const std::string& maps) {
 
 CallerCheck::CallerCheck(std::string administratorGroup, std::uint64_t applicationDevice,
                          std::uint64_t applicationInode)
-    : administratorGroup_(std::move(administratorGroup)),
+    : namespaces_(ownNamespaces()),
+      administratorGroup_(std::move(administratorGroup)),
       applicationDevice_(applicationDevice),
       applicationInode_(applicationInode) {}
+
+CallerCheck::Namespaces CallerCheck::ownNamespaces() {
+    const UniqueFd self(::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto user = self ? namespaceOf(self.get(), "ns/user") : std::nullopt;
+    const auto mount = self ? namespaceOf(self.get(), "ns/mnt") : std::nullopt;
+    if (!user || !mount) throw HelperSetupError("The helper cannot read its own namespaces.");
+    return {user->first, user->second, mount->first, mount->second};
+}
+
+std::optional<std::string> CallerCheck::writerFlaw(const PinnedCaller& caller, const ucred& writer) {
+    // The pinned process still running proves the id was its own when the bytes were written: an id is reused only
+    // after its process ended.
+    if (writer.pid != caller.pid || hasEnded(caller.pidfd.get()))
+        return "bytes on its connection came from process " + std::to_string(writer.pid);
+    if (writer.uid != caller.user) return "bytes on its connection came from user " + std::to_string(writer.uid);
+    return std::nullopt;
+}
 
 std::optional<PinnedCaller> CallerCheck::pin(int connection, std::string& why) {
     ucred credentials{};
@@ -198,6 +262,7 @@ std::optional<std::string> CallerCheck::refusal(const PinnedCaller& caller) cons
     const auto status = readProcFile(process.get(), "status");
     if (!status) return "its status cannot be read";
     if (auto flaw = statusFlaw(*status, caller.user)) return flaw;
+    if (auto flaw = namespaceFlaw(process.get(), namespaces_)) return flaw;
     if (auto flaw = programFlaw(process.get(), applicationDevice_, applicationInode_)) return flaw;
     const auto maps = readProcFile(process.get(), "maps");
     if (!maps) return "its memory map cannot be read";

@@ -1,10 +1,14 @@
 // The check a caller of the administrator helper passes before the helper reads a byte from it, and again before
-// every call: an administrator, running the installed application unchanged, with no code from anywhere that
-// anybody but root can change, untraced, and still the very process that connected.
+// and after every call: an administrator, running the installed application unchanged in the helper's own user and
+// mount namespaces, with no code from anywhere that anybody but root can change (each mapped file the very file its
+// path names), untraced, and still the very process that connected. Every chunk of bytes read from it must have
+// been written by that process (the kernel's credentials of the writer, which a writer cannot forge without
+// privileges over the helper's pid namespace).
 #pragma once
 
 #include "platform/UniqueFd.h"
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -34,7 +38,19 @@ public:
     // Why `caller` may not be served, or nothing. Reads only /proc and the account and group databases.
     std::optional<std::string> refusal(const PinnedCaller& caller) const;
 
+    // Why bytes the kernel says `writer` wrote may not be taken as the caller's, or nothing.
+    static std::optional<std::string> writerFlaw(const PinnedCaller& caller, const ucred& writer);
+
+    // The helper's own user and mount namespaces, which its callers must share. Throws HelperSetupError when
+    // they cannot be read.
+    struct Namespaces {
+        std::uint64_t userDevice = 0, userInode = 0, mountDevice = 0, mountInode = 0;
+        bool operator==(const Namespaces&) const = default;
+    };
+    static Namespaces ownNamespaces();
+
 private:
+    Namespaces namespaces_;
     std::string administratorGroup_;
     std::uint64_t applicationDevice_;
     std::uint64_t applicationInode_;

@@ -14,24 +14,13 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace sorvel {
 
 namespace {
 
 namespace Wire = ProtectedUninstall::Wire;
-
-// Exactly `size` bytes, or nothing when the connection ends or fails first.
-bool receiveAll(int socket, char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t count = ::recv(socket, bytes, size, 0);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
 
 // Waits until the caller sent something; false when it hung up without sending more.
 bool callArrived(int socket) {
@@ -60,8 +49,38 @@ std::string watchdogAnswer() {
 
 }  // namespace
 
-HelperConnection::HelperConnection(UniqueFd socket, PinnedCaller caller, const Services& services)
-    : socket_(std::move(socket)), caller_(std::move(caller)), services_(services) {}
+HelperConnection::HelperConnection(UniqueFd socket, PinnedCaller caller, std::size_t uncheckedBytes,
+                                   const Services& services)
+    : socket_(std::move(socket)), caller_(std::move(caller)), services_(services), uncheckedBytes_(uncheckedBytes) {}
+
+std::optional<std::string> HelperConnection::receiveAll(char* bytes, std::size_t size) {
+    while (size > 0) {
+        // Room for the writer's credentials only: anything more (descriptors passed along) is cut off, which the
+        // kernel answers by closing what did not fit, and refused.
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        iovec part{bytes, size};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        // With credentials passed, one read never joins the bytes of two writers.
+        const ssize_t count = ::recvmsg(socket_.get(), &message, MSG_CMSG_CLOEXEC);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return std::string();
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if ((message.msg_flags & MSG_CTRUNC) || !header || header->cmsg_level != SOL_SOCKET ||
+            header->cmsg_type != SCM_CREDENTIALS || header->cmsg_len != CMSG_LEN(sizeof(ucred)))
+            return "bytes on its connection came without their writer's credentials";
+        ucred writer{};
+        std::memcpy(&writer, CMSG_DATA(header), sizeof writer);
+        if (auto flaw = CallerCheck::writerFlaw(caller_, writer)) return flaw;
+        bytes += count;
+        size -= static_cast<std::size_t>(count);
+        received_ += static_cast<std::size_t>(count);
+    }
+    return std::nullopt;
+}
 
 void HelperConnection::serve() {
     try {
@@ -73,22 +92,32 @@ void HelperConnection::serve() {
     services_.lifetime.connectionClosed(HelperLifetime::Clock::now());
 }
 
+HelperConnection::Step HelperConnection::drop(const std::string& why) const {
+    HelperLog::write(LOG_WARNING,
+                     "Dropped the connection of process " + std::to_string(caller_.pid) + ": " + why + ".");
+    return Step::finished;
+}
+
 HelperConnection::Step HelperConnection::serveOne() {
     if (!callArrived(socket_.get())) return Step::finished;
-    if (auto refusal = services_.check.refusal(caller_)) {
-        HelperLog::write(LOG_WARNING,
-                         "Dropped the connection of process " + std::to_string(caller_.pid) + ": " + *refusal + ".");
-        return Step::finished;
-    }
+    if (auto refusal = services_.check.refusal(caller_)) return drop(*refusal);
+    const std::size_t start = received_;
     std::string head(Wire::headerSize, '\0');
-    if (!receiveAll(socket_.get(), head.data(), head.size())) return Step::finished;
+    if (auto flaw = receiveAll(head.data(), head.size())) return flaw->empty() ? Step::finished : drop(*flaw);
     const auto header = Wire::header(head);
     if (!header) return Step::finished;
     // A body beyond the limit is read only to one byte past it, which is enough to refuse it; the connection then
     // ends, as the rest cannot be skipped cheaply.
     const bool oversized = header->length > Wire::maxRequestBytes;
     std::string body(oversized ? Wire::maxRequestBytes + 1 : header->length, '\0');
-    if (!receiveAll(socket_.get(), body.data(), body.size())) return Step::finished;
+    if (auto flaw = receiveAll(body.data(), body.size())) return flaw->empty() ? Step::finished : drop(*flaw);
+    if (header->call != Wire::Call::protocolVersion) {
+        // Bytes sent before the helper first checked the process may come from a program it ran before it started
+        // the one checked: they may ask the version, never for a removal.
+        if (start < uncheckedBytes_) return drop("it sent a removal before it was checked");
+        // The process that wrote the call is still the one checked.
+        if (auto refusal = services_.check.refusal(caller_)) return drop(*refusal);
+    }
 
     if (header->call == Wire::Call::protocolVersion) {
         if (!sendAll(Wire::frame(header->call, Wire::versionBody(ProtectedUninstall::protocolVersion))))
@@ -102,9 +131,9 @@ HelperConnection::Step HelperConnection::serveOne() {
     std::optional<std::string> answer;
     try {
         answer = services_.work.run(
-            [system, caller, applications, body = std::move(body)] {
-                return system ? ProtectedUninstall::handleSystem(body, caller)
-                              : ProtectedUninstall::handle(body, caller, applications);
+            [system, caller, applications, body = std::move(body)](std::stop_token stop) {
+                return system ? ProtectedUninstall::handleSystem(body, caller, std::move(stop))
+                              : ProtectedUninstall::handle(body, caller, applications, std::move(stop));
             },
             removalWatchdog);
     } catch (const std::exception& error) {

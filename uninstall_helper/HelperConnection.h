@@ -1,9 +1,13 @@
 // One admitted connection of the administrator helper, served on a thread of its own. Before each call is read
-// the caller passes the caller check again; a caller that fails it is dropped unread. The version is answered at
+// the caller passes the caller check again, and again before a removal is acted on; a caller that fails it is
+// dropped. Every byte read must come from the checked process, and a removal only from bytes sent after the
+// helper first checked it. The version is answered at
 // once; removals go to the helper's one work queue and are answered in turn. A removal not finished after
-// `removalWatchdog` (ten minutes: far beyond what deleting the largest bundle from a local disk takes) is answered
-// `failed` with "removedContents" true, as nobody can say what it removed; it keeps running, and later removals wait
-// behind it.
+// `removalWatchdog` (ten minutes: far beyond what deleting the largest bundle from a local disk takes) is cancelled
+// (one not started never starts, one not yet deleting never deletes, one deleting stops before its next entry) and
+// answered `failed` with "removedContents" true, as nobody can say what it removed before it stopped; the
+// application refreshes after such an answer. A removal stuck in the kernel keeps the work queue, and later removals
+// wait behind it.
 #pragma once
 
 #include "CallerCheck.h"
@@ -12,6 +16,8 @@
 #include "platform/UniqueFd.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 namespace sorvel {
 
@@ -30,8 +36,9 @@ public:
         const FileURL& applications;
     };
 
-    // A connection already counted as opened.
-    HelperConnection(UniqueFd socket, PinnedCaller caller, const Services& services);
+    // A connection already counted as opened, with credentials passed. `uncheckedBytes`: how many bytes had
+    // arrived when the caller passed its first check.
+    HelperConnection(UniqueFd socket, PinnedCaller caller, std::size_t uncheckedBytes, const Services& services);
 
     // Serves calls until the caller hangs up, fails the check or breaks the framing; then closes the connection
     // and counts it as closed.
@@ -40,11 +47,17 @@ public:
 private:
     enum class Step { served, finished };
     Step serveOne();
+    Step drop(const std::string& why) const;
+    // Exactly `size` bytes, each chunk written by the caller; else why not (empty when the connection ended or
+    // failed first).
+    std::optional<std::string> receiveAll(char* bytes, std::size_t size);
     bool sendAll(const std::string& bytes) const;
 
     UniqueFd socket_;
     PinnedCaller caller_;
     Services services_;
+    const std::size_t uncheckedBytes_;
+    std::size_t received_ = 0;
 };
 
 }  // namespace sorvel

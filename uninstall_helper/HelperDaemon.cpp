@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,9 +109,18 @@ int HelperDaemon::run() {
 void HelperDaemon::admit() {
     UniqueFd connection(::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!connection) return;
+    // The listening socket passes credentials already; a connection that does not cannot be served.
+    const int on = 1;
     std::string why;
-    auto caller = CallerCheck::pin(connection.get(), why);
+    std::optional<PinnedCaller> caller;
+    if (::setsockopt(connection.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+        why = "its connection cannot pass credentials";
+    else
+        caller = CallerCheck::pin(connection.get(), why);
     if (caller) why = check_.refusal(*caller).value_or("");
+    int unchecked = 0;
+    if (caller && why.empty() && ::ioctl(connection.get(), FIONREAD, &unchecked) != 0)
+        why = "its connection cannot be read";
     if (!caller || !why.empty()) {
         const std::string who = caller ? "process " + std::to_string(caller->pid) : "a process";
         HelperLog::write(LOG_WARNING, "Refused " + who + ": " + why + ".");
@@ -119,7 +129,8 @@ void HelperDaemon::admit() {
     lifetime_.connectionOpened();
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto served = std::make_shared<HelperConnection>(
-        std::move(connection), std::move(*caller), HelperConnection::Services{check_, work_, lifetime_, applications_});
+        std::move(connection), std::move(*caller), static_cast<std::size_t>(unchecked),
+        HelperConnection::Services{check_, work_, lifetime_, applications_});
     connections_.push_back({std::thread([served, done] {
                                 served->serve();
                                 done->store(true);

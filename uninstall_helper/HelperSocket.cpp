@@ -43,6 +43,13 @@ int intOption(int fd, int option) {
     return value;
 }
 
+// Connections accepted from a listening socket that passes credentials do so from their first byte on, so every
+// byte read carries its writer's.
+bool passCredentials(int fd) {
+    const int on = 1;
+    return ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0;
+}
+
 // systemd's descriptor, when it passed one to this process.
 UniqueFd passedSocket() {
     const char* pid = std::getenv("LISTEN_PID");
@@ -67,7 +74,8 @@ void adopt(int fd, const std::string& path, gid_t group) {
     if (::lstat(path.c_str(), &file) != 0 || !S_ISSOCK(file.st_mode) || file.st_uid != 0 || file.st_gid != group ||
         (file.st_mode & 07777) != socketMode)
         throw HelperSetupError("The socket " + path + " is not root's with the administrator group and mode 0660.");
-    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0)
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 ||
+        !passCredentials(fd))
         throw HelperSetupError("The socket systemd passed cannot be set up: " + systemErrorText(errno));
 }
 
@@ -114,7 +122,7 @@ HelperSocket HelperSocket::open(const std::string& path, gid_t group) {
     if (bound != 0) throw HelperSetupError("The socket " + path + " cannot be made: " + systemErrorText(bindError));
     struct stat file {};
     if (::lchown(path.c_str(), 0, group) != 0 || ::chmod(path.c_str(), socketMode) != 0 ||
-        ::lstat(path.c_str(), &file) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
+        ::lstat(path.c_str(), &file) != 0 || !passCredentials(fd.get()) || ::listen(fd.get(), SOMAXCONN) != 0) {
         const int error = errno;
         ::unlink(path.c_str());
         throw HelperSetupError("The socket " + path + " cannot be set up: " + systemErrorText(error));

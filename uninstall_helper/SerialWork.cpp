@@ -11,7 +11,11 @@ namespace sorvel {
 struct SerialWork::State {
     std::mutex mutex;
     std::condition_variable queued;
-    std::deque<std::packaged_task<std::string()>> tasks;
+    struct Queued {
+        std::packaged_task<std::string(std::stop_token)> task;
+        std::stop_source stop;
+    };
+    std::deque<Queued> tasks;
     bool stopping = false;
     bool abandoned = false;  // a sender stopped waiting: its task may never end
 
@@ -20,10 +24,12 @@ struct SerialWork::State {
         for (;;) {
             queued.wait(lock, [&] { return stopping || !tasks.empty(); });
             if (tasks.empty()) return;
-            auto task = std::move(tasks.front());
+            auto next = std::move(tasks.front());
             tasks.pop_front();
+            // Its sender gave up on it before it started: nobody waits for it, and nothing of it runs.
+            if (next.stop.stop_requested()) continue;
             lock.unlock();
-            task();
+            next.task(next.stop.get_token());
             lock.lock();
         }
     }
@@ -49,15 +55,18 @@ SerialWork::~SerialWork() {
 }
 
 std::optional<std::string> SerialWork::run(Task task, std::chrono::steady_clock::duration limit) {
-    std::packaged_task<std::string()> packaged(std::move(task));
+    std::packaged_task<std::string(std::stop_token)> packaged(std::move(task));
     auto answer = packaged.get_future();
+    std::stop_source stop;
     {
         std::lock_guard lock(state_->mutex);
-        state_->tasks.push_back(std::move(packaged));
+        state_->tasks.push_back({std::move(packaged), stop});
     }
     state_->queued.notify_all();
     if (answer.wait_for(limit) == std::future_status::ready) return answer.get();
     std::lock_guard lock(state_->mutex);
+    // Under the lock: the worker either has not taken the task yet and drops it, or runs it with the stop asked.
+    stop.request_stop();
     state_->abandoned = true;
     return std::nullopt;
 }

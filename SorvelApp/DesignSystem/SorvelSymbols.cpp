@@ -4,12 +4,12 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
-#include <QtCore/QRegularExpression>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 namespace sorvel::SorvelSymbols {
 
@@ -114,19 +114,29 @@ double strokeScale(std::optional<FontWeight> weight) {
 QByteArray iconSource(const QString& path, std::optional<FontWeight> weight) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    QString source = QString::fromUtf8(file.readAll());
-    static const QRegularExpression strokeWidth(QStringLiteral("stroke-width=\"([0-9.]+)\""));
+    const QByteArray source = file.readAll();
+    // A plain scan for stroke-width="<digits and dots>": no regular expression, whose compiler would map
+    // executable memory that the administrator helper refuses in its callers.
+    static constexpr std::string_view attribute = "stroke-width=\"";
     const double scale = strokeScale(weight);
-    QString result;
-    qsizetype last = 0;
-    for (auto it = strokeWidth.globalMatch(source); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += source.mid(last, match.capturedStart() - last);
-        result += QStringLiteral("stroke-width=\"%1\"").arg(match.captured(1).toDouble() * scale, 0, 'f', 2);
-        last = match.capturedEnd();
+    const std::string_view text(source.constData(), static_cast<std::size_t>(source.size()));
+    QByteArray result;
+    std::size_t last = 0;
+    for (std::size_t found = text.find(attribute); found != std::string_view::npos;
+         found = text.find(attribute, found + 1)) {
+        const std::size_t start = found + attribute.size();
+        const std::size_t end = text.find_first_not_of("0123456789.", start);
+        if (end == start || end == std::string_view::npos || text[end] != '"') continue;
+        bool valid = false;
+        const double width = QByteArray(text.data() + start, static_cast<qsizetype>(end - start)).toDouble(&valid);
+        if (!valid) continue;
+        result.append(text.data() + last, static_cast<qsizetype>(found - last));
+        result += "stroke-width=\"" + QByteArray::number(width * scale, 'f', 2) + '"';
+        last = end + 1;
+        found = end;
     }
-    result += source.mid(last);
-    return result.toUtf8();
+    result.append(text.data() + last, static_cast<qsizetype>(text.size() - last));
+    return result;
 }
 
 }  // namespace

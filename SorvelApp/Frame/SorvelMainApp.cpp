@@ -57,6 +57,7 @@
 #include "platform/UserDirectories.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
@@ -75,6 +76,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace sorvel {
 
@@ -174,6 +177,8 @@ std::unique_ptr<SorvelAdminHelper> makeAdminHelper() {
         .executable = std::filesystem::read_symlink("/proc/self/exe", ignored).string(),
         .installedApplication = SORVEL_INSTALLED_APPLICATION,
         .control = SystemdServiceControl::make(),
+        .loaderVariables = SorvelAdminHelper::loaderVariablesOf(environ),
+        .background = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
     };
     environment.control.openApprovalSettings = [] {
         QDesktopServices::openUrl(
@@ -633,10 +638,8 @@ void SorvelMainApp::installAdminHelper() {
     hooks_.installPrivilegedRemoval = [this] {
         SorvelAdminHelper* helper = adminHelper_.get();
         CleanupCoordinator::PrivilegedRemoval removal;
-        removal.isReady = [helper] {
-            helper->refresh();
-            return helper->status->kind == SorvelAdminHelper::Status::Kind::on;
-        };
+        // As last read: the service manager is asked at activation and after each change, never here.
+        removal.isReady = [helper] { return helper->status->kind == SorvelAdminHelper::Status::Kind::on; };
         removal.remove = [helper](const ReviewedItem& item, const std::string& bundleID) {
             return helper->removeApplication(item, bundleID);
         };

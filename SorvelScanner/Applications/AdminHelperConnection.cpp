@@ -21,6 +21,7 @@ namespace PU = ProtectedUninstall;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* helperUnavailableText = "The administrator helper isn't available: ";
+constexpr const char* notRootText = "The administrator helper isn't available: its socket isn't served by root.";
 constexpr const char* otherVersionText =
     "The administrator helper is from a different version of Sorvel. Quit and reopen Sorvel, then try again.";
 
@@ -102,6 +103,11 @@ PU::Result send(PU::Wire::Call call, std::string_view request, const Endpoint& e
     try {
         const auto deadline = Clock::now() + endpoint.answerTimeout;
         fd = connectTo(endpoint.socketPath, deadline);
+        // The kernel's record of who listens: only the helper, started by root, is told anything.
+        ucred listener{};
+        socklen_t size = sizeof listener;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &listener, &size) != 0) throw CallFailure{errno};
+        if (listener.uid != endpoint.helperUser) throw ReviewFailure(notRootText);
         sendAll(fd.get(), PU::Wire::frame(PU::Wire::Call::protocolVersion, ""), deadline);
         const auto version = PU::Wire::decodeVersion(receive(fd.get(), PU::Wire::Call::protocolVersion, deadline));
         if (version != PU::protocolVersion) throw ReviewFailure(otherVersionText);

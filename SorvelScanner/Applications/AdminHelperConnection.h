@@ -1,6 +1,7 @@
 // The application's side of one call to the administrator helper: a connection of its own to the helper's socket,
 // the protocol version asked first, then one removal request and its result. Every wait has a time-out. A failure
-// before the request went out means nothing was done (ReviewFailure with the user's text); once it went out, a
+// before the request went out means nothing was done (ReviewFailure with the user's text), and so does a socket
+// that root does not listen on (nothing is sent to it); once the request went out, a
 // lost, late or unreadable answer is ProtectedUninstall::OutcomeUnknown, as the helper may have removed the item.
 // Blocking and free of shared state: call it off the main thread; several calls may run at once.
 #pragma once
@@ -11,6 +12,7 @@
 #include "SystemJunkKind.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,8 @@ struct Endpoint {
     std::chrono::milliseconds answerTimeout{std::chrono::seconds(15)};
     // A removal's result: beyond the helper's own ten-minute watchdog, which answers `failed` itself.
     std::chrono::milliseconds resultTimeout{std::chrono::minutes(11)};
+    // The user the process listening on the socket must run as: anybody else may not be told a request.
+    std::uint32_t helperUser = 0;
 };
 
 // Sends one removal call (`removeApplication` or `removeSystemItem`) with its encoded request.

@@ -45,7 +45,8 @@ constexpr RemovalTexts systemTexts = {
 template <class Refusal, class PolicyAccess>
 Result checkedRemoval(const std::string& path, const FileIdentity& rootIdentity, const std::string& digest,
                       const RemovalTexts& texts, std::uint32_t caller, const FileURL& callerHome,
-                      const RunningExecutables& runningExecutables, Refusal&& refusal, PolicyAccess&& grantAccess) {
+                      const RunningExecutables& runningExecutables, std::stop_token stop, Refusal&& refusal,
+                      PolicyAccess&& grantAccess) {
     FileURL url(path);
     FileIdentity identity;
     try {
@@ -72,7 +73,8 @@ Result checkedRemoval(const std::string& path, const FileIdentity& rootIdentity,
     if (runsInside(url.path, *running)) return Result::refused(texts.programRunning);
 
     try {
-        ReviewedDeletion::remove(*item, policy);
+        // A stop asked before this point removes nothing; one asked later stops before the next entry.
+        ReviewedDeletion::remove(*item, policy, nullptr, {}, {}, std::move(stop));
     } catch (const DeletionFailure& failure) {
         const bool denied = failure.permissionDenied() && !failure.removedContents();
         return {denied ? Result::Status::permissionDenied : Result::Status::failed, failure.removedContents(),
@@ -115,10 +117,10 @@ std::string answer(std::string_view bytes, Decode&& decode, Perform&& perform) {
 }  // namespace
 
 Result perform(const Request& request, std::uint32_t caller, const FileURL& callerHome, const FileURL& applications,
-               std::uint32_t rootOwner, const RunningExecutables& runningExecutables) {
+               std::uint32_t rootOwner, const RunningExecutables& runningExecutables, std::stop_token stop) {
     return checkedRemoval(
         request.path, request.rootIdentity, request.inventoryDigest, applicationTexts, caller, callerHome,
-        runningExecutables,
+        runningExecutables, std::move(stop),
         [&](const FileURL& url, const FileIdentity& identity) {
             return refusal(url, identity, request.bundleID, applications, rootOwner);
         },
@@ -130,10 +132,10 @@ Result perform(const Request& request, std::uint32_t caller, const FileURL& call
 
 Result performSystem(const SystemRequest& request, std::uint32_t caller, const FileURL& callerHome,
                      const FileURL& library, std::uint32_t rootOwner, const RunningExecutables& runningExecutables,
-                     const SystemJunk::ProgramExists& programExists) {
+                     const SystemJunk::ProgramExists& programExists, std::stop_token stop) {
     return checkedRemoval(
         request.path, request.rootIdentity, request.inventoryDigest, systemTexts, caller, callerHome,
-        runningExecutables,
+        runningExecutables, std::move(stop),
         [&](const FileURL& url, const FileIdentity& identity) {
             return SystemJunk::refusal(url, identity, request.kind, library, rootOwner, programExists);
         },
@@ -147,17 +149,18 @@ Result performSystem(const SystemRequest& request, std::uint32_t caller, const F
         });
 }
 
-std::string handle(std::string_view request, std::uint32_t caller, const FileURL& applications) {
+std::string handle(std::string_view request, std::uint32_t caller, const FileURL& applications, std::stop_token stop) {
     return answer<Request>(request, decodeRequest, [&](const Request& decoded) {
-        return perform(decoded, caller, homeOf(caller), applications, 0, [] { return runningExecutablePaths(); });
+        return perform(
+            decoded, caller, homeOf(caller), applications, 0, [] { return runningExecutablePaths(); }, stop);
     });
 }
 
-std::string handleSystem(std::string_view request, std::uint32_t caller) {
+std::string handleSystem(std::string_view request, std::uint32_t caller, std::stop_token stop) {
     return answer<SystemRequest>(request, decodeSystemRequest, [&](const SystemRequest& decoded) {
         return performSystem(
             decoded, caller, homeOf(caller), SystemJunk::library(), 0, [] { return runningExecutablePaths(); },
-            SystemJunk::exists);
+            SystemJunk::exists, stop);
     });
 }
 

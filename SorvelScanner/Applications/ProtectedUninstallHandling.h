@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +28,17 @@ using RunningExecutables = std::function<std::optional<std::vector<std::string>>
 // The request bytes of "removeApplication" / "removeSystemItem" and the caller's user id, to the reply bytes (a
 // JSON Result; empty only when the result cannot be encoded). The real applications folder or system library,
 // owner 0, the real process list and program test. Only a helper that root started for a test names another
-// applications folder.
-std::string handle(std::string_view request, std::uint32_t caller, const FileURL& applications = applicationsFolder());
-std::string handleSystem(std::string_view request, std::uint32_t caller);
+// applications folder. A stop asked before the deletion starts removes nothing; one asked during it stops it
+// before the next entry.
+std::string handle(std::string_view request, std::uint32_t caller, const FileURL& applications = applicationsFolder(),
+                   std::stop_token stop = {});
+std::string handleSystem(std::string_view request, std::uint32_t caller, std::stop_token stop = {});
 
 // The checked removal itself, on fixed inputs. `callerHome` only shapes the deletion policy's personal places.
 Result perform(const Request& request, std::uint32_t caller, const FileURL& callerHome, const FileURL& applications,
-               std::uint32_t rootOwner, const RunningExecutables& runningExecutables);
+               std::uint32_t rootOwner, const RunningExecutables& runningExecutables, std::stop_token stop = {});
 Result performSystem(const SystemRequest& request, std::uint32_t caller, const FileURL& callerHome,
                      const FileURL& library, std::uint32_t rootOwner, const RunningExecutables& runningExecutables,
-                     const SystemJunk::ProgramExists& programExists);
+                     const SystemJunk::ProgramExists& programExists, std::stop_token stop = {});
 
 }  // namespace sorvel::ProtectedUninstall

@@ -11,6 +11,22 @@ std::string adminHelperSetUpFailureText(const std::optional<std::string>& descri
            " If this keeps happening, reinstall Sorvel.";
 }
 
+std::string SorvelAdminHelper::loaderText(const std::vector<std::string>& variables) {
+    std::string names;
+    for (const auto& name : variables) names += (names.empty() ? "" : ", ") + name;
+    return "Sorvel was opened with library loader settings (" + names +
+           "), so it can't use the administrator helper. Quit Sorvel and open it without them.";
+}
+
+std::vector<std::string> SorvelAdminHelper::loaderVariablesOf(char** environment) {
+    std::vector<std::string> names;
+    for (char** entry = environment; entry && *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (variable.starts_with("LD_")) names.emplace_back(variable.substr(0, variable.find('=')));
+    }
+    return names;
+}
+
 SorvelAdminHelper::SorvelAdminHelper(Environment environment, MainThreadExecutor& executor)
     : environment_(std::move(environment)), executor_(executor) {
     refresh();
@@ -23,6 +39,8 @@ std::optional<std::string> SorvelAdminHelper::chainFlaw(const std::string& path)
 }
 
 std::optional<std::string> SorvelAdminHelper::availability() const {
+    // A loader setting puts code the helper cannot vouch for into this process.
+    if (!environment_.loaderVariables.empty()) return loaderText(environment_.loaderVariables);
     const std::string& executable = environment_.executable;
     if (executable.find("/AppTranslocation/") != std::string::npos) return std::string(moveText);
     // The helper serves one program only: a copy anywhere else is refused by it.
@@ -31,31 +49,63 @@ std::optional<std::string> SorvelAdminHelper::availability() const {
     return std::nullopt;
 }
 
+namespace {
+
+SorvelAdminHelper::Status helperStatusOf(SorvelAdminHelper::ServiceState state) {
+    using Kind = SorvelAdminHelper::Status::Kind;
+    switch (state) {
+    case SorvelAdminHelper::ServiceState::enabled: return {Kind::on, {}};
+    case SorvelAdminHelper::ServiceState::requiresApproval: return {Kind::awaitingApproval, {}};
+    case SorvelAdminHelper::ServiceState::notRegistered:
+    case SorvelAdminHelper::ServiceState::notFound: break;
+    }
+    return {Kind::off, {}};
+}
+
+SorvelAdminHelper::ServiceState readState(const std::function<SorvelAdminHelper::ServiceState()>& state) {
+    return state ? state() : SorvelAdminHelper::ServiceState::notFound;
+}
+
+}  // namespace
+
 void SorvelAdminHelper::refresh() {
+    const auto generation = ++refreshes_;
     if (auto reason = availability()) {
         status = Status::unavailable(std::move(*reason));
         return;
     }
-    const ServiceState state = environment_.control.state ? environment_.control.state() : ServiceState::notFound;
-    switch (state) {
-    case ServiceState::enabled: status = Status{Status::Kind::on, {}}; break;
-    case ServiceState::requiresApproval: status = Status{Status::Kind::awaitingApproval, {}}; break;
-    case ServiceState::notRegistered:
-    case ServiceState::notFound: status = Status{Status::Kind::off, {}}; break;
+    if (!environment_.background) {
+        status = helperStatusOf(readState(environment_.control.state));
+        return;
     }
+    // The service manager may take seconds to answer: the main thread only takes the answer, the latest wins.
+    environment_.background(
+        [this, state = environment_.control.state, generation, weak = std::weak_ptr<int>(lifetime_)] {
+            const ServiceState read = readState(state);
+            executor_.post([this, weak, generation, read] {
+                if (weak.lock() && generation == refreshes_) status = helperStatusOf(read);
+            });
+        });
 }
 
 void SorvelAdminHelper::runRegistration(std::function<std::optional<std::string>()> call,
                                         std::function<void(std::optional<std::string>)> finish) {
     changing_ = true;
+    ++refreshes_;  // the state read after the change is the one that counts
     if (worker_.joinable()) worker_.join();
-    worker_ =
-        std::jthread([this, call = std::move(call), finish = std::move(finish), weak = std::weak_ptr<int>(lifetime_)] {
-            std::optional<std::string> failure = call ? call() : std::optional<std::string>("Not supported.");
-            executor_.post([weak, finish, failure = std::move(failure)] {
-                if (weak.lock()) finish(failure);
-            });
+    worker_ = std::jthread([this, call = std::move(call), finish = std::move(finish),
+                            state = environment_.control.state, weak = std::weak_ptr<int>(lifetime_)] {
+        std::optional<std::string> failure = call ? call() : std::optional<std::string>("Not supported.");
+        const ServiceState after = readState(state);
+        executor_.post([this, weak, finish, failure = std::move(failure), after] {
+            if (!weak.lock()) return;
+            if (auto reason = availability())
+                status = Status::unavailable(std::move(*reason));
+            else
+                status = helperStatusOf(after);
+            finish(failure);
         });
+    });
 }
 
 void SorvelAdminHelper::openApprovalSettings() const {
@@ -63,15 +113,16 @@ void SorvelAdminHelper::openApprovalSettings() const {
 }
 
 void SorvelAdminHelper::enable(Reply reply) {
-    refresh();
-    if (status->kind == Status::Kind::unavailable) return reply(status->reason);
+    if (auto reason = availability()) {
+        status = Status::unavailable(*reason);
+        return reply(std::move(*reason));
+    }
     if (status->kind == Status::Kind::on) return reply(std::nullopt);
     if (changing_) return reply(std::string(busyText));
     const bool locked = operationLock.has_value();
     if (locked && !operationLock->begin(std::string(setUpLabel))) return reply(std::string(busyText));
     runRegistration(environment_.control.registerService, [this, reply, locked](std::optional<std::string> failure) {
         changing_ = false;
-        refresh();
         std::optional<std::string> text;
         if (status->kind == Status::Kind::awaitingApproval) {
             openApprovalSettings();
@@ -89,7 +140,6 @@ void SorvelAdminHelper::disable(Reply reply) {
     if (locked && !operationLock->begin(std::string(turnOffLabel))) return reply(std::string(busyText));
     runRegistration(environment_.control.unregisterService, [this, reply, locked](std::optional<std::string> failure) {
         changing_ = false;
-        refresh();
         if (locked && operationLock) operationLock->end();
         reply(std::move(failure));
     });
@@ -97,23 +147,26 @@ void SorvelAdminHelper::disable(Reply reply) {
 
 void SorvelAdminHelper::requireSignedCopy() const {
     // The helper would refuse this copy anyway: nothing is sent.
+    if (!environment_.loaderVariables.empty()) throw ReviewFailure(loaderText(environment_.loaderVariables));
     if (environment_.executable.empty() || chainFlaw(environment_.executable))
         throw ReviewFailure(std::string(unsignedText));
 }
 
+ProtectedUninstall::Result SorvelAdminHelper::send(ProtectedUninstall::Wire::Call call,
+                                                   const std::string& request) const {
+    requireSignedCopy();
+    return AdminHelperConnection::send(call, request, environment_.endpoint);
+}
+
 ProtectedUninstall::Result SorvelAdminHelper::removeApplication(const ReviewedItem& item,
                                                                 const std::string& bundleID) const {
-    const std::string request = ProtectedUninstall::encode(ProtectedUninstall::request(item, bundleID));
-    requireSignedCopy();
-    return AdminHelperConnection::send(ProtectedUninstall::Wire::Call::removeApplication, request,
-                                       environment_.endpoint);
+    return send(ProtectedUninstall::Wire::Call::removeApplication,
+                ProtectedUninstall::encode(ProtectedUninstall::request(item, bundleID)));
 }
 
 ProtectedUninstall::Result SorvelAdminHelper::removeSystemItem(const ReviewedItem& item, SystemJunk::Kind kind) const {
-    const std::string request = ProtectedUninstall::encode(ProtectedUninstall::systemRequest(item, kind));
-    requireSignedCopy();
-    return AdminHelperConnection::send(ProtectedUninstall::Wire::Call::removeSystemItem, request,
-                                       environment_.endpoint);
+    return send(ProtectedUninstall::Wire::Call::removeSystemItem,
+                ProtectedUninstall::encode(ProtectedUninstall::systemRequest(item, kind)));
 }
 
 }  // namespace sorvel

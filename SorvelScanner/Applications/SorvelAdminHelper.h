@@ -1,7 +1,8 @@
 // The application's one client of the administrator helper: whether this copy can use it, whether the system runs
 // it (set up, waiting for approval, on), turning it on and off through the system's service manager, and the two
-// removal requests. It never deletes anything itself. Status, set-up and turn-off belong to the main thread; the
-// removals block and run on any thread (AdminHelperConnection). Built once by the application frame.
+// removal requests. It never deletes anything itself. Status, set-up and turn-off belong to the main thread, which
+// never waits for the service manager (its answers are read on background work and posted back); the removals block
+// and run on any thread (AdminHelperConnection). Built once by the application frame.
 #pragma once
 
 #include "AdminHelperConnection.h"
@@ -10,12 +11,14 @@
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace sorvel {
 
@@ -67,7 +70,16 @@ public:
         AdminHelperConnection::Endpoint endpoint = {};
         // Why a program file is not beyond everyone's reach but root's (RootChain::flaw when empty).
         std::function<std::optional<std::string>(const std::string& path)> chainFlaw = {};
+        // The loader variables (LD_*) the process was started with (loaderVariablesOf): any makes it unavailable.
+        std::vector<std::string> loaderVariables = {};
+        // Runs a job off the main thread, where the service manager is asked; when empty it is asked at once.
+        std::function<void(std::function<void()>)> background = {};
     };
+
+    // The names of the LD_* variables in `environment` (environ's form).
+    static std::vector<std::string> loaderVariablesOf(char** environment);
+    // What the user reads when loader variables keep the helper out.
+    static std::string loaderText(const std::vector<std::string>& variables);
 
     using Reply = std::function<void(std::optional<std::string> text)>;
 
@@ -83,8 +95,9 @@ public:
     std::optional<OperationLockCalls> operationLock;
 
     // Why this copy cannot use the helper, or nothing: the running program must be the installed application,
-    // which only root can change, as the helper checks of its callers.
+    // which only root can change, started without loader variables, as the helper checks of its callers.
     std::optional<std::string> availability() const;
+    // The availability at once, then the service state (on background work when there is a runner for it).
     void refresh();
 
     // Turns the helper on; `reply` (main thread, exactly once) gets the text to show, nothing when there is none.
@@ -101,6 +114,8 @@ public:
     // copy cannot use the helper) and ProtectedUninstall::OutcomeUnknown when the answer was lost.
     ProtectedUninstall::Result removeApplication(const ReviewedItem& item, const std::string& bundleID) const;
     ProtectedUninstall::Result removeSystemItem(const ReviewedItem& item, SystemJunk::Kind kind) const;
+    // Either call with its request already encoded.
+    ProtectedUninstall::Result send(ProtectedUninstall::Wire::Call call, const std::string& request) const;
 
 private:
     std::optional<std::string> chainFlaw(const std::string& path) const;
@@ -111,6 +126,7 @@ private:
     Environment environment_;
     MainThreadExecutor& executor_;
     bool changing_ = false;
+    std::uint64_t refreshes_ = 0;  // only the latest state read is published
     // Posted replies run only while the client lives.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::jthread worker_;

@@ -49,6 +49,7 @@ public:
         bool traced = false;  // traced by the test from its first instruction
         std::string log;  // standard error goes here (appended) instead of the test's
         int passedSocket = -1;  // handed over as systemd does: descriptor 3, LISTEN_PID and LISTEN_FDS
+        std::function<void()> beforeExec;  // runs in the child as its account, right before the program starts
     };
 
     // How long anything a test waits for may take before the test fails; only reached when something is wrong.
@@ -94,6 +95,10 @@ public:
         return lines;
     }
     void closeInput() { input_.reset(); }
+    void writeInput(const std::string& text) {
+        if (::write(input_.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("cannot write to the child");
+    }
 
     // Waits until it ends: its exit status, 128 + the signal that ended it, or -1 when it did not end in time.
     int finish() {
@@ -149,6 +154,7 @@ private:
         if (launch.realUser && ::setresuid(*launch.realUser, 0, 0) != 0) ::_exit(126);
         if (launch.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
         if (::chdir("/") != 0) ::_exit(126);
+        if (launch.beforeExec) launch.beforeExec();
         std::vector<std::string> arguments = launch.arguments;
         std::vector<char*> argv, envp;
         for (auto& argument : arguments) argv.push_back(argument.data());

@@ -1,178 +1,94 @@
 // The helper daemon as a real process on a socket of its own, with real clients. Root only (CI runs as root): the
 // daemon refuses to run otherwise, and the clients run as the test accounts scripts/setup creates.
-#include "ChildProcess.h"
+#include "HelperWorld.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
+#include "SorvelScanner/Applications/ProtectedUninstallWire.h"
+#include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
 
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 namespace sorvel {
 namespace {
 
 namespace PU = ProtectedUninstall;
+using namespace testing::helper;
 using testing::Account;
 using testing::ChildProcess;
 using testing::fileText;
 
-constexpr const char* administratorGroup = "sorvel-test-admins";
-constexpr const char* administratorName = "sorveltestadmin";
-constexpr const char* otherName = "sorveltest";
 constexpr const char* digestChanged =
     "Files changed after you reviewed them. Nothing was deleted; refresh and review again.";
-
-#define REQUIRE_ROOT()                                                                                                 \
-    if (::geteuid() != 0) GTEST_SKIP() << "The helper daemon runs as root only; CI runs these tests as root."
-
-gid_t groupID(const char* name) {
-    const group* entry = ::getgrnam(name);
-    if (!entry) throw std::runtime_error(std::string("the test group ") + name + " is missing: run scripts/setup");
-    return entry->gr_gid;
-}
-
-void copyFile(const std::string& from, const std::string& to, uid_t owner) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    if (::chown(to.c_str(), owner, static_cast<gid_t>(-1)) != 0 || ::chmod(to.c_str(), 0755) != 0)
-        throw std::runtime_error("cannot install " + to);
-}
-
-// Every path inside `folder` with its contents: what "untouched" compares.
-std::map<std::string, std::string> contentsOf(const std::string& folder) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        contents[entry.path().string()] = entry.is_regular_file() ? fileText(entry.path().string()) : "";
-    return contents;
-}
-
-// A world the helper trusts, in a root-owned folder directly under "/" (the temporary folders are writable by
-// everyone, and the helper trusts nothing below them): the genuine client installed under bin/, a configuration
-// naming it and the test administrators' group, the socket's folder, an applications folder, and a folder of the
-// test administrator holding a copy of the client and a library to preload.
-class HelperWorld {
-public:
-    HelperWorld()
-        : tree_("/"),
-          administrator_(Account::named(administratorName)),
-          other_(Account::named(otherName)),
-          administrators_(groupID(administratorGroup)) {
-        ::umask(022);
-        ::chmod(tree_.path().c_str(), 0755);
-        for (const char* folder : {"bin", "etc", "run", "Applications", "requests", "user"}) tree_.folder(folder);
-        copyFile(SORVEL_HELPER_TEST_CLIENT, client(), 0);
-        ::chown((tree_ / "user").c_str(), administrator_.uid, administrator_.gid);
-        copyFile(SORVEL_HELPER_TEST_CLIENT, clientCopy(), administrator_.uid);
-        copyFile(SORVEL_HELPER_TEST_PRELOAD, userLibrary(), administrator_.uid);
-        tree_.file("etc/helper.conf", configuration(administratorGroup, client()));
-    }
-
-    static std::string configuration(const std::string& group, const std::string& application) {
-        return "# The daemon tests' helper\nadministrator-group = " + group + "\napplication = " + application + "\n";
-    }
-
-    const testing::ReviewTree& tree() const { return tree_; }
-    std::string client() const { return tree_ / "bin/SorvelHelperTestClient"; }
-    std::string clientCopy() const { return tree_ / "user/SorvelHelperTestClient"; }
-    std::string userLibrary() const { return tree_ / "user/libpreloaded.so"; }
-    std::string socket() const { return tree_ / "run/helper.sock"; }
-    // A log file of its own for each daemon started.
-    std::string newLog() const { return tree_ / ("helper-" + std::to_string(++logs_) + ".log"); }
-    const Account& administrator() const { return administrator_; }
-    const Account& other() const { return other_; }
-    gid_t administrators() const { return administrators_; }
-
-    std::vector<std::string> daemonArguments(std::vector<std::string> extra = {},
-                                             const std::string& configurationFile = "etc/helper.conf") const {
-        std::vector<std::string> arguments = {
-            SORVEL_HELPER_BINARY,    "--configuration",     tree_ / configurationFile, "--socket", socket(),
-            "--applications-folder", tree_ / "Applications"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return arguments;
-    }
-
-    // A root-owned bundle in the applications folder, reviewed by the test administrator as the application
-    // would: answers the file holding the removal request for it.
-    std::string reviewedBundle(const std::string& name) const {
-        const std::string relative = "Applications/" + name;
-        const std::string path = testing::bundle(tree_, relative, {{"CFBundleIdentifier", "com.example.tool"}});
-        tree_.file(relative + "/Contents/MacOS/Tool", "#!/bin/sh\n");
-        tree_.file(relative + "/Contents/Resources/data", "data");
-        const std::uint32_t caller = administrator_.uid;
-        const auto reviewed = testing::reviewApplication(FileURL(path, true), PU::homeOf(caller), caller);
-        return tree_.file("requests/" + name + ".json", PU::encode(PU::request(reviewed, "com.example.tool")));
-    }
-
-private:
-    testing::ReviewTree tree_;
-    Account administrator_;
-    Account other_;
-    gid_t administrators_;
-    mutable int logs_ = 0;
-};
-
-std::vector<std::string> cleanEnvironment() {
-    std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
-    return environment;
-}
-
-// The clients cannot run the leak checker: it traces the process, and they are non-dumpable as the application is.
-std::vector<std::string> clientEnvironment() {
-    return {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
-}
-
-// The daemon, started as root by the test with its log in the world.
-class Daemon {
-public:
-    explicit Daemon(const HelperWorld& world, std::vector<std::string> extra = {}, int passedSocket = -1)
-        : log_(world.newLog()), process_(launch(world, log_, std::move(extra), passedSocket)) {}
-
-    ChildProcess& process() { return process_; }
-    // Waits until the log holds `text`; false when the daemon ended or patience ran out first.
-    bool logged(const std::string& text) {
-        process_.pump([&] { return log().find(text) != std::string::npos || process_.ended(); });
-        return log().find(text) != std::string::npos;
-    }
-    std::string log() const { return fileText(log_); }
-
-private:
-    static ChildProcess::Launch launch(const HelperWorld& world, const std::string& log, std::vector<std::string> extra,
-                                       int passedSocket) {
-        ChildProcess::Launch launch;
-        launch.arguments = world.daemonArguments(std::move(extra));
-        launch.environment = cleanEnvironment();
-        launch.log = log;
-        launch.passedSocket = passedSocket;
-        return launch;
-    }
-
-    std::string log_;
-    ChildProcess process_;
-};
-
-// The genuine client as the test administrator, connecting to the world's socket.
-ChildProcess::Launch genuineClient(const HelperWorld& world, std::vector<std::string> steps) {
-    std::vector<std::string> arguments = {world.client(), "--socket", world.socket()};
-    arguments.insert(arguments.end(), steps.begin(), steps.end());
-    ChildProcess::Launch launch;
-    launch.arguments = arguments;
-    launch.environment = clientEnvironment();
-    launch.account = &world.administrator();
-    return launch;
-}
 
 PU::Result resultOf(const std::string& line) {
     EXPECT_TRUE(line.starts_with("result ")) << line;
     return PU::decodeResult(line.substr(std::min<std::size_t>(line.size(), 7)));
+}
+
+// A listening socket at the world's place, root's with the administrators' group, as systemd makes it.
+UniqueFd systemdSocket(const HelperWorld& world) {
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, world.socket().c_str(), sizeof address.sun_path - 1);
+    if (::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chown(world.socket().c_str(), 0, world.administrators()) != 0 || ::chmod(world.socket().c_str(), 0660) != 0 ||
+        ::listen(listening.get(), 8) != 0)
+        throw std::runtime_error("cannot make the systemd socket");
+    return listening;
+}
+
+int connectAt(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(125);
+    return fd;
+}
+
+// Sends the removal request in `file` on `fd`: "result <json>", or how the connection ended.
+std::string removeOn(int fd, const std::string& file) {
+    const std::string frame = PU::Wire::frame(PU::Wire::Call::removeApplication, fileText(file));
+    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return "reset";
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        if (const auto header = PU::Wire::header(received);
+            header && received.size() >= PU::Wire::headerSize + header->length)
+            return "result " + received.substr(PU::Wire::headerSize, header->length);
+        const ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        if (count <= 0) return count == 0 ? "closed" : "reset";
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// The descriptor number of the one Unix socket `pid` holds.
+int socketOf(pid_t pid) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:"))
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
 }
 
 TEST(HelperDaemonTest, RemovesABundleForTheGenuineClientOnlyAsItWasReviewed) {
@@ -289,6 +205,141 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     EXPECT_EQ(genuine.remainingLines(), (std::vector<std::string>{"held", "version 2"}));
 }
 
+// Processes that pass every check of the process that connected, or share it, but are not it: each must be refused
+// with the bundle kept.
+TEST(HelperDaemonTest, RefusesBytesThatTheCheckedProcessDidNotWrite) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    const std::string request = world.reviewedBundle("Tool.app");
+    const auto before = contentsOf(world.tree() / "Applications/Tool.app");
+    const auto noResult = [](const std::vector<std::string>& lines) {
+        return std::none_of(lines.begin(), lines.end(),
+                            [](const auto& line) { return line.find("result") != std::string::npos; });
+    };
+    {
+        SCOPED_TRACE("a forked holder of a connection made before systemd started the helper");
+        // The intruder connects while only systemd listens, forks a child keeping the connection, and becomes the
+        // genuine client, which the helper pins and checks once it runs; the child then sends the removal.
+        const UniqueFd listening = systemdSocket(world);
+        int go[2];
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        UniqueFd goRead(go[0]), goWrite(go[1]);
+        ChildProcess::Launch launch = genuineClient(world, {});
+        launch.arguments = {world.client(), "--fd", "10", "version", "hold"};
+        launch.beforeExec = [&] {
+            if (::dup2(connectAt(world.socket()), 10) != 10) ::_exit(125);
+            if (::fork() == 0) {
+                char signal = 0;
+                if (::read(goRead.get(), &signal, 1) != 1) ::_exit(125);
+                std::cout << "child " << removeOn(10, request) << std::endl;
+                ::_exit(0);
+            }
+        };
+        ChildProcess intruder(launch);
+        // The helper starts once the intruder runs the genuine client.
+        const std::string exe = "/proc/" + std::to_string(intruder.pid()) + "/exe";
+        intruder.pump([&] {
+            std::error_code error;
+            return std::filesystem::read_symlink(exe, error) == world.client();
+        });
+        Daemon daemon(world, {}, listening.get());
+        EXPECT_EQ(intruder.nextLine(), "version 2") << daemon.log();
+        ASSERT_EQ(::write(goWrite.get(), "g", 1), 1);
+        EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(intruder.pid()) +
+                                  ": bytes on its connection came from process"))
+            << daemon.log();
+        intruder.closeInput();
+        EXPECT_TRUE(noResult(intruder.remainingLines()));
+        EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
+    }
+    ::unlink(world.socket().c_str());
+    Daemon daemon(world);
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    // The genuine client stays connected throughout, so the helper stays up between the intruders.
+    ChildProcess genuine(genuineClient(world, {"version", "hold"}));
+    ASSERT_EQ(genuine.nextLine(), "version 2");
+    {
+        SCOPED_TRACE("exec away, fork a child keeping the connection, exec back");
+        ChildProcess intruder(genuineClient(
+            world, {"version", "exec", world.clientCopy(), "fork-remove", request, "exec", world.client(), "version"}));
+        const auto lines = intruder.remainingLines();
+        EXPECT_EQ(lines.front(), "version 2");
+        EXPECT_TRUE(noResult(lines)) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(intruder.pid())));
+    }
+    {
+        SCOPED_TRACE("a connection taken with pidfd_getfd");
+        ChildProcess client(genuineClient(world, {"version", "hold"}));
+        ASSERT_EQ(client.nextLine(), "version 2");
+        const int held = socketOf(client.pid());
+        ASSERT_GE(held, 0);
+        const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, client.pid(), 0)));
+        ASSERT_TRUE(pidfd);
+        // Another process of the same user may not take it: the client is not dumpable.
+        EXPECT_EQ(runAs(world.administrator(),
+                        [&] { return ::syscall(SYS_pidfd_getfd, pidfd.get(), held, 0) < 0 && errno == EPERM ? 0 : 1; }),
+                  0);
+        // Root may; what a process of that user then writes on it is refused all the same.
+        const UniqueFd taken(static_cast<int>(::syscall(SYS_pidfd_getfd, pidfd.get(), held, 0)));
+        ASSERT_TRUE(taken) << std::strerror(errno);
+        EXPECT_EQ(runAs(world.administrator(), [&] { return removeOn(taken.get(), request).starts_with("result"); }),
+                  0);
+        EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(client.pid()) +
+                                  ": bytes on its connection came from process"))
+            << daemon.log();
+        client.closeInput();
+        EXPECT_EQ(client.finish(), 0);
+    }
+    {
+        SCOPED_TRACE("a user and mount namespace of its own with a system library bind-mounted from a user's copy");
+        ChildProcess::Launch launch = genuineClient(world, {"remove", request});
+        launch.environment.push_back("LD_PRELOAD=" + world.systemLibrary());
+        const Account administrator = world.administrator();
+        launch.beforeExec = [&] {
+            // Changing to the account made the process non-dumpable, which would keep its own maps from it.
+            if (::prctl(PR_SET_DUMPABLE, 1) != 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(125);
+            const auto write = [](const std::string& file, const std::string& text) {
+                std::ofstream out(file);
+                out << text;
+                return static_cast<bool>(out.flush());
+            };
+            if (!write("/proc/self/setgroups", "deny") ||
+                !write("/proc/self/uid_map", "0 " + std::to_string(administrator.uid) + " 1") ||
+                !write("/proc/self/gid_map", "0 " + std::to_string(administrator.gid) + " 1") ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(world.userLibrary().c_str(), world.systemLibrary().c_str(), nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(124);
+        };
+        ChildProcess intruder(launch);
+        const auto lines = intruder.remainingLines();
+        if (intruder.finish() == 125) {
+            std::cout << "Skipped: this system lets no user make a user namespace." << std::endl;
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"reset"});
+            EXPECT_TRUE(daemon.logged("it runs in another user namespace")) << daemon.log();
+        }
+    }
+    {
+        SCOPED_TRACE("a mapped library that its path no longer names");
+        ChildProcess::Launch launch = genuineClient(world, {"version", "hold", "remove", request});
+        launch.environment.push_back("LD_PRELOAD=" + world.systemLibrary());
+        ChildProcess client(launch);
+        ASSERT_EQ(client.nextLine(), "version 2");
+        // Another file only root can change now sits at the library's path.
+        ASSERT_EQ(::mount(world.client().c_str(), world.systemLibrary().c_str(), nullptr, MS_BIND, nullptr), 0);
+        client.closeInput();
+        const auto lines = client.remainingLines();
+        ::umount2(world.systemLibrary().c_str(), MNT_DETACH);
+        EXPECT_EQ(lines, (std::vector<std::string>{"held", "reset"}));
+        EXPECT_TRUE(daemon.logged("it runs code from a file that " + world.systemLibrary() + " no longer names"))
+            << daemon.log();
+    }
+    EXPECT_EQ(contentsOf(world.tree() / "Applications/Tool.app"), before);
+    EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
+    genuine.closeInput();
+    EXPECT_EQ(genuine.remainingLines(), std::vector<std::string>{"held"});
+}
+
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     REQUIRE_ROOT();
     HelperWorld world;
@@ -386,14 +437,7 @@ TEST(HelperDaemonTest, ExitsWhenNothingIsOpen) {
 TEST(HelperDaemonTest, ServesTheSocketSystemdHandsOver) {
     REQUIRE_ROOT();
     HelperWorld world;
-    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, world.socket().c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::chown(world.socket().c_str(), 0, world.administrators()), 0);
-    ASSERT_EQ(::chmod(world.socket().c_str(), 0660), 0);
-    ASSERT_EQ(::listen(listening.get(), 8), 0);
+    const UniqueFd listening = systemdSocket(world);
 
     Daemon daemon(world, {"--idle-after-last", "0.05"}, listening.get());
     ChildProcess client(genuineClient(world, {"version"}));

@@ -21,7 +21,7 @@ TEST(SerialWorkTest, RunsTasksFromManySendersOneAtATimeInTheirOrder) {
     for (int i = 0; i < 8; ++i)
         senders.emplace_back([&, i] {
             answers[static_cast<std::size_t>(i)] = *work.run(
-                [&, i] {
+                [&, i](std::stop_token) {
                     if (running.fetch_add(1) != 0) overlapped = true;
                     std::this_thread::yield();
                     running.fetch_sub(1);
@@ -35,33 +35,54 @@ TEST(SerialWorkTest, RunsTasksFromManySendersOneAtATimeInTheirOrder) {
 
     // Queued one after another from one sender, they run in that order.
     std::string order;
-    for (const char* name : {"a", "b", "c"}) work.run([&, name] { return order += name; }, 1h);
+    for (const char* name : {"a", "b", "c"}) work.run([&, name](std::stop_token) { return order += name; }, 1h);
     EXPECT_EQ(order, "abc");
 }
 
-TEST(SerialWorkTest, AStuckTaskIsGivenUpOnWhileLaterOnesWaitBehindIt) {
+TEST(SerialWorkTest, ATaskGivenUpOnIsCancelledWhileLaterOnesWaitBehindIt) {
+    SerialWork work;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    std::vector<std::string> ran;
-    const auto task = [&](std::string name) {
-        return [&, name] {
-            ran.push_back(name);
-            return name;
-        };
-    };
-    SerialWork work;
+    std::atomic<bool> behindRan = false;
+    // A task that holds the queue until released; its sender waits.
+    std::promise<void> holding;
+    std::thread holder([&] {
+        work.run(
+            [&](std::stop_token) {
+                holding.set_value();
+                released.wait();
+                return std::string("held");
+            },
+            1h);
+    });
+    holding.get_future().wait();
+    // Given up on while still queued behind it: it never runs.
     EXPECT_EQ(work.run(
-                  [&] {
-                      released.wait();
-                      return task("stuck")();
+                  [&](std::stop_token) {
+                      behindRan = true;
+                      return std::string("behind");
                   },
                   1ms),
               std::nullopt);
-    EXPECT_EQ(work.run(task("behind"), 1ms), std::nullopt);
-
     release.set_value();
-    EXPECT_EQ(work.run(task("last"), 1h), "last");
-    EXPECT_EQ(ran, (std::vector<std::string>{"stuck", "behind", "last"}));
+    holder.join();
+
+    // A task that started and then outlived its sender's patience is asked to stop. (Given up on before it started,
+    // it never starts, and the next one is tried.)
+    std::atomic<bool> started = false, sawStop = false;
+    for (int attempt = 0; attempt < 1000 && !started; ++attempt)
+        work.run(
+            [&](std::stop_token stop) {
+                started = true;
+                while (!stop.stop_requested()) std::this_thread::yield();
+                sawStop = true;
+                return std::string("stopped");
+            },
+            1ms);
+    EXPECT_EQ(work.run([](std::stop_token) { return std::string("last"); }, 1h), "last");
+    EXPECT_FALSE(behindRan);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(sawStop);
 }
 
 }  // namespace

@@ -395,6 +395,18 @@ TEST(SorvelSymbols, EveryNamedSymbolHasAnIcon) {
     EXPECT_TRUE(SorvelSymbols::render("no.such.symbol", 24, Qt::red).isNull());
 }
 
+TEST(SorvelSymbols, HeavierWeightsDrawThickerLines) {
+    const auto ink = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        return count;
+    };
+    const int regular = ink(SorvelSymbols::render("trash", 48, Qt::black, 1.0, FontWeight::regular));
+    const int heavy = ink(SorvelSymbols::render("trash", 48, Qt::black, 1.0, FontWeight::heavy));
+    EXPECT_GT(heavy, regular + regular / 4);
+}
+
 TEST_F(ComponentTest, BrandLogoPlatesAndFallbacks) {
     using Style = SorvelBrandLogoStyle;
     using Contrast = SorvelBrandContrast;

@@ -12,6 +12,10 @@
 #include "platform/tests/ScratchFolder.h"
 
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <sys/un.h>
 
 #include <gtest/gtest.h>
@@ -102,8 +106,9 @@ private:
     std::jthread thread_;
 };
 
+// The stand-ins run as the test's user, which the client is told to expect in the helper's place.
 AdminHelperConnection::Endpoint quickEndpoint(const std::string& socket) {
-    return {socket, std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+    return {socket, std::chrono::milliseconds(300), std::chrono::milliseconds(300), ::geteuid()};
 }
 
 // What the call ended in: the result's message, the refusal's text, or "unknown".
@@ -151,6 +156,41 @@ TEST(AdminHelperConnectionTest, EndsEveryCallOnceAndSaysWhetherTheHelperMayHaveA
     }
 }
 
+TEST(AdminHelperConnectionTest, TellsNothingToAServerThatIsNotRoot) {
+    ScratchFolder folder;
+    const std::string path = folder / "helper.sock";
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // The kernel records who listens: as root, a child that is nobody does.
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t server = ::geteuid() == 0 ? ::fork() : -1;
+    if (server == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(listener.get(), 4) != 0) ::_exit(1);
+        [[maybe_unused]] const auto written = ::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    if (server < 0) ASSERT_EQ(::listen(listener.get(), 4), 0);
+    char mark = 0;
+    if (server > 0) ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    AdminHelperConnection::Endpoint endpoint = quickEndpoint(path);
+    endpoint.helperUser = 0;
+    EXPECT_EQ(endingOf([&] { return AdminHelperConnection::send(Wire::Call::removeApplication, "{}", endpoint); }),
+              "refused The administrator helper isn't available: its socket isn't served by root.");
+    // Nothing was sent: the connection waits unread and unanswered.
+    if (server > 0) {
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+    }
+}
+
 TEST(AdminHelperConnectionTest, AMissingHelperIsUnavailableWithTheSystemsDescription) {
     ScratchFolder folder;
     EXPECT_EQ(endingOf([&] {
@@ -171,6 +211,7 @@ struct ServiceWorld {
     std::vector<std::string> lockCalls;
     std::string executable = "/usr/bin/SorvelApp";
     std::optional<std::string> flaw;
+    std::vector<std::string> loaderVariables;
     QueuedExecutor executor;
 
     std::unique_ptr<SorvelAdminHelper> make(const std::string& socket = "/nonexistent/helper.sock") {
@@ -186,7 +227,7 @@ struct ServiceWorld {
         control.openApprovalSettings = [this] { ++approvalPagesOpened; };
         auto helper = std::make_unique<SorvelAdminHelper>(
             SorvelAdminHelper::Environment{executable, "/usr/bin/SorvelApp", control, quickEndpoint(socket),
-                                           [this](const std::string&) { return flaw; }},
+                                           [this](const std::string&) { return flaw; }, loaderVariables},
             executor);
         helper->operationLock = SorvelAdminHelper::OperationLockCalls{[this](std::string label) {
                                                                           lockCalls.push_back("begin " + label);
@@ -240,6 +281,54 @@ TEST(SorvelAdminHelperTest, StatusFollowsTheCopyAndTheServiceState) {
         world.state = c.state;
         EXPECT_EQ(world.make()->status.get(), c.status) << c.executable << " " << static_cast<int>(c.state);
     }
+}
+
+TEST(SorvelAdminHelperTest, LoaderVariablesKeepTheHelperOutBeforeAnythingIsSent) {
+    char preload[] = "LD_PRELOAD=/usr/lib/x.so";
+    char path[] = "PATH=/usr/bin";
+    char audit[] = "LD_AUDIT=";
+    char* environment[] = {path, preload, audit, nullptr};
+    ScratchFolder folder;
+    StandInHelper stand(folder, {});
+    ServiceWorld world;
+    world.state = SorvelAdminHelper::ServiceState::enabled;
+    world.loaderVariables = SorvelAdminHelper::loaderVariablesOf(environment);
+    EXPECT_EQ(world.loaderVariables, (std::vector<std::string>{"LD_PRELOAD", "LD_AUDIT"}));
+    auto helper = world.make(stand.path());
+    const std::string text =
+        "Sorvel was opened with library loader settings (LD_PRELOAD, LD_AUDIT), so it can't use the administrator "
+        "helper. Quit Sorvel and open it without them.";
+    EXPECT_EQ(helper->status.get(), SorvelAdminHelper::Status::unavailable(text));
+    EXPECT_EQ(endingOf([&] { return helper->send(Wire::Call::removeApplication, "{}"); }), "refused " + text);
+    stand.release();
+    EXPECT_EQ(stand.requests(), 0);
+}
+
+TEST(SorvelAdminHelperTest, ReadsTheServiceStateOnBackgroundWorkAndTakesOnlyTheLatest) {
+    ServiceWorld world;
+    world.state = SorvelAdminHelper::ServiceState::enabled;
+    std::vector<std::function<void()>> jobs;
+    SorvelAdminHelper::ServiceControl control;
+    control.state = [&world] { return world.state; };
+    SorvelAdminHelper helper(
+        SorvelAdminHelper::Environment{.executable = "/usr/bin/SorvelApp",
+                                       .installedApplication = "/usr/bin/SorvelApp",
+                                       .control = control,
+                                       .chainFlaw = [](const std::string&) { return std::optional<std::string>(); },
+                                       .background = [&](std::function<void()> job) { jobs.push_back(job); }},
+        world.executor);
+    // Nothing was asked on this thread: the status waits for the job's answer.
+    EXPECT_EQ(helper.status->kind, SorvelAdminHelper::Status::Kind::off);
+    ASSERT_EQ(jobs.size(), 1u);
+    world.state = SorvelAdminHelper::ServiceState::requiresApproval;
+    helper.refresh();
+    ASSERT_EQ(jobs.size(), 2u);
+    // The second answer comes first; the first, older one, is dropped.
+    jobs[1]();
+    world.state = SorvelAdminHelper::ServiceState::enabled;
+    jobs[0]();
+    world.executor.runPending();
+    EXPECT_EQ(helper.status->kind, SorvelAdminHelper::Status::Kind::awaitingApproval);
 }
 
 TEST(SorvelAdminHelperTest, SettingUpHoldsTheLockAndReportsOnlyWhatTheUserMustRead) {

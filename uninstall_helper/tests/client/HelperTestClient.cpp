@@ -4,6 +4,8 @@
 //   remove FILE   sends the application removal request held in FILE: "result <json>"
 //   hold          keeps the connection open until standard input ends: "held"
 //   exec PROGRAM  hands the connection to PROGRAM, run as "PROGRAM --fd <n> <the remaining steps>"
+//   fork-remove FILE  a child keeping the connection sends the request in FILE on it and prints
+//                 "child <ending>" (its result or how the connection ended), while this process goes on
 //   send FILE     sends the request in FILE through the application's own client, on a connection of its own
 //                 (--socket only): "result <json>", "refused <text>" or "unknown"
 // A connection dropped with the call unread prints "reset", one closed after reading it "closed".
@@ -20,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -97,6 +100,13 @@ int run(int fd, const std::string& socket, std::vector<std::string> steps) {
             const auto body = call(fd, Wire::Call::removeApplication, request, ending);
             std::cout << (body ? "result " + *body : ending) << std::endl;
             if (!body) return 0;
+        } else if (step == "fork-remove" && i + 1 < steps.size()) {
+            const std::string request = readFile(steps[++i]);
+            if (::fork() == 0) {
+                const auto body = call(fd, Wire::Call::removeApplication, request, ending);
+                std::cout << "child " << (body ? "result " + *body : ending) << std::endl;
+                std::_Exit(0);
+            }
         } else if (step == "send" && i + 1 < steps.size() && !socket.empty()) {
             std::cout << sendThroughClient(socket, readFile(steps[++i])) << std::endl;
         } else if (step == "hold") {
