@@ -19,4 +19,10 @@ constexpr std::int64_t subtract(std::int64_t a, std::int64_t b) {
     return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
+// A byte total: a size below zero counts as nothing and the total stops at the largest value, so no count of
+// sizes, however huge its files (sparse ones claim exabytes), wraps or turns negative.
+constexpr std::int64_t addBytes(std::int64_t total, std::int64_t bytes) {
+    return add(total < 0 ? 0 : total, bytes < 0 ? 0 : bytes);
+}
+
 }  // namespace sorvel::SaturatingMath

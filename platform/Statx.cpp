@@ -13,6 +13,10 @@ bool StatxRecord::isDirectory() const { return S_ISDIR(mode); }
 bool StatxRecord::isRegular() const { return S_ISREG(mode); }
 bool StatxRecord::isSymbolicLink() const { return S_ISLNK(mode); }
 bool StatxRecord::isMountRoot() const { return hasAttribute(STATX_ATTR_MOUNT_ROOT); }
+bool StatxRecord::isMountInside(const StatxRecord& parent) const {
+    if (device != parent.device || isMountRoot()) return true;
+    return mountID && parent.mountID && *mountID != *parent.mountID;
+}
 bool StatxRecord::isImmutable() const { return hasAttribute(STATX_ATTR_IMMUTABLE); }
 bool StatxRecord::isAppendOnly() const { return hasAttribute(STATX_ATTR_APPEND); }
 

@@ -41,6 +41,9 @@ struct StatxRecord {
     bool isSymbolicLink() const;
     bool hasAttribute(uint64_t statxAttribute) const { return (attributes & statxAttribute) != 0; }
     bool isMountRoot() const;
+    // A mount of its own inside the folder `parent`: another device, a mount's root (which catches bind mounts of
+    // the same file system) or another mount id.
+    bool isMountInside(const StatxRecord& parent) const;
     bool isImmutable() const;
     bool isAppendOnly() const;
 

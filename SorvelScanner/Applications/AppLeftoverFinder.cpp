@@ -91,7 +91,8 @@ std::vector<AppLeftover> find(const FileURL& home, const std::set<std::string>& 
             if (!name.ends_with(location.suffix)) continue;
             const std::string identifier = name.substr(0, name.size() - location.suffix.size());
             if (!isBundleIdentifier(identifier)) continue;
-            if (UnicodeText::lowercased(identifier).starts_with("com.apple.")) continue;
+            const std::string lowercased = UnicodeText::lowercased(identifier);
+            if (lowercased.starts_with("com.apple.") || lowercased.starts_with(ownIdentifierPrefix)) continue;
             if (related(identifier, knownIdentifiers) || (isRegistered && isRegistered(identifier))) continue;
             const FileURL url = folder.appending(name);
             const auto identity = LibraryListing::identity(url);

@@ -38,6 +38,10 @@ inline constexpr int recentActivityDays = 14;
 inline constexpr std::array<std::string_view, 4> sharedNamespaces = {"com.github", "io.github", "org.nodejs",
                                                                      "com.electron"};
 
+// Sorvel's own identifiers: always installed, wherever the app runs from (it is not inside a bundle here), so its
+// settings and data are never offered as a removed app's leftovers.
+inline constexpr std::string_view ownIdentifierPrefix = "local.sorvel.";
+
 using IsRegistered = std::function<bool(const std::string& identifier)>;
 using Clock = std::chrono::system_clock;
 

@@ -45,11 +45,6 @@ StatxRecord statusOf(const FileURL& url) {
 }
 
 // Another file system than the folder that listed it, also a bind mount of the same one.
-bool onAnotherMount(const StatxRecord& entry, const StatxRecord& parent) {
-    if (entry.device != parent.device || entry.isMountRoot()) return true;
-    return entry.mountID && parent.mountID && *entry.mountID != *parent.mountID;
-}
-
 // A white-space or line-break character (Unicode's White_Space) begins at `text[at]`.
 bool isWhiteSpaceAt(std::string_view text, size_t at) {
     static constexpr std::string_view multiByte[] = {
@@ -111,7 +106,7 @@ private:
             const FileIdentity identity = FileIdentity::fromStatx(status);
             if (!identity.isDirectory() || (identity.flags & FileFlagBits::dataless) != 0)
                 return record(url, CoverageState::unsupported, notDirectoryText);
-            if (parent && onAnotherMount(status, *parent))
+            if (parent && status.isMountInside(*parent))
                 return record(url, CoverageState::unsupported, nestedVolumeText);
             if (!seen_.emplace(identity.device, identity.inode).second) return;
             if (UnicodeText::lowercased(url.pathExtension()) == "app") return readBundle(url, identity);
@@ -155,8 +150,11 @@ private:
             app.name = *bundleName;
         else
             app.name = withoutExtension(bundle.lastPathComponent());
-        if (const std::string* version = stringFor(info, "CFBundleShortVersionString")) app.version = *version;
-        if (const std::string* build = stringFor(info, "CFBundleVersion")) app.build = *build;
+        // Texts only shown: bytes that are not UTF-8 are replaced before they reach a screen.
+        if (const std::string* version = stringFor(info, "CFBundleShortVersionString"))
+            app.version = UnicodeText::decodedForDisplay(*version);
+        if (const std::string* build = stringFor(info, "CFBundleVersion"))
+            app.build = UnicodeText::decodedForDisplay(*build);
         app.identity = identity;
         result_.applications.push_back(std::move(app));
     }

@@ -1,5 +1,6 @@
 // The phases of one cleanup run: checking, revalidation, deleting item by item.
 #include "CleanupCoordinator.h"
+#include "platform/SaturatingMath.h"
 
 #include "CleanupRun.h"
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
@@ -27,11 +28,6 @@ std::string describe(const std::exception_ptr& error) {
     } catch (...) {
         return "The operation couldn't be completed.";
     }
-}
-
-std::int64_t saturatingAdd(std::int64_t total, std::int64_t bytes) {
-    bytes = std::max<std::int64_t>(bytes, 0);
-    return bytes > INT64_MAX - total ? INT64_MAX : total + bytes;
 }
 
 }  // namespace
@@ -193,7 +189,7 @@ void CleanupCoordinator::childFinished(std::shared_ptr<Run> run, std::string pat
             run->record(request, CleanupStatus::blocked, "Not deleted: " + failure);
         // 14c, d.
         run->checkedCount += 1;
-        run->checkedBytes = saturatingAdd(run->checkedBytes, request.bytes);
+        run->checkedBytes = SaturatingMath::addBytes(run->checkedBytes, request.bytes);
         report(CleanupProgress{CleanupProgress::Phase::checking, run->checkedCount,
                                static_cast<std::int64_t>(run->requests.size()), run->checkedBytes, run->bytesTotal});
         // 14e. Keep the window full.
@@ -375,7 +371,7 @@ void CleanupCoordinator::removalFinished(std::shared_ptr<Run> run, std::size_t i
 
 void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
     const CleanupRequest& request = run.requests[index];
-    run.deletedBytes = saturatingAdd(run.deletedBytes, request.bytes);
+    run.deletedBytes = SaturatingMath::addBytes(run.deletedBytes, request.bytes);
     run.record(request, CleanupStatus::deleted,
                "Permanently deleted. This cannot be undone. Shared blocks and snapshots may still occupy space.",
                request.bytes);

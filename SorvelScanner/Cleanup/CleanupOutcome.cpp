@@ -1,4 +1,5 @@
 #include "CleanupOutcome.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -30,9 +31,7 @@ std::int64_t CleanupOutcome::deletedCount() const {
 std::int64_t CleanupOutcome::deletedBytes() const {
     std::int64_t total = 0;
     for (const auto& entry : entries) {
-        if (entry.status != CleanupStatus::deleted || entry.bytes <= 0) continue;
-        // Saturates: a sum past the range is no byte count anyone can free.
-        total = entry.bytes > INT64_MAX - total ? INT64_MAX : total + entry.bytes;
+        if (entry.status == CleanupStatus::deleted) total = SaturatingMath::addBytes(total, entry.bytes);
     }
     return total;
 }

@@ -1,4 +1,5 @@
 #include "HomeQuitPrompt.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,18 +10,14 @@ namespace sorvel {
 
 namespace {
 
-std::int64_t add(std::int64_t total, std::int64_t bytes) {
-    return bytes > std::numeric_limits<std::int64_t>::max() - total ? std::numeric_limits<std::int64_t>::max()
-                                                                    : total + bytes;
-}
-
 template <class A, class B>
 bool intersects(const std::set<A>& a, const std::set<B>& b) {
     return std::any_of(a.begin(), a.end(), [&](const A& value) { return b.count(value) != 0; });
 }
 
 std::int64_t netTotal(const std::vector<JunkCandidate>& candidates, std::int64_t total = 0) {
-    for (const auto& candidate : candidates) total = add(total, HomeQuitPrompt::netSize(candidate));
+    for (const auto& candidate : candidates)
+        total = SaturatingMath::addBytes(total, HomeQuitPrompt::netSize(candidate));
     return total;
 }
 
@@ -62,7 +59,7 @@ HomeQuitPrompt::HomeQuitPrompt(const std::vector<JunkCandidate>& candidates,
         auto entry =
             std::find_if(apps.begin(), apps.end(), [&](const HomeQuitApp& a) { return a.id == app.processID; });
         if (entry != apps.end()) {
-            entry->bytes = add(entry->bytes, netSize(candidate));
+            entry->bytes = SaturatingMath::addBytes(entry->bytes, netSize(candidate));
             entry->identifiers.insert(contributed.begin(), contributed.end());
         } else {
             apps.push_back(

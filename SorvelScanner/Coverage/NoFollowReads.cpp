@@ -66,8 +66,8 @@ std::string noFollowBoundedRead(int parent, std::string_view name, int64_t limit
     UniqueFd fd(::openat(parent, ownedName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!fd) throw IdentityError::unavailable();
     const auto before = Statx::of(fd.get());
-    if (!before || !before->isRegular() || limit < 0 || before->size > static_cast<uint64_t>(limit))
-        throw IdentityError::unavailable();
+    if (!before || !before->isRegular() || limit < 0) throw IdentityError::unavailable();
+    if (before->size > static_cast<uint64_t>(limit)) throw IdentityError::tooLarge();
 
     std::string bytes;
     std::string buffer(readChunk, '\0');
@@ -82,7 +82,7 @@ std::string noFollowBoundedRead(int parent, std::string_view name, int64_t limit
             throw IdentityError::unavailable();
         }
         if (count == 0) break;
-        if (static_cast<int64_t>(bytes.size()) + count > limit) throw IdentityError::unavailable();  // it grew
+        if (static_cast<int64_t>(bytes.size()) + count > limit) throw IdentityError::tooLarge();  // it grew
         bytes.append(buffer.data(), static_cast<size_t>(count));
         checkCancellation(stop);
     }

@@ -1,4 +1,5 @@
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
+#include "platform/SaturatingMath.h"
 
 #include "SorvelScanner/Duplicates/DuplicateProgressReporter.h"
 #include "SorvelScanner/Duplicates/Sha256.h"
@@ -500,10 +501,11 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
             const int64_t count = ++bucketSizes[identity.size];
             if (count == 2) {
                 reporter.state.candidateCount += 2;
-                reporter.state.candidateBytes += 2 * identity.size;
+                reporter.state.candidateBytes = SaturatingMath::addBytes(
+                    SaturatingMath::addBytes(reporter.state.candidateBytes, identity.size), identity.size);
             } else if (count > 2) {
                 reporter.state.candidateCount += 1;
-                reporter.state.candidateBytes += identity.size;
+                reporter.state.candidateBytes = SaturatingMath::addBytes(reporter.state.candidateBytes, identity.size);
             }
         }
     }

@@ -66,11 +66,10 @@ JunkCandidate makeFolderCandidate(const FileURL& url, const FileIdentity& identi
     return candidate;
 }
 
-ReviewedItem storedManifest(NodeID node, const NodeStore& store, const std::string& reason, VolumeIDs& volumes,
-                            std::stop_token stop) {
+ReviewedItem storedManifest(NodeID node, const FileURL& url, const NodeStore& store, const std::string& reason,
+                            VolumeIDs& volumes, std::stop_token stop) {
     ReviewInventory inventory;
     ReviewPlan::storeInventory(node, "", store, inventory, stop);
-    const FileURL url = store.url(node);
     std::string volume = volumes.of(url);
     return ReviewedItem(url, reason, std::move(volume), std::move(inventory));
 }
@@ -85,52 +84,95 @@ std::vector<NodeID> childrenInOrder(const NodeStore& store, NodeID node) {
     return children;
 }
 
+// What one node of the walk becomes: a candidate of its own, or a split into its children.
+class SubtreeWalk {
+public:
+    SubtreeWalk(const NodeStore& store, const FolderFacts& folder, const LocationFacts& facts,
+                std::vector<JunkCandidate>& candidates, VolumeIDs& volumes, std::stop_token stop)
+        : store_(store), folder_(folder), facts_(facts), candidates_(candidates), volumes_(volumes), stop_(stop) {}
+
+    // True when the node's children are to be walked instead.
+    bool visit(NodeID node, const FileURL& url, const FileIdentity& identity, bool splitAllowed) {
+        const JunkScanTarget& target = *facts_.target;
+        const size_t i = at(node);
+        const std::optional<std::string>& ownText = folder_.blockText[i];
+        if (!splitAllowed || target.guidance()) {
+            std::optional<std::string> blockText = target.guidance() ? target.guidance() : ownText;
+            if (!blockText) blockText = toolsText();
+            append(node, url, identity, splitAllowed && !folder_.incomplete[i], std::move(blockText), false, true);
+            return false;
+        }
+        const bool hasChildren = store_.firstChildID(node) != invalidNodeID;
+        if (folder_.blocked[i]) {
+            if (hasChildren) return true;
+            append(node, url, identity, !folder_.incomplete[i], ownText ? ownText : toolsText(), !ownText, false);
+            return false;
+        }
+        if (folder_.incomplete[i] && facts_.runningOwners.empty() && hasChildren) return true;
+        append(node, url, identity, !folder_.incomplete[i], toolsText(), true, true);
+        return false;
+    }
+
+private:
+    std::optional<std::string> toolsText() const {
+        if (facts_.toolChecksIncomplete) return std::string(toolsIncompleteText);
+        return std::nullopt;
+    }
+
+    void append(NodeID node, const FileURL& url, const FileIdentity& identity, bool complete,
+                std::optional<std::string> blockText, bool recognized, bool withManifest) {
+        const size_t i = at(node);
+        JunkCandidate candidate =
+            measuredCandidate(url, identity, folder_.allocated[i], folder_.logical[i], complete, facts_);
+        applyReviewState(candidate, complete, std::move(blockText), facts_);
+        candidate.recognizedJunk = recognized;
+        candidate.sharedBytes = folder_.shared[i];
+        if (withManifest && candidate.canReview)
+            candidate.reviewedItem = storedManifest(node, url, store_, facts_.target->evidence(), volumes_, stop_);
+        candidates_.push_back(std::move(candidate));
+    }
+
+    const NodeStore& store_;
+    const FolderFacts& folder_;
+    const LocationFacts& facts_;
+    std::vector<JunkCandidate>& candidates_;
+    VolumeIDs& volumes_;
+    std::stop_token stop_;
+};
+
 }  // namespace
 
 void appendSubtreeCandidates(NodeID node, const NodeStore& store, const FolderFacts& folder, bool splitAllowed,
                              const LocationFacts& facts, std::vector<JunkCandidate>& candidates, VolumeIDs& volumes,
                              std::stop_token stop) {
-    checkCancellation(stop);
-    const std::optional<FileIdentity> identity = store.identity(node);
-    if (!identity) return;
-    const JunkScanTarget& target = *facts.target;
-    const size_t i = at(node);
-    const FileURL url = store.url(node);
-    const std::optional<std::string>& ownText = folder.blockText[i];
-
-    auto append = [&](bool complete, std::optional<std::string> blockText, bool recognized, bool withManifest) {
-        JunkCandidate candidate =
-            measuredCandidate(url, *identity, folder.allocated[i], folder.logical[i], complete, facts);
-        applyReviewState(candidate, complete, std::move(blockText), facts);
-        candidate.recognizedJunk = recognized;
-        candidate.sharedBytes = folder.shared[i];
-        if (withManifest && candidate.canReview)
-            candidate.reviewedItem = storedManifest(node, store, target.evidence(), volumes, stop);
-        candidates.push_back(std::move(candidate));
+    // Depth first with a stack of its own, so a chain of any depth cannot exhaust the thread's stack. Each waiting
+    // node keeps the length of its parent's path: the one path string is cut back to it and extended by the
+    // node's name, so no level's path is rebuilt from the root.
+    struct Waiting {
+        NodeID node;
+        size_t parentLength;
     };
-    auto toolsText = [&]() -> std::optional<std::string> {
-        if (facts.toolChecksIncomplete) return toolsIncompleteText;
-        return std::nullopt;
-    };
-    auto split = [&] {
-        for (NodeID child : childrenInOrder(store, node))
-            appendSubtreeCandidates(child, store, folder, true, facts, candidates, volumes, stop);
-    };
-
-    if (!splitAllowed || target.guidance()) {
-        std::optional<std::string> blockText = target.guidance() ? target.guidance() : ownText;
-        if (!blockText) blockText = toolsText();
-        append(splitAllowed && !folder.incomplete[i], std::move(blockText), false, true);
-        return;
+    constexpr size_t isStart = std::string::npos;
+    SubtreeWalk walk(store, folder, facts, candidates, volumes, stop);
+    std::string path = store.url(node).path;
+    std::vector<Waiting> waiting{{node, isStart}};
+    while (!waiting.empty()) {
+        const Waiting next = waiting.back();
+        waiting.pop_back();
+        checkCancellation(stop);
+        if (next.parentLength != isStart) {
+            path.resize(next.parentLength);
+            if (path.empty() || path.back() != '/') path.push_back('/');
+            path.append(store.nameBytes(next.node));
+        }
+        const std::optional<FileIdentity> identity = store.identity(next.node);
+        if (!identity) continue;
+        const FileURL url(path, store.isDirectory(next.node));
+        if (!walk.visit(next.node, url, *identity, next.parentLength != isStart || splitAllowed)) continue;
+        const std::vector<NodeID> children = childrenInOrder(store, next.node);
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            waiting.push_back({*child, path.size()});
     }
-    const bool hasChildren = store.firstChildID(node) != invalidNodeID;
-    if (folder.blocked[i]) {
-        if (hasChildren) return split();
-        append(!folder.incomplete[i], ownText ? ownText : toolsText(), !ownText, false);
-        return;
-    }
-    if (folder.incomplete[i] && facts.runningOwners.empty() && hasChildren) return split();
-    append(!folder.incomplete[i], toolsText(), true, true);
 }
 
 }  // namespace sorvel::JunkMeasuring

@@ -63,10 +63,10 @@ JunkCandidate makeFolderCandidate(const FileURL& url, const FileIdentity& identi
                                   std::int64_t logicalBytes, bool complete, std::optional<std::string> reason,
                                   bool recognizable, const LocationFacts& facts);
 
-// The manifest of `node`'s subtree from the scan tree, bound to the node's volume. Throws ReviewFailure
+// The manifest of `node`'s subtree (at `url`) from the scan tree, bound to the node's volume. Throws ReviewFailure
 // ("Incomplete scan. Review this location again." or the volume's text), IdentityError or CancellationError.
-ReviewedItem storedManifest(NodeID node, const NodeStore& store, const std::string& reason, VolumeIDs& volumes,
-                            std::stop_token stop);
+ReviewedItem storedManifest(NodeID node, const FileURL& url, const NodeStore& store, const std::string& reason,
+                            VolumeIDs& volumes, std::stop_token stop);
 
 // Appends, depth first, one candidate for every largest subtree of `node` that can be offered whole, splitting
 // around refused and incomplete content. Throws CancellationError or the manifest's error; candidates appended

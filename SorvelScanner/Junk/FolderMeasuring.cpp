@@ -1,4 +1,5 @@
 #include "MeasuringRun.h"
+#include "platform/SaturatingMath.h"
 #include "MeasuringUtilities.h"
 #include "NodePolicyCheck.h"
 #include "SorvelScanner/Policy/DescendantShortcut.h"
@@ -7,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace sorvel::JunkMeasuring {
@@ -37,6 +40,54 @@ std::vector<std::string> exclusionsInside(const std::vector<std::string>& exclus
     return inside;
 }
 
+// Which nodes hold an excluded path, each decided from its parent's answer and its own name (paths compare
+// component by component in the normal form), so that a node costs the same however deep it lies.
+class ExcludedAncestors {
+public:
+    ExcludedAncestors(const std::vector<std::string>& inside, const FileURL& root) : holdsAny_(!inside.empty()) {
+        const NormalizedPath location(PathComponents::trimmed(root.path));
+        for (const std::string& exclusion : inside) {
+            const std::string key = NormalizedPath::normalize(PathComponents::trimmed(exclusion));
+            if (key == location.key()) continue;
+            std::int32_t state = 0;
+            size_t start = location.prefix().size();
+            for (;;) {
+                const size_t slash = std::min(key.find('/', start), key.size());
+                auto [edge, added] = edges_.try_emplace({state, key.substr(start, slash - start)},
+                                                        static_cast<std::int32_t>(edges_.size() + 1));
+                state = edge->second;
+                if (slash == key.size()) break;
+                start = slash + 1;
+            }
+        }
+    }
+
+    // Called for the nodes in identifier order, so that every parent is decided before its children.
+    bool holds(const NodeStore& store, NodeID n) {
+        if (!holdsAny_) return false;
+        if (states_.empty()) states_.assign(static_cast<size_t>(store.count()), none);
+        const NodeID parent = store.parentID(n);
+        std::int32_t state = 0;
+        if (parent != invalidNodeID) {
+            state = none;
+            const std::int32_t above = states_[static_cast<size_t>(parent)];
+            if (above != none) {
+                const auto edge = edges_.find({above, NormalizedPath::normalize(store.nameBytes(n))});
+                if (edge != edges_.end()) state = edge->second;
+            }
+        }
+        states_[static_cast<size_t>(n)] = state;
+        return state != none;
+    }
+
+private:
+    static constexpr std::int32_t none = -1;
+    bool holdsAny_;
+    // From a state (0: the location itself) and one normalised name to the state below it.
+    std::map<std::pair<std::int32_t, std::string>, std::int32_t> edges_;
+    std::vector<std::int32_t> states_;
+};
+
 // The per-node work of the entry loop, kept apart from the loop's bookkeeping.
 class EntryChecks {
 public:
@@ -46,7 +97,7 @@ public:
           store_(store),
           folder_(folder),
           rootIdentity_(*store.identity(store.root())),
-          excludedInside_(exclusionsInside(run.request.exclusions, location.target.url())) {}
+          excludedInside_(exclusionsInside(run.request.exclusions, location.target.url()), location.target.url()) {}
 
     void countLinks() {
         for (NodeID n = 0; n < store_.count(); ++n) {
@@ -69,14 +120,16 @@ public:
 
     void entry(NodeID n) {
         const auto i = static_cast<size_t>(n);
-        folder_.incomplete[i] = store_.flags(n).contains(FileFlags::unreadable) ||
-                                (!excludedInside_.empty() && holdsExcludedPath(excludedInside_, store_.url(n)));
+        const bool holdsExcluded = excludedInside_.holds(store_, n);
+        folder_.incomplete[i] = store_.flags(n).contains(FileFlags::unreadable) || holdsExcluded;
         const std::optional<FileIdentity> identity = store_.identity(n);
         if (!identity) {
             folder_.incomplete[i] = true;
             return;
         }
-        if (identity->device != rootIdentity_.device)
+        // Another device, or a mount the walk did not enter (a bind mount of this same file system too).
+        if (identity->device != rootIdentity_.device ||
+            (n != store_.root() && store_.flags(n).contains(FileFlags::mountPoint)))
             folder_.blockText[i] = nestedVolumeText;
         else if (identity->isDirectory() || identity->isRegular())
             count(n, *identity);
@@ -135,7 +188,7 @@ private:
     const NodeStore& store_;
     FolderFacts& folder_;
     FileIdentity rootIdentity_;
-    std::vector<std::string> excludedInside_;
+    ExcludedAncestors excludedInside_;
     std::unordered_map<StorageObjectID, std::int64_t> linkCounts_;
     std::optional<DescendantShortcut> shortcut_;
     std::vector<char> needsFull_;
@@ -148,9 +201,9 @@ void aggregate(const NodeStore& store, FolderFacts& folder) {
         if (parent == invalidNodeID) continue;
         const auto i = static_cast<size_t>(n);
         const auto p = static_cast<size_t>(parent);
-        folder.allocated[p] += folder.allocated[i];
-        folder.logical[p] += folder.logical[i];
-        folder.shared[p] += folder.shared[i];
+        folder.allocated[p] = SaturatingMath::addBytes(folder.allocated[p], folder.allocated[i]);
+        folder.logical[p] = SaturatingMath::addBytes(folder.logical[p], folder.logical[i]);
+        folder.shared[p] = SaturatingMath::addBytes(folder.shared[p], folder.shared[i]);
         folder.blocked[p] = folder.blocked[p] || folder.blocked[i];
         folder.incomplete[p] = folder.incomplete[p] || folder.incomplete[i];
     }
@@ -214,7 +267,7 @@ void measureFolder(MeasuringRun& run, LocationMeasure& location) {
         folder.blocked[root] = true;
     }
     aggregate(store, folder);
-    run.measuredBytes += folder.allocated[root];
+    run.measuredBytes = SaturatingMath::addBytes(run.measuredBytes, folder.allocated[root]);
     run.scannedLocations += 1;
     recordCoverage(run, url, folder, root);
 
@@ -236,8 +289,8 @@ void measureFolder(MeasuringRun& run, LocationMeasure& location) {
                                                       recognizable, location.facts);
         candidate.sharedBytes = folder.shared[root];
         if (candidate.canReview)
-            candidate.reviewedItem =
-                storedManifest(store.root(), store, target.evidence(), run.volumes, run.context.stop);
+            candidate.reviewedItem = storedManifest(store.root(), store.url(store.root()), store, target.evidence(),
+                                                    run.volumes, run.context.stop);
         run.candidates.push_back(std::move(candidate));
     } else {
         appendSubtreeCandidates(store.root(), store, folder, rootStable, location.facts, run.candidates, run.volumes,

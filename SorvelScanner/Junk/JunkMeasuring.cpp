@@ -1,4 +1,5 @@
 #include "JunkMeasuring.h"
+#include "platform/SaturatingMath.h"
 
 #include "MeasuringRun.h"
 #include "MeasuringUtilities.h"
@@ -72,7 +73,7 @@ void measureFile(MeasuringRun& run, LocationMeasure& location) {
     });
     const bool counted = run.count(location.identity.device, location.identity.inode);
     const std::int64_t bytes = counted ? allocated : 0;
-    run.measuredBytes += bytes;
+    run.measuredBytes = SaturatingMath::addBytes(run.measuredBytes, bytes);
     const std::optional<FileIdentity> again = rereadIdentity(url);
     const bool unchanged = again && *again == location.identity;
 

@@ -1,4 +1,5 @@
 #include "MeasuringPublisher.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,7 +67,10 @@ void publishMeasuringProgress(std::int64_t index, const PublishInputs& run, Publ
 
     JunkScanPreview preview;
     for (const JunkCandidate& candidate : run.candidates)
-        if (candidate.isDiscoveredJunk()) preview.categoryBytes[candidate.category] += candidate.bytes;
+        if (candidate.isDiscoveredJunk()) {
+            std::int64_t& total = preview.categoryBytes[candidate.category];
+            total = SaturatingMath::addBytes(total, candidate.bytes);
+        }
     preview.completedResult = state.lastCompletedResult;
     preview.requestedCategories = run.requestedCategories;
     preview.completedLocations = index;

@@ -1,4 +1,6 @@
 #include "ScanDiagnosticReport.h"
+#include "platform/SaturatingMath.h"
+#include "platform/UnicodeText.h"
 
 #include "JunkRules.h"
 #include "model/FileIdentity.h"
@@ -53,7 +55,7 @@ bool looksLikeBundleIdentifier(const std::string& text) {
 std::optional<std::string> text(const PropertyListValue::Dictionary& info, std::string_view key) {
     const auto found = info.find(key);
     if (found == info.end() || found->second.stringValue() == nullptr) return std::nullopt;
-    return *found->second.stringValue();
+    return UnicodeText::decodedForDisplay(*found->second.stringValue());  // JSON text is UTF-8
 }
 
 std::string isoDate(std::chrono::system_clock::time_point date) {
@@ -133,34 +135,34 @@ Json performanceJson(const ScanPerformance& performance) {
 void Totals::add(const JunkCandidate& candidate) {
     const std::int64_t bytes = candidate.bytes;
     locations += 1;
-    allocatedBytes += bytes;
+    allocatedBytes = SaturatingMath::addBytes(allocatedBytes, bytes);
     const std::optional<std::int64_t> logical =
         candidate.logicalBytes ? candidate.logicalBytes
                                : (candidate.details ? std::optional(candidate.details->logicalBytes) : std::nullopt);
     if (logical) {
-        logicalBytes += *logical;
+        logicalBytes = SaturatingMath::addBytes(logicalBytes, *logical);
         logicalMeasuredLocations += 1;
     }
     if (candidate.isDiscoveredJunk()) {
         discoveredLocations += 1;
-        discoveredBytes += bytes;
+        discoveredBytes = SaturatingMath::addBytes(discoveredBytes, bytes);
         if (candidate.isCleanupCandidate() && candidate.canReview) {
             readyLocations += 1;
-            readyBytes += bytes;
+            readyBytes = SaturatingMath::addBytes(readyBytes, bytes);
         } else if (candidate.isCleanupCandidate()) {
             closeAppsOrToolsLocations += 1;
-            closeAppsOrToolsBytes += bytes;
+            closeAppsOrToolsBytes = SaturatingMath::addBytes(closeAppsOrToolsBytes, bytes);
         } else {
             blockedJunkLocations += 1;
-            blockedJunkBytes += bytes;
+            blockedJunkBytes = SaturatingMath::addBytes(blockedJunkBytes, bytes);
         }
     } else {
         inspectionLocations += 1;
-        inspectionBytes += bytes;
+        inspectionBytes = SaturatingMath::addBytes(inspectionBytes, bytes);
     }
     if (candidate.scanPartial || (candidate.details && candidate.details->partial)) {
         partialLocations += 1;
-        partialBytes += bytes;
+        partialBytes = SaturatingMath::addBytes(partialBytes, bytes);
     }
     if (!candidate.runningOwnerBundleIDs.empty()) locationsWithObservedRunningOwner += 1;
 }

@@ -4,7 +4,10 @@
 #include "platform/PathComponents.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/CancellationError.h"
+#include "platform/Statx.h"
 #include "platform/UnicodeText.h"
+
+#include <fcntl.h>
 
 #include <cerrno>
 
@@ -22,6 +25,18 @@ constexpr const char* changedText =
     "Directory metadata changed during discovery. Successfully enumerated locations were retained and require "
     "separate measurement and validation.";
 constexpr const char* unstableText = "Directory could not be enumerated with a stable, no-follow observation.";
+
+// The no-follow status of `url`, which carries what identities leave out: whether it is a mount's root, and its
+// mount id. Nothing when it cannot be read.
+std::optional<StatxRecord> mountStatus(const FileURL& url) {
+    try {
+        if (url.path == "/") return Statx::at(AT_FDCWD, "/");
+        return FileIdentity::withParent(url,
+                                        [](int parent, const std::string& name) { return Statx::at(parent, name); });
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
 
 bool isPlainKind(const FileIdentity& identity) {
     return (identity.isDirectory() || identity.isRegular()) && (identity.flags & FileIdentity::datalessFlag) == 0;
@@ -91,10 +106,17 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
         const FileIdentity after = context_.identity(url);
         if (after.device != before->device || after.inode != before->inode || !after.isDirectory())
             throw IdentityError::unavailable();
+        const std::optional<StatxRecord> folderStatus = listed.empty() ? std::nullopt : mountStatus(url);
         for (const FileURL& entry : listed) {
             const std::optional<FileIdentity> identity = discoveryIdentity(entry, false);
             if (!identity) continue;
-            if (identity->device != before->device) {
+            // A mounted volume, or a bind mount of this same file system, is never entered.
+            const auto nested = [&] {
+                if (identity->device != before->device) return true;
+                const std::optional<StatxRecord> status = identity->isDirectory() ? mountStatus(entry) : std::nullopt;
+                return folderStatus && status && status->isMountInside(*folderStatus);
+            };
+            if (nested()) {
                 coverage_.emplace_back(entry, CoverageState::unsupported, nestedVolumeText);
                 continue;
             }

@@ -276,7 +276,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     // The checks run in a fixed order: the first that refuses gives the reason the user reads.
 
     // An authorised relocation backup answers for itself.
-    if (PathMatcher::coversNormalized(key, backupPaths_.paths())) {
+    if (backupPaths_.coversNormalized(key)) {
         if (identity.owner == user && isSafeType(identity) && (identity.flags & prohibitedFlags) == 0) return;
         throw ReviewFailure("Ownership, file type, or filesystem flags prevent removing this copy.");
     }
@@ -290,7 +290,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
                                   contains(PathComponents::trimmed(systemJunkRoot->path), path) &&
                                   systemJunkClassifier && systemJunkClassifier(*systemJunkRoot, systemLibrary);
     const auto cacheRoot = CacheLocationPolicy::cacheRoot(url, locations_.cacheDomains);
-    const bool inCleanupCache = cacheRoot && PathMatcher::coversNormalized(key, cachePaths_.paths());
+    const bool inCleanupCache = cacheRoot && cachePaths_.coversNormalized(key);
     const auto devRoot = developerRoot(url);
     const bool developerLinks = !inCleanupCache && devRoot && devRoot->allowsLinks;
 
@@ -407,8 +407,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     }
 
     // Exclusions.
-    if (PathMatcher::coversNormalized(key, excludedPaths_.paths()))
-        throw ReviewFailure("This location is excluded in Settings.");
+    if (excludedPaths_.coversNormalized(key)) throw ReviewFailure("This location is excluded in Settings.");
 
     // Owner.
     if (identity.owner != user) {

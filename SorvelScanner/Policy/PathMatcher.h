@@ -1,8 +1,12 @@
-// A set of listed paths answering "at or beneath one of them" with one hash lookup per "/" of the candidate.
+// A set of listed paths answering "at or beneath one of them" and "above one of them". A lookup hashes only the
+// candidate's prefixes as long as some listed path, so it costs the same however deep the candidate lies, and
+// the leading parts of a listed path are found in sorted order, never stored one by one (a deep path has
+// tens of thousands).
 #pragma once
 
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -23,7 +27,7 @@ public:
     explicit PathMatcher(const std::vector<std::string>& paths);
     PathMatcher(std::initializer_list<std::string_view> paths);
 
-    // Adds the normalised path, "/" when it is absolute, and every prefix ending just before one of its "/".
+    // Adds the normalised path.
     void insert(std::string_view path);
 
     // The path is a listed path or lies beneath one (normalised first).
@@ -31,19 +35,27 @@ public:
     // The path is a listed path, contains one, or lies beneath one.
     bool overlaps(std::string_view path) const;
 
-    // For callers that normalised once: the path is in `paths`, or `paths` holds "/" and the path is
-    // absolute, or `paths` holds a prefix of the path ending just before one of its "/" (shortest first).
+    // For callers that normalised once: the path is listed, or "/" is listed and the path is absolute, or a
+    // listed path is a prefix of the path ending just before one of its "/".
+    bool coversNormalized(std::string_view normalizedPath) const;
+    // The same test against a bare set: one comparison per listed path, never one per "/" of the path.
     static bool coversNormalized(std::string_view normalizedPath, const PathSet& paths);
+    // The normalised path is a listed path or one of its leading parts: "/" (for an absolute listed path) or a
+    // prefix of one ending just before one of its "/".
+    bool isAncestorNormalized(std::string_view normalizedPath) const;
+    // The same for a path not yet normalised; a path too long to be one of those parts is not normalised at all.
+    bool isAncestor(std::string_view path) const;
 
     const PathSet& paths() const { return paths_; }
-    const PathSet& ancestors() const { return ancestors_; }
     bool empty() const { return paths_.empty(); }
 
     bool operator==(const PathMatcher&) const = default;
 
 private:
     PathSet paths_;
-    PathSet ancestors_;
+    std::set<std::string, std::less<>> sorted_;  // the same paths in byte order
+    // The lengths of the listed paths, ascending and distinct: the only prefixes worth a lookup.
+    std::vector<size_t> lengths_;
 };
 
 }  // namespace sorvel

@@ -194,14 +194,21 @@ ReviewInventory inventory(const FileURL& url, const FilePolicy& policy, bool ver
 
 void storeInventory(NodeID node, std::string path, const NodeStore& store, ReviewInventory& into,
                     std::stop_token stop) {
-    checkCancellation(stop);
-    const auto identity = store.identity(node);
-    if (!identity || store.flags(node).contains(FileFlags::unreadable))
-        throw ReviewFailure("Incomplete scan. Review this location again.");
-    // The key moves into the map, whose keys stay put: the children's keys are made from it there.
-    const std::string& key = into.insert_or_assign(std::move(path), *identity).first->first;
-    for (NodeID child : store.childIDs(node))
-        storeInventory(child, WalkSupport::childKey(key, store.nameBytes(child)), store, into, stop);
+    // A stack of its own instead of recursion: a chain of any depth is walked without exhausting the thread's stack.
+    std::vector<std::pair<NodeID, std::string>> waiting;
+    waiting.emplace_back(node, std::move(path));
+    while (!waiting.empty()) {
+        auto [current, key] = std::move(waiting.back());
+        waiting.pop_back();
+        checkCancellation(stop);
+        const auto identity = store.identity(current);
+        if (!identity || store.flags(current).contains(FileFlags::unreadable))
+            throw ReviewFailure("Incomplete scan. Review this location again.");
+        // The key moves into the map, whose keys stay put: the children's keys are made from it there.
+        const std::string& stored = into.insert_or_assign(std::move(key), *identity).first->first;
+        for (NodeID child : store.childIDs(current))
+            waiting.emplace_back(child, WalkSupport::childKey(stored, store.nameBytes(child)));
+    }
 }
 
 std::string volumeID(const FileURL& url) {

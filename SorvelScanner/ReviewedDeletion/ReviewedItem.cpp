@@ -1,4 +1,5 @@
 #include "ReviewedItem.h"
+#include "platform/SaturatingMath.h"
 
 #include "platform/UnicodeText.h"
 
@@ -23,7 +24,8 @@ ReviewedItem::ReviewedItem(FileURL url, std::string reason, std::string volumeID
     auto manifest = std::make_shared<Manifest>();
     manifest->inventory = std::move(inventory);
     for (const auto& [key, identity] : manifest->inventory)
-        if (identity.isRegular()) manifest->logicalBytes += identity.size;
+        if (identity.isRegular())
+            manifest->logicalBytes = SaturatingMath::addBytes(manifest->logicalBytes, identity.size);
     manifest_ = std::move(manifest);
 }
 

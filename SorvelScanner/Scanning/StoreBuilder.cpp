@@ -1,4 +1,5 @@
 #include "StoreBuilder.h"
+#include "platform/SaturatingMath.h"
 
 #include <malloc.h>
 #include <sys/statfs.h>
@@ -7,8 +8,6 @@
 #include <algorithm>
 #include <limits>
 #include <new>
-
-#include "SorvelScanner/Policy/NormalizedPath.h"
 
 namespace sorvel {
 
@@ -48,7 +47,7 @@ bool StoreBuilder::mayHoldExclusions(std::string_view path) const {
     // read), and then the parent's path is one of the listed paths' leading parts.
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path == "/") path = {};
-    return exclusions_.ancestors().contains(NormalizedPath::normalize(path));
+    return exclusions_.isAncestor(path);
 }
 
 bool StoreBuilder::isMountPoint(const StatInfo& stat) const { return stat.isMountPointBelow(rootDev_, rootMountID_); }
@@ -211,13 +210,13 @@ void StoreBuilder::planEntries(const std::string& parentPath, const DirectoryLis
         }
         plan.nodes.push_back(ListingPlan::Node{i, flags, counted});
         plan.nameLengths.push_back(entry.nameLength);
-        if (counted) plan.countedBytes += stat.physicalSize;
+        if (counted) plan.countedBytes = SaturatingMath::addBytes(plan.countedBytes, stat.physicalSize);
     }
 }
 
 void StoreBuilder::countPlannedLocked(const ListingPlan& plan) {
     nodesDiscovered_ += static_cast<int64_t>(plan.nodes.size());
-    bytesDiscovered_ += plan.countedBytes;
+    bytesDiscovered_ = SaturatingMath::addBytes(bytesDiscovered_, plan.countedBytes);
 }
 
 void StoreBuilder::writePlanned(NodeBuffer::Writer& rows, NodeID parentID, const DirectoryListing& listing,

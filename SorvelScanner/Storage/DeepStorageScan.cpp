@@ -1,4 +1,5 @@
 #include "DeepStorageScan.h"
+#include "platform/SaturatingMath.h"
 
 #include "StorageRootMeasuring.h"
 #include "SorvelScanner/JunkScan/JunkScan.h"
@@ -82,7 +83,8 @@ QuickPart quickPart(const FileURL& home, const ApplicationInventoryResult& inven
     if (quick.result.measuredBytes) {
         quick.bytes = *quick.result.measuredBytes;
     } else {
-        for (const JunkCandidate& candidate : quick.result.candidates) quick.bytes += candidate.bytes;
+        for (const JunkCandidate& candidate : quick.result.candidates)
+            quick.bytes = SaturatingMath::addBytes(quick.bytes, candidate.bytes);
     }
     return quick;
 }
@@ -196,7 +198,7 @@ JunkScanResult scanBody(const FileURL& home, const ApplicationInventoryResult& i
     result.scannedLocations = quick.result.scannedLocations + tally.measuredRoots;
     result.date = std::chrono::system_clock::now();
     result.mode = JunkScanMode::deep;
-    result.measuredBytes = quick.bytes + tally.storageBytes;
+    result.measuredBytes = SaturatingMath::addBytes(quick.bytes, tally.storageBytes);
     result.configuredLocations = options.configuredLocations;
     result.discoveredRoots = quick.result.discoveredRoots;
     result.performance = {quick.result.performance.applicationSeconds, quick.result.performance.discoverySeconds,

@@ -143,14 +143,15 @@ Description applicationSupport(const FileURL& item, const std::vector<InstalledA
                 Recurrence::unknown, std::move(owners));
 }
 
-// The accepted text under `key`: not empty, at most 256 bytes, no control or format characters.
+// The accepted text under `key`: not empty, at most 256 bytes, no control or format characters; bytes that are not
+// UTF-8 are replaced, as the text goes into sentences on screens and into reports.
 std::optional<std::string> acceptedText(const PropertyListValue::Dictionary& dictionary, std::string_view key) {
     const auto found = dictionary.find(key);
     if (found == dictionary.end()) return std::nullopt;
     const std::string* text = found->second.stringValue();
     if (!text || text->empty() || text->size() > acceptedTextBytes || UnicodeText::containsControlCharacters(*text))
         return std::nullopt;
-    return *text;
+    return UnicodeText::decodedForDisplay(*text);
 }
 
 // The top-level dictionary of the property list `name` inside the item, read without following links.

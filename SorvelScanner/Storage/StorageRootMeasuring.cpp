@@ -1,4 +1,5 @@
 #include "StorageRootMeasuring.h"
+#include "platform/SaturatingMath.h"
 
 #include "ManagedStorageInventory.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
@@ -187,8 +188,8 @@ void countObjects(const NodeStore& store, RootTables& tables, Tally& tally, cons
         const NodeID parent = store.parentID(node);
         if (parent == invalidNodeID) continue;
         const auto i = static_cast<std::size_t>(node), p = static_cast<std::size_t>(parent);
-        tables.allocated[p] += tables.allocated[i];
-        tables.logical[p] += tables.logical[i];
+        tables.allocated[p] = SaturatingMath::addBytes(tables.allocated[p], tables.allocated[i]);
+        tables.logical[p] = SaturatingMath::addBytes(tables.logical[p], tables.logical[i]);
         tables.partial[p] = tables.partial[p] || tables.partial[i];
     }
 }
@@ -245,7 +246,7 @@ void measure(const FileURL& root, const FileIdentity& before, const ScanInputs& 
         countObjects(*store, tables, tally, context);
         const auto rootIndex = static_cast<std::size_t>(store->root());
         if (!(*after == before)) tables.partial[rootIndex] = true;
-        tally.storageBytes += tables.allocated[rootIndex];
+        tally.storageBytes = SaturatingMath::addBytes(tally.storageBytes, tables.allocated[rootIndex]);
         tally.measuredRoots += 1;
 
         std::vector<std::string> excludedInside;

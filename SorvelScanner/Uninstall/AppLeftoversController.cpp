@@ -1,4 +1,5 @@
 #include "AppLeftoversController.h"
+#include "platform/SaturatingMath.h"
 
 #include "SorvelScanner/Policy/PathMatcher.h"
 
@@ -172,7 +173,7 @@ std::int64_t AppLeftoversController::totalBytes(const std::vector<AppLeftover>& 
     std::int64_t total = 0;
     for (const auto& leftover : leftovers) {
         const auto size = sizes.get().find(leftover.url.path);
-        if (size != sizes.get().end()) total += size->second;
+        if (size != sizes.get().end()) total = SaturatingMath::addBytes(total, size->second);
     }
     return total;
 }

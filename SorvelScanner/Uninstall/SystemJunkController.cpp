@@ -1,4 +1,5 @@
 #include "SystemJunkController.h"
+#include "platform/SaturatingMath.h"
 
 #include "platform/UserDefaults.h"
 
@@ -169,7 +170,7 @@ std::int64_t SystemJunkController::totalBytes(const std::vector<SystemJunkItem>&
     std::int64_t total = 0;
     for (const auto& item : list) {
         const auto size = sizes.get().find(item.id());
-        if (size != sizes.get().end()) total += size->second;
+        if (size != sizes.get().end()) total = SaturatingMath::addBytes(total, size->second);
     }
     return total;
 }

@@ -35,6 +35,9 @@ TEST(AppLeftoverFinderTest, FindsOldItemsOfRemovedAppsInTheLibrary) {
         {"Preferences/com.example.caps.PLIST", Make::file, 15, false},
         {"Saved Application State/com.example.gone.savedState", Make::folder, 15, true},
         {"WebKit/com.example.web", Make::folder, 15, true},
+        {"Preferences/local.sorvel.app.plist", Make::file, 15, false},
+        {"Application Support/local.sorvel.app", Make::folder, 15, false},
+        {"Caches/Local.Sorvel.App.Thumbnails", Make::folder, 15, false},
     };
     tree.folder("Elsewhere");
     for (const auto& [relative, make, days, listed] : table) {

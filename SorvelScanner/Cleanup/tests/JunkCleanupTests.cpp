@@ -1,6 +1,7 @@
 #include "EngineHarness.h"
 
 #include "SorvelScanner/Junk/JunkCandidate.h"
+#include "SorvelScanner/JunkScan/JunkScan.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,53 @@ TEST(JunkCleanupTest, OnlyReplacedCandidatesAnswerWithoutTakingTheLock) {
     EXPECT_TRUE(empty.outcome.entries.empty());
     EXPECT_FALSE(empty.lockTaken);
     EXPECT_NE(empty.outcome.id, result.outcome.id);
+}
+
+// A bind mount of the same file system inside a cache is a nested volume: discovery leaves one out of the
+// locations, the measuring keeps one out of the folder's candidates, and the folder's own files are cleaned.
+TEST(JunkCleanupTest, BindMountsInsideCachesAreNestedVolumesAndTheFoldersOwnFilesAreCleaned) {
+    if (::getuid() != 0) GTEST_SKIP() << "bind mounts need root";
+    EngineHarness h;
+    h.tree.file("outside/keep.bin", "kept");
+    h.tree.file("home/Library/Caches/com.bind.cache/own.bin", "data");
+    h.tree.folder("home/Library/Caches/com.bind.cache/mounted");
+    h.tree.folder("home/Library/Caches/bound");
+    // The tree takes both mounts away when it goes, whatever happens in between.
+    if (!h.tree.bindMount("outside", "home/Library/Caches/com.bind.cache/mounted") ||
+        !h.tree.bindMount("outside", "home/Library/Caches/bound"))
+        GTEST_SKIP() << "the system refuses bind mounts here";
+
+    JunkScanRequest request;
+    request.home = h.tree.url("home", true);
+    request.runningProcesses = RunningProcessSnapshot{{}, true};
+    request.categories = {JunkCategories::allCases.begin(), JunkCategories::allCases.end()};
+    const JunkScanResult result = JunkScan::scan(request, {});
+
+    const std::string caches = h.tree / "home/Library/Caches";
+    const auto coverage = std::find_if(result.coverage.begin(), result.coverage.end(),
+                                       [&](const ScanCoverage& entry) { return entry.url.path == caches + "/bound"; });
+    ASSERT_NE(coverage, result.coverage.end());
+    EXPECT_EQ(coverage->state, CoverageState::unsupported);
+    EXPECT_EQ(coverage->detail, "Nested volume requires a separately selected scope.");
+    std::map<std::string, const JunkCandidate*> candidates;
+    for (const JunkCandidate& candidate : result.candidates)
+        if (candidate.url.path.starts_with(caches))
+            candidates[candidate.url.path.substr(caches.size() + 1)] = &candidate;
+    EXPECT_EQ(candidates.count("bound"), 0u);
+    EXPECT_EQ(candidates.count("com.bind.cache"), 0u);
+    ASSERT_EQ(candidates.count("com.bind.cache/mounted"), 1u);
+    EXPECT_FALSE(candidates["com.bind.cache/mounted"]->canReview);
+    EXPECT_EQ(candidates["com.bind.cache/mounted"]->blockReason,
+              "A nested volume is retained and must be inspected separately.");
+    ASSERT_EQ(candidates.count("com.bind.cache/own.bin"), 1u);
+    const JunkCandidate own = *candidates["com.bind.cache/own.bin"];
+    ASSERT_TRUE(own.canReview);
+
+    const auto cleaned = cleanJunk(h, {own}, false);
+    ASSERT_EQ(cleaned.outcome.entries.size(), 1u);
+    EXPECT_EQ(cleaned.outcome.entries[0].status, CleanupStatus::deleted) << cleaned.outcome.entries[0].message;
+    EXPECT_FALSE(h.tree.exists("home/Library/Caches/com.bind.cache/own.bin"));
+    EXPECT_TRUE(h.tree.exists("outside/keep.bin"));
 }
 
 }  // namespace

@@ -139,7 +139,13 @@ TEST_F(NoFollowReadsTest, ReadsAreBoundedByTheLimit) {
     const std::string big(40000, 'x');  // several chunks
     write("big", big);
     EXPECT_EQ(read("big", 40000), big);
-    EXPECT_THROW(read("big", 39999), IdentityError);
+    try {
+        read("big", 39999);
+        ADD_FAILURE() << "a file past the limit was read";
+    } catch (const IdentityError& error) {
+        EXPECT_EQ(error.code(), IdentityError::Code::tooLarge);
+        EXPECT_STREQ(error.what(), "The file is too large to read.");
+    }
     EXPECT_THROW(read("big", -1), IdentityError);
     write("empty", "");
     EXPECT_EQ(read("empty", 0), "");

@@ -1,9 +1,11 @@
 #include "MeasuringFixture.h"
 #include "SorvelScanner/Junk/FolderCandidates.h"
 #include "SorvelScanner/Junk/MeasuringUtilities.h"
+#include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/CancellationError.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -656,6 +658,39 @@ TEST(JunkMeasuringTest, TheStorageScanFormWithholdsOnlyFinishing) {
     ASSERT_FALSE(plain.timing.empty());
     EXPECT_EQ(plain.timing.back(), ScanTimingProgress::finishing());
     EXPECT_EQ(std::vector<ScanTimingProgress>(plain.timing.begin(), plain.timing.end() - 1), storage.timing);
+}
+
+// Two sparse files of 4 EiB each claim more bytes than a signed 64-bit count holds: every sum stops at the largest
+// value and none turns negative, in the measuring and in the scan report.
+TEST(JunkMeasuringTest, SumsOfHugeSparseFilesSaturate) {
+    MeasuringHome home;
+    const testing::TmpfsMount tmpfs(home.dir("Library/Caches/Huge"));
+    if (!tmpfs.mounted()) GTEST_SKIP() << "needs root to mount a tmpfs, which holds files of exabytes";
+    constexpr off_t fourEiB = off_t{1} << 62;
+    for (const char* name : {"Sparse/a.img", "Sparse/b.img", "c.img"}) {
+        const std::string path = home.file(std::string("Library/Caches/Huge/") + name, 0);
+        if (::truncate(path.c_str(), fourEiB) != 0) GTEST_SKIP() << "the file system refuses a 4 EiB file";
+    }
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+
+    const JunkScanResult result =
+        measure(home.request({home.cache("Huge/Sparse"),
+                              JunkScanTarget(home.url("Library/Caches/Huge/c.img", false), JunkCategory::applications,
+                                             "owner", {}, {}, "evidence", std::nullopt, true)}));
+    const JunkCandidate* folder = candidateAt(result, home.path("Library/Caches/Huge/Sparse"));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->logicalBytes, largest);
+    ASSERT_TRUE(folder->reviewedItem.has_value());
+    EXPECT_EQ(folder->reviewedItem->logicalBytes(), largest);
+    ASSERT_NE(candidateAt(result, home.path("Library/Caches/Huge/c.img")), nullptr);
+    ASSERT_NE(result.measuredBytes, std::nullopt);
+    EXPECT_GE(*result.measuredBytes, 0);
+
+    const auto report = ScanDiagnosticReport::makeReport(result, {});
+    EXPECT_EQ(report.totals.logicalBytes, largest);
+    for (const auto& [category, totals] : report.categories) EXPECT_EQ(totals.logicalBytes, largest) << category;
+    const auto document = nlohmann::json::parse(ScanDiagnosticReport::encode(result, {}));
+    EXPECT_EQ(document["totals"]["logicalBytes"].get<std::int64_t>(), largest);
 }
 
 }  // namespace

@@ -210,5 +210,79 @@ TEST(JunkScanTest, CancellationGivesNoResult) {
     EXPECT_THROW(JunkScan::scan(testing::scanRequest(fixture), callbacks, context), CancellationError);
 }
 
+// A cache folder holding a loose file and a chain of 50,000 folders, at whose bottom `leaf` puts what the scan must
+// keep; the scan of the home finishes and still offers the loose file.
+struct DeepCacheHome {
+    static constexpr int levels = 50000;
+    testing::ScratchTree tree;
+    const testing::TmpfsMount memory{tree.dir("home")};  // as root: the chain is made and removed without the disk
+    std::string cache = tree.dir("home/Library/Caches/com.deep.cache");
+    std::string loose = tree.file("home/Library/Caches/com.deep.cache/loose.bin", 5000);
+    std::string bottom;
+
+    explicit DeepCacheHome(const std::function<void(int)>& leaf) { bottom = testing::folderChain(cache, levels, leaf); }
+
+    JunkScanResult scan(std::vector<std::string> exclusions = {}) const {
+        JunkScanRequest request;
+        request.home = FileURL(tree.path("home"), true);
+        request.runningProcesses = RunningProcessSnapshot{{}, true};
+        request.categories = testing::allJunkCategories();
+        request.exclusions = std::move(exclusions);
+        return JunkScan::scan(request, {});
+    }
+
+    // The loose file is offered; the folder and the chain's folders never are as a whole.
+    void expectLooseFileOffered(const JunkScanResult& result) const {
+        const auto at = [&](const std::string& path) {
+            return std::find_if(result.candidates.begin(), result.candidates.end(),
+                                [&](const JunkCandidate& c) { return c.url.path == path; });
+        };
+        ASSERT_NE(at(loose), result.candidates.end());
+        EXPECT_TRUE(at(loose)->canReview);
+        EXPECT_EQ(at(cache), result.candidates.end());
+        EXPECT_EQ(at(cache + "/d"), result.candidates.end());
+    }
+};
+
+TEST(JunkScanTest, AChainOfFiftyThousandFoldersAboveAForeignFileIsSplitAroundIt) {
+    const auto user = testing::unprivilegedUser();
+    if (::getuid() != 0 || !user) GTEST_SKIP() << "needs root and the test user to make a foreign-owned file";
+    const DeepCacheHome home([&](int bottom) {
+        const int fd = ::openat(bottom, "foreign.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fchown(fd, user->uid, user->gid), 0);
+        ::close(fd);
+    });
+    const JunkScanResult result = home.scan();
+    home.expectLooseFileOffered(result);
+    const auto foreign = std::find_if(result.candidates.begin(), result.candidates.end(), [&](const JunkCandidate& c) {
+        return c.url.path == home.bottom + "/foreign.bin";
+    });
+    ASSERT_NE(foreign, result.candidates.end());
+    EXPECT_FALSE(foreign->canReview);
+    EXPECT_TRUE(foreign->blockReason.has_value());
+    EXPECT_FALSE(foreign->reviewedItem.has_value());
+}
+
+TEST(JunkScanTest, AChainOfFiftyThousandFoldersAboveAnExclusionIsMeasuredAsPartial) {
+    const DeepCacheHome home([](int bottom) {
+        const int fd = ::openat(bottom, "excluded.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    });
+    const JunkScanResult result = home.scan({home.bottom + "/excluded.bin"});
+    home.expectLooseFileOffered(result);
+    // The deepest folder, which held the excluded file, is offered only after a fresh scan.
+    const auto deepest = std::find_if(result.candidates.begin(), result.candidates.end(),
+                                      [&](const JunkCandidate& c) { return c.url.path == home.bottom; });
+    ASSERT_NE(deepest, result.candidates.end());
+    EXPECT_TRUE(deepest->scanPartial);
+    EXPECT_FALSE(deepest->canReview);
+    const auto coverage = std::find_if(result.coverage.begin(), result.coverage.end(),
+                                       [&](const ScanCoverage& entry) { return entry.url.path == home.cache; });
+    ASSERT_NE(coverage, result.coverage.end());
+    EXPECT_EQ(coverage->state, CoverageState::partial);
+}
+
 }  // namespace
 }  // namespace sorvel

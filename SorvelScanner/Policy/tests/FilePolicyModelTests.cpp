@@ -111,8 +111,7 @@ TEST(FilePolicyModelTest, ApplicationBundleCheck) {
                            PropertyListValue(PropertyListValue::Array{}).serialized(PropertyListValue::Format::xml)),
                     me),
               "The file is unavailable, inaccessible, or an ancestor is a symbolic link.");
-    EXPECT_EQ(check(bundle("Huge.app", std::string(1'048'577, ' ')), me),
-              "The file is unavailable, inaccessible, or an ancestor is a symbolic link.");
+    EXPECT_EQ(check(bundle("Huge.app", std::string(1'048'577, ' ')), me), "The file is too large to read.");
     EXPECT_EQ(check(tree.url("Missing.app", true), me),
               "The file is unavailable, inaccessible, or an ancestor is a symbolic link.");
 

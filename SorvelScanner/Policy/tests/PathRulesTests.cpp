@@ -66,7 +66,10 @@ TEST(FilePolicyContainsTest, Table) {
 TEST(PathMatcherTest, AncestorsOfOneListedPath) {
     PathMatcher matcher({"/users/a/x"});
     EXPECT_EQ(matcher.paths(), PathMatcher::PathSet({"/users/a/x"}));
-    EXPECT_EQ(matcher.ancestors(), PathMatcher::PathSet({"/users/a/x", "/", "", "/users", "/users/a"}));
+    for (const char* above : {"/users/a/x", "/", "", "/users", "/users/a"})
+        EXPECT_TRUE(matcher.isAncestorNormalized(above)) << above;
+    for (const char* other : {"/users/a/x/y", "/users/a/", "/us", "/users/b", "users"})
+        EXPECT_FALSE(matcher.isAncestorNormalized(other)) << other;
 }
 
 TEST(PathMatcherTest, EmptyMatcherAnswersFalse) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -77,29 +79,111 @@ public:
     }
 
 private:
-    // Relative to descriptors, so deep trees cost no path lookups; folders made unreadable are opened up first.
+    // Relative to descriptors and without recursion: a chain of any depth goes with two descriptors open at a time.
+    // Folders made unreadable are opened up first; what cannot be removed is left and passed over.
     static void removeTree(int parentFd, const char* name) {
+        int fd = openOpenedUp(parentFd, name);
+        if (fd < 0) {
+            ::unlinkat(parentFd, name, AT_REMOVEDIR);
+            return;
+        }
+        std::vector<std::string> entered;  // the folders entered below `name`, outermost first
+        std::vector<std::set<std::string>> left(1);  // per level: what could not be removed
+        for (;;) {
+            std::optional<std::string> next;
+            for (const std::string& child : names(fd)) {
+                if (left.back().contains(child) || ::unlinkat(fd, child.c_str(), 0) == 0) continue;
+                next = child;
+                break;
+            }
+            if (next) {
+                const int inner = openOpenedUp(fd, next->c_str());
+                if (inner < 0) {
+                    left.back().insert(*next);
+                    continue;
+                }
+                ::close(fd);
+                fd = inner;
+                entered.push_back(*next);
+                left.emplace_back();
+                continue;
+            }
+            if (entered.empty()) break;
+            const int outer = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            if (outer < 0) return;
+            fd = outer;
+            left.pop_back();
+            if (::unlinkat(fd, entered.back().c_str(), AT_REMOVEDIR) != 0) left.back().insert(entered.back());
+            entered.pop_back();
+        }
+        ::close(fd);
+        ::unlinkat(parentFd, name, AT_REMOVEDIR);
+    }
+
+    static int openOpenedUp(int parentFd, const char* name) {
         int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 && errno == EACCES && ::fchmodat(parentFd, name, 0755, 0) == 0)
             fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fchmod(fd, 0755);
-            std::vector<std::string> names;
-            if (DIR* dir = ::fdopendir(::dup(fd))) {
-                while (const dirent* entry = ::readdir(dir))
-                    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                        names.emplace_back(entry->d_name);
-                ::closedir(dir);
-            }
-            for (const auto& child : names)
-                if (::unlinkat(fd, child.c_str(), 0) != 0) removeTree(fd, child.c_str());
-            ::close(fd);
+        if (fd >= 0) ::fchmod(fd, 0755);
+        return fd;
+    }
+
+    static std::vector<std::string> names(int fd) {
+        std::vector<std::string> found;
+        if (DIR* dir = ::fdopendir(::dup(fd))) {
+            ::rewinddir(dir);
+            while (const dirent* entry = ::readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    found.emplace_back(entry->d_name);
+            ::closedir(dir);
         }
-        ::unlinkat(parentFd, name, AT_REMOVEDIR);
+        return found;
     }
 
     std::string root_;
 };
+
+// A tmpfs mounted on the folder `path` while it lives, when the tests run as root (`mounted` says whether it is):
+// for files a disk file system refuses (exabyte sparse files) and for trees that would only wait for the disk.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(std::string path) : path_(std::move(path)) {
+        mounted_ = ::getuid() == 0 && ::mount("sorvel-test", path_.c_str(), "tmpfs", 0, "mode=0755") == 0;
+    }
+    ~TmpfsMount() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// A chain of `levels` folders named "d" below the folder `parent`, made relative to descriptors (its path lies far
+// beyond PATH_MAX); `atBottom` gets the deepest folder's descriptor. Returns the deepest folder's path.
+inline std::string folderChain(const std::string& parent, int levels, const std::function<void(int)>& atBottom = {}) {
+    int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string path = parent;
+    path.reserve(parent.size() + 2 * static_cast<size_t>(levels));
+    for (int level = 0; level < levels && fd >= 0; ++level) {
+        if (::mkdirat(fd, "d", 0755) != 0 && errno != EEXIST) break;
+        const int inner = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = inner;
+        path += "/d";
+    }
+    if (fd < 0 || path.size() != parent.size() + 2 * static_cast<size_t>(levels)) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot make a folder chain below " + parent);
+    }
+    if (atBottom) atBottom(fd);
+    ::close(fd);
+    return path;
+}
 
 // Output of a shell command (the standard tools the scanner is measured against).
 inline std::string commandOutput(const std::string& command) {

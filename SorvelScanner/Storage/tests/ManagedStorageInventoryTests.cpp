@@ -159,6 +159,9 @@ TEST(ManagedStorageInventoryTest, EvidenceFromTheToolsOwnMetadata) {
     scratch.file("elsewhere/Info.plist", plist({{"Device Name", "Linked"}}, F::xml));
     scratch.symlink(scratch / "elsewhere", "linked");
     scratch.file("huge/Info.plist", std::string((1 << 20) + 1, ' '));
+    // A foreign string that is not UTF-8 reaches the sentence with its invalid byte replaced.
+    scratch.file("not-utf8/Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                        "<key>Device Name</key><string>Caf\xff</string></dict></plist>\n");
 
     struct Case {
         std::string item;
@@ -180,6 +183,7 @@ TEST(ManagedStorageInventoryTest, EvidenceFromTheToolsOwnMetadata) {
         {"line-break", K::backup, "System version: 17. Backup usability was not verified."},
         {"linked", K::backup, std::nullopt},
         {"huge", K::backup, std::nullopt},
+        {"not-utf8", K::backup, "Device: Caf\uFFFD. Backup usability was not verified."},
         {"backup", K::applicationData, std::nullopt},
         {"missing", K::backup, std::nullopt},
     };
