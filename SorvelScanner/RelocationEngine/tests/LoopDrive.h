@@ -25,13 +25,13 @@ public:
         mountPoint_ = folder_.folder("mnt/" + label);
         if (!runQuietly("truncate -s " + std::to_string(megabytes) + "M '" + image + "'")) return;
         if (format == Format::ext4) {
-            if (!runQuietly("mkfs.ext4 -q -L '" + label + "' '" + image + "'")) return;
+            if (!runQuietly("mkfs.ext4 -q -b 4096 -L '" + label + "' '" + image + "'")) return;
             mounted_ = runQuietly("mount -o loop '" + image + "' '" + mountPoint_ + "'");
             return;
         }
         if (!runQuietly("mkfs.exfat -L '" + label + "' '" + image + "'")) return;
         const std::string device = folder_ / "device";
-        if (!runQuietly("losetup -f --show '" + image + "' > '" + device + "'")) return;
+        if (std::system(("losetup -f --show '" + image + "' > '" + device + "' 2>/dev/null").c_str()) != 0) return;
         device_ = readLine(device);
         mounted_ = runQuietly("mount.exfat-fuse '" + device_ + "' '" + mountPoint_ + "'");
     }

@@ -16,16 +16,8 @@
 namespace sorvel {
 namespace {
 
+using testing::failureOf;
 using testing::ScratchFolder;
-
-std::string failureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
 
 struct CopiedTree {
     ScratchFolder scratch;

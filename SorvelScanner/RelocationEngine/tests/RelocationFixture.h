@@ -11,13 +11,16 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sorvel::testing {
 
@@ -34,11 +37,35 @@ inline std::string commandOutput(const std::string& command) {
 inline std::string treeDifference(const std::string& a, const std::string& b) {
     const std::string diff = commandOutput("diff -r --no-dereference '" + a + "' '" + b + "' 2>&1");
     if (!diff.empty()) return diff;
+    // One block per entry, in name order (getfattr lists them in the folders' own order).
     auto attributes = [](const std::string& root) {
-        return commandOutput("cd '" + root + "' && getfattr -h -R -d -m - . 2>/dev/null | grep -v '^security.selinux'");
+        const std::string text =
+            commandOutput("cd '" + root + "' && getfattr -h -R -d -m - . 2>/dev/null | grep -v '^security.selinux'");
+        std::vector<std::string> blocks;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find("\n\n", start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) blocks.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        std::sort(blocks.begin(), blocks.end());
+        std::string sorted;
+        for (const std::string& block : blocks) sorted += block + "\n\n";
+        return sorted;
     };
     if (attributes(a) != attributes(b)) return "extended attributes differ:\n" + attributes(a) + "\n" + attributes(b);
     return {};
+}
+
+// The text of what `body` throws, or "(no failure)".
+inline std::string failureOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(no failure)";
 }
 
 inline std::string readText(const std::string& path) {
