@@ -82,9 +82,16 @@ void applyMetadata(int from, int to, const StatxRecord& status, std::string_view
 
 class DataCopy {
 public:
+    // `buffer` is used when the kernel cannot copy between the two file systems; one serves a whole tree.
     DataCopy(int from, int to, std::string_view path, const RelocationCancellation* cancellation,
-             const std::function<void(std::int64_t)>& copied)
-        : from_(from), to_(to), path_(path), cancellation_(cancellation), copied_(copied) {}
+             const std::function<void(std::int64_t)>& copied, std::vector<char>& buffer, bool& useKernelCopy)
+        : from_(from),
+          to_(to),
+          path_(path),
+          cancellation_(cancellation),
+          copied_(copied),
+          useKernelCopy_(useKernelCopy),
+          buffer_(buffer) {}
 
     // The data segments of the source, holes skipped, then the size set: a trailing hole stays a hole.
     void run(std::int64_t size) {
@@ -126,7 +133,7 @@ private:
     }
 
     ssize_t copyThroughBuffer(off_t start, size_t length) {
-        buffer_.resize(std::min(length, size_t{1} << 20));
+        if (buffer_.empty()) buffer_.resize(size_t{1} << 20);
         const ssize_t count = ::pread(from_, buffer_.data(), std::min(length, buffer_.size()), start);
         if (count <= 0) return count;
         for (ssize_t written = 0; written < count;) {
@@ -142,8 +149,8 @@ private:
     std::string_view path_;
     const RelocationCancellation* cancellation_;
     const std::function<void(std::int64_t)>& copied_;
-    bool useKernelCopy_ = true;
-    std::vector<char> buffer_;
+    bool& useKernelCopy_;  // the kernel copies between these two file systems (learnt once per tree)
+    std::vector<char>& buffer_;
 };
 
 class TreeCopy {
@@ -223,7 +230,8 @@ private:
             ::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
         if (!output) throw ReviewFailure(failure(path, errno));
         const std::function<void(std::int64_t)> copied = report;
-        DataCopy(input.get(), output.get(), path, cancellation_, copied).run(static_cast<std::int64_t>(status->size));
+        DataCopy(input.get(), output.get(), path, cancellation_, copied, buffer_, useKernelCopy_)
+            .run(static_cast<std::int64_t>(status->size));
         checkRelocationCancellation(cancellation_);
         applyMetadata(input.get(), output.get(), *status, path, metadata_);
         if (status->nlink > 1) firstCopies_.emplace(status->inode, path);
@@ -270,6 +278,8 @@ private:
     const RelocationCancellation* cancellation_;
     const RelocationByteProgress& progress_;
     std::map<std::uint64_t, std::string> firstCopies_;  // inode of a linked source file → its first copy's path
+    std::vector<char> buffer_;
+    bool useKernelCopy_ = true;
 };
 
 }  // namespace

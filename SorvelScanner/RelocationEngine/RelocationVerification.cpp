@@ -62,12 +62,12 @@ bool readFully(int fd, char* buffer, size_t length, ssize_t& count) {
     return true;
 }
 
+// `left` and `right` are the two read buffers, reused for every file of one verification.
 void compareBytes(int source, int copy, std::string_view name, const RelocationCancellation* cancellation,
-                  const RelocationByteProgress& progress) {
+                  const RelocationByteProgress& progress, std::vector<char>& left, std::vector<char>& right) {
     // The copy's pages leave the cache (its file system was flushed), so what is compared is what the drive holds.
     ::posix_fadvise(copy, 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(source, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<char> left(block), right(block);
     const std::string shown(name);
     while (true) {
         checkRelocationCancellation(cancellation);
@@ -133,6 +133,7 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
     const bool strict = format != RelocationFormat::exfat;
     UniqueFd sourceRoot = RelocationTreeCursor::openRoot(source), copyRoot = RelocationTreeCursor::openRoot(copy);
     RelocationTreeCursor from(sourceRoot.get()), to(copyRoot.get());
+    std::vector<char> left(block), right(block);
     std::vector<std::string> paths = orderedPaths(sourceInventory);
     paths.insert(paths.begin(), std::string());
     for (const std::string& path : paths) {
@@ -163,7 +164,7 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
         UniqueFd a = openForChecking(sourceFolder, name, name), b = openForChecking(copyFolder, name, name);
         if (strict && attributes(a.get(), name) != attributes(b.get(), name))
             throw ReviewFailure(quotedText("Extended attributes for ", path, " didn't copy."));
-        compareBytes(a.get(), b.get(), name, cancellation, progress);
+        compareBytes(a.get(), b.get(), name, cancellation, progress, left, right);
     }
     return copied;
 }
