@@ -47,13 +47,6 @@ void removeNeverSwitchedCopy(RelocationJournal& journal) {
     if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) journal.destinationRemoved = true;
 }
 
-// A staging folder this move named but whose inode was never recorded (a stop right after it was made) holds
-// nothing of the user's when it is empty: only then is it removed.
-void removeIfEmpty(const FileURL& staging) {
-    FileIdentity::withParent(
-        staging, [&](int parent, const std::string& name) { ::unlinkat(parent, name.c_str(), AT_REMOVEDIR); });
-}
-
 RelocationJournal recoverRetirement(RelocationJournal journal, const FileURL& directory,
                                     const RelocationCheckpoint& checkpoint) {
     if (RelocationSteps::exists(journal.backup)) {
@@ -95,7 +88,7 @@ RelocationJournal recoverReturn(RelocationJournal journal, const FileURL& direct
         if (journal.returnStaging && journal.returnStagingInode)
             RelocationSteps::removeRecorded(*journal.returnStaging, *journal.returnStagingInode);
         else if (journal.returnStaging && staging && staging->isDirectory())
-            removeIfEmpty(*journal.returnStaging);
+            RelocationSteps::removeIfEmpty(*journal.returnStaging);
         journal.phase = journal.phaseBeforeReturn.value_or(RelocationPhase::retired);
     }
     journal.returnStaging.reset();
@@ -183,7 +176,7 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
     }
     if (!journal.launcherStaging && journal.link == RelocationLink::launcher) {
         const FileURL named = RelocationSteps::stagingURL(journal.source, launcherMarker, journal.id, true);
-        if (RelocationSteps::exists(named)) removeIfEmpty(named);
+        if (RelocationSteps::exists(named)) RelocationSteps::removeIfEmpty(named);
     }
     if (journal.launcherStaging && journal.launcherStagingInode) {
         try {

@@ -7,6 +7,7 @@
 #include "platform/VolumeIdentity.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace sorvel::RelocationSteps {
 
@@ -54,6 +55,11 @@ bool driveCopyGone(const RelocationJournal& journal) {
 void removeRecorded(const FileURL& url, std::uint64_t inode) {
     FileIdentity::withParent(
         url, [&](int parent, const std::string& name) { RelocationFiles::removeIfSame(parent, name, inode, url); });
+}
+
+void removeIfEmpty(const FileURL& staging) {
+    FileIdentity::withParent(
+        staging, [&](int parent, const std::string& name) { ::unlinkat(parent, name.c_str(), AT_REMOVEDIR); });
 }
 
 void renameRecorded(const FileURL& from, const FileURL& to) {

@@ -33,6 +33,9 @@ bool mayExist(const FileURL& url) noexcept;
 bool driveCopyGone(const RelocationJournal& journal);
 // Removes `url` through its parent only while its top has `inode`; nothing there is success.
 void removeRecorded(const FileURL& url, std::uint64_t inode);
+// A staging folder this move named but whose inode was never recorded (a stop right after it was made) holds
+// nothing of the user's when it is empty: only then is it removed.
+void removeIfEmpty(const FileURL& staging);
 // Renames `from` to `to` through `from`'s parent, never replacing anything.
 void renameRecorded(const FileURL& from, const FileURL& to);
 // The source's inventory taken as planning takes it, every entry checked on the way.

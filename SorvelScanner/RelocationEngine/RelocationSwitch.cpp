@@ -74,6 +74,13 @@ void switchIn(RelocationJournal& journal, const FileURL& directory,
         const FileURL staging = RelocationSteps::stagingURL(journal.source, launcherMarker, journal.id, true);
         const std::string text =
             quotedText("Couldn't prepare the launcher next to ", journal.source.lastPathComponent(), ".");
+        // A launcher staged by an earlier switch of this move that stopped is made again from the start.
+        if (journal.launcherStaging && journal.launcherStagingInode) {
+            RelocationSteps::removeRecorded(*journal.launcherStaging, *journal.launcherStagingInode);
+            journal.launcherStaging.reset();
+        } else if (RelocationSteps::exists(staging)) {
+            RelocationSteps::removeIfEmpty(staging);
+        }
         const auto status = FileIdentity::withParent(staging, [&](int parent, const std::string& name) {
             if (::mkdirat(parent, name.c_str(), 0755) != 0) throw ReviewFailure(text);
             auto made = Statx::at(parent, name);

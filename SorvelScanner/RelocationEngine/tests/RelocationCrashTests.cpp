@@ -3,6 +3,8 @@
 #include "RelocationFixture.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+#include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
+#include "platform/PropertyListValue.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ namespace {
 using testing::LoopDrive;
 using testing::ScratchFolder;
 
-enum class Operation { move, moveBack, rollback };
+enum class Operation { move, moveApp, moveBack, rollback };
 
 // Runs `operation` in a child process that is killed (SIGKILL, no clean-up of any kind) at the `stop`-th
 // checkpoint. True when it was killed; false when the operation ended first.
@@ -59,7 +61,14 @@ void expectIntact(const RelocationJournal& journal, const std::string& pristine)
                                                       RelocationPhase::returned};
     EXPECT_TRUE(settled.contains(journal.phase)) << rawValue(journal.phase);
     const std::string& source = journal.source.path;
-    if (journal.phase == RelocationPhase::active) {
+    if (journal.phase == RelocationPhase::active && journal.link == RelocationLink::launcher) {
+        const auto launcher = RelocationLauncher::target(journal.source);
+        ASSERT_TRUE(launcher);
+        EXPECT_EQ(launcher->first.path, journal.destination.path);
+        EXPECT_EQ(launcher->second, journal.id.uuidString());
+        EXPECT_EQ(testing::treeDifference(pristine, journal.destination.path), "");
+        EXPECT_EQ(testing::treeDifference(pristine, journal.backup.path), "");
+    } else if (journal.phase == RelocationPhase::active) {
         ASSERT_TRUE(testing::isLink(source));
         EXPECT_EQ(std::filesystem::read_symlink(source).string(), journal.destination.path);
         EXPECT_EQ(testing::treeDifference(pristine, journal.destination.path), "");
@@ -80,25 +89,35 @@ void crashEverywhere(Operation operation, int steps) {
     if (drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
     ScratchFolder scratch;
     const FilePolicy policy = testing::testPolicy(scratch);
+    const std::string program = scratch / "SorvelLinkLauncher";
+    testing::runQuietly("cp /bin/true '" + program + "'");
+    const RelocationLauncherSource launcher{FileURL(program), std::nullopt};
+    const bool app = operation == Operation::moveApp;
     for (bool unplug : {false, true}) {
         int kills = 0;
         for (int stop = 1; stop < 40; ++stop) {
             SCOPED_TRACE((unplug ? "drive pulled out at checkpoint " : "killed at checkpoint ") + std::to_string(stop));
             const std::string run = (unplug ? "u" : "k") + std::to_string(stop);
-            const std::string source = scratch / (run + "/Items/Work");
+            const std::string source = scratch / (run + (app ? "/Items/Work.app" : "/Items/Work"));
             const std::string pristine = scratch / (run + "/Pristine");
             testing::makeTree(source, true);
+            if (app) {
+                const PropertyListValue::Dictionary info = {{"CFBundleIdentifier", "com.example.work"}};
+                testing::writeFile(source + "/Contents/Info.plist",
+                                   PropertyListValue(info).serialized(PropertyListValue::Format::xml));
+            }
             testing::runQuietly("cp -a '" + source + "' '" + pristine + "'");
             const FileURL journals = scratch.url(run + "/Relocations", true);
 
             RelocationJournal journal = Relocation::plan(FileURL(source, true), drive.folder(), policy);
-            if (operation != Operation::move)
+            if (operation == Operation::moveBack || operation == Operation::rollback)
                 journal = Relocation::activate(Relocation::copy(journal, journals), journals, std::nullopt);
             const bool killed = killedAt(stop, [&](const RelocationCheckpoint& checkpoint) {
                 switch (operation) {
                 case Operation::move:
+                case Operation::moveApp:
                     Relocation::activate(Relocation::copy(journal, journals, nullptr, {}, checkpoint), journals,
-                                         std::nullopt, {}, checkpoint);
+                                         launcher, {}, checkpoint);
                     break;
                 case Operation::moveBack: Relocation::moveBack(journal, journals, nullptr, {}, checkpoint); break;
                 case Operation::rollback: Relocation::rollback(journal, journals, checkpoint); break;
@@ -124,6 +143,10 @@ void crashEverywhere(Operation operation, int steps) {
                     EXPECT_NO_THROW(recovered = Relocation::recover(recovered, journals));
                 }
             }
+            // A copy stopped once verified is still switched in by the next try.
+            if (recovered.phase == RelocationPhase::verified) {
+                EXPECT_NO_THROW(recovered = Relocation::activate(recovered, journals, launcher));
+            }
             expectIntact(recovered, pristine);
             if (!killed) break;
             ++kills;
@@ -133,6 +156,7 @@ void crashEverywhere(Operation operation, int steps) {
 }
 
 TEST(RelocationCrashTest, MoveKilledAtEveryStep) { crashEverywhere(Operation::move, 10); }
+TEST(RelocationCrashTest, AppMoveKilledAtEveryStep) { crashEverywhere(Operation::moveApp, 11); }
 TEST(RelocationCrashTest, MoveBackKilledAtEveryStep) { crashEverywhere(Operation::moveBack, 7); }
 TEST(RelocationCrashTest, UndoKilledAtEveryStep) { crashEverywhere(Operation::rollback, 4); }
 
