@@ -4,6 +4,7 @@
 #include "UniqueFd.h"
 #include "platform/UniqueDir.h"
 
+#include <blkid/blkid.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,6 +118,34 @@ std::optional<std::string> uuidFromUdev(const std::set<dev_t>& devices) {
     return std::nullopt;
 }
 
+struct Probed {
+    std::optional<std::string> uuid, type, label;
+};
+
+// Reads the superblock itself (needs read access to the device): udev may not have described it.
+Probed probeDevices(const std::set<dev_t>& devices) {
+    Probed result;
+    for (dev_t device : devices) {
+        std::unique_ptr<char, decltype(&::free)> name(::blkid_devno_to_devname(device), &::free);
+        if (!name) continue;
+        std::unique_ptr<blkid_struct_probe, decltype(&::blkid_free_probe)> probe(
+            ::blkid_new_probe_from_filename(name.get()), &::blkid_free_probe);
+        if (!probe) continue;
+        ::blkid_probe_enable_superblocks(probe.get(), 1);
+        ::blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL);
+        if (::blkid_do_safeprobe(probe.get()) != 0) continue;
+        auto value = [&](const char* key) -> std::optional<std::string> {
+            const char* data = nullptr;
+            if (::blkid_probe_lookup_value(probe.get(), key, &data, nullptr) != 0 || !data || !*data)
+                return std::nullopt;
+            return std::string(data);
+        };
+        result = {value("UUID"), value("TYPE"), value("LABEL")};
+        return result;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::vector<MountInfoEntry> parseMountInfo(std::string_view text) {
@@ -182,6 +211,7 @@ std::optional<std::string> of(int dirfd, const std::string& name) {
     if (!devices.empty()) {
         if (auto uuid = uuidFromLinks(devices)) return uuid;
         if (auto uuid = uuidFromUdev(devices)) return uuid;
+        if (auto uuid = probeDevices(devices).uuid) return uuid;
     }
     struct statfs info {};
     if (::fstatfs(fd.get(), &info) != 0) return std::nullopt;
@@ -189,6 +219,25 @@ std::optional<std::string> of(int dirfd, const std::string& name) {
     static_assert(sizeof(info.f_fsid) == sizeof(words));
     std::memcpy(words, &info.f_fsid, sizeof words);
     return fallbackIdentity(*mount, words[0], words[1]);
+}
+
+std::optional<Volume> volumeOf(int dirfd, const std::string& name) {
+    UniqueFd fd(::openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    const auto record = Statx::of(fd.get());
+    if (!record) return std::nullopt;
+    auto mount = mountOf(record->device, record->mountID, currentMounts());
+    if (!mount) return std::nullopt;
+    Volume volume{*mount, {}, {}, {}};
+    const auto devices = blockDevicesOf(*mount);
+    if (devices.empty()) return volume;
+    const Probed probed = probeDevices(devices);
+    volume.uuid = uuidFromLinks(devices);
+    if (!volume.uuid) volume.uuid = uuidFromUdev(devices);
+    if (!volume.uuid) volume.uuid = probed.uuid;
+    volume.deviceType = probed.type;
+    volume.label = probed.label;
+    return volume;
 }
 
 }  // namespace sorvel::VolumeIdentity

@@ -40,6 +40,17 @@ std::optional<MountInfoEntry> mountOf(uint64_t device, std::optional<uint64_t> m
 // its mount is not in the table.
 std::optional<std::string> of(int dirfd, const std::string& name);
 
+// What a mounted file system says of itself: its mount, its UUID when it has one (never the fallback form), and
+// the type and label its block device's superblock gives (a FUSE mount shows "fuseblk"; the device says exFAT).
+struct Volume {
+    MountInfoEntry mount;
+    std::optional<std::string> uuid;
+    std::optional<std::string> deviceType;
+    std::optional<std::string> label;
+};
+// The volume `name` in `dirfd` lies on, read without following a link at `name`; nothing when unreachable.
+std::optional<Volume> volumeOf(int dirfd, const std::string& name);
+
 // The fallback form, for one mount and the two words of its f_fsid.
 std::string fallbackIdentity(const MountInfoEntry& mount, uint32_t fsidLow, uint32_t fsidHigh);
 

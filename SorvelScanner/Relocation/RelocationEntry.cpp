@@ -1,7 +1,6 @@
 #include "RelocationEntry.h"
 
 #include "RelocationJSON.h"
-#include "platform/UnicodeText.h"
 
 namespace sorvel {
 
@@ -14,8 +13,8 @@ bool RelocationEntry::unchanged(const RelocationEntry& other) const {
                modifiedNanoseconds == other.modifiedNanoseconds;
     case Kind::symlink: break;
     }
-    if (!linkTarget || !other.linkTarget) return !linkTarget && !other.linkTarget;
-    return UnicodeText::canonicallyEqual(*linkTarget, *other.linkTarget);
+    // Targets are names, and names are bytes here: two spellings of one text are two targets.
+    return linkTarget == other.linkTarget;
 }
 
 std::string_view rawValue(RelocationEntry::Kind kind) {

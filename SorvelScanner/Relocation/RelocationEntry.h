@@ -23,7 +23,7 @@ struct RelocationEntry {
     std::optional<std::string> linkTarget;  // only for a link whose target was read
 
     // Whether this entry still describes the item `other` recorded, by the rule of its kind: same kind and inode,
-    // then for files the same size and time, for links the same target text; folders need nothing more.
+    // then for files the same size and time, for links the same target bytes; folders need nothing more.
     // Symmetric. Permissions never count.
     bool unchanged(const RelocationEntry& other) const;
 

@@ -7,6 +7,7 @@
 #include "platform/UniqueFd.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,14 +55,17 @@ void walk(int parent, const std::string& name, const std::string& path, const st
           DeviceGuard& device, const Visitor& visit, RelocationInventory& into, bool skipAppleDouble) {
     if (checkCancellation) checkCancellation();
     const std::string& shown = path.empty() ? name : path;
+    if (!UnicodeText::isValidUTF8(name))
+        throw ReviewFailure(quoted("", shown, " has a name that isn't valid text. Rename it, then try again."));
     auto status = Statx::at(parent, name);
     if (!status) throw ReviewFailure(quoted("", shown, " could not be read."));
     if (device.unset) {
         device.device = status->device;
+        device.mountID = status->mountID;
         device.unset = false;
-    } else if (status->device != device.device) {
-        throw ReviewFailure(quoted("", path, " is a separate disk mounted inside this folder."));
     }
+    if (status->device != device.device || status->mountID != device.mountID || status->isMountRoot())
+        throw ReviewFailure(quoted("", shown, " is a separate disk mounted inside this folder."));
     if (visit) visit(path, name, *status);
 
     RelocationEntry entry;
@@ -77,12 +81,17 @@ void walk(int parent, const std::string& name, const std::string& path, const st
         return;
     }
     if (status->isSymbolicLink()) {
-        char target[1025] = {};
-        const ssize_t count = ::readlinkat(parent, name.c_str(), target, 1024);
+        std::string target(linkTargetLimit + 1, '\0');
+        const ssize_t count = ::readlinkat(parent, name.c_str(), target.data(), target.size());
         if (count < 0) throw ReviewFailure(quoted("The link ", path, " could not be read."));
+        if (static_cast<size_t>(count) == target.size())
+            throw ReviewFailure(quoted("The link ", shown, " points to a path too long to move."));
+        target.resize(static_cast<size_t>(count));
+        if (!UnicodeText::isValidUTF8(target))
+            throw ReviewFailure(quoted("The link ", shown, " points to a name that isn't valid text."));
         entry.kind = RelocationEntry::Kind::symlink;
         entry.size = static_cast<std::int64_t>(status->size);
-        entry.linkTarget = UnicodeText::decodedForDisplay(std::string_view(target, static_cast<size_t>(count)));
+        entry.linkTarget = std::move(target);
         into[path] = entry;
         return;
     }
@@ -121,7 +130,10 @@ bool pathPrecedes(std::string_view a, std::string_view b) {
     const auto left = pieces(a);
     const auto right = pieces(b);
     for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
-        const int order = UnicodeText::canonicalCompare(left[i], right[i]);
+        // Plain ASCII names are their own canonical form: no normalisation needed for most of a large tree.
+        const int order = UnicodeText::isASCII(left[i]) && UnicodeText::isASCII(right[i])
+                              ? left[i].compare(right[i])
+                              : UnicodeText::canonicalCompare(left[i], right[i]);
         if (order != 0) return order < 0;
     }
     return left.size() < right.size();
@@ -134,6 +146,13 @@ std::vector<std::string> orderedPaths(const RelocationInventory& inventory) {
         if (!path.empty()) paths.push_back(path);
     std::stable_sort(paths.begin(), paths.end(), pathPrecedes);
     return paths;
+}
+
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace sorvel::RelocationFiles

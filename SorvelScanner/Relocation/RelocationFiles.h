@@ -5,8 +5,11 @@
 #include "RelocationEntry.h"
 #include "platform/Statx.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,11 +17,16 @@
 
 namespace sorvel::RelocationFiles {
 
-// The device every entry of one walk must be on; set by the first entry.
+// The mount every entry of one walk must be on, by device and mount id; set by the first entry. A bind mount of
+// the same file system has the device but not the mount id, and its top is a mount root: both are refused.
 struct DeviceGuard {
     std::uint64_t device = 0;
+    std::optional<std::uint64_t> mountID;
     bool unset = true;
 };
+
+// The longest link target recorded; a longer one is refused (a buffer of one byte more comes back full).
+inline constexpr std::size_t linkTargetLimit = PATH_MAX;
 
 // Called for every entry with (relative path, name, its status) before it is recorded; throws to stop the walk.
 using Visitor = std::function<void(const std::string& path, const std::string& name, const StatxRecord& status)>;
@@ -29,6 +37,8 @@ const std::set<std::string, std::less<>>& ignoredNames();
 // Records `name` inside the open folder `parent` under the relative path `path` ("" for the top) into `into`,
 // and everything below it, never following a link or leaving the guard's device. `checkCancellation`, when
 // given, is called before every entry and throws to stop. `skipAppleDouble` leaves out names beginning "._".
+// Names and link targets are kept as their bytes; a name or target that is not UTF-8 text, or a target longer
+// than `linkTargetLimit`, is refused, as is any mount point at or below the top.
 // Throws on the first failure (ReviewFailure with the user's text, IdentityError, or what the callbacks
 // throw); `into` then holds a partial inventory the caller discards.
 void walk(int parent, const std::string& name, const std::string& path, const std::function<void()>& checkCancellation,
@@ -39,5 +49,9 @@ void walk(int parent, const std::string& name, const std::string& path, const st
 bool pathPrecedes(std::string_view a, std::string_view b);
 // The inventory's paths but the top's, in that order.
 std::vector<std::string> orderedPaths(const RelocationInventory& inventory);
+
+// Raises this process's soft limit of open descriptors to its hard limit, so that a walk, which holds one
+// descriptor per level, reaches deep trees. Safe to call again.
+void raiseDescriptorLimit();
 
 }  // namespace sorvel::RelocationFiles

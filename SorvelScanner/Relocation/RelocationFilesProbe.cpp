@@ -2,9 +2,6 @@
 
 #include "RelocationFiles.h"
 #include "model/FileIdentity.h"
-#include "platform/UnicodeText.h"
-
-#include <unordered_map>
 
 namespace sorvel::RelocationFilesProbe {
 
@@ -19,26 +16,36 @@ RelocationInventory inventory(const FileURL& url) {
 
 bool same(const RelocationInventory& a, const RelocationInventory& b) {
     if (a.size() != b.size()) return false;
-    // A path of `b` missing from `a` may be there in another composition: it takes a path of `a` that `b` lacks,
-    // each at most once, so the paths still pair off one to one.
-    std::unordered_map<std::string, std::vector<const RelocationInventory::value_type*>> unpaired;
-    bool indexed = false;
+    // Keys are raw name bytes: two spellings of one name are two different files here.
     for (const auto& [path, entry] : b) {
-        const RelocationInventory::value_type* match = nullptr;
-        if (auto exact = a.find(path); exact != a.end()) {
-            match = &*exact;
-        } else {
-            if (!indexed) {
-                for (const auto& candidate : a)
-                    if (!b.contains(candidate.first)) unpaired[UnicodeText::nfc(candidate.first)].push_back(&candidate);
-                indexed = true;
-            }
-            auto found = unpaired.find(UnicodeText::nfc(path));
-            if (found == unpaired.end() || found->second.empty()) return false;
-            match = found->second.back();
-            found->second.pop_back();
-        }
-        if (!entry.unchanged(match->second)) return false;
+        auto match = a.find(path);
+        if (match == a.end() || !entry.unchanged(match->second)) return false;
+    }
+    return true;
+}
+
+RelocationInventory driveInventory(const FileURL& url, RelocationFormat format) {
+    RelocationInventory result;
+    RelocationFiles::DeviceGuard device;
+    FileIdentity::withParent(url, [&](int parent, const std::string& name) {
+        RelocationFiles::walk(parent, name, "", {}, device, {}, result, format == RelocationFormat::exfat);
+    });
+    return result;
+}
+
+bool keepsInodes(RelocationFormat format) { return format != RelocationFormat::exfat; }
+
+bool sameOnDrive(const RelocationInventory& recorded, const RelocationInventory& now, RelocationFormat format) {
+    if (keepsInodes(format)) return same(recorded, now);
+    if (recorded.size() != now.size()) return false;
+    for (const auto& [path, entry] : now) {
+        auto match = recorded.find(path);
+        if (match == recorded.end()) return false;
+        const RelocationEntry& before = match->second;
+        if (entry.kind != before.kind || entry.linkTarget != before.linkTarget) return false;
+        if (entry.kind != RelocationEntry::Kind::file) continue;
+        const std::int64_t drift = entry.modifiedSeconds - before.modifiedSeconds;
+        if (entry.size != before.size || drift < -2 || drift > 2) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "RelocationEntry.h"
+#include "RelocationFormat.h"
 #include "platform/FileURL.h"
 
 namespace sorvel::RelocationFilesProbe {
@@ -11,7 +12,15 @@ namespace sorvel::RelocationFilesProbe {
 // Throws the walk's failures and those of reaching the parent (IdentityError).
 RelocationInventory inventory(const FileURL& url);
 
-// Same paths (canonically equivalent texts match) with every entry unchanged by RelocationEntry::unchanged.
+// Same paths, byte for byte, with every entry unchanged by RelocationEntry::unchanged.
 bool same(const RelocationInventory& a, const RelocationInventory& b);
+
+// The inventory of a copy on a drive of `format`: on exFAT the "._" companion files are left out.
+RelocationInventory driveInventory(const FileURL& url, RelocationFormat format);
+// Whether a copy on a drive of `format` is still the one recorded. exFAT numbers its inodes afresh at every
+// mount, so there kind, size, modification time (within its 2-second step) and link target decide.
+bool sameOnDrive(const RelocationInventory& recorded, const RelocationInventory& now, RelocationFormat format);
+// Whether a drive of `format` keeps inode numbers across mounts.
+bool keepsInodes(RelocationFormat format);
 
 }  // namespace sorvel::RelocationFilesProbe

@@ -34,12 +34,16 @@ void checkDriveCopy(const RelocationJournal& journal) {
     const ReviewFailure notConnected(quotedName("Connect ", journal.destinationVolumeName, " first."));
     const auto volume = VolumeIdentity::of(AT_FDCWD, parent.path);
     if (!volume || *volume != journal.destinationVolume) throw notConnected;
+    // exFAT numbers inodes afresh at every mount: there the folders only have to be folders, and the copy's
+    // contents are compared by the callers without inodes.
+    const bool inodes = RelocationFilesProbe::keepsInodes(journal.destinationFormat);
     const auto folder = Statx::at(AT_FDCWD, parent.path);
-    if (!folder || (journal.destinationParentInode && *journal.destinationParentInode != folder->inode))
+    if (!folder || !folder->isDirectory() ||
+        (inodes && journal.destinationParentInode && *journal.destinationParentInode != folder->inode))
         throw notConnected;
     if (!journal.destinationRootInode) return;
     const auto copy = Statx::at(AT_FDCWD, journal.destination.path);
-    if (!copy || copy->inode != *journal.destinationRootInode)
+    if (!copy || (inodes ? copy->inode != *journal.destinationRootInode : !copy->isDirectory()))
         throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName, " is missing or was replaced."));
 }
 
@@ -64,6 +68,14 @@ void validateCopyRemoval(const RelocationJournal& journal) {
         journal.destinationRemoved)
         throw ReviewFailure("The drive copy can't be removed at this step.");
     checkDriveCopy(journal);
+    // Only the copy this move made and verified may go: anything the user changed on the drive since is theirs.
+    if (!journal.destinationInventory ||
+        !RelocationFilesProbe::sameOnDrive(
+            *journal.destinationInventory,
+            RelocationFilesProbe::driveInventory(journal.destination, journal.destinationFormat),
+            journal.destinationFormat))
+        throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName,
+                                       " changed since the move. Use Move back to bring those changes to this Mac."));
     bool backAsFolder = false;
     try {
         backAsFolder = FileIdentity::read(journal.source).isDirectory();

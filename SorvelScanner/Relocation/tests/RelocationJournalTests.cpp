@@ -250,7 +250,8 @@ TEST(RelocationJournalTest, EntryUnchangedRules) {
          true},
         {"folder, new inode", folder, with(folder, [](auto& e) { e.inode = 60; }), false},
         {"file became folder", file, with(file, [](auto& e) { e.kind = Kind::directory; }), false},
-        {"link, decomposed target", link, with(link, [](auto& e) { e.linkTarget = "Cafe\u0301"; }), true},
+        // Names are bytes here: the decomposed spelling names another file.
+        {"link, decomposed target", link, with(link, [](auto& e) { e.linkTarget = "Cafe\u0301"; }), false},
         {"link, other target", link, with(link, [](auto& e) { e.linkTarget = "Cafe"; }), false},
         {"link, target unknown on one side", link, with(link, [](auto& e) { e.linkTarget.reset(); }), false},
         {"link, both unknown", with(link, [](auto& e) { e.linkTarget.reset(); }),
@@ -276,8 +277,9 @@ TEST(RelocationJournalTest, SameTree) {
     RelocationInventory decomposed = {{"", entry(Kind::directory, 0, 0700, 1, 9, 0)},
                                       {"Cafe\u0301.txt", entry(Kind::file, 3, 0600, 2, 5, 0)}};
     EXPECT_TRUE(RelocationFilesProbe::same(a, a));
-    EXPECT_TRUE(RelocationFilesProbe::same(a, decomposed));
-    EXPECT_TRUE(RelocationFilesProbe::same(decomposed, a));
+    // The two spellings are two different files on this platform.
+    EXPECT_FALSE(RelocationFilesProbe::same(a, decomposed));
+    EXPECT_FALSE(RelocationFilesProbe::same(decomposed, a));
     EXPECT_TRUE(RelocationFilesProbe::same({}, {}));
 
     RelocationInventory newInode = a;

@@ -1,0 +1,26 @@
+// Copying an inventoried tree for a move and a move back: exactly the inventory's entries, folders first and
+// their details last, each file's data (holes kept where both sides allow), owner, mode, times and extended
+// attributes through descriptors, hard links inside the tree kept as links. Nothing is followed or replaced.
+#pragma once
+
+#include "RelocationProgress.h"
+#include "SorvelScanner/Relocation/RelocationEntry.h"
+#include "SorvelScanner/Relocation/RelocationFormat.h"
+#include "platform/FileURL.h"
+
+namespace sorvel::RelocationFiles {
+
+// Deltas of at least this much while one file is copied, and a last one when it is done.
+inline constexpr std::int64_t progressStep = std::int64_t{4} << 20;
+
+// Copies `inventory` from `source` into `destination`, an existing empty folder. `destinationFormat` exFAT
+// ignores what that format cannot keep (owner, mode, attributes) and refuses hard links. Throws ReviewFailure
+// on the first failure (what was made stays for the caller to remove) or RelocationCancelled.
+void copyTree(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
+              RelocationFormat destinationFormat, const RelocationCancellation* cancellation,
+              const RelocationByteProgress& progress);
+
+// Writes everything cached for the file system holding `url` to the disk (syncfs). Throws ReviewFailure.
+void flush(const FileURL& url);
+
+}  // namespace sorvel::RelocationFiles

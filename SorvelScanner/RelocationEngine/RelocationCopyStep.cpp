@@ -1,0 +1,147 @@
+// The copy step: planned → copying → verified. The item on this computer is only read; a failed or stopped copy
+// is removed again from the drive when it is still the one this step made.
+#include "RelocationCopy.h"
+#include "RelocationEngine.h"
+#include "RelocationRemoval.h"
+#include "RelocationSteps.h"
+#include "RelocationText.h"
+#include "RelocationVerification.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
+#include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
+#include "platform/Statx.h"
+#include "platform/VolumeIdentity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace sorvel::Relocation {
+
+namespace {
+
+using RelocationSteps::record;
+using RelocationSteps::report;
+
+void copyAndVerify(RelocationJournal& journal, const FileURL& directory, const RelocationCancellation* cancellation,
+                   const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint) {
+    report(progress, RelocationProgress::Stage::checking, 0, journal.bytes, journal.name);
+    prepareDestinationFolder(journal);
+    if (!RelocationFilesProbe::same(RelocationSteps::checkedSourceInventory(journal, cancellation),
+                                    journal.sourceInventory))
+        throw ReviewFailure(quotedText("", journal.name, " changed after you chose it. Try again."));
+    checkFreeSpace(RelocationEligibility::drive(journal.destination.deletingLastPathComponent()), journal.bytes);
+    journal.phase = RelocationPhase::copying;
+    record(journal, directory, checkpoint, "copying");
+
+    const FileURL& destination = journal.destination;
+    const std::string taken = quotedText("Something named ", destination.lastPathComponent(),
+                                         " already exists on the drive. Nothing was overwritten.");
+    const auto root = FileIdentity::withParent(destination, [&](int parent, const std::string& name) {
+        if (::mkdirat(parent, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST) throw ReviewFailure(taken);
+            throw ReviewFailure(
+                quotedText("Couldn't create ", name, " on the drive: " + std::string(std::strerror(errno)) + "."));
+        }
+        auto status = Statx::at(parent, name);
+        if (!status) throw ReviewFailure(taken);
+        return *status;
+    });
+    journal.destinationRootInode = root.inode;
+    record(journal, directory, checkpoint, "created");
+
+    std::int64_t copied = 0;
+    RelocationFiles::copyTree(journal.sourceInventory, journal.source, destination, journal.destinationFormat,
+                              cancellation, [&](std::int64_t delta, const std::string& name) {
+                                  copied += delta;
+                                  report(progress, RelocationProgress::Stage::copying, copied, journal.bytes, name);
+                              });
+    // What is verified, and later switched to, must be on the drive, not only in its cache.
+    RelocationFiles::flush(destination.deletingLastPathComponent());
+    RelocationSteps::reach(checkpoint, "copied");
+
+    std::int64_t verified = 0;
+    RelocationInventory copy = RelocationFiles::verifyCopy(
+        journal.sourceInventory, journal.source, destination, journal.destinationFormat, cancellation,
+        [&](std::int64_t delta, const std::string& name) {
+            verified += delta;
+            report(progress, RelocationProgress::Stage::verifying, verified, journal.bytes, name);
+        });
+    if (!RelocationFilesProbe::same(RelocationFilesProbe::inventory(journal.source), journal.sourceInventory))
+        throw ReviewFailure(
+            quotedText("", journal.name, " changed while it was being copied. Close apps using it and try again."));
+    journal.destinationInventory = std::move(copy);
+    journal.phase = RelocationPhase::verified;
+    journal.error.reset();
+    record(journal, directory, checkpoint, "verified");
+}
+
+}  // namespace
+
+void prepareDestinationFolder(RelocationJournal& journal) {
+    const FileURL folder = journal.destination.deletingLastPathComponent();
+    const std::string notConnected = quotedText("", journal.destinationVolumeName, " isn't connected.");
+    if (!RelocationSteps::exists(folder)) {
+        const auto volume = VolumeIdentity::of(AT_FDCWD, folder.deletingLastPathComponent().path);
+        if (!volume || *volume != journal.destinationVolume) throw ReviewFailure(notConnected);
+        const int error = FileIdentity::withParent(folder, [&](int parent, const std::string& name) {
+            return ::mkdirat(parent, name.c_str(), 0755) == 0 ? 0 : errno;
+        });
+        // Only "it exists already" is no failure; anything else is told as it is.
+        if (error != 0 && error != EEXIST)
+            throw ReviewFailure(quotedText("Couldn't create the ", folder.lastPathComponent(),
+                                           " folder on the drive: " + std::string(std::strerror(error)) + "."));
+    }
+    const FileIdentity identity = FileIdentity::read(folder);
+    const auto volume = VolumeIdentity::of(AT_FDCWD, folder.path);
+    if (!identity.isDirectory() || !volume || *volume != journal.destinationVolume)
+        throw ReviewFailure(
+            quotedText("", journal.destinationVolumeName, " isn't connected, or the folder on it changed."));
+    if (journal.destinationParentInode && RelocationFilesProbe::keepsInodes(journal.destinationFormat) &&
+        *journal.destinationParentInode != identity.inode)
+        throw ReviewFailure(
+            quotedText("The folder on ", journal.destinationVolumeName, " was replaced. Nothing was overwritten."));
+    journal.destinationParentInode = identity.inode;
+}
+
+RelocationJournal copy(RelocationJournal journal, const FileURL& directory, const RelocationCancellation* cancellation,
+                       const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint) {
+    if (journal.phase != RelocationPhase::planned)
+        throw ReviewFailure("This move already started. Use recovery instead.");
+    RelocationSteps::prepareProcess();
+    if (!journal.createdAt) journal.createdAt = std::chrono::system_clock::now();
+    Relocation::save(journal, directory);
+    try {
+        RelocationSteps::reach(checkpoint, "planned");
+        copyAndVerify(journal, directory, cancellation, progress, checkpoint);
+        return journal;
+    } catch (const RelocationSimulatedCrash&) {
+        throw;
+    } catch (const std::exception& error) {
+        journal.error = RelocationSteps::describe(error);
+        if (journal.phase == RelocationPhase::planned || journal.phase == RelocationPhase::copying) {
+            if (journal.destinationRootInode) {
+                try {
+                    RelocationSteps::removeRecorded(journal.destination, *journal.destinationRootInode);
+                } catch (const std::exception&) {
+                    // The partial copy stays; the journal keeps its phase so that recovery removes it later.
+                }
+            }
+            if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) {
+                journal.destinationRemoved = true;
+                journal.phase = RelocationPhase::rolledBack;
+            }
+        }
+        try {
+            Relocation::save(journal, directory);
+        } catch (const std::exception&) {
+            // The failure itself is what the user needs to hear.
+        }
+        throw;
+    }
+}
+
+}  // namespace sorvel::Relocation

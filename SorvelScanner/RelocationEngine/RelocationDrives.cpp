@@ -1,0 +1,161 @@
+#include "RelocationDrive.h"
+
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "platform/FileContents.h"
+#include "platform/UnicodeText.h"
+#include "platform/VolumeIdentity.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <set>
+
+namespace sorvel::RelocationEligibility {
+
+namespace {
+
+// Formats that keep links, permissions, extended attributes and stable inodes here, as APFS does.
+const std::set<std::string, std::less<>> nativeTypes = {"ext4", "btrfs", "xfs", "f2fs", "apfs"};
+const std::set<std::string, std::less<>> networkTypes = {"smbfs", "afpfs",      "nfs", "nfs4",  "webdav", "cifs",
+                                                         "smb3",  "fuse.sshfs", "9p",  "davfs", "ceph",   "glusterfs"};
+
+std::optional<VolumeIdentity::Volume> volumeAt(const FileURL& url) {
+    return VolumeIdentity::volumeOf(AT_FDCWD, url.path);
+}
+
+// The type the volume really has: a FUSE mount of a block device is told by the device's superblock.
+std::string realType(const VolumeIdentity::Volume& volume) {
+    const std::string& type = volume.mount.fileSystemType;
+    if ((type == "fuseblk" || type.starts_with("fuse")) && volume.deviceType) return *volume.deviceType;
+    return type;
+}
+
+std::string readText(const std::string& path) {
+    auto text = FileContents::readIfPresent(FileURL(path), 4096);
+    if (!text) return {};
+    while (!text->empty() && (text->back() == '\n' || text->back() == ' ')) text->pop_back();
+    return *text;
+}
+
+std::string resolved(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// The block device behind a mount, by its sysfs folder; loop devices are disk images, which count as external.
+bool blockDeviceIsInternal(const VolumeIdentity::Volume& volume) {
+    std::optional<std::uint64_t> device;
+    if (major(volume.mount.device) != 0) device = volume.mount.device;
+    if (volume.mount.source.starts_with("/dev/")) {
+        struct stat status {};
+        if (::stat(volume.mount.source.c_str(), &status) == 0 && S_ISBLK(status.st_mode)) device = status.st_rdev;
+    }
+    if (!device) return true;  // no disk of its own (tmpfs, overlay): part of this computer
+    const std::string node =
+        resolved("/sys/dev/block/" + std::to_string(major(*device)) + ":" + std::to_string(minor(*device)));
+    if (node.empty()) return true;
+    if (node.find("/virtual/block/loop") != std::string::npos) return false;
+    for (const char* bus : {"/usb", "/firewire", "/thunderbolt", "/mmc"})
+        if (node.find(bus) != std::string::npos) return false;
+    // A partition's "removable" flag is its disk's.
+    std::string disk = node;
+    if (::access((node + "/partition").c_str(), F_OK) == 0) disk = node.substr(0, node.rfind('/'));
+    return readText(disk + "/removable") != "1";
+}
+
+std::optional<std::string> rootUUID() {
+    auto root = volumeAt(FileURL("/"));
+    return root ? root->uuid : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> volumeID(const FileURL& url) { return VolumeIdentity::of(AT_FDCWD, url.path); }
+
+std::optional<std::string> filesystemType(const FileURL& url) {
+    auto volume = volumeAt(url);
+    if (!volume) return std::nullopt;
+    return realType(*volume);
+}
+
+std::optional<bool> isInternal(const FileURL& url) {
+    auto volume = volumeAt(url);
+    if (!volume) return std::nullopt;
+    if (volume->mount.mountPoint == "/") return true;
+    if (volume->uuid && *volume->uuid == rootUUID()) return true;
+    return blockDeviceIsInternal(*volume);
+}
+
+RelocationDrive drive(const FileURL& url) {
+    auto volume = volumeAt(url);
+    if (!volume || !volume->uuid)
+        throw ReviewFailure("This drive doesn't report an identity, so Sorvel can't track what it moves there.");
+    RelocationDrive drive;
+    drive.volumeID = *volume->uuid;
+    drive.url = FileURL(volume->mount.mountPoint, true);
+    drive.name = volume->label ? *volume->label : drive.url.lastPathComponent();
+    if (drive.name.empty()) drive.name = drive.url.path;
+
+    const std::string type = realType(*volume);
+    if (nativeTypes.contains(type)) {
+        drive.format = RelocationFormat::apfs;
+        drive.formatName = type == "apfs" ? "APFS" : type;
+    } else if (type == "hfs" || type == "hfsplus") {
+        drive.format = RelocationFormat::hfs;
+        drive.formatName = "Mac OS Extended";
+    } else if (type == "exfat") {
+        drive.format = RelocationFormat::exfat;
+        drive.formatName = "exFAT";
+    } else {
+        drive.formatName = type;
+    }
+
+    struct statvfs space {};
+    const bool spaceKnown = ::statvfs(drive.url.path.c_str(), &space) == 0;
+    if (spaceKnown) {
+        drive.available = static_cast<std::int64_t>(space.f_bavail) * static_cast<std::int64_t>(space.f_frsize);
+        drive.total = static_cast<std::int64_t>(space.f_blocks) * static_cast<std::int64_t>(space.f_frsize);
+    }
+
+    const bool internal =
+        volume->mount.mountPoint == "/" || drive.volumeID == rootUUID() || blockDeviceIsInternal(*volume);
+    if (internal)
+        drive.blockedReason = std::string(insideText);
+    else if (networkTypes.contains(type) || type.starts_with("nfs"))
+        drive.blockedReason = "Network drives aren't supported. Connect the drive directly.";
+    else if (type == "msdos" || type == "vfat" || type == "fat")
+        drive.blockedReason = "FAT32 can't hold files over 4 GB. Reformat the drive as APFS in Disk Utility.";
+    else if (!drive.format)
+        drive.blockedReason = type + " drives aren't supported. Use APFS, Mac OS Extended or exFAT.";
+    else if (spaceKnown && (space.f_flag & ST_RDONLY))
+        drive.blockedReason = "This drive is read-only.";
+    return drive;
+}
+
+std::vector<RelocationDrive> drives() {
+    std::vector<RelocationDrive> result;
+    std::set<std::string> seen;
+    for (const MountInfoEntry& mount : VolumeIdentity::currentMounts()) {
+        if (mount.mountPoint == "/") continue;
+        try {
+            RelocationDrive found = drive(FileURL(mount.mountPoint, true));
+            // A bind mount shows one volume again.
+            if (found.blockedReason == insideText || !seen.insert(found.volumeID).second) continue;
+            result.push_back(std::move(found));
+        } catch (const std::exception&) {
+            // A volume that cannot be described is not offered.
+        }
+    }
+    std::stable_sort(result.begin(), result.end(), [](const RelocationDrive& a, const RelocationDrive& b) {
+        if (a.blockedReason.has_value() != b.blockedReason.has_value()) return !a.blockedReason.has_value();
+        return UnicodeText::canonicalCompare(a.name, b.name) < 0;
+    });
+    return result;
+}
+
+}  // namespace sorvel::RelocationEligibility

@@ -1,0 +1,156 @@
+// Move back: active or retired → returning → returned. The drive copy as it is now comes home through a staging
+// folder next to the original place, verified before the link gives way to it; the drive copy stays on the drive.
+#include "RelocationCopy.h"
+#include "RelocationEngine.h"
+#include "RelocationRemoval.h"
+#include "RelocationSteps.h"
+#include "RelocationText.h"
+#include "RelocationVerification.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
+#include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
+#include "model/FileIdentity.h"
+#include "platform/ByteCountFormatter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace sorvel::Relocation {
+
+namespace {
+
+using RelocationSteps::record;
+using RelocationSteps::report;
+
+std::int64_t availableNear(const FileURL& url) {
+    struct statvfs space {};
+    if (::statvfs(url.path.c_str(), &space) != 0) return 0;
+    return static_cast<std::int64_t>(space.f_bavail) * static_cast<std::int64_t>(space.f_frsize);
+}
+
+void bringHome(RelocationJournal& journal, const FileURL& directory, const RelocationInventory& current,
+               std::int64_t bytes, const RelocationCancellation* cancellation,
+               const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint) {
+    RelocationSteps::reach(checkpoint, "returning");
+    const FileURL staging = *journal.returnStaging;
+    const auto made = FileIdentity::withParent(staging, [&](int parent, const std::string& name) {
+        if (::mkdirat(parent, name.c_str(), 0700) != 0)
+            throw ReviewFailure("Couldn't prepare space next to the original location.");
+        auto status = Statx::at(parent, name);
+        if (!status) throw ReviewFailure("Couldn't prepare space next to the original location.");
+        return *status;
+    });
+    journal.returnStagingInode = made.inode;
+    record(journal, directory, checkpoint, "staged");
+
+    std::int64_t copied = 0;
+    RelocationFiles::copyTree(current, journal.destination, staging, RelocationFormat::apfs, cancellation,
+                              [&](std::int64_t delta, const std::string& name) {
+                                  copied += delta;
+                                  report(progress, RelocationProgress::Stage::returning, copied, bytes, name);
+                              });
+    RelocationFiles::flush(staging.deletingLastPathComponent());
+    RelocationSteps::reach(checkpoint, "returned-copy");
+    std::int64_t verified = 0;
+    RelocationFiles::verifyCopy(current, journal.destination, staging, RelocationFormat::apfs, cancellation,
+                                [&](std::int64_t delta, const std::string& name) {
+                                    verified += delta;
+                                    report(progress, RelocationProgress::Stage::verifying, verified, bytes, name);
+                                });
+    if (journal.destinationFormat == RelocationFormat::exfat)
+        restorePermissions(staging, journal.sourceInventory, current);
+    journal.returnVerified = true;
+    record(journal, directory, checkpoint, "returned-verified");
+    report(progress, RelocationProgress::Stage::switching, bytes, bytes, journal.name);
+    removeLink(journal);
+    RelocationSteps::reach(checkpoint, "unlinked");
+    RelocationSteps::renameRecorded(staging, journal.source);
+    RelocationSteps::reach(checkpoint, "renamed");
+    journal.phase = RelocationPhase::returned;
+    // What may later be removed from the drive is what came home, changes made there included.
+    journal.destinationInventory = current;
+    journal.returnStaging.reset();
+    journal.returnStagingInode.reset();
+    journal.returnVerified = false;
+    journal.error.reset();
+    record(journal, directory, checkpoint, "returned");
+}
+
+}  // namespace
+
+void restorePermissions(const FileURL& staging, const RelocationInventory& recorded,
+                        const RelocationInventory& copied) {
+    UniqueFd root = FileIdentity::withParent(staging, [&](int parent, const std::string& name) {
+        return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    });
+    if (!root) return;
+    for (const auto& [path, entry] : copied) {
+        if (entry.kind == RelocationEntry::Kind::symlink) continue;
+        mode_t mode = entry.kind == RelocationEntry::Kind::directory ? 0755 : 0644;
+        if (auto known = recorded.find(path); known != recorded.end() && known->second.kind == entry.kind)
+            mode = known->second.permissions;
+        ::fchmodat(root.get(), path.empty() ? "." : path.c_str(), mode, 0);
+    }
+}
+
+RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
+                           const RelocationCancellation* cancellation, const RelocationProgressHandler& progress,
+                           const RelocationCheckpoint& checkpoint) {
+    const RelocationPhase before = journal.phase;
+    if (before != RelocationPhase::active && before != RelocationPhase::retired)
+        throw ReviewFailure("This item isn't on the drive.");
+    RelocationSteps::prepareProcess();
+    checkDriveCopy(journal);
+    RelocationInventory current;
+    RelocationFiles::DeviceGuard device;
+    FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
+        RelocationFiles::walk(
+            parent, name, "", [cancellation] { checkRelocationCancellation(cancellation); }, device, {}, current,
+            journal.destinationFormat == RelocationFormat::exfat);
+    });
+    std::int64_t bytes = 0;
+    for (const auto& [path, entry] : current)
+        if (entry.kind == RelocationEntry::Kind::file) bytes += entry.size;
+    if (bytes + freeSpaceMargin(bytes) >= availableNear(journal.source.deletingLastPathComponent()))
+        throw ReviewFailure("This Mac doesn't have enough free space for " + ByteCountFormatter().string(bytes) + ".");
+
+    journal.phaseBeforeReturn = before;
+    journal.phase = RelocationPhase::returning;
+    journal.returnStaging = RelocationSteps::stagingURL(journal.source, returnMarker, journal.id, false);
+    Relocation::save(journal, directory);
+    try {
+        bringHome(journal, directory, current, bytes, cancellation, progress, checkpoint);
+        return journal;
+    } catch (const RelocationSimulatedCrash&) {
+        throw;
+    } catch (const std::exception& error) {
+        const bool keepVerified = journal.returnVerified && !RelocationSteps::mayExist(journal.source);
+        if (!keepVerified) {
+            if (journal.returnStagingInode) {
+                try {
+                    RelocationSteps::removeRecorded(*journal.returnStaging, *journal.returnStagingInode);
+                } catch (const std::exception&) {
+                    // Recovery removes it later.
+                }
+            }
+            if (!RelocationSteps::mayExist(*journal.returnStaging)) {
+                journal.returnStaging.reset();
+                journal.returnStagingInode.reset();
+            }
+        }
+        if (!journal.returnStaging) {
+            journal.phase = before;
+            journal.returnVerified = false;
+        }
+        journal.error = RelocationSteps::describe(error);
+        try {
+            Relocation::save(journal, directory);
+        } catch (const std::exception&) {
+            // The failure itself is what the user needs to hear.
+        }
+        throw;
+    }
+}
+
+}  // namespace sorvel::Relocation

@@ -1,0 +1,97 @@
+#include "RelocationRemoval.h"
+
+#include "RelocationText.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "model/FileIdentity.h"
+#include "platform/UniqueDir.h"
+#include "platform/UniqueFd.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace sorvel::RelocationFiles {
+
+namespace {
+
+std::string lookFailure(std::string_view name, int error) {
+    return quotedText("Couldn't check ", name, ": " + std::string(std::strerror(error)) + ".");
+}
+
+void removeBelow(int parent, const std::string& name, const StatxRecord& status, const StatxRecord& top) {
+    if (status.device != top.device || status.mountID != top.mountID || (&status != &top && status.isMountRoot()))
+        throw ReviewFailure(quotedText("", name, " is a separate disk mounted inside this folder."));
+    if (status.isDirectory()) {
+        UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+        if (!folder) throw IdentityError::unavailable();
+        UniqueDir stream(::fdopendir(folder.get()));
+        if (!stream) throw IdentityError::unavailable();
+        folder.release();
+        const int descriptor = ::dirfd(stream.get());
+        std::vector<std::string> names;
+        while (true) {
+            errno = 0;
+            const dirent* child = ::readdir(stream.get());
+            if (!child) break;
+            const std::string_view childName = child->d_name;
+            if (childName != "." && childName != "..") names.emplace_back(childName);
+        }
+        if (errno != 0) throw IdentityError::unavailable();
+        for (const std::string& childName : names) {
+            int error = 0;
+            const auto childStatus = Statx::at(descriptor, childName, &error);
+            if (!childStatus) {
+                if (error == ENOENT) continue;  // vanished since the listing
+                throw ReviewFailure(lookFailure(childName, error));
+            }
+            removeBelow(descriptor, childName, *childStatus, top);
+        }
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0)
+            throw ReviewFailure(quotedText("Couldn't remove the folder ", name, "."));
+        return;
+    }
+    if (::unlinkat(parent, name.c_str(), 0) != 0) throw ReviewFailure(quotedText("Couldn't remove ", name, "."));
+}
+
+}  // namespace
+
+void removeTree(int parent, const std::string& name, const StatxRecord& status) {
+    removeBelow(parent, name, status, status);
+}
+
+void removeIfSame(int parent, const std::string& name, std::uint64_t inode, const FileURL& url) {
+    int error = 0;
+    const auto status = Statx::at(parent, name, &error);
+    if (!status) {
+        // Only "nothing there" is gone; anything else (an unplugged drive, no permission) is not known to be.
+        if (error == ENOENT) return;
+        throw ReviewFailure(lookFailure(url.lastPathComponent(), error));
+    }
+    if (status->inode != inode)
+        throw ReviewFailure(quotedText("", url.lastPathComponent(), " was replaced, so Sorvel left it in place."));
+    if (status->isMountRoot())
+        throw ReviewFailure(quotedText("", url.lastPathComponent(), " is a separate disk mounted inside this folder."));
+    removeTree(parent, name, *status);
+}
+
+void renameExclusively(int parent, const std::string& name, const FileURL& to) {
+    FileIdentity::withParent(to, [&](int target, const std::string& newName) {
+        if (::renameat2(parent, name.c_str(), target, newName.c_str(), RENAME_NOREPLACE) != 0)
+            throw ReviewFailure(
+                quotedText("Couldn't rename ", name, " without replacing something. Both locations were kept."));
+    });
+}
+
+std::optional<StatxRecord> statusIfPresent(const FileURL& url) {
+    int error = 0;
+    if (auto status = Statx::at(AT_FDCWD, url.path, &error)) return status;
+    if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+    throw ReviewFailure(lookFailure(url.lastPathComponent(), error));
+}
+
+}  // namespace sorvel::RelocationFiles

@@ -1,0 +1,205 @@
+// Undoing a move (rollback) and finishing or undoing an interrupted one (recovery), from the journal alone. Every
+// step is safe to repeat: renames are exclusive, removals need the recorded inode, an original already back is
+// recognised by its inode.
+#include "RelocationEngine.h"
+#include "RelocationLauncher.h"
+#include "RelocationRemoval.h"
+#include "RelocationSteps.h"
+#include "RelocationText.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
+#include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
+#include "model/FileIdentity.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sorvel::Relocation {
+
+namespace {
+
+using RelocationSteps::record;
+
+// The user changed the copy on the drive since the switch: only a move back may bring that home.
+void refuseChangedDriveCopy(const RelocationJournal& journal) {
+    if (!journal.activatedAt || !journal.destinationInventory) return;
+    RelocationInventory now;
+    try {
+        checkDriveCopy(journal);
+        now = RelocationFilesProbe::driveInventory(journal.destination, journal.destinationFormat);
+    } catch (const std::exception&) {
+        return;  // the drive is not there: the original may come back without it
+    }
+    if (!RelocationFilesProbe::sameOnDrive(*journal.destinationInventory, now, journal.destinationFormat))
+        throw RelocationNeedsCopyBack();
+}
+
+void removeNeverSwitchedCopy(RelocationJournal& journal) {
+    if (journal.activatedAt) return;  // a switched-in copy is the user's to keep or free
+    if (!journal.destinationRemoved && journal.destinationRootInode) {
+        try {
+            checkDriveCopy(journal);
+            RelocationSteps::removeRecorded(journal.destination, *journal.destinationRootInode);
+        } catch (const std::exception&) {
+            // Left on the drive; the status shows it.
+        }
+    }
+    if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) journal.destinationRemoved = true;
+}
+
+RelocationJournal recoverRetirement(RelocationJournal journal, const FileURL& directory,
+                                    const RelocationCheckpoint& checkpoint) {
+    if (RelocationSteps::exists(journal.backup)) {
+        // The removal never started: the whole original is still kept, so the move is simply active again.
+        const RelocationInventory kept = RelocationFilesProbe::inventory(journal.backup);
+        auto top = kept.find("");
+        if (journal.backupRootInode && top != kept.end() && top->second.inode == *journal.backupRootInode &&
+            RelocationFilesProbe::same(kept, journal.sourceInventory)) {
+            journal.phase = RelocationPhase::active;
+            journal.error.reset();
+            record(journal, directory, checkpoint, "active");
+            return journal;
+        }
+        throw ReviewFailure(quotedText("Part of the original is still at ", journal.backup.path,
+                                       ". Your data is safe on the drive; remove that folder in Finder when you're "
+                                       "ready."));
+    }
+    journal.phase = RelocationPhase::retired;
+    journal.backupRemoved = true;
+    journal.error.reset();
+    record(journal, directory, checkpoint, "retired");
+    return journal;
+}
+
+RelocationJournal recoverReturn(RelocationJournal journal, const FileURL& directory,
+                                const RelocationCheckpoint& checkpoint) {
+    const auto staging =
+        journal.returnStaging ? RelocationFiles::statusIfPresent(*journal.returnStaging) : std::nullopt;
+    const bool stagingRecorded = staging && journal.returnStagingInode && staging->inode == *journal.returnStagingInode;
+    const auto atSource = RelocationFiles::statusIfPresent(journal.source);
+    if (journal.returnVerified && !atSource && stagingRecorded) {
+        RelocationSteps::renameRecorded(*journal.returnStaging, journal.source);
+        journal.phase = RelocationPhase::returned;
+    } else if (journal.returnVerified && !staging && atSource && journal.returnStagingInode &&
+               atSource->inode == *journal.returnStagingInode) {
+        // The rename into place happened; only its record was lost.
+        journal.phase = RelocationPhase::returned;
+    } else {
+        if (journal.returnStaging && journal.returnStagingInode)
+            RelocationSteps::removeRecorded(*journal.returnStaging, *journal.returnStagingInode);
+        else if (journal.returnStaging && staging && staging->isDirectory())
+            RelocationSteps::removeIfEmpty(*journal.returnStaging);
+        journal.phase = journal.phaseBeforeReturn.value_or(RelocationPhase::retired);
+    }
+    journal.returnStaging.reset();
+    journal.returnStagingInode.reset();
+    journal.returnVerified = false;
+    journal.error.reset();
+    record(journal, directory, checkpoint, "recovered");
+    return journal;
+}
+
+}  // namespace
+
+void removeLink(const RelocationJournal& journal) {
+    const auto present = RelocationFiles::statusIfPresent(journal.source);
+    if (!present) return;
+    const std::string elsewhere =
+        quotedText("Something else is now at ", journal.source.path, ". Sorvel left it in place.");
+    if (journal.linkInventory) {
+        auto top = journal.linkInventory->find("");
+        if (!linkIsIntact(journal) || top == journal.linkInventory->end()) throw ReviewFailure(elsewhere);
+        if (top->second.kind == RelocationEntry::Kind::symlink) {
+            const bool removed = FileIdentity::withParent(journal.source, [&](int parent, const std::string& name) {
+                auto status = Statx::at(parent, name);
+                return status && status->inode == top->second.inode && ::unlinkat(parent, name.c_str(), 0) == 0;
+            });
+            if (!removed) throw ReviewFailure("The link at the original location changed. Sorvel left it in place.");
+        } else {
+            RelocationSteps::removeRecorded(journal.source, top->second.inode);
+        }
+        return;
+    }
+    if (journal.phase == RelocationPhase::linking || journal.phase == RelocationPhase::rollingBack) {
+        if (journal.link == RelocationLink::launcher && present->isDirectory()) {
+            auto recorded = RelocationLauncher::target(journal.source);
+            if (recorded && recorded->second == journal.id.uuidString()) {
+                RelocationSteps::removeRecorded(journal.source, present->inode);
+                return;
+            }
+        }
+        if (journal.link == RelocationLink::symlink && present->isSymbolicLink()) {
+            const bool removed = FileIdentity::withParent(journal.source, [&](int parent, const std::string& name) {
+                std::string target(PATH_MAX + 1, '\0');
+                const ssize_t count = ::readlinkat(parent, name.c_str(), target.data(), target.size());
+                if (count < 0 || static_cast<size_t>(count) == target.size()) return false;
+                target.resize(static_cast<size_t>(count));
+                auto status = Statx::at(parent, name);
+                if (target != journal.destination.path || !status || status->inode != present->inode) return false;
+                return ::unlinkat(parent, name.c_str(), 0) == 0;
+            });
+            if (!removed) throw ReviewFailure("Couldn't remove the link at the original location.");
+            return;
+        }
+    }
+    throw ReviewFailure(elsewhere);
+}
+
+RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
+                           const RelocationCheckpoint& checkpoint) {
+    switch (journal.phase) {
+    case RelocationPhase::rolledBack: return journal;
+    case RelocationPhase::retiring:
+    case RelocationPhase::returning: return recover(std::move(journal), directory, checkpoint);
+    case RelocationPhase::retired:
+    case RelocationPhase::returned:
+        throw ReviewFailure("The original was already removed from this Mac. Use Move back.");
+    default: break;
+    }
+    const bool kept = RelocationSteps::exists(journal.backup);
+    if (!kept) {
+        auto top = journal.sourceInventory.find("");
+        const auto atSource = RelocationFiles::statusIfPresent(journal.source);
+        if (top == journal.sourceInventory.end() || !atSource || atSource->inode != top->second.inode)
+            throw ReviewFailure(quotedText("The original isn't where Sorvel expects it. Check ", journal.source.path,
+                                           " and the copy on the drive."));
+    } else {
+        if (!RelocationFilesProbe::same(RelocationFilesProbe::inventory(journal.backup), journal.sourceInventory))
+            throw ReviewFailure("The original kept on this Mac changed. Sorvel left both copies for you to check.");
+        refuseChangedDriveCopy(journal);
+        journal.phase = RelocationPhase::rollingBack;
+        record(journal, directory, checkpoint, "rollingBack");
+        removeLink(journal);
+        RelocationSteps::reach(checkpoint, "unlinked");
+        RelocationSteps::renameRecorded(journal.backup, journal.source);
+        RelocationSteps::reach(checkpoint, "restored");
+    }
+    if (!journal.launcherStaging && journal.link == RelocationLink::launcher) {
+        const FileURL named = RelocationSteps::stagingURL(journal.source, launcherMarker, journal.id, true);
+        if (RelocationSteps::exists(named)) RelocationSteps::removeIfEmpty(named);
+    }
+    if (journal.launcherStaging && journal.launcherStagingInode) {
+        try {
+            RelocationSteps::removeRecorded(*journal.launcherStaging, *journal.launcherStagingInode);
+        } catch (const std::exception&) {
+            // Left next to the original; it carries the engine's marker and is never taken for the user's.
+        }
+        journal.launcherStaging.reset();
+    }
+    removeNeverSwitchedCopy(journal);
+    journal.phase = RelocationPhase::rolledBack;
+    journal.error.reset();
+    record(journal, directory, checkpoint, "rolledBack");
+    return journal;
+}
+
+RelocationJournal recover(RelocationJournal journal, const FileURL& directory, const RelocationCheckpoint& checkpoint) {
+    RelocationSteps::prepareProcess();
+    switch (journal.phase) {
+    case RelocationPhase::retiring: return recoverRetirement(std::move(journal), directory, checkpoint);
+    case RelocationPhase::returning: return recoverReturn(std::move(journal), directory, checkpoint);
+    default: return rollback(std::move(journal), directory, checkpoint);
+    }
+}
+
+}  // namespace sorvel::Relocation

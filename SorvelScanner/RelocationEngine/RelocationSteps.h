@@ -1,0 +1,47 @@
+// What the engine's operations share: recording a step, naming the engine's own items, and telling whether a
+// copy on a drive is gone.
+#pragma once
+
+#include "RelocationProgress.h"
+#include "SorvelScanner/Relocation/RelocationJournal.h"
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace sorvel::RelocationSteps {
+
+// Saves the journal (durably) and passes the checkpoint `label`.
+void record(const RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,
+            std::string_view label);
+// Reports progress when someone listens.
+void report(const RelocationProgressHandler& progress, RelocationProgress::Stage stage, std::int64_t done,
+            std::int64_t total, const std::string& name);
+// Passes the checkpoint `label` without saving.
+void reach(const RelocationCheckpoint& checkpoint, std::string_view label);
+// The user's text of an error: what() of any exception.
+std::string describe(const std::exception& error);
+
+// "<name><marker><ID>" (with a leading "." when `hidden`) in the folder of `source`.
+FileURL stagingURL(const FileURL& source, std::string_view marker, const Uuid& id, bool hidden);
+// Something is at `url` (no link followed at the end). Throws ReviewFailure when it cannot be told.
+bool exists(const FileURL& url);
+// The same where a failure must not throw: what cannot be told counts as present.
+bool mayExist(const FileURL& url) noexcept;
+// The drive is connected (its folder holding the copy is on the recorded volume) and nothing is at the destination:
+// only then is the copy known to be gone.
+bool driveCopyGone(const RelocationJournal& journal);
+// Removes `url` through its parent only while its top has `inode`; nothing there is success.
+void removeRecorded(const FileURL& url, std::uint64_t inode);
+// A staging folder this move named but whose inode was never recorded (a stop right after it was made) holds
+// nothing of the user's when it is empty: only then is it removed.
+void removeIfEmpty(const FileURL& staging);
+// Renames `from` to `to` through `from`'s parent, never replacing anything.
+void renameRecorded(const FileURL& from, const FileURL& to);
+// The source's inventory taken as planning takes it, every entry checked on the way.
+RelocationInventory checkedSourceInventory(const RelocationJournal& journal,
+                                           const RelocationCancellation* cancellation);
+// The process may keep as many descriptors open as it is allowed to: deep trees need one per level.
+void prepareProcess();
+
+}  // namespace sorvel::RelocationSteps

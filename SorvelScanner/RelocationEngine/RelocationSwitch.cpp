@@ -1,0 +1,168 @@
+// Switching a verified copy in: verified → backingUp → backedUp → linking → active. The original keeps its backup
+// name next to its old place until the user frees it; a link or launcher bundle takes its place.
+#include "RelocationCopy.h"
+#include "RelocationEngine.h"
+#include "RelocationLauncher.h"
+#include "RelocationRemoval.h"
+#include "RelocationSteps.h"
+#include "RelocationText.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
+#include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
+#include "model/FileIdentity.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace sorvel::Relocation {
+
+namespace {
+
+using RelocationSteps::record;
+
+// The original is back at its place when nothing else took it: the switch then never happened.
+void restoreOriginal(RelocationJournal& journal) {
+    if (RelocationSteps::exists(journal.source)) return;
+    RelocationSteps::renameRecorded(journal.backup, journal.source);
+    journal.phase = RelocationPhase::verified;
+}
+
+void putLink(RelocationJournal& journal, const std::optional<FileURL>& bundle) {
+    switch (journal.link) {
+    case RelocationLink::symlink: {
+        const bool made = FileIdentity::withParent(journal.source, [&](int parent, const std::string& name) {
+            return ::symlinkat(journal.destination.path.c_str(), parent, name.c_str()) == 0;
+        });
+        if (!made) throw ReviewFailure("Couldn't create the link at the original location.");
+        break;
+    }
+    case RelocationLink::launcher:
+        if (!bundle) throw ReviewFailure("The launcher wasn't prepared.");
+        RelocationSteps::renameRecorded(*bundle, journal.source);
+        if (journal.launcherStaging) {
+            ::rmdir(journal.launcherStaging->path.c_str());
+            journal.launcherStaging.reset();
+        }
+        break;
+    case RelocationLink::none: break;
+    }
+    journal.linkInventory.reset();
+    if (journal.link != RelocationLink::none) journal.linkInventory = RelocationFilesProbe::inventory(journal.source);
+}
+
+void switchIn(RelocationJournal& journal, const FileURL& directory,
+              const std::optional<RelocationLauncherSource>& launcher, const std::function<void()>& writerCheck,
+              const RelocationCheckpoint& checkpoint) {
+    checkDriveCopy(journal);
+    if (!RelocationFilesProbe::same(RelocationFilesProbe::inventory(journal.source), journal.sourceInventory))
+        throw ReviewFailure(quotedText("", journal.name, " changed after it was copied. Cancel and move it again."));
+    if (!RelocationFilesProbe::sameOnDrive(
+            *journal.destinationInventory,
+            RelocationFilesProbe::driveInventory(journal.destination, journal.destinationFormat),
+            journal.destinationFormat))
+        throw ReviewFailure("The copy on the drive changed before the switch. Cancel and move it again.");
+    if (writerCheck) writerCheck();
+    // Nothing but what is on the drive's disk is switched to.
+    RelocationFiles::flush(journal.destination.deletingLastPathComponent());
+
+    std::optional<FileURL> bundle;
+    if (journal.link == RelocationLink::launcher) {
+        if (!launcher) throw ReviewFailure("Sorvel's app launcher is missing. Reinstall Sorvel, then try again.");
+        const FileURL staging = RelocationSteps::stagingURL(journal.source, launcherMarker, journal.id, true);
+        const std::string text =
+            quotedText("Couldn't prepare the launcher next to ", journal.source.lastPathComponent(), ".");
+        // A launcher staged by an earlier switch of this move that stopped is made again from the start.
+        if (journal.launcherStaging && journal.launcherStagingInode) {
+            RelocationSteps::removeRecorded(*journal.launcherStaging, *journal.launcherStagingInode);
+            journal.launcherStaging.reset();
+        } else if (RelocationSteps::exists(staging)) {
+            RelocationSteps::removeIfEmpty(staging);
+        }
+        const auto status = FileIdentity::withParent(staging, [&](int parent, const std::string& name) {
+            if (::mkdirat(parent, name.c_str(), 0755) != 0) throw ReviewFailure(text);
+            auto made = Statx::at(parent, name);
+            if (!made) throw ReviewFailure(text);
+            return *made;
+        });
+        journal.launcherStaging = staging;
+        journal.launcherStagingInode = status.inode;
+        record(journal, directory, checkpoint, "staged");
+        bundle = RelocationLauncher::build(journal.source, journal, launcher->executable, launcher->icon, staging);
+    }
+
+    journal.phase = RelocationPhase::backingUp;
+    record(journal, directory, checkpoint, "backingUp");
+    RelocationSteps::renameRecorded(journal.source, journal.backup);
+    RelocationSteps::reach(checkpoint, "renamed");
+    const RelocationInventory kept = RelocationFilesProbe::inventory(journal.backup);
+    if (!RelocationFilesProbe::same(kept, journal.sourceInventory)) {
+        RelocationSteps::renameRecorded(journal.backup, journal.source);
+        journal.phase = RelocationPhase::verified;
+        throw ReviewFailure(quotedText("", journal.name, " changed during the switch. It was put back where it was."));
+    }
+    journal.backupRootInode.reset();
+    if (auto top = kept.find(""); top != kept.end()) journal.backupRootInode = top->second.inode;
+    journal.phase = RelocationPhase::backedUp;
+    record(journal, directory, checkpoint, "backedUp");
+    journal.phase = RelocationPhase::linking;
+    record(journal, directory, checkpoint, "linking");
+
+    try {
+        putLink(journal, bundle);
+    } catch (const RelocationSimulatedCrash&) {
+        throw;
+    } catch (const std::exception&) {
+        restoreOriginal(journal);
+        throw;
+    }
+    journal.phase = RelocationPhase::active;
+    journal.activatedAt = std::chrono::system_clock::now();
+    journal.error.reset();
+    record(journal, directory, checkpoint, "active");
+}
+
+}  // namespace
+
+RelocationJournal activate(RelocationJournal journal, const FileURL& directory,
+                           const std::optional<RelocationLauncherSource>& launcher,
+                           const std::function<void()>& writerCheck, const RelocationCheckpoint& checkpoint) {
+    if (journal.phase != RelocationPhase::verified || !journal.destinationInventory)
+        throw ReviewFailure("Only a copy that was just checked can be switched in.");
+    try {
+        switchIn(journal, directory, launcher, writerCheck, checkpoint);
+        return journal;
+    } catch (const RelocationSimulatedCrash&) {
+        throw;
+    } catch (const std::exception& error) {
+        if (journal.launcherStaging && journal.launcherStagingInode &&
+            !(journal.phase == RelocationPhase::linking && RelocationSteps::mayExist(journal.source))) {
+            try {
+                RelocationSteps::removeRecorded(*journal.launcherStaging, *journal.launcherStagingInode);
+            } catch (const std::exception&) {
+                // Left in place; recovery tries again.
+            }
+            if (!RelocationSteps::mayExist(*journal.launcherStaging)) journal.launcherStaging.reset();
+        }
+        journal.error = RelocationSteps::describe(error);
+        try {
+            Relocation::save(journal, directory);
+        } catch (const std::exception&) {
+            // The failure itself is what the user needs to hear.
+        }
+        throw;
+    }
+}
+
+bool linkIsIntact(const RelocationJournal& journal) {
+    if (!journal.linkInventory) return false;
+    try {
+        return RelocationFilesProbe::same(RelocationFilesProbe::inventory(journal.source), *journal.linkInventory);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace sorvel::Relocation

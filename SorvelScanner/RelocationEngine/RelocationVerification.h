@@ -1,0 +1,29 @@
+// Proving a copy equal to the inventory of its source before anything is switched to it: the same paths, kinds,
+// sizes, modification times (as exact as the copy's format keeps them), modes, extended attributes (names and
+// values) and link targets, and the same bytes read back from the copy's disk rather than from memory.
+#pragma once
+
+#include "RelocationProgress.h"
+#include "SorvelScanner/Relocation/RelocationEntry.h"
+#include "SorvelScanner/Relocation/RelocationFormat.h"
+#include "platform/FileURL.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace sorvel::RelocationFiles {
+
+// Attribute names never compared.
+const std::set<std::string, std::less<>>& ignoredAttributeNames();
+
+// The copy's inventory when it matches `sourceInventory`; throws ReviewFailure naming the first difference, or
+// RelocationCancelled. The caller flushes the copy's file system first, so that its bytes are read from disk.
+RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const FileURL& source, const FileURL& copy,
+                               RelocationFormat format, const RelocationCancellation* cancellation,
+                               const RelocationByteProgress& progress);
+
+// The extended attributes of the open file, ignored names left out. Throws ReviewFailure naming `shown`.
+std::map<std::string, std::string> attributes(int fd, std::string_view shown);
+
+}  // namespace sorvel::RelocationFiles

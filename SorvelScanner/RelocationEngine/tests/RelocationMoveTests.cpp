@@ -1,0 +1,298 @@
+#include "RelocationFixture.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
+#include "SorvelScanner/RelocationEngine/RelocationEligibility.h"
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+#include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
+#include "platform/PropertyListValue.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <functional>
+
+namespace sorvel {
+namespace {
+
+using testing::failureOf;
+using testing::LoopDrive;
+using testing::ScratchFolder;
+
+// One item ready to move, a pristine copy of it to compare with, and the journal folder.
+struct Item {
+    ScratchFolder scratch;
+    std::string source;
+    std::string pristine;
+    FileURL journals = scratch.url("Relocations", true);
+    FilePolicy policy = testing::testPolicy(scratch);
+
+    Item(const std::string& name, const std::function<void(const std::string&)>& make)
+        : source(scratch / ("Items/" + name)), pristine(scratch / ("Pristine/" + name)) {
+        std::filesystem::create_directories(scratch / "Items");
+        make(source);
+        std::filesystem::create_directories(scratch / "Pristine");
+        testing::runQuietly("cp -a '" + source + "' '" + pristine + "'");
+    }
+    FileURL url() const { return FileURL(source, true); }
+};
+
+#define REQUIRE_DRIVE(drive)                                                                                           \
+    if ((drive).empty()) GTEST_SKIP() << "needs root, loop devices and the drive's mkfs tools to mount a test drive"
+
+TEST(RelocationMoveTest, FolderGoesToAnExt4DriveAndComesBackIdentical) {
+    LoopDrive drive(LoopDrive::Format::ext4);
+    REQUIRE_DRIVE(drive);
+    Item item("Projects", [](const std::string& root) { testing::makeTree(root, true); });
+
+    RelocationJournal journal = Relocation::plan(item.url(), drive.folder(), item.policy);
+    EXPECT_EQ(journal.destinationFormat, RelocationFormat::apfs);
+    EXPECT_EQ(journal.link, RelocationLink::symlink);
+    EXPECT_EQ(journal.destination.path, drive.folder().path + "/Projects");
+    EXPECT_EQ(journal.backup.lastPathComponent(), "Projects.Sorvel-backup-" + journal.id.uuidString());
+    EXPECT_EQ(journal.destinationVolumeName, "TestDrive");
+
+    std::vector<RelocationProgress::Stage> stages;
+    journal = Relocation::copy(journal, item.journals, nullptr, [&](const RelocationProgress& progress) {
+        if (stages.empty() || stages.back() != progress.stage) stages.push_back(progress.stage);
+    });
+    using Stage = RelocationProgress::Stage;
+    EXPECT_EQ(stages, (std::vector<Stage>{Stage::checking, Stage::copying, Stage::verifying}));
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::readyToSwitch));
+
+    journal = Relocation::activate(journal, item.journals, std::nullopt);
+    EXPECT_TRUE(testing::isLink(item.source));
+    EXPECT_EQ(std::filesystem::read_symlink(item.source).string(), journal.destination.path);
+    EXPECT_EQ(testing::treeDifference(item.pristine, journal.destination.path), "");
+    EXPECT_EQ(testing::treeDifference(item.pristine, journal.backup.path), "");
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::readyToConfirm));
+
+    journal = Relocation::moveBack(journal, item.journals);
+    EXPECT_EQ(journal.phase, RelocationPhase::returned);
+    ASSERT_TRUE(testing::isFolder(item.source));
+    EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
+    struct stat one {
+    }, two{}, sparse{};
+    ::lstat((item.source + "/hard1").c_str(), &one);
+    ::lstat((item.source + "/sub/hard2").c_str(), &two);
+    EXPECT_EQ(one.st_ino, two.st_ino);
+    ::lstat((item.source + "/sparse.img").c_str(), &sparse);
+    EXPECT_LT(sparse.st_blocks * 512, sparse.st_size / 2);
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::backOnMac(true, true));
+    EXPECT_EQ(Relocation::load(item.journals).at(0).phase, RelocationPhase::returned);
+
+    // The copy left on the drive may go while it is the one that came home, and not once it changed there.
+    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
+    testing::writeFile(journal.destination.path + "/new on the drive", "x");
+    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
+              "The copy on \u201CTestDrive\u201D changed since the move. Use Move back to bring those changes to this "
+              "Mac.");
+}
+
+TEST(RelocationMoveTest, UndoWorksWithoutTheDriveAndRefusesToLoseChangesMadeOnIt) {
+    LoopDrive drive(LoopDrive::Format::ext4);
+    REQUIRE_DRIVE(drive);
+    Item item("Photos", [](const std::string& root) { testing::makeTree(root, true); });
+    auto moved = [&] {
+        RelocationJournal journal = Relocation::plan(item.url(), drive.folder(), item.policy);
+        return Relocation::activate(Relocation::copy(journal, item.journals), item.journals, std::nullopt);
+    };
+
+    RelocationJournal journal = moved();
+    testing::writeFile(journal.destination.path + "/sub/edited on the drive", "mine");
+    EXPECT_THROW(Relocation::rollback(journal, item.journals), RelocationNeedsCopyBack);
+    EXPECT_TRUE(testing::isLink(item.source));
+    std::filesystem::remove(journal.destination.path + "/sub/edited on the drive");
+
+    drive.unplug();
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::driveMissing));
+    journal = Relocation::rollback(journal, item.journals);
+    EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
+    EXPECT_FALSE(journal.destinationRemoved);
+    EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
+    ASSERT_TRUE(drive.replug());
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::backOnMac(true, false));
+    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
+}
+
+TEST(RelocationMoveTest, CancelledOrFailedCopyLeavesNothingOnTheDrive) {
+    LoopDrive drive(LoopDrive::Format::ext4);
+    REQUIRE_DRIVE(drive);
+    Item item("Music", [](const std::string& root) { testing::makeTree(root, true); });
+    RelocationJournal journal = Relocation::plan(item.url(), drive.folder(), item.policy);
+    RelocationCancellation cancellation;
+    EXPECT_THROW(Relocation::copy(journal, item.journals, &cancellation,
+                                  [&](const RelocationProgress& progress) {
+                                      if (progress.stage == RelocationProgress::Stage::copying) cancellation.cancel();
+                                  }),
+                 RelocationCancelled);
+    const RelocationJournal stored = Relocation::load(item.journals).at(0);
+    EXPECT_EQ(stored.phase, RelocationPhase::rolledBack);
+    EXPECT_TRUE(stored.destinationRemoved);
+    EXPECT_EQ(stored.error, "Move cancelled. Nothing changed on this Mac.");
+    EXPECT_FALSE(std::filesystem::exists(journal.destination.path));
+    EXPECT_EQ(Relocation::status(stored), RelocationStatus::of(RelocationStatus::Kind::cancelled));
+
+    // Something under the destination's name is never touched.
+    RelocationJournal second = Relocation::plan(item.url(), drive.folder(), item.policy);
+    testing::writeFile(second.destination.path, "not yours");
+    EXPECT_EQ(failureOf([&] { Relocation::copy(second, item.journals); }),
+              "Something named \u201CMusic\u201D already exists on the drive. Nothing was overwritten.");
+    EXPECT_EQ(testing::readText(second.destination.path), "not yours");
+    EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
+}
+
+TEST(RelocationMoveTest, AppIsReplacedByALauncherThatNamesTheDrive) {
+    LoopDrive drive(LoopDrive::Format::ext4);
+    REQUIRE_DRIVE(drive);
+    Item item("Tool.app", [](const std::string& root) {
+        PropertyListValue::Dictionary info = {{"CFBundleIdentifier", "com.example.tool"},
+                                              {"CFBundleName", "Tool"},
+                                              {"CFBundleShortVersionString", "2.1"}};
+        testing::writeFile(root + "/Contents/Info.plist",
+                           PropertyListValue(info).serialized(PropertyListValue::Format::xml));
+        testing::writeFile(root + "/Contents/MacOS/tool", "#!/bin/sh\n");
+        ::chmod((root + "/Contents/MacOS/tool").c_str(), 0755);
+    });
+    const std::string launcher = item.scratch / "SorvelLinkLauncher";
+    testing::runQuietly("cp /bin/true '" + launcher + "'");
+
+    RelocationJournal journal = Relocation::plan(item.url(), drive.folder(), item.policy);
+    EXPECT_EQ(journal.kind, RelocationKind::app);
+    EXPECT_EQ(journal.name, "Tool");
+    EXPECT_EQ(journal.link, RelocationLink::launcher);
+    journal = Relocation::copy(journal, item.journals);
+    EXPECT_EQ(failureOf([&] { Relocation::activate(journal, item.journals, std::nullopt); }),
+              "Sorvel's app launcher is missing. Reinstall Sorvel, then try again.");
+    journal = Relocation::load(item.journals).at(0);
+    journal = Relocation::activate(journal, item.journals, RelocationLauncherSource{FileURL(launcher), std::nullopt});
+
+    ASSERT_TRUE(testing::isFolder(item.source));
+    const auto info = PropertyListValue::readFile(FileURL(item.source + "/Contents/Info.plist"));
+    ASSERT_TRUE(info && info->dictionaryValue());
+    const auto& keys = *info->dictionaryValue();
+    EXPECT_EQ(*keys.at("SorvelLinkTarget").stringValue(), journal.destination.path);
+    EXPECT_EQ(*keys.at("SorvelLinkVolumeIdentity").stringValue(), journal.destinationVolume);
+    EXPECT_EQ(*keys.at("CFBundleIdentifier").stringValue(), "com.example.tool.sorvel-link");
+    EXPECT_EQ(*keys.at("CFBundleShortVersionString").stringValue(), "2.1");
+    EXPECT_EQ(testing::readText(item.source + "/Contents/PkgInfo"), "APPL????");
+    EXPECT_EQ(RelocationLauncher::target(FileURL(item.source, true))->second, journal.id.uuidString());
+    EXPECT_FALSE(journal.launcherStaging);
+    EXPECT_FALSE(std::filesystem::exists(item.scratch / ("Items/.Tool.app.Sorvel-link-" + journal.id.uuidString())));
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::readyToConfirm));
+
+    journal = Relocation::moveBack(journal, item.journals);
+    EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
+}
+
+TEST(RelocationMoveTest, FolderGoesToAnExfatDriveAndComesBackIdentical) {
+    LoopDrive drive(LoopDrive::Format::exfat, "Stick");
+    REQUIRE_DRIVE(drive);
+    Item item("Notes", [](const std::string& root) { testing::makeTree(root, false); });
+    const RelocationDrive described = RelocationEligibility::drive(FileURL(drive.path(), true));
+    EXPECT_EQ(described.format, RelocationFormat::exfat);
+    EXPECT_EQ(described.formatName, "exFAT");
+    EXPECT_FALSE(described.acceptsApps());
+    EXPECT_TRUE(described.acceptsFolders());
+
+    RelocationJournal journal = Relocation::plan(item.url(), drive.folder(), item.policy);
+    EXPECT_EQ(journal.destinationFormat, RelocationFormat::exfat);
+    journal = Relocation::activate(Relocation::copy(journal, item.journals), item.journals, std::nullopt);
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::readyToConfirm));
+    journal = Relocation::moveBack(journal, item.journals);
+    EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
+    struct stat locked {};
+    ::lstat((item.source + "/locked").c_str(), &locked);
+    EXPECT_EQ(locked.st_mode & 07777, 0555u);
+}
+
+TEST(RelocationMoveTest, NamesADriveCannotHoldAreRefusedAtPlanning) {
+    LoopDrive exfat(LoopDrive::Format::exfat, "Stick");
+    LoopDrive ext4(LoopDrive::Format::ext4);
+    REQUIRE_DRIVE(exfat);
+    REQUIRE_DRIVE(ext4);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool onExfat;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"link on exFAT", [](const std::string& root) { ::symlink("x", (root + "/link").c_str()); }, true,
+         "\u201Clink\u201D is a link, which exFAT drives can't hold. Use an APFS drive."},
+        {"hard link on exFAT", [](const std::string& root) { ::link((root + "/a").c_str(), (root + "/b").c_str()); },
+         true, "\u201D is a hard link, which exFAT drives can't hold. Use an APFS drive."},
+        {"letter case on exFAT", [](const std::string& root) { testing::writeFile(root + "/A", "2"); }, true,
+         "\u201C"
+         "a\u201D and another item in its folder differ only in letter case, which exFAT drives can't tell "
+         "apart. Rename one of them, or use an APFS drive."},
+        {"colon on exFAT", [](const std::string& root) { testing::writeFile(root + "/x:y", "2"); }, true,
+         "\u201Cx:y\u201D has a name exFAT can't store. Rename it, or use an APFS drive."},
+        {"composed and decomposed twins",
+         [](const std::string& root) {
+             testing::writeFile(root + "/Caf\u00e9", "1");
+             testing::writeFile(root + "/Cafe\u0301", "2");
+         },
+         false,
+         "\u201C"
+         "Caf\u00e9\u201D and another item in its folder have the same name spelled in two ways (composed "
+         "and decomposed accents). Rename one of them, then try again."},
+        {"name that is not text", [](const std::string& root) { testing::writeFile(root + "/bad\xff", "1"); }, false,
+         "\u201C"
+         "bad\uFFFD\u201D has a name that isn't valid text. Rename it, then try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Item item("Mixed", [&](const std::string& root) {
+            testing::writeFile(root + "/a", "1");
+            c.make(root);
+        });
+        const FileURL folder = c.onExfat ? exfat.folder() : ext4.folder();
+        // Which of two names is met first is the folder's own order: the text's end is what matters.
+        const std::string text = failureOf([&] { Relocation::plan(item.url(), folder, item.policy); });
+        EXPECT_TRUE(text.ends_with(c.expected)) << text;
+    }
+}
+
+TEST(RelocationMoveTest, DrivesAndMountsInsideAnItem) {
+    LoopDrive drive(LoopDrive::Format::ext4);
+    REQUIRE_DRIVE(drive);
+    const RelocationDrive described = RelocationEligibility::drive(FileURL(drive.path(), true));
+    EXPECT_EQ(described.format, RelocationFormat::apfs);
+    EXPECT_EQ(described.formatName, "ext4");
+    EXPECT_EQ(described.name, "TestDrive");
+    EXPECT_EQ(described.blockedReason, std::nullopt);
+    bool listed = false;
+    for (const RelocationDrive& each : RelocationEligibility::drives()) {
+        EXPECT_NE(each.url.path, "/");
+        listed = listed || each.volumeID == described.volumeID;
+    }
+    EXPECT_TRUE(listed);
+    // The startup disk is never offered: inside this computer, or (where its device cannot be read) without an
+    // identity Sorvel could track.
+    try {
+        EXPECT_EQ(RelocationEligibility::drive(FileURL("/", true)).blockedReason,
+                  std::string(RelocationEligibility::insideText));
+    } catch (const ReviewFailure& failure) {
+        EXPECT_EQ(failure.reason(),
+                  "This drive doesn't report an identity, so Sorvel can't track what it moves there.");
+    }
+
+    // An item already on the drive, and an item with a bind mount of this very disk inside it.
+    ScratchFolder scratch;
+    const std::string onDrive = drive.path() + "/Elsewhere";
+    std::filesystem::create_directory(onDrive);
+    EXPECT_EQ(RelocationEligibility::inspect(FileURL(onDrive, true), testing::testPolicy(scratch), std::nullopt)
+                  .blockedReason,
+              "It's already on an external drive.");
+    Item item("Holder", [](const std::string& root) { std::filesystem::create_directories(root + "/inner/mount"); });
+    ASSERT_EQ(
+        ::mount(scratch.folder("bound").c_str(), (item.source + "/inner/mount").c_str(), nullptr, MS_BIND, nullptr), 0);
+    EXPECT_EQ(failureOf([&] { Relocation::plan(item.url(), drive.folder(), item.policy); }),
+              "\u201Cinner/mount\u201D is a separate disk mounted inside this folder.");
+    ::umount((item.source + "/inner/mount").c_str());
+}
+
+}  // namespace
+}  // namespace sorvel

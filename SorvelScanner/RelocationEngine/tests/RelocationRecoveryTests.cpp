@@ -1,0 +1,160 @@
+#include "RelocationFixture.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+#include "SorvelScanner/RelocationEngine/RelocationRemoval.h"
+#include "model/FileIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+namespace sorvel {
+namespace {
+
+using testing::failureOf;
+using testing::LoopDrive;
+using testing::ScratchFolder;
+
+std::uint64_t inodeOf(const std::string& path) {
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status.st_ino;
+}
+
+void removeIfSame(const std::string& path, std::uint64_t inode) {
+    const FileURL url(path);
+    FileIdentity::withParent(
+        url, [&](int parent, const std::string& name) { RelocationFiles::removeIfSame(parent, name, inode, url); });
+}
+
+TEST(RelocationRemovalTest, RemovesOnlyTheRecordedTreeAndNeverThroughLinksOrMounts) {
+    ScratchFolder scratch;
+    const std::string outside = scratch.file("Outside/keep.txt", "keep");
+    const std::string tree = scratch.folder("Tree");
+    scratch.file("Tree/sub/a", "a");
+    ::symlink((scratch / "Outside").c_str(), (tree + "/sub/to-outside").c_str());
+
+    EXPECT_NO_THROW(removeIfSame(scratch / "Missing", 1));  // nothing there: already gone
+    EXPECT_EQ(failureOf([&] { removeIfSame(tree, inodeOf(tree) + 1); }),
+              "\u201CTree\u201D was replaced, so Sorvel left it in place.");
+    // Only "nothing there" counts as gone; any other failure to look is told.
+    EXPECT_EQ(failureOf([&] { removeIfSame(scratch / std::string(300, 'n'), 1); }),
+              "Couldn't check \u201C" + std::string(300, 'n') + "\u201D: File name too long.");
+
+    if (::geteuid() == 0) {
+        const std::string mount = scratch.folder("Tree/mounted");
+        ASSERT_EQ(::mount((scratch / "Outside").c_str(), mount.c_str(), nullptr, MS_BIND, nullptr), 0);
+        EXPECT_EQ(failureOf([&] { removeIfSame(tree, inodeOf(tree)); }),
+                  "\u201Cmounted\u201D is a separate disk mounted inside this folder.");
+        ::umount(mount.c_str());
+        EXPECT_EQ(testing::readText(outside), "keep");
+    }
+    EXPECT_NO_THROW(removeIfSame(tree, inodeOf(tree)));
+    EXPECT_FALSE(std::filesystem::exists(tree));
+    EXPECT_EQ(testing::readText(outside), "keep");
+}
+
+TEST(RelocationRemovalTest, RenameNeverReplaces) {
+    ScratchFolder scratch;
+    scratch.file("a", "first");
+    scratch.file("b", "second");
+    EXPECT_EQ(failureOf([&] {
+                  FileIdentity::withParent(scratch.url("a"), [&](int parent, const std::string& name) {
+                      RelocationFiles::renameExclusively(parent, name, scratch.url("b"));
+                  });
+              }),
+              "Couldn't rename \u201C"
+              "a\u201D without replacing something. Both locations were kept.");
+    EXPECT_EQ(testing::readText(scratch / "a"), "first");
+    EXPECT_EQ(testing::readText(scratch / "b"), "second");
+}
+
+struct MovedFolder {
+    LoopDrive drive{LoopDrive::Format::ext4, "TestDrive", 256};
+    ScratchFolder scratch;
+    std::string source = scratch / "Items/Work";
+    FileURL journals = scratch.url("Relocations", true);
+    RelocationJournal journal;
+
+    bool move() {
+        if (drive.empty()) return false;
+        testing::makeTree(source, true);
+        journal = Relocation::plan(FileURL(source, true), drive.folder(), testing::testPolicy(scratch));
+        journal = Relocation::activate(Relocation::copy(journal, journals), journals, std::nullopt);
+        return true;
+    }
+};
+
+#define MOVE_OR_SKIP(moved)                                                                                            \
+    if (!(moved).move()) GTEST_SKIP() << "needs root and loop devices to mount a test drive"
+
+TEST(RelocationRecoveryTest, InterruptedRetirementOfAnIntactOriginalIsActiveAgain) {
+    MovedFolder moved;
+    MOVE_OR_SKIP(moved);
+    RelocationJournal journal = moved.journal;
+    journal.phase = RelocationPhase::retiring;
+    Relocation::save(journal, moved.journals);
+    journal = Relocation::recover(journal, moved.journals);
+    EXPECT_EQ(journal.phase, RelocationPhase::active);
+    EXPECT_FALSE(journal.backupRemoved);
+
+    // Part of it gone: the rest stays for the user, the journal as it was.
+    journal.phase = RelocationPhase::retiring;
+    Relocation::save(journal, moved.journals);
+    std::filesystem::remove(journal.backup.path + "/a.txt");
+    EXPECT_NE(failureOf([&] { Relocation::recover(journal, moved.journals); }).find("Part of the original is still at"),
+              std::string::npos);
+    EXPECT_EQ(Relocation::load(moved.journals).front().phase, RelocationPhase::retiring);
+}
+
+TEST(RelocationRecoveryTest, EmptyStagingFoldersOfThisMoveAreCleanedUp) {
+    MovedFolder moved;
+    MOVE_OR_SKIP(moved);
+    // A stop between naming the move-back staging folder in the journal and recording its inode.
+    RelocationJournal journal = moved.journal;
+    journal.phaseBeforeReturn = RelocationPhase::active;
+    journal.phase = RelocationPhase::returning;
+    journal.returnStaging = FileURL(moved.source + ".Sorvel-return-" + journal.id.uuidString(), true);
+    std::filesystem::create_directory(journal.returnStaging->path);
+    Relocation::save(journal, moved.journals);
+    journal = Relocation::recover(journal, moved.journals);
+    EXPECT_EQ(journal.phase, RelocationPhase::active);
+    EXPECT_FALSE(journal.returnStaging);
+    EXPECT_FALSE(std::filesystem::exists(moved.source + ".Sorvel-return-" + moved.journal.id.uuidString()));
+    EXPECT_TRUE(testing::isLink(moved.source));
+}
+
+TEST(RelocationRecoveryTest, StatusFollowsTheLinkAndTheDrive) {
+    MovedFolder moved;
+    MOVE_OR_SKIP(moved);
+    using Kind = RelocationStatus::Kind;
+    EXPECT_EQ(Relocation::status(moved.journal), RelocationStatus::of(Kind::readyToConfirm));
+    std::filesystem::remove(moved.source);
+    EXPECT_EQ(Relocation::status(moved.journal), RelocationStatus::of(Kind::linkReplaced));
+    // An empty original place is no obstacle to undoing the move.
+    const RelocationJournal back = Relocation::rollback(moved.journal, moved.journals);
+    EXPECT_EQ(back.phase, RelocationPhase::rolledBack);
+    EXPECT_TRUE(testing::isFolder(moved.source));
+}
+
+TEST(RelocationRecoveryTest, CopyTellsWhyItCouldNotCreateItsFolder) {
+    LoopDrive drive(LoopDrive::Format::ext4);
+    if (drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+    ScratchFolder scratch;
+    testing::makeTree(scratch / "Items/Work", false);
+    const FileURL journals = scratch.url("Relocations", true);
+    std::filesystem::create_directory(drive.folder().path);
+    const RelocationJournal journal =
+        Relocation::plan(scratch.url("Items/Work", true), drive.folder(), testing::testPolicy(scratch));
+    ASSERT_TRUE(testing::runQuietly("chattr +i '" + drive.folder().path + "'"));
+    EXPECT_EQ(failureOf([&] { Relocation::copy(journal, journals); }),
+              "Couldn't create \u201CWork\u201D on the drive: Operation not permitted.");
+    testing::runQuietly("chattr -i '" + drive.folder().path + "'");
+    const RelocationJournal stored = Relocation::load(journals).front();
+    EXPECT_EQ(stored.phase, RelocationPhase::rolledBack);
+    EXPECT_TRUE(stored.destinationRemoved);
+}
+
+}  // namespace
+}  // namespace sorvel
