@@ -174,9 +174,13 @@ TEST(AdminHelperConnectionTest, TellsNothingToAServerThatIsNotRoot) {
         ::pause();
         ::_exit(0);
     }
-    if (server < 0) ASSERT_EQ(::listen(listener.get(), 4), 0);
+    if (server < 0) {
+        ASSERT_EQ(::listen(listener.get(), 4), 0);
+    }
     char mark = 0;
-    if (server > 0) ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    if (server > 0) {
+        ASSERT_EQ(::read(ready[0], &mark, 1), 1);
+    }
     ::close(ready[0]);
     ::close(ready[1]);
 
