@@ -79,13 +79,14 @@ void SorvelAdminHelper::refresh() {
         return;
     }
     // The service manager may take seconds to answer: the main thread only takes the answer, the latest wins.
-    environment_.background(
-        [this, state = environment_.control.state, generation, weak = std::weak_ptr<int>(lifetime_)] {
-            const ServiceState read = readState(state);
-            executor_.post([this, weak, generation, read] {
-                if (weak.lock() && generation == refreshes_) status = helperStatusOf(read);
-            });
+    // The executor is taken out here: the helper may be gone by the time the service manager answers.
+    environment_.background([this, &executor = executor_, state = environment_.control.state, generation,
+                             weak = std::weak_ptr<int>(lifetime_)] {
+        const ServiceState read = readState(state);
+        executor.post([this, weak, generation, read] {
+            if (weak.lock() && generation == refreshes_) status = helperStatusOf(read);
         });
+    });
 }
 
 void SorvelAdminHelper::runRegistration(std::function<std::optional<std::string>()> call,
