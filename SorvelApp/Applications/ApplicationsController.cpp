@@ -6,7 +6,7 @@
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "model/FileFlags.h"
 #include "model/SizeMode.h"

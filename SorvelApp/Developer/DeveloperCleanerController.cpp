@@ -4,7 +4,7 @@
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
 #include "platform/CancellationError.h"
 #include "platform/UnicodeText.h"
