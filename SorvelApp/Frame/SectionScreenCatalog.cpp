@@ -62,14 +62,14 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
         }
         break;
     case SorvelSection::applications:  // compact and isActive follow from the shell
-        if (scanning) {
+        if (services.cleanup) {
             return new ApplicationsView(ApplicationsView::Services{
                 .controller =
                     ApplicationsController::Services{
                         .main = QtMainThreadExecutor::shared(),
                         .defaults = services.defaults,
                         .telemetry = services.telemetry,
-                        .session = *services.session,
+                        .notifications = services.notifications,
                         .cleanup = *services.cleanup,
                     },
                 .adminHelper = services.adminHelper,

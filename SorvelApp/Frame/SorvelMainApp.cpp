@@ -189,23 +189,27 @@ std::unique_ptr<SorvelAdminHelper> makeAdminHelper() {
 
 // The one leftovers controller: the user's Library and the standard application folders, reading the user's
 // exclusions at each search.
-std::unique_ptr<AppLeftoversController> makeLeftoversController(UserDefaults& defaults) {
+std::unique_ptr<AppLeftoversController> makeLeftoversController(UserDefaults& defaults, CleanupCoordinator& cleanup) {
     const FileURL home = homeDirectory();
     AppLeftoversController::Environment environment;
     environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
-    return std::make_unique<AppLeftoversController>(home, ApplicationInventory::defaultRoots(home),
-                                                    QtMainThreadExecutor::shared(), std::move(environment));
+    auto leftovers = std::make_unique<AppLeftoversController>(home, ApplicationInventory::defaultRoots(home),
+                                                              QtMainThreadExecutor::shared(), std::move(environment));
+    leftovers->followCleanups(cleanup);
+    return leftovers;
 }
 
 // The one Mac-wide junk controller: root-owned items under "/Library", reading the switch and the user's exclusions
 // at each check.
-std::unique_ptr<SystemJunkController> makeSystemJunkController(UserDefaults& defaults) {
+std::unique_ptr<SystemJunkController> makeSystemJunkController(UserDefaults& defaults, CleanupCoordinator& cleanup) {
     SystemJunkController::Environment environment;
     environment.enabled = [&defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); };
     environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
-    return std::make_unique<SystemJunkController>(ApplicationInventory::defaultRoots(homeDirectory()),
-                                                  SystemJunk::library(), 0, QtMainThreadExecutor::shared(),
-                                                  std::move(environment));
+    auto systemJunk = std::make_unique<SystemJunkController>(ApplicationInventory::defaultRoots(homeDirectory()),
+                                                             SystemJunk::library(), 0, QtMainThreadExecutor::shared(),
+                                                             std::move(environment));
+    systemJunk->followCleanups(cleanup);
+    return systemJunk;
 }
 
 }  // namespace
@@ -217,8 +221,8 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       cleanup_(makeCleanupCoordinator(lock_, services_.notifications, services_.defaults, services_.keepsHistories)),
       cleanupLockObservation_(lockPublisher_->state.observeChanges(
           [cleanup = cleanup_.get()](const OperationLock::State&) { cleanup->syncWithLock(); })),
-      leftovers_(makeLeftoversController(services_.defaults)),
-      systemJunk_(makeSystemJunkController(services_.defaults)),
+      leftovers_(makeLeftoversController(services_.defaults, *cleanup_)),
+      systemJunk_(makeSystemJunkController(services_.defaults, *cleanup_)),
       navigation_(std::make_unique<ScanNavigation>(services_.telemetry)),
       scanSession_(std::make_unique<ScanSession>(ScanSession::Services{
           .executor = QtMainThreadExecutor::shared(),
@@ -228,8 +232,6 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .telemetry = services_.telemetry,
           .scanner = VolumeScanner(0),
           .historyDirectory = services_.keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
-          .leftovers = leftovers_.get(),
-          .systemJunk = systemJunk_.get(),
       })),
       duplicates_(std::make_unique<DuplicatesController>(DuplicatesController::Services{
           .executor = QtMainThreadExecutor::shared(),

@@ -3,7 +3,7 @@
 #include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Junk/JunkRecheck.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
 #include "SorvelScanner/Storage/DeepStorageScan.h"
 

@@ -1,4 +1,5 @@
-// Which bundle identifiers a running app answers to, and which of them own a place that meets a selection.
+// Which bundle identifiers a running app answers to, and which of them own a place that meets a selection. It reads
+// the junk rules for the places an app keeps by convention, so it stands with them, above the process snapshot.
 #pragma once
 
 #include "platform/FileURL.h"

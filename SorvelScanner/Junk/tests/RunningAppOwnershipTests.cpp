@@ -1,5 +1,5 @@
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/Junk/RunningAppOwnership.h"
 
 #include <gtest/gtest.h>
 

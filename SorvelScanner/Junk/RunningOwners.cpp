@@ -1,7 +1,7 @@
 #include "RunningOwners.h"
 
 #include "RunningAppOwnership.h"
-#include "RunningApplication.h"
+#include "SorvelScanner/RunningApps/RunningApplication.h"
 
 namespace sorvel::RunningOwners {
 
