@@ -5,7 +5,9 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "platform/CancellationError.h"
 #include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
@@ -155,11 +157,8 @@ std::unique_ptr<HomeJunkScanController> makeHomeController(CleanupCoordinator& c
         .home = homeDirectory(),
         .historyDirectory = keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
     });
-    home->scanMode = JunkScanMode::deep;
+    home->setScanMode(JunkScanMode::deep);
     home->canStartScan = [&cleanup] { return !cleanup.busy.get(); };
-    home->resultDidChange = [&cleanup](const JunkScanResult& result) {
-        cleanup.recordInspectedStorage(inspectedStorageScan(result));
-    };
     return home;
 }
 
@@ -268,6 +267,15 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
                 if (home->scanning.get()) home->cancel();
                 home->applyCleanupOutcome(*outcome);
             });
+        homeQuit_ =
+            std::make_unique<HomeQuitController>(HomeQuitController::Services{.scan = *home_, .cleanup = *cleanup_});
+        homeRun_ = std::make_unique<HomeCleanupRun>(HomeCleanupRun::Services{
+            .scan = *home_,
+            .quit = *homeQuit_,
+            .cleanup = *cleanup_,
+            .leftovers = leftovers_.get(),
+            .systemJunk = systemJunk_.get(),
+        });
         scanReport_ = std::make_unique<ScanReportMode>(ScanReportMode::Services{
             .controller = *home_,
             .cleanup = *cleanup_,
@@ -484,6 +492,8 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .systemJunk = systemJunk_.get(),
         .homeScan = services_.homeScan,
         .homeController = home_.get(),
+        .homeQuit = homeQuit_.get(),
+        .homeRun = homeRun_.get(),
         .openSettings = [this] { openSettings(); },
         .chooseFolder = services_.chooseFolder,
         .makeResultNotice = hooks_.makeCleanupResultNotice,

@@ -2,7 +2,7 @@
 #include "SorvelApp/Frame/MenuBarExtra.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
 #include "SorvelApp/Frame/SorvelUpdateSettings.h"
