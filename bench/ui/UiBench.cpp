@@ -133,16 +133,16 @@ void coverageSheet(ui_bench::Engine& engine, int runs) {
 
 void developerResort(ui_bench::Engine& engine, int runs) {
     const std::string home = engine.folder + "/home";
-    ui_bench::DeveloperScreen screen(engine, home, ui_bench::generatedDeveloperResult(home, 500, 5));
+    ui_bench::DeveloperScreen screen(engine, home, ui_bench::generatedDeveloperResult(home, 500, 50));
     DeveloperStorageView& view = *screen.view;
     view.setTab(DeveloperScreenRules::Tab::projects);
     // Every project open, so all 500 findings are rows of the list.
     if (const auto& result = screen.controller->result.get()) {
         for (const auto& project : result->projects) {
             if (!view.expanded().contains(project.url.path)) view.toggleExpanded(project.url.path);
-            settle(&view);
         }
     }
+    settle(&view);
     Figures figures;
     for (int run = 0; run < runs; ++run) {
         const auto order =
