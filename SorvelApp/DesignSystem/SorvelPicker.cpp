@@ -6,6 +6,7 @@
 #include "SorvelApp/Toolkit/Environment.h"
 
 #include <QtGui/QPainter>
+#include <QtCore/QAbstractItemModel>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractItemView>
 
@@ -58,13 +59,20 @@ QSize pickerSize(QSize textSize) {
 SorvelPicker::SorvelPicker(QWidget* parent) : QComboBox(parent) {
     setFont(sorvelFont(12));
     setAttribute(Qt::WA_Hover);
+    const auto forget = [this] { hint_.reset(); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, forget);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(model(), &QAbstractItemModel::dataChanged, this, forget);
+    connect(model(), &QAbstractItemModel::modelReset, this, forget);
 }
 
 QSize SorvelPicker::sizeHint() const {
+    if (hint_) return *hint_;
     const QFontMetrics metrics(sorvelFont(12));
     int widest = 0;
     for (int index = 0; index < count(); ++index) widest = std::max(widest, metrics.horizontalAdvance(itemText(index)));
-    return pickerSize({widest, metrics.height()});
+    hint_ = pickerSize({widest, metrics.height()});
+    return *hint_;
 }
 
 QSize SorvelPicker::minimumSizeHint() const { return sizeHint(); }

@@ -8,6 +8,8 @@
 
 #include <QtWidgets/QComboBox>
 
+#include <optional>
+
 class QPainter;
 
 namespace sorvel {
@@ -38,6 +40,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Layouts ask often; the widest choice is measured again only when the choices change.
+    mutable std::optional<QSize> hint_;
 };
 
 }  // namespace sorvel
