@@ -143,8 +143,9 @@ int SorvelControlStyle::pixelMetric(PixelMetric metric, const QStyleOption* opti
         break;
     case PM_MenuHMargin:
     case PM_MenuVMargin: return 4;
-    case PM_MenuPanelWidth:
-    case PM_MenuBarPanelWidth: return 1;
+    case PM_MenuPanelWidth: return 1;
+    // The bar draws its own bottom line; no frame lets the window's background show around it.
+    case PM_MenuBarPanelWidth: return 0;
     case PM_MenuBarItemSpacing: return 0;
     case PM_MenuBarHMargin: return 6;
     case PM_MenuBarVMargin: return 2;
@@ -239,6 +240,8 @@ void SorvelControlStyle::drawControl(ControlElement element, const QStyleOption*
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         if (!item) break;
         painter->save();
+        // The bar does not fill its own background: the item lies on the canvas like the empty area.
+        painter->fillRect(item->rect, resolved(SorvelPalette::canvas, widget));
         painter->setRenderHint(QPainter::Antialiasing);
         const bool lit = (item->state & State_Selected) && (item->state & (State_Sunken | State_MouseOver));
         if (lit) {
@@ -273,6 +276,22 @@ void SorvelControlStyle::drawControl(ControlElement element, const QStyleOption*
             return;
         }
         break;
+    }
+    // The title keeps its place whether or not the column is the sorted one; the arrow takes the right padding.
+    case CE_Header: {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (!header) break;
+        drawControl(CE_HeaderSection, header, painter, widget);
+        QStyleOptionHeader label = *header;
+        label.rect = subElementRect(SE_HeaderLabel, header, widget);
+        label.sortIndicator = QStyleOptionHeader::None;
+        QProxyStyle::drawControl(CE_HeaderLabel, &label, painter, widget);
+        if (header->sortIndicator != QStyleOptionHeader::None) {
+            QStyleOptionHeader arrow = *header;
+            arrow.rect = subElementRect(SE_HeaderArrow, header, widget);
+            drawPrimitive(PE_IndicatorHeaderArrow, &arrow, painter, widget);
+        }
+        return;
     }
     case CE_HeaderSection: {
         painter->fillRect(option->rect, resolved(SorvelPalette::card, widget));

@@ -51,7 +51,10 @@ TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
     QWidget window;
     auto* bar = new QMenuBar(&window);
     auto* menu = new QMenu(QStringLiteral("File"), &window);
-    for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) widget->setStyle(&style);
+    for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) {
+        widget->setStyle(&style);
+        widget->ensurePolished();
+    }
     EXPECT_EQ(bar->palette().color(QPalette::Window), SorvelPalette::canvas.resolve(ColorScheme::light));
     EXPECT_EQ(menu->palette().color(QPalette::Window), SorvelPalette::card.resolve(ColorScheme::light));
     EXPECT_EQ(menu->palette().color(QPalette::Highlight), SorvelPalette::violetTint.resolve(ColorScheme::light));
