@@ -42,11 +42,11 @@ Stock stockKind(const QWidget* widget) {
     return Stock::none;
 }
 
-ColorScheme schemeOf(const QWidget* widget) {
+ColorScheme drawnScheme(const QWidget* widget) {
     return widget ? Environment::of(widget).colorScheme : SystemAppearance::instance().colorScheme();
 }
 
-QColor resolved(const DynamicColor& color, const QWidget* widget) { return color.resolve(schemeOf(widget)); }
+QColor resolved(const DynamicColor& color, const QWidget* widget) { return color.resolve(drawnScheme(widget)); }
 
 double fontSize(Stock kind) {
     switch (kind) {
@@ -97,7 +97,7 @@ QPalette SorvelControlStyle::controlPalette(ColorScheme scheme, bool menuBar) {
 void SorvelControlStyle::dress(QWidget* widget) {
     const Stock kind = stockKind(widget);
     if (kind == Stock::none) return;
-    const ColorScheme scheme = schemeOf(widget);
+    const ColorScheme scheme = drawnScheme(widget);
     QPalette palette = controlPalette(scheme, kind == Stock::menuBar);
     // Column titles are secondary text.
     if (kind == Stock::header) palette.setColor(QPalette::ButtonText, SorvelPalette::inkMuted.resolve(scheme));
@@ -311,7 +311,7 @@ void SorvelControlStyle::drawComplexControl(ComplexControl control, const QStyle
         const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
         if (box && !box->editable) {
             paintPicker(*painter, option->rect, QString(),
-                        PickerLook{.scheme = schemeOf(widget),
+                        PickerLook{.scheme = drawnScheme(widget),
                                    .enabled = (option->state & State_Enabled) != 0,
                                    .hovered = (option->state & State_MouseOver) != 0,
                                    .focused = (option->state & State_HasFocus) != 0});
