@@ -117,19 +117,6 @@ void applyTextSizeOnly(QWidget* root, UserDefaults& defaults) {
     Environment::setReduceMotion(root, false);
 }
 
-// The menu bar in the window's colours.
-void styleMenuBar(QMenuBar* bar, ColorScheme scheme) {
-    const QColor canvas = SorvelPalette::canvas.resolve(scheme);
-    const QColor ink = SorvelPalette::ink.resolve(scheme);
-    const QColor tint = SorvelPalette::violetTint.resolve(scheme);
-    const QColor line = SorvelPalette::line.resolve(scheme);
-    bar->setStyleSheet(
-        QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %4; padding: 2px 6px; }"
-                       "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }"
-                       "QMenuBar::item:selected { background: %3; }")
-            .arg(canvas.name(), ink.name(), tint.name(), line.name()));
-}
-
 // The application's one cleanup engine: on the lock, posting through the centre, keeping its history in the data
 // folder when histories are kept, reading the user's exclusions at each run.
 std::unique_ptr<CleanupCoordinator> makeCleanupCoordinator(OperationLock& lock, NotificationCenter& notifications,
@@ -513,10 +500,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
     QMenuBar* bar = window->menuBar();
     bar->setFont(sorvelFont(13));
     commands_->install(bar);
-    styleMenuBar(bar, Environment::of(shell_).colorScheme);
     connect(shell_, &SorvelShell::sectionChanged, this, [this] { updateMenuState(); });
-    connect(&SystemAppearance::instance(), &SystemAppearance::changed, bar,
-            [bar] { styleMenuBar(bar, SystemAppearance::instance().colorScheme()); });
 
     const WindowSize size = defaultMainWindowSize();
     window->resize(static_cast<int>(size.width), static_cast<int>(size.height));

@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -82,7 +83,6 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("Find an app, category or location…"));
     search_->setAccessibleName(QStringLiteral("Filter temporary-file findings"));
-    search_->setStyleSheet(QStringLiteral("background: transparent;"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& typed) {
         state_.query = typed.toStdString();
         render();
@@ -94,7 +94,7 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     auto* glass = new SymbolView("magnifyingglass", 12, SorvelPalette::inkMuted);
     Box* field = HStack(Qt::AlignVCenter, 8, {glass, fillWidth(search_), clear});
     field->padding(9)->background(SorvelPalette::fill, Shape::rounded(8));
-    sort_ = new QComboBox;
+    sort_ = new SorvelPicker;
     sort_->addItem(QStringLiteral("Largest first"), false);
     sort_->addItem(QStringLiteral("Name A–Z"), true);
     sort_->setAccessibleName(QStringLiteral("Sort locations"));

@@ -105,7 +105,6 @@ HomeCategorySheet::HomeCategorySheet(JunkCategory kind, const HomeActions& actio
     filter_ = new QLineEdit;
     filter_->setPlaceholderText(QStringLiteral("Find a location…"));
     filter_->setFrame(false);
-    filter_->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
     filter_->setFont(sorvelFont(12));
     Accessibility::setLabel(filter_, QStringLiteral("Filter temporary-file locations"));
     connect(filter_, &QLineEdit::textChanged, this,

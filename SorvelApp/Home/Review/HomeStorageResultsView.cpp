@@ -45,7 +45,6 @@ HomeStorageResultsView::HomeStorageResultsView(HomeStorageResults list, Actions 
                  {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true}));
     filter_ = new QLineEdit;
     filter_->setFrame(false);
-    filter_->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
     filter_->setFont(sorvelFont(12));
     filter_->setPlaceholderText(QStringLiteral("Find an app, version or folder…"));
     Accessibility::setLabel(filter_, QStringLiteral("Filter deep scan storage"));
