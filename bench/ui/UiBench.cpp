@@ -6,7 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
-#include "SorvelApp/Home/CleanupReviewView.h"
+#include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelScanner/JunkScan/tests/FixtureHome.h"
 #include "bench/ui/UiBenchScreens.h"

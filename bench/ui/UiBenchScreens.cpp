@@ -1,6 +1,6 @@
 #include "bench/ui/UiBenchScreens.h"
 
-#include "SorvelApp/Home/HomeScanClock.h"
+#include "SorvelApp/Home/Scan/HomeScanClock.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
@@ -107,8 +107,14 @@ HomeScreen::HomeScreen(Engine& engine, const std::string& home, std::optional<Ju
         .home = FileURL(home, true),
         .operations = std::move(operations),
     });
+    quit = std::make_unique<HomeQuitController>(
+        HomeQuitController::Services{.scan = *controller, .cleanup = *engine.cleanup});
+    run = std::make_unique<HomeCleanupRun>(
+        HomeCleanupRun::Services{.scan = *controller, .quit = *quit, .cleanup = *engine.cleanup});
     view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
         .controller = *controller,
+        .quit = *quit,
+        .run = *run,
         .cleanup = *engine.cleanup,
         .notifications = engine.notifications,
         .telemetry = SorvelTelemetry::shared(),
@@ -128,6 +134,8 @@ HomeScreen::HomeScreen(Engine& engine, const std::string& home, std::optional<Ju
 HomeScreen::~HomeScreen() {
     delete sheet;
     view.reset();
+    run.reset();
+    quit.reset();
     controller.reset();
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "SorvelApp/Developer/DeveloperStorageView.h"
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
@@ -39,6 +41,8 @@ struct HomeScreen {
     ~HomeScreen();
 
     std::unique_ptr<HomeJunkScanController> controller;
+    std::unique_ptr<HomeQuitController> quit;
+    std::unique_ptr<HomeCleanupRun> run;
     std::unique_ptr<HomeJunkScanView> view;
     QWidget* sheet = nullptr;
 };
