@@ -210,17 +210,18 @@ TEST(JunkScanTest, CancellationGivesNoResult) {
     EXPECT_THROW(JunkScan::scan(testing::scanRequest(fixture), callbacks, context), CancellationError);
 }
 
-// A cache folder holding a loose file and a chain of 50,000 folders, at whose bottom `leaf` puts what the scan must
+// A cache folder holding a loose file and a chain of `levels` folders, at whose bottom `leaf` puts what the scan must
 // keep; the scan of the home finishes and still offers the loose file.
 struct DeepCacheHome {
-    static constexpr int levels = 50000;
     testing::ScratchTree tree;
     const testing::TmpfsMount memory{tree.dir("home")};  // as root: the chain is made and removed without the disk
     std::string cache = tree.dir("home/Library/Caches/com.deep.cache");
     std::string loose = tree.file("home/Library/Caches/com.deep.cache/loose.bin", 5000);
     std::string bottom;
 
-    explicit DeepCacheHome(const std::function<void(int)>& leaf) { bottom = testing::folderChain(cache, levels, leaf); }
+    DeepCacheHome(int levels, const std::function<void(int)>& leaf) {
+        bottom = testing::folderChain(cache, levels, leaf);
+    }
 
     JunkScanResult scan(std::vector<std::string> exclusions = {}) const {
         JunkScanRequest request;
@@ -247,7 +248,7 @@ struct DeepCacheHome {
 TEST(JunkScanTest, AChainOfFiftyThousandFoldersAboveAForeignFileIsSplitAroundIt) {
     const auto user = testing::unprivilegedUser();
     if (::getuid() != 0 || !user) GTEST_SKIP() << "needs root and the test user to make a foreign-owned file";
-    const DeepCacheHome home([&](int bottom) {
+    const DeepCacheHome home(50000, [&](int bottom) {
         const int fd = ::openat(bottom, "foreign.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::fchown(fd, user->uid, user->gid), 0);
@@ -264,8 +265,11 @@ TEST(JunkScanTest, AChainOfFiftyThousandFoldersAboveAForeignFileIsSplitAroundIt)
     EXPECT_FALSE(foreign->reviewedItem.has_value());
 }
 
-TEST(JunkScanTest, AChainOfFiftyThousandFoldersAboveAnExclusionIsMeasuredAsPartial) {
-    const DeepCacheHome home([](int bottom) {
+// An exclusion inside a location rules out the policy's cheap per-entry check, and the full check of an entry reads
+// every component of its path: the chain is kept to 10,000 levels, where the matching of the exclusion, once a
+// cost that grew with the cube of the depth, would still show.
+TEST(JunkScanTest, AChainOfTenThousandFoldersAboveAnExclusionIsMeasuredAsPartial) {
+    const DeepCacheHome home(10000, [](int bottom) {
         const int fd = ::openat(bottom, "excluded.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);
