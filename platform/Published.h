@@ -2,20 +2,16 @@
 // way the controllers' published members behave. Main-thread only: no locking.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
 #include <utility>
 
-#include "platform/Subscription.h"
+#include "platform/ObserverList.h"
 
 namespace sorvel {
 
 template <typename T>
 class Published {
 public:
-    using Observer = std::function<void(const T&)>;
+    using Observer = typename ObserverList<T>::Observer;
 
     Published() = default;
     explicit Published(T initial) : value_(std::move(initial)) {}
@@ -29,10 +25,7 @@ public:
     // Every assignment notifies, in subscription order; an observer may subscribe or cancel meanwhile.
     void set(T value) {
         value_ = std::move(value);
-        const auto observers = *observers_;
-        for (const auto& [id, observer] : observers) {
-            if (observers_->count(id) != 0) observer(value_);
-        }
+        observers_.notify(value_);
     }
     Published& operator=(T value) {
         set(std::move(value));
@@ -41,27 +34,16 @@ public:
 
     // The current value is delivered at once, then every assignment.
     [[nodiscard]] Subscription subscribe(Observer observer) {
-        const auto id = nextID_++;
-        (*observers_)[id] = observer;
+        auto subscription = observers_.add(observer);
         observer(value_);
-        return Subscription([weak = std::weak_ptr(observers_), id] {
-            if (auto observers = weak.lock()) observers->erase(id);
-        });
+        return subscription;
     }
     // Only later assignments are delivered.
-    [[nodiscard]] Subscription observeChanges(Observer observer) {
-        const auto id = nextID_++;
-        (*observers_)[id] = std::move(observer);
-        return Subscription([weak = std::weak_ptr(observers_), id] {
-            if (auto observers = weak.lock()) observers->erase(id);
-        });
-    }
+    [[nodiscard]] Subscription observeChanges(Observer observer) { return observers_.add(std::move(observer)); }
 
 private:
     T value_{};
-    std::shared_ptr<std::map<std::uint64_t, Observer>> observers_ =
-        std::make_shared<std::map<std::uint64_t, Observer>>();
-    std::uint64_t nextID_ = 0;
+    ObserverList<T> observers_;
 };
 
 }  // namespace sorvel

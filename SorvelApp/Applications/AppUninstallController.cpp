@@ -2,7 +2,6 @@
 
 #include "SorvelApp/Applications/ApplicationDetailPresentation.h"
 #include "SorvelApp/Applications/ApplicationsController.h"
-#include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -60,7 +59,8 @@ AppUninstallController::AppUninstallController(Services services)
         measureSelectedApp();
         inspectBulkApps();
     }));
-    subscriptions_.push_back(services_.session.inventoryRevision.observeChanges([this](auto) { inspectBulkApps(); }));
+    subscriptions_.push_back(
+        services_.applications.inventoryRevision.observeChanges([this](auto) { inspectBulkApps(); }));
 }
 
 AppUninstallController::~AppUninstallController() {
@@ -361,7 +361,7 @@ void AppUninstallController::followUpVendorUninstall() {
             vendorResult = result;
             if (result == VendorUninstallResult::removed) {
                 services_.applications.suppressAutomaticSelection();
-                if (const auto& requested = services_.session.requestedApplicationURL.get();
+                if (const auto& requested = services_.applications.requestedApplicationURL.get();
                     requested && requested->path == app.url.path)
                     services_.applications.clearRequestedApplication();
             }

@@ -34,7 +34,6 @@ namespace sorvel {
 
 class ApplicationsController;
 class CleanupCoordinator;
-class ScanSession;
 class SorvelAdminHelper;
 class SorvelTelemetry;
 
@@ -52,7 +51,6 @@ public:
     struct Services {
         MainThreadExecutor& main;
         SorvelTelemetry& telemetry;
-        ScanSession& session;
         CleanupCoordinator& cleanup;
         // The list, the selected app, the checked apps and the running owners.
         ApplicationsController& applications;

@@ -1,12 +1,12 @@
 #include "SorvelApp/Applications/ApplicationsController.h"
 
 #include "SorvelApp/Session/ScanExclusions.h"
-#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "model/FileFlags.h"
 #include "model/SizeMode.h"
@@ -17,13 +17,16 @@ namespace sorvel {
 ApplicationsController::ApplicationsController(Services services) : services_(std::move(services)) {
     sortOrder = services_.defaults.stringForKey(ApplicationsListing::sortKey)
                     .value_or(std::string(ApplicationsListing::nameOrder));
-    subscriptions_.push_back(services_.session.inventoryRevision.observeChanges(
-        [this](std::int64_t revision) { revisionChanged(revision); }));
-    subscriptions_.push_back(services_.session.requestedApplicationURL.observeChanges(
-        [this](const std::optional<FileURL>& url) { requestedApplicationChanged(url); }));
+    subscriptions_.push_back(
+        services_.cleanup.outcomes.subscribe([this](const CleanupOutcome& outcome) { cleanupAnnounced(outcome); }));
+    showObservation_ = services_.notifications.observe<Notifications::ShowApplication>(
+        [this](const Notifications::ShowApplication& note) {
+            requestedApplicationURL = note.application;
+            requestedApplicationChanged(note.application);
+        });
     // A revision that came while files were being removed is read once the engine is idle again.
     subscriptions_.push_back(services_.cleanup.busy.observeChanges([this](bool busy) {
-        if (!busy && revisionPending_) revisionChanged(services_.session.inventoryRevision.get());
+        if (!busy && revisionPending_) revisionChanged(inventoryRevision.get());
     }));
 }
 
@@ -110,8 +113,7 @@ void ApplicationsController::chooseSelection() {
             if (app.id() == path) return true;
         return false;
     };
-    if (const auto& requested = services_.session.requestedApplicationURL.get();
-        requested && installed(requested->path)) {
+    if (const auto& requested = requestedApplicationURL.get(); requested && installed(requested->path)) {
         selected = requested->path;
     } else if (selected.get() && installed(*selected.get())) {
         // The selection stays.
@@ -120,6 +122,12 @@ void ApplicationsController::chooseSelection() {
     } else {
         selected = apps->front().id();
     }
+}
+
+void ApplicationsController::cleanupAnnounced(const CleanupOutcome& outcome) {
+    if (!outcome.removedSomething()) return;
+    inventoryRevision = inventoryRevision.get() + 1;
+    revisionChanged(inventoryRevision.get());
 }
 
 void ApplicationsController::revisionChanged(std::int64_t revision) {
@@ -218,7 +226,7 @@ void ApplicationsController::setChecked(const std::string& path, bool checked) {
 
 void ApplicationsController::clearBulkSelection() { bulkApps = std::set<std::string>{}; }
 
-void ApplicationsController::clearRequestedApplication() { services_.session.requestedApplicationURL = std::nullopt; }
+void ApplicationsController::clearRequestedApplication() { requestedApplicationURL = std::nullopt; }
 
 void ApplicationsController::storeSize(const std::string& path, std::int64_t bytes) {
     auto updated = sizes.get();

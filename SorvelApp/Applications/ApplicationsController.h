@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SorvelApp/Applications/ApplicationsListing.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Session/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventoryResult.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
@@ -30,7 +31,8 @@
 namespace sorvel {
 
 class CleanupCoordinator;
-class ScanSession;
+struct CleanupOutcome;
+class NotificationCenter;
 class SorvelTelemetry;
 class UserDefaults;
 
@@ -47,9 +49,9 @@ public:
         MainThreadExecutor& main;
         UserDefaults& defaults;
         SorvelTelemetry& telemetry;
-        // The inventory revision and the app another screen asked to show.
-        ScanSession& session;
-        // Its busy flag (the one-operation lock) and the home folder.
+        // Where the app another screen asked to show arrives.
+        NotificationCenter& notifications;
+        // Its busy flag (the one-operation lock), the home folder and its outcomes.
         CleanupCoordinator& cleanup;
         // Where apps are looked for; the default roots when none.
         std::optional<std::vector<FileURL>> inventoryRoots = std::nullopt;
@@ -77,6 +79,10 @@ public:
     // Bundle identifiers owned by the running apps, and their bundles' paths.
     Published<std::set<std::string>> runningOwnerIDs;
     Published<std::vector<std::string>> runningBundlePaths;
+    // Counts cleanups that removed or may have removed files since the controller was made: the list may be stale.
+    Published<std::int64_t> inventoryRevision{0};
+    // An application bundle another screen asked this screen to show.
+    Published<std::optional<FileURL>> requestedApplicationURL;
 
     // The list the column shows: searched, then ordered.
     std::vector<InstalledApplication> visibleApps() const;
@@ -121,6 +127,7 @@ private:
     std::vector<std::string> exclusions() const;
     void applyInventory(std::optional<ApplicationInventoryResult> result, const std::optional<Uuid>& operation);
     void chooseSelection();
+    void cleanupAnnounced(const CleanupOutcome& outcome);
     void revisionChanged(std::int64_t revision);
     void requestedApplicationChanged(const std::optional<FileURL>& url);
     template <class Work>
@@ -133,6 +140,7 @@ private:
     std::optional<std::stop_source> listDetails_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::vector<Subscription> subscriptions_;
+    NotificationCenter::Observation showObservation_;
     SessionWorkers workers_;
 };
 

@@ -6,6 +6,7 @@
 #include "SorvelApp/Applications/ApplicationsListing.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -49,7 +50,6 @@ ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controlle
     search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("Find an app\u2026"));
     search_->setAccessibleName(QStringLiteral("Search applications"));
-    search_->setStyleSheet(QStringLiteral("background: transparent;"));
     connect(search_, &QLineEdit::textChanged, this,
             [this](const QString& text) { controller_.setQuery(text.toStdString()); });
     new SearchFieldTracking(
@@ -67,7 +67,7 @@ ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controlle
     searchRow->background(SorvelPalette::canvas, Shape::capsule());
 
     count_ = new Text({}, TextStyle{.size = 11, .color = SorvelPalette::inkMuted});
-    sort_ = new QComboBox;
+    sort_ = new SorvelPicker;
     sort_->setAccessibleName(QStringLiteral("Sort apps"));
     for (const auto& entry : ApplicationsListing::sortEntries) sort_->addItem(qs(entry.label), qs(entry.value));
     connect(sort_, &QComboBox::activated, this,

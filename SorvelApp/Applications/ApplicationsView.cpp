@@ -17,7 +17,6 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -67,7 +66,6 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
     uninstall_ = std::make_unique<AppUninstallController>(AppUninstallController::Services{
         .main = services_.controller.main,
         .telemetry = services_.controller.telemetry,
-        .session = services_.controller.session,
         .cleanup = cleanup,
         .applications = *controller_,
         .adminHelper = services_.adminHelper,

@@ -4,7 +4,7 @@
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
 #include "platform/CancellationError.h"
 #include "platform/UnicodeText.h"
@@ -51,10 +51,9 @@ std::shared_ptr<DeveloperCleanerController> DeveloperCleanerController::make(Ser
     std::shared_ptr<DeveloperCleanerController> controller(new DeveloperCleanerController(std::move(services)));
     controller->loadProjectRoots();
     std::weak_ptr<DeveloperCleanerController> weak = controller;
-    controller->outcomeObservation_ =
-        controller->cleanup_.lastOutcome.subscribe([weak](const std::optional<CleanupOutcome>& outcome) {
-            if (auto self = weak.lock(); self && outcome) self->applyCleanupOutcome(*outcome);
-        });
+    controller->outcomeObservation_ = controller->cleanup_.outcomes.subscribe([weak](const CleanupOutcome& outcome) {
+        if (auto self = weak.lock()) self->applyCleanupOutcome(outcome);
+    });
     return controller;
 }
 

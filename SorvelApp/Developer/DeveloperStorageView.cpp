@@ -92,7 +92,19 @@ std::int64_t sum(const std::vector<DeveloperFinding>& findings) {
 DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
     : SectionScreen(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("developer"));
-    pageColumn_ = VStack(Qt::AlignLeft, 20, {});
+    // The page's parts, built once; each slot's content is replaced only when what it shows changes.
+    const auto slot = [] {
+        Box* box = VStack(Qt::AlignLeft, 0, {});
+        fillWidth(box);
+        return box;
+    };
+    contentSlot_ = slot();
+    noticeSlot_ = slot();
+    toolbarSlot_ = slot();
+    list_ = VStack(Qt::AlignLeft, 12, {});
+    fillWidth(list_);
+    pageColumn_ = VStack(Qt::AlignLeft, 20, {header(), contentSlot_, noticeSlot_, toolbarSlot_, list_});
+    pageColumn_->addSpacer();
     pageColumn_->padding(Edges{19, 30, 28, 30});
     auto* scroll = new ScrollView(pageColumn_);
     page_ = scroll;
@@ -108,7 +120,6 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
     search_ = new QLineEdit;
     search_->setAccessibleName(QStringLiteral("Search developer storage"));
     search_->setFrame(false);
-    search_->setStyleSheet(QStringLiteral("background: transparent;"));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& value) { setQuery(value); });
     new SearchFieldTracking(
         search_, SorvelFeature::developer,
@@ -131,9 +142,12 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
             refresh();
         });
     };
+    Observe::changes(this, c.result, [this] { ++resultRevision_; });
+    Observe::changes(this, c.commandRun, [this] { ++commandRevision_; });
     Observe::changes(this, c.result, c.scanning, c.cancellationRequested, c.recheckingID, c.progress, c.message,
                      c.needsRescan, c.selection, c.kept, c.projectRoots, c.commandRun, cleanup.busy, schedule);
     Observe::changes(this, c.scanning, [this] { trackScanState(controller().scanning.get()); });
+    connect(this, &SectionScreen::windowWidthChanged, this, schedule);
     refresh();
 }
 
@@ -211,22 +225,149 @@ void DeveloperStorageView::trackScanState(bool scanning) {
 }
 
 void DeveloperStorageView::refresh() {
-    clear(pageColumn_);
-    search_->setParent(this);
-    search_->hide();
     DeveloperCleanerController& c = controller();
-    pageColumn_->add(header());
-    pageColumn_->add(content());
-    if (c.message.get()) pageColumn_->add(new SorvelNotice(qs(*c.message.get()), "info.circle"));
-    if (c.result.get() && !c.scanning.get()) {
-        pageColumn_->add(listToolbar());
-        pageColumn_->add(tab_ == Rules::Tab::projects ? projectsList() : toolsList());
+    keep(contentSlot_, content_, contentSignature(), [this] { return content(); });
+    const auto& message = c.message.get();
+    keep(noticeSlot_, notice_, message.value_or(""),
+         [&] { return message ? new SorvelNotice(qs(*message), "info.circle") : nullptr; });
+    noticeSlot_->setVisible(message.has_value());
+    const bool listed = c.result.get() && !c.scanning.get();
+    toolbarSlot_->setVisible(listed);
+    list_->setVisible(listed);
+    if (listed) {
+        keep(toolbarSlot_, toolbar_, toolbarSignature(), [this] { return listToolbar(); });
+        fillList();
     }
-    pageColumn_->addSpacer();
 
     clear(bar_);
-    bar_->setVisible(c.result.get().has_value() && !c.scanning.get());
+    bar_->setVisible(listed);
     if (bar_->isVisible()) bar_->add(bottomBar());
+}
+
+void DeveloperStorageView::keep(Box* slot, Kept& part, std::string signature, const std::function<QWidget*()>& make) {
+    if (part.widget && part.signature == signature) return;
+    clear(slot);
+    part.signature = std::move(signature);
+    part.widget = make();
+    slot->add(part.widget);
+}
+
+std::string DeveloperStorageView::contentSignature() const {
+    const DeveloperCleanerController& c = controller();
+    const auto flag = [](bool on) { return on ? '1' : '0'; };
+    std::string signature{flag(isCompact()),
+                          flag(c.hasTask()),
+                          flag(c.cleanup().busy.get()),
+                          flag(c.isBusy()),
+                          flag(c.cancellationRequested.get()),
+                          flag(c.needsRescan.get())};
+    if (c.scanning.get()) {
+        const DeveloperScanProgress progress = c.progress.get().value_or(DeveloperScanProgress{});
+        signature += "scanning|";
+        signature += Rules::progressHeadline(progress.stage);
+        signature +=
+            "|" + Rules::progressDetail(progress) + "|" + std::to_string(Rules::progressFraction(c.progress.get()));
+    } else if (!c.result.get()) {
+        signature += "start|" + Rules::codeFoldersText(c.projectRoots.get()) + "|" +
+                     Rules::codeFoldersHelp(c.projectRoots.get(), c.home());
+    } else {
+        signature += "result|" + std::to_string(resultRevision_) + "|";
+        signature += Rules::codeFoldersLink(c.projectRoots.get());
+    }
+    return signature;
+}
+
+std::string DeveloperStorageView::toolbarSignature() const {
+    return std::to_string(static_cast<int>(tab_)) + std::to_string(static_cast<int>(order_)) +
+           (isCompact() ? "c" : "w") + std::to_string(resultRevision_);
+}
+
+std::string DeveloperStorageView::cardSignature(const std::string& id, const std::vector<DeveloperFinding>& findings,
+                                                bool withCommands) const {
+    const DeveloperCleanerController& c = controller();
+    const auto flag = [](bool on) { return on ? '1' : '0'; };
+    std::string signature{flag(c.isBusy()),     flag(c.cancellationRequested.get()),
+                          flag(showsRows(id)),  flag(expanded_.contains(id) || !query_.isEmpty()),
+                          flag(opening_ == id), flag(closing_ == id)};
+    signature += std::to_string(resultRevision_) + "|";
+    if (withCommands) signature += std::to_string(commandRevision_) + "|";
+    for (const auto& finding : findings) {
+        const std::string findingID = finding.id();
+        signature += findingID;
+        signature += flag(c.isSelected(finding));
+        signature += flag(c.kept->contains(findingID));
+        signature += flag(c.recheckingID.get() == findingID);
+        signature += '|';
+    }
+    return signature;
+}
+
+void DeveloperStorageView::fillList() {
+    DeveloperCleanerController& c = controller();
+    struct Entry {
+        std::string key;
+        std::string signature;
+        std::function<QWidget*()> make;
+    };
+    std::vector<Entry> entries;
+    const std::string query = query_.toStdString();
+    if (tab_ == Rules::Tab::projects) {
+        auto groups = c.projectGroups(query);
+        std::stable_sort(groups.begin(), groups.end(), [&](const DeveloperGroup& a, const DeveloperGroup& b) {
+            return Rules::projectPrecedes(*c.project(a.id), sum(a.findings), *c.project(b.id), sum(b.findings), order_);
+        });
+        for (auto& group : groups) {
+            entries.push_back({"project:" + group.id, cardSignature(group.id, group.findings, false),
+                               [this, group] { return projectCard(group); }});
+        }
+    } else {
+        const auto groups = c.toolGroups(query);
+        for (const auto& group : groups) {
+            const DeveloperTool tool = *developerTool(group.id);
+            entries.push_back({"tool:" + group.id, cardSignature(group.id, group.findings, true),
+                               [this, tool, findings = group.findings] { return toolGroup(tool, findings); }});
+        }
+        if (query.empty()) {
+            for (const DeveloperTool tool : allDeveloperTools) {
+                const std::string id(rawValue(tool));
+                const bool grouped =
+                    std::any_of(groups.begin(), groups.end(), [&](const DeveloperGroup& g) { return g.id == id; });
+                if (!grouped && !c.commands(tool).empty())
+                    entries.push_back(
+                        {"tool:" + id, cardSignature(id, {}, true), [this, tool] { return toolGroup(tool, {}); }});
+            }
+            const auto nothing = c.toolsWithNothingFound();
+            if (!nothing.empty()) {
+                QStringList names;
+                for (const DeveloperTool tool : nothing) names << qs(title(tool));
+                const QString line = QStringLiteral("Nothing found for: ") + names.join(QStringLiteral(", "));
+                entries.push_back({"nothing", line.toStdString(),
+                                   [line] { return styled(line, 11, SorvelPalette::inkMuted, std::nullopt, true); }});
+            }
+        }
+    }
+
+    // The cards move into their new order; only those whose content changed are built again.
+    QLayout* layout = list_->stackLayout();
+    while (QLayoutItem* item = layout->takeAt(0)) delete item;
+    std::map<std::string, Kept> shown;
+    for (auto& entry : entries) {
+        Kept part;
+        if (auto found = cards_.find(entry.key); found != cards_.end() && found->second.signature == entry.signature) {
+            part = found->second;
+            cards_.erase(found);
+        } else {
+            part = {std::move(entry.signature), entry.make()};
+        }
+        list_->add(part.widget);
+        part.widget->show();
+        shown.emplace(entry.key, part);
+    }
+    for (auto& [key, part] : cards_) {
+        part.widget->hide();
+        part.widget->deleteLater();
+    }
+    cards_ = std::move(shown);
 }
 
 QWidget* DeveloperStorageView::header() {
@@ -388,55 +529,22 @@ QWidget* DeveloperStorageView::listToolbar() {
     return fillWidth(HStack(Qt::AlignVCenter, 8, {controls, Spacer{}, searchBox}));
 }
 
-QWidget* DeveloperStorageView::toolsList() {
+QWidget* DeveloperStorageView::projectCard(const DeveloperGroup& group) {
     DeveloperCleanerController& c = controller();
-    const std::string query = query_.toStdString();
-    auto* list = VStack(Qt::AlignLeft, 12, {});
-    fillWidth(list);
-    const auto groups = c.toolGroups(query);
-    for (const auto& group : groups) list->add(toolGroup(*developerTool(group.id), group.findings));
-    if (query.empty()) {
-        for (const DeveloperTool tool : allDeveloperTools) {
-            const bool grouped = std::any_of(groups.begin(), groups.end(),
-                                             [&](const DeveloperGroup& g) { return g.id == rawValue(tool); });
-            if (!grouped && !c.commands(tool).empty()) list->add(toolGroup(tool, {}));
-        }
-        const auto nothing = c.toolsWithNothingFound();
-        if (!nothing.empty()) {
-            QStringList names;
-            for (const DeveloperTool tool : nothing) names << qs(title(tool));
-            list->add(styled(QStringLiteral("Nothing found for: ") + names.join(QStringLiteral(", ")), 11,
-                             SorvelPalette::inkMuted, std::nullopt, true));
-        }
+    const DeveloperProject project = *c.project(group.id);
+    const std::string symbol = project.ecosystems.empty()
+                                   ? std::string("folder")
+                                   : std::string(Rules::ecosystemSymbol(project.ecosystems.front()));
+    auto* card = VStack(Qt::AlignLeft, 0,
+                        {groupHeader(group.id, qs(project.name), qs(Rules::displayPath(project.url, c.home())), symbol,
+                                     sum(group.findings), group.findings)});
+    if (showsRows(group.id)) {
+        auto* rows = VStack(Qt::AlignLeft, 10, {});
+        for (const auto& finding : group.findings) rows->add(findingRow(finding));
+        card->add(disclosed(group.id, rows));
     }
-    return list;
-}
-
-QWidget* DeveloperStorageView::projectsList() {
-    DeveloperCleanerController& c = controller();
-    auto groups = c.projectGroups(query_.toStdString());
-    std::stable_sort(groups.begin(), groups.end(), [&](const DeveloperGroup& a, const DeveloperGroup& b) {
-        return Rules::projectPrecedes(*c.project(a.id), sum(a.findings), *c.project(b.id), sum(b.findings), order_);
-    });
-    auto* list = VStack(Qt::AlignLeft, 12, {});
-    fillWidth(list);
-    for (const auto& group : groups) {
-        const DeveloperProject project = *c.project(group.id);
-        const std::string symbol = project.ecosystems.empty()
-                                       ? std::string("folder")
-                                       : std::string(Rules::ecosystemSymbol(project.ecosystems.front()));
-        auto* card = VStack(Qt::AlignLeft, 0,
-                            {groupHeader(group.id, qs(project.name), qs(Rules::displayPath(project.url, c.home())),
-                                         symbol, sum(group.findings), group.findings)});
-        if (showsRows(group.id)) {
-            auto* rows = VStack(Qt::AlignLeft, 10, {});
-            for (const auto& finding : group.findings) rows->add(findingRow(finding));
-            card->add(disclosed(group.id, rows));
-        }
-        card->padding(14)->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::line);
-        list->add(fillWidth(card));
-    }
-    return list;
+    card->padding(14)->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::line);
+    return fillWidth(card);
 }
 
 QWidget* DeveloperStorageView::toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings) {

@@ -9,7 +9,9 @@
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "platform/Uuid.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,15 +69,29 @@ public:
     QWidget* page() const { return page_; }
 
 private:
+    // One part of the page, kept while what it shows is unchanged.
+    struct Kept {
+        std::string signature;
+        QWidget* widget = nullptr;
+    };
+
     void refresh();
+    // Puts what `make` builds in `slot`, unless the part there already shows `signature`.
+    void keep(Box* slot, Kept& part, std::string signature, const std::function<QWidget*()>& make);
+    std::string contentSignature() const;
+    std::string toolbarSignature() const;
+    // What a group's card shows: its findings and their state, whether it is open, and the controller's state.
+    std::string cardSignature(const std::string& id, const std::vector<DeveloperFinding>& findings,
+                              bool withCommands) const;
+    // The list's cards in their order, each built again only when what it shows changed.
+    void fillList();
     QWidget* header();
     QWidget* content();
     QWidget* startScreen();
     QWidget* progressBlock();
     QWidget* resultsHead(const DeveloperScanResult& result);
     QWidget* listToolbar();
-    QWidget* toolsList();
-    QWidget* projectsList();
+    QWidget* projectCard(const DeveloperGroup& group);
     QWidget* toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings);
     QWidget* groupHeader(const std::string& id, const QString& title, const QString& caption, const std::string& symbol,
                          std::int64_t bytes, const std::vector<DeveloperFinding>& findings);
@@ -102,6 +118,17 @@ private:
     bool wasScanning_ = false;
     QWidget* page_ = nullptr;
     Box* pageColumn_ = nullptr;
+    Box* contentSlot_ = nullptr;
+    Box* noticeSlot_ = nullptr;
+    Box* toolbarSlot_ = nullptr;
+    Box* list_ = nullptr;
+    Kept content_;
+    Kept notice_;
+    Kept toolbar_;
+    std::map<std::string, Kept> cards_;
+    // Counts the controller's new results and command runs, so a signature can name them.
+    std::uint64_t resultRevision_ = 0;
+    std::uint64_t commandRevision_ = 0;
     Box* bar_ = nullptr;
     QLineEdit* search_ = nullptr;
     SheetWindow* sheet_ = nullptr;

@@ -241,7 +241,6 @@ Box* ContentView::buildModeRow() {
     search_->setFrame(false);
     search_->setPlaceholderText(QStringLiteral("Filter by name\u2026"));
     search_->setAccessibleName(QStringLiteral("Find in this scan"));
-    search_->setStyleSheet(QStringLiteral("background: transparent; border: none; padding: 0;"));
     search_->setFont(sorvelFont(12));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text.toStdString()); });
     auto* clear = new PlainButton(new SymbolView("xmark.circle.fill", 12, SorvelPalette::inkMuted));

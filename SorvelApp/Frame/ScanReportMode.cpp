@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/ScanReportMode.h"
 
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
@@ -32,9 +32,7 @@ void printToStandardError(std::string_view line) {
 
 ScanReportMode::ScanReportMode(Services services) : services_(std::move(services)) {}
 
-ScanReportMode::~ScanReportMode() {
-    if (armed_) services_.controller.resultDidChange = kept_;
-}
+ScanReportMode::~ScanReportMode() = default;
 
 bool ScanReportMode::runIfRequested() {
     const auto& arguments = services_.arguments;
@@ -52,44 +50,45 @@ bool ScanReportMode::runIfRequested() {
     if (!output) return true;
 
     HomeJunkScanController& controller = services_.controller;
-    if (services_.cleanup.busy.get() || controller.scanning.get() || controller.preparingCleanup.get()) {
+    // Apps quitting before a cleanup hold the engine's lock: the engine is busy then too.
+    if (services_.cleanup.busy.get() || controller.scanning.get()) {
         report(std::string(busyMessage));
         return true;
     }
 
-    kept_ = controller.resultDidChange;
     keptMode_ = controller.scanMode.get();
     reportRan_ = false;
     armed_ = true;
-    controller.resultDidChange = [this, output = *output](const JunkScanResult& result) {
-        // This function is replaced below while it runs: what it needs afterwards is copied out first.
-        ScanReportMode* mode = this;
-        const FileURL destination = output;
-        if (mode->kept_) mode->kept_(result);
-        mode->reportRan_ = true;
-        mode->services_.controller.resultDidChange = mode->kept_;
-        mode->writeScanReport(result, destination);
-    };
+    completion_ =
+        controller.completedScans.observeChanges([this, output = *output](std::uint64_t) { scanCompleted(output); });
     observer_ = controller.scanning.observeChanges([this](bool scanning) {
         if (!scanning) scanDidNotFinish();
     });
-    controller.scanMode = JunkScanMode::deep;
+    controller.setScanMode(JunkScanMode::deep);
     services_.notifications.post(Notifications::Navigate{"overview"});
     controller.startScan(std::nullopt);
     if (armed_ && !controller.scanning.get()) {
         // The controller declined: nothing armed stays behind.
-        controller.scanMode = keptMode_;
+        controller.setScanMode(keptMode_);
         disarm();
         report(std::string(busyMessage));
     }
     return true;
 }
 
+void ScanReportMode::scanCompleted(const FileURL& output) {
+    // The watch ends here, while it runs: what it needs afterwards is copied out first.
+    const FileURL destination = output;
+    reportRan_ = true;
+    completion_.cancel();
+    if (const auto& result = services_.controller.result.get()) writeScanReport(*result, destination);
+}
+
 void ScanReportMode::writeScanReport(const JunkScanResult& result, const FileURL& output) {
     try {
         const auto identity = services_.identity ? services_.identity() : runningAppIdentity();
         ScanDiagnosticReport::write(ScanDiagnosticReport::encode(result, identity), output, services_.fileOptions);
-        services_.controller.message = std::string(savedMessage);
+        services_.controller.showMessage(std::string(savedMessage));
     } catch (const std::exception& error) {
         report(std::string("Diagnostic report: ") + error.what());
     }
@@ -105,13 +104,12 @@ void ScanReportMode::scanDidNotFinish() {
 void ScanReportMode::disarm() {
     if (!armed_) return;
     armed_ = false;
-    services_.controller.resultDidChange = kept_;
-    kept_ = nullptr;
+    completion_.cancel();
     observer_.cancel();
 }
 
 void ScanReportMode::report(const std::string& message) {
-    services_.controller.message = message;
+    services_.controller.showMessage(message);
     const std::string line = "Sorvel: " + message;
     if (services_.printLine) {
         services_.printLine(line);

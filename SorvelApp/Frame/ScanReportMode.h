@@ -2,8 +2,8 @@
 // Home, runs a Full Home scan and writes its report to a new file there; nothing is cleaned. Every failure is
 // the Home status message and one "Sorvel: " line on standard error; the application keeps running.
 //
-// Main thread only. Armed, the mode puts its own result callback in front of the controller's and watches the
-// scan end; either ending puts the controller's callback back and drops the watch.
+// Main thread only. Armed, the mode watches the controller for its next completed scan and for the scan's end;
+// either ending drops both watches.
 #pragma once
 
 #include "SorvelScanner/Junk/JunkScanResult.h"
@@ -56,14 +56,15 @@ public:
     static constexpr std::string_view unfinishedMessage = "Diagnostic scan did not finish. No report was written.";
 
 private:
+    void scanCompleted(const FileURL& output);
     void writeScanReport(const JunkScanResult& result, const FileURL& output);
     void scanDidNotFinish();
     void report(const std::string& message);
     void disarm();
 
     Services services_;
-    std::function<void(const JunkScanResult&)> kept_;
     JunkScanMode keptMode_ = JunkScanMode::deep;
+    Subscription completion_;
     Subscription observer_;
     bool armed_ = false;
     bool reportRan_ = false;

@@ -9,7 +9,8 @@
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Home/OverviewView.h"
+#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Uninstall/SystemJunkController.h"
 
@@ -36,9 +37,11 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
         }
         break;
     case SorvelSection::overview:  // the disk's overview over the Home scan screen
-        if (services.homeController && services.cleanup) {
+        if (services.homeController && services.homeQuit && services.homeRun && services.cleanup) {
             HomeJunkScanView::Services home{
                 .controller = *services.homeController,
+                .quit = *services.homeQuit,
+                .run = *services.homeRun,
                 .cleanup = *services.cleanup,
                 .notifications = services.notifications,
                 .telemetry = services.telemetry,
@@ -50,26 +53,35 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                     [&defaults = services.defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); },
             };
             if (scanning && services.duplicates) {
+                auto largeFiles = std::make_unique<OverviewLargeFileSearch>(OverviewLargeFileSearch::Services{
+                    .session = *services.session,
+                    .navigation = *services.navigation,
+                    .executor = QtMainThreadExecutor::shared(),
+                    .background =
+                        [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
+                    .home = services.cleanup->home(),
+                });
                 return new OverviewView(OverviewView::Services{
                     .home = std::move(home),
                     .session = *services.session,
                     .navigation = *services.navigation,
                     .duplicates = *services.duplicates,
                     .capacity = services.storage,
+                    .largeFiles = std::move(largeFiles),
                 });
             }
             return new HomeJunkScanView(std::move(home));
         }
         break;
     case SorvelSection::applications:  // compact and isActive follow from the shell
-        if (scanning) {
+        if (services.cleanup) {
             return new ApplicationsView(ApplicationsView::Services{
                 .controller =
                     ApplicationsController::Services{
                         .main = QtMainThreadExecutor::shared(),
                         .defaults = services.defaults,
                         .telemetry = services.telemetry,
-                        .session = *services.session,
+                        .notifications = services.notifications,
                         .cleanup = *services.cleanup,
                     },
                 .adminHelper = services.adminHelper,

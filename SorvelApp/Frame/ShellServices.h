@@ -18,7 +18,9 @@ class AppLeftoversController;
 class SystemJunkController;
 class CleanupCoordinator;
 class DuplicatesController;
+class HomeCleanupRun;
 class HomeJunkScanController;
+class HomeQuitController;
 class HomeScanActivity;
 class NotificationCenter;
 class OperationLockPublisher;
@@ -58,6 +60,9 @@ struct ShellServices {
     HomeScanActivity* homeScan = nullptr;
     // The same controller for the Home screen; null when the frame was given another Home scan.
     HomeJunkScanController* homeController = nullptr;
+    // Quitting apps and the cleanup run of the Home screen, with the same controller.
+    HomeQuitController* homeQuit = nullptr;
+    HomeCleanupRun* homeRun = nullptr;
 
     // Opens the settings window.
     std::function<void()> openSettings = {};

@@ -5,7 +5,9 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "platform/CancellationError.h"
 #include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
@@ -115,19 +117,6 @@ void applyTextSizeOnly(QWidget* root, UserDefaults& defaults) {
     Environment::setReduceMotion(root, false);
 }
 
-// The menu bar in the window's colours.
-void styleMenuBar(QMenuBar* bar, ColorScheme scheme) {
-    const QColor canvas = SorvelPalette::canvas.resolve(scheme);
-    const QColor ink = SorvelPalette::ink.resolve(scheme);
-    const QColor tint = SorvelPalette::violetTint.resolve(scheme);
-    const QColor line = SorvelPalette::line.resolve(scheme);
-    bar->setStyleSheet(
-        QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %4; padding: 2px 6px; }"
-                       "QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }"
-                       "QMenuBar::item:selected { background: %3; }")
-            .arg(canvas.name(), ink.name(), tint.name(), line.name()));
-}
-
 // The application's one cleanup engine: on the lock, posting through the centre, keeping its history in the data
 // folder when histories are kept, reading the user's exclusions at each run.
 std::unique_ptr<CleanupCoordinator> makeCleanupCoordinator(OperationLock& lock, NotificationCenter& notifications,
@@ -155,11 +144,8 @@ std::unique_ptr<HomeJunkScanController> makeHomeController(CleanupCoordinator& c
         .home = homeDirectory(),
         .historyDirectory = keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
     });
-    home->scanMode = JunkScanMode::deep;
+    home->setScanMode(JunkScanMode::deep);
     home->canStartScan = [&cleanup] { return !cleanup.busy.get(); };
-    home->resultDidChange = [&cleanup](const JunkScanResult& result) {
-        cleanup.recordInspectedStorage(inspectedStorageScan(result));
-    };
     return home;
 }
 
@@ -189,23 +175,27 @@ std::unique_ptr<SorvelAdminHelper> makeAdminHelper() {
 
 // The one leftovers controller: the user's Library and the standard application folders, reading the user's
 // exclusions at each search.
-std::unique_ptr<AppLeftoversController> makeLeftoversController(UserDefaults& defaults) {
+std::unique_ptr<AppLeftoversController> makeLeftoversController(UserDefaults& defaults, CleanupCoordinator& cleanup) {
     const FileURL home = homeDirectory();
     AppLeftoversController::Environment environment;
     environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
-    return std::make_unique<AppLeftoversController>(home, ApplicationInventory::defaultRoots(home),
-                                                    QtMainThreadExecutor::shared(), std::move(environment));
+    auto leftovers = std::make_unique<AppLeftoversController>(home, ApplicationInventory::defaultRoots(home),
+                                                              QtMainThreadExecutor::shared(), std::move(environment));
+    leftovers->followCleanups(cleanup);
+    return leftovers;
 }
 
 // The one Mac-wide junk controller: root-owned items under "/Library", reading the switch and the user's exclusions
 // at each check.
-std::unique_ptr<SystemJunkController> makeSystemJunkController(UserDefaults& defaults) {
+std::unique_ptr<SystemJunkController> makeSystemJunkController(UserDefaults& defaults, CleanupCoordinator& cleanup) {
     SystemJunkController::Environment environment;
     environment.enabled = [&defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); };
     environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
-    return std::make_unique<SystemJunkController>(ApplicationInventory::defaultRoots(homeDirectory()),
-                                                  SystemJunk::library(), 0, QtMainThreadExecutor::shared(),
-                                                  std::move(environment));
+    auto systemJunk = std::make_unique<SystemJunkController>(ApplicationInventory::defaultRoots(homeDirectory()),
+                                                             SystemJunk::library(), 0, QtMainThreadExecutor::shared(),
+                                                             std::move(environment));
+    systemJunk->followCleanups(cleanup);
+    return systemJunk;
 }
 
 }  // namespace
@@ -217,8 +207,8 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       cleanup_(makeCleanupCoordinator(lock_, services_.notifications, services_.defaults, services_.keepsHistories)),
       cleanupLockObservation_(lockPublisher_->state.observeChanges(
           [cleanup = cleanup_.get()](const OperationLock::State&) { cleanup->syncWithLock(); })),
-      leftovers_(makeLeftoversController(services_.defaults)),
-      systemJunk_(makeSystemJunkController(services_.defaults)),
+      leftovers_(makeLeftoversController(services_.defaults, *cleanup_)),
+      systemJunk_(makeSystemJunkController(services_.defaults, *cleanup_)),
       navigation_(std::make_unique<ScanNavigation>(services_.telemetry)),
       scanSession_(std::make_unique<ScanSession>(ScanSession::Services{
           .executor = QtMainThreadExecutor::shared(),
@@ -228,8 +218,6 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .telemetry = services_.telemetry,
           .scanner = VolumeScanner(0),
           .historyDirectory = services_.keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
-          .leftovers = leftovers_.get(),
-          .systemJunk = systemJunk_.get(),
       })),
       duplicates_(std::make_unique<DuplicatesController>(DuplicatesController::Services{
           .executor = QtMainThreadExecutor::shared(),
@@ -266,6 +254,15 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
                 if (home->scanning.get()) home->cancel();
                 home->applyCleanupOutcome(*outcome);
             });
+        homeQuit_ =
+            std::make_unique<HomeQuitController>(HomeQuitController::Services{.scan = *home_, .cleanup = *cleanup_});
+        homeRun_ = std::make_unique<HomeCleanupRun>(HomeCleanupRun::Services{
+            .scan = *home_,
+            .quit = *homeQuit_,
+            .cleanup = *cleanup_,
+            .leftovers = leftovers_.get(),
+            .systemJunk = systemJunk_.get(),
+        });
         scanReport_ = std::make_unique<ScanReportMode>(ScanReportMode::Services{
             .controller = *home_,
             .cleanup = *cleanup_,
@@ -482,6 +479,8 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .systemJunk = systemJunk_.get(),
         .homeScan = services_.homeScan,
         .homeController = home_.get(),
+        .homeQuit = homeQuit_.get(),
+        .homeRun = homeRun_.get(),
         .openSettings = [this] { openSettings(); },
         .chooseFolder = services_.chooseFolder,
         .makeResultNotice = hooks_.makeCleanupResultNotice,
@@ -501,10 +500,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
     QMenuBar* bar = window->menuBar();
     bar->setFont(sorvelFont(13));
     commands_->install(bar);
-    styleMenuBar(bar, Environment::of(shell_).colorScheme);
     connect(shell_, &SorvelShell::sectionChanged, this, [this] { updateMenuState(); });
-    connect(&SystemAppearance::instance(), &SystemAppearance::changed, bar,
-            [bar] { styleMenuBar(bar, SystemAppearance::instance().colorScheme()); });
 
     const WindowSize size = defaultMainWindowSize();
     window->resize(static_cast<int>(size.width), static_cast<int>(size.height));

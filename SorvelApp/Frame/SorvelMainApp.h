@@ -32,7 +32,9 @@ namespace sorvel {
 
 class AppLeftoversController;
 class SystemJunkController;
+class HomeCleanupRun;
 class HomeJunkScanController;
+class HomeQuitController;
 class MenuBarExtra;
 class SorvelAdminHelper;
 class SorvelAppDelegate;
@@ -195,6 +197,9 @@ private:
     std::unique_ptr<HomeJunkScanController> home_;
     // The Home result follows every cleanup that removed or may have removed something.
     Subscription homeOutcomeObservation_;
+    // Home's quitting apps and cleanup run, over the Home scan; they go before the controller.
+    std::unique_ptr<HomeQuitController> homeQuit_;
+    std::unique_ptr<HomeCleanupRun> homeRun_;
     // The administrator helper's client; the engine removes root-owned items through it.
     std::unique_ptr<SorvelAdminHelper> adminHelper_;
     std::optional<OperationLock::Token> helperOperation_;

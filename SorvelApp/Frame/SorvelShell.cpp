@@ -446,8 +446,9 @@ void SorvelShell::handleNavigate(const Notifications::Navigate& notification) {
 }
 
 void SorvelShell::handleInspectApplication(const Notifications::InspectApplication& notification) {
-    if (services_.session) services_.session->requestedApplicationURL = notification.application;
+    // The screen stands once its section is selected; its controller then hears which app to show.
     setSection(SorvelSection::applications);
+    services_.notifications.post(Notifications::ShowApplication{notification.application});
 }
 
 void SorvelShell::presentOpenPanel() {

@@ -1,8 +1,9 @@
 // The Home screen's review list and finished-cleanup view: what it hands them and what it does for their
 // callbacks.
-#include "SorvelApp/Home/CleanupReviewView.h"
-#include "SorvelApp/Home/HomeCleanupFinishedView.h"
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/Review/CleanupReviewView.h"
+#include "SorvelApp/Home/Finished/HomeCleanupFinishedView.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -54,7 +55,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
                     if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get() || apps.empty())
                         return;
                     state_.category.reset();
-                    services_.controller.quitAppsAndRescan(apps);
+                    services_.quit.quitAppsAndRescan(apps);
                 },
             .onScan = [this] { startScan(); },
             .onAccess =
@@ -72,9 +73,9 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
 
 QWidget* HomeJunkScanView::finishedContent(const HomeFacts& current) {
     HomeCleanupFinishedView::Inputs inputs{
-        .outcome = *state_.cleanupOutcome,
-        .leftAlone = state_.leftAlone,
-        .cleanedApps = state_.cleanedApps,
+        .outcome = *current.run.cleanupOutcome,
+        .leftAlone = current.run.leftAlone,
+        .cleanedApps = current.run.cleanedApps,
         .busy = HomePresenter(current).isWorking(),
         .isActive = current.isActive,
         .displayPath = [current](const FileURL& url) { return HomePresenter(current).displayPath(url); },

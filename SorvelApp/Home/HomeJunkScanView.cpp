@@ -5,29 +5,32 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Home/HomeCategorySheet.h"
-#include "SorvelApp/Home/CleanupReviewView.h"
-#include "SorvelApp/Home/HomeCleanupFinishedView.h"
-#include "SorvelApp/Home/HomeCoveragePanel.h"
-#include "SorvelApp/Home/HomeCoverageSheet.h"
-#include "SorvelApp/Home/HomeScopePanel.h"
+#include "SorvelApp/Home/Review/HomeCategorySheet.h"
+#include "SorvelApp/Home/Review/CleanupReviewView.h"
+#include "SorvelApp/Home/Finished/HomeCleanupFinishedView.h"
+#include "SorvelApp/Home/Scan/HomeCoveragePanel.h"
+#include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
+#include "SorvelApp/Home/Scan/HomeScopePanel.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Home/HomeHeroCard.h"
-#include "SorvelApp/Home/HomeJunkScanController.h"
-#include "SorvelApp/Home/HomeKindsCard.h"
-#include "SorvelApp/Home/HomePartialFindings.h"
-#include "SorvelApp/Home/HomeResultsPage.h"
-#include "SorvelApp/Home/HomeScanPlaces.h"
-#include "SorvelApp/Home/HomeFilePanels.h"
-#include "SorvelApp/Home/HomeScanningCard.h"
+#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Scan/HomeHeroCard.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
+#include "SorvelApp/Home/Scan/HomeKindsCard.h"
+#include "SorvelApp/Home/Scan/HomeOptionsGrid.h"
+#include "SorvelApp/Home/Scan/HomePartialFindings.h"
+#include "SorvelApp/Home/Scan/HomeResultsPage.h"
+#include "SorvelApp/Home/Scan/HomeScanPlaces.h"
+#include "SorvelApp/Home/Common/HomeFilePanels.h"
+#include "SorvelApp/Home/Scan/HomeScanningCard.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
-#include "SorvelApp/Home/QuitCleanSheet.h"
+#include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
-#include "SorvelApp/Home/SystemJunkReviewSheet.h"
+#include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -40,6 +43,7 @@
 #include "platform/AtomicFile.h"
 #include "SorvelScanner/Uninstall/AppLeftoversController.h"
 #include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "model/CleanupHistory.h"
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QTimer>
@@ -73,44 +77,6 @@ void dismissSheet(QWidget* sheet) {
     }
 }
 
-// "Scan options" and the coverage panel, side by side where two columns of 380 fit.
-QWidget* panelsGrid(const HomePresenter& presenter, const HomeActions& actions, double width) {
-    std::vector<QWidget*> cells;
-    if (presenter.showsScopeCard()) {
-        const bool open = presenter.facts().screen.showingScanOptions;
-        auto* chevron =
-            new SymbolView(open ? "chevron.down" : "chevron.right", 10, SorvelPalette::inkMuted, FontWeight::bold);
-        auto* face =
-            HStack(Qt::AlignVCenter, 6,
-                   {chevron, new Text(QStringLiteral("Scan options"), {.size = 13, .weight = FontWeight::semibold}),
-                    Spacer{}});
-        auto* disclosure = new PlainButton(face);
-        disclosure->setObjectName(QStringLiteral("home-scan-options"));
-        disclosure->setCheckable(true);
-        disclosure->setChecked(open);
-        Accessibility::setLabel(disclosure, QStringLiteral("Scan options"));
-        QObject::connect(disclosure, &QAbstractButton::clicked, disclosure, [perform = actions.perform] {
-            if (perform) perform(HomeButton{"Scan options", HomeCommand::toggleScanOptions});
-        });
-        auto* cell = VStack(Qt::AlignLeft, 10, {fillWidth(disclosure)});
-        if (open) {
-            cell->add(fillWidth(HomeKindsCard::card(new HomeScopePanel(HomeScopePanelModel::of(presenter), actions))));
-        }
-        cells.push_back(cell);
-    }
-    if (presenter.showsCoverageCard()) {
-        if (const auto model = HomeCoveragePanelModel::of(presenter)) {
-            cells.push_back(HomeKindsCard::card(new HomeCoveragePanel(*model, actions)));
-        }
-    }
-    if (cells.empty()) return nullptr;
-    const bool sideBySide = cells.size() == 2 && width >= 2 * 380 + 18;
-    auto* grid = sideBySide ? HStack(Qt::AlignTop, 18, {}) : VStack(Qt::AlignLeft, 18, {});
-    grid->setObjectName(QStringLiteral("home-panels"));
-    for (QWidget* cell : cells) grid->add(fillWidth(cell));
-    return grid;
-}
-
 }  // namespace
 
 HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
@@ -131,12 +97,16 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     connect(this, &SectionScreen::activeChanged, this, [this] { refresh(); });
     connect(this, &SectionScreen::windowWidthChanged, this, [this] { refresh(); });
 
+    Observe::changes(this, services_.run.state, [this] {
+        runChanged(services_.run.state.get());
+        refresh();
+    });
     HomeJunkScanController& controller = services_.controller;
     Observe::changes(
         this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
         controller.progress, controller.stageProgress, controller.message, controller.needsRescan, controller.terminal,
-        controller.recheckingID, controller.checkingLeftovers, controller.preparingCleanup, controller.quitMessage,
-        controller.waitingForApps, controller.scanMode, controller.additionalRoots, controller.configuredLocations,
+        controller.recheckingID, controller.checkingLeftovers, services_.quit.preparingCleanup, controller.quitMessage,
+        services_.quit.waitingForApps, controller.scanMode, controller.additionalRoots, controller.configuredLocations,
         services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history, [this] { refresh(); });
     if (auto* leftovers = services_.leftovers) {
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
@@ -159,8 +129,40 @@ HomeJunkScanView::~HomeJunkScanView() {
 }
 
 HomeFacts HomeJunkScanView::facts() const {
-    HomeFacts facts = HomeFacts::of(services_.controller, services_.cleanup);
+    HomeFacts facts;
+    const HomeJunkScanController& controller = services_.controller;
+    const CleanupCoordinator& cleanup = services_.cleanup;
+    facts.home = controller.home();
+    facts.result = controller.result.get();
+    facts.preview = controller.preview.get();
+    facts.scanning = controller.scanning.get();
+    facts.cancellationRequested = controller.cancellationRequested.get();
+    facts.needsRescan = controller.needsRescan.get();
+    facts.checkingLeftovers = controller.checkingLeftovers.get();
+    facts.terminal = controller.terminal.get();
+    facts.message = controller.message.get();
+    facts.quitMessage = controller.quitMessage.get();
+    facts.recheckingID = controller.recheckingID.get();
+    facts.progress = controller.progress.get();
+    facts.stageProgress = controller.stageProgress.get();
+    facts.timeEstimate = controller.timeEstimate.get();
+    facts.scanStartedAt = controller.scanStartedAt();
+    facts.scanMode = controller.scanMode.get();
+    facts.additionalRoots = controller.additionalRoots.get();
+    facts.configuredLocations = controller.configuredLocations.get();
+    facts.cleanupBusy = cleanup.busy.get();
+    facts.cleanupProgress = cleanup.progress.get();
+    facts.cleanupStatus = cleanup.statusText();
+    facts.cleanupFileActivity = cleanup.fileActivity.get();
+    facts.scanningCategory = controller.scanningCategory.get();
+    facts.canCancelCleanup = cleanup.canCancel();
+    const auto totals = CleanupHistory::totals(cleanup.history.get());
+    facts.historyMoved = totals.moved;
+    facts.historyFreed = totals.freed;
+    facts.preparingCleanup = services_.quit.preparingCleanup.get();
+    facts.waitingForApps = services_.quit.waitingForApps.get();
     facts.screen = state_;
+    facts.run = services_.run.state.get();
     if (services_.fullDiskAccess) facts.fullDiskAccess = services_.fullDiskAccess->status.get();
     facts.isActive = isActive();
     facts.reduceMotion = environment().sorvelReduceMotion;
@@ -229,7 +231,8 @@ void HomeJunkScanView::refresh() {
     if (presenter.showsQuitMessage()) content->add(new SorvelNotice(qs(*current.quitMessage), "info.circle"));
     // The quit-and-clean sheet lives as long as its plan: it keeps the user's choices across redraws.
     if (quitSheet_) quitSheet_->setParent(nullptr);
-    if (!state_.quitPrompt || quitSheetPlan_ != state_.quitPrompt->id) {
+    const HomeCleanupRunState& run = current.run;
+    if (!run.quitPrompt || quitSheetPlan_ != run.quitPrompt->id) {
         delete quitSheet_.data();
         quitSheetPlan_.reset();
     }
@@ -238,18 +241,20 @@ void HomeJunkScanView::refresh() {
     case HomeMainArea::quitSheet: {
         if (!quitSheet_) {
             quitSheet_ = new QuitCleanSheet(QuitCleanSheet::Inputs{
-                .prompt = *state_.quitPrompt,
-                .phase = state_.quitPhase,
+                .prompt = *run.quitPrompt,
+                .phase = run.quitPhase,
                 .controller = services_.controller,
+                .quit = services_.quit,
                 .cleanup = services_.cleanup,
                 .onCancel = [this] { cancelQuitAndClean(); },
+                .onStopCleaning = [this] { services_.run.stopCleaning(); },
                 // The run starts as soon as its plan is made, so the choose page is never shown here.
                 .onStart = [](const std::set<std::int32_t>&) {},
                 .activate = [](const HomeQuitApp& app) { return PoliteQuit::system().activate(app.id, app.startTime); },
             });
-            quitSheetPlan_ = state_.quitPrompt->id;
+            quitSheetPlan_ = run.quitPrompt->id;
         }
-        quitSheet_->setPhase(state_.quitPhase);
+        quitSheet_->setPhase(run.quitPhase);
         content->add(fillWidth(new SorvelCard(quitSheet_)));
         quitSheet_->show();
         break;
@@ -263,7 +268,15 @@ void HomeJunkScanView::refresh() {
     }
     case HomeMainArea::reviewList: content->add(fillWidth(reviewListContent(current))); break;
     case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
-    case HomeMainArea::searching: content->add(fillWidth(new HomeScanningCard(presenter, act, now, width))); break;
+    case HomeMainArea::searching:
+        // Kept while the scan runs: it moves with every report instead of being built again.
+        if (scanningCard_) {
+            scanningCard_->update(presenter, now, width);
+        } else {
+            scanningCard_ = new HomeScanningCard(presenter, act, now, width);
+        }
+        content->add(fillWidth(scanningCard_));
+        break;
     }
     if (quitSheet_ && !quitSheet_->parent()) {
         delete quitSheet_.data();
@@ -273,7 +286,7 @@ void HomeJunkScanView::refresh() {
     if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
     if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter, act)));
     if (presenter.showsGrid()) {
-        if (QWidget* panels = panelsGrid(presenter, act, width)) content->add(fillWidth(panels));
+        if (QWidget* panels = HomeOptionsGrid::make(presenter, act, width)) content->add(fillWidth(panels));
     }
     if (const auto note = presenter.unfinishedNote()) content->add(HomeControls::text(*note, 12, true));
 
@@ -283,6 +296,11 @@ void HomeJunkScanView::refresh() {
         review_->hide();
         review_->deleteLater();
         review_ = nullptr;
+    }
+    if (area != HomeMainArea::searching && scanningCard_) {
+        scanningCard_->hide();
+        scanningCard_->deleteLater();
+        scanningCard_ = nullptr;
     }
     if (area != HomeMainArea::finished && finished_) {
         finished_->hide();
@@ -321,17 +339,14 @@ void HomeJunkScanView::resultChanged() {
     state_.choosingFiles = false;
     state_.category.reset();
     state_.openedCategory.reset();  // a new result: the old sheet's ticks do not apply
-    if (const auto& result = services_.controller.result.get()) {
-        services_.cleanup.recordInspectedStorage(inspectedStorageScan(*result));
-    }
 }
 
 void HomeJunkScanView::perform(const HomeButton& button) {
     switch (button.command) {
     case HomeCommand::startScan: startScan(); break;
     case HomeCommand::cancelScan:
-        if (services_.controller.preparingCleanup.get()) {
-            services_.controller.cancelQuit();
+        if (services_.quit.preparingCleanup.get()) {
+            services_.quit.cancelQuit();
         } else {
             services_.controller.cancel();
         }
@@ -366,7 +381,7 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     case HomeCommand::showAppStorage: openStorage(); break;
     case HomeCommand::navigate: services_.notifications.post(Notifications::Navigate{button.section}); break;
     case HomeCommand::openCoverage: openCoverage(); break;
-    case HomeCommand::stopCleanup: services_.cleanup.cancel(); break;
+    case HomeCommand::stopCleanup: services_.run.stopCleaning(); break;
     case HomeCommand::clean: startCleanup(HomePresenter(facts()).quitItems(), true); break;
     case HomeCommand::reviewKind:
         if (button.kind) openReview(*button.kind);
@@ -408,18 +423,18 @@ void HomeJunkScanView::perform(const HomeButton& button) {
         }
         break;
     case HomeCommand::setScanMode:
-        if (button.mode && !HomePresenter(facts()).isWorking()) services_.controller.scanMode = *button.mode;
+        if (button.mode && !HomePresenter(facts()).isWorking()) services_.controller.setScanMode(*button.mode);
         break;
     case HomeCommand::includeFolder:
         if (!HomePresenter(facts()).isWorking()) {
-            services_.controller.additionalRoots =
-                HomePresenter::addingFolders(services_.controller.additionalRoots.get(), {FileURL(button.path, true)});
+            services_.controller.setAdditionalRoots(
+                HomePresenter::addingFolders(services_.controller.additionalRoots.get(), {FileURL(button.path, true)}));
         }
         break;
     case HomeCommand::removeFolder:
         if (!HomePresenter(facts()).isWorking()) {
-            services_.controller.additionalRoots =
-                HomeScopePanelModel::removing(services_.controller.additionalRoots.get(), FileURL(button.path, true));
+            services_.controller.setAdditionalRoots(
+                HomeScopePanelModel::removing(services_.controller.additionalRoots.get(), FileURL(button.path, true)));
         }
         break;
     case HomeCommand::showKindMenu: showKindMenu(); break;
@@ -520,18 +535,11 @@ void HomeJunkScanView::setShowingSystemJunk(bool showing) {
     }
 }
 
-void HomeJunkScanView::cancelQuitAndClean() {
-    // A running quit wait answers its run with no result, which cancels the run.
-    if (services_.controller.preparingCleanup.get()) {
-        services_.controller.cancelQuit();
-    } else {
-        cancelCleanupRun();
-    }
-}
+void HomeJunkScanView::cancelQuitAndClean() { services_.run.cancel(); }
 
 void HomeJunkScanView::startScan() {
     if (HomePresenter(facts()).isWorking()) return;
-    state_.cleanupOutcome.reset();
+    services_.run.dropOutcome();
     state_.choosingFiles = false;
     state_.category.reset();
     services_.controller.startScan(std::nullopt);
@@ -540,7 +548,7 @@ void HomeJunkScanView::startScan() {
 
 void HomeJunkScanView::dismissOutcome() {
     if (HomePresenter(facts()).isWorking()) return;
-    state_.cleanupOutcome.reset();
+    services_.run.dropOutcome();
     services_.controller.clearResultIfEmpty();
     refresh();
 }
@@ -557,37 +565,6 @@ void HomeJunkScanView::setChoosingFiles(bool choosing) {
     services_.telemetry.trackFeatureAction(SorvelFeature::overview,
                                            choosing ? TelemetryAction::reviewFiles : TelemetryAction::backToResults);
     state_.choosingFiles = choosing;
-    refresh();
-}
-
-void HomeJunkScanView::saveScanReport() {
-    if (HomePresenter(facts()).isWorking()) return;
-    const auto& current = services_.controller.result.get();
-    if (!current) return;
-    // The report is of the result as it was when the user asked, whatever arrives while the panel is open.
-    const JunkScanResult result = *current;
-    const auto destination =
-        services_.chooseReportFile ? services_.chooseReportFile() : HomeFilePanels::chooseReportFile(window());
-    if (!destination) return;
-    std::optional<std::string> failure;
-    try {
-        writeFileAtomically(*destination, ScanDiagnosticReport::encode(result, runningAppIdentity()), 0600);
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    update([&failure](HomeScreenState& state) { state.reportMessage = HomePresenter::reportMessage(failure); });
-}
-
-void HomeJunkScanView::addExtraFolders() {
-    if (HomePresenter(facts()).isWorking()) return;
-    const auto chosen = services_.chooseFolders ? services_.chooseFolders() : HomeFilePanels::chooseFolders(window());
-    if (chosen.empty()) return;
-    auto& roots = services_.controller.additionalRoots;
-    // Appended one at a time: each addition is a change of the controller.
-    for (const auto& folder : chosen) {
-        const auto added = HomePresenter::addingFolders(roots.get(), {folder});
-        if (added.size() != roots.get().size()) roots = added;
-    }
     refresh();
 }
 

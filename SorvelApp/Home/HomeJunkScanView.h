@@ -1,13 +1,15 @@
-// The Home screen: runs a Home scan for temporary files, shows its states, results, coverage and cards, and keeps
-// the screen's own selection and sheets. Every text and decision comes from HomePresenter; this view keeps the
-// state, carries out the actions and rebuilds its content when the controller or the cleanup engine changes.
+// The Home screen: shows the Home scan's states, results, coverage and cards and the cleanup run, and keeps the
+// screen's own selection and sheets. Every text and decision comes from HomePresenter; the scan and the cleanup
+// run are their controllers', and this view forwards the user's commands to them.
 #pragma once
 
-#include "SorvelApp/Home/CleanupReviewView.h"
-#include "SorvelApp/Home/HomeCleanupFinishedView.h"
-#include "SorvelApp/Home/HomeControls.h"
-#include "SorvelApp/Home/HomeScreenState.h"
-#include "SorvelApp/Home/QuitCleanSheet.h"
+#include "SorvelApp/Home/Review/CleanupReviewView.h"
+#include "SorvelApp/Home/Finished/HomeCleanupFinishedView.h"
+#include "SorvelApp/Home/Common/HomeCleanupRunState.h"
+#include "SorvelApp/Home/Common/HomeControls.h"
+#include "SorvelApp/Home/Common/HomeScreenState.h"
+#include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Shared/SectionScreen.h"
@@ -25,7 +27,9 @@ namespace sorvel {
 
 class AppLeftoversController;
 class CleanupCoordinator;
+class HomeCleanupRun;
 class HomeJunkScanController;
+class HomeQuitController;
 class SorvelAdminHelper;
 class SorvelFullDiskAccess;
 class SystemJunkController;
@@ -42,6 +46,8 @@ public:
     // What the frame builds the screen with; every reference must outlive it.
     struct Services {
         HomeJunkScanController& controller;
+        HomeQuitController& quit;
+        HomeCleanupRun& run;
         CleanupCoordinator& cleanup;
         NotificationCenter& notifications;
         SorvelTelemetry& telemetry;
@@ -56,8 +62,6 @@ public:
         std::function<void(const std::string& address)> openAddress = {};
         // Shows a location in the file manager; the desktop's file manager when empty.
         std::function<void(const FileURL& url)> reveal = {};
-        // Uptime seconds, for the start of a quit wait.
-        std::function<double()> uptime = {};
         // The save panel for a scan report, and the open panel for folders of the next Full scan; the
         // platform's when empty. No file, or no folders: the user cancelled.
         std::function<std::optional<FileURL>()> chooseReportFile = {};
@@ -98,13 +102,8 @@ public:
     // Adds the folders the user picks to the next Full scan.
     void addExtraFolders();
 
-    // The cleanup: its start from a clean button or the review list, the run that asks apps to quit and hands
-    // the files to the engine, and its end.
+    // The cleanup, started from a clean button or the review list; the cleanup run carries it out.
     void startCleanup(const std::vector<JunkCandidate>& items, bool includeExtras);
-    void runCleanup(const HomeQuitPrompt& prompt);
-    void performCleanup(const std::set<std::string>& stillRunning, const HomeQuitPrompt& prompt);
-    void finishCleanup(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
-                       const std::vector<CleanupRequest>& extras);
     void clearCleanupResult();
 
     // The kinds list, the category sheet and the locations in it.
@@ -142,7 +141,7 @@ public:
     QuitCleanSheet* quitSheet() const { return quitSheet_; }
     void cancelQuitAndClean();
 
-    // Changes the screen's own state (the cleanup run keeps its flag and outcome here) and redraws.
+    // Changes the screen's own state and redraws.
     void update(const std::function<void(HomeScreenState&)>& change);
     // Rebuilds the content from the current facts.
     void refresh();
@@ -158,12 +157,12 @@ private:
     // Folds the category sheet's ticks into the cleanup selection, once per opening.
     void commitCategorySelection();
     void syncCategorySheet(const HomePresenter& presenter);
-    void cancelCleanupRun();
+    // A run that starts cleaning leaves the review list; a finished one empties the selection.
+    void runChanged(const HomeCleanupRunState& run);
     // What the selected leftovers and Mac-wide items add to a cleanup, their requests, and forgetting them once
     // they went.
     HomeCleanupExtras cleanupExtras(const HomeFacts& current) const;
     std::vector<CleanupRequest> extraRequests() const;
-    void forgetCleanedExtras(const std::vector<CleanupRequest>& requests);
     void open(const std::string& address);
     // The review list and the finished view keep their own state across redraws.
     QWidget* reviewListContent(const HomeFacts& current);
@@ -180,6 +179,7 @@ private:
     QPointer<QWidget> storageSheet_;
     QPointer<CleanupReviewView> review_;
     QPointer<HomeCleanupFinishedView> finished_;
+    QPointer<class HomeScanningCard> scanningCard_;
     std::optional<HomeToolSummary> largeFiles_;
     std::optional<HomeToolSummary> duplicates_;
     double reviewHeight_ = 0;
@@ -188,6 +188,7 @@ private:
     QPointer<QuitCleanSheet> quitSheet_;
     QPointer<QWidget> kindMenu_;
     std::optional<Uuid> quitSheetPlan_;
+    std::optional<Uuid> seenOutcome_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
     NotificationCenter::Observation commandObservation_;

@@ -1,13 +1,19 @@
 // The Home screen's actions behind its kinds list, its category sheet and the locations in it.
-#include "SorvelApp/Home/HomeCategorySheet.h"
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/Review/HomeCategorySheet.h"
+#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Home/HomeLocationReview.h"
-#include "SorvelApp/Home/HomeStorageResultsView.h"
+#include "SorvelApp/Home/Review/HomeLocationReview.h"
+#include "SorvelApp/Home/Review/HomeStorageResultsView.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "platform/AtomicFile.h"
+#include "SorvelScanner/Junk/ScanDiagnosticReport.h"
+#include "SorvelApp/Telemetry/RunningAppIdentity.h"
+#include "SorvelApp/Home/Common/HomeFilePanels.h"
 
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -67,7 +73,7 @@ void HomeJunkScanView::reviewSelection() {
 
 void HomeJunkScanView::scanOneKind(JunkCategory kind) {
     if (HomePresenter(facts()).isWorking()) return;
-    state_.cleanupOutcome.reset();
+    services_.run.dropOutcome();
     state_.choosingFiles = false;
     state_.category.reset();
     services_.controller.startScan(kind);
@@ -96,7 +102,7 @@ void HomeJunkScanView::quitAndRescan(const std::set<std::string>& identifiers) {
     if (HomePresenter(facts()).isWorking()) return;
     if (services_.controller.needsRescan.get() || identifiers.empty()) return;
     state_.category.reset();
-    services_.controller.quitAppsAndRescan(identifiers);
+    services_.quit.quitAppsAndRescan(identifiers);
     refresh();
 }
 
@@ -207,6 +213,38 @@ void HomeJunkScanView::syncCategorySheet(const HomePresenter& presenter) {
         return;
     }
     categorySheet_->update(presenter);
+}
+
+void HomeJunkScanView::saveScanReport() {
+    if (HomePresenter(facts()).isWorking()) return;
+    const auto& current = services_.controller.result.get();
+    if (!current) return;
+    // The report is of the result as it was when the user asked, whatever arrives while the panel is open.
+    const JunkScanResult result = *current;
+    const auto destination =
+        services_.chooseReportFile ? services_.chooseReportFile() : HomeFilePanels::chooseReportFile(window());
+    if (!destination) return;
+    std::optional<std::string> failure;
+    try {
+        writeFileAtomically(*destination, ScanDiagnosticReport::encode(result, runningAppIdentity()), 0600);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    update([&failure](HomeScreenState& state) { state.reportMessage = HomePresenter::reportMessage(failure); });
+}
+
+void HomeJunkScanView::addExtraFolders() {
+    if (HomePresenter(facts()).isWorking()) return;
+    const auto chosen = services_.chooseFolders ? services_.chooseFolders() : HomeFilePanels::chooseFolders(window());
+    if (chosen.empty()) return;
+    HomeJunkScanController& controller = services_.controller;
+    // Appended one at a time: each addition is a change of the controller.
+    for (const auto& folder : chosen) {
+        const auto& roots = controller.additionalRoots.get();
+        auto added = HomePresenter::addingFolders(roots, {folder});
+        if (added.size() != roots.size()) controller.setAdditionalRoots(std::move(added));
+    }
+    refresh();
 }
 
 }  // namespace sorvel

@@ -9,8 +9,6 @@
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/Scanning/ScanError.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
@@ -54,8 +52,6 @@ bool isCancellation(const std::exception_ptr& error) {
 ScanSession::ScanSession(Services services)
     : executor_(services.executor),
       cleanup_(services.cleanup),
-      leftovers_(services.leftovers),
-      systemJunk_(services.systemJunk),
       navigation_(services.navigation),
       defaults_(services.defaults),
       telemetry_(services.telemetry),
@@ -66,12 +62,6 @@ ScanSession::ScanSession(Services services)
       workers_(std::make_unique<SessionWorkers>()),
       self_(std::make_shared<ScanSession*>(this)) {
     observeCleanupEngine();
-    if (leftovers_) {
-        // The engine outlives the session, and the session the controller's use of it.
-        leftovers_->isProtected = [&cleanup = cleanup_](const FileURL& url) {
-            return cleanup.inspectedStorageMatcher().contains(url.path);
-        };
-    }
 
     historyWritable_ = historyDirectory_.has_value();
     if (historyDirectory_) {
@@ -95,9 +85,8 @@ ScanSession::~ScanSession() {
 
 void ScanSession::observeCleanupEngine() {
     std::weak_ptr<ScanSession*> weak = self_;
-    cleanupObservation_ = cleanup_.lastOutcome.observeChanges([weak](const std::optional<CleanupOutcome>& outcome) {
-        const auto self = weak.lock();
-        if (self && outcome) (*self)->handleCleanupOutcome(*outcome);
+    cleanupObservation_ = cleanup_.outcomes.subscribe([weak](const CleanupOutcome& outcome) {
+        if (const auto self = weak.lock()) (*self)->handleCleanupOutcome(outcome);
     });
     cleanupBusyObservation_ = cleanup_.busy.observeChanges([weak](bool busy) {
         const auto self = weak.lock();
@@ -395,20 +384,12 @@ void ScanSession::rescan(bool keepingFocus) {
 // Updates after cleanups
 
 void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
-    if (leftovers_) leftovers_->apply(outcome);
     std::vector<FileURL> changed;
     for (const CleanupEntryOutcome& entry : outcome.entries) {
         if (entry.status == CleanupStatus::deleted || entry.status == CleanupStatus::unconfirmed)
             changed.push_back(entry.url);
     }
-    if (changed.empty()) return;
-
-    inventoryRevision = inventoryRevision.get() + 1;
-    if (leftovers_ && (leftovers_->checked.get() || leftovers_->loading.get() || leftovers_->measuring.get()))
-        leftovers_->scan({});
-    if (systemJunk_ && (systemJunk_->checked.get() || systemJunk_->busy.get())) systemJunk_->refresh();
-
-    if (!lastScannedURL.get()) return;
+    if (changed.empty() || !lastScannedURL.get()) return;
     const FileURL root = *lastScannedURL.get();
     const bool touched = std::any_of(changed.begin(), changed.end(), [&](const FileURL& url) {
         return FilePolicy::contains(root.path, url.path) || FilePolicy::contains(url.path, root.path);

@@ -31,8 +31,6 @@
 
 namespace sorvel {
 
-class AppLeftoversController;
-class SystemJunkController;
 class CleanupCoordinator;
 struct CleanupOutcome;
 class MainThreadExecutor;
@@ -55,11 +53,6 @@ public:
         VolumeScanner scanner;
         // Where the scan history is read from and written to; none keeps no history.
         std::optional<FileURL> historyDirectory;
-        // The one leftovers controller: every cleanup outcome reaches it, and it never offers what the last deep
-        // Home scan inspected. None: no leftovers are followed.
-        AppLeftoversController* leftovers = nullptr;
-        // The one Mac-wide junk controller, checked again after a cleanup while it has checked or is checking.
-        SystemJunkController* systemJunk = nullptr;
     };
 
     // The tree shown before the running scan, brought back by cancelScan().
@@ -89,10 +82,6 @@ public:
     ScanSession& operator=(const ScanSession&) = delete;
 
     // Published members: observers hear of every assignment, also of an equal value.
-    // Counts cleanups that removed or may have removed files; the installed-application list may be stale.
-    Published<std::int64_t> inventoryRevision{0};
-    // An application bundle another screen asked the applications screen to show.
-    Published<std::optional<FileURL>> requestedApplicationURL;
     // One line about the scan history's storage.
     Published<std::optional<std::string>> serviceMessage;
     // Newest first, at most 20.
@@ -164,8 +153,6 @@ private:
 
     MainThreadExecutor& executor_;
     CleanupCoordinator& cleanup_;
-    AppLeftoversController* leftovers_;
-    SystemJunkController* systemJunk_;
     ScanNavigation& navigation_;
     UserDefaults& defaults_;
     SorvelTelemetry& telemetry_;

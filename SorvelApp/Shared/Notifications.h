@@ -38,6 +38,12 @@ struct InspectApplication {
     FileURL application;
 };
 
+// The Applications screen's controller: select this application bundle. The frame posts it once the screen stands.
+struct ShowApplication {
+    static constexpr std::string_view name = "Sorvel.showApplication";
+    FileURL application;
+};
+
 // An item of the Item menu, for the Files screen.
 struct MenuAction {
     static constexpr std::string_view name = "Sorvel.menuAction";

@@ -1,8 +1,7 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 
 #include "SorvelApp/Toolkit/Environment.h"
-
-#include <QtWidgets/QScrollBar>
+#include "SorvelApp/Toolkit/ThinScrollBar.h"
 
 namespace sorvel {
 
@@ -15,7 +14,7 @@ ScrollView::ScrollView(QWidget* content, QWidget* parent) : QScrollArea(parent) 
     content->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    restyle();
+    setVerticalScrollBar(new ThinScrollBar);
 }
 
 int ScrollView::contentHeight() const {
@@ -31,23 +30,12 @@ bool ScrollView::event(QEvent* event) {
         Environment::broadcastChange(this);
         return handled;
     }
+    // The indicator takes its colours from the scheme when it paints.
     if (event->type() == Environment::changeEventType()) {
-        restyle();
+        verticalScrollBar()->update();
         return true;
     }
     return QScrollArea::event(event);
-}
-
-void ScrollView::restyle() {
-    const bool dark = Environment::of(this).colorScheme == ColorScheme::dark;
-    const QString handle =
-        dark ? QStringLiteral("rgba(241, 238, 251, 0.28)") : QStringLiteral("rgba(48, 46, 69, 0.22)");
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 3px 2px 3px 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(handle));
 }
 
 }  // namespace sorvel

@@ -17,9 +17,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-
-private:
-    void restyle();
 };
 
 }  // namespace sorvel

@@ -211,6 +211,34 @@ void CleanupCoordinator::orderByDepth(std::vector<OrderedRequest>& requests) {
 
 void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                                Completion completion) {
+    cleanWith(std::move(requests), std::move(application), {}, std::move(completion));
+}
+
+void CleanupCoordinator::announce(const CleanupOutcome& outcome) {
+    if (series_) {
+        series_->entries.insert(series_->entries.end(), outcome.entries.begin(), outcome.entries.end());
+        return;
+    }
+    lastOutcome.set(outcome);
+    outcomes.notify(outcome);
+}
+
+void CleanupCoordinator::beginSeries() { series_.emplace(); }
+
+void CleanupCoordinator::addToSeries(const std::vector<CleanupEntryOutcome>& entries) {
+    if (series_) series_->entries.insert(series_->entries.end(), entries.begin(), entries.end());
+}
+
+CleanupOutcome CleanupCoordinator::endSeries(const std::vector<CleanupEntryOutcome>& entries) {
+    addToSeries(entries);
+    CleanupOutcome merged = series_ ? std::move(*series_) : CleanupOutcome{.entries = entries};
+    series_.reset();
+    announce(merged);
+    return merged;
+}
+
+void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
+                                   std::vector<CleanupEntryOutcome> refused, Completion completion) {
     // Nothing to do.
     if (requests.empty()) {
         completion(CleanupOutcome{});
@@ -218,7 +246,9 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
     }
     auto refuse = [&](const std::string& message, bool publish) {
         auto outcome = CleanupOutcome::refusingAll(requests, message);
-        if (publish) lastOutcome.set(outcome);
+        outcome.entries.insert(outcome.entries.end(), refused.begin(), refused.end());
+        // A series collects every part, also one turned away at the lock.
+        if (publish || series_) announce(outcome);
         completion(outcome);
     };
 
@@ -268,6 +298,7 @@ void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::option
     // A request at or inside an accepted one goes with it.
     auto run = std::make_shared<Run>();
     run->token = token;
+    run->refused = std::move(refused);
     PathMatcher accepted;
     for (auto& item : ordered) {
         if (accepted.contains(item.path)) continue;
@@ -366,7 +397,9 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, deleted,
                                 std::max<std::int64_t>(outcome.deletedBytes(), 0),
                                 std::max<std::int64_t>(notDeleted, 0)));
-    lastOutcome.set(outcome);
+    // What the entry refused before the run follows the run's own entries; the history counts only the run's.
+    outcome.entries.insert(outcome.entries.end(), run->refused.begin(), run->refused.end());
+    announce(outcome);
     endExternalOperation(*run->token);
     if (run->completion) run->completion(outcome);
 }
@@ -435,7 +468,7 @@ void CleanupCoordinator::changeKeeper(const DuplicateGroup& group, std::string p
                 CleanupOutcome outcome;
                 const FileURL keeper = group.files.empty() ? FileURL() : group.keeper().url;
                 outcome.entries.push_back({keeper, CleanupStatus::blocked, "Keeper unchanged: " + *failure, 0});
-                lastOutcome.set(outcome);
+                announce(outcome);
             }
             endExternalOperation(token);
         });

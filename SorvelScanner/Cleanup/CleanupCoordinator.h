@@ -27,6 +27,7 @@
 #include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
 #include "model/CleanupRecord.h"
 #include "platform/FileURL.h"
+#include "platform/Event.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 
@@ -126,6 +127,19 @@ public:
     Published<std::string> currentLocation;
     Published<bool> checkingManifest{true};
 
+    // Every run ends in exactly one announcement, after lastOutcome holds it: its whole outcome, merged with what
+    // the entry refused before the run started; a series' runs end in one merged announcement when the series ends.
+    // A run refused while the lock is held tells only its caller. Announced by the engine only; each controller
+    // that cares subscribes itself.
+    Event<CleanupOutcome> outcomes;
+
+    // Runs a person started as one (several apps uninstalled one after another): while the series is open a
+    // run's outcome reaches only its caller and collects, with the entries added from outside the engine, in the
+    // order they came; ending the series publishes and announces them as one outcome, which it hands back.
+    void beginSeries();
+    void addToSeries(const std::vector<CleanupEntryOutcome>& entries);
+    CleanupOutcome endSeries(const std::vector<CleanupEntryOutcome>& entries);
+
     // Installed by the application frame; absent until then.
     std::optional<PrivilegedRemoval> privilegedRemoval;
 
@@ -223,6 +237,11 @@ public:
 private:
     struct Run;
 
+    // `refused`: entries the entry turned down before the run, reported after the run's own.
+    void cleanWith(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
+                   std::vector<CleanupEntryOutcome> refused, Completion completion);
+    // Publishes and announces a run's outcome, or adds it to the open series.
+    void announce(const CleanupOutcome& outcome);
     void startRun(std::shared_ptr<Run> run);
     void checkNext(std::shared_ptr<Run> run, std::size_t index, bool resumed = false);
     // Why the administrator helper cannot take this request now, or nothing (also for ordinary items).
@@ -275,6 +294,7 @@ private:
 
     struct Workers;
     std::unique_ptr<Workers> workers_;
+    std::optional<CleanupOutcome> series_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 

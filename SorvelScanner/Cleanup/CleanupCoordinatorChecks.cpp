@@ -10,7 +10,7 @@
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "platform/UnicodeText.h"
 
 #include <unistd.h>

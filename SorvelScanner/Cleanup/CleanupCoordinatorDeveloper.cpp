@@ -44,7 +44,7 @@ void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> fi
                                          [](const DeveloperFinding& finding) { return finding.canClean(); });
     if (!ready) {
         const CleanupOutcome outcome = CleanupOutcome::refusingAll(findings, CleanupOutcome::notReadyText);
-        lastOutcome.set(outcome);
+        announce(outcome);
         handOff(outcome);
         return;
     }

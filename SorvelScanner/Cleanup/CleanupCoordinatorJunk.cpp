@@ -44,7 +44,7 @@ void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool q
         CleanupOutcome outcome = CleanupOutcome::refusingAll(candidates, CleanupOutcome::notReadyText);
         for (const auto& request : including)
             outcome.entries.push_back(refused(request.url, CleanupOutcome::notReadyText));
-        lastOutcome.set(outcome);
+        announce(outcome);
         completion(outcome);
         return;
     }
@@ -76,24 +76,11 @@ void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool q
     if (requests.empty()) {
         CleanupOutcome outcome;
         outcome.entries = std::move(refusedEntries);
-        lastOutcome.set(outcome);
+        announce(outcome);
         completion(outcome);
         return;
     }
-    if (refusedEntries.empty()) {
-        clean(std::move(requests), std::nullopt, std::move(completion));
-        return;
-    }
-    std::weak_ptr<int> alive = lifetime_;
-    clean(std::move(requests), std::nullopt,
-          [this, alive, refusedEntries = std::move(refusedEntries),
-           completion = std::move(completion)](const CleanupOutcome& cleaned) {
-              CleanupOutcome merged;
-              merged.entries = cleaned.entries;
-              merged.entries.insert(merged.entries.end(), refusedEntries.begin(), refusedEntries.end());
-              if (!alive.expired()) lastOutcome.set(merged);
-              completion(merged);
-          });
+    cleanWith(std::move(requests), std::nullopt, std::move(refusedEntries), std::move(completion));
 }
 
 }  // namespace sorvel

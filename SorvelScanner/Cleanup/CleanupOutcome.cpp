@@ -28,6 +28,12 @@ std::int64_t CleanupOutcome::deletedCount() const {
                          [](const CleanupEntryOutcome& entry) { return entry.status == CleanupStatus::deleted; });
 }
 
+bool CleanupOutcome::removedSomething() const {
+    return std::any_of(entries.begin(), entries.end(), [](const CleanupEntryOutcome& entry) {
+        return entry.status == CleanupStatus::deleted || entry.status == CleanupStatus::unconfirmed;
+    });
+}
+
 std::int64_t CleanupOutcome::deletedBytes() const {
     std::int64_t total = 0;
     for (const auto& entry : entries) {

@@ -18,6 +18,8 @@ struct CleanupOutcome {
     // Per entry: its message, a line feed, its path.
     std::vector<std::string> detailLines() const;
     std::int64_t deletedCount() const;
+    // An entry was deleted or may have been: what was listed on disk may be stale.
+    bool removedSomething() const;
     // Bytes of the deleted entries, a negative value counted as 0.
     std::int64_t deletedBytes() const;
 

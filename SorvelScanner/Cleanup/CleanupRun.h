@@ -20,6 +20,8 @@ struct CleanupCoordinator::Run {
     std::map<std::string, std::vector<std::pair<FileURL, FileURL>>> nestedProjects;
     std::shared_ptr<CleanupWork> work;
     Completion completion;
+    // Turned down by the entry before the run; they follow the run's own entries.
+    std::vector<CleanupEntryOutcome> refused;
     // The run's own hold on the one-operation lock; only the finish ends it.
     std::optional<OperationLock::Token> token;
 

@@ -1,7 +1,7 @@
 #include "CleanupRunningApp.h"
 
 #include "SorvelScanner/Policy/FilePolicy.h"
-#include "SorvelScanner/RunningApps/RunningAppOwnership.h"
+#include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "platform/UserDefaults.h"
 
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "AppLeftoversController.h"
 #include "platform/SaturatingMath.h"
 
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
 
 #include <algorithm>
@@ -221,6 +222,17 @@ std::vector<CleanupRequest> AppLeftoversController::cleanupRequests(const std::v
     for (const auto& leftover : leftovers)
         if (isReady(leftover)) requests.push_back(cleanupRequest(leftover));
     return requests;
+}
+
+void AppLeftoversController::followCleanups(CleanupCoordinator& cleanup) {
+    isProtected = [&cleanup](const FileURL& url) { return cleanup.inspectedStorageMatcher().contains(url.path); };
+    cleanupObservation_ =
+        cleanup.outcomes.subscribe([this](const CleanupOutcome& outcome) { cleanupAnnounced(outcome); });
+}
+
+void AppLeftoversController::cleanupAnnounced(const CleanupOutcome& outcome) {
+    apply(outcome);
+    if (outcome.removedSomething() && (checked.get() || loading.get() || measuring.get())) scan({});
 }
 
 void AppLeftoversController::apply(const CleanupOutcome& outcome) {

@@ -30,6 +30,8 @@
 
 namespace sorvel {
 
+class CleanupCoordinator;
+
 class AppLeftoversController {
 public:
     // One removed app's leftovers as the screens group them.
@@ -114,6 +116,10 @@ public:
     CleanupRequest cleanupRequest(const AppLeftover& leftover) const;
     // Takes out what a cleanup deleted and keeps why the rest stayed.
     void apply(const CleanupOutcome& outcome);
+    // Follows the engine from now on: applies every outcome, searches again after one that removed something
+    // while the list is checked or being made, and never offers what the engine's last deep Home scan inspected.
+    // The engine must outlive the controller.
+    void followCleanups(CleanupCoordinator& cleanup);
 
     // The standard search: the inventory's identifiers with the running and known ones, then the finder.
     static std::vector<AppLeftover> findLeftovers(const SearchInputs& inputs,
@@ -126,6 +132,8 @@ public:
 private:
     struct Search;
     struct Waiter;
+
+    void cleanupAnnounced(const CleanupOutcome& outcome);
     enum class End { complete, failed, cancelled };
 
     void found(const std::shared_ptr<Search>& search, std::optional<std::vector<AppLeftover>> list);
@@ -142,6 +150,7 @@ private:
     std::optional<std::set<std::string>> pendingScan_;
     std::vector<std::shared_ptr<Waiter>> waiters_;
     MainThreadSteps steps_;
+    Subscription cleanupObservation_;
 };
 
 }  // namespace sorvel

@@ -12,6 +12,10 @@ AppUninstallBatch::AppUninstallBatch(CleanupCoordinator& cleanup, std::unique_pt
 AppUninstallBatch::AppUninstallBatch(CleanupCoordinator& cleanup, AppUninstallPreparation::Quit quit)
     : AppUninstallBatch(cleanup, std::make_unique<AppUninstallPreparation>(cleanup, std::move(quit))) {}
 
+AppUninstallBatch::~AppUninstallBatch() {
+    if (running.get()) cleanup_.endSeries({});
+}
+
 bool AppUninstallBatch::acceptable(const std::vector<Selection>& selections) {
     if (selections.empty()) return false;
     std::set<std::string> paths;
@@ -36,12 +40,12 @@ void AppUninstallBatch::start(std::vector<Selection> selections, Completion comp
     if (running.get() || cleanup_.busy.get() || !acceptable(selections)) return;
     selections_ = std::move(selections);
     completion_ = std::move(completion);
-    entries_.clear();
     index.set(0);
     total.set(selections_.size());
     cancelled.set(false);
     lastOutcome.set(std::nullopt);
     running.set(true);
+    cleanup_.beginSeries();
     runNext();
 }
 
@@ -51,8 +55,8 @@ void AppUninstallBatch::runNext() {
     const Selection selection = selections_[index.get()];
     appName.set(selection.app.name);
     std::weak_ptr<int> alive = lifetime_;
-    auto finished = [this, alive](const CleanupOutcome& outcome) {
-        if (!alive.expired()) appFinished(outcome);
+    auto finished = [this, alive](const CleanupOutcome&) {
+        if (!alive.expired()) appFinished();
     };
     if (!selection.needsQuit) return cleanup_.clean(selection.requests, selection.app.url, std::move(finished));
     preparation_->start(
@@ -63,29 +67,29 @@ void AppUninstallBatch::runNext() {
         std::move(finished));
 }
 
-void AppUninstallBatch::appFinished(const CleanupOutcome& outcome) {
-    entries_.insert(entries_.end(), outcome.entries.begin(), outcome.entries.end());
+void AppUninstallBatch::appFinished() {
     index.set(index.get() + 1);
     runNext();
 }
 
 void AppUninstallBatch::preparationStopped(const std::string& text, const std::vector<CleanupRequest>& requests) {
-    CleanupOutcome outcome;
+    std::vector<CleanupEntryOutcome> entries;
     const auto status = cancelled.get() ? CleanupStatus::cancelled : CleanupStatus::blocked;
-    for (const auto& request : requests) outcome.entries.push_back({request.url, status, text, 0});
-    appFinished(outcome);
+    for (const auto& request : requests) entries.push_back({request.url, status, text, 0});
+    cleanup_.addToSeries(entries);
+    appFinished();
 }
 
 void AppUninstallBatch::finish() {
+    std::vector<CleanupEntryOutcome> notStarted;
     for (std::size_t position = index.get(); position < selections_.size(); ++position)
         for (const auto& request : selections_[position].requests)
-            entries_.push_back({request.url, CleanupStatus::cancelled, notStartedText, 0});
-    CleanupOutcome merged;
-    merged.entries = entries_;
+            notStarted.push_back({request.url, CleanupStatus::cancelled, notStartedText, 0});
+    // The engine merged every app's outcome in the order they came.
+    const CleanupOutcome merged = cleanup_.endSeries(notStarted);
     lastOutcome.set(merged);
     running.set(false);
     selections_.clear();
-    cleanup_.lastOutcome.set(merged);
     auto completion = std::exchange(completion_, [](const CleanupOutcome&) {});
     completion(merged);
 }

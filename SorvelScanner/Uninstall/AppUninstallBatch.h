@@ -1,6 +1,7 @@
 // Uninstalling several apps in one run, strictly one after another in the caller's order: an app that must quit
-// first goes through the batch's own preparation, every other one straight to the cleanup engine. The outcomes of
-// all apps merge into one, with an entry that says why for every request of an app that never started.
+// first goes through the batch's own preparation, every other one straight to the cleanup engine. The run is one
+// series of the engine's: the outcomes of all apps merge into one, with an entry that says why for every request of
+// an app that never started, and the engine announces it; the batch publishes it as its own result too.
 //
 // Main thread only. The preparation and the engine may answer before the call that started them returns, so the
 // steps nest, at most once per app. The batch never deletes anything itself and never retries an app.
@@ -38,6 +39,10 @@ public:
     // Without a preparation the batch makes its own over `cleanup`, quitting through `quit`.
     AppUninstallBatch(CleanupCoordinator& cleanup, std::unique_ptr<AppUninstallPreparation> preparation);
     AppUninstallBatch(CleanupCoordinator& cleanup, AppUninstallPreparation::Quit quit);
+    // A batch gone mid-run ends its series, so the engine announces what ran and later runs again.
+    ~AppUninstallBatch();
+    AppUninstallBatch(const AppUninstallBatch&) = delete;
+    AppUninstallBatch& operator=(const AppUninstallBatch&) = delete;
 
     Published<bool> running{false};
     Published<std::size_t> index{0};  // the app being worked on; equals the apps already finished
@@ -57,14 +62,13 @@ public:
 private:
     static bool acceptable(const std::vector<Selection>& selections);
     void runNext();
-    void appFinished(const CleanupOutcome& outcome);
+    void appFinished();
     void preparationStopped(const std::string& text, const std::vector<CleanupRequest>& requests);
     void finish();
 
     std::unique_ptr<AppUninstallPreparation> preparation_;
     CleanupCoordinator& cleanup_;
     std::vector<Selection> selections_;
-    std::vector<CleanupEntryOutcome> entries_;
     Completion completion_ = [](const CleanupOutcome&) {};
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -3,7 +3,7 @@
 // superseded or stopped run changes nothing.
 #pragma once
 
-#include "SorvelScanner/RunningApps/RunningOwners.h"
+#include "SorvelScanner/Junk/RunningOwners.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 #include "platform/Uuid.h"

@@ -1,6 +1,7 @@
 #include "SystemJunkController.h"
 #include "platform/SaturatingMath.h"
 
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "platform/UserDefaults.h"
 
 #include <utility>
@@ -42,6 +43,12 @@ SystemJunkController::SystemJunkController(std::vector<FileURL> applicationRoots
             return findItems(inputs, isRegistered, std::move(stop));
         };
     if (!environment_.measure) environment_.measure = measureItem;
+}
+
+void SystemJunkController::followCleanups(CleanupCoordinator& cleanup) {
+    cleanupObservation_ = cleanup.outcomes.subscribe([this](const CleanupOutcome& outcome) {
+        if (outcome.removedSomething() && (checked.get() || busy.get())) refresh();
+    });
 }
 
 SystemJunkController::~SystemJunkController() {

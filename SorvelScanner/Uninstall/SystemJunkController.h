@@ -14,6 +14,7 @@
 #include "SorvelScanner/Applications/AppLeftoverFinder.h"
 #include "SorvelScanner/Applications/SystemJunkItem.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "platform/Subscription.h"
 #include "platform/FileURL.h"
 #include "SorvelScanner/Uninstall/MainThreadSteps.h"
 #include "platform/MainThreadExecutor.h"
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace sorvel {
+
+class CleanupCoordinator;
 
 class UserDefaults;
 
@@ -89,6 +92,9 @@ public:
     void refresh();
     // Stops the running check; what it published so far stays.
     void cancel();
+    // Checks again after every cleanup that removed something, while it has checked or is checking. The engine
+    // must outlive the controller.
+    void followCleanups(CleanupCoordinator& cleanup);
 
     std::vector<SystemJunkItem> itemsOf(SystemJunk::Kind kind) const;
     // Measured and read in full.
@@ -121,6 +127,7 @@ private:
     Environment environment_;
     std::shared_ptr<Run> task_;
     MainThreadSteps steps_;
+    Subscription cleanupObservation_;
 };
 
 }  // namespace sorvel

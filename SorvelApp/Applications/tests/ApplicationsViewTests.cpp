@@ -9,6 +9,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
@@ -63,7 +64,7 @@ struct ApplicationsHarness {
                     .main = executor,
                     .defaults = telemetry.defaults,
                     .telemetry = telemetry.telemetry,
-                    .session = session,
+                    .notifications = notifications,
                     .cleanup = *cleanup,
                     .inventoryRoots = std::vector<FileURL>{FileURL(folder.root, true)},
                     .runningApplications = [] { return std::vector<RunningApplication>{}; },
@@ -107,7 +108,7 @@ struct ApplicationsHarness {
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
-    session_testing::TestSession session{executor, *cleanup, telemetry.defaults, telemetry.telemetry, std::nullopt};
+    NotificationCenter notifications;
     std::unique_ptr<ApplicationsView> view;
 };
 
@@ -138,7 +139,8 @@ TEST(ApplicationsControllerTest, RefreshListsTheFolderAndKeepsOrChoosesTheSelect
     EXPECT_EQ(c.selected.get(), std::nullopt);  // removed, and nothing chosen by itself after an uninstall
 
     // An app another screen asks for wins over the selection; one not installed is ignored.
-    h.session.requestedApplicationURL = FileURL(folder.path("Sorvel.app"), true);
+    h.notifications.post(Notifications::ShowApplication{FileURL(folder.path("Sorvel.app"), true)});
+    test::processEvents();
     EXPECT_EQ(c.selected.get(), folder.path("Sorvel.app"));
     c.select(folder.path("Quiet.app"));
     ASSERT_TRUE(h.refreshed());
@@ -164,7 +166,11 @@ TEST(ApplicationsControllerTest, AnUnreadableRootIsPartialAndARevisionDuringACle
     ApplicationsHarness second(again);
     auto token = second.cleanup->beginExternalOperation("Working");
     ASSERT_TRUE(token);
-    second.session.inventoryRevision = 1;
+    // A cleanup elsewhere removed something: the list may be stale. Nothing moves for one that removed nothing.
+    second.cleanup->outcomes.notify(CleanupOutcome{.entries = {{FileURL("/x"), CleanupStatus::blocked, "", 0}}});
+    EXPECT_EQ(second.controller().inventoryRevision.get(), 0);
+    second.cleanup->outcomes.notify(CleanupOutcome{.entries = {{FileURL("/x"), CleanupStatus::deleted, "", 0}}});
+    EXPECT_EQ(second.controller().inventoryRevision.get(), 1);
     second.executor.runPending();
     EXPECT_FALSE(second.controller().refreshing.get());  // nothing read while files are being removed
     EXPECT_TRUE(second.controller().apps->empty());

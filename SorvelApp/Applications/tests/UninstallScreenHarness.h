@@ -92,7 +92,7 @@ public:
                     .main = executor,
                     .defaults = telemetry.defaults,
                     .telemetry = telemetry.telemetry,
-                    .session = session,
+                    .notifications = notifications,
                     .cleanup = *cleanup,
                     .inventoryRoots = std::vector<FileURL>{FileURL(folder_.root, true)},
                     .runningApplications = [this] { return running; },
@@ -186,7 +186,7 @@ public:
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
-    session_testing::TestSession session{executor, *cleanup, telemetry.defaults, telemetry.telemetry, std::nullopt};
+    NotificationCenter notifications;
     SorvelAdminHelper::ServiceState helperState = SorvelAdminHelper::ServiceState::notRegistered;
     int approvalPagesOpened = 0;
     std::unique_ptr<SorvelAdminHelper> helper;

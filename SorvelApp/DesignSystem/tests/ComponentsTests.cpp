@@ -462,8 +462,9 @@ TEST(SorvelControlStyle, SortArrowLeavesTheColumnTitleClear) {
     for (int column = 1; column < 3; ++column)
         model.setHeaderData(column, Qt::Horizontal, QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter),
                             Qt::TextAlignmentRole);
+    SorvelControlStyle style;
     QHeaderView header(Qt::Horizontal);
-    header.setStyleSheet(SorvelControlStyle::styleSheet(ColorScheme::light));
+    header.setStyle(&style);
     header.setModel(&model);
     header.setSortIndicatorShown(true);
     header.setMinimumSectionSize(48);

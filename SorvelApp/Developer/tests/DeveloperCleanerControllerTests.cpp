@@ -280,13 +280,13 @@ TEST(DeveloperControllerOutcomes, CleanupOutcomesUpdateTheResultFromAnyScreen) {
     // A cancelled entry touches nothing.
     CleanupOutcome cancelled;
     cancelled.entries = {{f.cache.url, CleanupStatus::cancelled, "", 0}};
-    h.cleanup.lastOutcome.set(cancelled);
+    h.cleanup.outcomes.notify(cancelled);
     EXPECT_FALSE(c.needsRescan.get());
 
     // The project's folder goes, the log was blocked: the project disappears, the log must be reviewed again.
     CleanupOutcome outcome;
     outcome.entries = {{f.build.url, CleanupStatus::deleted, "", 900}, {f.logs.url, CleanupStatus::blocked, "", 0}};
-    h.cleanup.lastOutcome.set(outcome);
+    h.cleanup.outcomes.notify(outcome);
     EXPECT_TRUE(c.needsRescan.get());
     EXPECT_EQ(ids(c.result.get()->findings), (std::vector<std::string>{f.cache.id(), f.disk.id(), f.logs.id()}));
     EXPECT_TRUE(c.result.get()->projects.empty());

@@ -85,7 +85,9 @@ struct FrameHarness {
     void finishCleanup(const CleanupOutcomeCounts& counts) {
         cleanup->progress = std::nullopt;
         cleanup->cancellationRequested = false;
-        cleanup->lastOutcome = outcomeCounted(counts);
+        const CleanupOutcome outcome = outcomeCounted(counts);
+        cleanup->lastOutcome = outcome;
+        cleanup->outcomes.notify(outcome);
     }
 
     ShellServices services(bool connected = true) {

@@ -42,7 +42,7 @@ struct ModeHarness : ControllerHarness {
 
     explicit ModeHarness(const Arguments& arguments, NewFileOptions fileOptions = {}) {
         scratch.folder("out");
-        controller->resultDidChange = [this](const JunkScanResult&) { ++frameResults; };
+        counting = controller->completedScans.observeChanges([this](std::uint64_t) { ++frameResults; });
         navigation = notifications.observe<Notifications::Navigate>(
             [this](const Notifications::Navigate& note) { navigated.push_back(note.target); });
         mode = std::make_unique<ScanReportMode>(ScanReportMode::Services{
@@ -78,6 +78,7 @@ struct ModeHarness : ControllerHarness {
     std::vector<std::string> navigated;
     std::vector<std::string> lines;
     int frameResults = 0;
+    Subscription counting;
     std::unique_ptr<ScanReportMode> mode;
 };
 
@@ -103,7 +104,7 @@ TEST(ScanReportMode, AFullScanIsReportedInANewFileAndTheApplicationGoesOn) {
     EXPECT_TRUE(h.lines.empty());
     EXPECT_FALSE(h.mode->armed());
 
-    // The frame's own callback ran for that result and is back in place: a later scan reaches it alone.
+    // Other watchers of completed scans heard of that result too; a later scan writes no second report.
     EXPECT_EQ(h.frameResults, 1);
     h.controller->startScan();
     h.finishWork();

@@ -2,7 +2,7 @@
 #include "SorvelApp/Frame/MenuBarExtra.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
 #include "SorvelApp/Frame/SorvelUpdateSettings.h"
@@ -418,12 +418,14 @@ TEST(SorvelMainApp, ItsCleanupEngineDeletesPostsTheStorageChangeAndFollowsTheLoc
     CleanupRequest request{url, FileIdentity::read(url), "Selected"};
     request.bytes = 5;
     std::optional<CleanupOutcome> delivered;
+    int announced = 0;
+    auto announcements = h.app->cleanup().outcomes.subscribe([&](const CleanupOutcome&) { ++announced; });
     h.app->cleanup().clean({request}, std::nullopt, [&](const CleanupOutcome& outcome) { delivered = outcome; });
     ASSERT_TRUE(test::waitUntil([&] { return delivered.has_value() && storageChanged > 0; }, 20000));
     ASSERT_EQ(delivered->entries.size(), 1u);
     EXPECT_EQ(delivered->entries[0].status, CleanupStatus::deleted);
     EXPECT_FALSE(std::filesystem::exists(url.path));
-    EXPECT_EQ(h.app->scanSession().inventoryRevision.get(), 1);
+    EXPECT_EQ(announced, 1);
 
     // Another component takes the lock: the engine shows it as busy, with its label.
     auto token = h.app->operationLock().begin("Installing the update…");

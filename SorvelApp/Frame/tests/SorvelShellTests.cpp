@@ -429,10 +429,13 @@ TEST(SorvelShell, TheOpenPanelStartsAScanAndShowsFilesUnlessOnDuplicates) {
 TEST(SorvelShell, InspectingAnApplicationShowsItInApps) {
     FrameHarness h;
     SorvelShell* shell = h.makeShell();
-    EXPECT_FALSE(h.session->requestedApplicationURL.get());
+    std::vector<FileURL> shown;
+    auto observation = h.notifications.observe<Notifications::ShowApplication>(
+        [&](const Notifications::ShowApplication& note) { shown.push_back(note.application); });
     h.post(Notifications::InspectApplication{FileURL("/Applications/Mail.app", true)});
     EXPECT_EQ(shell->section(), S::applications);
-    EXPECT_EQ(h.session->requestedApplicationURL.get(), FileURL("/Applications/Mail.app", true));
+    test::processEvents();
+    EXPECT_EQ(shown, std::vector<FileURL>{FileURL("/Applications/Mail.app", true)});
 }
 
 TEST(SorvelShell, AFailedScanShowsItsTextUntilAnswered) {

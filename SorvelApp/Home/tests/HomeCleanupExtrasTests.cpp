@@ -65,8 +65,18 @@ struct ExtrasHarness : home_testing::ControllerHarness {
         adminHelper = std::make_unique<SorvelAdminHelper>(SorvelAdminHelper::Environment{}, executor);
         adminHelper->status.set({SorvelAdminHelper::Status::Kind::on, {}});
 
+        // The run forgets what it took from the leftovers' and the Mac-wide selections.
+        run = std::make_unique<HomeCleanupRun>(HomeCleanupRun::Services{
+            .scan = *controller,
+            .quit = *quit,
+            .cleanup = *cleanup,
+            .leftovers = leftovers.get(),
+            .systemJunk = systemJunk.get(),
+        });
         view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
             .controller = *controller,
+            .quit = *quit,
+            .run = *run,
             .cleanup = *cleanup,
             .notifications = notifications,
             .telemetry = telemetry.telemetry,
@@ -107,7 +117,7 @@ TEST(HomeCleanupExtras, ASelectedLeftoverAndMacWideItemReachTheEngineWithTheirSi
     h.view->startCleanup({}, true);
     ASSERT_TRUE(test::waitUntil([&] {
         h.executor.runPending();
-        return h.view->state().cleanupOutcome.has_value();
+        return h.run->state->cleanupOutcome.has_value();
     }));
 
     // Both items, with the sizes Home showed, in the engine's first report.
@@ -115,7 +125,7 @@ TEST(HomeCleanupExtras, ASelectedLeftoverAndMacWideItemReachTheEngineWithTheirSi
     EXPECT_EQ(h.reported.front().total, 2);
     EXPECT_EQ(h.reported.front().bytesTotal, leftoverBytes + ExtrasHarness::macWideBytes);
 
-    const CleanupOutcome& outcome = *h.view->state().cleanupOutcome;
+    const CleanupOutcome& outcome = *h.run->state->cleanupOutcome;
     ASSERT_EQ(outcome.entries.size(), 2u);
     std::map<std::string, CleanupEntryOutcome> byPath;
     for (const auto& entry : outcome.entries) byPath[entry.url.path] = entry;

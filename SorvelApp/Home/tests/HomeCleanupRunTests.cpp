@@ -1,8 +1,8 @@
 // The Home screen used end to end offscreen: a scan of a fixture home, a selection, the quit plan, the engine
 // deleting the files and the finished outcome; the kinds list, its pages and the category sheet.
-#include "SorvelApp/Home/HomeCategorySheet.h"
-#include "SorvelApp/Home/HomeCleanupStart.h"
-#include "SorvelApp/Home/HomeJunkSummary.h"
+#include "SorvelApp/Home/Review/HomeCategorySheet.h"
+#include "SorvelApp/Home/QuitAndClean/HomeCleanupStart.h"
+#include "SorvelApp/Home/Common/HomeJunkSummary.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "model/FileIdentity.h"
 #include "platform/SharedFormatters.h"
@@ -75,27 +75,27 @@ TEST(HomeCleanupRunView, ScanSelectQuitPlanEngineAndFinishedOutcome) {
     EXPECT_TRUE(clean->isEnabled());
     QTest::mouseClick(clean, Qt::LeftButton);
     test::processEvents();
-    ASSERT_NE(h.view->state().quitPhase.asQuitting(), nullptr);
-    EXPECT_EQ(h.view->state().quitPhase.asQuitting()->chosen, std::set<std::int32_t>{4242});
+    ASSERT_NE(h.run->state->quitPhase.asQuitting(), nullptr);
+    EXPECT_EQ(h.run->state->quitPhase.asQuitting()->chosen, std::set<std::int32_t>{4242});
     EXPECT_EQ(h.quitRequests, std::vector<std::int32_t>{4242});
     EXPECT_TRUE(std::filesystem::exists(ofBrowser.url.path));
 
     // The browser quits; the wait ends and the engine deletes both locations.
     h.running.clear();
     h.clock.advance(0.3);
-    drainUntil(h, [&] { return h.view->state().cleanupOutcome.has_value(); });
-    const auto& state = h.view->state();
-    ASSERT_TRUE(state.cleanupOutcome);
-    EXPECT_EQ(state.cleanupOutcome->deletedCount(), 2);
+    drainUntil(h, [&] { return h.run->state->cleanupOutcome.has_value(); });
+    const auto& run = h.run->state.get();
+    ASSERT_TRUE(run.cleanupOutcome);
+    EXPECT_EQ(run.cleanupOutcome->deletedCount(), 2);
     EXPECT_FALSE(std::filesystem::exists(ready.url.path));
     EXPECT_FALSE(std::filesystem::exists(ofBrowser.url.path));
-    ASSERT_NE(state.quitPhase.asCleaning(), nullptr);
-    EXPECT_EQ(state.quitPhase.asCleaning()->finish.detail,
+    ASSERT_NE(run.quitPhase.asCleaning(), nullptr);
+    EXPECT_EQ(run.quitPhase.asCleaning()->finish.detail,
               sharedByteCountFormatter().string(8192) + " selected for deletion.");
-    EXPECT_FALSE(state.cleaning);
-    EXPECT_FALSE(state.quitPrompt);
-    EXPECT_TRUE(state.selectedCleanup.empty());
-    EXPECT_TRUE(state.leftAlone.empty());
+    EXPECT_FALSE(run.cleaning);
+    EXPECT_FALSE(run.quitPrompt);
+    EXPECT_TRUE(h.view->state().selectedCleanup.empty());
+    EXPECT_TRUE(run.leftAlone.empty());
     EXPECT_TRUE(h.controller->result.get()->candidates.empty());
     EXPECT_EQ(HomePresenter(h.view->facts()).presentationState(), HomePresentationState::outcome);
 }
@@ -116,7 +116,7 @@ TEST(HomeCleanupRunView, AnAppReopenedSinceThePlanRefusesTheCleanup) {
     EXPECT_EQ(h.controller->quitMessage.get(), std::string(HomeCleanupStart::appsChangedMessage));
     EXPECT_TRUE(h.controller->needsRescan.get());
     EXPECT_TRUE(h.quitRequests.empty());
-    EXPECT_FALSE(h.view->state().quitPrompt);
+    EXPECT_FALSE(h.run->state->quitPrompt);
     EXPECT_TRUE(std::filesystem::exists(ofBrowser.url.path));
     QAbstractButton* clean = buttonStartingWith(h.content(), QStringLiteral("Quit 1 app & delete"));
     ASSERT_NE(clean, nullptr);
@@ -138,13 +138,13 @@ TEST(HomeCleanupRunView, CancellingTheQuitWaitDeletesNothing) {
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
     h.clock.advance(0.3);
-    drainUntil(h, [&] { return !h.controller->preparingCleanup.get(); });
+    drainUntil(h, [&] { return !h.quit->preparingCleanup.get(); });
     test::processEvents();
-    const auto& state = h.view->state();
-    EXPECT_TRUE(state.quitPhase.isChoose());
-    EXPECT_FALSE(state.cleanupOutcome);
-    EXPECT_FALSE(state.quitPrompt);
-    EXPECT_EQ(state.selectedCleanup, selected);
+    const auto& run = h.run->state.get();
+    EXPECT_TRUE(run.quitPhase.isChoose());
+    EXPECT_FALSE(run.cleanupOutcome);
+    EXPECT_FALSE(run.quitPrompt);
+    EXPECT_EQ(h.view->state().selectedCleanup, selected);
     EXPECT_TRUE(std::filesystem::exists(ready.url.path));
 }
 

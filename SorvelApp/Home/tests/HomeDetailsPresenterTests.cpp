@@ -1,13 +1,10 @@
 // The Home screen's details as texts and flags: the running scan's pieces, the kinds list and its pages, the
-// action bar's clean button and the start of a cleanup, the review sheet's rows and footer, the cleanup run's
-// plan and the deep-storage list.
-#include "SorvelApp/Home/HomeCleanupRun.h"
-#include "SorvelApp/Home/HomeCleanupStart.h"
-#include "SorvelApp/Home/HomeKinds.h"
-#include "SorvelApp/Home/HomeLocationReview.h"
-#include "SorvelApp/Home/HomeScanProgress.h"
-#include "SorvelApp/Home/HomeStorageResults.h"
-#include "SorvelApp/Home/SorvelHatch.h"
+// review sheet's rows and footer and the deep-storage list.
+#include "SorvelApp/Home/Scan/HomeKinds.h"
+#include "SorvelApp/Home/Review/HomeLocationReview.h"
+#include "SorvelApp/Home/Common/HomeScanProgress.h"
+#include "SorvelApp/Home/Review/HomeStorageResults.h"
+#include "SorvelApp/Home/Common/SorvelHatch.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 #include "SorvelScanner/Junk/StorageDetails.h"
 #include "platform/SharedFormatters.h"
@@ -18,35 +15,17 @@ namespace sorvel {
 namespace {
 
 using home_testing::candidate;
+using home_testing::detailsFacts;
+using home_testing::groupedDigits;
+using home_testing::lookOnly;
 using home_testing::resultWith;
 using home_testing::runningApp;
-
-std::string sizeText(std::int64_t count) { return sharedByteCountFormatter().string(count); }
-std::string groupedDigits(std::int64_t count) { return sharedNumberFormatter().stringOrPlainDigits(count); }
-
-HomeFacts detailsFacts(std::vector<JunkCandidate> candidates) {
-    HomeFacts facts;
-    facts.home = FileURL("/home/ann", true);
-    facts.result = resultWith(std::move(candidates));
-    return facts;
-}
-
-JunkCandidate waitingFor(JunkCandidate made, std::set<std::string> apps) {
-    made.canReview = false;
-    made.appsToQuit = std::move(apps);
-    made.runningOwnerBundleIDs = made.appsToQuit;
-    return made;
-}
+using home_testing::sizeText;
+using home_testing::waitingFor;
 
 JunkCandidate needingTools(JunkCandidate made, std::set<std::string> tools) {
     made.canReview = false;
     made.toolsToClose = std::move(tools);
-    return made;
-}
-
-JunkCandidate lookOnly(JunkCandidate made) {
-    made.canReview = false;
-    made.recognizedJunk = false;
     return made;
 }
 
@@ -347,105 +326,6 @@ TEST(SorvelHatch, StripesStartLeftOfTheCanvasFourPointsApart) {
     EXPECT_EQ(SorvelHatch::stripeStarts(100, 8).size(), 27U);  // about (w + h) / 4
 }
 
-// The action bar and the start of a cleanup
-
-TEST(HomeActionBar, CleanButtonCountsTheSelectionAndItsExtras) {
-    HomeFacts facts = detailsFacts({candidate("/a", 1000), candidate("/b", 500)});
-    facts.screen.selectedCleanup = {"/a"};
-    const auto titles = [](const std::vector<HomeButton>& buttons) {
-        std::vector<std::string> made;
-        for (const auto& button : buttons) made.push_back(button.title + (button.enabled ? "" : " (off)"));
-        return made;
-    };
-    auto bar = HomePresenter(facts).actionBar();
-    EXPECT_EQ(titles(bar),
-              (std::vector<std::string>{"Delete " + sizeText(1000) + " permanently", "Review details", "Scan again"}));
-    EXPECT_EQ(bar[0].hint, "Permanently deletes 1 selected location. This can’t be undone.");
-    EXPECT_TRUE(bar[0].primary);
-    EXPECT_FALSE(bar[1].primary);
-    EXPECT_TRUE(bar[2].link);
-
-    facts.extras = {.leftoverCount = 1, .leftoverBytes = 20, .macWideCount = 1, .macWideBytes = 30};
-    bar = HomePresenter(facts).actionBar();
-    EXPECT_EQ(bar[0].title, "Delete " + sizeText(1050) + " permanently");
-    EXPECT_EQ(bar[0].hint, "Permanently deletes 3 selected locations. This can’t be undone.");
-
-    struct Row {
-        HomeCleanupExtras extras;
-        bool needsRescan, cleaning, enabled;
-    };
-    const Row rows[] = {
-        {{.macWideCount = 1, .macWideBlocked = false}, false, false, true},
-        {{.macWideCount = 1, .macWideBlocked = true}, false, false, false},
-        {{.leftoverCount = 1, .leftoversBusy = true}, false, false, false},
-        {{}, true, false, false},
-    };
-    for (const auto& row : rows) {
-        facts.extras = row.extras;
-        facts.needsRescan = row.needsRescan;
-        EXPECT_EQ(HomePresenter(facts).actionBar()[0].enabled, row.enabled);
-    }
-
-    facts.extras = {};
-    facts.needsRescan = false;
-    facts.screen.selectedCleanup.clear();
-    EXPECT_EQ(titles(HomePresenter(facts).actionBar()), (std::vector<std::string>{"Review details", "Scan again"}));
-    EXPECT_TRUE(HomePresenter(facts).actionBar()[0].primary);
-    facts.terminal.kind = HomeScanTerminalState::failed;
-    facts.result.reset();
-    facts.scanning = true;
-    facts.scanning = false;
-    facts.cleanupBusy = true;
-    EXPECT_EQ(titles(HomePresenter(facts).actionBar()), (std::vector<std::string>{"Try again (off)", "About access"}));
-}
-
-TEST(HomeCleanupStart, RefusesWhatWasNotReviewedAndAppsTheUserDidNotSee) {
-    using Decision = HomeCleanupStart::Decision;
-    JunkCandidate ready = candidate("/ready", 100);
-    JunkCandidate ofA = waitingFor(candidate("/a", 200), {"com.a"});
-    JunkCandidate ofC = waitingFor(candidate("/c", 300), {"com.c"});
-    JunkCandidate look = lookOnly(candidate("/look", 5));
-    CleanupRunningApp appA = runningApp(11, "A", "com.a");
-    appA.startTime = 500;
-    CleanupRunningApp appB = runningApp(12, "B", "com.b");
-    CleanupRunningApp appC = runningApp(13, "C", "com.c");
-    CleanupRunningApp reopenedA = appA;
-    reopenedA.startTime = 900;
-
-    HomeFacts facts = detailsFacts({ready, ofA, ofC, look});
-    facts.screen.availableQuitPrompt = HomeQuitPrompt({ofA, waitingFor(candidate("/b", 1), {"com.b"})}, {appA, appB});
-
-    struct Row {
-        std::string scenario;
-        std::vector<JunkCandidate> items;
-        std::vector<CleanupRunningApp> running;
-        HomeCleanupExtras extras;
-        bool working;
-        Decision expected;
-    };
-    const Row rows[] = {
-        {"ready only, nothing runs", {ready}, {}, {}, false, Decision::start},
-        {"the plan had A and B, only A runs now", {ready, ofA}, {appA}, {}, false, Decision::start},
-        {"C was not in the plan", {ready, ofC}, {appA, appC}, {}, false, Decision::appsChanged},
-        {"A was quit and opened again", {ofA}, {reopenedA}, {}, false, Decision::appsChanged},
-        {"a look-only location", {ready, look}, {}, {}, false, Decision::refused},
-        {"nothing at all", {}, {}, {}, false, Decision::refused},
-        {"only a leftover", {}, {}, {.leftoverCount = 1}, false, Decision::start},
-        {"leftovers still loading", {}, {}, {.leftoverCount = 1, .leftoversBusy = true}, false, Decision::refused},
-        {"while working", {ready}, {}, {}, true, Decision::refused},
-    };
-    for (const auto& row : rows) {
-        facts.extras = row.extras;
-        const auto start = HomeCleanupStart::decide(row.items, true, facts, row.working, row.running);
-        EXPECT_EQ(start.decision, row.expected) << row.scenario;
-        EXPECT_EQ(start.prompt.has_value(), row.expected == Decision::start) << row.scenario;
-    }
-    facts.extras = {.leftoverCount = 1};
-    EXPECT_EQ(HomeCleanupStart::decide({}, false, facts, false, {}).decision, Decision::refused);  // review list
-    facts.screen.availableQuitPrompt.reset();
-    EXPECT_EQ(HomeCleanupStart::decide({ready}, false, facts, false, {}).decision, Decision::start);
-}
-
 // The review sheet
 
 TEST(HomeLocationReview, StatusLinesAndActionsOfEachKindOfLocation) {
@@ -556,58 +436,6 @@ TEST(HomeLocationReview, TicksFooterAndCommitCarryTheSameLocations) {
     EXPECT_EQ(HomeLocationReview::shown(all, "C/A").size(), 1U);
     EXPECT_EQ(HomeLocationReview::shown(all, " c").size(), 0U);
     EXPECT_EQ(HomeLocationReview::shown(all, "").size(), all.size());
-}
-
-// The cleanup run
-
-TEST(HomeCleanupRun, KeepsTheFilesOfAppsThatStayedOpenOrWereSkipped) {
-    JunkCandidate ready = candidate("/ready", 1000);
-    JunkCandidate ofA = waitingFor(candidate("/a", 200), {"com.a"});
-    JunkCandidate ofB = waitingFor(candidate("/b", 300), {"com.b"});
-    const HomeQuitPrompt prompt({ready, ofA, ofB}, {runningApp(1, "A", "com.a"), runningApp(2, "B", "com.b")});
-    const std::set<std::string> asked = HomeCleanupRun::quitIdentifiers(prompt);
-    EXPECT_EQ(asked, (std::set<std::string>{"com.a", "com.b"}));
-
-    EXPECT_TRUE(HomeCleanupRun::stillRunning({true, "", {}}, asked).empty());
-    EXPECT_EQ(HomeCleanupRun::stillRunning({false, "", {"com.b"}}, asked), (std::set<std::string>{"com.b"}));
-    EXPECT_EQ(HomeCleanupRun::stillRunning(CleanupQuitResult{}, asked), asked);
-
-    CleanupRequest leftover;
-    leftover.bytes = 50;
-    CleanupRequest negative;
-    negative.bytes = -5;
-    struct Row {
-        std::set<std::string> stillRunning, skipped;
-        std::size_t cleaned;
-        std::int64_t amount;
-        std::string detail;
-    };
-    const Row rows[] = {
-        {{}, {}, 3, 1550, sizeText(1550) + " selected for deletion."},
-        {{"com.b"},
-         {},
-         2,
-         1250,
-         sizeText(1250) + " selected for deletion. Files for 1 skipped or still-open app are kept."},
-        {{},
-         {"com.a"},
-         2,
-         1350,
-         sizeText(1350) + " selected for deletion. Files for 1 skipped or still-open app are kept."},
-        {asked,
-         {},
-         1,
-         1050,
-         sizeText(1050) + " selected for deletion. Files for 2 skipped or still-open apps are kept."},
-    };
-    for (const auto& row : rows) {
-        const HomeCleanupRun run = HomeCleanupRun::plan(prompt, row.stillRunning, row.skipped, {leftover, negative});
-        EXPECT_EQ(run.locations.size(), row.cleaned);
-        EXPECT_EQ(run.amount, row.amount);
-        EXPECT_EQ(run.copy.detail, row.detail);
-        EXPECT_EQ(run.copy.tone, run.keptApps == 0 ? HomeQuitCopy::Tone::none : HomeQuitCopy::Tone::partial);
-        EXPECT_EQ(run.copy.eyebrow, "CLEANUP IN PROGRESS");
-    }
 }
 
 // The deep-storage list

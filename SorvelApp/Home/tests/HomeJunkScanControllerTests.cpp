@@ -1,3 +1,4 @@
+#include "SorvelApp/Home/Common/HomeTexts.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 
 #include "platform/CancellationError.h"
@@ -30,7 +31,7 @@ TEST(HomeScanRun, AScanClearsTheOldStateReportsOnTheMainThreadAndPublishesItsRes
     controller.message = "an old message";
     controller.quitMessage = "an old quit line";
     int recorded = 0;
-    controller.resultDidChange = [&](const JunkScanResult&) { ++recorded; };
+    const auto counting = controller.completedScans.observeChanges([&](std::uint64_t) { ++recorded; });
     harness.scanner = [](const JunkScanRequest&, const JunkScanCallbacks& reports, std::stop_token) {
         reports.reportProgress("Measuring caches…");
         reports.reportTiming(ScanTimingProgress::stageEvent(ScanStage::discovery));
@@ -428,161 +429,6 @@ TEST(HomeCleanupOutcome, DeletedLocationsLeaveAndTouchedOnesBecomeUnavailable) {
     controller.applyCleanupOutcome(cancelledOnly);
     EXPECT_EQ(published, 2);
     EXPECT_EQ((*controller.result)->candidates.size(), 4u);
-}
-
-// Quitting apps
-
-JunkCandidate ownedBy(std::string path, std::string identifier, std::int64_t bytes = 100) {
-    JunkCandidate made = candidate(std::move(path), bytes);
-    made.canReview = false;
-    made.appsToQuit = {identifier};
-    made.runningOwnerBundleIDs = {std::move(identifier)};
-    return made;
-}
-
-TEST(HomeQuitAndRescan, WaitsForTheAppThenScansAgainAndReleasesTheLock) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
-    harness.scanTo({ownedBy("/cache", "com.a")});
-    harness.running = {runningApp(10, "Alpha", "com.a")};
-
-    controller.quitAppsAndRescan({"com.a", "com.unrelated"});
-    EXPECT_TRUE(controller.preparingCleanup.get());
-    EXPECT_TRUE(harness.cleanup->busy.get());
-    EXPECT_EQ(harness.quitRequests, std::vector<std::int32_t>{10});
-    EXPECT_EQ(controller.waitingForApps.get(), std::vector<std::string>{"Alpha"});
-    EXPECT_EQ(controller.quitMessage->value(), "Asking applications to quit. Save any work if prompted…");
-
-    harness.clock.advance(10);  // closes after ten seconds
-    EXPECT_TRUE(controller.preparingCleanup.get());
-    harness.running.clear();
-    harness.clock.advance(HomeJunkScanController::quitCheckInterval);
-    EXPECT_FALSE(controller.preparingCleanup.get());
-    EXPECT_TRUE(controller.scanning.get());
-    EXPECT_EQ(controller.quitMessage->value(), "Applications closed. Review the fresh scan results before cleaning.");
-    EXPECT_EQ(harness.clock.pendingTimers(), 0u);
-    harness.finishWork();
-    EXPECT_FALSE(harness.cleanup->busy.get());
-}
-
-TEST(HomeQuitAndRescan, AnAppThatMayNotBeAskedIsWaitedForEightyChecksAndReported) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
-    harness.scanTo({ownedBy("/cache", "com.a"), ownedBy("/other", "com.b")});
-    harness.running = {runningApp(10, "Alpha", "com.a", false), runningApp(11, "Beta", "com.b"),
-                       runningApp(11, "Beta", "com.b")};
-    controller.quitAppsAndRescan({"com.a", "com.b"});
-    EXPECT_EQ(harness.quitRequests, std::vector<std::int32_t>{11});  // one request per process
-
-    harness.clock.advance(HomeJunkScanController::quitCheckInterval * (HomeJunkScanController::quitCheckLimit - 1));
-    EXPECT_TRUE(controller.preparingCleanup.get());
-    EXPECT_TRUE(harness.cleanup->busy.get());
-    harness.clock.advance(HomeJunkScanController::quitCheckInterval);
-    EXPECT_FALSE(controller.preparingCleanup.get());
-    EXPECT_FALSE(harness.cleanup->busy.get());
-    EXPECT_FALSE(controller.scanning.get());
-    EXPECT_EQ(controller.quitMessage->value(),
-              "Still running: Alpha, Beta. Save your work or finish quitting, then scan again. No files were removed.");
-}
-
-TEST(HomeQuitAndRescan, AppsOwningNothingInTheResultAreIgnored) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
-    harness.scanTo({ownedBy("/cache", "com.a")});
-    controller.quitAppsAndRescan({"com.elsewhere"});
-    EXPECT_FALSE(controller.preparingCleanup.get());
-    EXPECT_FALSE(harness.cleanup->busy.get());
-}
-
-TEST(HomeQuitAndRescan, CancellingTheWaitSaysSoAndKeepsTheLockFree) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
-    harness.scanTo({ownedBy("/cache", "com.a")});
-    harness.running = {runningApp(10, "Alpha", "com.a")};
-    controller.quitAppsAndRescan({"com.a"});
-    controller.cancelQuit();
-    EXPECT_EQ(controller.quitMessage->value(),
-              "Waiting cancelled. Apps that were asked to quit may still close. No files were removed.");
-    EXPECT_FALSE(controller.preparingCleanup.get());
-    EXPECT_FALSE(harness.cleanup->busy.get());
-    harness.clock.advance(1);
-    EXPECT_FALSE(controller.scanning.get());
-}
-
-TEST(HomePrepareCleanup, AnswersReadyWhenTheAppsCloseAndHandsOverInTheSameTurn) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
-    harness.scanTo({ownedBy("/cache", "com.a")});
-    harness.running = {runningApp(10, "Alpha", "com.a")};
-    std::optional<std::optional<CleanupQuitResult>> answer;
-    bool lockTakenByCleanup = false;
-    controller.prepareCleanup({"com.a"}, [&](std::optional<CleanupQuitResult> result) {
-        answer = result;
-        // The cleanup takes the lock before any other operation could.
-        const auto token = harness.cleanup->beginExternalOperation("Cleaning");
-        lockTakenByCleanup = token.has_value();
-        if (token) harness.cleanup->endExternalOperation(*token);
-    });
-    EXPECT_EQ(controller.openDuringQuit.get(), std::set<std::string>{"com.a"});
-    harness.running.clear();
-    harness.clock.advance(HomeJunkScanController::quitCheckInterval);
-    ASSERT_TRUE(answer.has_value());
-    ASSERT_TRUE(answer->has_value());
-    EXPECT_EQ(**answer, (CleanupQuitResult{true, "Ready to continue with the selected files.", {}}));
-    EXPECT_TRUE(lockTakenByCleanup);
-    EXPECT_FALSE(harness.cleanup->busy.get());
-}
-
-TEST(HomePrepareCleanup, SkippingTheLastOpenAppEndsTheWaitWithItStillRunning) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
-    harness.scanTo({ownedBy("/cache", "com.a"), ownedBy("/other", "com.b")});
-    harness.running = {runningApp(10, "Alpha", "com.a"), runningApp(11, "Beta", "com.b")};
-    std::optional<CleanupQuitResult> answer;
-    bool answered = false;
-    controller.prepareCleanup({"com.a", "com.b"}, [&](std::optional<CleanupQuitResult> result) {
-        answered = true;
-        answer = result;
-    });
-    controller.skipWaiting({"com.unknown"});
-    EXPECT_TRUE(controller.skippedDuringQuit->empty());
-    harness.running = {runningApp(10, "Alpha", "com.a")};
-    harness.clock.advance(HomeJunkScanController::quitCheckInterval);
-    EXPECT_EQ(controller.openDuringQuit.get(), std::set<std::string>{"com.a"});
-    controller.skipWaiting({"com.a"});
-    ASSERT_TRUE(answered);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_FALSE(answer->allStopped);
-    EXPECT_EQ(answer->stillRunning, std::set<std::string>{"com.a"});
-    EXPECT_EQ(answer->message,
-              "Waiting cancelled. Apps that were asked to quit may still close. No files were removed.");
-    EXPECT_FALSE(harness.cleanup->busy.get());
-    EXPECT_EQ(harness.clock.pendingTimers(), 1u);
-    harness.clock.advance(1);  // the old timer finds the wait ended
-}
-
-TEST(HomePrepareCleanup, CancellingAnswersNothingAndRefusalsAnswerAtOnce) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
-    std::vector<std::optional<CleanupQuitResult>> answers;
-    const auto record = [&](std::optional<CleanupQuitResult> result) { answers.push_back(result); };
-    controller.prepareCleanup({"com.a"}, record);  // no result
-    harness.scanTo({ownedBy("/cache", "com.a")});
-    controller.prepareCleanup({"com.other"}, record);
-    ASSERT_EQ(answers.size(), 2u);
-    EXPECT_FALSE(answers[0] || answers[1]);
-
-    controller.cancelQuit();  // nothing to cancel
-    EXPECT_FALSE(controller.quitCancellationRequested());
-    harness.running = {runningApp(10, "Alpha", "com.a")};
-    controller.prepareCleanup({"com.a"}, record);
-    controller.cancelQuit();
-    ASSERT_EQ(answers.size(), 3u);
-    EXPECT_FALSE(answers[2].has_value());
-    EXPECT_EQ(controller.quitMessage->value(),
-              "Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.");
-    EXPECT_TRUE(controller.openDuringQuit->empty());
-    EXPECT_FALSE(harness.cleanup->busy.get());
 }
 
 TEST(HomeScanTexts, CategoryTitlesAndLeftAloneSentences) {

@@ -1,9 +1,9 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
-#include "SorvelApp/Home/HomeCategoryCardView.h"
-#include "SorvelApp/Home/HomeCoverageSheet.h"
-#include "SorvelApp/Home/HomeHeroCard.h"
-#include "SorvelApp/Home/HomeResultsPage.h"
+#include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
+#include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
+#include "SorvelApp/Home/Scan/HomeHeroCard.h"
+#include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 
 #include <QtTest/QTest>

@@ -1,8 +1,8 @@
 // The Home screen's "Next scan" and "What Sorvel checked" panels, and the results page's open-app caches
 // option, as the texts and flags their widgets draw.
-#include "SorvelApp/Home/HomeCoveragePanelModel.h"
-#include "SorvelApp/Home/HomeOpenAppCaches.h"
-#include "SorvelApp/Home/HomeScopePanelModel.h"
+#include "SorvelApp/Home/Scan/HomeCoveragePanelModel.h"
+#include "SorvelApp/Home/Scan/HomeOpenAppCaches.h"
+#include "SorvelApp/Home/Scan/HomeScopePanelModel.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 #include "platform/SharedFormatters.h"
 
@@ -156,7 +156,7 @@ TEST(HomeScopePanel, EveryControlIsDisabledWhileTheScreenWorks) {
         {"a scan runs", [](HomeFacts& facts) { facts.scanning = true; }},
         {"a cleanup runs", [](HomeFacts& facts) { facts.cleanupBusy = true; }},
         {"apps are asked to quit", [](HomeFacts& facts) { facts.preparingCleanup = true; }},
-        {"the screen's own cleanup", [](HomeFacts& facts) { facts.screen.cleaning = true; }},
+        {"the screen's own cleanup", [](HomeFacts& facts) { facts.run.cleaning = true; }},
     };
     HomeFacts idle = readyFacts();
     EXPECT_TRUE(HomeScopePanelModel::of(HomePresenter(idle)).enabled);
@@ -177,7 +177,7 @@ TEST(HomeScopePanel, ShownBeforeAScanAndBesideItsResult) {
     facts.scanning = true;
     EXPECT_FALSE(HomePresenter(facts).showsScopeCard());
     facts.scanning = false;
-    facts.screen.cleanupOutcome = CleanupOutcome{};
+    facts.run.cleanupOutcome = CleanupOutcome{};
     EXPECT_FALSE(HomePresenter(facts).showsScopeCard());
     EXPECT_FALSE(HomePresenter(facts).showsCoverageCard());
 }

@@ -1,4 +1,4 @@
-#include "SorvelApp/Home/HomePresenter.h"
+#include "SorvelApp/Home/Common/HomePresenter.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 #include "platform/SharedFormatters.h"
 
@@ -131,7 +131,7 @@ TEST(HomeDerivedValues, WorkingAndMotion) {
         busy.*flag = true;
         EXPECT_TRUE(HomePresenter(busy).isWorking());
     }
-    facts.screen.cleaning = true;
+    facts.run.cleaning = true;
     EXPECT_TRUE(HomePresenter(facts).isWorking());
     EXPECT_FALSE(HomePresenter(facts).motionPaused());
     for (auto change : {+[](HomeFacts& f) { f.reduceMotion = true; }, +[](HomeFacts& f) { f.sceneActive = false; },
@@ -184,7 +184,7 @@ TEST(HomeHero, TitlesSubtitlesAndEyebrowsByState) {
              f.terminal = HomeJunkScanController::TerminalState::cancelled();
          },
          "SCAN STOPPED · COMPLETED CATEGORIES RETAINED", "Scan cancelled", "Completed categories are retained"},
-        {[](HomeFacts& f) { f.screen.cleaning = true; }, "SCAN COMPLETE · NOTHING DELETED BY SCANNING",
+        {[](HomeFacts& f) { f.run.cleaning = true; }, "SCAN COMPLETE · NOTHING DELETED BY SCANNING",
          "Permanently deleting your selection…", "Sorvel checks each item once more"},
     };
     for (const auto& row : rows) {
@@ -221,8 +221,8 @@ TEST(HomeHero, ActionBarByState) {
         {[](HomeFacts& f) { f.terminal = HomeJunkScanController::TerminalState::failed("x"); },
          {"Try again", "About access"}},
         {[](HomeFacts& f) { f.screen.choosingFiles = true; }, {}},
-        {[](HomeFacts& f) { f.screen.cleaning = true; }, {}},
-        {[](HomeFacts& f) { f.screen.cleanupOutcome = CleanupOutcome{}; }, {"Scan again"}},
+        {[](HomeFacts& f) { f.run.cleaning = true; }, {}},
+        {[](HomeFacts& f) { f.run.cleanupOutcome = CleanupOutcome{}; }, {"Scan again"}},
     };
     for (const auto& row : rows) {
         HomeFacts facts = factsWith({candidate("/a", 10)});
@@ -489,12 +489,12 @@ TEST(HomeContent, ElementsShownPerState) {
     EXPECT_TRUE(HomePresenter(results).showsKindsCard());
     EXPECT_TRUE(HomePresenter(results).showsCoverageCard());
     results.screen.choosingFiles = true;
-    results.screen.cleaning = true;  // no review list while cleaning
+    results.run.cleaning = true;  // no review list while cleaning
     EXPECT_EQ(HomePresenter(results).mainArea(), HomeMainArea::hero);
     EXPECT_FALSE(HomePresenter(results).showsGrid());
 
     HomeFacts outcome;
-    outcome.screen.cleanupOutcome = CleanupOutcome{};
+    outcome.run.cleanupOutcome = CleanupOutcome{};
     EXPECT_EQ(HomePresenter(outcome).mainArea(), HomeMainArea::finished);
 
     HomeFacts waiting = factsWith({});

@@ -4,7 +4,8 @@
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSuccessBadge.h"
-#include "SorvelApp/Home/OverviewView.h"
+#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
@@ -77,7 +78,7 @@ struct ScannedHome : ViewHarness {
     bool finishCleanup() {
         return test::waitUntil([this] {
             executor.runPending();
-            return view->state().cleanupOutcome.has_value();
+            return run->state->cleanupOutcome.has_value();
         });
     }
 };
@@ -197,7 +198,7 @@ TEST(HomeReviewList, CleaningDeletesExactlyTheChosenLocationsAndShowsTheFinished
     ASSERT_NE(done, nullptr);
     done->click();
     test::processEvents();
-    EXPECT_FALSE(h.view->state().cleanupOutcome.has_value());
+    EXPECT_FALSE(h.run->state->cleanupOutcome.has_value());
     EXPECT_EQ(h.view->finishedView(), nullptr);
 }
 
@@ -302,6 +303,8 @@ struct OverviewHarness : ViewHarness {
                                                                  std::nullopt);
         overview = std::make_unique<OverviewView>(OverviewView::Services{
             .home = HomeJunkScanView::Services{.controller = *controller,
+                                               .quit = *quit,
+                                               .run = *run,
                                                .cleanup = *cleanup,
                                                .notifications = notifications,
                                                .telemetry = telemetry.telemetry},
@@ -309,7 +312,13 @@ struct OverviewHarness : ViewHarness {
             .navigation = session->navigation,
             .duplicates = session->duplicateAnalysis,
             .capacity = storage,
-            .background = [](std::function<void()> job) { job(); },
+            .largeFiles = std::make_unique<OverviewLargeFileSearch>(OverviewLargeFileSearch::Services{
+                .session = *session,
+                .navigation = session->navigation,
+                .executor = executor,
+                .background = [](std::function<void()> job) { job(); },
+                .home = cleanup->home(),
+            }),
         });
         overview->resize(1100, 800);
         overview->setActive(true);

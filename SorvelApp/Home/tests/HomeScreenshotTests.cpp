@@ -109,13 +109,13 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
         {"cleaning", HomePresentationState::cleaning,
          [](ViewHarness& h) {
              h.scanTo({candidate("/home/ann/Library/Caches/app", 5'000'000)});
-             h.view->update([](HomeScreenState& state) { state.cleaning = true; });
+             h.run->state = HomeCleanupRunState{.cleaning = true};
          },
          "Permanently deleting your selection…"},
         {"outcome", HomePresentationState::outcome,
          [](ViewHarness& h) {
              h.scanTo({});
-             h.view->update([](HomeScreenState& state) { state.cleanupOutcome = CleanupOutcome{}; });
+             h.run->state = HomeCleanupRunState{.cleanupOutcome = CleanupOutcome{}};
          },
          "Done"},
     };

@@ -2,9 +2,13 @@
 // scan, recheck and running apps, and a real cleanup engine for the one-operation lock.
 #pragma once
 
-#include "SorvelApp/Home/HomeJunkScanController.h"
+#include "SorvelApp/Home/Common/HomeFacts.h"
+#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "platform/MainThreadExecutor.h"
+#include "platform/SharedFormatters.h"
 #include "platform/UserDefaults.h"
 #include "platform/tests/ScratchFolder.h"
 
@@ -113,7 +117,6 @@ struct ControllerHarness {
                                     std::stop_token stop) { return rechecker(location, stop); };
         operations.runningBundleIDs = [] { return std::set<std::string>{}; };
         operations.runningApps = [this] { return running; };
-        operations.requestQuit = [this](const CleanupRunningApp& app) { quitRequests.push_back(app.processID); };
         operations.configuredLocations = [](const FileURL&) { return std::vector<ConfiguredStorageLocation>{}; };
         operations.startWorker = [this](std::function<void(std::stop_token)> work) {
             return workers.start(std::move(work));
@@ -127,6 +130,13 @@ struct ControllerHarness {
             .operations = std::move(operations),
         });
         controller->canStartScan = [this] { return !cleanup->busy.get(); };
+        quit = std::make_unique<HomeQuitController>(HomeQuitController::Services{
+            .scan = *controller,
+            .cleanup = *cleanup,
+            .requestQuit = [this](const CleanupRunningApp& app) { quitRequests.push_back(app.processID); },
+        });
+        run = std::make_unique<HomeCleanupRun>(
+            HomeCleanupRun::Services{.scan = *controller, .quit = *quit, .cleanup = *cleanup});
     }
 
     // Runs the next worker job and what it posted back.
@@ -160,6 +170,34 @@ struct ControllerHarness {
     std::vector<CleanupRunningApp> running;
     std::vector<std::int32_t> quitRequests;
     std::unique_ptr<HomeJunkScanController> controller;
+    std::unique_ptr<HomeQuitController> quit;  // quitting apps for `controller`
+    std::unique_ptr<HomeCleanupRun> run;  // the Home cleanup run over both
 };
+
+inline std::string sizeText(std::int64_t count) { return sharedByteCountFormatter().string(count); }
+inline std::string groupedDigits(std::int64_t count) { return sharedNumberFormatter().stringOrPlainDigits(count); }
+
+// A result of these candidates under /home/ann, and nothing else.
+inline HomeFacts detailsFacts(std::vector<JunkCandidate> candidates) {
+    HomeFacts facts;
+    facts.home = FileURL("/home/ann", true);
+    facts.result = resultWith(std::move(candidates));
+    return facts;
+}
+
+// Waits for these apps to quit.
+inline JunkCandidate waitingFor(JunkCandidate made, std::set<std::string> apps) {
+    made.canReview = false;
+    made.appsToQuit = std::move(apps);
+    made.runningOwnerBundleIDs = made.appsToQuit;
+    return made;
+}
+
+// Shown only: not recognised junk.
+inline JunkCandidate lookOnly(JunkCandidate made) {
+    made.canReview = false;
+    made.recognizedJunk = false;
+    return made;
+}
 
 }  // namespace sorvel::home_testing

@@ -40,6 +40,8 @@ struct ViewHarness : ControllerHarness {
     ViewHarness() {
         view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
             .controller = *controller,
+            .quit = *quit,
+            .run = *run,
             .cleanup = *cleanup,
             .notifications = notifications,
             .telemetry = telemetry.telemetry,

@@ -3,10 +3,10 @@
 // photographs of its pages in light and dark.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Cleanup/HomeQuitCopy.h"
-#include "SorvelApp/Home/QuitCleanBar.h"
-#include "SorvelApp/Home/QuitCleanChoice.h"
-#include "SorvelApp/Home/QuitCleanSheet.h"
-#include "SorvelApp/Home/QuitCleanWait.h"
+#include "SorvelApp/Home/QuitAndClean/QuitCleanBar.h"
+#include "SorvelApp/Home/QuitAndClean/QuitCleanChoice.h"
+#include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
+#include "SorvelApp/Home/QuitAndClean/QuitCleanWait.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
@@ -267,6 +267,7 @@ struct SheetHarness : ControllerHarness {
             .prompt = prompt,
             .phase = QuitCleanPhase::choose(),
             .controller = *controller,
+            .quit = *quit,
             .cleanup = *cleanup,
             .onCancel = [this] { ++cancels; },
             .onStart = [this](const std::set<std::int32_t>& kept) { starts.push_back(kept); },
@@ -289,7 +290,7 @@ struct SheetHarness : ControllerHarness {
             identifiers.insert(listed.identifiers.begin(), listed.identifiers.end());
             chosen.insert(listed.id);
         }
-        controller->prepareCleanup(identifiers, [this](std::optional<CleanupQuitResult> result) { answer = result; });
+        quit->prepareCleanup(identifiers, [this](std::optional<CleanupQuitResult> result) { answer = result; });
         sheet->setPhase(QuitCleanPhase::quitting(chosen, clock.uptime()));
         test::processEvents();
     }
@@ -490,7 +491,7 @@ TEST(QuitCleanSheetTest, AButtonHeldWhileTheWaitMovesOnKeepsItsClick) {
     QPointer<QAbstractButton> pressed = skip;
     QTest::mousePress(skip, Qt::LeftButton);
     // The controller's next check and the clock's tick come while the button is down.
-    h.controller->openDuringQuit.set(h.controller->openDuringQuit.get());
+    h.quit->openDuringQuit.set(h.quit->openDuringQuit.get());
     h.clock.advance(0.6);
     test::waitUntil([] { return false; }, 600);
     ASSERT_FALSE(pressed.isNull()) << "the page was built again under the pressed button";

@@ -1,9 +1,9 @@
 // The review sheet of Mac-wide junk and the Home cards of leftovers and Mac-wide junk: sections, selection and
 // totals read from a controller fed by a stand-in finder, the cards' texts by state, and their photographs.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Home/HomeCategoryCardView.h"
-#include "SorvelApp/Home/SystemJunkReview.h"
-#include "SorvelApp/Home/SystemJunkReviewSheet.h"
+#include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
+#include "SorvelApp/Home/Review/SystemJunkReview.h"
+#include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelScanner/Uninstall/SystemJunkController.h"

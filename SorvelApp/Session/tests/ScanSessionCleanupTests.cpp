@@ -19,11 +19,12 @@ protected:
         session = makeSession();
     }
 
-    // The engine publishes a finished cleanup.
+    // The engine announces a finished cleanup.
     void publish(std::vector<std::pair<std::string, CleanupStatus>> entries) {
         CleanupOutcome outcome;
         for (const auto& [path, status] : entries) outcome.entries.push_back({FileURL(path), status, "", 0});
         cleanup->lastOutcome = outcome;
+        cleanup->outcomes.notify(outcome);
     }
 
     void holdEngine() {
@@ -46,32 +47,27 @@ TEST_F(ScanSessionCleanup, OutcomesThatDoNotTouchTheFolderLeaveTheTree) {
     struct Row {
         const char* what;
         std::vector<std::pair<std::string, CleanupStatus>> entries;
-        std::int64_t revisionAdded;
     };
     const Row rows[] = {
         {"nothing removed",
-         {{"/x", CleanupStatus::blocked}, {"/y", CleanupStatus::failed}, {"/z", CleanupStatus::cancelled}},
-         0},
-        {"removed elsewhere", {{"/elsewhere/file", CleanupStatus::deleted}}, 1},
-        {"maybe removed elsewhere", {{"/elsewhere/file", CleanupStatus::unconfirmed}}, 1},
-        {"a sibling whose name starts alike", {{root + "-other/file", CleanupStatus::deleted}}, 1},
+         {{"/x", CleanupStatus::blocked}, {"/y", CleanupStatus::failed}, {"/z", CleanupStatus::cancelled}}},
+        {"removed elsewhere", {{"/elsewhere/file", CleanupStatus::deleted}}},
+        {"maybe removed elsewhere", {{"/elsewhere/file", CleanupStatus::unconfirmed}}},
+        {"a sibling whose name starts alike", {{root + "-other/file", CleanupStatus::deleted}}},
     };
     scan();
     const auto shown = session->store.get();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::int64_t before = session->inventoryRevision.get();
         publish(row.entries);
         executor.runPending();
-        EXPECT_EQ(session->inventoryRevision.get(), before + row.revisionAdded);
         EXPECT_EQ(session->store.get(), shown);
         EXPECT_FALSE(session->pendingFolderRefresh());
     }
 
-    // With no folder ever scanned only the count moves.
+    // With no folder ever scanned nothing is refreshed.
     auto fresh = makeSession();
-    cleanup->lastOutcome = CleanupOutcome{.entries = {{FileURL(root + "/notes.txt"), CleanupStatus::deleted, "", 0}}};
-    EXPECT_EQ(fresh->inventoryRevision.get(), 1);
+    publish({{root + "/notes.txt", CleanupStatus::deleted}});
     EXPECT_FALSE(fresh->pendingFolderRefresh());
 }
 
@@ -82,8 +78,6 @@ TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsTheP
     session->navigation.select(node("a/b/c/deep.bin"));
     session->navigation.toggleHighlight(session->store.get()->kind(node("notes.txt")));
     const auto highlight = session->navigation.highlightedKinds.get();
-    const std::int64_t revision = session->inventoryRevision.get();
-
     holdEngine();
     fs::remove_all(root + "/a/b");
     publish({{root + "/a/b", CleanupStatus::deleted}});
@@ -101,7 +95,6 @@ TEST_F(ScanSessionCleanup, RefreshWaitsForTheIdleEngineFoldsOutcomesAndKeepsTheP
     ASSERT_EQ(session->pendingFolderRefresh()->changed.size(), 2u);
     EXPECT_EQ(session->pendingFolderRefresh()->changed[0].path, root + "/a/b");
     EXPECT_EQ(session->pendingFolderRefresh()->changed[1].path, root + "/notes.txt");
-    EXPECT_EQ(session->inventoryRevision.get(), revision + 2);
 
     releaseEngine();
     settle(*session);

@@ -71,8 +71,7 @@ struct NavigationHolder {
 class TestSession : public NavigationHolder, public ScanSession {
 public:
     TestSession(MainThreadExecutor& executor, CleanupCoordinator& cleanup, UserDefaults& defaults,
-                SorvelTelemetry& telemetry, std::optional<FileURL> historyDirectory, int scanThreads = 2,
-                AppLeftoversController* leftovers = nullptr)
+                SorvelTelemetry& telemetry, std::optional<FileURL> historyDirectory, int scanThreads = 2)
         : NavigationHolder(telemetry),
           ScanSession(Services{
               .executor = executor,
@@ -82,7 +81,6 @@ public:
               .telemetry = telemetry,
               .scanner = VolumeScanner(scanThreads),
               .historyDirectory = std::move(historyDirectory),
-              .leftovers = leftovers,
           }),
           duplicateAnalysis(DuplicatesController::Services{
               .executor = executor,

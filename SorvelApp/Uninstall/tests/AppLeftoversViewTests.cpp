@@ -111,10 +111,9 @@ TEST(AppLeftoversView, BoxesWriteTheSelectionAndDeleteHandsItToTheEngine) {
     EXPECT_FALSE(h.tree.exists("home/Library/Caches/org.gone.small"));
     EXPECT_FALSE(h.tree.exists("home/Library/Preferences/org.gone.small.plist"));
     EXPECT_TRUE(h.tree.exists("home/Library/Application Support/net.left.large/data"));
-    // The session handed the outcome to the controller and checked again.
+    // The controller took the engine's outcome and checked again.
     EXPECT_EQ(groupOrder(view), std::vector<std::string>{"net.left.large"});
     EXPECT_TRUE(h.leftovers->selected.get().empty());
-    EXPECT_EQ(h.session->inventoryRevision.get(), 1);
 }
 
 TEST(AppLeftoversView, WhatStayedShowsItsReasonUntilCheckAgain) {

@@ -1,6 +1,6 @@
 // The leftovers screen over a fixture home: what removed apps left in its Library, the real finder and measurements
-// run in place of the controller's workers, the real cleanup engine and a scan session that hands the engine's
-// outcomes to the controller, as the application wires them.
+// run in place of the controller's workers, and the real cleanup engine, whose outcomes the controller follows as
+// the application wires it.
 #pragma once
 
 #include "SorvelApp/DesignSystem/Text.h"
@@ -36,8 +36,7 @@ struct LeftoversHarness {
         };
         leftovers = std::make_unique<AppLeftoversController>(
             tree.url("home", true), std::vector<FileURL>{tree.url("Applications", true)}, executor, environment);
-        session = std::make_unique<session_testing::TestSession>(executor, *cleanup, telemetry.defaults,
-                                                                 telemetry.telemetry, std::nullopt, 2, leftovers.get());
+        leftovers->followCleanups(*cleanup);
     }
 
     // A file a removed app left at home/Library/<relative>, its top item in the Library folder not used for a month.
@@ -97,7 +96,6 @@ struct LeftoversHarness {
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
     bool findFails = false;
     std::unique_ptr<AppLeftoversController> leftovers;
-    std::unique_ptr<session_testing::TestSession> session;
     std::vector<std::string> revealed;
     std::unique_ptr<AppLeftoversView> view;
 };

@@ -155,7 +155,7 @@ TEST(JunkCleanupTest, QuitToCleanLocationIsReadAgain) {
     }
 }
 
-TEST(JunkCleanupTest, RefusedEntriesFollowTheRunInANewOutcome) {
+TEST(JunkCleanupTest, RefusedEntriesFollowTheRunInItsOneOutcome) {
     EngineHarness h;
     h.tree.folder("gone");
     h.tree.file("cache/a", "aaaa");
@@ -163,20 +163,20 @@ TEST(JunkCleanupTest, RefusedEntriesFollowTheRunInANewOutcome) {
     JunkCandidate stale = quitToClean(candidate(h, "gone"));
     std::filesystem::remove(h.tree / "gone");
 
-    std::vector<std::optional<CleanupOutcome>> published;
-    auto watch = h.engine().lastOutcome.observeChanges(
-        [&](const std::optional<CleanupOutcome>& outcome) { published.push_back(outcome); });
+    std::vector<CleanupOutcome> announced;
+    auto watch = h.engine().outcomes.subscribe([&](const CleanupOutcome& outcome) { announced.push_back(outcome); });
     const auto result = cleanJunk(h, {stale, candidate(h, "cache/a")}, true, {h.request("leftover", 2)});
     EXPECT_EQ(describe(result.outcome, h.tree.path()),
               (Lines{"leftover deleted 2: " + deletedText, "cache/a deleted 4: " + deletedText,
                      "gone blocked 0: " + replaced}));
-    // The run (shallowest first) publishes its own outcome; the merged one replaces it under a new identifier.
-    ASSERT_GE(published.size(), 2u);
-    const auto& runOutcome = published[published.size() - 2];
-    ASSERT_TRUE(runOutcome.has_value());
-    EXPECT_EQ(runOutcome->entries.size(), 2u);
-    EXPECT_NE(runOutcome->id, result.outcome.id);
-    EXPECT_EQ(published.back(), result.outcome);
+    // The run (shallowest first) and the refused entries after it: one announcement, the published outcome.
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced.front(), result.outcome);
+    EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
+    // The history counts the run's own entries only.
+    ASSERT_FALSE(h.engine().history->empty());
+    EXPECT_EQ(h.engine().history->front().itemCount, 2);
+    EXPECT_EQ(h.engine().history->front().notMovedCount, 0);
     EXPECT_FALSE(h.lock.busy());
 }
 

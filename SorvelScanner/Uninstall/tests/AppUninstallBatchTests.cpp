@@ -90,6 +90,9 @@ TEST(AppUninstallBatchTest, ThreeAppsOneAfterAnotherIntoOneOutcome) {
         const Lines expected = concat({BatchTree::deletedLines("Alpha", "com.example.alpha", bytes(0)),
                                        BatchTree::deletedLines("Beta", "com.example.beta", bytes(1)),
                                        BatchTree::deletedLines("Gamma", "com.example.gamma", bytes(2))});
+        std::vector<CleanupOutcome> announced;
+        auto watch =
+            t.h.engine().outcomes.subscribe([&](const CleanupOutcome& outcome) { announced.push_back(outcome); });
         t.start(selections);
         EXPECT_TRUE(t.batch->running.get());
         EXPECT_EQ(t.batch->total.get(), 3u);
@@ -101,6 +104,9 @@ TEST(AppUninstallBatchTest, ThreeAppsOneAfterAnotherIntoOneOutcome) {
         EXPECT_FALSE(t.batch->running.get());
         EXPECT_EQ(t.batch->lastOutcome.get(), t.merged);
         EXPECT_EQ(t.h.engine().lastOutcome.get(), t.merged);
+        // The three apps' runs end in one announcement, the merged outcome.
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced.front(), t.merged);
         for (const char* app : {"Alpha.app", "Beta.app", "Gamma.app"})
             EXPECT_FALSE(t.h.tree.exists(std::string("Applications/") + app)) << app;
         // Administrator-owned bundles went through the helper, each with its own identifier; the data did not.
@@ -237,6 +243,21 @@ TEST(AppUninstallBatchTest, CancelWhileTheSecondAppIsDeletedEndsAfterIt) {
     EXPECT_TRUE(t.h.tree.exists("Applications/Gamma.app"));
     EXPECT_FALSE(t.batch->running.get());
     EXPECT_EQ(t.batch->index.get(), 2u);
+}
+
+TEST(AppUninstallBatchTest, ABatchGoneMidRunLetsTheEngineAnnounceAgain) {
+    BatchTree t;
+    std::vector<CleanupOutcome> announced;
+    auto watch = t.h.engine().outcomes.subscribe([&](const CleanupOutcome& outcome) { announced.push_back(outcome); });
+    t.start(t.all());
+    t.stepUntil([&] { return t.batch->index.get() == 1; });
+    t.batch.reset();
+    // What ran before the batch went is announced once; the run it left behind announces on its own.
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(describe(announced.front(), t.h.tree.path()),
+              BatchTree::deletedLines("Alpha", "com.example.alpha", announced.front().entries.front().bytes));
+    t.h.drainUntil([&] { return announced.size() == 2; });
+    EXPECT_FALSE(t.h.engine().busy.get());
 }
 
 TEST(AppUninstallBatchTest, CancelWhileTheSecondAppIsAskedToQuit) {

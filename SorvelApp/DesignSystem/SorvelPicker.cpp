@@ -1,0 +1,95 @@
+#include "SorvelApp/DesignSystem/SorvelPicker.h"
+
+#include "SorvelApp/DesignSystem/SorvelControlStyle.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Toolkit/Environment.h"
+
+#include <QtGui/QPainter>
+#include <QtCore/QAbstractItemModel>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractItemView>
+
+namespace sorvel {
+
+namespace {
+
+constexpr double leading = 8;
+constexpr double trailing = 22;
+constexpr double radius = 6;
+constexpr int minimumHeight = 26;
+
+}  // namespace
+
+void paintPicker(QPainter& painter, const QRectF& bounds, const QString& text, const PickerLook& look) {
+    const ColorScheme scheme = look.scheme;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool lifted = look.enabled && (look.hovered || look.focused);
+    painter.setPen(QPen((lifted ? SorvelPalette::lavenderLine : SorvelPalette::line).resolve(scheme), 1));
+    painter.setBrush(SorvelPalette::card.resolve(scheme));
+    painter.drawRoundedRect(box, radius, radius);
+
+    const QColor ink = (look.enabled ? SorvelPalette::ink : SorvelPalette::inkMuted).resolve(scheme);
+    const QFont font = sorvelFont(12);
+    painter.setFont(font);
+    painter.setPen(ink);
+    const QRectF label = bounds.adjusted(leading, 0, -trailing, 0);
+    painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font).elidedText(text, Qt::ElideRight, static_cast<int>(label.width())));
+
+    // A small chevron pointing down, centred in the trailing space.
+    const QPointF centre(bounds.right() - trailing / 2, bounds.center().y());
+    QPainterPath chevron;
+    chevron.moveTo(centre + QPointF(-3.5, -1.75));
+    chevron.lineTo(centre + QPointF(0, 1.75));
+    chevron.lineTo(centre + QPointF(3.5, -1.75));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(SorvelPalette::inkMuted.resolve(scheme), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(chevron);
+    painter.restore();
+}
+
+QSize pickerSize(QSize textSize) {
+    return {textSize.width() + static_cast<int>(leading + trailing) + 2,
+            std::max(minimumHeight, textSize.height() + 8)};
+}
+
+SorvelPicker::SorvelPicker(QWidget* parent) : QComboBox(parent) {
+    setFont(sorvelFont(12));
+    setAttribute(Qt::WA_Hover);
+    const auto forget = [this] { hint_.reset(); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, forget);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(model(), &QAbstractItemModel::dataChanged, this, forget);
+    connect(model(), &QAbstractItemModel::modelReset, this, forget);
+}
+
+QSize SorvelPicker::sizeHint() const {
+    if (hint_) return *hint_;
+    const QFontMetrics metrics(sorvelFont(12));
+    int widest = 0;
+    for (int index = 0; index < count(); ++index) widest = std::max(widest, metrics.horizontalAdvance(itemText(index)));
+    hint_ = pickerSize({widest, metrics.height()});
+    return *hint_;
+}
+
+QSize SorvelPicker::minimumSizeHint() const { return sizeHint(); }
+
+void SorvelPicker::showPopup() {
+    SorvelControlStyle::dress(view()->window());
+    SorvelControlStyle::dress(view());
+    QComboBox::showPopup();
+}
+
+void SorvelPicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintPicker(painter, rect(), currentText(),
+                PickerLook{.scheme = Environment::of(this).colorScheme,
+                           .enabled = isEnabled(),
+                           .hovered = underMouse(),
+                           .focused = hasFocus()});
+}
+
+}  // namespace sorvel

@@ -1,0 +1,70 @@
+// The design system's stock controls and picker paint in the palette of the scheme they are drawn in, with no
+// style sheet.
+#include "SorvelApp/DesignSystem/SorvelControlStyle.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelPicker.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/SystemAppearance.h"
+#include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+class SorvelControlStyleTest : public test::FixedAppearanceTest {};
+
+// The picker's box is the card surface of its window's scheme, light and dark, and its list is too.
+TEST_F(SorvelControlStyleTest, PickerPaintsTheCardOfItsScheme) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QWidget window;
+        Environment::setColorScheme(&window, scheme);
+        auto* picker = new SorvelPicker(&window);
+        picker->addItem(QStringLiteral("Largest first"));
+        picker->addItem(QStringLiteral("Name A\u2013Z"));
+        picker->resize(picker->sizeHint());
+        window.resize(200, 60);
+        window.show();
+        test::processEvents();
+        const QImage shot = picker->grab().toImage();
+        const QColor card = SorvelPalette::card.resolve(scheme);
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, 3).rgb(), card.rgb()) << static_cast<int>(scheme);
+        EXPECT_GE(picker->height(), 26);
+
+        picker->showPopup();
+        test::processEvents();
+        EXPECT_EQ(picker->view()->palette().color(QPalette::Base), card);
+        EXPECT_EQ(picker->view()->palette().color(QPalette::Text), SorvelPalette::ink.resolve(scheme));
+        picker->hidePopup();
+    }
+}
+
+// Menus, the menu bar and fields take the palette of where they are drawn, and again once the appearance changes.
+TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
+    SorvelControlStyle style;
+    QWidget window;
+    auto* bar = new QMenuBar(&window);
+    auto* menu = new QMenu(QStringLiteral("File"), &window);
+    for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) {
+        widget->setStyle(&style);
+        widget->ensurePolished();
+    }
+    EXPECT_EQ(bar->palette().color(QPalette::Window), SorvelPalette::canvas.resolve(ColorScheme::light));
+    EXPECT_EQ(menu->palette().color(QPalette::Window), SorvelPalette::card.resolve(ColorScheme::light));
+    EXPECT_EQ(menu->palette().color(QPalette::Highlight), SorvelPalette::violetTint.resolve(ColorScheme::light));
+
+    SystemAppearance::instance().setColorSchemeOverride(ColorScheme::dark);
+    for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) SorvelControlStyle::dress(widget);
+    EXPECT_EQ(bar->palette().color(QPalette::Window), SorvelPalette::canvas.resolve(ColorScheme::dark));
+    EXPECT_EQ(menu->palette().color(QPalette::Text), SorvelPalette::ink.resolve(ColorScheme::dark));
+    for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) widget->setStyle(nullptr);
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,157 @@
+// The results page: the selection summary and the category cards.
+#include "SorvelApp/Home/Common/HomePresenter.h"
+
+#include "platform/SharedFormatters.h"
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace {
+
+// One group of found locations as a card shows it.
+struct CandidateGroup {
+    bool checked = false;
+    std::vector<JunkCandidate> members;
+    std::set<std::string> ready;
+};
+
+CandidateGroup group(const std::optional<JunkScanResult>& result, bool checked,
+                     const std::function<bool(const JunkCandidate&)>& member) {
+    CandidateGroup found;
+    found.checked = checked;
+    if (!result) return found;
+    for (const auto& candidate : result->candidates) {
+        if (!member(candidate)) continue;
+        found.members.push_back(candidate);
+        if (candidate.isCleanupCandidate() && candidate.canReview) found.ready.insert(candidate.url.path);
+    }
+    return found;
+}
+
+void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
+    if (!group.checked) {
+        card.size = "Not checked";
+        return;
+    }
+    std::int64_t sum = 0;
+    for (const auto& member : group.members) sum += member.bytes;
+    card.size = homeBytes(sum);
+    card.sizeDetail = std::to_string(group.members.size()) + " locations";
+}
+
+void setToolSizeLine(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, const std::string& one,
+                     const std::string& several) {
+    if (summary && summary->count > 0) {
+        card.size = homeBytes(summary->bytes);
+        card.sizeDetail = std::to_string(summary->count) + " " + (summary->count == 1 ? one : several);
+    } else {
+        card.size = summary ? "None found" : "Not checked yet";
+        card.sizeIsFigure = false;
+    }
+}
+
+void setToolFooter(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, std::string fallback,
+                   std::string title, std::string section) {
+    card.footerText = summary ? "In " + summary->scope + " · chosen in its own tool" : std::move(fallback);
+    card.footerElidesInMiddle = true;
+    card.button =
+        HomeButton{summary ? std::move(title) : "Open", HomeCommand::navigate, false, true, true, std::move(section)};
+}
+
+}  // namespace
+
+std::int64_t HomePresenter::selectedBytes() const { return quitBytes(); }
+
+std::string HomePresenter::selectionCountLine() const {
+    const auto count = static_cast<std::int64_t>(quitItems().size());
+    return std::to_string(count) + (count == 1 ? " location selected" : " locations selected");
+}
+
+std::string HomePresenter::limitedCoverageLine() const {
+    return std::to_string(limitedCoverageCount()) + " locations incomplete or unavailable";
+}
+
+std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
+    const auto& result = facts_.result;
+    const bool working = isWorking();
+    const auto selected = facts_.screen.selectedCleanup;
+    const auto scanned = [&](JunkCategory category) {
+        return result && result->scannedCategories.count(category) != 0;
+    };
+    const bool temporaryChecked =
+        result && std::any_of(result->scannedCategories.begin(), result->scannedCategories.end(),
+                              [](JunkCategory category) { return category != JunkCategory::developer; });
+
+    const auto selectionFooter = [&](HomeCategoryCard& card, const CandidateGroup& found, std::string notChecked,
+                                     std::string title, HomeCommand command) {
+        if (!found.ready.empty()) {
+            const auto chosen = std::count_if(found.ready.begin(), found.ready.end(),
+                                              [&](const std::string& path) { return selected.count(path) != 0; });
+            card.checkBox = HomeCardCheckBox{
+                chosen > 0 ? std::to_string(chosen) + " ready selected" : "Select ready files",
+                static_cast<std::size_t>(chosen) == found.ready.size(), !working && !facts_.needsRescan, found.ready};
+        } else if (found.checked) {
+            card.footerText = found.members.empty() ? "Nothing found" : "Review first";
+        } else {
+            card.footerText = std::move(notChecked);
+        }
+        card.button = HomeButton{std::move(title), command, false, !working, true};
+    };
+
+    std::vector<HomeCategoryCard> cards;
+
+    HomeCategoryCard temporary{.symbol = "sparkles", .title = "Temporary files"};
+    const auto temporaryGroup = group(result, temporaryChecked, [](const JunkCandidate& candidate) {
+        return !candidate.details && candidate.category != JunkCategory::developer;
+    });
+    setCategorySizeLine(temporary, temporaryGroup);
+    temporary.description = "Caches and logs apps rebuild. Review what each location belongs to.";
+    selectionFooter(temporary, temporaryGroup, "Not included in this scan", "Review",
+                    HomeCommand::reviewTemporaryFiles);
+    cards.push_back(temporary);
+    if (facts_.macWide && facts_.macWide->enabled) cards.push_back(macWideCard());
+
+    // Without the leftovers controller they are reviewed in Apps.
+    HomeCategoryCard leftovers{.symbol = "shippingbox", .title = "Leftovers from removed apps"};
+    leftovers.size = "Review separately";
+    leftovers.sizeIsFigure = false;
+    leftovers.description = "Settings and data from removed apps. Choose what you no longer need.";
+    leftovers.footerText = "Not part of this scan";
+    leftovers.button = HomeButton{"Open", HomeCommand::navigate, false, true, true, "applications"};
+    cards.push_back(facts_.leftovers ? leftoversCard() : leftovers);
+
+    HomeCategoryCard large{.symbol = "doc.text.magnifyingglass", .title = "Large & old files"};
+    setToolSizeLine(large, facts_.largeFiles, "file", "files");
+    large.description =
+        "Big files that haven’t changed in months. You decide file by file; age alone does not mean unused.";
+    setToolFooter(large, facts_.largeFiles, "Scan a folder in Files to see them", "Pick files", "explore");
+    cards.push_back(large);
+
+    HomeCategoryCard duplicates{.symbol = "doc.on.doc", .title = "Duplicate files"};
+    setToolSizeLine(duplicates, facts_.duplicates, "extra copy", "extra copies");
+    duplicates.description = "Exact copies of the same file. At least one copy always stays.";
+    setToolFooter(duplicates, facts_.duplicates, "Find duplicates in a scanned folder", "Review", "duplicates");
+    cards.push_back(duplicates);
+
+    HomeCategoryCard appData{.symbol = "externaldrive", .title = "App data to manage"};
+    const auto appDataGroup = group(result, result && result->mode == JunkScanMode::deep,
+                                    [](const JunkCandidate& candidate) { return candidate.details.has_value(); });
+    setCategorySizeLine(appData, appDataGroup);
+    appData.description = "Backups, models and offline data. Managed in the app that owns it.";
+    selectionFooter(appData, appDataGroup, "Requires Full scan", "See how", HomeCommand::showAppStorage);
+    cards.push_back(appData);
+
+    HomeCategoryCard developer{.symbol = "chevron.left.forwardslash.chevron.right", .title = "Developer storage"};
+    const auto developerGroup = group(result, scanned(JunkCategory::developer), [](const JunkCandidate& candidate) {
+        return !candidate.details && candidate.category == JunkCategory::developer;
+    });
+    setCategorySizeLine(developer, developerGroup);
+    developer.description = "Build output and package caches. Close the owning tools before cleaning.";
+    selectionFooter(developer, developerGroup, "Not included in this scan", "Review",
+                    HomeCommand::reviewDeveloperStorage);
+    cards.push_back(developer);
+    return cards;
+}
+
+}  // namespace sorvel

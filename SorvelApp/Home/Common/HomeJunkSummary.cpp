@@ -1,0 +1,46 @@
+#include "SorvelApp/Home/Common/HomeJunkSummary.h"
+
+#include "SorvelApp/Home/Common/HomeQuitPrompt.h"
+
+#include <algorithm>
+
+namespace sorvel {
+
+namespace {
+
+std::vector<HomeJunkSummary::Item> items(const std::vector<JunkCandidate>& candidates) {
+    std::vector<HomeJunkSummary::Item> counted;
+    for (const auto& candidate : candidates) {
+        counted.push_back({HomeQuitPrompt::netSize(candidate), candidate.isDiscoveredJunk(), candidate.canReview,
+                           candidate.isCleanupCandidate(), candidate.isQuitToClean()});
+    }
+    return counted;
+}
+
+}  // namespace
+
+HomeJunkSummary::HomeJunkSummary(const std::vector<Item>& items) {
+    for (const auto& item : items) {
+        if (!item.discovered) continue;
+        const std::int64_t bytes = std::max<std::int64_t>(0, item.bytes);
+        discoveredBytes += bytes;
+        ++discoveredCount;
+        if (item.cleanupCandidate && item.ready) {
+            readyBytes += bytes;
+            ++readyCount;
+        } else if (item.quitToClean) {
+            quitBytes += bytes;
+            ++quitCount;
+        } else if (item.cleanupCandidate) {
+            waitingBytes += bytes;
+            ++waitingCount;
+        } else {
+            needsCheckBytes += bytes;
+            ++needsCheckCount;
+        }
+    }
+}
+
+HomeJunkSummary::HomeJunkSummary(const std::vector<JunkCandidate>& candidates) : HomeJunkSummary(items(candidates)) {}
+
+}  // namespace sorvel

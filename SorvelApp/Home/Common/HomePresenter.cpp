@@ -1,0 +1,233 @@
+// The Home screen's derived values and the choice of its content.
+#include "SorvelApp/Home/Common/HomePresenter.h"
+#include "SorvelApp/Home/Common/HomeTexts.h"
+
+#include "platform/SharedFormatters.h"
+
+#include <algorithm>
+
+namespace sorvel {
+
+std::int64_t HomePresenter::foundBytes() const {
+    if (!facts_.result) return 0;
+    if (facts_.result->measuredBytes) return *facts_.result->measuredBytes;
+    std::int64_t sum = 0;
+    for (const auto& candidate : facts_.result->candidates) sum += candidate.bytes;
+    return sum;
+}
+
+std::string HomePresenter::displayPath(const FileURL& url) const {
+    std::string home = facts_.home.path;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    const std::string& path = url.path;
+    // Whole components only, byte for byte: "/home/ann" is no prefix of "/home/anna".
+    if (home.empty() || home == "/") return path;
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/') {
+        return "~" + path.substr(home.size());
+    }
+    return path;
+}
+
+std::vector<JunkCandidate> HomePresenter::candidates(const std::function<bool(const JunkCandidate&)>& test) const {
+    std::vector<JunkCandidate> kept;
+    if (!facts_.result) return kept;
+    std::copy_if(facts_.result->candidates.begin(), facts_.result->candidates.end(), std::back_inserter(kept), test);
+    return kept;
+}
+
+std::vector<JunkCandidate> HomePresenter::discoveredCandidates() const {
+    return candidates([](const JunkCandidate& candidate) { return candidate.isDiscoveredJunk(); });
+}
+
+std::vector<JunkCandidate> HomePresenter::selectedCandidates() const {
+    const auto& selected = facts_.screen.selectedCleanup;
+    return candidates([&](const JunkCandidate& candidate) {
+        return candidate.isCleanupCandidate() && selected.count(candidate.url.path) != 0;
+    });
+}
+
+std::vector<JunkCandidate> HomePresenter::quitItems() const {
+    std::set<std::string> planned;
+    if (const auto& prompt = facts_.screen.availableQuitPrompt) {
+        for (const auto& item : prompt->quitItems) planned.insert(item.url.path);
+        for (const auto& item : prompt->closedItems) planned.insert(item.url.path);
+    }
+    std::vector<JunkCandidate> items;
+    for (auto& candidate : selectedCandidates()) {
+        if (candidate.canReview || (candidate.isQuitToClean() && planned.count(candidate.url.path) != 0)) {
+            items.push_back(std::move(candidate));
+        }
+    }
+    return items;
+}
+
+std::int64_t HomePresenter::quitBytes() const {
+    std::int64_t sum = 0;
+    for (const auto& item : quitItems()) sum += HomeQuitPrompt::netSize(item);
+    return sum;
+}
+
+std::vector<HomeQuitApp> HomePresenter::quitApps() const {
+    std::vector<HomeQuitApp> apps;
+    if (!facts_.screen.availableQuitPrompt) return apps;
+    const auto items = quitItems();
+    for (const auto& app : facts_.screen.availableQuitPrompt->apps) {
+        const bool needed = std::any_of(items.begin(), items.end(), [&](const JunkCandidate& item) {
+            return item.isQuitToClean() &&
+                   std::any_of(item.appsToQuit.begin(), item.appsToQuit.end(),
+                               [&](const std::string& id) { return app.identifiers.count(id); });
+        });
+        if (needed) apps.push_back(app);
+    }
+    return apps;
+}
+
+std::string HomePresenter::actionTitle(std::int64_t bytes, std::int64_t apps) {
+    const std::string size = sharedByteCountFormatter().string(bytes);
+    if (apps > 0) return "Quit " + std::to_string(apps) + (apps == 1 ? " app" : " apps") + " & delete " + size;
+    return "Delete " + size + " permanently";
+}
+
+std::int64_t HomePresenter::limitedCoverageCount() const {
+    if (!facts_.result) return 0;
+    return std::count_if(facts_.result->coverage.begin(), facts_.result->coverage.end(), [](const ScanCoverage& entry) {
+        return entry.state == CoverageState::partial || entry.state == CoverageState::unavailable;
+    });
+}
+
+bool HomePresenter::isWorking() const {
+    return facts_.cleanupBusy || facts_.scanning || facts_.preparingCleanup || facts_.run.cleaning;
+}
+
+bool HomePresenter::motionPaused() const { return facts_.reduceMotion || !facts_.sceneActive || !facts_.isActive; }
+
+bool HomePresenter::hasFindings() const { return !discoveredCandidates().empty(); }
+
+HomePresentationState HomePresenter::presentationState() const {
+    return homePresentationState({
+        .cleaning = facts_.run.cleaning,
+        .scanning = facts_.scanning,
+        .choosing = facts_.screen.choosingFiles,
+        .hasResult = facts_.result.has_value(),
+        .terminal = facts_.terminal.kind,
+        .hasFindings = hasFindings(),
+        .hasOutcome = facts_.run.cleanupOutcome.has_value(),
+    });
+}
+
+SorvelMascotPose HomePresenter::mascotPose() const { return homeMascotPose(presentationState()); }
+
+std::set<std::string> HomePresenter::readyIDs(JunkCategory category) const {
+    std::set<std::string> ready;
+    for (const auto& candidate : candidates([category](const JunkCandidate& each) {
+             return each.category == category && !each.details && each.canReview && each.isCleanupCandidate();
+         })) {
+        ready.insert(candidate.url.path);
+    }
+    return ready;
+}
+
+std::set<std::string> HomePresenter::defaultSelection(const std::vector<JunkCandidate>& discovered) {
+    std::set<std::string> selected;
+    for (const auto& candidate : discovered) {
+        if (candidate.canReview && candidate.isCleanupCandidate()) selected.insert(candidate.url.path);
+    }
+    return selected;
+}
+
+// Content
+
+HomeMainArea HomePresenter::mainArea() const {
+    const auto& screen = facts_.screen;
+    const HomePresentationState state = presentationState();
+    if (facts_.run.quitPrompt) return HomeMainArea::quitSheet;
+    if (screen.choosingFiles && facts_.result && !facts_.run.cleaning) return HomeMainArea::reviewList;
+    if (state == HomePresentationState::outcome && facts_.run.cleanupOutcome) return HomeMainArea::finished;
+    if (state == HomePresentationState::results) return HomeMainArea::results;
+    if (state == HomePresentationState::searching) return HomeMainArea::searching;
+    return HomeMainArea::hero;
+}
+
+bool HomePresenter::showsQuitWaitRow() const {
+    return facts_.preparingCleanup && !facts_.screen.choosingFiles && !facts_.run.quitPrompt;
+}
+
+std::string HomePresenter::quitWaitText() const {
+    if (facts_.waitingForApps.empty()) return "Waiting for apps to quit… Save any work when an app asks.";
+    std::string names;
+    for (const auto& name : facts_.waitingForApps) names += (names.empty() ? "" : ", ") + name;
+    return "Waiting for " + names + " to quit… Save any work when asked.";
+}
+
+bool HomePresenter::showsQuitMessage() const { return facts_.quitMessage && !facts_.screen.choosingFiles; }
+
+bool HomePresenter::showsScanPlaces() const {
+    return !facts_.screen.choosingFiles && presentationState() == HomePresentationState::ready;
+}
+
+const std::vector<HomeScanPlace>& HomePresenter::scanPlaces() {
+    static const std::vector<HomeScanPlace> places{
+        {"Temporary files", "Caches and logs apps rebuild", "sparkles", "overview"},
+        {"Leftovers from removed apps", "Review in Apps", "shippingbox", "applications"},
+        {"Large & old files", "Explore a folder in Files", "doc.text.magnifyingglass", "explore"},
+        {"Duplicate files", "Compare exact copies in Duplicates", "doc.on.doc", "duplicates"},
+        {"App data to manage", "Included with Full scan", "externaldrive", "overview"},
+        {"Developer storage", "Builds, packages and tools", "chevron.left.forwardslash.chevron.right", "developer"},
+    };
+    return places;
+}
+
+bool HomePresenter::showsPartialFindings() const { return facts_.preview && !facts_.result && !facts_.scanning; }
+
+bool HomePresenter::showsKindsCard() const {
+    const HomePresentationState state = presentationState();
+    return facts_.result && state != HomePresentationState::cleaning && state != HomePresentationState::outcome &&
+           !facts_.screen.choosingFiles && !facts_.run.quitPrompt;
+}
+
+bool HomePresenter::showsGrid() const {
+    return !facts_.screen.choosingFiles && presentationState() != HomePresentationState::cleaning &&
+           !facts_.run.quitPrompt;
+}
+
+bool HomePresenter::showsScopeCard() const {
+    // Also beside a result: scanning again at another depth, or with more folders, starts from there.
+    const HomePresentationState state = presentationState();
+    return state == HomePresentationState::ready || state == HomePresentationState::results ||
+           state == HomePresentationState::empty;
+}
+
+bool HomePresenter::showsCoverageCard() const {
+    return facts_.result && presentationState() != HomePresentationState::outcome;
+}
+
+std::optional<std::string> HomePresenter::unfinishedNote() const {
+    if (!facts_.result || !facts_.result->unfinished) return std::nullopt;
+    std::set<JunkCategory> missing;
+    std::set_difference(facts_.result->requestedCategories.begin(), facts_.result->requestedCategories.end(),
+                        facts_.result->scannedCategories.begin(), facts_.result->scannedCategories.end(),
+                        std::inserter(missing, missing.end()));
+    if (missing.empty()) {
+        return "Stopped scan · requested categories were checked, but the requested scan stopped before final "
+               "completion.";
+    }
+    auto titles = homeCategoryTitles(missing);
+    std::sort(titles.begin(), titles.end());
+    std::string joined;
+    for (const auto& title : titles) joined += (joined.empty() ? "" : ", ") + title;
+    return "Stopped scan · unfinished categories: " + joined + ".";
+}
+
+std::string homeBytes(std::int64_t bytes) { return sharedByteCountFormatter().string(bytes); }
+
+std::optional<std::string> historyTotalsLine(std::int64_t moved, std::int64_t freed) {
+    if (moved < 1 && freed < 1) return std::nullopt;
+    const auto& bytes = sharedByteCountFormatter();
+    std::string line = "So far with Sorvel: ";
+    if (moved >= 1) line += bytes.string(moved) + " moved to Trash";
+    if (freed >= 1) line += std::string(moved >= 1 ? " · " : "") + "about " + bytes.string(freed) + " of files deleted";
+    return line;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,237 @@
+// Every text, flag and decision of the Home screen, worked out from its facts: which content shows, what was
+// found and what a cleanup would take, the hero's texts and notices, the action bar, the progress lines, the
+// category cards and the coverage sheet. Plain C++; the widgets only render what it answers.
+#pragma once
+
+#include "SorvelApp/Home/Common/HomeFacts.h"
+#include "SorvelApp/Home/Common/HomeJunkSummary.h"
+#include "SorvelApp/Home/Common/HomePresentationState.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sorvel {
+
+// What a Home control does; the screen carries it out.
+enum class HomeCommand {
+    startScan,
+    cancelScan,
+    openFullDiskAccess,
+    allowAccess,  // the coverage panel's prompt: Full Disk Access settings, counted for telemetry
+    reviewFiles,
+    reviewTemporaryFiles,
+    reviewDeveloperStorage,
+    showAppStorage,
+    navigate,
+    openCoverage,
+    stopCleanup,
+    clean,  // the selection, with the selected extras
+    reviewKind,  // the category sheet of `kind`
+    rescanKind,  // a scan of `kind` alone
+    openStorageSettings,
+    openAddress,  // a web page, in the user's browser
+    recheck,  // the location `path`
+    stopRecheck,
+    quitAndRescan,  // the apps `identifiers`
+    reviewSelection,  // commits the category sheet and opens the review list
+    toggleKind,  // opens or closes `kind` in the kinds list
+    reveal,  // the location `path` in the file manager
+    closeSheet,  // the category sheet
+    saveScanReport,
+    addExtraFolders,
+    reviewLeftovers,
+    reviewSystemJunk,
+    setUpAdminHelper,
+    openApprovalSettings,
+    setScanMode,  // `mode` for the next scan
+    includeFolder,  // the folder `path` in the next Full scan
+    removeFolder,  // the folder `path` from the next Full scan
+    showKindMenu,  // the "Scan one kind" popover
+    toggleScanOptions,
+    toggleBackgroundProcesses,
+};
+
+// Whose selection a card's check box changes.
+enum class HomeSelectionTarget { home, leftovers, systemJunk };
+
+struct HomeButton {
+    std::string title = {};
+    HomeCommand command = HomeCommand::startScan;
+    bool primary = false;
+    bool enabled = true;
+    bool link = false;  // drawn as a text link
+    std::string section = {};  // navigate only
+    std::optional<JunkCategory> kind = {};  // reviewKind, rescanKind
+    std::string hint = {};  // the accessibility hint
+    std::string address = {};  // openAddress only
+    std::string path = {};  // recheck only
+    std::set<std::string> identifiers = {};  // quitAndRescan only
+    std::string symbol = {};  // drawn before the title
+    std::optional<JunkScanMode> mode = {};  // setScanMode only
+
+    bool operator==(const HomeButton&) const = default;
+};
+
+struct HomeNotice {
+    std::string text = {};
+    std::string icon = {};
+    std::optional<HomeButton> button = {};
+
+    bool operator==(const HomeNotice&) const = default;
+};
+
+// The select-all check box of a card.
+struct HomeCardCheckBox {
+    std::string label = {};
+    bool checked = false;
+    bool enabled = true;
+    std::set<std::string> paths = {};  // what it selects and deselects
+    HomeSelectionTarget target = HomeSelectionTarget::home;
+    std::string accessibilityLabel = {};  // the label when empty
+
+    bool operator==(const HomeCardCheckBox&) const = default;
+};
+
+// One card of the results grid.
+struct HomeCategoryCard {
+    std::string symbol = {};
+    std::string title = {};
+    std::string size = {};
+    bool sizeIsFigure = true;  // a byte figure, else a state text
+    std::optional<std::string> sizeDetail = {};
+    std::string description = {};
+    std::optional<HomeCardCheckBox> checkBox = {};
+    std::string footerText = {};  // when there is no check box
+    std::optional<HomeButton> footerButton = {};  // in place of the footer text
+    bool footerElidesInMiddle = false;
+    HomeButton button = {};
+    bool coralBorder = false;
+
+    bool operator==(const HomeCategoryCard&) const = default;
+};
+
+// The main area of the content.
+enum class HomeMainArea { quitSheet, reviewList, finished, results, searching, hero };
+
+struct HomeCoverageGroup {
+    std::string heading = {};  // "Partly checked · 3"
+    std::vector<std::pair<std::string, std::string>> entries = {};  // shown path, detail
+
+    bool operator==(const HomeCoverageGroup&) const = default;
+};
+
+struct HomeScanPlace {
+    std::string title = {};
+    std::string subtitle = {};
+    std::string symbol = {};
+    std::string section = {};
+};
+
+class HomePresenter {
+public:
+    explicit HomePresenter(const HomeFacts& facts) : facts_(facts) {}
+
+    const HomeFacts& facts() const { return facts_; }
+
+    // Derived values
+    std::int64_t foundBytes() const;
+    std::string displayPath(const FileURL& url) const;
+    std::vector<JunkCandidate> candidates(const std::function<bool(const JunkCandidate&)>& test) const;
+    std::vector<JunkCandidate> discoveredCandidates() const;
+    std::vector<JunkCandidate> selectedCandidates() const;
+    std::vector<JunkCandidate> quitItems() const;
+    std::int64_t quitBytes() const;
+    std::vector<HomeQuitApp> quitApps() const;
+    static std::string actionTitle(std::int64_t bytes, std::int64_t apps);
+    std::int64_t limitedCoverageCount() const;
+    bool isWorking() const;
+    bool motionPaused() const;
+    bool hasFindings() const;
+    HomePresentationState presentationState() const;
+    SorvelMascotPose mascotPose() const;
+    // The paths of the category's ready locations.
+    std::set<std::string> readyIDs(JunkCategory category) const;
+    // The default selection of a new result: its ready discovered locations.
+    static std::set<std::string> defaultSelection(const std::vector<JunkCandidate>& discovered);
+
+    // Content
+    HomeMainArea mainArea() const;
+    bool showsQuitWaitRow() const;
+    std::string quitWaitText() const;
+    bool showsQuitMessage() const;
+    bool showsScanPlaces() const;
+    static const std::vector<HomeScanPlace>& scanPlaces();
+    bool showsPartialFindings() const;
+    bool showsKindsCard() const;
+    bool showsGrid() const;
+    bool showsScopeCard() const;
+    bool showsCoverageCard() const;
+    std::optional<std::string> unfinishedNote() const;
+
+    // Hero and result card
+    std::string heroEyebrow() const;
+    std::string heroTitle() const;
+    std::string heroSubtitle() const;
+    bool showsStoppedScanNote() const;
+    std::optional<std::string> historyLine() const;
+    std::vector<HomeButton> actionBar() const;
+    // The running cleanup's fraction, 0 to 1.
+    double cleanupFraction() const;
+    std::vector<HomeNotice> resultNotices() const;
+    std::vector<HomeNotice> closingNotices() const;
+    // "Identifying installed apps…" and the other stage labels of a running scan.
+    std::string stageLabel() const;
+    // "12 files checked · Less than a minute remaining · 0:42 elapsed".
+    std::string clockLine(double now) const;
+    // The scanning card's title, note and stage line, with their stopping forms.
+    std::string scanningTitle() const;
+    std::string scanningNote() const;
+    std::string scanningStageLine() const;
+
+    // Findings of a stopped scan
+    std::string partialCountsLine() const;
+    std::vector<std::pair<std::string, std::string>> partialCategoryRows() const;
+
+    // Kinds card
+    std::string kindsSentence() const;
+
+    // Results page
+    std::int64_t selectedBytes() const;
+    std::string selectionCountLine() const;
+    std::string limitedCoverageLine() const;
+    std::vector<HomeCategoryCard> categoryCards() const;
+    // The cards of the leftovers of removed apps and of the Mac-wide junk, from their facts.
+    HomeCategoryCard leftoversCard() const;
+    HomeCategoryCard macWideCard() const;
+
+    // Coverage sheet
+    std::string coverageScope() const;
+    std::optional<std::string> coverageCountLine() const;
+    std::vector<HomeCoverageGroup> coverageGroups() const;
+    std::optional<std::string> coverageEmptyText() const;
+    // The coverage panel's report row: the link and, beside it, the last save's outcome or the hint.
+    HomeButton saveReportButton() const;
+    std::string reportCaption() const;
+    // "Scan report saved." or "The report could not be saved: " and why.
+    static std::string reportMessage(const std::optional<std::string>& failure);
+
+    // The extra folders of the next Full scan.
+    HomeButton addFolderButton() const;
+    // The list after the user chose `chosen`: each folder not yet listed appended, in order.
+    static std::vector<FileURL> addingFolders(std::vector<FileURL> roots, const std::vector<FileURL>& chosen);
+
+private:
+    const HomeFacts& facts_;
+};
+
+// A byte count as every Home text shows it.
+std::string homeBytes(std::int64_t bytes);
+
+// "So far with Sorvel: 1.2 GB moved to Trash · about 3 GB of files deleted", or nothing below 1 byte.
+std::optional<std::string> historyTotalsLine(std::int64_t moved, std::int64_t freed);
+
+}  // namespace sorvel

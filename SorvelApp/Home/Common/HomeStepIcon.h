@@ -1,0 +1,30 @@
+// The round status icon of a scan step: a green check when checked, a turning violet arc while checking, an
+// empty circle otherwise. The arc stands still while motion is paused or the scan is stopping.
+#pragma once
+
+#include "SorvelApp/Home/Common/HomeScanProgress.h"
+#include "SorvelApp/Toolkit/View.h"
+
+class QTimer;
+
+namespace sorvel {
+
+class HomeStepIcon : public View {
+    Q_OBJECT
+
+public:
+    HomeStepIcon(HomeScanStepState state, bool still, QWidget* parent = nullptr);
+
+    HomeScanStepState state() const { return state_; }
+    bool isTurning() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    HomeScanStepState state_;
+    bool still_;
+    QTimer* timer_ = nullptr;
+};
+
+}  // namespace sorvel

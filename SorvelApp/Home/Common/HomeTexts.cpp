@@ -1,0 +1,40 @@
+#include "SorvelApp/Home/Common/HomeTexts.h"
+
+#include "platform/SharedFormatters.h"
+
+namespace sorvel {
+
+std::string groupedCount(std::int64_t count, std::string_view singular, std::string_view plural) {
+    return sharedNumberFormatter().stringOrPlainDigits(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
+std::optional<std::string> scanModeNote(bool resultDeep, bool selectedDeep) {
+    if (resultDeep == selectedDeep) return std::nullopt;
+    return std::string("These results are from a ") + (resultDeep ? "Full" : "Quick") + " scan. Scan again to use " +
+           (selectedDeep ? "Full" : "Quick") + " scan.";
+}
+
+std::string homeCategoryTitle(JunkCategory category) {
+    switch (category) {
+    case JunkCategory::developer: return "Developer storage";
+    case JunkCategory::user: return "Logs & reports";
+    case JunkCategory::applications: return "App caches";
+    case JunkCategory::browser: return "Browser caches";
+    case JunkCategory::editor: return "Editor caches";
+    case JunkCategory::system: return "System caches";
+    }
+    return "Logs & reports";
+}
+
+std::vector<std::string> homeCategoryTitles(const std::set<JunkCategory>& categories) {
+    std::vector<std::string> titles;
+    for (JunkCategory category : categories) titles.push_back(homeCategoryTitle(category));
+    return titles;
+}
+
+std::string leftAloneSummary(const HomeLeftAloneApp& app) {
+    return app.name + (app.skipped ? " was skipped, so its " : " didn’t quit, so its ") +
+           sharedByteCountFormatter().string(app.bytes) + " was left alone.";
+}
+
+}  // namespace sorvel

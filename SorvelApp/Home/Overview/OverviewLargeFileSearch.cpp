@@ -1,0 +1,57 @@
+#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+
+#include "SorvelApp/Home/Overview/OverviewHeader.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Session/ScanSession.h"
+#include "platform/MainThreadExecutor.h"
+
+#include <chrono>
+
+namespace sorvel {
+
+OverviewLargeFileSearch::OverviewLargeFileSearch(Services services)
+    : services_(std::move(services)), self_(std::make_shared<OverviewLargeFileSearch*>(this)) {
+    storeObservation_ = services_.session.store.observeChanges([this](const auto&) { search(); });
+    sizeModeObservation_ = services_.navigation.sizeMode.observeChanges([this](const auto&) { search(); });
+    search();
+}
+
+OverviewLargeFileSearch::~OverviewLargeFileSearch() {
+    self_.reset();
+    search_.request_stop();
+}
+
+void OverviewLargeFileSearch::search() {
+    const std::shared_ptr<const NodeStore> store = services_.session.store.get();
+    // A newer tree stops the older walk; whatever it still hands back is dropped below.
+    search_.request_stop();
+    search_ = std::stop_source();
+    searchedStore_ = store;
+    if (!store || store->root() >= store->count()) {
+        summary = std::nullopt;
+        return;
+    }
+    const std::string scope = OverviewHeader::scopeName(services_.session.lastScannedURL.get());
+    const SizeMode mode = services_.navigation.sizeMode.get();
+    const std::stop_token stop = search_.get_token();
+    services_.background(
+        [weak = std::weak_ptr(self_), &executor = services_.executor, store, scope, home = services_.home, mode, stop] {
+            std::optional<HomeToolSummary> found;
+            try {
+                found = OverviewHeader::largeFilesSummary(
+                    LargeFileFinder::find(*store, store->root(), mode, OverviewHeader::largeFileFilter,
+                                          OverviewHeader::largeFileLimit, std::chrono::system_clock::now(), home, stop),
+                    scope);
+            } catch (...) {
+                found.reset();  // a failed search shows no summary
+            }
+            if (stop.stop_requested()) return;
+            executor.post([weak, store, found, stop] {
+                const auto self = weak.lock();
+                if (!self || stop.stop_requested() || (*self)->searchedStore_ != store) return;
+                (*self)->summary = found;
+            });
+        });
+}
+
+}  // namespace sorvel

@@ -1,0 +1,474 @@
+#include "SorvelApp/Home/Review/CleanupReviewView.h"
+
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelPicker.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Home/Common/HomeActionButton.h"
+#include "SorvelApp/Home/Common/SorvelSizeEstimateNote.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+#include <set>
+
+namespace sorvel {
+
+namespace {
+
+QVBoxLayout* slot(QWidget*& holder) {
+    holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+void replace(QVBoxLayout* slot, QWidget* content) {
+    while (QLayoutItem* item = slot->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (content != nullptr) slot->addWidget(content);
+}
+
+Text* reviewText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
+
+template <class Action>
+SorvelLinkButton* link(const char* title, bool enabled, Action action, double size = 11) {
+    auto* button = SorvelLinkButton::textLink(QString::fromUtf8(title), SorvelPalette::violet, size);
+    button->setAccessibleName(QString::fromUtf8(title));
+    button->setEnabled(enabled);
+    QObject::connect(button, &QAbstractButton::clicked, button, action);
+    return button;
+}
+
+}  // namespace
+
+CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
+    : View(parent), callbacks_(std::move(callbacks)) {
+    setObjectName(QStringLiteral("home-review"));
+
+    auto* back = link("← Cleanup plan", true, [this] {
+        if (callbacks_.onBack) callbacks_.onBack();
+    });
+    back->setObjectName(QStringLiteral("review-back"));
+    auto* title = reviewText(CleanupReviewModel::title, {.size = 24, .weight = FontWeight::semibold, .tracking = -0.5});
+    Accessibility::setHeader(title);
+    Box* header =
+        VStack(Qt::AlignLeft, 7,
+               {back, title, reviewText(CleanupReviewModel::subtitle, {.size = 12, .color = SorvelPalette::inkMuted})});
+
+    QWidget* railHolder = nullptr;
+    railSlot_ = slot(railHolder);
+    auto* railScroll = new ScrollView(VStack(Qt::AlignLeft, 0, {fillWidth(railHolder), Spacer{0}}));
+    railScroll->setFixedWidth(200);
+
+    // The search field and the sort menu stay while the list below them follows what is typed.
+    search_ = new QLineEdit;
+    search_->setFrame(false);
+    search_->setPlaceholderText(QStringLiteral("Find an app, category or location…"));
+    search_->setAccessibleName(QStringLiteral("Filter temporary-file findings"));
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        state_.query = typed.toStdString();
+        render();
+    });
+    auto* clear = new PlainButton(new SymbolView("xmark.circle.fill", 12, SorvelPalette::inkMuted));
+    Accessibility::setLabel(clear, QStringLiteral("Clear the findings filter"));
+    connect(clear, &QAbstractButton::clicked, this, [this] { search_->clear(); });
+    clearSearch_ = clear;
+    auto* glass = new SymbolView("magnifyingglass", 12, SorvelPalette::inkMuted);
+    Box* field = HStack(Qt::AlignVCenter, 8, {glass, fillWidth(search_), clear});
+    field->padding(9)->background(SorvelPalette::fill, Shape::rounded(8));
+    sort_ = new SorvelPicker;
+    sort_->addItem(QStringLiteral("Largest first"), false);
+    sort_->addItem(QStringLiteral("Name A–Z"), true);
+    sort_->setAccessibleName(QStringLiteral("Sort locations"));
+    sort_->setFixedWidth(125);
+    connect(sort_, &QComboBox::activated, this, [this](int index) {
+        state_.sortByName = sort_->itemData(index).toBool();
+        render();
+    });
+
+    QWidget *summaryHolder = nullptr, *segmentsHolder = nullptr, *bannersHolder = nullptr, *columnHolder = nullptr,
+            *listHolder = nullptr, *footerHolder = nullptr;
+    summarySlot_ = slot(summaryHolder);
+    segmentsSlot_ = slot(segmentsHolder);
+    bannersSlot_ = slot(bannersHolder);
+    columnSlot_ = slot(columnHolder);
+    listSlot_ = slot(listHolder);
+    footerSlot_ = slot(footerHolder);
+    Box* controls =
+        VStack(Qt::AlignLeft, 10, {segmentsHolder, fillWidth(HStack(Qt::AlignVCenter, 12, {fillWidth(field), sort_}))});
+    controls->padding(Edges{12, 20, 5, 20});
+
+    Box* panel = VStack(Qt::AlignLeft, 0,
+                        {fillWidth(summaryHolder), sorvelDivider(), fillWidth(controls), fillWidth(bannersHolder),
+                         fillWidth(columnHolder), sorvelDivider(), fillWidth(listHolder), sorvelDivider(),
+                         fillWidth(footerHolder)});
+    panel->background(SorvelPalette::card, Shape::rounded(20))->border(SorvelPalette::line);
+    listHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    auto* body = HStack(Qt::AlignTop, 14, {railScroll, fillWidth(panel)});
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(header);
+    layout->addWidget(body, 1);
+    layout->addWidget(new SorvelSizeEstimateNote, 0, Qt::AlignLeft);
+    render();
+}
+
+void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
+    inputs_ = std::move(inputs);
+    render();
+}
+
+void CleanupReviewView::setState(const CleanupReviewState& state) {
+    state_ = state;
+    if (search_->text() != qs(state_.query)) search_->setText(qs(state_.query));  // renders through the field
+    sort_->setCurrentIndex(state_.sortByName ? 1 : 0);
+    render();
+}
+
+void CleanupReviewView::render() {
+    clearSearch_->setVisible(!state_.query.empty());
+    replace(railSlot_, rail());
+    replace(summarySlot_, summaryRow());
+    replace(segmentsSlot_, segments());
+    replace(bannersSlot_, banners());
+    replace(columnSlot_, columnHeader());
+    updateList();
+    replace(footerSlot_, footer());
+    findChild<QWidget*>(QStringLiteral("review-back"))->setEnabled(!inputs_.busy);
+}
+
+QWidget* CleanupReviewView::rail() {
+    auto* stack = VStack(Qt::AlignLeft, 6, {});
+    for (const auto& item : model().railItems()) {
+        Box* texts = VStack(Qt::AlignLeft, 4,
+                            {reviewText(item.label, {.size = 12, .weight = FontWeight::semibold}),
+                             reviewText(item.status, {.size = 11, .color = SorvelPalette::inkMuted})});
+        if (item.size)
+            texts->add(
+                reviewText(*item.size, {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced}));
+        auto* symbol = new SymbolView(item.symbol, 16, SorvelPalette::ink);
+        Box* face = HStack(Qt::AlignVCenter, 8, {applyFrame(symbol, {.width = 22}), fillWidth(texts)});
+        face->padding(12)->background(item.active ? SorvelPalette::violetTint : SorvelPalette::card,
+                                      Shape::rounded(12));
+        if (item.active) face->border(SorvelPalette::violet);
+        auto* button = new PlainButton(face);
+        button->setCheckable(true);
+        button->setChecked(item.active);
+        button->setFocusPolicy(Qt::StrongFocus);
+        Accessibility::setLabel(button, qs(item.label));
+        connect(button, &QAbstractButton::clicked, this, [this, category = item.category](bool) {
+            CleanupReviewState next = state_;
+            next.activeCategory = category;
+            setState(next);
+        });
+        stack->add(fillWidth(button));
+    }
+    return stack;
+}
+
+QWidget* CleanupReviewView::summaryRow() const {
+    auto* tile = new SymbolView("doc.text", 22, SorvelPalette::violet);
+    Box* icon = HStack(Qt::AlignCenter, 0, {tile});
+    icon->background(SorvelPalette::violetTint, Shape::rounded(10));
+    fixedSize(icon, 38, 38);
+    Box* totals = VStack(Qt::AlignLeft, 3,
+                         {reviewText(model().summaryTotal(),
+                                     {.size = 21, .weight = FontWeight::semibold, .design = FontDesign::monospaced}),
+                          reviewText(model().summaryCountLine(), {.size = 10, .color = SorvelPalette::inkMuted})});
+    auto* note =
+        reviewText(CleanupReviewModel::summaryNote, {.size = 10, .color = SorvelPalette::inkMuted, .lineSpacing = 4});
+    Box* row = HStack(Qt::AlignVCenter, 12, {icon, totals, Spacer{}, note});
+    row->padding(Edges::symmetric(20, 13));
+    return row;
+}
+
+QWidget* CleanupReviewView::segments() {
+    auto* row = HStack(Qt::AlignVCenter, 6, {});
+    for (const auto& segment : model().segments()) {
+        const DynamicColor color = segment.selected ? SorvelPalette::violet : SorvelPalette::inkMuted;
+        const FontWeight weight = segment.selected ? FontWeight::semibold : FontWeight::regular;
+        Box* face =
+            HStack(Qt::AlignVCenter, 8,
+                   {reviewText(segment.title, {.size = 11, .weight = weight, .color = color}),
+                    reviewText(std::to_string(segment.count),
+                               {.size = 10, .weight = weight, .design = FontDesign::monospaced, .color = color})});
+        face->padding(Edges::symmetric(11, 7));
+        if (segment.selected) face->background(SorvelPalette::violetTint, Shape::rounded(7));
+        auto* button = new PlainButton(face);
+        button->setCheckable(true);
+        button->setChecked(segment.selected);
+        button->setFocusPolicy(Qt::StrongFocus);
+        Accessibility::setLabel(button, qs(segment.title));
+        connect(button, &QAbstractButton::clicked, this, [this, value = segment.value](bool) {
+            CleanupReviewState next = state_;
+            next.filter = value;
+            setState(next);
+        });
+        row->add(button);
+    }
+    return row;
+}
+
+QWidget* CleanupReviewView::banners() {
+    auto* stack = VStack(Qt::AlignLeft, 0, {});
+    if (inputs_.rechecking) {
+        Box* row = HStack(Qt::AlignVCenter, 8,
+                          {new SorvelSpinner(11, SorvelPalette::violet),
+                           reviewText(CleanupReviewModel::recheckBanner, {.size = 11}), Spacer{},
+                           link("Stop recheck", true, [this] {
+                               if (callbacks_.onStopRecheck) callbacks_.onStopRecheck();
+                           })});
+        row->padding(Edges::symmetric(20, 8));
+        stack->add(fillWidth(row));
+    }
+    if (inputs_.needsRescan) {
+        Box* row = HStack(Qt::AlignVCenter, 8,
+                          {reviewText(CleanupReviewModel::changedBanner, {.size = 11}), Spacer{},
+                           link("Scan again", !inputs_.busy, [this] {
+                               if (callbacks_.onScan) callbacks_.onScan();
+                           })});
+        row->padding(Edges{0, 20, 10, 20});
+        stack->add(fillWidth(row));
+    }
+    return stack;
+}
+
+QWidget* CleanupReviewView::columnHeader() {
+    const CleanupReviewModel shown = model();
+    auto* symbol = new SymbolView(shown.selectionSymbol(), 12, SorvelPalette::inkMuted);
+    Box* face =
+        HStack(Qt::AlignVCenter, 6,
+               {symbol, reviewText("Select visible ready items", {.size = 10, .color = SorvelPalette::inkMuted})});
+    auto* box = new PlainButton(face);
+    box->setObjectName(QStringLiteral("review-select-visible"));
+    box->setFocusPolicy(Qt::StrongFocus);
+    Accessibility::setLabel(box, QStringLiteral("Select visible ready items"));
+    box->setAccessibleDescription(qs(shown.selectionValue()));
+    box->setEnabled(shown.selectionBoxEnabled());
+    connect(box, &QAbstractButton::clicked, this, [this] {
+        if (callbacks_.onSelectAll) callbacks_.onSelectAll();
+        if (callbacks_.select) callbacks_.select(model().toggledVisibleReady());
+    });
+    Box* row = HStack(Qt::AlignVCenter, 8,
+                      {box, Spacer{}, reviewText("Size", {.size = 10, .color = SorvelPalette::inkMuted})});
+    row->padding(Edges::symmetric(20, 9));
+    return row;
+}
+
+void CleanupReviewView::updateList() {
+    if (!rows_) {
+        auto* holder = new QWidget;
+        rows_ = new QVBoxLayout(holder);
+        rows_->setContentsMargins(0, 0, 0, 0);
+        rows_->setSpacing(0);
+        rows_->addStretch(1);
+        auto* scroll = new ScrollView(holder);
+        scroll->setObjectName(QStringLiteral("review-list"));
+        scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        listSlot_->addWidget(scroll);
+    }
+    const CleanupReviewModel shownModel = model();
+    const auto visible = shownModel.visibleCandidates();
+    std::map<std::string, ShownRow> next;
+    std::vector<QWidget*> order;
+    order.reserve(visible.size() + 1);
+    for (const auto& candidate : visible) {
+        CleanupReviewRow row = shownModel.row(candidate);
+        const std::string id = row.id;
+        const auto found = shown_.find(id);
+        if (found != shown_.end() && found->second.row == row && found->second.busy == inputs_.busy) {
+            order.push_back(found->second.widget);
+            next.emplace(id, std::move(found->second));
+            shown_.erase(found);
+            continue;
+        }
+        QWidget* widget = fillWidth(rowContainer(candidate, row));
+        order.push_back(widget);
+        next.emplace(id, ShownRow{std::move(row), inputs_.busy, widget});
+    }
+    // Gone rows may be inside the click that got here: they leave once it has returned.
+    for (auto& [id, gone] : shown_) {
+        gone.widget->hide();
+        gone.widget->deleteLater();
+    }
+    shown_ = std::move(next);
+    if (visible.empty()) {
+        if (!empty_) {
+            auto* text =
+                reviewText(shownModel.emptyText(), {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true});
+            empty_ = fillWidth(padded(text, Edges::all(30)));
+        } else if (auto* text = empty_->findChild<Text*>()) {
+            text->setText(qs(shownModel.emptyText()));
+        }
+        order.push_back(empty_);
+    } else if (empty_) {
+        empty_->hide();
+        empty_->deleteLater();
+        empty_ = nullptr;
+    }
+    if (order == laidOut_) return;
+    const std::set<QWidget*> before(laidOut_.begin(), laidOut_.end());
+    bool samePlaces = order.size() == laidOut_.size();
+    for (std::size_t index = 0; samePlaces && index < order.size(); ++index) {
+        samePlaces = order[index] == laidOut_[index] || before.count(order[index]) == 0;
+    }
+    if (samePlaces) {
+        // The same places: only the rebuilt rows change places with their old selves.
+        for (std::size_t index = 0; index < order.size(); ++index) {
+            if (order[index] == laidOut_[index]) continue;
+            delete rows_->replaceWidget(laidOut_[index], order[index]);
+            order[index]->show();
+        }
+        laidOut_ = std::move(order);
+        return;
+    }
+    // Taken out and put back in order; the stretch stays last.
+    for (QWidget* widget : laidOut_) rows_->removeWidget(widget);
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        rows_->insertWidget(static_cast<int>(index), order[index]);
+        order[index]->show();
+    }
+    laidOut_ = std::move(order);
+}
+
+QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row) {
+    auto* check = new SorvelCheckBoxToggle(QString(), row.selected);
+    check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    check->setEnabled(row.checkBoxEnabled);
+    Accessibility::setLabel(check, qs(row.accessibilityLabel));
+    check->setToolTip(qs(row.path));
+    connect(check, &QAbstractButton::clicked, this, [this, candidate, on = !row.selected] {
+        if (callbacks_.select) callbacks_.select(model().settingSelected(candidate, on));
+    });
+    Box* tile = HStack(Qt::AlignCenter, 0, {new SymbolView(row.symbol, 15, SorvelPalette::violet)});
+    tile->background(SorvelPalette::violetTint, Shape::rounded(8));
+    fixedSize(tile, 32, 32);
+    auto* owner = reviewText(row.owner, {.size = 12, .weight = FontWeight::semibold, .truncates = true});
+    owner->setToolTip(qs(row.owner));
+    Box* names = VStack(Qt::AlignLeft, 4,
+                        {owner, reviewText(row.categoryLabel, {.size = 10, .color = SorvelPalette::inkMuted})});
+    auto quit = [this, set = row.quitSet] {
+        if (callbacks_.onQuit) callbacks_.onQuit(set);
+    };
+    QWidget* quitLink = nullptr;
+    if (row.showsQuitLink) {
+        auto* button = link("Quit & rescan", row.quitEnabled, quit, 10);
+        Accessibility::setLabel(button, qs("Quit " + row.owner + " and scan again"));
+        quitLink = button;
+    }
+    Box* chip = HStack(
+        Qt::AlignCenter, 0,
+        {reviewText(row.status, {.size = 10, .color = row.readyTone ? SorvelPalette::green : SorvelPalette::amber})});
+    chip->padding(Edges::symmetric(8, 5))
+        ->background(row.readyTone ? SorvelPalette::greenTint : SorvelPalette::amberTint, Shape::rounded(6));
+    auto* size = reviewText(row.size, {.size = 12,
+                                       .weight = FontWeight::semibold,
+                                       .design = FontDesign::monospaced,
+                                       .alignment = Qt::AlignRight | Qt::AlignVCenter});
+    size->setFixedWidth(78);
+    auto* chevron = new SymbolView(row.expanded ? "chevron.down" : "chevron.right", 11, SorvelPalette::inkMuted);
+    auto* disclosure = new PlainButton(HStack(Qt::AlignCenter, 0, {chevron}));
+    fixedSize(disclosure, 22, 26);
+    disclosure->setFocusPolicy(Qt::StrongFocus);
+    Accessibility::setLabel(disclosure, qs("Details for " + row.owner));
+    disclosure->setAccessibleDescription(row.expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    connect(disclosure, &QAbstractButton::clicked, this, [this, id = row.id] {
+        CleanupReviewState next = state_;
+        if (!next.expanded.erase(id)) next.expanded.insert(id);
+        setState(next);
+    });
+    Box* line = HStack(Qt::AlignVCenter, 12, {check, tile, fillWidth(names), quitLink, chip, size, disclosure});
+    line->padding(Edges::symmetric(20, 11));
+
+    Box* container = VStack(Qt::AlignLeft, 0, {fillWidth(line)});
+    container->setObjectName(qs("review-row:" + row.id));
+    if (row.expanded) {
+        const TextStyle muted{.size = 11, .color = SorvelPalette::inkMuted, .wraps = true};
+        Box* details = VStack(Qt::AlignLeft, 8, {fillWidth(reviewText(row.evidence, muted))});
+        Box* path = HStack(Qt::AlignVCenter, 0,
+                           {fillWidth(reviewText(row.path, {.size = 10,
+                                                            .design = FontDesign::monospaced,
+                                                            .color = SorvelPalette::inkMuted,
+                                                            .wraps = true,
+                                                            .selectable = true}))});
+        path->padding(8)->background(SorvelPalette::fill, Shape::rounded(6));
+        details->add(fillWidth(path));
+        if (row.blockReason) details->add(fillWidth(reviewText(*row.blockReason, muted)));
+        if (row.toolsNote) details->add(fillWidth(reviewText(*row.toolsNote, muted)));
+        if (row.quitNote) details->add(fillWidth(reviewText(*row.quitNote, muted)));
+        Box* links = HStack(Qt::AlignVCenter, 15, {});
+        for (CleanupReviewLink each : row.links) {
+            switch (each) {
+            case CleanupReviewLink::quitAndRescan: links->add(link("Quit app & rescan", row.quitEnabled, quit)); break;
+            case CleanupReviewLink::recheck:
+                links->add(link("Recheck this location", !inputs_.busy, [this, candidate] {
+                    if (callbacks_.onRecheck) callbacks_.onRecheck(candidate);
+                }));
+                break;
+            case CleanupReviewLink::scanAgain:
+                links->add(link("Scan again", !inputs_.busy, [this] {
+                    if (callbacks_.onScan) callbacks_.onScan();
+                }));
+                break;
+            case CleanupReviewLink::reviewFileAccess:
+                links->add(link("Review file access", !inputs_.busy, [this] {
+                    if (callbacks_.onAccess) callbacks_.onAccess();
+                }));
+                break;
+            }
+        }
+        if (!row.links.empty()) details->add(links);
+        if (row.showsSaveWorkNote) details->add(fillWidth(reviewText(CleanupReviewModel::saveWorkNote, muted)));
+        details->padding(Edges{0, 76, 14, 20});
+        container->add(fillWidth(details));
+    }
+    container->add(sorvelDivider());
+    if (row.selected) container->background(SorvelPalette::violetTint.withOpacity(0.45));
+    return container;
+}
+
+QWidget* CleanupReviewView::footer() {
+    const CleanupReviewModel shown = model();
+    Box* texts =
+        VStack(Qt::AlignLeft, 5,
+               {reviewText(shown.footerSummary(), {.size = 13, .weight = FontWeight::semibold}),
+                reviewText(shown.footerHint(), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true})});
+    QWidget* clear = nullptr;
+    if (shown.showsClear()) {
+        clear = link("Clear", !inputs_.busy, [this] {
+            if (callbacks_.select) callbacks_.select({});
+        });
+    }
+    auto* clean = new HomeActionButton(qs(inputs_.actionLabel), true);
+    clean->setEnabled(shown.cleanEnabled());
+    connect(clean, &QAbstractButton::clicked, this, [this] {
+        if (callbacks_.onClean) callbacks_.onClean(model().selectedReady());
+    });
+    Box* row = HStack(Qt::AlignVCenter, 12, {fillWidth(texts), Spacer{4}, clear, clean});
+    row->padding(Edges::symmetric(20, 15));
+    return row;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,87 @@
+// The "Review & choose" page of the Home screen: every found location with a category rail, readiness
+// segments, a search field and a sort menu, rows with details and their own actions, and a footer that hands
+// the chosen ready locations to the cleanup. It keeps only its own state (CleanupReviewState); the selection
+// belongs to the Home screen and goes back through `select`. Everything it shows comes from
+// CleanupReviewModel.
+#pragma once
+
+#include "SorvelApp/Home/Review/CleanupReviewModel.h"
+#include "SorvelApp/Toolkit/View.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace sorvel {
+
+class CleanupReviewView : public View {
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        std::function<void(const std::set<std::string>& selected)> select;
+        std::function<void(const JunkCandidate& candidate)> onRecheck;  // none: no recheck link
+        std::function<void()> onStopRecheck;
+        std::function<void()> onBack;
+        std::function<void(const std::vector<JunkCandidate>& locations)> onClean;
+        std::function<void(const std::set<std::string>& bundleIDs)> onQuit;
+        std::function<void()> onScan;
+        std::function<void()> onAccess;
+        std::function<void()> onSelectAll;  // told before the select-visible box changes the selection
+    };
+
+    explicit CleanupReviewView(Callbacks callbacks, QWidget* parent = nullptr);
+
+    void setInputs(CleanupReviewInputs inputs);
+    const CleanupReviewInputs& inputs() const { return inputs_; }
+    const CleanupReviewState& state() const { return state_; }
+    CleanupReviewModel model() const { return CleanupReviewModel(inputs_, state_); }
+    QLineEdit* searchField() const { return search_; }
+    QComboBox* sortMenu() const { return sort_; }
+
+    // Changes the own state and shows it.
+    void setState(const CleanupReviewState& state);
+
+private:
+    void render();
+    QWidget* rail();
+    QWidget* summaryRow() const;
+    QWidget* segments();
+    QWidget* banners();
+    QWidget* columnHeader();
+    // The rows follow the visible candidates: a row is built when it first shows or what it shows changed, and
+    // kept otherwise, so a tick rebuilds one row of thousands.
+    void updateList();
+    QWidget* rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row);
+    QWidget* footer();
+
+    Callbacks callbacks_;
+    CleanupReviewInputs inputs_;
+    CleanupReviewState state_;
+    QLineEdit* search_ = nullptr;
+    QWidget* clearSearch_ = nullptr;
+    QComboBox* sort_ = nullptr;
+    QVBoxLayout* railSlot_ = nullptr;
+    QVBoxLayout* summarySlot_ = nullptr;
+    QVBoxLayout* segmentsSlot_ = nullptr;
+    QVBoxLayout* bannersSlot_ = nullptr;
+    QVBoxLayout* columnSlot_ = nullptr;
+    QVBoxLayout* listSlot_ = nullptr;
+    QVBoxLayout* footerSlot_ = nullptr;
+    struct ShownRow {
+        CleanupReviewRow row;
+        bool busy = false;  // its links' state
+        QWidget* widget = nullptr;
+    };
+    QVBoxLayout* rows_ = nullptr;
+    QWidget* empty_ = nullptr;
+    std::map<std::string, ShownRow> shown_;
+    std::vector<QWidget*> laidOut_;
+};
+
+}  // namespace sorvel

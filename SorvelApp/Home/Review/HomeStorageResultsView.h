@@ -1,0 +1,50 @@
+// The "Beyond temporary files" sheet: the storage a Full scan measured but never cleans, under a filter, with
+// the selected row's explanation, "Reveal in Finder" and the owning app's instructions. Nothing here changes a
+// file.
+#pragma once
+
+#include "SorvelApp/Home/Review/HomeStorageResults.h"
+#include "SorvelApp/Toolkit/Box.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+
+namespace sorvel {
+
+class HomeStorageResultsView : public Box {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void(const FileURL& url)> reveal;
+        // Opens the owner's instructions; false when the desktop could not.
+        std::function<bool(const std::string& address)> open;
+        std::function<void()> done;
+    };
+
+    HomeStorageResultsView(HomeStorageResults list, Actions actions, QWidget* parent = nullptr);
+
+    QLineEdit* filterField() const { return filter_; }
+    void select(const std::optional<std::string>& path);
+    const std::optional<std::string>& selected() const { return selected_; }
+    const std::optional<std::string>& handoffMessage() const { return handoffMessage_; }
+
+private:
+    void rebuild();
+
+    HomeStorageResults list_;
+    Actions actions_;
+    std::string query_;
+    std::optional<std::string> selected_;
+    std::optional<std::string> handoffMessage_;
+    QLineEdit* filter_ = nullptr;
+    class Text* count_ = nullptr;
+    Box* table_ = nullptr;
+    QWidget* scroll_ = nullptr;
+    Box* detail_ = nullptr;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,73 @@
+#include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
+
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtText.h"
+
+#include <QtWidgets/QAbstractButton>
+
+namespace sorvel {
+
+HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const HomeActions& actions, QWidget* parent)
+    : Box(Axis::vertical, Qt::AlignLeft, 10, parent), card_(card) {
+    setObjectName(QStringLiteral("home-card"));
+    Accessibility::setLabel(this, qs(card.title));
+    add(fillWidth(HomeControls::cardHeader(card.symbol, card.title)));
+
+    auto* size = HStack(Qt::AlignBottom, 8, {});
+    size->add(new Text(qs(card.size), card.sizeIsFigure ? TextStyle{.size = 25, .weight = FontWeight::semibold}
+                                                        : TextStyle{.size = 20, .weight = FontWeight::medium}));
+    if (card.sizeDetail) size->add(HomeControls::text(*card.sizeDetail, 11, true, false));
+    size->addSpacer();
+    add(fillWidth(size));
+
+    auto* description = new Text(
+        qs(card.description),
+        {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignLeft | Qt::AlignTop});
+    description->setMinimumHeight(50);
+    add(description);
+
+    auto* divider = new Box(Axis::vertical, {}, 0);
+    divider->background(SorvelPalette::divider);
+    divider->setFixedHeight(1);
+    add(fillWidth(divider));
+
+    auto* footer = HStack(Qt::AlignVCenter, 8, {});
+    if (card.checkBox) {
+        checkBox_ = new SorvelCheckBoxToggle(qs(card.checkBox->label), card.checkBox->checked);
+        checkBox_->label()->setStyle(TextStyle{.size = 11});
+        checkBox_->setEnabled(card.checkBox->enabled);
+        Accessibility::setLabel(
+            checkBox_,
+            qs(card.checkBox->accessibilityLabel.empty() ? card.checkBox->label : card.checkBox->accessibilityLabel));
+        connect(checkBox_, &QAbstractButton::clicked, this,
+                [paths = card.checkBox->paths, on = !card.checkBox->checked, target = card.checkBox->target,
+                 select = actions.select, selectIn = actions.selectIn] {
+                    if (target != HomeSelectionTarget::home) {
+                        if (selectIn) selectIn(target, paths, on);
+                    } else if (select) {
+                        select(paths, on);
+                    }
+                });
+        footer->add(checkBox_);
+    } else if (card.footerButton) {
+        footer->add(HomeControls::button(*card.footerButton, actions));
+    } else {
+        footer->add(new Text(qs(card.footerText), {.size = 11,
+                                                   .color = SorvelPalette::inkMuted,
+                                                   .truncates = card.footerElidesInMiddle,
+                                                   .truncationMode = Qt::ElideMiddle}));
+    }
+    footer->addSpacer(2);
+    footer->add(HomeControls::button(card.button, actions));
+    add(fillWidth(footer));
+
+    padding(16);
+    background(SorvelPalette::card, Shape::rounded(18));
+    if (card.coralBorder) border(SorvelPalette::coralFixed.withOpacity(0.45), 1.5);
+}
+
+}  // namespace sorvel

@@ -1,0 +1,316 @@
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+
+#include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
+#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelScanner/Applications/ApplicationInventory.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Storage/StorageScanHistory.h"
+#include "platform/CancellationError.h"
+#include "platform/MainThreadExecutor.h"
+
+namespace sorvel {
+
+HomeJunkScanController::HomeJunkScanController(Services services)
+    : executor_(services.executor),
+      clock_(services.clock),
+      cleanup_(services.cleanup),
+      defaults_(services.defaults),
+      home_(std::move(services.home)),
+      operations_(std::move(services.operations)),
+      applicationRoots_(ApplicationInventory::defaultRoots(home_)),
+      historyDirectory_(std::move(services.historyDirectory)),
+      self_(std::make_shared<HomeJunkScanController*>(this)) {
+    if (!historyDirectory_) return;
+    try {
+        storageHistory_ = StorageScanHistory::load(*historyDirectory_);
+    } catch (const std::exception&) {
+        // Unreadable: kept as it is on disk for the life of the controller, never overwritten.
+        historyWritable_ = false;
+    }
+}
+
+HomeJunkScanController::~HomeJunkScanController() {
+    self_.reset();
+    if (task_) task_->cancel();
+    // The workers are stopped and joined before anything they report to goes.
+    workers_.reset();
+}
+
+std::optional<std::int64_t> HomeJunkScanController::resultCandidateCount() const {
+    if (!result->has_value()) return std::nullopt;
+    return static_cast<std::int64_t>((*result)->candidates.size());
+}
+
+std::vector<CleanupRunningApp> HomeJunkScanController::runningApps() const {
+    return operations_.runningApps ? operations_.runningApps() : std::vector<CleanupRunningApp>{};
+}
+
+std::vector<std::string> HomeJunkScanController::exclusions() const { return ScanExclusions::read(defaults_); }
+
+std::stop_source HomeJunkScanController::startWorker(std::function<void(std::stop_token)> work) {
+    if (operations_.startWorker) return operations_.startWorker(std::move(work));
+    if (!workers_) workers_ = std::make_unique<SessionWorkers>();
+    return workers_->start(std::move(work));
+}
+
+// Starting and clearing
+
+void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
+    if (task_ || !canStartScan()) return;
+
+    generation_ = Uuid::random();
+    auto run = std::make_shared<ScanRun>();
+    run->generation = generation_;
+    run->category = category;
+    // Without a deep storage scan plugged in, a Full scan measures what the quick one does, and says so.
+    run->deep = !category && scanMode.get() == JunkScanMode::deep && operations_.deepScan;
+
+    scanningCategory = category;
+    scanning = true;
+    cancellationRequested = false;
+    result = std::nullopt;
+    message = std::nullopt;
+    needsRescan = false;
+    terminal = TerminalState{};
+    preview = std::nullopt;
+    quitMessage = std::nullopt;
+    progress = "Identifying installed applications…";
+    scanStartedAt_ = clock_.uptime();
+    timeEstimate = ScanTimeEstimate{};
+    ScanStageProgress stages(run->deep);
+    stages.apply(ScanTimingProgress::stageEvent(ScanStage::applications));
+    stageProgress = stages;
+    storageChanges = std::vector<StorageSizeChange>{};
+
+    run->runningBundleIDs = operations_.runningBundleIDs ? operations_.runningBundleIDs() : std::set<std::string>{};
+    run->exclusions = exclusions();
+    run->additionalRoots = additionalRoots.get();
+    run->configuredLocations = operations_.configuredLocations ? operations_.configuredLocations(home_)
+                                                               : std::vector<ConfiguredStorageLocation>{};
+
+    task_ = std::make_shared<Task>();
+    run->task = task_;
+    runScan(run);
+}
+
+void HomeJunkScanController::clearResult() {
+    if (task_ || scanning.get()) return;
+    result = std::nullopt;
+    preview = std::nullopt;
+    needsRescan = false;
+    message = std::nullopt;
+    quitMessage = std::nullopt;
+    terminal = TerminalState{};
+}
+
+void HomeJunkScanController::clearResultIfEmpty() {
+    if (task_ || scanning.get()) return;
+    if (!result->has_value() || (*result)->candidates.empty()) clearResult();
+}
+
+// The scan run
+
+void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
+    const JunkScanCallbacks reports = callbacks(run->generation);
+    auto work = [weak = std::weak_ptr(self_), &executor = executor_, &clock = clock_, operations = operations_,
+                 roots = applicationRoots_, home = home_, run, reports](std::stop_token stop) {
+        try {
+            const double inventoryStart = clock.uptime();
+            run->inventory = operations.inventory(roots, run->exclusions, stop);
+            run->inventorySeconds = clock.uptime() - inventoryStart;
+            checkCancellation(stop);
+            if (run->deep) {
+                run->result = operations.deepScan(
+                    DeepScanRequest{home, run->inventory, run->runningBundleIDs, run->exclusions,
+                                    DeepScanOptions{run->additionalRoots, true, run->configuredLocations}},
+                    reports, stop);
+            } else {
+                JunkScanRequest request;
+                request.home = home;
+                request.installedBundleIDs = run->inventory.bundleIDs();
+                request.runningBundleIDs = run->runningBundleIDs;
+                request.exclusions = run->exclusions;
+                request.applications = run->inventory.applications;
+                request.includeSystemLocations = false;
+                if (run->category) {
+                    request.categories = {*run->category};
+                } else {
+                    request.categories = {JunkCategories::allCases.begin(), JunkCategories::allCases.end()};
+                }
+                run->result = operations.junkScan(request, reports, stop);
+            }
+        } catch (...) {
+            run->error = std::current_exception();
+        }
+        executor.post([weak, run] {
+            if (const auto self = weak.lock()) (*self)->scannerFinished(run);
+        });
+    };
+    run->task->stop = startWorker(std::move(work));
+}
+
+JunkScanCallbacks HomeJunkScanController::callbacks(const Uuid& generation) {
+    const std::weak_ptr<HomeJunkScanController*> weak = self_;
+    MainThreadExecutor& executor = executor_;
+    // Each report hops to the main thread and counts only while its scan is still the current one.
+    const auto current = [weak, generation](bool whileStopping) -> HomeJunkScanController* {
+        const auto self = weak.lock();
+        if (!self) return nullptr;
+        HomeJunkScanController* controller = *self;
+        if (controller->generation_ != generation || !controller->scanning.get()) return nullptr;
+        if (!whileStopping && controller->cancellationRequested.get()) return nullptr;
+        return controller;
+    };
+    JunkScanCallbacks reports;
+    reports.progress = [&executor, current](const std::string& text) {
+        executor.post([current, text] {
+            if (auto* controller = current(false)) controller->progress = text;
+        });
+    };
+    reports.timing = [&executor, current](const ScanTimingProgress& event) {
+        executor.post([current, event] {
+            if (auto* controller = current(false)) controller->applyTiming(event);
+        });
+    };
+    reports.preview = [&executor, current](const JunkScanPreview& value) {
+        executor.post([current, value] {
+            if (auto* controller = current(true)) controller->preview = value;
+        });
+    };
+    return reports;
+}
+
+void HomeJunkScanController::applyTiming(const ScanTimingProgress& event) {
+    ScanStageProgress stages = stageProgress.get();
+    stages.apply(event);
+    stageProgress = stages;
+    if (event.kind == ScanTimingProgress::Case::entries || event.kind == ScanTimingProgress::Case::files) return;
+    ScanTimeEstimate estimate = timeEstimate.get();
+    estimate.apply(event, clock_.uptime());
+    if (!(estimate == timeEstimate.get())) timeEstimate = estimate;
+}
+
+void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
+    if (run->error) {
+        scanFailed(run->generation, run->task->cancelled, run->error);
+        return;
+    }
+    if (run->task->cancelled) {
+        scanFailed(run->generation, true, std::make_exception_ptr(CancellationError()));
+        return;
+    }
+    if (generation_ != run->generation) return;
+    run->result->performance.applicationSeconds = run->inventorySeconds;
+    if (!run->category && scanLeftovers) {
+        checkingLeftovers = true;
+        scanLeftovers([weak = std::weak_ptr(self_), run](std::exception_ptr failure) {
+            if (const auto self = weak.lock()) (*self)->leftoversFinished(run, failure);
+        });
+        return;
+    }
+    publish(*run);
+}
+
+void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure) {
+    if (run->task->cancelled || (failure && isCancellationError(failure))) {
+        scanFailed(run->generation, true, std::make_exception_ptr(CancellationError()));
+        return;
+    }
+    if (generation_ != run->generation) return;
+    publish(*run);
+    // The scan itself completed: its result stands, and the leftovers say why they are missing.
+    if (failure) {
+        message = "The scan finished, but leftovers from removed apps could not be checked: " +
+                  SessionWorkers::failureText(failure);
+    }
+}
+
+void HomeJunkScanController::publish(ScanRun& run) {
+    cleanup_.recordInspectedStorage(inspectedStorageScan(*run.result));
+    result = std::move(run.result);
+    preview = std::nullopt;
+    installedApplications = run.inventory.applications;
+    configuredLocations = run.configuredLocations;
+    if (run.deep) updateStorageHistory(run);
+    terminal = TerminalState{};
+    // Told while the scan still counts as running: whoever waits for the result hears of it before the end.
+    completedScans = completedScans.get() + 1;
+    finishRun(run.generation);
+}
+
+void HomeJunkScanController::setScanMode(JunkScanMode mode) {
+    if (!scanning.get()) scanMode = mode;
+}
+
+void HomeJunkScanController::setAdditionalRoots(std::vector<FileURL> roots) {
+    if (!scanning.get()) additionalRoots = std::move(roots);
+}
+
+void HomeJunkScanController::showMessage(std::string text) { message = std::move(text); }
+
+void HomeJunkScanController::showQuitMessage(std::optional<std::string> text) { quitMessage = std::move(text); }
+
+void HomeJunkScanController::requireRescan(std::string text) {
+    quitMessage = std::move(text);
+    needsRescan = true;
+}
+
+void HomeJunkScanController::updateStorageHistory(const ScanRun& run) {
+    StorageScanSnapshot snapshot(*result.get(), home_, run.additionalRoots, run.exclusions);
+    storageChanges =
+        storageHistory_.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(storageHistory_.front());
+    // The history in memory goes on in every case, so later scans of this run still compare.
+    storageHistory_.insert(storageHistory_.begin(), std::move(snapshot));
+    if (storageHistory_.size() > StorageScanHistory::limit) storageHistory_.resize(StorageScanHistory::limit);
+    if (!historyDirectory_) return;
+    if (!historyWritable_) {
+        message = "Storage scan completed. Existing comparison history could not be read or written and has been "
+                  "preserved.";
+        return;
+    }
+    try {
+        StorageScanHistory::save(storageHistory_, *historyDirectory_);
+    } catch (const std::exception&) {
+        historyWritable_ = false;
+        message = "Storage scan completed, but its local comparison history could not be saved.";
+    }
+}
+
+void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error) {
+    if (generation_ == generation) {
+        if (preview->has_value() && (*preview)->completedResult &&
+            !(*preview)->completedResult->scannedCategories.empty()) {
+            cleanup_.recordInspectedStorage(inspectedStorageScan(*(*preview)->completedResult));
+            result = *(*preview)->completedResult;
+        }
+        if (taskCancelled || isCancellationError(error)) {
+            terminal = TerminalState::cancelled();
+            message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "
+                      "were changed.";
+        } else {
+            const std::string description = SessionWorkers::failureText(error);
+            terminal = TerminalState::failed(description);
+            message = "Scan stopped: " + description;
+        }
+    }
+    finishRun(generation);
+}
+
+void HomeJunkScanController::finishRun(const Uuid& generation) {
+    if (generation_ != generation) return;
+    task_.reset();
+    scanning = false;
+    cancellationRequested = false;
+    checkingLeftovers = false;
+}
+
+InspectedStorageScan inspectedStorageScan(const JunkScanResult& result) {
+    InspectedStorageScan scan{result.mode == JunkScanMode::deep, result.coverage, {}};
+    for (const auto& candidate : result.candidates) {
+        if (candidate.details && !candidate.canReview) scan.inspectionOnly.push_back(candidate.url);
+    }
+    return scan;
+}
+
+}  // namespace sorvel

@@ -1,0 +1,185 @@
+// The controller behind the Home scan: it runs a scan of the user's account for temporary files (and, in a Full
+// scan, app storage), publishes its progress, partial and final results and how it ended, rechecks one found
+// location, and brings its result up to date after a cleanup. Quitting apps is HomeQuitController's.
+//
+// Main thread only: every member is read and written there. A scan or recheck runs on a worker and reports back
+// through the executor; whatever arrives for an older generation changes nothing. The recheck holds the cleanup
+// engine's one-operation lock for its whole run and gives it back on every path.
+#pragma once
+
+#include "SorvelApp/Home/Scan/HomeScanClock.h"
+#include "SorvelApp/Home/Common/HomeScanEnd.h"
+#include "SorvelApp/Home/Scan/HomeScanOperations.h"
+#include "SorvelApp/Home/Common/ScanTimeEstimate.h"
+#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelScanner/Applications/InstalledApplication.h"
+#include "SorvelScanner/Cleanup/CleanupOutcome.h"
+#include "SorvelScanner/Cleanup/CleanupRunningApp.h"
+#include "SorvelApp/Home/Common/HomeLeftAloneApp.h"
+#include "SorvelScanner/Cleanup/InspectedStorageScan.h"
+#include "SorvelScanner/Cleanup/OperationLock.h"
+#include "SorvelScanner/Junk/JunkCategory.h"
+#include "SorvelScanner/Junk/JunkScanMode.h"
+#include "SorvelScanner/Junk/JunkScanPreview.h"
+#include "SorvelScanner/Junk/JunkScanResult.h"
+#include "SorvelScanner/Junk/ScanStageProgress.h"
+#include "SorvelScanner/Storage/StorageScanSnapshot.h"
+#include "SorvelScanner/Storage/StorageSizeChange.h"
+#include "platform/FileURL.h"
+#include "platform/Published.h"
+#include "platform/Uuid.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sorvel {
+
+class CleanupCoordinator;
+class MainThreadExecutor;
+class UserDefaults;
+
+class HomeJunkScanController : public HomeScanActivity {
+public:
+    // How the last scan ended when it did not complete.
+    using TerminalState = HomeScanEnd;
+
+    struct Services {
+        MainThreadExecutor& executor;
+        HomeScanClock& clock;
+        // The one-operation lock of the recheck; told of what every completed scan inspected.
+        CleanupCoordinator& cleanup;
+        // The user's exclusions, read at the start of every scan and recheck.
+        UserDefaults& defaults;
+        FileURL home;
+        HomeScanOperations operations = HomeScanOperations::system();
+        // Where the deep scans' comparison history is kept; none keeps it in memory only.
+        std::optional<FileURL> historyDirectory = std::nullopt;
+    };
+
+    explicit HomeJunkScanController(Services services);
+    ~HomeJunkScanController() override;
+    HomeJunkScanController(const HomeJunkScanController&) = delete;
+    HomeJunkScanController& operator=(const HomeJunkScanController&) = delete;
+
+    // Published state; `scanning` is HomeScanActivity's.
+    Published<std::optional<JunkScanResult>> result;
+    Published<std::optional<JunkScanPreview>> preview;
+    Published<bool> cancellationRequested{false};
+    Published<std::string> progress;
+    Published<ScanTimeEstimate> timeEstimate;
+    Published<ScanStageProgress> stageProgress;
+    Published<std::optional<std::string>> message;
+    Published<bool> needsRescan{false};
+    Published<TerminalState> terminal;
+    Published<JunkScanMode> scanMode{JunkScanMode::quick};
+    Published<std::optional<JunkCategory>> scanningCategory;
+    Published<std::optional<std::string>> recheckingID;
+    Published<bool> checkingLeftovers{false};
+    Published<std::vector<FileURL>> additionalRoots;
+    Published<std::vector<InstalledApplication>> installedApplications;
+    Published<std::vector<ConfiguredStorageLocation>> configuredLocations;
+    // Size changes of the last deep scan against the newest comparable one before it.
+    Published<std::vector<StorageSizeChange>> storageChanges;
+    Published<std::optional<std::string>> quitMessage;
+
+    // How many scans ran to their end and published their result (`result`), told before `scanning` turns off.
+    Published<std::uint64_t> completedScans{0};
+
+    // Installed by the frame; each holds what it uses weakly.
+    std::function<bool()> canStartScan = [] { return true; };
+    // The leftovers step after a scan of every category; `done` gets its failure, or null.
+    std::function<void(std::function<void(std::exception_ptr)> done)> scanLeftovers;
+
+    const FileURL& home() const { return home_; }
+    const std::vector<FileURL>& applicationRoots() const { return applicationRoots_; }
+    double scanStartedAt() const { return scanStartedAt_; }
+    const Uuid& generation() const { return generation_; }
+    // A scan or recheck runs (or is still ending after a stop).
+    bool hasTask() const { return task_ != nullptr; }
+    // The running apps, for the Home screen's quit plan.
+    std::vector<CleanupRunningApp> runningApps() const;
+    HomeScanClock& clock() const { return clock_; }
+    // The deep scans' snapshots, newest first, at most 20.
+    const std::vector<StorageScanSnapshot>& storageHistory() const { return storageHistory_; }
+    // False once the history on disk could not be read, or saving it failed: it is then never written again.
+    bool historyWritable() const { return historyWritable_; }
+
+    // HomeScanActivity
+    HomeScanTerminalState terminalState() const override { return terminal->kind; }
+    std::optional<std::int64_t> resultCandidateCount() const override;
+    void startScan() override { startScan(std::nullopt); }
+
+    // A scan of every category (none) or of one; refused silently while a task runs or the start check says no
+    // (the application's says no while the cleanup engine is busy, also while apps quit before a cleanup).
+    void startScan(std::optional<JunkCategory> category);
+    void clearResult();
+    void clearResultIfEmpty();
+
+    // The scope of the next scan; changes only while no scan runs.
+    void setScanMode(JunkScanMode mode);
+    void setAdditionalRoots(std::vector<FileURL> roots);
+    // The status line, from whoever acts on the scan (the command-line report).
+    void showMessage(std::string text);
+    // The apps on screen no longer match the running ones: nothing may be cleaned or rechecked until a new scan.
+    void requireRescan(std::string text);
+    // The line about quitting apps; a scan's start clears it.
+    void showQuitMessage(std::optional<std::string> text);
+
+    // Measures one found location again and merges it into the result.
+    void recheck(const JunkCandidate& candidate);
+    // Asks the running scan or recheck to stop; it ends on its own.
+    void cancel();
+    // Deleted locations leave the result; touched ones are invalidated until checked again.
+    void applyCleanupOutcome(const CleanupOutcome& outcome);
+
+private:
+    struct Task;
+    struct ScanRun;
+
+    // The scan run
+    void runScan(std::shared_ptr<ScanRun> run);
+    JunkScanCallbacks callbacks(const Uuid& generation);
+    void applyTiming(const ScanTimingProgress& event);
+    void scannerFinished(std::shared_ptr<ScanRun> run);
+    void leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure);
+    void publish(ScanRun& run);
+    void updateStorageHistory(const ScanRun& run);
+    void scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error);
+    void finishRun(const Uuid& generation);
+    std::vector<std::string> exclusions() const;
+    std::stop_source startWorker(std::function<void(std::stop_token)> work);
+
+    // The recheck
+    void recheckFinished(const Uuid& generation, const std::shared_ptr<Task>& task, const std::string& location,
+                         const std::optional<JunkScanResult>& fresh, std::exception_ptr error,
+                         OperationLock::Token token);
+    void finishRecheck(const Uuid& generation, OperationLock::Token token);
+
+    MainThreadExecutor& executor_;
+    HomeScanClock& clock_;
+    CleanupCoordinator& cleanup_;
+    UserDefaults& defaults_;
+    FileURL home_ = {};
+    HomeScanOperations operations_;
+    std::vector<FileURL> applicationRoots_ = {};
+    std::optional<FileURL> historyDirectory_ = {};
+    std::vector<StorageScanSnapshot> storageHistory_ = {};
+    bool historyWritable_ = true;
+    double scanStartedAt_ = 0;
+    Uuid generation_ = Uuid::random();
+    std::shared_ptr<Task> task_ = {};
+    std::unique_ptr<SessionWorkers> workers_ = {};
+    // Continuations hold this weakly: they do nothing once the controller is gone.
+    std::shared_ptr<HomeJunkScanController*> self_ = {};
+};
+
+// What a result tells the cleanup engine about the storage it measured but may only inspect.
+InspectedStorageScan inspectedStorageScan(const JunkScanResult& result);
+
+}  // namespace sorvel

@@ -1,0 +1,39 @@
+// The pieces of work the Home scan controller keeps while a scan or a recheck runs.
+#pragma once
+
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "platform/CancellationError.h"
+
+#include <stop_token>
+
+namespace sorvel {
+
+// A scan or recheck as the main thread sees it: marked cancelled there, its worker sees the stop.
+struct HomeJunkScanController::Task {
+    bool cancelled = false;
+    std::stop_source stop = {};
+
+    void cancel() {
+        cancelled = true;
+        stop.request_stop();
+    }
+};
+
+// One scan: what it started with, and what the worker hands back.
+struct HomeJunkScanController::ScanRun {
+    Uuid generation = {};
+    std::shared_ptr<Task> task = {};
+    std::optional<JunkCategory> category = {};
+    bool deep = false;
+    std::vector<std::string> exclusions = {};
+    std::set<std::string> runningBundleIDs = {};
+    std::vector<FileURL> additionalRoots = {};
+    std::vector<ConfiguredStorageLocation> configuredLocations = {};
+    // Written by the worker before it reports back.
+    ApplicationInventoryResult inventory = {};
+    double inventorySeconds = 0;
+    std::optional<JunkScanResult> result = {};
+    std::exception_ptr error = {};
+};
+
+}  // namespace sorvel

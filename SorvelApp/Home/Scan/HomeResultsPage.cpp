@@ -1,0 +1,167 @@
+#include "SorvelApp/Home/Scan/HomeResultsPage.h"
+
+#include "SorvelApp/DesignSystem/SorvelEyebrow.h"
+#include "SorvelApp/DesignSystem/SorvelMascotView.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/DesignSystem/SorvelAppTile.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
+#include "SorvelApp/Home/Scan/HomeOpenAppCaches.h"
+#include "SorvelApp/Home/Common/HomeScanProgress.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "platform/SharedFormatters.h"
+
+#include <QtWidgets/QGridLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel {
+
+namespace {
+
+// The three figures of the result and the note on what Sorvel leaves for the user.
+QWidget* resultFigures(const HomePresenter& presenter) {
+    const HomeJunkSummary summary(presenter.facts().result ? presenter.facts().result->candidates
+                                                           : std::vector<JunkCandidate>{});
+    auto* figures = HStack(Qt::AlignTop, 24, {});
+    figures->setObjectName(QStringLiteral("home-result-stats"));
+    for (const auto& [title, size] : HomeScanProgress::resultStats(summary)) {
+        figures->add(VStack(Qt::AlignLeft, 3,
+                            {new Text(qs(title), {.size = 10, .color = SorvelPalette::inkMuted}),
+                             new Text(qs(size), {.size = 19, .weight = FontWeight::medium})}));
+    }
+    figures->addSpacer();
+    auto* section = VStack(Qt::AlignLeft, 8, {fillWidth(figures)});
+    if (const auto note = HomeScanProgress::alsoFoundNote(presenter.foundBytes(), summary)) {
+        auto* text = new Text(qs(*note), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
+        text->setObjectName(QStringLiteral("home-also-found"));
+        section->add(fillWidth(text));
+    }
+    return section;
+}
+
+QWidget* openAppRow(const HomeOpenAppRow& row, const HomeActions& actions) {
+    auto* toggle = new SorvelCheckBoxToggle(QString(), row.on);
+    toggle->label()->hide();  // the row says what it is
+    toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    toggle->setEnabled(row.enabled);
+    toggle->setObjectName(qs("home-open-app-" + std::to_string(row.id)));
+    Accessibility::setLabel(toggle, qs(row.label));
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle,
+                     [paths = row.paths, on = row.on, select = actions.select] {
+                         if (select) select(paths, !on);
+                     });
+    auto* line = HStack(Qt::AlignVCenter, 8,
+                        {toggle, new SorvelAppTile(qs(row.name), std::nullopt, 24),
+                         new Text(qs(row.label), {.size = 12, .truncates = true}), Spacer{},
+                         new Text(qs(row.size), {.size = 12})});
+    line->setMinimumHeight(30);
+    return line;
+}
+
+// "Include caches from open apps": a box per running app of the plan, in a list that scrolls past 180 points.
+QWidget* openAppCaches(const HomeOpenAppCaches& option, const HomeActions& actions) {
+    auto* list = VStack(Qt::AlignLeft, 10, {});
+    for (const auto& row : option.rows) list->add(fillWidth(openAppRow(row, actions)));
+    auto* scroll = new ScrollView(list);
+    scroll->setFixedHeight(static_cast<int>(option.listHeight));
+    auto* section =
+        VStack(Qt::AlignLeft, 10,
+               {new Text(qs(std::string(HomeOpenAppCaches::title)), {.size = 14, .weight = FontWeight::semibold}),
+                HomeControls::text(std::string(HomeOpenAppCaches::note), 12, true), fillWidth(scroll)});
+    section->setObjectName(QStringLiteral("home-open-app-caches"));
+    return section;
+}
+
+// The background processes a cleanup leaves running, behind a disclosure that starts closed.
+QWidget* backgroundProcesses(const std::string& title, bool open, const HomeActions& actions) {
+    auto* chevron =
+        new SymbolView(open ? "chevron.down" : "chevron.right", 10, SorvelPalette::inkMuted, FontWeight::bold);
+    auto* face = HStack(Qt::AlignVCenter, 6, {chevron, new Text(qs(title), {.size = 12}), Spacer{}});
+    auto* disclosure = new PlainButton(face);
+    disclosure->setObjectName(QStringLiteral("home-background-processes"));
+    disclosure->setCheckable(true);
+    disclosure->setChecked(open);
+    Accessibility::setLabel(disclosure, qs(title));
+    HomeControls::connect(disclosure, HomeButton{title, HomeCommand::toggleBackgroundProcesses}, actions);
+    auto* section = VStack(Qt::AlignLeft, 6, {fillWidth(disclosure)});
+    if (open) section->add(HomeControls::text(std::string(HomeOpenAppCaches::backgroundNote), 12, true));
+    return section;
+}
+
+}  // namespace
+
+int HomeResultsPage::columnCount(double width) {
+    return std::max(1, static_cast<int>(std::floor((width + cardSpacing) / (minimumCardWidth + cardSpacing))));
+}
+
+HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width,
+                                 QWidget* parent)
+    : Box(Axis::vertical, Qt::AlignLeft, 16, parent) {
+    setObjectName(QStringLiteral("home-results"));
+    const HomeFacts& facts = presenter.facts();
+
+    auto* headline = VStack(Qt::AlignLeft, 8, {});
+    headline->add(
+        new SorvelEyebrow(QStringLiteral("SCAN COMPLETE · NOTHING DELETED BY SCANNING"), SorvelPalette::violet));
+    auto* total =
+        new Text(qs(sharedByteCountFormatter().string(presenter.selectedBytes())),
+                 {.size = 44, .weight = FontWeight::semibold, .tracking = -1.4, .color = SorvelPalette::violet});
+    total->setObjectName(QStringLiteral("home-selected-bytes"));
+    headline->add(total);
+    headline->add(new Text(QStringLiteral("selected for deletion"), {.size = 22, .weight = FontWeight::medium}));
+    headline->add(HomeControls::text("Ready temporary files are selected. Review the selection or include caches from "
+                                     "apps you choose to close.",
+                                     13, true));
+    auto* mascot =
+        new SorvelMascotView(presenter.mascotPose(), facts.isActive && !presenter.motionPaused(), facts.isActive);
+    mascot->setFixedSize(132, 132);
+    Accessibility::setHidden(mascot);
+    add(fillWidth(HStack(Qt::AlignVCenter, 20, {fillWidth(headline), mascot})));
+
+    add(fillWidth(resultFigures(presenter)));
+    add(HomeControls::text(presenter.selectionCountLine(), 12, true));
+    if (const auto option = HomeOpenAppCaches::of(presenter)) add(fillWidth(openAppCaches(*option, actions)));
+    if (const auto title = HomeOpenAppCaches::backgroundTitle(presenter)) {
+        add(fillWidth(backgroundProcesses(*title, facts.screen.showingBackgroundProcesses, actions)));
+    }
+    add(HomeControls::text("Permanently deletes selected files. Cannot be undone. Nothing goes to the Trash.", 11,
+                           true));
+    add(HomeControls::actionBar(presenter.actionBar(), actions));
+    if (facts.needsRescan) {
+        add(new SorvelNotice(
+            QStringLiteral("Files changed after this result. Scan again before choosing another cleanup action."),
+            "info.circle"));
+    }
+    add(fillWidth(HStack(
+        Qt::AlignVCenter, 8,
+        {HomeControls::button(HomeButton{"What was checked", HomeCommand::openCoverage, false, true, true}, actions),
+         Spacer{}, HomeControls::text(presenter.limitedCoverageLine(), 11, true, false)})));
+
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("home-cards"));
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(static_cast<int>(cardSpacing));
+    layout->setVerticalSpacing(static_cast<int>(cardSpacing));
+    const int columns = columnCount(width);
+    int index = 0;
+    for (const auto& card : presenter.categoryCards()) {
+        auto* view = new HomeCategoryCardView(card, actions);
+        cards_.push_back(view);
+        layout->addWidget(view, index / columns, index % columns, Qt::AlignTop);
+        ++index;
+    }
+    for (int column = 0; column < columns; ++column) layout->setColumnStretch(column, 1);
+    add(fillWidth(grid));
+}
+
+}  // namespace sorvel

@@ -1,0 +1,287 @@
+// The interface thread's time for what a person does on the real screens, offscreen, on generated results: ticking
+// a row of a review list of 2,000 locations, opening the coverage sheet with 100 places, re-sorting a Developer
+// list of 500 findings, switching sections in the application's window, and the longest stall of the interface
+// thread while a Home scan of a fixture home of 200,000 files runs. An interaction's time runs from the input to
+// the window painted with everything the input left for the event loop done. One line a measurement, with its goal.
+#include "SorvelApp/DesignSystem/SorvelControlStyle.h"
+#include "SorvelApp/Frame/SorvelMainApp.h"
+#include "SorvelApp/Frame/SorvelShell.h"
+#include "SorvelApp/Home/Review/CleanupReviewView.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelScanner/JunkScan/tests/FixtureHome.h"
+#include "bench/ui/UiBenchScreens.h"
+#include "platform/HeapGrowth.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace sorvel;
+using Clock = std::chrono::steady_clock;
+
+constexpr double interactionGoal = 16;
+constexpr double stallGoal = 50;
+
+// Runs what the last input left for the event loop (deferred redraws and deletions, layout) and paints.
+void settle(QWidget* window) {
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    window->repaint();
+}
+
+double timed(QWidget* window, const std::function<void()>& action) {
+    settle(window);
+    const auto start = Clock::now();
+    action();
+    settle(window);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Figures {
+    std::vector<double> samples;
+    double median() const {
+        auto sorted = samples;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    }
+    double worst() const { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
+};
+
+void report(const char* name, const Figures& figures, double goal) {
+    const double median = figures.median();
+    std::printf("%-34s median %8.1f ms  worst %8.1f ms  goal <= %.0f ms  %s\n", name, median, figures.worst(), goal,
+                median <= goal ? "ok" : "OVER");
+    std::fflush(stdout);
+}
+
+// Drives the event loop until `done`, or `seconds` pass.
+bool runUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+template <class T>
+T* findIn(QWidget* root, const std::function<bool(T*)>& matches = {}) {
+    for (T* found : root->findChildren<T*>()) {
+        if (found->isVisibleTo(root) && (!matches || matches(found))) return found;
+    }
+    return nullptr;
+}
+
+void reviewTick(ui_bench::Engine& engine, int runs) {
+    const std::string home = engine.folder + "/home";
+    ui_bench::HomeScreen screen(engine, home, ui_bench::generatedHomeResult(home, 2000, 0));
+    screen.controller->startScan();
+    runUntil([&] { return screen.controller->result.get().has_value() && !screen.controller->scanning.get(); }, 60);
+    screen.view->reviewSelection();
+    settle(screen.view.get());
+    CleanupReviewView* review = screen.view->reviewList();
+    if (review == nullptr) {
+        std::printf("review_list_tick_2000: no review list\n");
+        return;
+    }
+    Figures figures;
+    for (int run = 0; run < runs; ++run) {
+        auto* box = findIn<SorvelCheckBoxToggle>(review);
+        if (box == nullptr) {
+            std::printf("review_list_tick_2000: no row check box\n");
+            return;
+        }
+        figures.samples.push_back(timed(screen.view.get(), [box] { box->click(); }));
+    }
+    report("review_list_tick_2000", figures, interactionGoal);
+}
+
+void coverageSheet(ui_bench::Engine& engine, int runs) {
+    const std::string home = engine.folder + "/home";
+    ui_bench::HomeScreen screen(engine, home, ui_bench::generatedHomeResult(home, 40, 100));
+    screen.controller->startScan();
+    runUntil([&] { return screen.controller->result.get().has_value() && !screen.controller->scanning.get(); }, 60);
+    settle(screen.view.get());
+    Figures figures;
+    for (int run = 0; run < runs; ++run) {
+        figures.samples.push_back(timed(screen.view.get(), [&] {
+            screen.view->openCoverage();
+            if (screen.sheet) screen.sheet->repaint();
+        }));
+        screen.view->closeCoverage();
+        delete screen.sheet;
+        screen.sheet = nullptr;
+        settle(screen.view.get());
+    }
+    report("coverage_sheet_open_100", figures, interactionGoal);
+}
+
+void developerResort(ui_bench::Engine& engine, int runs) {
+    const std::string home = engine.folder + "/home";
+    ui_bench::DeveloperScreen screen(engine, home, ui_bench::generatedDeveloperResult(home, 500, 50));
+    DeveloperStorageView& view = *screen.view;
+    view.setTab(DeveloperScreenRules::Tab::projects);
+    // Every project open, so all 500 findings are rows of the list.
+    if (const auto& result = screen.controller->result.get()) {
+        for (const auto& project : result->projects) {
+            if (!view.expanded().contains(project.url.path)) view.toggleExpanded(project.url.path);
+        }
+    }
+    settle(&view);
+    Figures figures;
+    for (int run = 0; run < runs; ++run) {
+        const auto order =
+            run % 2 == 0 ? DeveloperScreenRules::ProjectOrder::name : DeveloperScreenRules::ProjectOrder::size;
+        figures.samples.push_back(timed(&view, [&] { view.setOrder(order); }));
+    }
+    report("developer_resort_500", figures, interactionGoal);
+}
+
+// The application's window with its shell; the sections a person moves between.
+void sectionsAndScan(const std::string& fixtureHome, int runs) {
+    QApplication::setApplicationName("Sorvel");
+    SorvelMainApp app(SorvelMainApp::standardServices(1, std::vector<char*>{const_cast<char*>("ui_bench")}.data()));
+    app.run();
+    QWidget* window = nullptr;
+    SorvelShell* shell = nullptr;
+    runUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* found = top->findChild<SorvelShell*>(); found && top->isVisible()) {
+                    window = top;
+                    shell = found;
+                }
+            }
+            return shell != nullptr;
+        },
+        30);
+    if (shell == nullptr) {
+        std::printf("section_switch: no main window\n");
+        return;
+    }
+    window->resize(1280, 820);
+    runUntil([&] { return false; }, 1.0);  // the launch work
+
+    const std::vector<SorvelSection> sections{SorvelSection::overview, SorvelSection::applications,
+                                              SorvelSection::developer, SorvelSection::explore};
+    Figures firstVisits;
+    for (const SorvelSection section : sections) {
+        if (shell->section() == section) continue;
+        firstVisits.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
+    }
+    Figures switches;
+    for (int run = 0; run < runs; ++run) {
+        for (const SorvelSection section : sections)
+            switches.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
+    }
+    report("section_first_visit", firstVisits, interactionGoal);
+    report("section_switch", switches, interactionGoal);
+
+    // The Home scan of the fixture home, with the Home screen in view.
+    shell->selectSection(SorvelSection::overview);
+    settle(window);
+    HomeJunkScanController* home = app.homeController();
+    if (home == nullptr) {
+        std::printf("home_scan_stall: no Home scan controller\n");
+        return;
+    }
+    (void)fixtureHome;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    beat.start();
+    const auto started = Clock::now();
+    home->startScan();
+    const bool finished = runUntil([&] { return !home->scanning.get() && !home->hasTask(); }, 600);
+    // The results page drawn after the scan belongs to the scan too.
+    runUntil([&] { return false; }, 0.5);
+    beat.stop();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double stall = static_cast<double>(longest) / 1e6;
+    std::printf("%-34s longest %7.1f ms  scan %.1f s%s  goal <= %.0f ms  %s\n", "home_scan_stall_200k", stall, seconds,
+                finished ? "" : " (did not finish)", stallGoal, stall <= stallGoal ? "ok" : "OVER");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HeapGrowth::useLargeSteps();  // as the application does
+    long long files = 200000;
+    int runs = 7;
+    std::string root;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--files" && i + 1 < argc)
+            files = std::strtoll(argv[++i], nullptr, 10);
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (!arg.empty() && arg[0] != '-' && root.empty())
+            root = arg;
+        else {
+            std::fprintf(stderr, "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N]\n");
+            return 2;
+        }
+    }
+    if (root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
+        std::fprintf(stderr, "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N]\n");
+        return 2;
+    }
+    root = std::filesystem::canonical(root).string();
+
+    // The fixture home, scaled to about `files` files as junk_scan_bench builds it.
+    int perFolder = 1;
+    {
+        const sorvel::testing::FixtureHome small(root + "/probe", 1);
+        const long long fixed = small.filesWritten() - small.scaledFolders();
+        perFolder =
+            static_cast<int>(std::max(1LL, (files - fixed + small.scaledFolders() - 1) / small.scaledFolders()));
+        std::filesystem::remove_all(root + "/probe");
+    }
+    const sorvel::testing::FixtureHome fixture(root + "/fixture", perFolder);
+    std::printf("fixture_files %lld\n", static_cast<long long>(fixture.filesWritten()));
+    // The application reads its defaults and data beside the fixture, and takes the fixture as the user's home.
+    for (const char* folder : {"config", "data", "state"}) std::filesystem::create_directories(root + "/" + folder);
+    setenv("HOME", fixture.home().path.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication application(argc, argv);
+    SorvelControlStyle::install();  // as the application does
+    {
+        std::filesystem::create_directories(root + "/screens");
+        ui_bench::Engine engine(root + "/screens");
+        reviewTick(engine, runs);
+        coverageSheet(engine, runs);
+        developerResort(engine, runs);
+    }
+    sectionsAndScan(fixture.home().path, runs);
+    std::filesystem::remove_all(root + "/fixture");
+    return 0;
+}
