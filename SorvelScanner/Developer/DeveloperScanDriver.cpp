@@ -7,6 +7,7 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/CancellationError.h"
+#include "platform/SaturatingMath.h"
 
 #include <chrono>
 #include <set>
@@ -88,7 +89,7 @@ recheck(const DeveloperFinding& finding, const FileURL& home, const std::vector<
     DeveloperFinding fresh = finding;
     fresh.parts = measured.candidates;
     fresh.bytes = 0;
-    for (const JunkCandidate& part : fresh.parts) fresh.bytes += part.bytes;
+    for (const JunkCandidate& part : fresh.parts) fresh.bytes = SaturatingMath::addBytes(fresh.bytes, part.bytes);
     fresh.readiness = readiness(fresh.parts);
 
     const std::function<DeveloperProcessSnapshot()> provider = snapshotProvider(developerProcesses);

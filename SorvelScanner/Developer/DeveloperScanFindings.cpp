@@ -6,6 +6,7 @@
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "model/FileIdentity.h"
 #include "platform/UnicodeText.h"
+#include "platform/SaturatingMath.h"
 
 #include <exception>
 
@@ -133,7 +134,8 @@ DeveloperScanResult assemble(Locating located, const Measurement& measurement, c
         }
         if (auto parts = measurement.parts.find(place.url.path); parts != measurement.parts.end())
             finding.parts = parts->second;
-        for (const JunkCandidate& part : finding.parts) finding.bytes += part.bytes;
+        for (const JunkCandidate& part : finding.parts)
+            finding.bytes = SaturatingMath::addBytes(finding.bytes, part.bytes);
         finding.readiness = readiness(finding.parts);
         if (snapshot && place.artifact) {
             if (auto reason = DeveloperGuards::projectBlockReason(place.url, place.artifact->projectURL, *snapshot))

@@ -19,6 +19,7 @@
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "model/FileFlags.h"
 #include "model/NodeStore.h"
+#include "platform/SaturatingMath.h"
 
 namespace sorvel {
 
@@ -85,7 +86,7 @@ private:
     bool isMountPoint(const StatInfo& stat) const;
     void count(int64_t physicalSize) {
         ++nodesDiscovered_;
-        bytesDiscovered_ += physicalSize;
+        bytesDiscovered_ = SaturatingMath::addBytes(bytesDiscovered_, physicalSize);
     }
 
     std::mutex lock_;

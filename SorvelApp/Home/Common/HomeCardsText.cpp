@@ -2,6 +2,7 @@
 #include "SorvelApp/Home/Common/HomePresenter.h"
 
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
         return;
     }
     std::int64_t sum = 0;
-    for (const auto& member : group.members) sum += member.bytes;
+    for (const auto& member : group.members) sum = SaturatingMath::addBytes(sum, member.bytes);
     card.size = homeBytes(sum);
     card.sizeDetail = std::to_string(group.members.size()) + " locations";
 }

@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Common/HomeJunkSummary.h"
 
 #include "SorvelApp/Home/Common/HomeQuitPrompt.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -23,19 +24,19 @@ HomeJunkSummary::HomeJunkSummary(const std::vector<Item>& items) {
     for (const auto& item : items) {
         if (!item.discovered) continue;
         const std::int64_t bytes = std::max<std::int64_t>(0, item.bytes);
-        discoveredBytes += bytes;
+        discoveredBytes = SaturatingMath::addBytes(discoveredBytes, bytes);
         ++discoveredCount;
         if (item.cleanupCandidate && item.ready) {
-            readyBytes += bytes;
+            readyBytes = SaturatingMath::addBytes(readyBytes, bytes);
             ++readyCount;
         } else if (item.quitToClean) {
-            quitBytes += bytes;
+            quitBytes = SaturatingMath::addBytes(quitBytes, bytes);
             ++quitCount;
         } else if (item.cleanupCandidate) {
-            waitingBytes += bytes;
+            waitingBytes = SaturatingMath::addBytes(waitingBytes, bytes);
             ++waitingCount;
         } else {
-            needsCheckBytes += bytes;
+            needsCheckBytes = SaturatingMath::addBytes(needsCheckBytes, bytes);
             ++needsCheckCount;
         }
     }

@@ -3,6 +3,7 @@
 #include "SorvelApp/Home/Common/HomeTexts.h"
 
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ std::int64_t HomePresenter::foundBytes() const {
     if (!facts_.result) return 0;
     if (facts_.result->measuredBytes) return *facts_.result->measuredBytes;
     std::int64_t sum = 0;
-    for (const auto& candidate : facts_.result->candidates) sum += candidate.bytes;
+    for (const auto& candidate : facts_.result->candidates) sum = SaturatingMath::addBytes(sum, candidate.bytes);
     return sum;
 }
 
@@ -64,7 +65,7 @@ std::vector<JunkCandidate> HomePresenter::quitItems() const {
 
 std::int64_t HomePresenter::quitBytes() const {
     std::int64_t sum = 0;
-    for (const auto& item : quitItems()) sum += HomeQuitPrompt::netSize(item);
+    for (const auto& item : quitItems()) sum = SaturatingMath::addBytes(sum, HomeQuitPrompt::netSize(item));
     return sum;
 }
 

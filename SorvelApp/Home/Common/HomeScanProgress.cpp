@@ -2,6 +2,7 @@
 
 #include "SorvelScanner/Junk/JunkCategory.h"
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,7 +147,8 @@ std::vector<HomeStepCell> statusCells(const HomeFacts& facts) {
     std::int64_t developer = 0;
     if (facts.preview) {
         for (const auto& [category, bytes] : facts.preview->categoryBytes) {
-            (category == JunkCategory::developer ? developer : temporary) += bytes;
+            std::int64_t& sum = category == JunkCategory::developer ? developer : temporary;
+            sum = SaturatingMath::addBytes(sum, bytes);
         }
     }
     std::vector<HomeStepCell> cells;

@@ -2,6 +2,7 @@
 
 #include "SorvelApp/Cleanup/CleanupResultNotice.h"
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -43,7 +44,7 @@ HomeCleanupFinishedCopy HomeCleanupFinishedModel::copy() const {
     for (const auto& app : leftAlone_) {
         if (!app.canRetry) continue;
         ++copy.waitingApps;
-        copy.waitingBytes += app.bytes;
+        copy.waitingBytes = SaturatingMath::addBytes(copy.waitingBytes, app.bytes);
     }
     copy.retryableBytes = copy.waitingBytes;
     copy.cleanedApps = static_cast<std::int64_t>(cleanedApps_.size());

@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Overview/OverviewHeader.h"
 
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ std::optional<HomeToolSummary> OverviewHeader::duplicatesSummary(DuplicateAnalys
     HomeToolSummary summary{.scope = scope};
     for (const auto& group : groups) {
         for (const auto& copy : group.extraCopies()) {
-            summary.bytes += copy.identity.size;
+            summary.bytes = SaturatingMath::addBytes(summary.bytes, copy.identity.size);
             ++summary.count;
         }
     }
@@ -82,7 +83,7 @@ std::optional<HomeToolSummary> OverviewHeader::duplicatesSummary(DuplicateAnalys
 HomeToolSummary OverviewHeader::largeFilesSummary(const std::vector<LargeFileCandidate>& found,
                                                   const std::string& scope) {
     HomeToolSummary summary{.scope = scope};
-    for (const auto& candidate : found) summary.bytes += candidate.bytes;
+    for (const auto& candidate : found) summary.bytes = SaturatingMath::addBytes(summary.bytes, candidate.bytes);
     summary.count = static_cast<std::int64_t>(found.size());
     return summary;
 }

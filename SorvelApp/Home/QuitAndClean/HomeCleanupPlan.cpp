@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupPlan.h"
 
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -34,8 +35,10 @@ HomeCleanupPlan HomeCleanupPlan::plan(const HomeQuitPrompt& prompt, const std::s
     run.keptApps = static_cast<std::int64_t>(left.size());
     run.leftAlone = std::move(left);
     run.leftAlone.insert(run.leftAlone.end(), prompt.protectedApps.begin(), prompt.protectedApps.end());
-    for (const auto& location : locations) run.amount += HomeQuitPrompt::netSize(location);
-    for (const auto& request : extras) run.amount += std::max<std::int64_t>(0, request.bytes);
+    for (const auto& location : locations)
+        run.amount = SaturatingMath::addBytes(run.amount, HomeQuitPrompt::netSize(location));
+    for (const auto& request : extras)
+        run.amount = SaturatingMath::addBytes(run.amount, std::max<std::int64_t>(0, request.bytes));
     run.locations = std::move(locations);
 
     run.copy.eyebrow = "CLEANUP IN PROGRESS";

@@ -2,6 +2,7 @@
 
 #include "SorvelApp/Cleanup/HomeQuitCopy.h"
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 namespace sorvel {
 
@@ -20,7 +21,7 @@ std::vector<HomeQuitApp> QuitCleanChoice::tickedApps() const {
 
 std::int64_t QuitCleanChoice::tickedBytes() const {
     std::int64_t sum = 0;
-    for (const auto& app : tickedApps()) sum += app.bytes;
+    for (const auto& app : tickedApps()) sum = SaturatingMath::addBytes(sum, app.bytes);
     return sum;
 }
 
@@ -28,13 +29,13 @@ std::int64_t QuitCleanChoice::keptBytes() const { return waitingBytes() - ticked
 
 std::int64_t QuitCleanChoice::waitingBytes() const {
     std::int64_t sum = 0;
-    for (const auto& app : prompt_.apps) sum += app.bytes;
+    for (const auto& app : prompt_.apps) sum = SaturatingMath::addBytes(sum, app.bytes);
     return sum;
 }
 
 std::int64_t QuitCleanChoice::stayOpenBytes() const {
     std::int64_t sum = 0;
-    for (const auto& app : prompt_.protectedApps) sum += app.bytes;
+    for (const auto& app : prompt_.protectedApps) sum = SaturatingMath::addBytes(sum, app.bytes);
     return sum;
 }
 

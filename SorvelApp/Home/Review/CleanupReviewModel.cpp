@@ -3,6 +3,7 @@
 #include "platform/LocalizedStandardCompare.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -182,7 +183,7 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
         for (const auto& candidate : inputs_.candidates) {
             if (category && candidate.category != *category) continue;
             if (inputs_.selected.count(candidate.id()) != 0) ++selected;
-            bytes += ownBytes(candidate);
+            bytes = SaturatingMath::addBytes(bytes, ownBytes(candidate));
         }
         const bool checked = !category || inputs_.checkedCategories.count(*category) != 0;
         CleanupReviewRailItem item{
@@ -215,7 +216,7 @@ std::string CleanupReviewModel::summaryTotal() const {
     std::int64_t total = 0;
     bool partial = false;
     for (const auto& candidate : inputs_.candidates) {
-        total += ownBytes(candidate);
+        total = SaturatingMath::addBytes(total, ownBytes(candidate));
         partial = partial || candidate.scanPartial;
     }
     return (partial ? "≥ " : "") + byteCountText(total);
@@ -271,7 +272,7 @@ std::string CleanupReviewModel::footerSummary() const {
     const auto chosen = selectedReady();
     if (chosen.empty()) return "Nothing selected";
     std::int64_t bytes = 0;
-    for (const auto& candidate : chosen) bytes += ownBytes(candidate);
+    for (const auto& candidate : chosen) bytes = SaturatingMath::addBytes(bytes, ownBytes(candidate));
     return byteCountText(bytes) + " selected · " + std::to_string(chosen.size()) +
            (chosen.size() == 1 ? " location" : " locations");
 }

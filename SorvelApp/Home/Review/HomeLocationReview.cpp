@@ -3,6 +3,7 @@
 #include "SorvelApp/Home/Common/HomeQuitPrompt.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -154,9 +155,9 @@ HomeReviewFooter footer(const std::vector<JunkCandidate>& selected, const HomeFa
     std::set<std::string> apps;
     std::set<std::string> tools;
     for (const auto& location : selected) {
-        total += HomeQuitPrompt::netSize(location);
+        total = SaturatingMath::addBytes(total, HomeQuitPrompt::netSize(location));
         if (location.canReview || location.isQuitToClean()) {
-            readyTotal += HomeQuitPrompt::netSize(location);
+            readyTotal = SaturatingMath::addBytes(readyTotal, HomeQuitPrompt::netSize(location));
             ++readyCount;
         }
         apps.insert(location.appsToQuit.begin(), location.appsToQuit.end());

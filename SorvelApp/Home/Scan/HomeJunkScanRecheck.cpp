@@ -8,6 +8,7 @@
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 #include <numeric>
@@ -18,7 +19,9 @@ namespace {
 
 std::int64_t candidateBytes(const std::vector<JunkCandidate>& candidates) {
     return std::accumulate(candidates.begin(), candidates.end(), std::int64_t{0},
-                           [](std::int64_t sum, const JunkCandidate& candidate) { return sum + candidate.bytes; });
+                           [](std::int64_t sum, const JunkCandidate& candidate) {
+                               return SaturatingMath::addBytes(sum, candidate.bytes);
+                           });
 }
 
 }  // namespace
@@ -96,15 +99,15 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
     std::int64_t removedBytes = 0;
     std::erase_if(merged.candidates, [&](const JunkCandidate& candidate) {
         const bool beneath = FilePolicy::contains(location, candidate.url.path);
-        if (beneath) removedBytes += candidate.bytes;
+        if (beneath) removedBytes = SaturatingMath::addBytes(removedBytes, candidate.bytes);
         return beneath;
     });
     merged.candidates.insert(merged.candidates.end(), fresh->candidates.begin(), fresh->candidates.end());
     std::stable_sort(merged.candidates.begin(), merged.candidates.end(),
                      [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
     if (merged.measuredBytes) {
-        merged.measuredBytes =
-            std::max<std::int64_t>(0, *merged.measuredBytes - removedBytes + candidateBytes(fresh->candidates));
+        merged.measuredBytes = SaturatingMath::addBytes(SaturatingMath::subtract(*merged.measuredBytes, removedBytes),
+                                                        candidateBytes(fresh->candidates));
     }
     std::erase_if(merged.coverage,
                   [&](const ScanCoverage& entry) { return FilePolicy::contains(location, entry.url.path); });

@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Scan/HomeOpenAppCaches.h"
 
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ std::optional<std::string> HomeOpenAppCaches::backgroundTitle(const HomePresente
     const auto& plan = presenter.facts().screen.availableQuitPrompt;
     if (!plan || plan->protectedApps.empty()) return std::nullopt;
     std::int64_t kept = 0;
-    for (const auto& app : plan->protectedApps) kept += app.bytes;
+    for (const auto& app : plan->protectedApps) kept = SaturatingMath::addBytes(kept, app.bytes);
     return "Background processes · " + sharedByteCountFormatter().string(kept) + " kept";
 }
 
