@@ -144,13 +144,14 @@ private:
         if (const std::string* identifier = stringFor(info, "CFBundleIdentifier");
             identifier && isUsableIdentifier(*identifier))
             app.bundleID = *identifier;
+        // Texts from the bundle's Info.plist: bytes that are not UTF-8 are replaced before they reach a screen, an
+        // evidence sentence or a report.
         if (const std::string* name = stringFor(info, "CFBundleDisplayName"))
-            app.name = *name;
+            app.name = UnicodeText::decodedForDisplay(*name);
         else if (const std::string* bundleName = stringFor(info, "CFBundleName"))
-            app.name = *bundleName;
+            app.name = UnicodeText::decodedForDisplay(*bundleName);
         else
             app.name = withoutExtension(bundle.lastPathComponent());
-        // Texts only shown: bytes that are not UTF-8 are replaced before they reach a screen.
         if (const std::string* version = stringFor(info, "CFBundleShortVersionString"))
             app.version = UnicodeText::decodedForDisplay(*version);
         if (const std::string* build = stringFor(info, "CFBundleVersion"))

@@ -149,9 +149,12 @@ std::optional<std::string> acceptedText(const PropertyListValue::Dictionary& dic
     const auto found = dictionary.find(key);
     if (found == dictionary.end()) return std::nullopt;
     const std::string* text = found->second.stringValue();
-    if (!text || text->empty() || text->size() > acceptedTextBytes || UnicodeText::containsControlCharacters(*text))
+    if (!text) return std::nullopt;
+    // The limit holds for what is shown: a replaced byte takes three.
+    std::string shown = UnicodeText::decodedForDisplay(*text);
+    if (shown.empty() || shown.size() > acceptedTextBytes || UnicodeText::containsControlCharacters(shown))
         return std::nullopt;
-    return UnicodeText::decodedForDisplay(*text);
+    return shown;
 }
 
 // The top-level dictionary of the property list `name` inside the item, read without following links.

@@ -67,6 +67,10 @@ TEST(ApplicationInventoryTest, FixtureRootsListAppsByNameWithTheirCoverage) {
     tree.file("real.plist", testing::plistBytes({{"CFBundleIdentifier", "com.example.linked"}}, Format::xml));
     tree.link("Apps/Linked.app/Contents/Info.plist", tree / "real.plist");
     tree.file("Apps/Broken.app/Contents/Info.plist", "not a property list");
+    // A name that is not UTF-8 is listed with its invalid byte replaced.
+    tree.file("Apps/Cafe.app/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+              "<string>com.example.cafe</string><key>CFBundleName</key><string>Caf\xff</string></dict></plist>\n");
     tree.link("Apps/Shortcut.app", tree / "Apps/Editor.app");
     tree.file("Apps/readme.txt", "text");
     std::string deep = "Apps/Deep";
@@ -84,6 +88,7 @@ TEST(ApplicationInventoryTest, FixtureRootsListAppsByNameWithTheirCoverage) {
     const std::string apps = tree / "Apps";
     const std::vector<Found> expected = {
         {apps + "/Bare.app", "Bare", std::nullopt, "unavailable", "unavailable"},
+        {apps + "/Cafe.app", "Caf\uFFFD", "com.example.cafe", "unavailable", "unavailable"},
         {apps + "/Editor.app", "Editor Pro", "com.example.editor", "2.1", "210"},
         {tree / deep + "/Near.app", "Near", "com.example.near", "unavailable", "unavailable"},
         {apps + "/Notes 2.app", "Notes 2", "com.example.notes2", "unavailable", "unavailable"},
@@ -110,9 +115,9 @@ TEST(ApplicationInventoryTest, FixtureRootsListAppsByNameWithTheirCoverage) {
     EXPECT_FALSE(result.complete());
     EXPECT_EQ(
         result.bundleIDs(),
-        (std::set<std::string>{"com.example.editor", "com.example.near", "com.example.notes10", "com.example.notes2",
-                               "com.example.personal", "com.example.tool", "com.example.upper"}));
-    EXPECT_EQ(result.applications[1].identity, tree.identity("Apps/Editor.app"));
+        (std::set<std::string>{"com.example.cafe", "com.example.editor", "com.example.near", "com.example.notes10",
+                               "com.example.notes2", "com.example.personal", "com.example.tool", "com.example.upper"}));
+    EXPECT_EQ(result.applications[2].identity, tree.identity("Apps/Editor.app"));
 }
 
 TEST(ApplicationInventoryTest, ARootThatIsABundleAndEmptyRoots) {

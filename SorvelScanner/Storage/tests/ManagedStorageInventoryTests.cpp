@@ -162,6 +162,11 @@ TEST(ManagedStorageInventoryTest, EvidenceFromTheToolsOwnMetadata) {
     // A foreign string that is not UTF-8 reaches the sentence with its invalid byte replaced.
     scratch.file("not-utf8/Info.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                                         "<key>Device Name</key><string>Caf\xff</string></dict></plist>\n");
+    // 255 bytes as stored, 257 once the invalid byte is replaced: over the limit.
+    scratch.file(
+        "long-once-replaced/Info.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Device Name</key><string>" +
+            std::string(254, 'a') + "\xff</string></dict></plist>\n");
 
     struct Case {
         std::string item;
@@ -183,6 +188,7 @@ TEST(ManagedStorageInventoryTest, EvidenceFromTheToolsOwnMetadata) {
         {"line-break", K::backup, "System version: 17. Backup usability was not verified."},
         {"linked", K::backup, std::nullopt},
         {"huge", K::backup, std::nullopt},
+        {"long-once-replaced", K::backup, std::nullopt},
         {"not-utf8", K::backup, "Device: Caf\uFFFD. Backup usability was not verified."},
         {"backup", K::applicationData, std::nullopt},
         {"missing", K::backup, std::nullopt},
