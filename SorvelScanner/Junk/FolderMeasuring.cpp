@@ -3,13 +3,14 @@
 #include "MeasuringUtilities.h"
 #include "NodePolicyCheck.h"
 #include "SorvelScanner/Policy/DescendantShortcut.h"
+#include "SorvelScanner/Policy/PathTrie.h"
 #include "platform/PathComponents.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
+#include <iterator>
 #include <unordered_map>
 
 namespace sorvel::JunkMeasuring {
@@ -17,6 +18,7 @@ namespace sorvel::JunkMeasuring {
 namespace {
 
 constexpr const char* nestedVolumeText = "A nested volume is retained and must be inspected separately.";
+constexpr const char* excludedText = "This location is excluded in Settings.";
 constexpr const char* replacedText = "This directory was replaced or became unavailable during the scan. Scan again.";
 // The system-restricted flag; never set on this platform's identities, honoured where it appears.
 constexpr std::uint32_t restrictedFlag = 0x80000;
@@ -40,52 +42,28 @@ std::vector<std::string> exclusionsInside(const std::vector<std::string>& exclus
     return inside;
 }
 
-// Which nodes hold an excluded path, each decided from its parent's answer and its own name (paths compare
-// component by component in the normal form), so that a node costs the same however deep it lies.
-class ExcludedAncestors {
+// The exclusions' answer for every node, each decided from its parent's answer and its own name, so that a node
+// costs the same however deep it lies. Called for the nodes in identifier order: every parent comes first.
+class ExclusionStates {
 public:
-    ExcludedAncestors(const std::vector<std::string>& inside, const FileURL& root) : holdsAny_(!inside.empty()) {
-        const NormalizedPath location(PathComponents::trimmed(root.path));
-        for (const std::string& exclusion : inside) {
-            const std::string key = NormalizedPath::normalize(PathComponents::trimmed(exclusion));
-            if (key == location.key()) continue;
-            std::int32_t state = 0;
-            size_t start = location.prefix().size();
-            for (;;) {
-                const size_t slash = std::min(key.find('/', start), key.size());
-                auto [edge, added] = edges_.try_emplace({state, key.substr(start, slash - start)},
-                                                        static_cast<std::int32_t>(edges_.size() + 1));
-                state = edge->second;
-                if (slash == key.size()) break;
-                start = slash + 1;
-            }
-        }
-    }
+    ExclusionStates(const std::vector<std::string>& inside, const FileURL& root) : trie_(inside, root.path) {}
 
-    // Called for the nodes in identifier order, so that every parent is decided before its children.
-    bool holds(const NodeStore& store, NodeID n) {
-        if (!holdsAny_) return false;
-        if (states_.empty()) states_.assign(static_cast<size_t>(store.count()), none);
+    PathTrie::State of(const NodeStore& store, NodeID n) {
+        if (!PathTrie::reaches(trie_.start())) return PathTrie::outside;
+        if (states_.empty()) states_.assign(static_cast<size_t>(store.count()), PathTrie::outside);
         const NodeID parent = store.parentID(n);
-        std::int32_t state = 0;
-        if (parent != invalidNodeID) {
-            state = none;
-            const std::int32_t above = states_[static_cast<size_t>(parent)];
-            if (above != none) {
-                const auto edge = edges_.find({above, NormalizedPath::normalize(store.nameBytes(n))});
-                if (edge != edges_.end()) state = edge->second;
-            }
-        }
+        const PathTrie::State state = parent == invalidNodeID
+                                          ? trie_.start()
+                                          : trie_.step(states_[static_cast<size_t>(parent)], store.nameBytes(n));
         states_[static_cast<size_t>(n)] = state;
-        return state != none;
+        return state;
     }
+    PathTrie::State at(NodeID n) const { return states_.empty() ? PathTrie::outside : states_[static_cast<size_t>(n)]; }
+    bool covered(PathTrie::State state) const { return trie_.covered(state); }
 
 private:
-    static constexpr std::int32_t none = -1;
-    bool holdsAny_;
-    // From a state (0: the location itself) and one normalised name to the state below it.
-    std::map<std::pair<std::int32_t, std::string>, std::int32_t> edges_;
-    std::vector<std::int32_t> states_;
+    PathTrie trie_;
+    std::vector<PathTrie::State> states_;
 };
 
 // The per-node work of the entry loop, kept apart from the loop's bookkeeping.
@@ -97,7 +75,8 @@ public:
           store_(store),
           folder_(folder),
           rootIdentity_(*store.identity(store.root())),
-          excludedInside_(exclusionsInside(run.request.exclusions, location.target.url()), location.target.url()) {}
+          exclusionsInside_(exclusionsInside(run.request.exclusions, location.target.url())),
+          exclusionStates_(exclusionsInside_, location.target.url()) {}
 
     void countLinks() {
         for (NodeID n = 0; n < store_.count(); ++n) {
@@ -109,6 +88,17 @@ public:
 
     void choose(bool allowsShortcut) {
         if (allowsShortcut) shortcut_ = location_.policy.descendantShortcut(location_.target.url());
+        if (allowsShortcut && !shortcut_ && !exclusionsInside_.empty()) {
+            // Exclusions inside the location forbid the shortcut only for the nodes at or beneath them, which this
+            // loop refuses itself; every other node answers as under a policy without them.
+            FilePolicy outside = location_.policy;
+            std::vector<std::string> kept;
+            std::ranges::copy_if(location_.policy.exclusions(), std::back_inserter(kept), [&](const std::string& path) {
+                return std::ranges::find(exclusionsInside_, path) == exclusionsInside_.end();
+            });
+            outside.setExclusions(std::move(kept));
+            shortcut_ = outside.descendantShortcut(location_.target.url());
+        }
         if (shortcut_) {
             needsFull_.assign(static_cast<size_t>(store_.count()), 0);
         } else {
@@ -120,8 +110,8 @@ public:
 
     void entry(NodeID n) {
         const auto i = static_cast<size_t>(n);
-        const bool holdsExcluded = excludedInside_.holds(store_, n);
-        folder_.incomplete[i] = store_.flags(n).contains(FileFlags::unreadable) || holdsExcluded;
+        exclusion_ = exclusionStates_.of(store_, n);
+        folder_.incomplete[i] = store_.flags(n).contains(FileFlags::unreadable) || PathTrie::reaches(exclusion_);
         const std::optional<FileIdentity> identity = store_.identity(n);
         if (!identity) {
             folder_.incomplete[i] = true;
@@ -159,6 +149,14 @@ private:
             return;
         }
         const NodeID parent = store_.parentID(n);
+        if (exclusionStates_.covered(exclusion_)) {
+            // Beneath an excluded node its refusal holds; the excluded node itself is checked in full, once.
+            if (parent != invalidNodeID && exclusionStates_.covered(exclusionStates_.at(parent)))
+                folder_.blockText[i] = folder_.blockText[static_cast<size_t>(parent)];
+            else
+                refuseInFull(n, identity);
+            return;
+        }
         if (parent == invalidNodeID) {
             needsFull_[i] = 1;
         } else {
@@ -176,6 +174,17 @@ private:
         }
     }
 
+    // An excluded node: the full rules give the reason, and it stays refused whatever they say.
+    void refuseInFull(NodeID n, const FileIdentity& identity) {
+        const auto i = static_cast<size_t>(n);
+        try {
+            location_.policy.validate(store_.url(n), identity);
+            folder_.blockText[i] = excludedText;
+        } catch (const std::exception& refusal) {
+            folder_.blockText[i] = refusal.what();
+        }
+    }
+
     // The uv cache keeps its hard-linked files blocked, as its rule promises.
     bool holdsLinkedFilesBack(NodeID n) const {
         if (location_.insideUV) return true;
@@ -188,7 +197,9 @@ private:
     const NodeStore& store_;
     FolderFacts& folder_;
     FileIdentity rootIdentity_;
-    ExcludedAncestors excludedInside_;
+    std::vector<std::string> exclusionsInside_;
+    ExclusionStates exclusionStates_;
+    PathTrie::State exclusion_ = PathTrie::outside;  // the node being checked
     std::unordered_map<StorageObjectID, std::int64_t> linkCounts_;
     std::optional<DescendantShortcut> shortcut_;
     std::vector<char> needsFull_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DirectoryListing.h"
+#include "SorvelScanner/Policy/PathTrie.h"
 #include "model/NodeID.h"
 #include "platform/UniqueFd.h"
 
@@ -34,6 +35,7 @@ struct DirectoryAnchor {
 struct PendingParent {
     NodeID nodeID = invalidNodeID;
     std::string path;
+    PathTrie::State exclusions = PathTrie::outside;  // the exclusions' answer for this directory
     std::shared_ptr<const DirectoryAnchor> anchor;
     size_t anchorPathLength = 0;  // `path` begins with the anchor's path, this many bytes
     DirectoryListing subdirectories;  // names NUL-terminated in the pool, ready for openat

@@ -30,25 +30,10 @@ int64_t expectedNodeCount(const std::string& path) {
     return std::min({used + 64, memoryLimit, NodeStore::maxNodeCount});
 }
 
-void assignChildPath(std::string& out, std::string_view parentPath, std::string_view name) {
-    out.assign(parentPath);
-    if (out.empty() || out.back() != '/') out.push_back('/');
-    out.append(name);
-}
-
 }  // namespace
 
 StoreBuilder::StoreBuilder(ScanProgressFunction progress, const PathMatcher& exclusions, bool expectsSmallTree)
     : expectsSmallTree_(expectsSmallTree), progress_(std::move(progress)), exclusions_(exclusions) {}
-
-bool StoreBuilder::mayHoldExclusions(std::string_view path) const {
-    if (exclusions_.empty()) return false;
-    // A child is covered only when it is listed itself (its parent is not covered, or it would not have been
-    // read), and then the parent's path is one of the listed paths' leading parts.
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    if (path == "/") path = {};
-    return exclusions_.isAncestor(path);
-}
 
 bool StoreBuilder::isMountPoint(const StatInfo& stat) const { return stat.isMountPointBelow(rootDev_, rootMountID_); }
 
@@ -57,6 +42,9 @@ NodeID StoreBuilder::addRoot(const std::string& rootPath, const StatInfo& stat, 
     rootDev_ = stat.devRaw();
     rootMountID_ = stat.mountID;
     seenInodes_.insert({stat.devRaw(), stat.ino()});
+    if (!exclusions_.empty())
+        exclusionTrie_ =
+            PathTrie(std::vector<std::string>(exclusions_.paths().begin(), exclusions_.paths().end()), rootPath);
     if (stat.isDirectory() && !expectsSmallTree_) expectedNodes_ = expectedNodeCount(rootPath);
     const NodeID root =
         nodes_.append(invalidNodeID, rootPath, stat.logicalSize, stat.physicalSize, flags, stat.identity);
@@ -118,13 +106,13 @@ void StoreBuilder::reportProgressLocked(const std::string& path) {
 }
 
 NodeID StoreBuilder::addDirectory(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags,
-                                  const std::string& path, const DirectoryListing* listing, bool mayHoldExclusions,
+                                  const std::string& path, const DirectoryListing* listing, PathTrie::State exclusions,
                                   ListingPlan& plan) {
     NodeID id = invalidNodeID;
     bool backlogged = false;
     plan.clear();
     plan.nameLengths.push_back(static_cast<uint32_t>(name.size()));
-    if (listing) planEntries(path, *listing, mayHoldExclusions, plan);
+    if (listing) planEntries(*listing, exclusions, plan);
     {
         std::lock_guard guard(lock_);
         id = nodes_.reserve(plan.nameLengths, plan.rows);
@@ -146,17 +134,17 @@ NodeID StoreBuilder::addDirectoryNode(NodeID parentID, std::string_view name, co
     return addDirectoryNodeLocked(parentID, name, stat, flags);
 }
 
-void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
-                              ListingPlan& plan) {
-    finishDirectory(id, path, part, mayHoldExclusions, plan, FileFlags{}, false);
+void StoreBuilder::addEntries(NodeID id, const std::string& path, const DirectoryListing& part,
+                              PathTrie::State exclusions, ListingPlan& plan) {
+    finishDirectory(id, path, part, exclusions, plan, FileFlags{}, false);
 }
 
 void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part,
-                                   bool mayHoldExclusions, ListingPlan& plan, FileFlags extraFlags,
+                                   PathTrie::State exclusions, ListingPlan& plan, FileFlags extraFlags,
                                    bool reportProgress) {
     bool backlogged = false;
     plan.clear();
-    planEntries(path, part, mayHoldExclusions, plan);
+    planEntries(part, exclusions, plan);
     {
         std::lock_guard guard(lock_);
         nodes_.reserve(plan.nameLengths, plan.rows);
@@ -176,17 +164,14 @@ void StoreBuilder::finishDirectory(NodeID id, const std::string& path, const Dir
     moveReadyChunks(backlogged);
 }
 
-void StoreBuilder::planEntries(const std::string& parentPath, const DirectoryListing& listing, bool mayHoldExclusions,
-                               ListingPlan& plan) {
+void StoreBuilder::planEntries(const DirectoryListing& listing, PathTrie::State exclusions, ListingPlan& plan) {
     const auto& entries = listing.entries;
-    std::string childPath;  // scratch for exclusion tests
     for (uint32_t i = 0; i < entries.size(); ++i) {
         const ScannedEntry& entry = entries[i];
         const StatInfo& stat = entry.stat;
-        if (mayHoldExclusions) {
-            assignChildPath(childPath, parentPath, listing.name(entry));
-            if (exclusions_.contains(childPath)) continue;
-        }
+        if (PathTrie::reaches(exclusions) &&
+            exclusionTrie_.covered(exclusionTrie_.step(exclusions, listing.name(entry))))
+            continue;
         FileFlags flags;
         bool counted = true;
         if (stat.isDirectory()) {

@@ -17,6 +17,7 @@
 #include "SharedInodeSet.h"
 #include "StatInfo.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
+#include "SorvelScanner/Policy/PathTrie.h"
 #include "model/FileFlags.h"
 #include "model/NodeStore.h"
 #include "platform/SaturatingMath.h"
@@ -49,23 +50,27 @@ public:
     // A directory a worker has just read, with its whole listing (null when it could not be opened); reports
     // progress when 4,096 nodes were added since the last report.
     NodeID addDirectory(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags,
-                        const std::string& path, const DirectoryListing* listing, bool mayHoldExclusions,
+                        const std::string& path, const DirectoryListing* listing, PathTrie::State exclusions,
                         ListingPlan& plan);
     // A part of a long listing: the node of directory `id` is added already (by addDirectoryNode or addRoot).
-    void addEntries(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
+    void addEntries(NodeID id, const std::string& path, const DirectoryListing& part, PathTrie::State exclusions,
                     ListingPlan& plan);
     // The node alone, for a directory whose listing comes in parts.
     NodeID addDirectoryNode(NodeID parentID, std::string_view name, const StatInfo& stat, FileFlags flags);
     // The last part of a long listing (or the root's whole listing): adds it, adds `extraFlags` to the
     // directory's node and, when asked, reports progress.
-    void finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part, bool mayHoldExclusions,
+    void finishDirectory(NodeID id, const std::string& path, const DirectoryListing& part, PathTrie::State exclusions,
                          ListingPlan& plan, FileFlags extraFlags, bool reportProgress = true);
     // Finalises the store, sends the one final report and hands the store over.
     std::shared_ptr<NodeStore> finishStore();
 
-    // False when no excluded path can lie directly inside the directory at `path`, which spares the per-entry
-    // test (normalised once per directory, outside the lock).
-    bool mayHoldExclusions(std::string_view path) const;
+    // The exclusions' answer for the root (known once addRoot ran) and for the directory `name` inside a directory
+    // whose answer is `folder`: each directory's answer comes from its parent's, so the test of an entry costs the
+    // same however deep it lies. Taken outside the lock.
+    PathTrie::State rootExclusions() const { return exclusionTrie_.start(); }
+    PathTrie::State exclusionsBelow(PathTrie::State folder, std::string_view name) const {
+        return exclusionTrie_.step(folder, name);
+    }
 
 private:
     // Moves the chunks and flags that are ready into the store, unless another caller is doing so (then, when
@@ -74,8 +79,7 @@ private:
     // Whether anything waits for the store, and whether so much does that adding should wait for it.
     bool noteReadyChunksLocked();
     // Decides every entry of `listing` (under the directory at `parentPath`) into `plan`; takes no builder lock.
-    void planEntries(const std::string& parentPath, const DirectoryListing& listing, bool mayHoldExclusions,
-                     ListingPlan& plan);
+    void planEntries(const DirectoryListing& listing, PathTrie::State exclusions, ListingPlan& plan);
     // Counts the planned nodes, whose rows are reserved.
     void countPlannedLocked(const ListingPlan& plan);
     // Writes the planned nodes' rows, outside the lock.
@@ -105,6 +109,7 @@ private:
     int64_t lastProgressNodes_ = 0;
     ScanProgressFunction progress_;
     const PathMatcher& exclusions_;
+    PathTrie exclusionTrie_;  // the exclusions at or inside the root, set by addRoot before any worker reads it
 };
 
 }  // namespace sorvel

@@ -129,10 +129,11 @@ public:
     // `reach` and is open as `fd`. The directory's descriptor is kept for them while the scan's budget allows
     // (always when `counted` is false: the root's one descriptor, and when the path below the anchor grows too
     // long to open relative to it); otherwise they are opened through the same anchor as their parent.
-    void queue(NodeID nodeID, std::string path, UniqueFd fd, const Reach& reach, std::vector<PendingDir>& out,
-               bool counted = true) {
+    void queue(NodeID nodeID, std::string path, PathTrie::State exclusions, UniqueFd fd, const Reach& reach,
+               std::vector<PendingDir>& out, bool counted = true) {
         if (!parent_) return;
         parent_->nodeID = nodeID;
+        parent_->exclusions = exclusions;
         if (fd && keeps(path, reach, counted)) {
             parent_->anchor =
                 std::make_shared<const DirectoryAnchor>(std::move(fd), counted ? &walk_.retainedDescriptors : nullptr);
@@ -180,10 +181,10 @@ struct WorkerState {
 // A listing longer than one batch goes to the builder part by part, so no worker ever holds a huge listing.
 // Returns how many entries the directory listed.
 int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::string_view name, std::string path,
-                      const StatInfo& stat, FileFlags flags, NodeID parentID, NodeID rootID = invalidNodeID) {
+                      const StatInfo& stat, FileFlags flags, NodeID parentID, PathTrie::State exclusions,
+                      NodeID rootID = invalidNodeID) {
     StoreBuilder& builder = walk.builder;
     const bool isRoot = rootID != invalidNodeID;
-    const bool mayHoldExclusions = builder.mayHoldExclusions(path);
     SubdirectoryCollector subdirectories(walk);
     NodeID id = rootID;
     int64_t listed = 0;
@@ -191,7 +192,7 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
     const DirectoryReader::BatchHandler onBatch = [&](DirectoryListing& part) {
         listed += static_cast<int64_t>(part.entries.size());
         if (id == invalidNodeID) id = builder.addDirectoryNode(parentID, name, stat, flags);
-        builder.addEntries(id, path, part, mayHoldExclusions, state.plan);
+        builder.addEntries(id, path, part, exclusions, state.plan);
         subdirectories.take(part, state.plan.toWalk);
     };
     DirectoryReader::Context context = walk.readContext;
@@ -204,11 +205,11 @@ int64_t readDirectory(Walk& walk, WorkerState& state, const Reach& reach, std::s
     const FileFlags unreadable = !fd || state.listing.incomplete ? FileFlags::unreadable : FileFlags{};
     if (id == invalidNodeID)
         id = builder.addDirectory(parentID, name, stat, flags | unreadable, path, fd ? &state.listing : nullptr,
-                                  mayHoldExclusions, state.plan);
+                                  exclusions, state.plan);
     else  // the root's listing never triggers a progress report
-        builder.finishDirectory(id, path, state.listing, mayHoldExclusions, state.plan, unreadable, !isRoot);
+        builder.finishDirectory(id, path, state.listing, exclusions, state.plan, unreadable, !isRoot);
     subdirectories.take(state.listing, state.plan.toWalk);
-    subdirectories.queue(id, std::move(path), std::move(fd), reach, state.discovered, !isRoot);
+    subdirectories.queue(id, std::move(path), exclusions, std::move(fd), reach, state.discovered, !isRoot);
     return listed + static_cast<int64_t>(state.listing.entries.size());
 }
 
@@ -234,7 +235,8 @@ void runWorker(Walk& walk, size_t worker, const std::function<void(int64_t)>* af
             FileFlags flags = FileFlags::directory;
             if (entry.isPackage) flags |= FileFlags::package;
             const int64_t listed = readDirectory(walk, state, Reach{parent.anchor, parent.anchorPathLength}, name,
-                                                 childPath(parent.path, name), entry.stat, flags, parent.nodeID);
+                                                 childPath(parent.path, name), entry.stat, flags, parent.nodeID,
+                                                 walk.builder.exclusionsBelow(parent.exclusions, name));
             job.parent.reset();  // the last child of a parent releases the parent's hold on its anchor here
             walk.queue.complete(worker, state.discovered);
             if (afterDirectory && *afterDirectory) (*afterDirectory)(listed);
@@ -330,7 +332,8 @@ std::shared_ptr<NodeStore> VolumeScanner::scan(const FileURL& rootURL, const std
     WorkerState rootState;
     int64_t entriesRead = 0;
     if (rootStat->isDirectory())
-        entriesRead = readDirectory(walk, rootState, Reach{}, {}, rootPath, *rootStat, rootFlags, invalidNodeID, root);
+        entriesRead = readDirectory(walk, rootState, Reach{}, {}, rootPath, *rootStat, rootFlags, invalidNodeID,
+                                    builder.rootExclusions(), root);
     if (rootState.discovered.empty()) {
         checkCancellation(stop);
         return builder.finishStore();

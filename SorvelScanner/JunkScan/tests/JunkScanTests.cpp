@@ -265,11 +265,9 @@ TEST(JunkScanTest, AChainOfFiftyThousandFoldersAboveAForeignFileIsSplitAroundIt)
     EXPECT_FALSE(foreign->reviewedItem.has_value());
 }
 
-// An exclusion inside a location rules out the policy's cheap per-entry check, and the full check of an entry reads
-// every component of its path: the chain is kept to 10,000 levels, where the matching of the exclusion, once a
-// cost that grew with the cube of the depth, would still show.
-TEST(JunkScanTest, AChainOfTenThousandFoldersAboveAnExclusionIsMeasuredAsPartial) {
-    const DeepCacheHome home(10000, [](int bottom) {
+// An exclusion inside a location: every level of the chain is decided from its parent's answer.
+TEST(JunkScanTest, AChainOfFiftyThousandFoldersAboveAnExclusionIsMeasuredAsPartial) {
+    const DeepCacheHome home(50000, [](int bottom) {
         const int fd = ::openat(bottom, "excluded.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);

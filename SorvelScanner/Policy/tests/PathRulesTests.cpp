@@ -1,4 +1,5 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "SorvelScanner/Policy/PathTrie.h"
 #include "PolicyTestTexts.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,40 @@ TEST(FilePolicyContainsTest, Table) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FilePolicy::contains(c.root, c.path), c.expected) << c.root << " ⊇ " << c.path;
+}
+
+// Each entry answered from its folder's answer and its name, as a walk asks: whether a listed path lies at or
+// beneath it or it beneath one, and whether it lies at or beneath one. Listed paths above the start count for nothing.
+TEST(PathTrieTest, AnswersNameByNameFromTheStart) {
+    using Answer = std::pair<bool, bool>;
+    const auto below = [](const PathTrie& trie, const std::vector<std::string>& names) {
+        PathTrie::State state = trie.start();
+        for (const auto& name : names) state = trie.step(state, name);
+        return Answer(PathTrie::reaches(state), trie.covered(state));
+    };
+    const PathTrie trie({"/c/Caf" + decomposedE + "/x", "/c/a/", "/c/a/deeper", "/elsewhere", "/"}, "/c");
+    struct Case {
+        std::vector<std::string> names;
+        Answer answer;
+    };
+    const std::vector<Case> cases = {
+        {{}, {true, false}},
+        {{"Caf" + precomposedE}, {true, false}},
+        {{"Caf" + precomposedE, "x"}, {true, true}},
+        {{"Caf" + decomposedE, "x", "y", "z"}, {true, true}},
+        {{"Caf" + decomposedE, "y"}, {false, false}},
+        {{"a"}, {true, true}},  // a trailing "/" is ignored
+        {{"a", "deeper", "more"}, {true, true}},
+        {{"A"}, {false, false}},  // case counts
+        {{"elsewhere"}, {false, false}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(below(trie, c.names), c.answer) << ::testing::PrintToString(c.names);
+
+    EXPECT_EQ(below(PathTrie({"/c"}, "/c/"), {}), Answer(true, true));
+    EXPECT_EQ(below(PathTrie({"/c"}, "/c/"), {"x", "y"}), Answer(true, true));
+    EXPECT_EQ(below(PathTrie({"/elsewhere"}, "/c"), {}), Answer(false, false));
+    EXPECT_EQ(below(PathTrie({"/x"}, "/"), {"x"}), Answer(true, true));
+    EXPECT_EQ(below(PathTrie(), {"x"}), Answer(false, false));
 }
 
 TEST(PathMatcherTest, AncestorsOfOneListedPath) {
