@@ -16,7 +16,7 @@ struct FileFlags {
     static const FileFlags package;  // a directory with a package extension
     static const FileFlags unreadable;  // a directory whose listing is missing or incomplete
     static const FileFlags hardLinkDuplicate;  // seen before: keeps its own sizes, adds nothing to totals
-    static const FileFlags mountPoint;  // a directory where another mount begins: one node, never walked
+    static const FileFlags mountPoint;  // a directory or file where another mount begins: one node, never walked
 
     constexpr bool isEmpty() const { return rawValue == 0; }
     constexpr bool contains(FileFlags other) const { return (rawValue & other.rawValue) == other.rawValue; }

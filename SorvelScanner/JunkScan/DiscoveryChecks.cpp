@@ -110,10 +110,11 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
         for (const FileURL& entry : listed) {
             const std::optional<FileIdentity> identity = discoveryIdentity(entry, false);
             if (!identity) continue;
-            // A mounted volume, or a bind mount of this same file system, is never entered.
+            // A mounted volume, or a bind mount of this same file system (of a folder or of a single file), is
+            // never entered.
             const auto nested = [&] {
                 if (identity->device != before->device) return true;
-                const std::optional<StatxRecord> status = identity->isDirectory() ? mountStatus(entry) : std::nullopt;
+                const std::optional<StatxRecord> status = mountStatus(entry);
                 return folderStatus && status && status->isMountInside(*folderStatus);
             };
             if (nested()) {

@@ -183,9 +183,9 @@ private:
             if (isMountPoint(*before)) {
                 // Now another volume's mount point: one node, not descended, as a full scan would have it.
                 auto store = std::make_shared<NodeStore>();
-                FileFlags flags;
+                FileFlags flags = FileFlags::mountPoint;
                 if (before->isDirectory()) {
-                    flags = FileFlags::directory | FileFlags::mountPoint;
+                    flags |= FileFlags::directory;
                     if (DirectoryReader::isPackageName(url.lastPathComponent())) flags |= FileFlags::package;
                 }
                 store->addNode(invalidNodeID, url.path, before->logicalSize, before->physicalSize, flags,

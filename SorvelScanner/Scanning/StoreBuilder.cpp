@@ -189,6 +189,8 @@ void StoreBuilder::planEntries(const DirectoryListing& listing, PathTrie::State 
             }
         } else if (stat.isSymlink()) {
             flags = FileFlags::symlink;
+        } else if (isMountPoint(stat)) {  // a file bind-mounted here belongs to its own mount
+            flags = FileFlags::mountPoint;
         } else if (stat.nlink() >= 2 && !seenInodes_.insert({stat.devRaw(), stat.ino()})) {
             flags = FileFlags::hardLinkDuplicate;
             counted = false;

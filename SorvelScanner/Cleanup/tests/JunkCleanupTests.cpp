@@ -200,19 +200,28 @@ TEST(JunkCleanupTest, OnlyReplacedCandidatesAnswerWithoutTakingTheLock) {
     EXPECT_NE(empty.outcome.id, result.outcome.id);
 }
 
-// A bind mount of the same file system inside a cache is a nested volume: discovery leaves one out of the
-// locations, the measuring keeps one out of the folder's candidates, and the folder's own files are cleaned.
+// A bind mount of the same file system inside a cache, of a folder or of a single file, is a nested volume:
+// discovery leaves one out of the locations, the measuring keeps one out of the folder's candidates, and the
+// folder's own files are cleaned.
 TEST(JunkCleanupTest, BindMountsInsideCachesAreNestedVolumesAndTheFoldersOwnFilesAreCleaned) {
     if (::getuid() != 0) GTEST_SKIP() << "bind mounts need root";
     EngineHarness h;
     h.tree.file("outside/keep.bin", "kept");
     h.tree.file("home/Library/Caches/com.bind.cache/own.bin", "data");
     h.tree.folder("home/Library/Caches/com.bind.cache/mounted");
+    h.tree.file("home/Library/Caches/com.bind.cache/mounted.bin", "");
     h.tree.folder("home/Library/Caches/bound");
-    // The tree takes both mounts away when it goes, whatever happens in between.
-    if (!h.tree.bindMount("outside", "home/Library/Caches/com.bind.cache/mounted") ||
-        !h.tree.bindMount("outside", "home/Library/Caches/bound"))
-        GTEST_SKIP() << "the system refuses bind mounts here";
+    h.tree.file("home/Library/Caches/bound.bin", "");
+    // The tree takes the mounts away when it goes, whatever happens in between.
+    const std::vector<std::pair<std::string, std::string>> mounts = {
+        {"outside", "com.bind.cache/mounted"},
+        {"outside/keep.bin", "com.bind.cache/mounted.bin"},
+        {"outside", "bound"},
+        {"outside/keep.bin", "bound.bin"},
+    };
+    for (const auto& [source, target] : mounts)
+        if (!h.tree.bindMount(source, "home/Library/Caches/" + target))
+            GTEST_SKIP() << "the system refuses bind mounts here";
 
     JunkScanRequest request;
     request.home = h.tree.url("home", true);
@@ -221,21 +230,25 @@ TEST(JunkCleanupTest, BindMountsInsideCachesAreNestedVolumesAndTheFoldersOwnFile
     const JunkScanResult result = JunkScan::scan(request, {});
 
     const std::string caches = h.tree / "home/Library/Caches";
-    const auto coverage = std::find_if(result.coverage.begin(), result.coverage.end(),
-                                       [&](const ScanCoverage& entry) { return entry.url.path == caches + "/bound"; });
-    ASSERT_NE(coverage, result.coverage.end());
-    EXPECT_EQ(coverage->state, CoverageState::unsupported);
-    EXPECT_EQ(coverage->detail, "Nested volume requires a separately selected scope.");
     std::map<std::string, const JunkCandidate*> candidates;
     for (const JunkCandidate& candidate : result.candidates)
         if (candidate.url.path.starts_with(caches))
             candidates[candidate.url.path.substr(caches.size() + 1)] = &candidate;
-    EXPECT_EQ(candidates.count("bound"), 0u);
+    for (const std::string bound : {"bound", "bound.bin"}) {
+        const auto coverage =
+            std::find_if(result.coverage.begin(), result.coverage.end(),
+                         [&](const ScanCoverage& entry) { return entry.url.path == caches + "/" + bound; });
+        ASSERT_NE(coverage, result.coverage.end()) << bound;
+        EXPECT_EQ(coverage->state, CoverageState::unsupported);
+        EXPECT_EQ(coverage->detail, "Nested volume requires a separately selected scope.");
+        EXPECT_EQ(candidates.count(bound), 0u) << bound;
+    }
     EXPECT_EQ(candidates.count("com.bind.cache"), 0u);
-    ASSERT_EQ(candidates.count("com.bind.cache/mounted"), 1u);
-    EXPECT_FALSE(candidates["com.bind.cache/mounted"]->canReview);
-    EXPECT_EQ(candidates["com.bind.cache/mounted"]->blockReason,
-              "A nested volume is retained and must be inspected separately.");
+    for (const std::string mounted : {"com.bind.cache/mounted", "com.bind.cache/mounted.bin"}) {
+        ASSERT_EQ(candidates.count(mounted), 1u) << mounted;
+        EXPECT_FALSE(candidates[mounted]->canReview);
+        EXPECT_EQ(candidates[mounted]->blockReason, "A nested volume is retained and must be inspected separately.");
+    }
     ASSERT_EQ(candidates.count("com.bind.cache/own.bin"), 1u);
     const JunkCandidate own = *candidates["com.bind.cache/own.bin"];
     ASSERT_TRUE(own.canReview);
