@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace sorvel {
 namespace {
 
@@ -84,6 +86,14 @@ TEST(HomeScanProgress, StripClockAndFiguresFollowTheScan) {
     EXPECT_EQ(HomeScanProgress::alsoFoundNote(1300, summary), std::nullopt);
     EXPECT_EQ(HomeScanProgress::alsoFoundNote(5300, summary),
               "Also found " + sizeText(4000) + " that Sorvel won’t clean automatically");
+}
+
+// Sparse files claim exabytes: the totals stop at the largest value and never turn negative.
+TEST(HomeScanProgress, HugeSizesSaturateTheTotals) {
+    constexpr std::int64_t fourEiB = std::int64_t{4} << 60;
+    const HomeJunkSummary summary({candidate("/a", fourEiB), candidate("/b", fourEiB), candidate("/c", fourEiB)});
+    EXPECT_EQ(summary.discoveredBytes, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(summary.readyBytes, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(HomeScanProgress, StepStatesAndCellsFollowTheScanAndItsCategory) {
