@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/personality.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -34,6 +35,7 @@ constexpr std::size_t procFileLimit = 8u << 20;
 // Kernel-made code pages that no file backs.
 constexpr std::array<std::string_view, 3> kernelCode = {"[vdso]", "[vsyscall]", "[uprobes]"};
 constexpr std::string_view deletedSuffix = " (deleted)";
+constexpr const char* randomisationSetting = "/proc/sys/kernel/randomize_va_space";
 
 UniqueFd openProcess(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid);
@@ -44,20 +46,58 @@ std::optional<std::string> readProcFile(int process, const char* name) {
     return FileContents::readAt(process, name, procFileLimit);
 }
 
-// Field 22 of stat, counted after the command in parentheses (which may hold anything).
-std::optional<std::uint64_t> startTimeOf(int process) {
+// What /proc/<pid>/stat tells of a process: when it started, and where exec placed its code, stack, arguments and
+// environment. Each exec places them anew at random, and only a privileged process may move them otherwise, so a
+// layout unchanged since the connection was pinned means the process ran no other program in between, even one
+// that ran for a moment and started the checked program again.
+struct ProcessStat {
+    std::uint64_t startTime = 0;
+    CallerLayout layout{};
+};
+
+// The fields of stat in the order the layout keeps them (numbered from 1, as proc(5) does).
+constexpr std::array<int, 10> layoutFields = {26, 27, 28, 45, 46, 47, 48, 49, 50, 51};
+static_assert(layoutFields.size() == std::tuple_size_v<CallerLayout>);
+constexpr int startTimeField = 22;
+
+// Fields are counted after the command in parentheses (which may hold anything). Zeros where the layout should be
+// mean the helper may not see it, which would make every layout look the same: nothing then.
+std::optional<ProcessStat> statOf(int process) {
     const auto stat = readProcFile(process, "stat");
     if (!stat) return std::nullopt;
-    std::size_t position = stat->rfind(')');
-    if (position == std::string::npos) return std::nullopt;
-    for (int field = 2; field < 22; ++field) {
-        position = stat->find(' ', position + 1);
-        if (position == std::string::npos) return std::nullopt;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::vector<std::string_view> fields = {"", "", ""};  // pid, command and state are not read
+    std::string_view rest = std::string_view(*stat).substr(close + 1);
+    while (!rest.empty()) {
+        const std::size_t start = rest.find_first_not_of(" \n");
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        const std::size_t end = rest.find_first_of(" \n");
+        fields.push_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
     }
-    std::uint64_t start = 0;
-    const char* begin = stat->data() + position + 1;
-    if (std::from_chars(begin, stat->data() + stat->size(), start).ec != std::errc()) return std::nullopt;
-    return start;
+    // fields[0..2] stand for fields 1..3; field n is fields[n - 1] from the state on.
+    const auto number = [&](int field) -> std::optional<std::uint64_t> {
+        if (static_cast<std::size_t>(field) > fields.size()) return std::nullopt;
+        const std::string_view text = fields[static_cast<std::size_t>(field) - 1];
+        std::uint64_t value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ptr != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    };
+    ProcessStat result;
+    const auto start = number(startTimeField);
+    if (!start) return std::nullopt;
+    result.startTime = *start;
+    for (std::size_t i = 0; i < layoutFields.size(); ++i) {
+        const auto value = number(layoutFields[i]);
+        if (!value) return std::nullopt;
+        result.layout[i] = *value;
+    }
+    if (std::all_of(result.layout.begin(), result.layout.end(), [](auto value) { return value == 0; }))
+        return std::nullopt;
+    return result;
 }
 
 // The pidfd's process has ended (a failing poll counts as ended).
@@ -66,10 +106,13 @@ bool hasEnded(int pidfd) {
     return ::poll(&watch, 1, 0) != 0;
 }
 
-// `process` (an open /proc/<pid>) still shows the pinned process: it is alive and started when it did.
-bool stillShows(const PinnedCaller& caller, int process) {
-    const auto start = startTimeOf(process);
-    return start && *start == caller.startTime && !hasEnded(caller.pidfd.get());
+// Why `process` (an open /proc/<pid>) no longer shows the pinned process running the program it ran then, or
+// nothing.
+std::optional<std::string> changeSincePinned(const PinnedCaller& caller, int process) {
+    const auto stat = statOf(process);
+    if (!stat || stat->startTime != caller.startTime || hasEnded(caller.pidfd.get())) return "its process ended";
+    if (stat->layout != caller.layout) return "it started another program since it connected";
+    return std::nullopt;
 }
 
 // The numbers after "<key>:" in a status file.
@@ -117,6 +160,29 @@ std::optional<std::string> programFlaw(int process, std::uint64_t device, std::u
     if (program.st_dev != device || program.st_ino != inode)
         return "it runs " + shown + ", not the installed application";
     if (program.st_nlink == 0 || shown.ends_with(deletedSuffix)) return "its program was deleted";
+    // A program file its user may read leaves the process dumpable from exec until it makes itself otherwise, long
+    // enough for a process of the user to open its memory and keep it open.
+    if (program.st_uid != 0 || (program.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0)
+        return "its program " + shown + " is not root's alone to read and change";
+    return std::nullopt;
+}
+
+// What would let the check pass a process that is not what it checked: being dumpable (the kernel then gives its
+// /proc entries its user instead of root), other processes of its user may write into it; with its addresses not
+// drawn at random, a program it starts again lands where the checked one was, and its layout cannot tell.
+std::optional<std::string> exposureFlaw(int process) {
+    struct stat entry {};
+    if (::fstatat(process, "stat", &entry, 0) != 0) return "whether it is dumpable cannot be read";
+    if (entry.st_uid != 0) return "it is dumpable";
+    const auto personality = readProcFile(process, "personality");
+    unsigned long flags = 0;
+    if (!personality ||
+        std::from_chars(personality->data(), personality->data() + personality->size(), flags, 16).ec != std::errc())
+        return "its personality cannot be read";
+    if (flags & ADDR_NO_RANDOMIZE) return "it runs without address randomisation";
+    const auto randomised = FileContents::readAt(AT_FDCWD, randomisationSetting, 64);
+    if (!randomised || randomised->empty() || randomised->front() == '0')
+        return "this system does not randomise addresses";
     return std::nullopt;
 }
 
@@ -245,30 +311,33 @@ std::optional<PinnedCaller> CallerCheck::pin(int connection, std::string& why) {
     else if (errno == ENOPROTOOPT || errno == EINVAL)
         caller.pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, credentials.pid, 0)));
     const UniqueFd process = openProcess(caller.pid);
-    const auto start = process ? startTimeOf(process.get()) : std::nullopt;
-    if (!caller.pidfd || !start || hasEnded(caller.pidfd.get())) {
-        why = "its process ended";
+    const auto stat = process ? statOf(process.get()) : std::nullopt;
+    if (!caller.pidfd || !stat || hasEnded(caller.pidfd.get())) {
+        why = "its process ended or cannot be read";
         return std::nullopt;
     }
-    caller.startTime = *start;
+    caller.startTime = stat->startTime;
+    caller.layout = stat->layout;
     return caller;
 }
 
 std::optional<std::string> CallerCheck::refusal(const PinnedCaller& caller) const {
     const UniqueFd process = openProcess(caller.pid);
-    if (!process || !stillShows(caller, process.get())) return "its process ended";
+    if (!process) return "its process ended";
+    if (auto change = changeSincePinned(caller, process.get())) return change;
     if (!ProtectedUninstall::isAdministrator(caller.user, administratorGroup_))
         return "user " + std::to_string(caller.user) + " is not a member of the group " + administratorGroup_;
     const auto status = readProcFile(process.get(), "status");
     if (!status) return "its status cannot be read";
     if (auto flaw = statusFlaw(*status, caller.user)) return flaw;
+    if (auto flaw = exposureFlaw(process.get())) return flaw;
     if (auto flaw = namespaceFlaw(process.get(), namespaces_)) return flaw;
     if (auto flaw = programFlaw(process.get(), applicationDevice_, applicationInode_)) return flaw;
     const auto maps = readProcFile(process.get(), "maps");
     if (!maps) return "its memory map cannot be read";
     if (auto flaw = mappingFlaw(*maps)) return flaw;
     // A process that started another program meanwhile, or ended, is not the one checked.
-    if (!stillShows(caller, process.get())) return "its process ended during the check";
+    if (auto change = changeSincePinned(caller, process.get())) return *change + " during the check";
     if (programFlaw(process.get(), applicationDevice_, applicationInode_))
         return "it started another program during the check";
     return std::nullopt;

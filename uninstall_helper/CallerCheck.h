@@ -1,7 +1,10 @@
 // The check a caller of the administrator helper passes before the helper reads a byte from it, and again before
 // and after every call: an administrator, running the installed application unchanged in the helper's own user and
 // mount namespaces, with no code from anywhere that anybody but root can change (each mapped file the very file its
-// path names), untraced, and still the very process that connected. Every chunk of bytes read from it must have
+// path names), untraced, and still the very process that connected, running the program it ran then without a
+// moment of another in between (its address layout, which each exec draws at random, unchanged; randomisation on).
+// Nothing else of its user may reach into it: its program file is root's and neither readable nor writable by
+// others (so the kernel makes it non-dumpable from exec on), and it is not dumpable. Every chunk of bytes read from it must have
 // been written by that process (the kernel's credentials of the writer, which a writer cannot forge without
 // privileges over the helper's pid namespace).
 #pragma once
@@ -11,19 +14,24 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace sorvel {
 
-// The process at the other end of one connection. Its pidfd keeps naming that process when the id is reused, and
-// its start time tells whether /proc/<pid> still shows it.
+// Where exec placed a process's code, data, stack, arguments and environment (as /proc/<pid>/stat shows them).
+using CallerLayout = std::array<std::uint64_t, 10>;
+
+// The process at the other end of one connection. Its pidfd keeps naming that process when the id is reused, its
+// start time tells whether /proc/<pid> still shows it, and its layout whether it has run another program since.
 struct PinnedCaller {
     pid_t pid = 0;
     std::uint32_t user = 0;  // the connection's user, as the kernel recorded it at connect
     UniqueFd pidfd;
     std::uint64_t startTime = 0;
+    CallerLayout layout{};
 };
 
 class CallerCheck {

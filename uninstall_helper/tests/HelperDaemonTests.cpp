@@ -1,6 +1,7 @@
 // The helper daemon as a real process on a socket of its own, with real clients. Root only (CI runs as root): the
 // daemon refuses to run otherwise, and the clients run as the test accounts scripts/setup creates.
 #include "HelperWorld.h"
+#include "MemoryIntruder.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
@@ -9,7 +10,9 @@
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
 
 #include <sys/mount.h>
+#include <sys/personality.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -43,14 +46,17 @@ PU::Result resultOf(const std::string& line) {
     return PU::decodeResult(line.substr(std::min<std::size_t>(line.size(), 7)));
 }
 
-// A listening socket at the world's place, root's with the administrators' group, as systemd makes it.
+// A listening socket at the world's place, root's with the administrators' group, passing credentials, as systemd
+// makes it from the helper's socket unit.
 UniqueFd systemdSocket(const HelperWorld& world) {
+    const int on = 1;
     UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, world.socket().c_str(), sizeof address.sun_path - 1);
     if (::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::chown(world.socket().c_str(), 0, world.administrators()) != 0 || ::chmod(world.socket().c_str(), 0660) != 0 ||
+        ::setsockopt(listening.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
         ::listen(listening.get(), 8) != 0)
         throw std::runtime_error("cannot make the systemd socket");
     return listening;
@@ -171,6 +177,10 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     preloaded.environment.push_back("LD_PRELOAD=" + world.userLibrary());
     ChildProcess::Launch traced = genuineClient(world, {"remove", request});
     traced.traced = true;
+    ChildProcess::Launch unrandomised = genuineClient(world, {"remove", request});
+    unrandomised.beforeExec = [] {
+        if (::personality(ADDR_NO_RANDOMIZE) < 0) ::_exit(125);
+    };
     const std::vector<Intruder> intruders = {
         // The socket's permissions keep out an account outside the group; one whose process holds the group
         // anyway is kept out by the helper, which asks the account's group list.
@@ -185,6 +195,15 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
          {"reset"},
          "it runs code from " + world.userLibrary() + ": " + world.tree().path() + "/user is not owned by root"},
         {"a traced client", traced, {"reset"}, "it is traced by process"},
+        {"a client that made itself dumpable",
+         genuineClient(world, {"version", "dumpable", "remove", request}),
+         {"version 2", "dumpable", "reset"},
+         "it is dumpable"},
+        // Started again the same way, it would land where it was: running something else in between would not show.
+        {"a client whose addresses are not drawn at random",
+         unrandomised,
+         {"reset"},
+         "it runs without address randomisation"},
         {"a client that started another program after connecting",
          genuineClient(world, {"version", "exec", world.clientCopy(), "remove", request}),
          {"version 2", "reset"},
@@ -268,6 +287,20 @@ TEST(HelperDaemonTest, RefusesBytesThatTheCheckedProcessDidNotWrite) {
         EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(intruder.pid())));
     }
     {
+        SCOPED_TRACE("exec away and back without a fork, the call written meanwhile");
+        // The client writes the call's first byte and waits until the helper, having checked it, read it; another
+        // program of the user writes all but the last byte; the client, started again, writes the last one. Each
+        // check of the helper sees the client, yet the call is the other program's.
+        ChildProcess intruder(genuineClient(world, {"version", "write", request, "first", "drained", "exec",
+                                                    world.clientCopy(), "write", request, "middle", "drained", "exec",
+                                                    world.client(), "write", request, "last", "answer"}));
+        EXPECT_EQ(intruder.remainingLines(),
+                  (std::vector<std::string>{"version 2", "wrote", "drained", "wrote", "drained", "wrote", "closed"}));
+        EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(intruder.pid()) +
+                                  ": it started another program since it connected"))
+            << daemon.log();
+    }
+    {
         SCOPED_TRACE("a connection taken with pidfd_getfd");
         ChildProcess client(genuineClient(world, {"version", "hold"}));
         ASSERT_EQ(client.nextLine(), "version 2");
@@ -338,6 +371,75 @@ TEST(HelperDaemonTest, RefusesBytesThatTheCheckedProcessDidNotWrite) {
     EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
     genuine.closeInput();
     EXPECT_EQ(genuine.remainingLines(), std::vector<std::string>{"held"});
+}
+
+// Its user's processes can reach into a client whose program they may read: the kernel starts it dumpable, and
+// memory opened before it makes itself non-dumpable stays open. Installed readable by root alone, it is non-dumpable
+// from its first instruction.
+TEST(HelperDaemonTest, ServesNoClientAnotherProcessOfItsUserCouldWriteInto) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    Daemon daemon(world, {"--idle-after-last", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    const std::string deleted = "result " + PU::encode({PU::Result::Status::deleted, true, "Permanently deleted."});
+    struct Installation {
+        const char* name;
+        mode_t mode;
+        std::vector<std::string> lines;
+        std::string logged;
+    };
+    const std::vector<Installation> installations = {
+        {"readable by root alone",
+         applicationMode,
+         {"intruder cannot open its memory", "held", "version 2", deleted},
+         "Removal for user"},
+        {"readable by everyone",
+         0755,
+         {"intruder opened its memory", "intruder wrote into it", "held", "reset"},
+         "is not root's alone to read and change"},
+    };
+    for (const auto& installation : installations) {
+        SCOPED_TRACE(installation.name);
+        ::chmod(world.client().c_str(), installation.mode);
+        const std::string bundle = std::string("Tool ") + std::to_string(installation.mode) + ".app";
+        const std::string request = world.reviewedBundle(bundle);
+        int go[2];
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        const UniqueFd goRead(go[0]), goWrite(go[1]);
+        ChildProcess::Launch launch = genuineClient(world, {"hold", "version", "remove", request});
+        launch.beforeExec = [&] { startWatchedByIntruder(goRead.get()); };
+        ChildProcess client(launch);
+        std::vector<std::string> lines = {client.nextLine()};
+        ASSERT_EQ(::write(goWrite.get(), "g", 1), 1);
+        if (lines.front() == "intruder opened its memory") lines.push_back(client.nextLine());
+        client.closeInput();
+        for (auto& line : client.remainingLines()) lines.push_back(line);
+
+        EXPECT_EQ(lines, installation.lines);
+        EXPECT_TRUE(daemon.logged(installation.logged)) << daemon.log();
+        EXPECT_EQ(world.tree().exists("Applications/" + bundle), installation.lines.back() != deleted);
+    }
+}
+
+// A removal already waiting when the helper first checks the caller may have been written by a program the process
+// ran before the one checked: the genuine client sends one while only systemd listens.
+TEST(HelperDaemonTest, ActsOnNoRemovalSentBeforeItFirstCheckedTheCaller) {
+    REQUIRE_ROOT();
+    HelperWorld world;
+    const std::string request = world.reviewedBundle("Tool.app");
+    const auto before = contentsOf(world.tree() / "Applications/Tool.app");
+    const UniqueFd listening = systemdSocket(world);
+    ChildProcess client(genuineClient(world, {"write", request, "all", "answer"}));
+    ASSERT_EQ(client.nextLine(), "wrote");
+
+    Daemon daemon(world, {}, listening.get());
+
+    EXPECT_EQ(client.remainingLines(), std::vector<std::string>{"closed"});
+    EXPECT_TRUE(daemon.logged("Dropped the connection of process " + std::to_string(client.pid()) +
+                              ": it sent a removal before it was checked"))
+        << daemon.log();
+    EXPECT_EQ(contentsOf(world.tree() / "Applications/Tool.app"), before);
+    EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
 }
 
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {

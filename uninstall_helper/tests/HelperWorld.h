@@ -38,9 +38,13 @@ inline gid_t groupID(const char* name) {
     return entry->gr_gid;
 }
 
-inline void copyFile(const std::string& from, const std::string& to, uid_t owner) {
+// An installed program: the application's only root's to read (as its installation makes it), anything else
+// readable by all.
+inline constexpr mode_t applicationMode = 0711;
+
+inline void copyFile(const std::string& from, const std::string& to, uid_t owner, mode_t mode = 0755) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    if (::chown(to.c_str(), owner, static_cast<gid_t>(-1)) != 0 || ::chmod(to.c_str(), 0755) != 0)
+    if (::chown(to.c_str(), owner, static_cast<gid_t>(-1)) != 0 || ::chmod(to.c_str(), mode) != 0)
         throw std::runtime_error("cannot install " + to);
 }
 
@@ -67,7 +71,7 @@ public:
         ::chmod(tree_.path().c_str(), 0755);
         for (const char* folder : {"bin", "etc", "lib", "run", "Applications", "requests", "user"})
             tree_.folder(folder);
-        copyFile(SORVEL_HELPER_TEST_CLIENT, client(), 0);
+        copyFile(SORVEL_HELPER_TEST_CLIENT, client(), 0, applicationMode);
         copyFile(SORVEL_HELPER_TEST_PRELOAD, systemLibrary(), 0);
         ::chown((tree_ / "user").c_str(), administrator_.uid, administrator_.gid);
         copyFile(SORVEL_HELPER_TEST_CLIENT, clientCopy(), administrator_.uid);
@@ -128,10 +132,9 @@ inline std::vector<std::string> cleanEnvironment() {
     return environment;
 }
 
-// The clients cannot run the leak checker: it traces the process, and they are non-dumpable as the application is.
-inline std::vector<std::string> clientEnvironment() {
-    return {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
-}
+// The clients' sanitizer options are built into them: installed as the application is, they cannot read their
+// environment through /proc.
+inline std::vector<std::string> clientEnvironment() { return {"PATH=/usr/bin:/bin"}; }
 
 // The daemon, started as root by the test with its log in the world.
 class Daemon {

@@ -2,6 +2,7 @@
 // another process of its user would need to take it over is refused. Root only, like the daemon tests; it drives the
 // program through the seam of test builds (SorvelApp/Frame/HelperTestHook.h).
 #include "uninstall_helper/tests/HelperWorld.h"
+#include "uninstall_helper/tests/MemoryIntruder.h"
 
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
@@ -86,16 +87,24 @@ TEST(HelperDaemonTest, ServesTheRealApplicationAfterItPaintedAndNothingThatReach
     HelperWorld world;
     XServer x(world.newLog());
     if (x.display.empty()) GTEST_SKIP() << "Xvfb is missing or did not start; the real application cannot paint.";
-    copyFile(SORVEL_APP_BINARY, world.tree() / "bin/SorvelApp", 0);
+    copyFile(SORVEL_APP_BINARY, world.tree() / "bin/SorvelApp", 0, applicationMode);
     world.tree().file("etc/helper.conf",
                       HelperWorld::configuration(administratorGroup, world.tree() / "bin/SorvelApp"));
     const std::string reviewed = world.reviewedBundle("Tool.app");
     const std::string kept = world.reviewedBundle("Kept.app");
     const auto keptBefore = contentsOf(world.tree() / "Applications/Kept.app");
-    Daemon daemon(world, {"--idle-after-start", "600"});
+    Daemon daemon(world, {"--idle-after-start", "600", "--idle-after-last", "600"});
     ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    int go[2];
+    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    const UniqueFd goRead(go[0]), goWrite(go[1]);
     {
-        ChildProcess app(applicationLaunch(world, x.display, reviewed));
+        // Installed as its installation makes it, not even a process of its user that watched it start can open
+        // its memory.
+        ChildProcess::Launch launch = applicationLaunch(world, x.display, reviewed);
+        launch.beforeExec = [&] { startWatchedByIntruder(goRead.get()); };
+        ChildProcess app(launch);
+        ASSERT_EQ(app.nextLine(), "intruder cannot open its memory");
         ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
         EXPECT_EQ(anonymousCode(app.pid()), std::vector<std::string>{});
         // Another process of its user can neither write into its memory nor take its descriptors.
@@ -120,6 +129,23 @@ TEST(HelperDaemonTest, ServesTheRealApplicationAfterItPaintedAndNothingThatReach
         ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
         app.writeInput("send\n");
         EXPECT_EQ(app.nextLine(), "refused " + SorvelAdminHelper::loaderText({"LD_PRELOAD"}));
+    }
+    {
+        // Installed readable by its user, it is open to a process of the user from its start until it makes itself
+        // non-dumpable, and what was opened then stays open: such an installation is not served.
+        ::chmod((world.tree() / "bin/SorvelApp").c_str(), 0755);
+        ChildProcess::Launch launch = applicationLaunch(world, x.display, kept);
+        launch.beforeExec = [&] { startWatchedByIntruder(goRead.get()); };
+        ChildProcess app(launch);
+        ASSERT_EQ(app.nextLine(), "intruder opened its memory");
+        ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
+        ASSERT_EQ(::write(goWrite.get(), "g", 1), 1);
+        EXPECT_EQ(app.nextLine(), "intruder wrote into it");
+        app.writeInput("send\n");
+        // Dropped as it connects: how its send ends depends on whether the helper closed the connection first.
+        const std::string answer = app.nextLine();
+        EXPECT_TRUE(answer.starts_with("refused The administrator helper isn't available: ")) << answer;
+        EXPECT_TRUE(daemon.logged("is not root's alone to read and change")) << daemon.log();
     }
     EXPECT_EQ(contentsOf(world.tree() / "Applications/Kept.app"), keptBefore);
 }

@@ -8,6 +8,11 @@
 //                 "child <ending>" (its result or how the connection ended), while this process goes on
 //   send FILE     sends the request in FILE through the application's own client, on a connection of its own
 //                 (--socket only): "result <json>", "refused <text>" or "unknown"
+//   write FILE PART  sends PART of the removal call for the request in FILE without waiting for its answer: "all",
+//                 its "first" byte, the "middle" between, or the "last" byte: "wrote"
+//   drained       waits until the helper has read everything sent: "drained"
+//   answer        reads the answer to the call written: "result <json>"
+//   dumpable      makes itself dumpable again: "dumpable"
 // A connection dropped with the call unread prints "reset", one closed after reading it "closed".
 #include "SorvelScanner/Applications/AdminHelperConnection.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
@@ -15,6 +20,9 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -29,6 +37,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -44,13 +53,15 @@ int connectTo(const std::string& path) {
     return fd;
 }
 
-// The body of the answer, or the line that says how the connection ended.
-std::optional<std::string> call(int fd, Wire::Call code, const std::string& body, std::string& ending) {
-    const std::string frame = Wire::frame(code, body);
-    if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) {
-        ending = errno == EPIPE || errno == ECONNRESET ? "reset" : "error send " + std::string(std::strerror(errno));
-        return std::nullopt;
-    }
+// Sends all of `bytes`; false, with the line that says how the connection ended, when it cannot.
+bool sendBytes(int fd, std::string_view bytes, std::string& ending) {
+    if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) return true;
+    ending = errno == EPIPE || errno == ECONNRESET ? "reset" : "error send " + std::string(std::strerror(errno));
+    return false;
+}
+
+// The body of the next answer, or the line that says how the connection ended.
+std::optional<std::string> answer(int fd, std::string& ending) {
     std::string received;
     char buffer[4096];
     for (;;) {
@@ -65,6 +76,32 @@ std::optional<std::string> call(int fd, Wire::Call code, const std::string& body
             return std::nullopt;
         }
         received.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// The body of the answer to the call, or the line that says how the connection ended.
+std::optional<std::string> call(int fd, Wire::Call code, const std::string& body, std::string& ending) {
+    if (!sendBytes(fd, Wire::frame(code, body), ending)) return std::nullopt;
+    return answer(fd, ending);
+}
+
+// The named part of `frame`: "all", the "first" byte, the "middle" between, or the "last" byte.
+std::optional<std::string_view> partOf(std::string_view frame, const std::string& part) {
+    if (part == "all") return frame;
+    if (part == "first") return frame.substr(0, 1);
+    if (part == "middle") return frame.substr(1, frame.size() - 2);
+    if (part == "last") return frame.substr(frame.size() - 1);
+    return std::nullopt;
+}
+
+// Waits until the peer has read all this end sent.
+bool drained(int fd) {
+    for (;;) {
+        int unread = 0;
+        if (::ioctl(fd, SIOCOUTQ, &unread) != 0) return false;
+        if (unread == 0) return true;
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 1, 1);
     }
 }
 
@@ -107,6 +144,28 @@ int run(int fd, const std::string& socket, std::vector<std::string> steps) {
                 std::cout << "child " << (body ? "result " + *body : ending) << std::endl;
                 std::_Exit(0);
             }
+        } else if (step == "write" && i + 2 < steps.size()) {
+            const std::string frame = Wire::frame(Wire::Call::removeApplication, readFile(steps[i + 1]));
+            const auto part = partOf(frame, steps[i + 2]);
+            i += 2;
+            if (!part) {
+                std::cout << "error unknown part" << std::endl;
+                return 1;
+            }
+            if (!sendBytes(fd, *part, ending)) {
+                std::cout << ending << std::endl;
+                return 0;
+            }
+            std::cout << "wrote" << std::endl;
+        } else if (step == "drained") {
+            std::cout << (drained(fd) ? "drained" : "error drained") << std::endl;
+        } else if (step == "answer") {
+            const auto body = answer(fd, ending);
+            std::cout << (body ? "result " + *body : ending) << std::endl;
+            if (!body) return 0;
+        } else if (step == "dumpable") {
+            ::prctl(PR_SET_DUMPABLE, 1);
+            std::cout << "dumpable" << std::endl;
         } else if (step == "send" && i + 1 < steps.size() && !socket.empty()) {
             std::cout << sendThroughClient(socket, readFile(steps[++i])) << std::endl;
         } else if (step == "hold") {
@@ -133,6 +192,12 @@ int run(int fd, const std::string& socket, std::vector<std::string> steps) {
 }
 
 }  // namespace
+
+// Installed as the application is, the client's /proc/self files are root's, so a sanitizer in a test build cannot
+// read its options from the environment: they are built in. The leak checker would trace the process, which it may
+// not be, and a library preloaded by a test comes before the sanitizer's.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0:verify_asan_link_order=0"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 int main(int argc, char** argv) {
     ::prctl(PR_SET_DUMPABLE, 0);
