@@ -34,17 +34,21 @@ void refuseChangedDriveCopy(const RelocationJournal& journal) {
         throw RelocationNeedsCopyBack();
 }
 
-void removeNeverSwitchedCopy(RelocationJournal& journal) {
-    if (journal.activatedAt) return;  // a switched-in copy is the user's to keep or free
+// Returns the text to leave in the journal when a copy on the drive was kept because nothing proves it is this
+// move's; a copy that is simply out of reach (the drive unplugged) is shown by the status instead.
+std::optional<std::string> removeNeverSwitchedCopy(RelocationJournal& journal) {
+    if (journal.activatedAt) return std::nullopt;  // a switched-in copy is the user's to keep or free
+    std::optional<std::string> kept;
     if (!journal.destinationRemoved && journal.destinationRootInode) {
         try {
             checkDriveCopy(journal);
-            RelocationSteps::removeRecorded(journal.destination, *journal.destinationRootInode);
+            if (!RelocationSteps::removeDriveCopy(journal)) kept = RelocationSteps::keptCopyText(journal);
         } catch (const std::exception&) {
             // Left on the drive; the status shows it.
         }
     }
     if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) journal.destinationRemoved = true;
+    return kept;
 }
 
 RelocationJournal recoverRetirement(RelocationJournal journal, const FileURL& directory,
@@ -186,9 +190,9 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
         }
         journal.launcherStaging.reset();
     }
-    removeNeverSwitchedCopy(journal);
+    const auto copyKept = removeNeverSwitchedCopy(journal);
     journal.phase = RelocationPhase::rolledBack;
-    journal.error.reset();
+    journal.error = copyKept;
     record(journal, directory, checkpoint, "rolledBack");
     return journal;
 }
