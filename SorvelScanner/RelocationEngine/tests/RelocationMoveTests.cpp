@@ -88,8 +88,8 @@ TEST(RelocationMoveTest, FolderGoesToAnExt4DriveAndComesBackIdentical) {
     EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
     testing::writeFile(journal.destination.path + "/new on the drive", "x");
     EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
-              "The copy on \u201CTestDrive\u201D changed since the move. Use Move back to bring those changes to this "
-              "Mac.");
+              "The copy on \u201CTestDrive\u201D changed, so Sorvel won't remove it. Check it in Finder.");
+    EXPECT_EQ(failureOf([&] { Relocation::moveBack(journal, item.journals); }), "This item isn't on the drive.");
 }
 
 TEST(RelocationMoveTest, UndoWorksWithoutTheDriveAndRefusesToLoseChangesMadeOnIt) {
@@ -116,6 +116,10 @@ TEST(RelocationMoveTest, UndoWorksWithoutTheDriveAndRefusesToLoseChangesMadeOnIt
     ASSERT_TRUE(drive.replug());
     EXPECT_EQ(Relocation::status(journal), RelocationStatus::backOnMac(true, false));
     EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
+    testing::writeFile(journal.destination.path + "/added after the undo", "mine");
+    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
+              "The copy on \u201CTestDrive\u201D changed, so Sorvel won't remove it. Check it in Finder.");
+    std::filesystem::remove(journal.destination.path + "/added after the undo");
 }
 
 TEST(RelocationMoveTest, CancelledOrFailedCopyLeavesNothingOnTheDrive) {
