@@ -10,9 +10,12 @@
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
 #include "model/FileIdentity.h"
+#include "platform/Statx.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace sorvel::Relocation {
 
@@ -34,11 +37,36 @@ void refuseChangedDriveCopy(const RelocationJournal& journal) {
         throw RelocationNeedsCopyBack();
 }
 
+// A stop between making the copy's top folder and recording it leaves that folder unrecorded. It goes only while
+// it is empty (the removal itself refuses anything else) and provably this move's: born after the move began
+// where the drive keeps birth times, and, where the drive renumbers inodes, equal to the move's inventory.
+void removeUnrecordedTop(const RelocationJournal& journal) {
+    if (journal.phase != RelocationPhase::copying || journal.destinationRootInode || !journal.createdAt) return;
+    const auto began = std::chrono::duration_cast<std::chrono::seconds>(journal.createdAt->time_since_epoch());
+    FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
+        const auto status = Statx::at(parent, name);
+        if (!status || !status->isDirectory()) return;
+        // One second for the file system's coarser clock.
+        if (status->born && status->born->seconds + 1 < began.count()) return;
+        RelocationEntry emptyFolder;
+        emptyFolder.kind = RelocationEntry::Kind::directory;
+        if (!RelocationFilesProbe::keepsInodes(journal.destinationFormat) &&
+            !RelocationFilesProbe::sameOnDrive(journal.sourceInventory, {{"", emptyFolder}}, journal.destinationFormat))
+            return;
+        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    });
+}
+
 // Returns the text to leave in the journal when a copy on the drive was kept because nothing proves it is this
 // move's; a copy that is simply out of reach (the drive unplugged) is shown by the status instead.
 std::optional<std::string> removeNeverSwitchedCopy(RelocationJournal& journal) {
     if (journal.activatedAt) return std::nullopt;  // a switched-in copy is the user's to keep or free
     std::optional<std::string> kept;
+    try {
+        removeUnrecordedTop(journal);
+    } catch (const std::exception&) {
+        // The drive's folder cannot be reached: nothing of this move can be removed there now.
+    }
     if (!journal.destinationRemoved && journal.destinationRootInode) {
         try {
             checkDriveCopy(journal);

@@ -196,6 +196,52 @@ TEST(RelocationRecoveryTest, ExfatCopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesC
     }
 }
 
+// A stop right after the copy's top folder was made and before it was recorded leaves an empty folder no inode
+// names. Recovery removes it while it is empty and younger than the move, and nothing else.
+TEST(RelocationRecoveryTest, UnrecordedEmptyTopFolderOfAStoppedCopyIsRemoved) {
+    struct Case {
+        const char* name;
+        bool userFile;  // something was put into it since
+        bool olderThanTheMove;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"empty, made by the stopped copy", false, false, true},
+        {"holding a file", true, false, false},
+        {"older than the move", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopDrive drive(LoopDrive::Format::ext4);
+        if (drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+        ScratchFolder scratch;
+        const std::string source = scratch / "Items/Work";
+        testing::makeTree(source, false);
+        const FileURL journals = scratch.url("Relocations", true);
+        const RelocationJournal planned =
+            Relocation::plan(FileURL(source, true), drive.folder(), testing::testPolicy(scratch));
+        EXPECT_THROW(Relocation::copy(planned, journals, nullptr, {},
+                                      [](std::string_view label) {
+                                          if (label == "copying") throw RelocationSimulatedCrash();
+                                      }),
+                     RelocationSimulatedCrash);
+        RelocationJournal journal = Relocation::load(journals).front();
+        const std::string top = journal.destination.path;
+        std::filesystem::create_directory(top);
+        if (c.userFile) testing::writeFile(top + "/mine.txt", "the user's own");
+        if (c.olderThanTheMove) {
+            journal.createdAt = *journal.createdAt + std::chrono::hours(1);
+            Relocation::save(journal, journals);
+        }
+        journal = Relocation::recover(journal, journals);
+        EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
+        EXPECT_EQ(std::filesystem::exists(top), !c.removed);
+        if (c.userFile) {
+            EXPECT_EQ(testing::readText(top + "/mine.txt"), "the user's own");
+        }
+    }
+}
+
 TEST(RelocationRecoveryTest, CopyTellsWhyItCouldNotCreateItsFolder) {
     LoopDrive drive(LoopDrive::Format::ext4);
     if (drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
