@@ -188,6 +188,7 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
         throw ReviewFailure("The original was already removed from this Mac. Use Move back.");
     default: break;
     }
+    RelocationSteps::prepareProcess();  // the inventories of deep trees hold one descriptor per level
     const bool kept = RelocationSteps::exists(journal.backup);
     if (!kept) {
         auto top = journal.sourceInventory.find("");
