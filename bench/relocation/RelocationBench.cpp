@@ -1,7 +1,7 @@
 // Moves SOURCE to DRIVE_FOLDER (a folder on an external drive) and back, timing each phase, one line each:
 // "<phase> <seconds> s <bytes> bytes <MB/s> MB/s". The journals go to a temporary folder; afterwards the copy on the
 // drive and the outdated original kept next to SOURCE are removed through the engine's own guards. SOURCE must then
-// be as it was: every entry's kind, mode, owner, size, link count, modification time to the nanosecond, link target,
+// be as it was: every entry's kind, mode, owner, size (folders aside), link count, modification time to the nanosecond, link target,
 // extended attributes and bytes are compared with what they were before the move. A failing phase or any difference
 // is printed and the program exits 1.
 #include "SorvelScanner/Relocation/Relocation.h"
@@ -113,7 +113,9 @@ Snapshot snapshot(const std::string& root) {
             return;
         }
         std::string line = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + ":" +
-                           std::to_string(status.st_gid) + " " + std::to_string(status.st_size) + " " +
+                           std::to_string(status.st_gid) + " " +
+                           // A folder's size is its file system's bookkeeping, not the user's content.
+                           (S_ISDIR(status.st_mode) ? std::string("-") : std::to_string(status.st_size)) + " " +
                            std::to_string(status.st_nlink) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
                            std::to_string(status.st_mtim.tv_nsec) + attributesOf(path);
         if (S_ISLNK(status.st_mode)) {
