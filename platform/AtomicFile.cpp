@@ -140,8 +140,9 @@ void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode
         if (keepTemporary) temporary.clear();
         fail(error);
     }
-    // The rename is durable once the folder is; a failure here leaves the new file in place and is not reported.
-    ::fsync(directory.get());
+    // The rename is durable only once the folder is: a failure to sync it is a failure to write, though the new
+    // file already stands in place. EINVAL means the folder's file system has nothing to sync.
+    if (::fsync(directory.get()) != 0 && errno != EINVAL) throw FileError::writing(url, errno);
 }
 
 void createDirectories(const FileURL& url, mode_t mode) {

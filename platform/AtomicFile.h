@@ -13,7 +13,8 @@ namespace sorvel {
 // same folder, synced, renamed over the target, then the folder synced. Only a regular file or nothing may
 // stand at the target, also at the moment of the rename: a link, folder, device or pipe there is left as it
 // is. `mode` is the new file's permission (0600 for files holding the user's paths), less the umask. Throws
-// FileError (with the system's reason) and leaves the previous file as it was.
+// FileError (with the system's reason) and leaves the previous file as it was; only when the folder cannot be
+// synced after the rename does it throw with the new file already in place, not known to be on the disk.
 void writeFileAtomically(const FileURL& url, std::string_view bytes, mode_t mode);
 
 // Throws FileError when something other than a regular file stands at `url` (EISDIR for a folder, EEXIST for

@@ -68,14 +68,16 @@ void validateCopyRemoval(const RelocationJournal& journal) {
         journal.destinationRemoved)
         throw ReviewFailure("The drive copy can't be removed at this step.");
     checkDriveCopy(journal);
-    // Only the copy this move made and verified may go: anything the user changed on the drive since is theirs.
+    // Only the copy this move made and verified may go: anything the user changed on the drive since is theirs. The
+    // item is back on this Mac in both phases that allow this removal, so no move back is left to offer: the user
+    // decides in Finder, as for a changed original.
     if (!journal.destinationInventory ||
         !RelocationFilesProbe::sameOnDrive(
             *journal.destinationInventory,
             RelocationFilesProbe::driveInventory(journal.destination, journal.destinationFormat),
             journal.destinationFormat))
         throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName,
-                                       " changed since the move. Use Move back to bring those changes to this Mac."));
+                                       " changed, so Sorvel won't remove it. Check it in Finder."));
     bool backAsFolder = false;
     try {
         backAsFolder = FileIdentity::read(journal.source).isDirectory();

@@ -29,6 +29,7 @@ std::string failure(std::string_view path, int error) {
 
 struct Metadata {
     RelocationFormat format;
+    Modes modes = Modes::copied;
     // exFAT keeps no owner, mode or attributes: failures to set them are expected there.
     bool strict() const { return format != RelocationFormat::exfat; }
 };
@@ -74,7 +75,8 @@ void applyMetadata(int from, int to, const StatxRecord& status, std::string_view
     if (::fchown(to, status.uid, status.gid) != 0 && metadata.strict() && errno != EPERM)
         throw ReviewFailure(failure(path, errno));
     copyAttributes(from, to, path, metadata);
-    if (::fchmod(to, status.mode & 07777) != 0 && metadata.strict()) throw ReviewFailure(failure(path, errno));
+    if (metadata.modes == Modes::copied && ::fchmod(to, status.mode & 07777) != 0 && metadata.strict())
+        throw ReviewFailure(failure(path, errno));
     const timespec times[2] = {{status.accessed.seconds, status.accessed.nanoseconds},
                                {status.modified.seconds, status.modified.nanoseconds}};
     if (::futimens(to, times) != 0) throw ReviewFailure(failure(path, errno));
@@ -157,12 +159,12 @@ class TreeCopy {
 public:
     TreeCopy(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
              RelocationFormat format, const RelocationCancellation* cancellation,
-             const RelocationByteProgress& progress)
+             const RelocationByteProgress& progress, Modes modes)
         : inventory_(inventory),
           source_(source),
           sourceRoot_(RelocationTreeCursor::openRoot(source)),
           destinationRoot_(RelocationTreeCursor::openRoot(destination)),
-          metadata_{format},
+          metadata_{format, modes},
           cancellation_(cancellation),
           progress_(progress) {}
 
@@ -286,8 +288,8 @@ private:
 
 void copyTree(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
               RelocationFormat destinationFormat, const RelocationCancellation* cancellation,
-              const RelocationByteProgress& progress) {
-    TreeCopy(inventory, source, destination, destinationFormat, cancellation, progress).run();
+              const RelocationByteProgress& progress, Modes modes) {
+    TreeCopy(inventory, source, destination, destinationFormat, cancellation, progress, modes).run();
 }
 
 void flush(const FileURL& url) {

@@ -13,12 +13,16 @@ namespace sorvel::RelocationFiles {
 // Deltas of at least this much while one file is copied, and a last one when it is done.
 inline constexpr std::int64_t progressStep = std::int64_t{4} << 20;
 
+// Whether the copy takes the source's modes, or leaves what it makes private to its owner (folders 0700, files
+// 0600) for the caller to set once the copy is proved: a source that keeps no modes has none worth handing over.
+enum class Modes { copied, keptPrivate };
+
 // Copies `inventory` from `source` into `destination`, an existing empty folder. `destinationFormat` exFAT
 // ignores what that format cannot keep (owner, mode, attributes) and refuses hard links. Throws ReviewFailure
 // on the first failure (what was made stays for the caller to remove) or RelocationCancelled.
 void copyTree(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
               RelocationFormat destinationFormat, const RelocationCancellation* cancellation,
-              const RelocationByteProgress& progress);
+              const RelocationByteProgress& progress, Modes modes = Modes::copied);
 
 // Writes everything cached for the file system holding `url` to the disk (syncfs). Throws ReviewFailure.
 void flush(const FileURL& url);

@@ -10,6 +10,7 @@
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "platform/Statx.h"
+#include "platform/UniqueFd.h"
 #include "platform/VolumeIdentity.h"
 
 #include <fcntl.h>
@@ -26,8 +27,10 @@ namespace {
 using RelocationSteps::record;
 using RelocationSteps::report;
 
+// `made` keeps the copy's top folder open from its creation on, so that a failure removes that very folder and
+// never one made in its place (exFAT drives hand out the same inode numbers again after a remount).
 void copyAndVerify(RelocationJournal& journal, const FileURL& directory, const RelocationCancellation* cancellation,
-                   const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint) {
+                   const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint, UniqueFd& made) {
     report(progress, RelocationProgress::Stage::checking, 0, journal.bytes, journal.name);
     prepareDestinationFolder(journal);
     if (!RelocationFilesProbe::same(RelocationSteps::checkedSourceInventory(journal, cancellation),
@@ -46,7 +49,8 @@ void copyAndVerify(RelocationJournal& journal, const FileURL& directory, const R
             throw ReviewFailure(
                 quotedText("Couldn't create ", name, " on the drive: " + std::string(std::strerror(errno)) + "."));
         }
-        auto status = Statx::at(parent, name);
+        made = UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        auto status = made ? Statx::of(made.get()) : std::nullopt;
         if (!status) throw ReviewFailure(taken);
         return *status;
     });
@@ -114,9 +118,10 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
     RelocationSteps::prepareProcess();
     if (!journal.createdAt) journal.createdAt = std::chrono::system_clock::now();
     Relocation::save(journal, directory);
+    UniqueFd made;
     try {
         RelocationSteps::reach(checkpoint, "planned");
-        copyAndVerify(journal, directory, cancellation, progress, checkpoint);
+        copyAndVerify(journal, directory, cancellation, progress, checkpoint, made);
         return journal;
     } catch (const RelocationSimulatedCrash&) {
         throw;
@@ -125,7 +130,10 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
         if (journal.phase == RelocationPhase::planned || journal.phase == RelocationPhase::copying) {
             if (journal.destinationRootInode) {
                 try {
-                    RelocationSteps::removeRecorded(journal.destination, *journal.destinationRootInode);
+                    if (made)
+                        RelocationSteps::removeMadeCopy(journal.destination, made.get());
+                    else
+                        RelocationSteps::removeDriveCopy(journal);
                 } catch (const std::exception&) {
                     // The partial copy stays; the journal keeps its phase so that recovery removes it later.
                 }

@@ -5,8 +5,10 @@
 #include "RelocationRemoval.h"
 #include "RelocationSteps.h"
 #include "RelocationText.h"
+#include "RelocationTreeCursor.h"
 #include "RelocationVerification.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "model/FileIdentity.h"
@@ -44,22 +46,26 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, const Reloc
     journal.returnStagingInode = made.inode;
     record(journal, directory, checkpoint, "staged");
 
+    // A drive that keeps no modes (exFAT shows everything open to all) hands none over: the staging copy stays
+    // private (folders 0700, files 0600) until it is verified and given the recorded modes.
+    const bool driveKeepsModes = journal.destinationFormat != RelocationFormat::exfat;
     std::int64_t copied = 0;
-    RelocationFiles::copyTree(current, journal.destination, staging, RelocationFormat::apfs, cancellation,
-                              [&](std::int64_t delta, const std::string& name) {
-                                  copied += delta;
-                                  report(progress, RelocationProgress::Stage::returning, copied, bytes, name);
-                              });
+    RelocationFiles::copyTree(
+        current, journal.destination, staging, RelocationFormat::apfs, cancellation,
+        [&](std::int64_t delta, const std::string& name) {
+            copied += delta;
+            report(progress, RelocationProgress::Stage::returning, copied, bytes, name);
+        },
+        driveKeepsModes ? RelocationFiles::Modes::copied : RelocationFiles::Modes::keptPrivate);
     RelocationFiles::flush(staging.deletingLastPathComponent());
     RelocationSteps::reach(checkpoint, "returned-copy");
     std::int64_t verified = 0;
-    RelocationFiles::verifyCopy(current, journal.destination, staging, RelocationFormat::apfs, cancellation,
+    RelocationFiles::verifyCopy(current, journal.destination, staging, journal.destinationFormat, cancellation,
                                 [&](std::int64_t delta, const std::string& name) {
                                     verified += delta;
                                     report(progress, RelocationProgress::Stage::verifying, verified, bytes, name);
                                 });
-    if (journal.destinationFormat == RelocationFormat::exfat)
-        restorePermissions(staging, journal.sourceInventory, current);
+    if (!driveKeepsModes) restorePermissions(staging, journal.sourceInventory, current);
     journal.returnVerified = true;
     record(journal, directory, checkpoint, "returned-verified");
     report(progress, RelocationProgress::Stage::switching, bytes, bytes, journal.name);
@@ -81,17 +87,40 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, const Reloc
 
 void restorePermissions(const FileURL& staging, const RelocationInventory& recorded,
                         const RelocationInventory& copied) {
-    UniqueFd root = FileIdentity::withParent(staging, [&](int parent, const std::string& name) {
-        return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    });
-    if (!root) return;
-    for (const auto& [path, entry] : copied) {
-        if (entry.kind == RelocationEntry::Kind::symlink) continue;
-        mode_t mode = entry.kind == RelocationEntry::Kind::directory ? 0755 : 0644;
-        if (auto known = recorded.find(path); known != recorded.end() && known->second.kind == entry.kind)
-            mode = known->second.permissions;
-        ::fchmodat(root.get(), path.empty() ? "." : path.c_str(), mode, 0);
+    UniqueFd root;
+    try {
+        root = RelocationTreeCursor::openRoot(staging);
+    } catch (const std::exception&) {
+        return;
     }
+    auto modeOf = [&](const std::string& path, const RelocationEntry& entry) -> mode_t {
+        if (auto known = recorded.find(path); known != recorded.end() && known->second.kind == entry.kind)
+            return known->second.permissions;
+        return entry.kind == RelocationEntry::Kind::directory ? 0755 : 0644;
+    };
+    // Every mode is set through the entry's own descriptor, opened without following a link, and only on the kind
+    // the inventory says is there. Files first; then folders deepest first, so that a folder's own mode never
+    // stands in the way of what it holds.
+    const std::vector<std::string> paths = RelocationFiles::orderedPaths(copied);
+    RelocationTreeCursor cursor(root.get());
+    for (const std::string& path : paths) {
+        const RelocationEntry& entry = copied.at(path);
+        if (entry.kind != RelocationEntry::Kind::file) continue;
+        const int folder = cursor.folderOf(path);
+        if (folder < 0) continue;
+        const std::string name(relocationLastComponent(path));
+        UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const auto status = file ? Statx::of(file.get()) : std::nullopt;
+        if (status && status->isRegular()) ::fchmod(file.get(), modeOf(path, entry));
+    }
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+        const RelocationEntry& entry = copied.at(*path);
+        if (entry.kind != RelocationEntry::Kind::directory) continue;
+        if (UniqueFd folder = RelocationTreeCursor::openFolder(root.get(), *path))
+            ::fchmod(folder.get(), modeOf(*path, entry));
+    }
+    if (auto top = copied.find(""); top != copied.end() && top->second.kind == RelocationEntry::Kind::directory)
+        ::fchmod(root.get(), modeOf("", top->second));
 }
 
 RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,

@@ -10,9 +10,12 @@
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
 #include "model/FileIdentity.h"
+#include "platform/Statx.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace sorvel::Relocation {
 
@@ -34,17 +37,46 @@ void refuseChangedDriveCopy(const RelocationJournal& journal) {
         throw RelocationNeedsCopyBack();
 }
 
-void removeNeverSwitchedCopy(RelocationJournal& journal) {
-    if (journal.activatedAt) return;  // a switched-in copy is the user's to keep or free
+// A stop between making the copy's top folder and recording it leaves that folder unrecorded. It goes only while
+// it is empty (the removal itself refuses anything else) and provably this move's: born after the move began
+// where the drive keeps birth times, and, where the drive renumbers inodes, equal to the move's inventory.
+void removeUnrecordedTop(const RelocationJournal& journal) {
+    if (journal.phase != RelocationPhase::copying || journal.destinationRootInode || !journal.createdAt) return;
+    const auto began = std::chrono::duration_cast<std::chrono::seconds>(journal.createdAt->time_since_epoch());
+    FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
+        const auto status = Statx::at(parent, name);
+        if (!status || !status->isDirectory()) return;
+        // One second for the file system's coarser clock.
+        if (status->born && status->born->seconds + 1 < began.count()) return;
+        RelocationEntry emptyFolder;
+        emptyFolder.kind = RelocationEntry::Kind::directory;
+        if (!RelocationFilesProbe::keepsInodes(journal.destinationFormat) &&
+            !RelocationFilesProbe::sameOnDrive(journal.sourceInventory, {{"", emptyFolder}}, journal.destinationFormat))
+            return;
+        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    });
+}
+
+// Returns the text to leave in the journal when a copy on the drive was kept because nothing proves it is this
+// move's; a copy that is simply out of reach (the drive unplugged) is shown by the status instead.
+std::optional<std::string> removeNeverSwitchedCopy(RelocationJournal& journal) {
+    if (journal.activatedAt) return std::nullopt;  // a switched-in copy is the user's to keep or free
+    std::optional<std::string> kept;
+    try {
+        removeUnrecordedTop(journal);
+    } catch (const std::exception&) {
+        // The drive's folder cannot be reached: nothing of this move can be removed there now.
+    }
     if (!journal.destinationRemoved && journal.destinationRootInode) {
         try {
             checkDriveCopy(journal);
-            RelocationSteps::removeRecorded(journal.destination, *journal.destinationRootInode);
+            if (!RelocationSteps::removeDriveCopy(journal)) kept = RelocationSteps::keptCopyText(journal);
         } catch (const std::exception&) {
             // Left on the drive; the status shows it.
         }
     }
     if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) journal.destinationRemoved = true;
+    return kept;
 }
 
 RelocationJournal recoverRetirement(RelocationJournal journal, const FileURL& directory,
@@ -156,6 +188,7 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
         throw ReviewFailure("The original was already removed from this Mac. Use Move back.");
     default: break;
     }
+    RelocationSteps::prepareProcess();  // the inventories of deep trees hold one descriptor per level
     const bool kept = RelocationSteps::exists(journal.backup);
     if (!kept) {
         auto top = journal.sourceInventory.find("");
@@ -186,9 +219,9 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
         }
         journal.launcherStaging.reset();
     }
-    removeNeverSwitchedCopy(journal);
+    const auto copyKept = removeNeverSwitchedCopy(journal);
     journal.phase = RelocationPhase::rolledBack;
-    journal.error.reset();
+    journal.error = copyKept;
     record(journal, directory, checkpoint, "rolledBack");
     return journal;
 }

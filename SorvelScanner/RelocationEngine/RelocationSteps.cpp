@@ -1,6 +1,9 @@
 #include "RelocationSteps.h"
 
 #include "RelocationRemoval.h"
+#include "RelocationText.h"
+#include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "model/FileIdentity.h"
@@ -8,6 +11,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace sorvel::RelocationSteps {
 
@@ -55,6 +60,53 @@ bool driveCopyGone(const RelocationJournal& journal) {
 void removeRecorded(const FileURL& url, std::uint64_t inode) {
     FileIdentity::withParent(
         url, [&](int parent, const std::string& name) { RelocationFiles::removeIfSame(parent, name, inode, url); });
+}
+
+std::string keptCopyText(const RelocationJournal& journal) {
+    return quotedText("Sorvel kept ", journal.destination.path,
+                      " on the drive: it can't prove that folder is the copy it made. Remove it in Finder if you "
+                      "don't need it.");
+}
+
+bool removeDriveCopy(const RelocationJournal& journal) {
+    if (!journal.destinationRootInode) return true;
+    if (RelocationFilesProbe::keepsInodes(journal.destinationFormat)) {
+        removeRecorded(journal.destination, *journal.destinationRootInode);
+        return true;
+    }
+    const RelocationInventory& expected =
+        journal.destinationInventory ? *journal.destinationInventory : journal.sourceInventory;
+    return FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
+        int error = 0;
+        const auto status = Statx::at(parent, name, &error);
+        if (!status && error == ENOENT) return true;
+        RelocationInventory now;
+        RelocationFiles::DeviceGuard device;
+        try {
+            RelocationFiles::walk(parent, name, "", {}, device, {}, now, true);
+        } catch (const std::exception&) {
+            return false;  // a tree that cannot even be read through is no proven copy
+        }
+        const auto top = now.find("");
+        if (!status || top == now.end() || top->second.inode != status->inode ||
+            !RelocationFilesProbe::sameOnDrive(expected, now, journal.destinationFormat))
+            return false;
+        RelocationFiles::removeIfSame(parent, name, status->inode, journal.destination);
+        return true;
+    });
+}
+
+void removeMadeCopy(const FileURL& url, int made) {
+    FileIdentity::withParent(url, [&](int parent, const std::string& name) {
+        int error = 0;
+        const auto status = Statx::at(parent, name, &error);
+        if (!status && error == ENOENT) return;
+        const auto held = Statx::of(made);
+        if (!status || !held || held->device != status->device || held->inode != status->inode ||
+            held->mountID != status->mountID)
+            throw ReviewFailure(quotedText("", url.lastPathComponent(), " was replaced, so Sorvel left it in place."));
+        RelocationFiles::removeIfSame(parent, name, status->inode, url);
+    });
 }
 
 void removeIfEmpty(const FileURL& staging) {

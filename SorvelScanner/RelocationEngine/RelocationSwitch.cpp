@@ -131,6 +131,7 @@ RelocationJournal activate(RelocationJournal journal, const FileURL& directory,
                            const std::function<void()>& writerCheck, const RelocationCheckpoint& checkpoint) {
     if (journal.phase != RelocationPhase::verified || !journal.destinationInventory)
         throw ReviewFailure("Only a copy that was just checked can be switched in.");
+    RelocationSteps::prepareProcess();  // the inventories of deep trees hold one descriptor per level
     try {
         switchIn(journal, directory, launcher, writerCheck, checkpoint);
         return journal;

@@ -1,19 +1,30 @@
 // Moves SOURCE to DRIVE_FOLDER (a folder on an external drive) and back, timing each phase, one line each:
 // "<phase> <seconds> s <bytes> bytes <MB/s> MB/s". The journals go to a temporary folder; afterwards the copy on the
-// drive and the outdated original kept next to SOURCE are removed through the engine's own guards, so SOURCE is
-// left as it was (moved back whole, its contents verified byte for byte). Any failing phase prints why and exits 1.
+// drive and the outdated original kept next to SOURCE are removed through the engine's own guards. SOURCE must then
+// be as it was: every entry's kind, mode, owner, size (folders aside), link count, modification time to the nanosecond, link target,
+// extended attributes and bytes are compared with what they were before the move. A failing phase or any difference
+// is printed and the program exits 1.
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/RelocationEngine/RelocationRemoval.h"
 #include "model/FileIdentity.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -55,6 +66,94 @@ void removeRecorded(const FileURL& url, std::uint64_t inode) {
         url, [&](int parent, const std::string& name) { RelocationFiles::removeIfSame(parent, name, inode, url); });
 }
 
+// What a person would call the tree: one line per entry, by relative path.
+using Snapshot = std::map<std::string, std::string>;
+
+std::string attributesOf(const std::string& path) {
+    std::string names(65536, '\0');
+    const ssize_t length = ::llistxattr(path.c_str(), names.data(), names.size());
+    if (length < 0) return "(attributes unreadable)";
+    names.resize(static_cast<size_t>(length));
+    std::vector<std::string> sorted;
+    for (size_t start = 0; start < names.size();) {
+        const std::string name(names.c_str() + start);
+        start += name.size() + 1;
+        if (!name.empty() && !name.starts_with("security.")) sorted.push_back(name);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (const std::string& name : sorted) {
+        std::string value(65536, '\0');
+        const ssize_t size = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(size < 0 ? 0 : static_cast<size_t>(size));
+        text += " " + name + "=" + std::to_string(std::hash<std::string>{}(value));
+    }
+    return text;
+}
+
+std::string contentsOf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return "(unreadable)";
+    std::vector<char> buffer(size_t{1} << 20);
+    std::size_t digest = 0;
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer.data(), buffer.size())) > 0)
+        digest = digest * 1099511628211u ^ std::hash<std::string_view>{}(std::string_view(buffer.data(), count));
+    ::close(fd);
+    return count < 0 ? "(unreadable)" : std::to_string(digest);
+}
+
+Snapshot snapshot(const std::string& root) {
+    Snapshot result;
+    const std::function<void(const std::string&, const std::string&)> visit = [&](const std::string& path,
+                                                                                  const std::string& relative) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) {
+            result[relative] = "(missing)";
+            return;
+        }
+        std::string line = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + ":" +
+                           std::to_string(status.st_gid) + " " +
+                           // A folder's size is its file system's bookkeeping, not the user's content.
+                           (S_ISDIR(status.st_mode) ? std::string("-") : std::to_string(status.st_size)) + " " +
+                           std::to_string(status.st_nlink) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+                           std::to_string(status.st_mtim.tv_nsec) + attributesOf(path);
+        if (S_ISLNK(status.st_mode)) {
+            std::string target(PATH_MAX + 1, '\0');
+            const ssize_t count = ::readlink(path.c_str(), target.data(), target.size());
+            target.resize(count < 0 ? 0 : static_cast<size_t>(count));
+            line += " -> " + target;
+        } else if (S_ISREG(status.st_mode)) {
+            line += " " + contentsOf(path);
+        }
+        result[relative] = line;
+        if (!S_ISDIR(status.st_mode)) return;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+            const std::string name = entry.path().filename().string();
+            visit(path + "/" + name, relative.empty() ? name : relative + "/" + name);
+        }
+        if (error) result[relative] += " (unlistable)";
+    };
+    visit(root, "");
+    return result;
+}
+
+// The entries that differ, one line each; empty when the trees are the same.
+std::vector<std::string> differences(const Snapshot& before, const Snapshot& after) {
+    std::vector<std::string> found;
+    for (const auto& [path, line] : before) {
+        auto now = after.find(path);
+        if (now == after.end())
+            found.push_back("gone: /" + path);
+        else if (now->second != line)
+            found.push_back("changed: /" + path + "\n  before " + line + "\n  after  " + now->second);
+    }
+    for (const auto& [path, line] : after)
+        if (!before.contains(path)) found.push_back("added: /" + path);
+    return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +170,7 @@ int main(int argc, char** argv) {
     }
     const FileURL journals(pattern, true);
     const char* phase = "inventory";
+    const Snapshot before = snapshot(source.path);
     try {
         const FilePolicy policy({}, {}, FileURL(std::filesystem::path(pattern).string() + "/home", true));
         RelocationInventory inventory;
@@ -110,6 +210,14 @@ int main(int argc, char** argv) {
         removeRecorded(journal.destination, *journal.destinationRootInode);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "relocation_bench: %s failed: %s\n", phase, error.what());
+        std::fprintf(stderr, "relocation_bench: the move's record is kept in %s\n", pattern);
+        return 1;
+    }
+    const std::vector<std::string> changed = differences(before, snapshot(source.path));
+    if (!changed.empty()) {
+        std::fprintf(stderr, "relocation_bench: SOURCE is not as it was after the move back (%zu entries differ):\n",
+                     changed.size());
+        for (size_t i = 0; i < changed.size() && i < 20; ++i) std::fprintf(stderr, "  %s\n", changed[i].c_str());
         std::fprintf(stderr, "relocation_bench: the move's record is kept in %s\n", pattern);
         return 1;
     }

@@ -6,6 +6,8 @@
 #include "SorvelScanner/RelocationEngine/RelocationProgress.h"
 #include "SorvelScanner/RelocationEngine/RelocationVerification.h"
 
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -175,6 +177,31 @@ TEST(RelocationCopyTest, DeepTreesDoNotRunOutOfDescriptors) {
     RelocationInventory inventory;
     EXPECT_NO_THROW(inventory = RelocationFilesProbe::inventory(FileURL(path, true)));
     EXPECT_EQ(inventory.size(), 1002u);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    // Every operation that takes inventories lifts the limit itself, even when it then fails.
+    ScratchFolder journals;
+    RelocationJournal journal;
+    journal.source = scratch.url("Missing", true);
+    journal.destination = FileURL("/nonexistent/Sorvel/Missing", true);
+    journal.destinationInventory = RelocationInventory{};
+    const std::function<void()> operations[] = {
+        [&] {
+            journal.phase = RelocationPhase::verified;
+            Relocation::activate(journal, journals.url("", true), std::nullopt);
+        },
+        [&] {
+            journal.phase = RelocationPhase::planned;
+            Relocation::rollback(journal, journals.url("", true));
+        },
+    };
+    for (const auto& operation : operations) {
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        EXPECT_ANY_THROW(operation());
+        rlimit now{};
+        ::getrlimit(RLIMIT_NOFILE, &now);
+        EXPECT_EQ(now.rlim_cur, saved.rlim_max);
+    }
     ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 

@@ -19,7 +19,7 @@ namespace {
 using testing::LoopDrive;
 using testing::ScratchFolder;
 
-enum class Operation { move, moveApp, moveBack, rollback };
+enum class Operation { move, moveApp, moveBack, moveBackFromRetired, rollback };
 
 // Runs `operation` in a child process that is killed (SIGKILL, no clean-up of any kind) at the `stop`-th
 // checkpoint. True when it was killed; false when the operation ended first.
@@ -56,9 +56,9 @@ std::vector<std::string> engineLeftovers(const std::string& folder) {
 // The journal is in a phase a finished step leaves, and the item is whole: in its place, or (switched in) on the
 // drive behind the link with the original kept under its backup name.
 void expectIntact(const RelocationJournal& journal, const std::string& pristine) {
-    static const std::set<RelocationPhase> settled = {RelocationPhase::planned, RelocationPhase::verified,
-                                                      RelocationPhase::active, RelocationPhase::rolledBack,
-                                                      RelocationPhase::returned};
+    static const std::set<RelocationPhase> settled = {RelocationPhase::planned,    RelocationPhase::verified,
+                                                      RelocationPhase::active,     RelocationPhase::retired,
+                                                      RelocationPhase::rolledBack, RelocationPhase::returned};
     EXPECT_TRUE(settled.contains(journal.phase)) << rawValue(journal.phase);
     const std::string& source = journal.source.path;
     if (journal.phase == RelocationPhase::active && journal.link == RelocationLink::launcher) {
@@ -68,11 +68,13 @@ void expectIntact(const RelocationJournal& journal, const std::string& pristine)
         EXPECT_EQ(launcher->second, journal.id.uuidString());
         EXPECT_EQ(testing::treeDifference(pristine, journal.destination.path), "");
         EXPECT_EQ(testing::treeDifference(pristine, journal.backup.path), "");
-    } else if (journal.phase == RelocationPhase::active) {
+    } else if (journal.phase == RelocationPhase::active || journal.phase == RelocationPhase::retired) {
         ASSERT_TRUE(testing::isLink(source));
         EXPECT_EQ(std::filesystem::read_symlink(source).string(), journal.destination.path);
         EXPECT_EQ(testing::treeDifference(pristine, journal.destination.path), "");
-        EXPECT_EQ(testing::treeDifference(pristine, journal.backup.path), "");
+        if (journal.phase == RelocationPhase::active) {
+            EXPECT_EQ(testing::treeDifference(pristine, journal.backup.path), "");
+        }
     } else {
         ASSERT_TRUE(testing::isFolder(source));
         EXPECT_EQ(testing::treeDifference(pristine, source), "");
@@ -83,9 +85,20 @@ void expectIntact(const RelocationJournal& journal, const std::string& pristine)
     EXPECT_EQ(engineLeftovers(journal.source.deletingLastPathComponent().path), std::vector<std::string>{});
 }
 
+// The kept original freed, as the cleanup engine does it once the user confirmed the move.
+RelocationJournal retired(RelocationJournal journal, const FileURL& journals) {
+    journal.userTested = true;
+    Relocation::validateRetirement(journal);
+    std::filesystem::remove_all(journal.backup.path);
+    journal.phase = RelocationPhase::retired;
+    journal.backupRemoved = true;
+    Relocation::save(journal, journals);
+    return journal;
+}
+
 // `steps`: the recorded steps the operation passes, each of which it is killed at.
-void crashEverywhere(Operation operation, int steps) {
-    LoopDrive drive(LoopDrive::Format::ext4, "TestDrive", 2048);
+void crashEverywhere(Operation operation, int steps, LoopDrive::Format format = LoopDrive::Format::ext4) {
+    LoopDrive drive(format, "TestDrive", 2048);
     if (drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
     ScratchFolder scratch;
     const FilePolicy policy = testing::testPolicy(scratch);
@@ -100,7 +113,8 @@ void crashEverywhere(Operation operation, int steps) {
             const std::string run = (unplug ? "u" : "k") + std::to_string(stop);
             const std::string source = scratch / (run + (app ? "/Items/Work.app" : "/Items/Work"));
             const std::string pristine = scratch / (run + "/Pristine");
-            testing::makeTree(source, true);
+            // exFAT holds no links: a tree with them is refused there at planning.
+            testing::makeTree(source, format == LoopDrive::Format::ext4);
             if (app) {
                 const PropertyListValue::Dictionary info = {{"CFBundleIdentifier", "com.example.work"}};
                 testing::writeFile(source + "/Contents/Info.plist",
@@ -110,8 +124,10 @@ void crashEverywhere(Operation operation, int steps) {
             const FileURL journals = scratch.url(run + "/Relocations", true);
 
             RelocationJournal journal = Relocation::plan(FileURL(source, true), drive.folder(), policy);
-            if (operation == Operation::moveBack || operation == Operation::rollback)
+            if (operation == Operation::moveBack || operation == Operation::moveBackFromRetired ||
+                operation == Operation::rollback)
                 journal = Relocation::activate(Relocation::copy(journal, journals), journals, std::nullopt);
+            if (operation == Operation::moveBackFromRetired) journal = retired(journal, journals);
             const bool killed = killedAt(stop, [&](const RelocationCheckpoint& checkpoint) {
                 switch (operation) {
                 case Operation::move:
@@ -119,7 +135,10 @@ void crashEverywhere(Operation operation, int steps) {
                     Relocation::activate(Relocation::copy(journal, journals, nullptr, {}, checkpoint), journals,
                                          launcher, {}, checkpoint);
                     break;
-                case Operation::moveBack: Relocation::moveBack(journal, journals, nullptr, {}, checkpoint); break;
+                case Operation::moveBack:
+                case Operation::moveBackFromRetired:
+                    Relocation::moveBack(journal, journals, nullptr, {}, checkpoint);
+                    break;
                 case Operation::rollback: Relocation::rollback(journal, journals, checkpoint); break;
                 }
             });
@@ -159,6 +178,14 @@ TEST(RelocationCrashTest, MoveKilledAtEveryStep) { crashEverywhere(Operation::mo
 TEST(RelocationCrashTest, AppMoveKilledAtEveryStep) { crashEverywhere(Operation::moveApp, 11); }
 TEST(RelocationCrashTest, MoveBackKilledAtEveryStep) { crashEverywhere(Operation::moveBack, 7); }
 TEST(RelocationCrashTest, UndoKilledAtEveryStep) { crashEverywhere(Operation::rollback, 4); }
+TEST(RelocationCrashTest, MoveBackOfAFreedOriginalKilledAtEveryStep) {
+    crashEverywhere(Operation::moveBackFromRetired, 7);
+}
+TEST(RelocationCrashTest, ExfatMoveMoveBackAndUndoKilledAtEveryStep) {
+    crashEverywhere(Operation::move, 10, LoopDrive::Format::exfat);
+    crashEverywhere(Operation::moveBack, 7, LoopDrive::Format::exfat);
+    crashEverywhere(Operation::rollback, 4, LoopDrive::Format::exfat);
+}
 
 }  // namespace
 }  // namespace sorvel

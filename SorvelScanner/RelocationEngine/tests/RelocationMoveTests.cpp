@@ -1,7 +1,9 @@
 #include "RelocationFixture.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
+#include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "SorvelScanner/RelocationEngine/RelocationEligibility.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
@@ -86,8 +88,8 @@ TEST(RelocationMoveTest, FolderGoesToAnExt4DriveAndComesBackIdentical) {
     EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
     testing::writeFile(journal.destination.path + "/new on the drive", "x");
     EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
-              "The copy on \u201CTestDrive\u201D changed since the move. Use Move back to bring those changes to this "
-              "Mac.");
+              "The copy on \u201CTestDrive\u201D changed, so Sorvel won't remove it. Check it in Finder.");
+    EXPECT_EQ(failureOf([&] { Relocation::moveBack(journal, item.journals); }), "This item isn't on the drive.");
 }
 
 TEST(RelocationMoveTest, UndoWorksWithoutTheDriveAndRefusesToLoseChangesMadeOnIt) {
@@ -114,6 +116,10 @@ TEST(RelocationMoveTest, UndoWorksWithoutTheDriveAndRefusesToLoseChangesMadeOnIt
     ASSERT_TRUE(drive.replug());
     EXPECT_EQ(Relocation::status(journal), RelocationStatus::backOnMac(true, false));
     EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
+    testing::writeFile(journal.destination.path + "/added after the undo", "mine");
+    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
+              "The copy on \u201CTestDrive\u201D changed, so Sorvel won't remove it. Check it in Finder.");
+    std::filesystem::remove(journal.destination.path + "/added after the undo");
 }
 
 TEST(RelocationMoveTest, CancelledOrFailedCopyLeavesNothingOnTheDrive) {
@@ -205,6 +211,44 @@ TEST(RelocationMoveTest, FolderGoesToAnExfatDriveAndComesBackIdentical) {
     struct stat locked {};
     ::lstat((item.source + "/locked").c_str(), &locked);
     EXPECT_EQ(locked.st_mode & 07777, 0555u);
+}
+
+// exFAT shows every entry open to everyone: nothing of that reaches this computer, not even for the moment between
+// the copy back and its check, and the recorded modes are set on the entries themselves, never through a link.
+TEST(RelocationMoveTest, MoveBackFromExfatKeepsTheStagingCopyPrivateUntilItIsChecked) {
+    LoopDrive drive(LoopDrive::Format::exfat, "Stick");
+    REQUIRE_DRIVE(drive);
+    Item item("Notes", [](const std::string& root) { testing::makeTree(root, false); });
+    RelocationJournal journal = Relocation::plan(item.url(), drive.folder(), item.policy);
+    journal = Relocation::activate(Relocation::copy(journal, item.journals), item.journals, std::nullopt);
+    const std::string staging = item.source + ".Sorvel-return-" + journal.id.uuidString();
+    EXPECT_THROW(Relocation::moveBack(journal, item.journals, nullptr, {},
+                                      [](std::string_view label) {
+                                          if (label == "returned-copy") throw RelocationSimulatedCrash();
+                                      }),
+                 RelocationSimulatedCrash);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(staging)) {
+        const auto mode = entry.symlink_status().permissions();
+        EXPECT_EQ(mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none)
+            << entry.path();
+    }
+    struct stat top {};
+    ::lstat(staging.c_str(), &top);
+    EXPECT_EQ(top.st_mode & 07777, 0700u);
+
+    // A file of the copy replaced by a link to something outside: its mode is not handed to what the link names.
+    const std::string outside = item.scratch.file("outside.txt", "not the user's copy");
+    ::chmod(outside.c_str(), 0600);
+    std::filesystem::remove(staging + "/a.txt");
+    std::filesystem::create_symlink(outside, staging + "/a.txt");
+    const RelocationInventory copied = RelocationFilesProbe::inventory(journal.destination);
+    Relocation::restorePermissions(FileURL(staging, true), journal.sourceInventory, copied);
+    struct stat kept {};
+    ::stat(outside.c_str(), &kept);
+    EXPECT_EQ(kept.st_mode & 07777, 0600u);
+    ::lstat((staging + "/locked").c_str(), &top);
+    EXPECT_EQ(top.st_mode & 07777, 0555u);
 }
 
 TEST(RelocationMoveTest, NamesADriveCannotHoldAreRefusedAtPlanning) {

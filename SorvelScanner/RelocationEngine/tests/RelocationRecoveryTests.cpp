@@ -1,6 +1,7 @@
 #include "RelocationFixture.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/RelocationEngine/RelocationRemoval.h"
 #include "model/FileIdentity.h"
@@ -136,6 +137,109 @@ TEST(RelocationRecoveryTest, StatusFollowsTheLinkAndTheDrive) {
     const RelocationJournal back = Relocation::rollback(moved.journal, moved.journals);
     EXPECT_EQ(back.phase, RelocationPhase::rolledBack);
     EXPECT_TRUE(testing::isFolder(moved.source));
+}
+
+// exFAT numbers inodes afresh at every mount: a folder the user makes where a stopped copy was may carry the number
+// the journal recorded. Recovery takes away only a tree that is this move's copy, whatever its number.
+TEST(RelocationRecoveryTest, ExfatCopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) {
+    struct Case {
+        const char* name;
+        const char* stop;  // the copy's checkpoint at which the process "ended"
+        bool userFolder;  // after a remount the user replaced the copy with a folder of their own
+        bool removed;
+    };
+    const Case cases[] = {
+        {"partial copy replaced by the user's folder", "created", true, false},
+        {"complete copy replaced by the user's folder", "copied", true, false},
+        {"complete copy of this move", "copied", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopDrive drive(LoopDrive::Format::exfat, "Stick");
+        if (drive.empty()) GTEST_SKIP() << "needs root, loop devices and exFAT tools to mount a test drive";
+        ScratchFolder scratch;
+        const std::string source = scratch / "Items/Work";
+        testing::makeTree(source, false);
+        testing::runQuietly("cp -a '" + source + "' '" + (scratch / "Pristine") + "'");
+        const FileURL journals = scratch.url("Relocations", true);
+        const RelocationJournal planned =
+            Relocation::plan(FileURL(source, true), drive.folder(), testing::testPolicy(scratch));
+        EXPECT_THROW(Relocation::copy(planned, journals, nullptr, {},
+                                      [&](std::string_view label) {
+                                          if (label == c.stop) throw RelocationSimulatedCrash();
+                                      }),
+                     RelocationSimulatedCrash);
+        drive.unplug();
+        ASSERT_TRUE(drive.replug());
+        RelocationJournal journal = Relocation::load(journals).front();
+        const std::string copy = journal.destination.path;
+        if (c.userFolder) {
+            std::filesystem::remove_all(copy);
+            testing::writeFile(copy + "/mine.txt", "the user's own");
+            // The number the drive hands out again after a remount.
+            journal.destinationRootInode = inodeOf(copy);
+            Relocation::save(journal, journals);
+        }
+        journal = Relocation::recover(journal, journals);
+        EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
+        EXPECT_EQ(testing::treeDifference(scratch / "Pristine", source), "");
+        EXPECT_EQ(std::filesystem::exists(copy), !c.removed);
+        EXPECT_EQ(journal.destinationRemoved, c.removed);
+        if (c.userFolder) {
+            EXPECT_EQ(testing::readText(copy + "/mine.txt"), "the user's own");
+            EXPECT_EQ(journal.error.value_or(""), "Sorvel kept \u201C" + copy +
+                                                      "\u201D on the drive: it can't prove that folder is the copy "
+                                                      "it made. Remove it in Finder if you don't need it.");
+        } else {
+            EXPECT_FALSE(journal.error);
+        }
+    }
+}
+
+// A stop right after the copy's top folder was made and before it was recorded leaves an empty folder no inode
+// names. Recovery removes it while it is empty and younger than the move, and nothing else.
+TEST(RelocationRecoveryTest, UnrecordedEmptyTopFolderOfAStoppedCopyIsRemoved) {
+    struct Case {
+        const char* name;
+        bool userFile;  // something was put into it since
+        bool olderThanTheMove;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"empty, made by the stopped copy", false, false, true},
+        {"holding a file", true, false, false},
+        {"older than the move", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopDrive drive(LoopDrive::Format::ext4);
+        if (drive.empty()) GTEST_SKIP() << "needs root and loop devices to mount a test drive";
+        ScratchFolder scratch;
+        const std::string source = scratch / "Items/Work";
+        testing::makeTree(source, false);
+        const FileURL journals = scratch.url("Relocations", true);
+        const RelocationJournal planned =
+            Relocation::plan(FileURL(source, true), drive.folder(), testing::testPolicy(scratch));
+        EXPECT_THROW(Relocation::copy(planned, journals, nullptr, {},
+                                      [](std::string_view label) {
+                                          if (label == "copying") throw RelocationSimulatedCrash();
+                                      }),
+                     RelocationSimulatedCrash);
+        RelocationJournal journal = Relocation::load(journals).front();
+        const std::string top = journal.destination.path;
+        std::filesystem::create_directory(top);
+        if (c.userFile) testing::writeFile(top + "/mine.txt", "the user's own");
+        if (c.olderThanTheMove) {
+            journal.createdAt = *journal.createdAt + std::chrono::hours(1);
+            Relocation::save(journal, journals);
+        }
+        journal = Relocation::recover(journal, journals);
+        EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
+        EXPECT_EQ(std::filesystem::exists(top), !c.removed);
+        if (c.userFile) {
+            EXPECT_EQ(testing::readText(top + "/mine.txt"), "the user's own");
+        }
+    }
 }
 
 TEST(RelocationRecoveryTest, CopyTellsWhyItCouldNotCreateItsFolder) {
