@@ -161,7 +161,7 @@ RelocationCandidate inspect(const FileURL& url, const FilePolicy& policy,
     if (const std::string* id = text(info, "CFBundleIdentifier")) candidate.bundleID = *id;
     const std::string* display = text(info, "CFBundleDisplayName");
     const std::string* shown = display ? display : text(info, "CFBundleName");
-    if (shown && !shown->empty()) candidate.name = *shown;
+    if (shown && !shown->empty()) candidate.name = UnicodeText::decodedForDisplay(*shown);
     if (info.empty())
         return refuse(bundleHas("Wrapper", url) || bundleHas("WrappedBundle", url)
                           ? "iPhone and iPad apps can't be moved."
