@@ -3,6 +3,7 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Session/ScanExclusions.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
@@ -16,7 +17,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserDirectories.h"
 
-#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
@@ -61,7 +61,7 @@ std::unique_ptr<SorvelAdminHelper> AppControllers::adminHelper() {
         .installedApplication = SORVEL_INSTALLED_APPLICATION,
         .control = SystemdServiceControl::make(),
         .loaderVariables = SorvelAdminHelper::loaderVariablesOf(environ),
-        .background = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
+        .background = qtBackgroundRunner(),
     };
     environment.control.openApprovalSettings = [] {
         QDesktopServices::openUrl(

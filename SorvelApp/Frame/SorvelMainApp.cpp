@@ -45,6 +45,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Uninstall/AppLeftoversController.h"
 #include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/UserDefaults.h"
 

@@ -5,6 +5,7 @@
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Treemap/TreemapOverlays.h"
 #include "SorvelApp/Treemap/TreemapTileElement.h"
@@ -16,7 +17,6 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
-#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtGui/QAccessible>
 #include <QtGui/QDrag>
@@ -105,7 +105,7 @@ TreemapView::TreemapView(ScanSession& session, ScanNavigation& navigation, bool 
     pendingResize_.setInterval(resizeDebounceMilliseconds);
     connect(&pendingResize_, &QTimer::timeout, this, &TreemapView::startRender);
 
-    jobRunner_ = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    jobRunner_ = qtBackgroundRunner();
     dragRunner_ = [](QDrag& drag, Qt::DropActions actions) { drag.exec(actions, Qt::CopyAction); };
 
     Observe::changes(this, session.store, navigation.treemapRootID, navigation.sizeMode, session.kindColors,
@@ -132,7 +132,7 @@ void TreemapView::setOnContextMenu(ContextMenuCallback callback) { onContextMenu
 
 void TreemapView::setOnPreview(PreviewCallback callback) { onPreview_ = std::move(callback); }
 
-void TreemapView::setJobRunner(JobRunner runner) { jobRunner_ = std::move(runner); }
+void TreemapView::setJobRunner(BackgroundRunner runner) { jobRunner_ = std::move(runner); }
 
 void TreemapView::setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
 
