@@ -10,17 +10,14 @@
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Explore/EmptyStateView.h"
-#include "SorvelApp/Explore/ExploreBackground.h"
 #include "SorvelApp/Explore/ExploreInspector.h"
 #include "SorvelApp/Explore/FileKindsPanel.h"
 #include "SorvelApp/Explore/FolderHeaderView.h"
 #include "SorvelApp/Explore/GetInfoView.h"
-#include "SorvelApp/Explore/KindLegend.h"
-#include "SorvelApp/Explore/KindLegendButton.h"
+#include "SorvelApp/Explore/LabelledPicker.h"
 #include "SorvelApp/Explore/LargeFilesView.h"
 #include "SorvelApp/Explore/ModificationAgeView.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
@@ -37,30 +34,25 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Treemap/TreemapView.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "model/NodeStore.h"
-#include "platform/SharedFormatters.h"
-#include "platform/UnicodeText.h"
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
 
 namespace sorvel {
 
@@ -69,32 +61,16 @@ namespace {
 constexpr const char* colorByKindKey = "treemapColorByKind";
 constexpr const char* densityKey = "density";
 
-// A labelled pop-up picker of the toolbar: its width when there is room, narrower (never under its
-// label's text) when the window is, so neighbours never overlap.
-QWidget* labelledPicker(const QString& label, QComboBox* picker, int width) {
-    picker->setMaximumWidth(width);
-    picker->setMinimumWidth(std::min(width, 110));
-    picker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    picker->setAccessibleName(label);
-    auto* title = new Text(label, TextStyle{.size = 12});
-    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto* row = HStack(Qt::AlignVCenter, 6, {title, picker});
-    row->setMaximumWidth(width + 6 + title->sizeHint().width());
-    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return row;
-}
-
 }  // namespace
 
 ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     : SectionScreen(parent), services_(services) {
     setAccessibleName(QStringLiteral("Files"));
     ScanSession& model = services_.session;
-    NameFilterRunner::Scheduling scheduling{
-        [this](std::chrono::milliseconds delay, std::function<void()> work) {
-            QTimer::singleShot(delay, this, std::move(work));
-        },
-        [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }};
+    NameFilterRunner::Scheduling scheduling{[this](std::chrono::milliseconds delay, std::function<void()> work) {
+                                                QTimer::singleShot(delay, this, std::move(work));
+                                            },
+                                            qtBackgroundRunner()};
     filter_ = std::make_unique<NameFilterRunner>(
         QtMainThreadExecutor::shared(), std::move(scheduling),
         [&model] { return std::shared_ptr<const NodeStore>(model.store.get()); },
@@ -120,7 +96,7 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
 
     content_ = new QStackedWidget;
     content_->setMinimumHeight(160);
-    scanningView_ = buildScanningView();
+    scanningView_ = new ExploreScanningCard([this] { services_.session.cancelScan(); });
     emptyState_ = new EmptyStateView([this] { scanHomeFolder(); }, [this] { requestOpenPanel(); });
     treemap_ = new TreemapView(
         services_.session, services_.navigation, colorByKind(),
@@ -139,9 +115,10 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     outline_->setDensity(qs(services_.defaults.stringForKey(densityKey).value_or("comfortable")));
     connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
     largeFiles_ = new LargeFilesView(
-        services_, [this](NodeID id) { preview(id); }, exploreBackground());
-    ageMap_ = new ModificationAgeView(services_, exploreBackground());
-    for (QWidget* page : {scanningView_, emptyState_, treemap_, static_cast<QWidget*>(outline_), largeFiles_, ageMap_})
+        services_, [this](NodeID id) { preview(id); }, qtBackgroundRunner());
+    ageMap_ = new ModificationAgeView(services_, qtBackgroundRunner());
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{scanningView_, emptyState_, treemap_, outline_, largeFiles_, ageMap_})
         content_->addWidget(page);
     content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The rounded corners and the fade are painted over the content by one cover.
@@ -153,9 +130,9 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     contentArea->padding(Edges{0, 17, 12, 17});
     contentArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    legend_ = new Box(Box::Axis::horizontal, Qt::AlignVCenter, 12);
-    legend_->padding(Edges{0, 23, 8, 23});
-    legend_->setAccessibleName(QStringLiteral("Kind legend"));
+    legend_ = new KindLegendStrip([this](KindCategory category) {
+        services_.navigation.toggleHighlight(category, services_.session.kinds.get());
+    });
 
     kindsButton_ = new SorvelLinkButton(QStringLiteral("File kinds"));
     connect(kindsButton_, &QAbstractButton::clicked, this, [this] { setShowKinds(!showKinds_); });
@@ -177,7 +154,7 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
                          TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     inspectorPlaceholder_ = new SorvelCard(placeholderText);
     inspector_ = new ExploreInspector(
-        services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, exploreBackground());
+        services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, qtBackgroundRunner());
     inspector_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     inspectorColumn_ = VStack(Qt::AlignLeft, 0, {inspectorPlaceholder_, inspector_, Spacer{0}});
     // The pane takes the column's height; the placeholder card keeps its own, the spacer below it.
@@ -291,23 +268,6 @@ Box* ContentView::buildToolbar() {
     return HStack(
         Qt::AlignVCenter, 12,
         {labelledPicker(QStringLiteral("Size"), sizePicker_, 170), colorByGroup_, Spacer{0}, sortGroup_, toolbarNote_});
-}
-
-QWidget* ContentView::buildScanningView() {
-    auto* spinner = new SorvelSpinner(24, SorvelPalette::violet);
-    auto* title = new Text(QStringLiteral("Getting the lay of your storage\u2026"),
-                           TextStyle{.size = 20, .weight = FontWeight::medium});
-    scanningPath_ = new Text({}, TextStyle{.size = 11, .truncates = true, .alignment = Qt::AlignCenter});
-    scanningCounts_ = new Text({}, TextStyle{.size = 12, .alignment = Qt::AlignCenter});
-    auto* cancel = new SorvelButton(QStringLiteral("Cancel scan"), false);
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(cancel, &QAbstractButton::clicked, this, [this] { services_.session.cancelScan(); });
-    Box* view =
-        VStack(Qt::AlignHCenter, 18, {Spacer{0}, spinner, title, scanningPath_, scanningCounts_, cancel, Spacer{0}});
-    view->padding(30);
-    view->background(SorvelPalette::fill);
-    view->setAccessibleName(QStringLiteral("Scanning"));
-    return view;
 }
 
 Box* ContentView::buildUnreadableNotice() {
@@ -567,13 +527,7 @@ void ContentView::refreshContent() {
         ExploreScreenRules::content(session.isScanning.get(), session.store.get() != nullptr, exploreMode_, q);
     switch (shown) {
     case ExploreScreenRules::Content::scanning: {
-        const auto& progress = session.progress.get();
-        scanningPath_->setVisible(progress.has_value());
-        scanningCounts_->setVisible(progress.has_value());
-        if (progress) {
-            scanningPath_->setText(QString::fromStdString(UnicodeText::decodedForDisplay(progress->currentDirectory)));
-            scanningCounts_->setText(QString::fromStdString(ExploreScreenRules::scanningCounts(*progress)));
-        }
+        scanningView_->setProgress(session.progress.get());
         content_->setCurrentWidget(scanningView_);
         break;
     }
@@ -593,30 +547,7 @@ void ContentView::refreshLegend() {
     const bool visible = ExploreScreenRules::showsLegend(colorByKind(), exploreMode_, query(),
                                                          session.store.get() != nullptr, session.isScanning.get());
     legend_->setVisible(visible);
-    if (!visible) return;
-    while (QLayoutItem* item = legend_->stackLayout()->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-    const auto entries = KindLegend::entries(session.kinds.get());
-    const auto& highlighted = services_.navigation.highlightedKinds.get();
-    for (std::size_t i = 0; i < entries.size() && i < 8; ++i) {
-        const auto& entry = entries[i];
-        std::set<std::int32_t> ids;
-        for (const auto& kind : session.kinds.get())
-            if (kind.category == entry.category) ids.insert(kind.id);
-        const bool isHighlighted = !highlighted.empty() && highlighted == ids;
-        const QString label = qs(title(entry.category));
-        auto* button = new KindLegendButton(entry.category, isHighlighted);
-        button->setToolTip(QStringLiteral("Highlight ") + label.toLower() + QStringLiteral(" \u00B7 ") +
-                           QString::fromStdString(sharedByteCountFormatter().string(entry.bytes)));
-        Accessibility::setHint(button, QStringLiteral("Highlights these files in the treemap"));
-        const KindCategory category = entry.category;
-        connect(button, &QAbstractButton::clicked, this,
-                [this, category] { services_.navigation.toggleHighlight(category, services_.session.kinds.get()); });
-        legend_->add(button);
-    }
-    legend_->addSpacer(0);
+    if (visible) legend_->setKinds(session.kinds.get(), services_.navigation.highlightedKinds.get());
 }
 
 void ContentView::refreshCompact() {

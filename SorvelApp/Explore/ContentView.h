@@ -4,6 +4,8 @@
 // selection, size mode and kinds belong to the session.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreScanningCard.h"
+#include "SorvelApp/Explore/KindLegendStrip.h"
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/ExploreScreenRules.h"
 #include "SorvelApp/Explore/NameFilterRunner.h"
@@ -118,7 +120,6 @@ protected:
 private:
     Box* buildModeRow();
     Box* buildToolbar();
-    QWidget* buildScanningView();
     Box* buildUnreadableNotice();
     void refresh();
     void refreshAccessButton();
@@ -160,15 +161,13 @@ private:
     QAbstractButton* allowAccess_ = nullptr;
     QStackedWidget* content_ = nullptr;
     RoundedCover* contentCover_ = nullptr;
-    QWidget* scanningView_ = nullptr;
-    Text* scanningPath_ = nullptr;
-    Text* scanningCounts_ = nullptr;
+    ExploreScanningCard* scanningView_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QWidget* treemap_ = nullptr;
     OutlineView* outline_ = nullptr;
     QWidget* largeFiles_ = nullptr;
     QWidget* ageMap_ = nullptr;
-    Box* legend_ = nullptr;
+    KindLegendStrip* legend_ = nullptr;
     QAbstractButton* kindsButton_ = nullptr;
     Box* inspectorColumn_ = nullptr;
     ExploreInspector* inspector_ = nullptr;
