@@ -40,7 +40,7 @@ struct AppUninstallController::BulkRun {
 };
 
 AppUninstallController::AppUninstallController(Services services)
-    : services_(std::move(services)), timer_(services_.main) {
+    : services_(std::move(services)), timer_(services_.executor) {
     preparation_ = std::make_unique<AppUninstallPreparation>(
         services_.cleanup, AppUninstallPreparation::quitOwners(services_.quitChannel(timer_)));
     batch_ = std::make_unique<AppUninstallBatch>(services_.cleanup,
@@ -70,7 +70,7 @@ AppUninstallController::~AppUninstallController() {
 
 template <class Work>
 void AppUninstallController::post(Work work) {
-    services_.main.post([weak = std::weak_ptr<int>(lifetime_), work = std::move(work)]() mutable {
+    services_.executor.post([weak = std::weak_ptr<int>(lifetime_), work = std::move(work)]() mutable {
         if (weak.lock()) work();
     });
 }

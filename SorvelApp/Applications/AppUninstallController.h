@@ -49,7 +49,7 @@ public:
         "Known bundle size. Checking current contents and associated files…";
 
     struct Services {
-        MainThreadExecutor& main;
+        MainThreadExecutor& executor;
         SorvelTelemetry& telemetry;
         CleanupCoordinator& cleanup;
         // The list, the selected app, the checked apps and the running owners.

@@ -36,7 +36,7 @@ ApplicationsController::~ApplicationsController() {
 
 template <class Work>
 void ApplicationsController::post(Work work) {
-    services_.main.post([weak = std::weak_ptr<int>(lifetime_), work = std::move(work)]() mutable {
+    services_.executor.post([weak = std::weak_ptr<int>(lifetime_), work = std::move(work)]() mutable {
         if (weak.lock()) work();
     });
 }

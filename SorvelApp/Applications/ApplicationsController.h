@@ -46,7 +46,7 @@ public:
         const FileURL& bundle, const std::vector<std::string>& exclusions, std::stop_token stop)>;
 
     struct Services {
-        MainThreadExecutor& main;
+        MainThreadExecutor& executor;
         UserDefaults& defaults;
         SorvelTelemetry& telemetry;
         // Where the app another screen asked to show arrives.

@@ -64,7 +64,7 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
     setObjectName(QStringLiteral("applications"));
     CleanupCoordinator& cleanup = services_.controller.cleanup;
     uninstall_ = std::make_unique<AppUninstallController>(AppUninstallController::Services{
-        .main = services_.controller.main,
+        .executor = services_.controller.executor,
         .telemetry = services_.controller.telemetry,
         .cleanup = cleanup,
         .applications = *controller_,

@@ -60,7 +60,7 @@ std::shared_ptr<DeveloperCleanerController> DeveloperCleanerController::make(Ser
 DeveloperCleanerController::DeveloperCleanerController(Services services)
     : cleanup_(services.cleanup),
       defaults_(services.defaults),
-      main_(services.main),
+      executor_(services.executor),
       background_(std::move(services.background)),
       telemetry_(services.telemetry),
       home_(services.home ? *services.home : services.cleanup.home()),
@@ -149,10 +149,10 @@ void DeveloperCleanerController::startScan() {
     std::stop_source stop;
     task_ = stop;
     std::weak_ptr<DeveloperCleanerController> weak = weak_from_this();
-    MainThreadExecutor* main = &main_;
+    MainThreadExecutor* executor = &executor_;
     // Each report reaches the main thread on its own and counts only for this scan while it runs.
-    DeveloperScan::Progress forwardProgress = [weak, main, generation](const DeveloperScanProgress& report) {
-        main->post([weak, generation, report] {
+    DeveloperScan::Progress forwardProgress = [weak, executor, generation](const DeveloperScanProgress& report) {
+        executor->post([weak, generation, report] {
             auto self = weak.lock();
             if (!self || self->generation_ != generation || !self->scanning.get() || self->cancellationRequested.get())
                 return;
@@ -169,7 +169,7 @@ void DeveloperCleanerController::startScan() {
             return DeveloperScan::scan(home, roots, exclusions, bundleIDs, std::nullopt, {}, report, services);
         };
     }
-    background_([weak, main, generation, stop, operation = std::move(operation), home = home_,
+    background_([weak, executor, generation, stop, operation = std::move(operation), home = home_,
                  roots = projectRoots.get(), excluded = exclusions(), bundleIDs = runningBundleIDs(),
                  forwardProgress = std::move(forwardProgress)] {
         std::optional<DeveloperScanResult> value;
@@ -179,7 +179,7 @@ void DeveloperCleanerController::startScan() {
         } catch (...) {
             error = std::current_exception();
         }
-        main->post([weak, generation, stop, value = std::move(value), error]() mutable {
+        executor->post([weak, generation, stop, value = std::move(value), error]() mutable {
             auto self = weak.lock();
             if (!self) return;
             if (self->generation_ == generation) {
@@ -264,9 +264,9 @@ void DeveloperCleanerController::recheck(const DeveloperFinding& given) {
         };
     }
     std::weak_ptr<DeveloperCleanerController> weak = weak_from_this();
-    MainThreadExecutor* main = &main_;
+    MainThreadExecutor* executor = &executor_;
     CleanupCoordinator* cleanup = &cleanup_;
-    background_([weak, main, cleanup, token = *token, generation, stop, finding, operation = std::move(operation),
+    background_([weak, executor, cleanup, token = *token, generation, stop, finding, operation = std::move(operation),
                  home = home_, excluded = exclusions(), bundleIDs = runningBundleIDs()] {
         std::optional<DeveloperFinding> fresh;
         std::exception_ptr error;
@@ -275,7 +275,7 @@ void DeveloperCleanerController::recheck(const DeveloperFinding& given) {
         } catch (...) {
             error = std::current_exception();
         }
-        main->post([weak, cleanup, token, generation, stop, id = finding.id(), fresh = std::move(fresh), error] {
+        executor->post([weak, cleanup, token, generation, stop, id = finding.id(), fresh = std::move(fresh), error] {
             // The lock goes back whatever became of the controller.
             cleanup->endExternalOperation(token);
             auto self = weak.lock();
@@ -494,12 +494,12 @@ void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& 
     if ((commandRun.get() && commandRun.get()->isRunning()) || scanning.get()) return;
     std::stop_source stop;
     std::weak_ptr<DeveloperCleanerController> weak = weak_from_this();
-    MainThreadExecutor* main = &main_;
+    MainThreadExecutor* executor = &executor_;
     const std::string id = availability.id();
     auto operation = std::make_shared<std::optional<Uuid>>();
     SorvelTelemetry* telemetry = telemetry_;
-    auto output = [weak, main, id](const std::string& text) {
-        main->post([weak, id, text] {
+    auto output = [weak, executor, id](const std::string& text) {
+        executor->post([weak, id, text] {
             if (auto self = weak.lock()) self->showOutput(id, text);
         });
     };

@@ -10,6 +10,7 @@
 #include "SorvelScanner/Developer/DeveloperFindingSelection.h"
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/Developer/DeveloperScanResult.h"
+#include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
@@ -55,8 +56,8 @@ public:
     struct Services {
         CleanupCoordinator& cleanup;
         UserDefaults& defaults;
-        MainThreadExecutor& main;
-        std::function<void(std::function<void()> job)> background;  // runs a job off the main thread
+        MainThreadExecutor& executor;
+        BackgroundRunner background;
         SorvelTelemetry* telemetry = nullptr;
         std::optional<FileURL> home = std::nullopt;  // the engine's when absent
         ScanOperation scanOperation = {};  // the developer scan when absent
@@ -157,8 +158,8 @@ private:
 
     CleanupCoordinator& cleanup_;
     UserDefaults& defaults_;
-    MainThreadExecutor& main_;
-    std::function<void(std::function<void()> job)> background_;
+    MainThreadExecutor& executor_;
+    BackgroundRunner background_;
     SorvelTelemetry* telemetry_;
     FileURL home_;
     ScanOperation scanOperation_;

@@ -4,8 +4,8 @@
 
 namespace sorvel {
 
-AgeSummaryLoader::AgeSummaryLoader(MainThreadExecutor& main, BackgroundRunner background, Hooks hooks)
-    : task_(main, std::move(background)), hooks_(std::move(hooks)) {}
+AgeSummaryLoader::AgeSummaryLoader(MainThreadExecutor& executor, BackgroundRunner background, Hooks hooks)
+    : task_(executor, std::move(background)), hooks_(std::move(hooks)) {}
 
 void AgeSummaryLoader::refresh(const AgeRequest& request, const std::shared_ptr<const NodeStore>& store) {
     lastRequest_ = request;

@@ -23,7 +23,7 @@ public:
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     };
 
-    AgeSummaryLoader(MainThreadExecutor& main, BackgroundRunner background, Hooks hooks);
+    AgeSummaryLoader(MainThreadExecutor& executor, BackgroundRunner background, Hooks hooks);
 
     // A fresh run: clears the state, then summarises `store` for the request unless it names no node of it.
     void refresh(const AgeRequest& request, const std::shared_ptr<const NodeStore>& store);

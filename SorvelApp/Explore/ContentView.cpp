@@ -14,7 +14,6 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Explore/EmptyStateView.h"
-#include "SorvelApp/Explore/ExploreBackground.h"
 #include "SorvelApp/Explore/ExploreInspector.h"
 #include "SorvelApp/Explore/FileKindsPanel.h"
 #include "SorvelApp/Explore/FolderHeaderView.h"
@@ -37,6 +36,7 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -48,7 +48,6 @@
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QKeySequence>
@@ -90,11 +89,10 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     : SectionScreen(parent), services_(services) {
     setAccessibleName(QStringLiteral("Files"));
     ScanSession& model = services_.session;
-    NameFilterRunner::Scheduling scheduling{
-        [this](std::chrono::milliseconds delay, std::function<void()> work) {
-            QTimer::singleShot(delay, this, std::move(work));
-        },
-        [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }};
+    NameFilterRunner::Scheduling scheduling{[this](std::chrono::milliseconds delay, std::function<void()> work) {
+                                                QTimer::singleShot(delay, this, std::move(work));
+                                            },
+                                            qtBackgroundRunner()};
     filter_ = std::make_unique<NameFilterRunner>(
         QtMainThreadExecutor::shared(), std::move(scheduling),
         [&model] { return std::shared_ptr<const NodeStore>(model.store.get()); },
@@ -139,8 +137,8 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     outline_->setDensity(qs(services_.defaults.stringForKey(densityKey).value_or("comfortable")));
     connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
     largeFiles_ = new LargeFilesView(
-        services_, [this](NodeID id) { preview(id); }, exploreBackground());
-    ageMap_ = new ModificationAgeView(services_, exploreBackground());
+        services_, [this](NodeID id) { preview(id); }, qtBackgroundRunner());
+    ageMap_ = new ModificationAgeView(services_, qtBackgroundRunner());
     for (QWidget* page : {scanningView_, emptyState_, treemap_, static_cast<QWidget*>(outline_), largeFiles_, ageMap_})
         content_->addWidget(page);
     content_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -177,7 +175,7 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
                          TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     inspectorPlaceholder_ = new SorvelCard(placeholderText);
     inspector_ = new ExploreInspector(
-        services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, exploreBackground());
+        services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, qtBackgroundRunner());
     inspector_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     inspectorColumn_ = VStack(Qt::AlignLeft, 0, {inspectorPlaceholder_, inspector_, Spacer{0}});
     // The pane takes the column's height; the placeholder card keeps its own, the spacer below it.

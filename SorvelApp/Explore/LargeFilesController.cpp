@@ -10,9 +10,9 @@
 
 namespace sorvel {
 
-LargeFilesController::LargeFilesController(UserDefaults& defaults, MainThreadExecutor& main,
+LargeFilesController::LargeFilesController(UserDefaults& defaults, MainThreadExecutor& executor,
                                            BackgroundRunner background, Hooks hooks)
-    : defaults_(defaults), task_(main, std::move(background)), hooks_(std::move(hooks)) {}
+    : defaults_(defaults), task_(executor, std::move(background)), hooks_(std::move(hooks)) {}
 
 std::int64_t LargeFilesController::minimum() const {
     return defaults_.object(minimumKey) ? defaults_.integerForKey(minimumKey) : defaultMinimum;

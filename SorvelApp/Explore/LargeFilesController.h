@@ -66,7 +66,8 @@ public:
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     };
 
-    LargeFilesController(UserDefaults& defaults, MainThreadExecutor& main, BackgroundRunner background, Hooks hooks);
+    LargeFilesController(UserDefaults& defaults, MainThreadExecutor& executor, BackgroundRunner background,
+                         Hooks hooks);
 
     // The stored filters.
     std::int64_t minimum() const;

@@ -4,9 +4,9 @@
 
 namespace sorvel {
 
-LargestChildrenLoader::LargestChildrenLoader(MainThreadExecutor& main, BackgroundRunner background,
+LargestChildrenLoader::LargestChildrenLoader(MainThreadExecutor& executor, BackgroundRunner background,
                                              std::function<void()> changed)
-    : task_(main, std::move(background)), changed_(std::move(changed)) {}
+    : task_(executor, std::move(background)), changed_(std::move(changed)) {}
 
 void LargestChildrenLoader::request(const std::shared_ptr<const NodeStore>& store, NodeID node, SizeMode mode) {
     Key key{StoreIdentity(store), node, mode};

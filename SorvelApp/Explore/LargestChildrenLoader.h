@@ -23,7 +23,8 @@ public:
     };
 
     // `changed` runs on the main thread whenever a new list is stored.
-    LargestChildrenLoader(MainThreadExecutor& main, BackgroundRunner background, std::function<void()> changed = {});
+    LargestChildrenLoader(MainThreadExecutor& executor, BackgroundRunner background,
+                          std::function<void()> changed = {});
 
     // Starts a computation when the key differs from the last one asked for; a node outside the tree
     // asks for nothing.

@@ -2,6 +2,7 @@
 // and a result reaches the main thread only while no later request was made and the owner still lives.
 #pragma once
 
+#include "platform/BackgroundRunner.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
 
@@ -15,13 +16,10 @@
 
 namespace sorvel {
 
-// Runs a job away from the main thread; the application passes a thread pool, tests their own.
-using BackgroundRunner = std::function<void(std::function<void()> job)>;
-
 class LatestTask {
 public:
-    LatestTask(MainThreadExecutor& main, BackgroundRunner background)
-        : main_(main), background_(std::move(background)), state_(std::make_shared<State>()) {}
+    LatestTask(MainThreadExecutor& executor, BackgroundRunner background)
+        : executor_(executor), background_(std::move(background)), state_(std::make_shared<State>()) {}
     ~LatestTask() { cancel(); }
     LatestTask(const LatestTask&) = delete;
     LatestTask& operator=(const LatestTask&) = delete;
@@ -36,8 +34,8 @@ public:
         std::stop_source stop;
         stop_ = stop;
         std::weak_ptr<State> weak = state_;
-        MainThreadExecutor* main = &main_;
-        background_([main, weak, generation, stop, work = std::move(work), done = std::move(done),
+        MainThreadExecutor* executor = &executor_;
+        background_([executor, weak, generation, stop, work = std::move(work), done = std::move(done),
                      failed = std::move(failed)]() mutable {
             std::optional<Result> value;
             std::exception_ptr error;
@@ -48,8 +46,8 @@ public:
             } catch (...) {
                 error = std::current_exception();
             }
-            main->post([weak, generation, stop, value = std::move(value), error, done = std::move(done),
-                        failed = std::move(failed)]() mutable {
+            executor->post([weak, generation, stop, value = std::move(value), error, done = std::move(done),
+                            failed = std::move(failed)]() mutable {
                 const auto state = weak.lock();
                 if (!state || state->generation != generation || stop.stop_requested()) return;
                 if (value) {
@@ -73,7 +71,7 @@ private:
         std::uint64_t generation = 0;
     };
 
-    MainThreadExecutor& main_;
+    MainThreadExecutor& executor_;
     BackgroundRunner background_;
     std::shared_ptr<State> state_;
     std::optional<std::stop_source> stop_;

@@ -12,10 +12,10 @@ struct NameFilterRunner::Run {
     std::atomic<bool> cancelled{false};
 };
 
-NameFilterRunner::NameFilterRunner(MainThreadExecutor& main, Scheduling scheduling,
+NameFilterRunner::NameFilterRunner(MainThreadExecutor& executor, Scheduling scheduling,
                                    std::function<std::shared_ptr<const NodeStore>()> currentStore,
                                    std::function<void(std::int64_t)> reportSearch)
-    : main_(main),
+    : executor_(executor),
       scheduling_(std::move(scheduling)),
       currentStore_(std::move(currentStore)),
       reportSearch_(std::move(reportSearch)),
@@ -36,7 +36,7 @@ void NameFilterRunner::storeDidChange() {
     visibleIDs = nullptr;
     // Not cancelled by later typing: the checks after the sweep drop what no longer fits.
     auto run = std::make_shared<Run>();
-    main_.post([weak = std::weak_ptr(self_), run] {
+    executor_.post([weak = std::weak_ptr(self_), run] {
         if (auto self = weak.lock()) (*self)->runNameFilter(run);
     });
 }
@@ -51,11 +51,11 @@ void NameFilterRunner::runNameFilter(std::shared_ptr<Run> run) {
     std::weak_ptr<NameFilterRunner*> weak = self_;
     scheduling_.after(typingPause, [this, weak, run, store, query] {
         if (!weak.lock() || run->cancelled) return;
-        MainThreadExecutor* main = &main_;
-        scheduling_.background([this, main, weak, run, store, query] {
+        MainThreadExecutor* executor = &executor_;
+        scheduling_.background([this, executor, weak, run, store, query] {
             auto result = std::make_shared<const NodeIDSet>(ExploreNameFilter::matchingNodeIDs(*store, query));
             // `this` is touched only back on the main thread, after the runner proved alive.
-            main->post([this, weak, run, store, query, result] {
+            executor->post([this, weak, run, store, query, result] {
                 if (!weak.lock() || run->cancelled) return;
                 const auto current = currentStore_ ? currentStore_() : nullptr;
                 if (current != store || query_ != query) return;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "SorvelApp/Explore/NodeIDSet.h"
+#include "platform/BackgroundRunner.h"
 #include "platform/Published.h"
 
 namespace sorvel {
@@ -23,7 +24,7 @@ public:
         // Runs work on the main thread after a delay.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
         // Runs work away from the main thread.
-        std::function<void(std::function<void()>)> background;
+        BackgroundRunner background;
     };
 
     static constexpr std::chrono::milliseconds typingPause{200};
@@ -31,7 +32,7 @@ public:
 
     // `currentStore` answers the session's tree now; `reportSearch` is called with a result's size
     // once it has been shown for a while and the query did not change (it decides whether to send).
-    NameFilterRunner(MainThreadExecutor& main, Scheduling scheduling,
+    NameFilterRunner(MainThreadExecutor& executor, Scheduling scheduling,
                      std::function<std::shared_ptr<const NodeStore>()> currentStore,
                      std::function<void(std::int64_t resultCount)> reportSearch);
     ~NameFilterRunner();
@@ -51,7 +52,7 @@ private:
     struct Run;
     void runNameFilter(std::shared_ptr<Run> run);
 
-    MainThreadExecutor& main_;
+    MainThreadExecutor& executor_;
     Scheduling scheduling_;
     std::function<std::shared_ptr<const NodeStore>()> currentStore_;
     std::function<void(std::int64_t)> reportSearch_;

@@ -5,6 +5,8 @@
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Explore/PreviewFile.h"
 #include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "model/FileIdentity.h"
 #include "platform/UnicodeText.h"
@@ -12,7 +14,6 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtCore/QThreadPool>
 #include <QtGui/QImageReader>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -112,14 +113,11 @@ void NativeFilePreview::load() {
     loading_ = true;
     const std::uint64_t generation = ++generation_;
     QPointer<NativeFilePreview> self = this;
-    QThreadPool::globalInstance()->start([self, generation, url = url_] {
+    qtBackgroundRunner()([self, generation, url = url_] {
         Content content = readContent(url);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, content = std::move(content)] {
-                if (self && self->generation_ == generation) self->present(content);
-            },
-            Qt::QueuedConnection);
+        QtMainThreadExecutor::shared().post([self, generation, content = std::move(content)] {
+            if (self && self->generation_ == generation) self->present(content);
+        });
     });
 }
 

@@ -11,10 +11,10 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Uninstall/SystemJunkController.h"
 
-#include <QtCore/QThreadPool>
 #include <QtWidgets/QFileDialog>
 
 namespace sorvel {
@@ -57,8 +57,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                     .session = *services.session,
                     .navigation = *services.navigation,
                     .executor = QtMainThreadExecutor::shared(),
-                    .background =
-                        [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
+                    .background = qtBackgroundRunner(),
                     .home = services.cleanup->home(),
                 });
                 return new OverviewView(OverviewView::Services{
@@ -78,7 +77,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
             return new ApplicationsView(ApplicationsView::Services{
                 .controller =
                     ApplicationsController::Services{
-                        .main = QtMainThreadExecutor::shared(),
+                        .executor = QtMainThreadExecutor::shared(),
                         .defaults = services.defaults,
                         .telemetry = services.telemetry,
                         .notifications = services.notifications,
@@ -100,9 +99,8 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .controller = DeveloperCleanerController::make(DeveloperCleanerController::Services{
                     .cleanup = *services.cleanup,
                     .defaults = services.defaults,
-                    .main = QtMainThreadExecutor::shared(),
-                    .background =
-                        [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
+                    .executor = QtMainThreadExecutor::shared(),
+                    .background = qtBackgroundRunner(),
                     .telemetry = &services.telemetry,
                 }),
                 .telemetry = services.telemetry,

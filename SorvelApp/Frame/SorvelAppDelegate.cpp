@@ -7,6 +7,7 @@
 #include "SorvelApp/Telemetry/AnalyticsClient.h"
 #include "SorvelApp/Telemetry/CrashReportingClient.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/TelemetryConsent.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "model/AppStorageLocation.h"
 #include "model/PreferencesMigration.h"
@@ -76,7 +77,7 @@ void SorvelAppDelegate::flushTelemetry() {
     if (isScanReportMode()) return;
     if (telemetry_.analyticsStarted() && telemetry_.analyticsClient() != nullptr) telemetry_.analyticsClient()->flush();
     if (telemetry_.crashReportingStarted() && telemetry_.crashReportingClient() != nullptr &&
-        telemetry_.defaults().boolForKey("shareCrashDiagnostics")) {
+        telemetry_.defaults().boolForKey(TelemetryConsent::crashDiagnosticsKey)) {
         telemetry_.crashReportingClient()->flush(std::chrono::seconds(2));
     }
 }

@@ -5,8 +5,10 @@
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Treemap/TreemapOverlays.h"
+#include "SorvelApp/Treemap/TreemapPainting.h"
 #include "SorvelApp/Treemap/TreemapTileElement.h"
 #include "platform/SharedFormatters.h"
 #include "treemap/TreemapNavigation.h"
@@ -16,7 +18,6 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
-#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtGui/QAccessible>
 #include <QtGui/QDrag>
@@ -39,36 +40,6 @@ const QString TreemapView::accessibleHelp = QStringLiteral(
     "open a folder, Space to preview a file and Escape to go back.");
 
 namespace {
-
-// The desktop's stock colours for window backgrounds, label text and separators.
-constexpr DynamicColor windowBackground{{0xECECEC}, {0x323232}};
-constexpr DynamicColor primaryLabel{{0x000000}, {0xFFFFFF}, 0.85};
-constexpr DynamicColor secondaryLabel{{0x000000}, {0xFFFFFF}, 0.5};
-constexpr DynamicColor separatorColor{{0x000000}, {0xFFFFFF}, 0.1};
-
-QFont treemapFont(double size, FontWeight weight) {
-    QFont font(sorvelFontFamily());
-    font.setPixelSize(static_cast<int>(size));
-    switch (weight) {
-    case FontWeight::medium: font.setWeight(QFont::Medium); break;
-    case FontWeight::semibold: font.setWeight(QFont::DemiBold); break;
-    default: font.setWeight(QFont::Normal); break;
-    }
-    return font;
-}
-
-QString sizeText(const NodeStore& store, NodeID node, SizeMode mode) {
-    return QString::fromStdString(sharedByteCountFormatter().string(store.aggregatedSize(node, mode)));
-}
-
-QString nameText(const NodeStore& store, NodeID node) { return QString::fromStdString(store.name(node)); }
-
-// Text on one line, cut at the tail with an ellipsis when it does not fit.
-void drawTruncated(QPainter& painter, const QRectF& rect, const QString& text) {
-    if (rect.width() <= 0 || rect.height() <= 0) return;
-    const QString shown = QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width());
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
-}
 
 QImage imageOf(const std::shared_ptr<const RenderedTreemap>& rendering) {
     if (!rendering || !rendering->image || rendering->image->isEmpty()) return {};
@@ -105,7 +76,7 @@ TreemapView::TreemapView(ScanSession& session, ScanNavigation& navigation, bool 
     pendingResize_.setInterval(resizeDebounceMilliseconds);
     connect(&pendingResize_, &QTimer::timeout, this, &TreemapView::startRender);
 
-    jobRunner_ = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    jobRunner_ = qtBackgroundRunner();
     dragRunner_ = [](QDrag& drag, Qt::DropActions actions) { drag.exec(actions, Qt::CopyAction); };
 
     Observe::changes(this, session.store, navigation.treemapRootID, navigation.sizeMode, session.kindColors,
@@ -132,7 +103,7 @@ void TreemapView::setOnContextMenu(ContextMenuCallback callback) { onContextMenu
 
 void TreemapView::setOnPreview(PreviewCallback callback) { onPreview_ = std::move(callback); }
 
-void TreemapView::setJobRunner(JobRunner runner) { jobRunner_ = std::move(runner); }
+void TreemapView::setJobRunner(BackgroundRunner runner) { jobRunner_ = std::move(runner); }
 
 void TreemapView::setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
 
@@ -304,7 +275,7 @@ void TreemapView::showEvent(QShowEvent* event) {
 void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const ColorScheme scheme = colorScheme();
-    painter.fillRect(rect(), windowBackground.resolve(scheme));
+    painter.fillRect(rect(), TreemapPainting::windowBackground.resolve(scheme));
     if (!rendered_ || !inStore_) return;
 
     // Image pixels are never smoothed: at the backing scale one pixel covers one device pixel.
@@ -325,26 +296,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
 }
 
 void TreemapView::drawLabels(QPainter& painter, const RenderedTreemap& rendering, const NodeStore& store) {
-    const QFont headerFont = treemapFont(11, FontWeight::semibold);
-    const QFont nameFont = treemapFont(10, FontWeight::medium);
-    const QFont sizeFont = treemapFont(10, FontWeight::regular);
-    painter.setPen(labelTextColor.color());
-    for (const TreemapLabel& label : rendering.labels) {
-        if (label.nodeID < 0 || label.nodeID >= store.count()) continue;
-        const QRectF rect(label.rect.x, label.rect.y, label.rect.width, label.rect.height);
-        painter.save();
-        const double clipHeight = label.isHeader ? 15 : std::max(0.0, rect.height() - 2);
-        painter.setClipRect(QRectF(rect.x() + 2, rect.y() + 1, std::max(0.0, rect.width() - 4), clipHeight));
-        painter.setFont(label.isHeader ? headerFont : nameFont);
-        drawTruncated(painter, QRectF(rect.x() + 5, rect.y() + 2, rect.width() - 10, 14),
-                      nameText(store, label.nodeID));
-        if (!label.isHeader && rect.width() > 55 && rect.height() > 35) {
-            painter.setFont(sizeFont);
-            drawTruncated(painter, QRectF(rect.x() + 5, rect.y() + 17, rect.width() - 10, 13),
-                          sizeText(store, label.nodeID, inMode_));
-        }
-        painter.restore();
-    }
+    TreemapPainting::drawLabels(painter, rendering, store, inMode_, labelTextColor.color());
 }
 
 void TreemapView::drawSelectionOutline(QPainter& painter) {
@@ -363,36 +315,11 @@ void TreemapView::drawSelectionOutline(QPainter& painter) {
 }
 
 void TreemapView::drawHoverCard(QPainter& painter, const NodeStore& store) {
-    const ColorScheme scheme = colorScheme();
-    const QString title = nameText(store, hovered_);
-    QString kindWord;
-    if (store.isDirectory(hovered_)) {
-        kindWord = QStringLiteral("Folder");
-    } else {
-        kindWord = QString::fromStdString(session_.kindLabel(store.kind(hovered_)));
-    }
-    const QString detail = sizeText(store, hovered_, inMode_) + QStringLiteral(" · ") + kindWord;
-
-    const QFont titleFont = treemapFont(12, FontWeight::semibold);
-    const QFont detailFont = treemapFont(11, FontWeight::regular);
-    const double textWidth = std::max(QFontMetricsF(titleFont).horizontalAdvance(title),
-                                      QFontMetricsF(detailFont).horizontalAdvance(detail));
-    const double width = std::min(textWidth + 20, TreemapOverlays::hoverCardMaximumWidth);
-    const QRectF card = TreemapOverlays::hoverCardRect(hoverPoint_, width, QRectF(rect()));
-
-    painter.save();
-    QPainterPath path;
-    path.addRoundedRect(card, 8, 8);
-    painter.fillPath(path, windowBackground.withOpacity(0.96).resolve(scheme));
-    painter.setPen(QPen(separatorColor.resolve(scheme), 1));
-    painter.drawPath(path);
-    painter.setFont(titleFont);
-    painter.setPen(primaryLabel.resolve(scheme));
-    drawTruncated(painter, QRectF(card.x() + 10, card.y() + 5, card.width() - 20, 16), title);
-    painter.setFont(detailFont);
-    painter.setPen(secondaryLabel.resolve(scheme));
-    drawTruncated(painter, QRectF(card.x() + 10, card.y() + 22, card.width() - 20, 15), detail);
-    painter.restore();
+    const QString kindWord = store.isDirectory(hovered_)
+                                 ? QStringLiteral("Folder")
+                                 : QString::fromStdString(session_.kindLabel(store.kind(hovered_)));
+    TreemapPainting::drawHoverCard(painter, store, hovered_, inMode_, kindWord, hoverPoint_, QRectF(rect()),
+                                   colorScheme());
 }
 
 // Pointer
@@ -610,8 +537,8 @@ TreemapTileElement* TreemapView::makeTileElement(const TreemapLabel& label, cons
     } else {
         kindWord = QString::fromStdString(session_.kindLabel(store.kind(node)));
     }
-    const QString text =
-        nameText(store, node) + QStringLiteral(", ") + sizeText(store, node, inMode_) + QStringLiteral(", ") + kindWord;
+    const QString text = TreemapPainting::nameText(store, node) + QStringLiteral(", ") +
+                         TreemapPainting::sizeText(store, node, inMode_) + QStringLiteral(", ") + kindWord;
     auto* element =
         new TreemapTileElement(node, this, QRectF(label.rect.x, label.rect.y, label.rect.width, label.rect.height),
                                text, node == inSelection_);

@@ -10,6 +10,7 @@
 #include "treemap/TreemapGeometry.h"
 #include "treemap/TreemapLabel.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
+#include "platform/BackgroundRunner.h"
 
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
@@ -44,7 +45,6 @@ public:
     // Expected to preview the node's file.
     using PreviewCallback = std::function<void(NodeID)>;
     // Runs a rendering or overlay job away from the main thread (the global thread pool by default).
-    using JobRunner = std::function<void(std::function<void()>)>;
     // Runs a file drag with the actions offered to other applications.
     using DragRunner = std::function<void(QDrag&, Qt::DropActions)>;
 
@@ -98,7 +98,7 @@ public:
     // The node under a point of the view; -1 without a rendering or outside every tile.
     NodeID hitNode(QPointF viewPoint) const;
 
-    void setJobRunner(JobRunner runner);
+    void setJobRunner(BackgroundRunner runner);
     void setDragRunner(DragRunner runner);
 
 protected:
@@ -181,7 +181,7 @@ private:
     TileElements tileElements_;
     ColorScheme appearance_ = ColorScheme::light;
     bool inputsQueued_ = false;
-    JobRunner jobRunner_;
+    BackgroundRunner jobRunner_;
     DragRunner dragRunner_;
 };
 

@@ -8,6 +8,7 @@
 #include "AdminHelperConnection.h"
 #include "ProtectedUninstallResult.h"
 #include "SystemJunkKind.h"
+#include "platform/BackgroundRunner.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 
@@ -73,7 +74,7 @@ public:
         // The loader variables (LD_*) the process was started with (loaderVariablesOf): any makes it unavailable.
         std::vector<std::string> loaderVariables = {};
         // Runs a job off the main thread, where the service manager is asked; when empty it is asked at once.
-        std::function<void(std::function<void()>)> background = {};
+        BackgroundRunner background = {};
     };
 
     // The names of the LD_* variables in `environment` (environ's form).

@@ -144,7 +144,7 @@ DeveloperScreen::DeveloperScreen(Engine& engine, const std::string& home, Develo
     controller = DeveloperCleanerController::make(DeveloperCleanerController::Services{
         .cleanup = *engine.cleanup,
         .defaults = engine.defaults,
-        .main = QtMainThreadExecutor::shared(),
+        .executor = QtMainThreadExecutor::shared(),
         .background = [jobs](std::function<void()> job) { jobs->push_back(std::move(job)); },
         .telemetry = &SorvelTelemetry::shared(),
         .home = FileURL(home, true),

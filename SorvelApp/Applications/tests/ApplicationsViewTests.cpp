@@ -61,7 +61,7 @@ struct ApplicationsHarness {
         view = std::make_unique<ApplicationsView>(ApplicationsView::Services{
             .controller =
                 ApplicationsController::Services{
-                    .main = executor,
+                    .executor = executor,
                     .defaults = telemetry.defaults,
                     .telemetry = telemetry.telemetry,
                     .notifications = notifications,

@@ -89,7 +89,7 @@ public:
         view = std::make_unique<ApplicationsView>(ApplicationsView::Services{
             .controller =
                 ApplicationsController::Services{
-                    .main = executor,
+                    .executor = executor,
                     .defaults = telemetry.defaults,
                     .telemetry = telemetry.telemetry,
                     .notifications = notifications,

@@ -89,7 +89,7 @@ public:
             controller_ = DeveloperCleanerController::make(DeveloperCleanerController::Services{
                 .cleanup = cleanup,
                 .defaults = defaults,
-                .main = executor,
+                .executor = executor,
                 .background = [this](std::function<void()> job) { jobs_.push_back(std::move(job)); },
                 .telemetry = &telemetry,
                 .home = FileURL(folder.path(), true),

@@ -1,4 +1,5 @@
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Treemap/TreemapOverlays.h"
 #include "SorvelApp/Treemap/tests/TreemapViewFixture.h"
 
@@ -20,7 +21,7 @@ using TreemapViewRendering = TreemapViewFixture;
 struct HeldJobs {
     std::vector<std::function<void()>> jobs;
 
-    TreemapView::JobRunner runner() {
+    BackgroundRunner runner() {
         return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
     }
     void runOnThread(std::size_t index) {
@@ -66,7 +67,7 @@ TEST_F(TreemapViewRendering, RendersOnePixelPerDevicePixelAndOnlyTheNewestGenera
         view.acceptRender(nullptr, view.renderGeneration() - 1);
         EXPECT_NE(view.rendered(), nullptr);
         navigation().treemapRootID = root;
-        view.setJobRunner([](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
+        view.setJobRunner(qtBackgroundRunner());
         renderNow(view);
     }
 }

@@ -1,10 +1,10 @@
-#include "SorvelApp/Explore/ExploreBackground.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 
 #include <QtCore/QThreadPool>
 
 namespace sorvel {
 
-BackgroundRunner exploreBackground() {
+BackgroundRunner qtBackgroundRunner() {
     return [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
 }
 
