@@ -67,16 +67,6 @@
 
 namespace sorvel {
 
-namespace {
-
-bool removedSomething(const CleanupOutcome& outcome) {
-    return std::any_of(outcome.entries.begin(), outcome.entries.end(), [](const CleanupEntryOutcome& entry) {
-        return entry.status == CleanupStatus::deleted || entry.status == CleanupStatus::unconfirmed;
-    });
-}
-
-}  // namespace
-
 SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
@@ -126,12 +116,6 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
                 done(cancelled ? std::make_exception_ptr(CancellationError()) : nullptr);
             });
         };
-        homeOutcomeObservation_ =
-            cleanup_->lastOutcome.observeChanges([home = home_.get()](const std::optional<CleanupOutcome>& outcome) {
-                if (!outcome || !removedSomething(*outcome)) return;
-                if (home->scanning.get()) home->cancel();
-                home->applyCleanupOutcome(*outcome);
-            });
         homeQuit_ =
             std::make_unique<HomeQuitController>(HomeQuitController::Services{.scan = *home_, .cleanup = *cleanup_});
         homeRun_ = std::make_unique<HomeCleanupRun>(HomeCleanupRun::Services{

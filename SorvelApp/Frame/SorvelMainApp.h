@@ -149,8 +149,6 @@ private:
     std::unique_ptr<ScanSession> scanSession_;
     std::unique_ptr<DuplicatesController> duplicates_;
     std::unique_ptr<HomeJunkScanController> home_;
-    // The Home result follows every cleanup that removed or may have removed something.
-    Subscription homeOutcomeObservation_;
     // Home's quitting apps and cleanup run, over the Home scan; they go before the controller.
     std::unique_ptr<HomeQuitController> homeQuit_;
     std::unique_ptr<HomeCleanupRun> homeRun_;

@@ -77,16 +77,36 @@ void dismissSheet(QWidget* sheet) {
     }
 }
 
+// Takes a kept view off the page; it may be inside the click that got here, so it leaves once that has returned.
+template <class View>
+void forget(QPointer<View>& view, QWidget* retired) {
+    view->hide();
+    view->setParent(retired);
+    view->deleteLater();
+    view = nullptr;
+}
+
 }  // namespace
 
 HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     : SectionScreen(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("home"));
     auto* page = new QWidget;
-    column_ = new QVBoxLayout(page);
-    column_->setContentsMargins(30, 24, 30, 30);
-    column_->setSpacing(0);
-    column_->addStretch(1);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(30, 24, 30, 30);
+    column->setSpacing(0);
+    auto* content = VStack(Qt::AlignLeft, 18, {});
+    content->setObjectName(QStringLiteral("home-content"));
+    retired_ = new QWidget(this);
+    retired_->hide();
+    for (HomeSlot** slot : {&quitWaitSlot_, &quitMessageSlot_, &mainSlot_, &placesSlot_, &partialSlot_, &kindsSlot_,
+                            &optionsSlot_, &noteSlot_}) {
+        *slot = new HomeSlot(retired_);
+        content->add(fillWidth(*slot));
+    }
+    content_ = content;
+    column->addWidget(content);
+    column->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ScrollView(page));
@@ -225,19 +245,26 @@ void HomeJunkScanView::refresh() {
     laidOutFor_ = layoutForWidth();
     const double width = std::max(320.0, static_cast<double>(this->width()) - 60);
 
-    auto* content = VStack(Qt::AlignLeft, 18, {});
-    content->setObjectName(QStringLiteral("home-content"));
-    if (presenter.showsQuitWaitRow()) content->add(fillWidth(quitWaitRow(presenter, act)));
-    if (presenter.showsQuitMessage()) content->add(new SorvelNotice(qs(*current.quitMessage), "info.circle"));
-    // The quit-and-clean sheet lives as long as its plan: it keeps the user's choices across redraws.
-    if (quitSheet_) quitSheet_->setParent(nullptr);
+    if (presenter.showsQuitWaitRow()) {
+        quitWaitSlot_->show(presenter.quitWaitText(), [&] { return fillWidth(quitWaitRow(presenter, act)); });
+    } else {
+        quitWaitSlot_->clear();
+    }
+    if (presenter.showsQuitMessage()) {
+        quitMessageSlot_->show(*current.quitMessage,
+                               [&] { return new SorvelNotice(qs(*current.quitMessage), "info.circle"); });
+    } else {
+        quitMessageSlot_->clear();
+    }
     const HomeCleanupRunState& run = current.run;
-    if (!run.quitPrompt || quitSheetPlan_ != run.quitPrompt->id) {
-        delete quitSheet_.data();
+    const HomeMainArea area = presenter.mainArea();
+    // The quit-and-clean sheet lives as long as its plan: it keeps the user's choices across redraws.
+    if (quitSheet_ && (area != HomeMainArea::quitSheet || !run.quitPrompt || quitSheetPlan_ != run.quitPrompt->id)) {
+        forget(quitSheet_, retired_);
         quitSheetPlan_.reset();
     }
-    switch (presenter.mainArea()) {
-    case HomeMainArea::finished: content->add(fillWidth(finishedContent(current))); break;
+    switch (area) {
+    case HomeMainArea::finished: mainSlot_->keep(fillWidth(finishedContent(current))); break;
     case HomeMainArea::quitSheet: {
         if (!quitSheet_) {
             quitSheet_ = new QuitCleanSheet(QuitCleanSheet::Inputs{
@@ -253,21 +280,26 @@ void HomeJunkScanView::refresh() {
                 .activate = [](const HomeQuitApp& app) { return PoliteQuit::system().activate(app.id, app.startTime); },
             });
             quitSheetPlan_ = run.quitPrompt->id;
+            mainSlot_->keep(fillWidth(new SorvelCard(quitSheet_)));
         }
         quitSheet_->setPhase(run.quitPhase);
-        content->add(fillWidth(new SorvelCard(quitSheet_)));
-        quitSheet_->show();
         break;
     }
     case HomeMainArea::hero: {
-        auto* hero = new HomeHeroCard(presenter, act, width >= HomeHeroCard::wideWidth, now);
-        hero->padding(23)->background(SorvelPalette::card, Shape::rounded(22));
-        hero->setMinimumHeight(300);
-        content->add(fillWidth(hero));
+        const bool wide = width >= HomeHeroCard::wideWidth;
+        mainSlot_->show(HomeHeroCard::keyOf(presenter, wide, now), [&] {
+            auto* hero = new HomeHeroCard(presenter, act, wide, now);
+            hero->padding(23)->background(SorvelPalette::card, Shape::rounded(22));
+            hero->setMinimumHeight(300);
+            return fillWidth(hero);
+        });
         break;
     }
-    case HomeMainArea::reviewList: content->add(fillWidth(reviewListContent(current))); break;
-    case HomeMainArea::results: content->add(fillWidth(new HomeResultsPage(presenter, act, width))); break;
+    case HomeMainArea::reviewList: mainSlot_->keep(fillWidth(reviewListContent(current))); break;
+    case HomeMainArea::results:
+        mainSlot_->show(HomeResultsPage::keyOf(presenter, width),
+                        [&] { return fillWidth(new HomeResultsPage(presenter, act, width)); });
+        break;
     case HomeMainArea::searching:
         // Kept while the scan runs: it moves with every report instead of being built again.
         if (scanningCard_) {
@@ -275,50 +307,48 @@ void HomeJunkScanView::refresh() {
         } else {
             scanningCard_ = new HomeScanningCard(presenter, act, now, width);
         }
-        content->add(fillWidth(scanningCard_));
+        mainSlot_->keep(fillWidth(scanningCard_));
         break;
     }
-    if (quitSheet_ && !quitSheet_->parent()) {
-        delete quitSheet_.data();
-        quitSheetPlan_.reset();
+    if (presenter.showsScanPlaces()) {
+        placesSlot_->show(std::pair(current.scanning, HomeScanPlaces::columnCount(width)),
+                          [&] { return fillWidth(new HomeScanPlaces(current.scanning, act, width)); });
+    } else {
+        placesSlot_->clear();
     }
-    if (presenter.showsScanPlaces()) content->add(fillWidth(new HomeScanPlaces(current.scanning, act, width)));
-    if (presenter.showsPartialFindings()) content->add(fillWidth(new HomePartialFindings(presenter)));
-    if (presenter.showsKindsCard()) content->add(fillWidth(new HomeKindsCard(presenter, act)));
+    if (presenter.showsPartialFindings()) {
+        partialSlot_->show(HomePartialFindings::keyOf(presenter),
+                           [&] { return fillWidth(new HomePartialFindings(presenter)); });
+    } else {
+        partialSlot_->clear();
+    }
+    if (presenter.showsKindsCard()) {
+        kindsSlot_->show(HomeKindsCard::keyOf(presenter), [&] { return fillWidth(new HomeKindsCard(presenter, act)); });
+    } else {
+        kindsSlot_->clear();
+    }
     if (presenter.showsGrid()) {
-        if (QWidget* panels = HomeOptionsGrid::make(presenter, act, width)) content->add(fillWidth(panels));
+        optionsSlot_->show(HomeOptionsGrid::keyOf(presenter, width), [&]() -> QWidget* {
+            QWidget* panels = HomeOptionsGrid::make(presenter, act, width);
+            return panels ? fillWidth(panels) : nullptr;
+        });
+    } else {
+        optionsSlot_->clear();
     }
-    if (const auto note = presenter.unfinishedNote()) content->add(HomeControls::text(*note, 12, true));
+    if (const auto note = presenter.unfinishedNote()) {
+        noteSlot_->show(*note, [&] { return HomeControls::text(*note, 12, true); });
+    } else {
+        noteSlot_->clear();
+    }
 
-    const HomeMainArea area = presenter.mainArea();
     // Gone views may be inside the click that got here: they leave once it has returned.
-    if (area != HomeMainArea::reviewList && review_) {
-        review_->hide();
-        review_->deleteLater();
-        review_ = nullptr;
-    }
-    if (area != HomeMainArea::searching && scanningCard_) {
-        scanningCard_->hide();
-        scanningCard_->deleteLater();
-        scanningCard_ = nullptr;
-    }
-    if (area != HomeMainArea::finished && finished_) {
-        finished_->hide();
-        finished_->deleteLater();
-        finished_ = nullptr;
-    }
+    if (area != HomeMainArea::reviewList && review_) forget(review_, retired_);
+    if (area != HomeMainArea::searching && scanningCard_) forget(scanningCard_, retired_);
+    if (area != HomeMainArea::finished && finished_) forget(finished_, retired_);
     if (const bool reviewing = area == HomeMainArea::reviewList; reviewing != reviewing_) {
         reviewing_ = reviewing;
         if (services_.onReviewChange) services_.onReviewChange(reviewing);
     }
-
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
-    content_ = content;
-    column_->insertWidget(0, content);
-    content->show();
 
     syncCategorySheet(presenter);
     if (current.scanning && !clock_->isActive()) clock_->start();

@@ -8,6 +8,7 @@
 #include "SorvelApp/Home/Common/HomeCleanupRunState.h"
 #include "SorvelApp/Home/Common/HomeControls.h"
 #include "SorvelApp/Home/Common/HomeScreenState.h"
+#include "SorvelApp/Home/Common/HomeSlot.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
@@ -21,7 +22,6 @@
 #include <optional>
 
 class QTimer;
-class QVBoxLayout;
 
 namespace sorvel {
 
@@ -172,8 +172,18 @@ private:
     HomeScreenState state_;
     std::optional<std::chrono::system_clock::time_point> resultDate_;
     bool resultSeen_ = false;
-    QVBoxLayout* column_ = nullptr;
-    QPointer<QWidget> content_;
+    // The page: built once, a place for each part, in the order they show.
+    QWidget* content_ = nullptr;
+    // Where parts that left the page wait to be deleted.
+    QWidget* retired_ = nullptr;
+    HomeSlot* quitWaitSlot_ = nullptr;
+    HomeSlot* quitMessageSlot_ = nullptr;
+    HomeSlot* mainSlot_ = nullptr;
+    HomeSlot* placesSlot_ = nullptr;
+    HomeSlot* partialSlot_ = nullptr;
+    HomeSlot* kindsSlot_ = nullptr;
+    HomeSlot* optionsSlot_ = nullptr;
+    HomeSlot* noteSlot_ = nullptr;
     QPointer<QWidget> coverageSheet_;
     QPointer<class HomeCategorySheet> categorySheet_;
     QPointer<QWidget> storageSheet_;

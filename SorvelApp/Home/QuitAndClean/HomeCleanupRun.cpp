@@ -101,8 +101,7 @@ void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, const Ho
 
 void HomeCleanupRun::finish(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
                             const std::vector<CleanupRequest>& extras) {
-    // The scan's result follows first, so the outcome shows over an up-to-date result.
-    services_.scan.applyCleanupOutcome(outcome);
+    // The scan's result followed the engine's announcement already, so the outcome shows over an up-to-date result.
     forgetCleanedExtras(extras);
     change([&](HomeCleanupRunState& run) {
         run.cleaning = false;

@@ -15,6 +15,7 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 
 #include <cmath>
+#include <tuple>
 
 namespace sorvel {
 
@@ -85,6 +86,47 @@ QWidget* progressSection(const HomePresenter& presenter, const HomeActions& acti
 }
 
 }  // namespace
+
+HomeHeroCard::Key HomeHeroCard::keyOf(const HomePresenter& presenter, bool wide, double now) {
+    const HomeFacts& facts = presenter.facts();
+    Key key{
+        .eyebrow = presenter.heroEyebrow(),
+        .title = presenter.heroTitle(),
+        .subtitle = presenter.heroSubtitle(),
+        .actionBar = presenter.actionBar(),
+        .stoppedNote = presenter.showsStoppedScanNote(),
+        .reviewEnabled = !presenter.isWorking() && !facts.needsRescan,
+        .history = presenter.historyLine(),
+        .scanning = facts.scanning,
+        .hasResult = facts.result.has_value(),
+        .resultNotices = facts.result ? presenter.resultNotices() : std::vector<HomeNotice>{},
+        .closingNotices = presenter.closingNotices(),
+        .wide = wide,
+        .isActive = facts.isActive,
+    };
+    if (facts.scanning) {
+        key.scanDot = facts.isActive && !facts.cancellationRequested;
+        key.entriesVisible = HomeScanProgress::entriesVisible(facts);
+        key.stageFraction = facts.stageProgress.fraction();
+        key.entries = HomeScanProgress::entriesLine(facts);
+        key.stripLabel = HomeScanProgress::stripLabel(facts);
+        key.progress = facts.progress;
+        key.stripValue = HomeScanProgress::stripAccessibilityValue(facts);
+        std::tie(key.waiting, key.elapsed) = HomeScanProgress::waitingClock(facts, now);
+    } else if (presenter.presentationState() == HomePresentationState::cleaning) {
+        key.cleaning = true;
+        key.cleanupDot = facts.isActive && !facts.cancellationRequested;
+        key.canCancel = facts.canCancelCleanup;
+        key.cleanupStatus = facts.cleanupStatus;
+        key.details = HomeScanProgress::progressDetails(facts.cleanupFileActivity);
+        if (facts.cleanupProgress) key.cleanupFraction = presenter.cleanupFraction();
+    }
+    if (wide) {
+        key.pose = presenter.mascotPose();
+        key.mascotActive = facts.isActive && !presenter.motionPaused() && !facts.cancellationRequested;
+    }
+    return key;
+}
 
 HomeHeroCard::HomeHeroCard(const HomePresenter& presenter, const HomeActions& actions, bool wide, double now,
                            QWidget* parent)

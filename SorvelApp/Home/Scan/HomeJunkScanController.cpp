@@ -21,6 +21,12 @@ HomeJunkScanController::HomeJunkScanController(Services services)
       applicationRoots_(ApplicationInventory::defaultRoots(home_)),
       historyDirectory_(std::move(services.historyDirectory)),
       self_(std::make_shared<HomeJunkScanController*>(this)) {
+    // Any cleanup, this screen's or another's, brings the result up to date; one that removed something also stops a
+    // running scan, which would count what is gone.
+    outcomeObservation_ = cleanup_.outcomes.subscribe([this](const CleanupOutcome& outcome) {
+        if (outcome.removedSomething() && scanning.get()) cancel();
+        applyCleanupOutcome(outcome);
+    });
     if (!historyDirectory_) return;
     try {
         storageHistory_ = StorageScanHistory::load(*historyDirectory_);

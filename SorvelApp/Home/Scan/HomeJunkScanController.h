@@ -28,6 +28,7 @@
 #include "SorvelScanner/Storage/StorageSizeChange.h"
 #include "platform/FileURL.h"
 #include "platform/Published.h"
+#include "platform/Subscription.h"
 #include "platform/Uuid.h"
 
 #include <exception>
@@ -135,7 +136,8 @@ public:
     void recheck(const JunkCandidate& candidate);
     // Asks the running scan or recheck to stop; it ends on its own.
     void cancel();
-    // Deleted locations leave the result; touched ones are invalidated until checked again.
+    // Deleted locations leave the result; touched ones are invalidated until checked again. Every cleanup the
+    // engine announces comes here.
     void applyCleanupOutcome(const CleanupOutcome& outcome);
 
 private:
@@ -177,6 +179,7 @@ private:
     std::unique_ptr<SessionWorkers> workers_ = {};
     // Continuations hold this weakly: they do nothing once the controller is gone.
     std::shared_ptr<HomeJunkScanController*> self_ = {};
+    Subscription outcomeObservation_;
 };
 
 // What a result tells the cleanup engine about the storage it measured but may only inspect.

@@ -138,6 +138,16 @@ QWidget* kindEntry(const HomeKindEntry& entry, const HomePresenter& presenter, c
 
 }  // namespace
 
+HomeKindsCard::Key HomeKindsCard::keyOf(const HomePresenter& presenter) {
+    Key key{.sentence = presenter.kindsSentence(), .working = presenter.isWorking()};
+    const auto rows = HomeKinds::categorySummaries(presenter.facts().result);
+    const std::int64_t scale = HomeKinds::maxBytes(rows);
+    for (const auto& [kind, row] : rows) {
+        key.entries.push_back(HomeKinds::entry(kind, row, presenter.facts().screen.openKind, scale));
+    }
+    return key;
+}
+
 Box* HomeKindsCard::card(Box* content) {
     content->padding(Edges::symmetric(22, 20))->background(SorvelPalette::card, Shape::rounded(20));
     return content;

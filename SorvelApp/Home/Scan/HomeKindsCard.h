@@ -3,7 +3,11 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
+#include "SorvelApp/Home/Scan/HomeKinds.h"
 #include "SorvelApp/Toolkit/Box.h"
+
+#include <string>
+#include <vector>
 
 namespace sorvel {
 
@@ -11,6 +15,16 @@ class HomeKindsCard : public Box {
     Q_OBJECT
 
 public:
+    // What the card is made of; an equal key draws the same card.
+    struct Key {
+        std::string sentence = {};
+        std::vector<HomeKindEntry> entries = {};
+        bool working = false;
+
+        bool operator==(const Key&) const = default;
+    };
+    static Key keyOf(const HomePresenter& presenter);
+
     HomeKindsCard(const HomePresenter& presenter, const HomeActions& actions, QWidget* parent = nullptr);
 
     // The content on the Home card surface: padded 22 by 20 on the card colour, corners of 20, no border.

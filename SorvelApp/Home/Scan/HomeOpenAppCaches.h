@@ -36,6 +36,8 @@ struct HomeOpenAppCaches {
     std::vector<HomeOpenAppRow> rows = {};
     double listHeight = 0;  // 40 a row, at most 180; the list scrolls beyond
 
+    bool operator==(const HomeOpenAppCaches&) const = default;
+
     // None without a quit plan or without apps in it.
     static std::optional<HomeOpenAppCaches> of(const HomePresenter& presenter);
     // "Background processes · 12 MB kept", when the plan keeps any.

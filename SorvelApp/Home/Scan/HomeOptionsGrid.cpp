@@ -15,6 +15,22 @@
 
 namespace sorvel {
 
+namespace {
+bool sideBySide(std::size_t cells, double width) { return cells == 2 && width >= 2 * 380 + 18; }
+}  // namespace
+
+HomeOptionsGrid::Key HomeOptionsGrid::keyOf(const HomePresenter& presenter, double width) {
+    Key key;
+    key.scope = presenter.showsScopeCard();
+    if (key.scope) {
+        key.scopeOpen = presenter.facts().screen.showingScanOptions;
+        if (key.scopeOpen) key.scopePanel = HomeScopePanelModel::of(presenter);
+    }
+    if (presenter.showsCoverageCard()) key.coverage = HomeCoveragePanelModel::of(presenter);
+    key.sideBySide = sideBySide((key.scope ? 1 : 0) + (key.coverage ? 1 : 0), width);
+    return key;
+}
+
 QWidget* HomeOptionsGrid::make(const HomePresenter& presenter, const HomeActions& actions, double width) {
     std::vector<QWidget*> cells;
     if (presenter.showsScopeCard()) {
@@ -45,8 +61,7 @@ QWidget* HomeOptionsGrid::make(const HomePresenter& presenter, const HomeActions
         }
     }
     if (cells.empty()) return nullptr;
-    const bool sideBySide = cells.size() == 2 && width >= 2 * 380 + 18;
-    auto* grid = sideBySide ? HStack(Qt::AlignTop, 18, {}) : VStack(Qt::AlignLeft, 18, {});
+    auto* grid = sideBySide(cells.size(), width) ? HStack(Qt::AlignTop, 18, {}) : VStack(Qt::AlignLeft, 18, {});
     grid->setObjectName(QStringLiteral("home-panels"));
     for (QWidget* cell : cells) grid->add(fillWidth(cell));
     return grid;

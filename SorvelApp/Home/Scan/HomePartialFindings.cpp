@@ -8,6 +8,14 @@
 
 namespace sorvel {
 
+HomePartialFindings::Key HomePartialFindings::keyOf(const HomePresenter& presenter) {
+    Key key{.counts = presenter.partialCountsLine(), .rows = presenter.partialCategoryRows()};
+    if (const auto& preview = presenter.facts().preview; preview && preview->completedResult) {
+        key.checked = preview->completedResult->scannedCategories;
+    }
+    return key;
+}
+
 HomePartialFindings::HomePartialFindings(const HomePresenter& presenter, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 8, parent) {
     setObjectName(QStringLiteral("home-partial-findings"));

@@ -4,12 +4,27 @@
 #include "SorvelApp/Home/Common/HomeControls.h"
 #include "SorvelApp/Toolkit/Box.h"
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace sorvel {
 
 class HomePartialFindings : public Box {
     Q_OBJECT
 
 public:
+    // What the panel is made of; an equal key draws the same panel.
+    struct Key {
+        std::string counts = {};
+        std::vector<std::pair<std::string, std::string>> rows = {};
+        std::set<JunkCategory> checked = {};
+
+        bool operator==(const Key&) const = default;
+    };
+    static Key keyOf(const HomePresenter& presenter);
+
     explicit HomePartialFindings(const HomePresenter& presenter, QWidget* parent = nullptr);
 };
 

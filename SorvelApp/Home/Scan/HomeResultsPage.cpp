@@ -99,6 +99,28 @@ QWidget* backgroundProcesses(const std::string& title, bool open, const HomeActi
 
 }  // namespace
 
+HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, double width) {
+    const HomeFacts& facts = presenter.facts();
+    const HomeJunkSummary summary(facts.result ? facts.result->candidates : std::vector<JunkCandidate>{});
+    return Key{
+        .selectedBytes = presenter.selectedBytes(),
+        .stats = HomeScanProgress::resultStats(summary),
+        .alsoFound = HomeScanProgress::alsoFoundNote(presenter.foundBytes(), summary),
+        .selectionCount = presenter.selectionCountLine(),
+        .openApps = HomeOpenAppCaches::of(presenter),
+        .background = HomeOpenAppCaches::backgroundTitle(presenter),
+        .backgroundOpen = facts.screen.showingBackgroundProcesses,
+        .actionBar = presenter.actionBar(),
+        .needsRescan = facts.needsRescan,
+        .limitedCoverage = presenter.limitedCoverageLine(),
+        .cards = presenter.categoryCards(),
+        .columns = columnCount(width),
+        .pose = presenter.mascotPose(),
+        .mascotActive = facts.isActive && !presenter.motionPaused(),
+        .isActive = facts.isActive,
+    };
+}
+
 int HomeResultsPage::columnCount(double width) {
     return std::max(1, static_cast<int>(std::floor((width + cardSpacing) / (minimumCardWidth + cardSpacing))));
 }

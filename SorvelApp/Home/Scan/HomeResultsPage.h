@@ -3,7 +3,13 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
+#include "SorvelApp/Home/Scan/HomeOpenAppCaches.h"
 #include "SorvelApp/Toolkit/Box.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <vector>
 
@@ -17,6 +23,27 @@ class HomeResultsPage : public Box {
 public:
     static constexpr double minimumCardWidth = 245;
     static constexpr double cardSpacing = 14;
+
+    // What the page is made of; an equal key draws the same page.
+    struct Key {
+        std::int64_t selectedBytes = 0;
+        std::vector<std::pair<std::string, std::string>> stats = {};
+        std::optional<std::string> alsoFound = {};
+        std::string selectionCount = {};
+        std::optional<HomeOpenAppCaches> openApps = {};
+        std::optional<std::string> background = {};
+        bool backgroundOpen = false;
+        std::vector<HomeButton> actionBar = {};
+        bool needsRescan = false;
+        std::string limitedCoverage = {};
+        std::vector<HomeCategoryCard> cards = {};
+        int columns = 0;
+        SorvelMascotPose pose = {};
+        bool mascotActive = false, isActive = false;
+
+        bool operator==(const Key&) const = default;
+    };
+    static Key keyOf(const HomePresenter& presenter, double width);
 
     HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width,
                     QWidget* parent = nullptr);

@@ -13,6 +13,8 @@
 
 namespace sorvel {
 
+int HomeScanPlaces::columnCount(double width) { return std::clamp(static_cast<int>((width + 12) / 262), 1, 3); }
+
 HomeScanPlaces::HomeScanPlaces(bool scanning, const HomeActions& actions, double width, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 0, parent) {
     setObjectName(QStringLiteral("home-scan-places"));
@@ -20,7 +22,7 @@ HomeScanPlaces::HomeScanPlaces(bool scanning, const HomeActions& actions, double
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    const int columns = std::clamp(static_cast<int>((width + 12) / 262), 1, 3);
+    const int columns = columnCount(width);
     int index = 0;
     for (const auto& place : HomePresenter::scanPlaces()) {
         auto* texts = VStack(Qt::AlignLeft, 2,

@@ -10,6 +10,9 @@ class HomeScanPlaces : public Box {
     Q_OBJECT
 
 public:
+    // One to three columns of places, as the width allows.
+    static int columnCount(double width);
+
     HomeScanPlaces(bool scanning, const HomeActions& actions, double width, QWidget* parent = nullptr);
 };
 

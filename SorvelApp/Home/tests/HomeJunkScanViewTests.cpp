@@ -1,6 +1,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
+#include "SorvelApp/Home/Scan/HomeCoverageList.h"
 #include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
@@ -86,8 +87,9 @@ TEST(HomeJunkScanView, WhatWasCheckedOpensTheCoverageSheetAndDoneClosesIt) {
     QTest::mouseClick(findButton(h.content(), "What was checked"), Qt::LeftButton);
     ASSERT_NE(h.sheet, nullptr);
     EXPECT_TRUE(h.view->state().showCoverage);
-    EXPECT_TRUE(showsText(h.sheet, "Unavailable · 1"));
-    EXPECT_TRUE(showsText(h.sheet, "Permission was denied."));
+    auto* list = h.sheet->findChild<HomeCoverageList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->toPlainText(), QStringLiteral("Unavailable · 1\n/locked\nPermission was denied."));
     QTest::mouseClick(findButton(h.sheet, "Review file access"), Qt::LeftButton);
     EXPECT_EQ(h.accessOpened, 1);
     EXPECT_TRUE(h.view->state().showCoverage);

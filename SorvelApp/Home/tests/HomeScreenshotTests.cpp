@@ -1,6 +1,7 @@
 // Renders every presentation state of the Home screen, and the coverage sheet, in light and dark to
 // build/screenshots/home/ for people to look at, and checks what each shows.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Home/Scan/HomeCoverageList.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "platform/CancellationError.h"
@@ -150,8 +151,10 @@ TEST(HomeScreenshots, TheCoverageSheetInLightAndDark) {
         Environment::setColorScheme(h.sheet, scheme);
         h.sheet->resize(620, 560);
         test::processEvents();
-        EXPECT_TRUE(showsText(h.sheet, "Partly checked · 1"));
-        EXPECT_TRUE(showsText(h.sheet, "Additional scan notes"));
+        auto* list = h.sheet->findChild<HomeCoverageList*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->toPlainText().contains(QStringLiteral("Partly checked · 1")));
+        EXPECT_TRUE(list->toPlainText().contains(QStringLiteral("Additional scan notes\n")));
         home_testing::saveScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
                                      scheme == ColorScheme::dark ? QStringLiteral("coverage-dark")
                                                                  : QStringLiteral("coverage-light"));
