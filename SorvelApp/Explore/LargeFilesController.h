@@ -24,6 +24,7 @@
 
 namespace sorvel {
 
+class CleanupCoordinator;
 class UserDefaults;
 
 class LargeFilesController {
@@ -66,7 +67,9 @@ public:
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     };
 
-    LargeFilesController(UserDefaults& defaults, MainThreadExecutor& main, BackgroundRunner background, Hooks hooks);
+    // The engine must outlive the controller.
+    LargeFilesController(UserDefaults& defaults, CleanupCoordinator& cleanup, MainThreadExecutor& main,
+                         BackgroundRunner background, Hooks hooks);
 
     // The stored filters.
     std::int64_t minimum() const;
@@ -110,6 +113,9 @@ public:
     static std::string dialogTitle(const std::vector<LargeFileCandidate>& files);
     static std::string dialogSummary(const std::vector<LargeFileCandidate>& files);
     static std::vector<CleanupRequest> cleanupRequests(const std::vector<LargeFileCandidate>& files);
+    // Deletes exactly `files` through the engine; whatever it reports, nothing stays ticked and `done` runs, also
+    // when the controller is gone by then.
+    void deleteFiles(const std::vector<LargeFileCandidate>& files, std::function<void()> done);
 
     // "Installer", "Archive" or nothing.
     static std::optional<std::string> badge(const LargeFileCandidate& file);
@@ -121,6 +127,7 @@ private:
     void changed();
 
     UserDefaults& defaults_;
+    CleanupCoordinator& cleanup_;
     LatestTask task_;
     Hooks hooks_;
     std::optional<Request> lastRequest_;
@@ -128,6 +135,7 @@ private:
     std::set<NodeID> selected_;
     bool loading_ = false;
     std::optional<std::string> failure_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace sorvel

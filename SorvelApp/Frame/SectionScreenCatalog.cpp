@@ -12,7 +12,7 @@
 #include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 
 #include <QtCore/QThreadPool>
 #include <QtWidgets/QFileDialog>
