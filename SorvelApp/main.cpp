@@ -7,14 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "SorvelApp/Cleanup/CleanupResultNotice.h"
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Frame/HeadlessRenderMode.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
-#include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
 #include "SorvelApp/Frame/HelperTestHook.h"
 #include "SorvelApp/Toolkit/WidgetProbe.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "platform/HeapGrowth.h"
 
 int main(int argc, char** argv) {
@@ -35,18 +32,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Sorvel");
     QApplication::setDesktopFileName("local.sorvel.app");
     sorvel::SorvelMainApp sorvelApp(sorvel::SorvelMainApp::standardServices(givenCount, given.data()));
-    // Home's notice follows the application's Full Disk Access store and defaults.
-    sorvelApp.hooks().makeFullDiskAccessNotice = [&sorvelApp] {
-        const auto& services = sorvelApp.services();
-        return new sorvel::SorvelFullDiskAccessNotice(services.fullDiskAccess, services.defaults, services.telemetry);
-    };
-    // The bottom bar's notice for the engine's last outcome.
-    sorvelApp.hooks().makeCleanupResultNotice = [&sorvelApp](const sorvel::Uuid& id,
-                                                             std::function<void()> dismiss) -> QWidget* {
-        const auto& outcome = sorvelApp.cleanup().lastOutcome.get();
-        if (!outcome || outcome->id != id) return nullptr;
-        return new sorvel::CleanupResultNotice(*outcome, std::move(dismiss));
-    };
     sorvel::SorvelControlStyle::install();
     sorvel::WidgetProbe::installIfRequested(&app);
     sorvel::HelperTestHook::installIfRequested(&app);

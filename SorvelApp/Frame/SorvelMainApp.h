@@ -1,10 +1,8 @@
 // The application and its composition root: it builds every application-wide service once (the one-operation
 // lock, the cleanup engine with its history, the scan session with the scan history, its navigation and duplicate
 // analysis, the delegate, the menu commands, the menu-bar extra) and hands each screen and controller what it
-// needs through a struct of named fields. It declares the windows: the main window ("main") with the shell and
-// the first-run guide over it, the settings window ("settings"), the menu-bar settings window
-// ("menu-bar-settings") and the acknowledgements window ("acknowledgements"). Later screens plug into named
-// hooks.
+// needs through a struct of named fields. It declares the windows: the main window ("main") with the shell, the settings window ("settings"), the menu-bar settings window
+// ("menu-bar-settings") and the acknowledgements window ("acknowledgements").
 #pragma once
 
 #include "SorvelApp/Frame/MainWindowPlacement.h"
@@ -48,11 +46,6 @@ class SorvelMainApp : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view onboardingVersionKey = "onboardingCompletedVersion";
-    static constexpr std::string_view onboardingReplayKey = "onboardingReplayRequested";
-    static constexpr std::string_view appearanceKey = "appearance";
-    static constexpr std::string_view menuBarMonitorKey = "menuBarMonitor";
-
     // What the process gives the application; everything else it builds itself.
     struct Services {
         UserDefaults& defaults;
@@ -74,32 +67,6 @@ public:
         std::function<std::optional<FileURL>(const std::optional<std::string>& startFolder)> chooseFolder = {};
     };
 
-    // What later issues plug in; each does nothing (or has no content) while empty.
-    struct Hooks {
-        // The first-run guide laid over the shell; while empty no guide shows.
-        std::function<QWidget*()> makeOnboardingOverlay;
-        // The notice of a finished cleanup in the shell's bottom bar, and the full-disk-access notice on Home.
-        std::function<QWidget*(const Uuid& outcome, std::function<void()> dismiss)> makeCleanupResultNotice;
-        std::function<QWidget*()> makeFullDiskAccessNotice;
-        // The settings window's tabs.
-        std::function<QWidget*()> makeSettingsContent;
-        // The menu-bar panel, and the meter and warning settings under the menu-bar switch.
-        std::function<QWidget*()> makeMenuBarPanel;
-        std::function<QWidget*()> makeMenuBarPreferences;
-        // The acknowledgements window's notices.
-        std::function<QWidget*()> makeAcknowledgementsContent;
-        // Launch task steps: the menu bar's storage monitor, the updater, the cleanup engine's
-        // privileged removal and the administrator helper's share of the one-operation lock.
-        std::function<void()> startStorageMonitor;
-        std::function<void()> startUpdater;
-        std::function<void()> installPrivilegedRemoval;
-        std::function<void()> shareOperationLockWithHelper;
-        // The command-line scan-report mode: true when it took over the launch.
-        std::function<bool()> runScanReportIfRequested;
-        // A Home scan result reached the menu bar's stored summary.
-        std::function<void()> recordHomeScan;
-    };
-
     explicit SorvelMainApp(Services services, QObject* parent = nullptr);
     ~SorvelMainApp() override;
 
@@ -108,7 +75,6 @@ public:
     // environment.
     static Services standardServices(int argc, char** argv);
 
-    Hooks& hooks() { return hooks_; }
     const Services& services() const { return services_; }
 
     // Shows the main window; the delegate's launch work follows once the event loop runs.
@@ -120,10 +86,6 @@ public:
     static std::optional<ColorScheme> preferredColorScheme(const std::optional<std::string>& stored);
     // Sets the application-wide appearance for every window.
     static void applyAppearance(const std::optional<std::string>& stored);
-    // The defaults ask for the first-run guide: not finished (version below 1), or a replay requested.
-    static bool onboardingRequested(const UserDefaults& defaults);
-    // The guide is showing: asked for, and there is a guide to show.
-    bool onboardingShowing() const;
 
     // Opens (creating it on first use) and raises the window with that identifier; nullptr for an
     // unknown one.
@@ -159,30 +121,22 @@ public:
     void offerUpdate();
     // The settings window's updates section, following this run's updater.
     QWidget* makeUpdateSettings();
-    QWidget* onboardingOverlay() const;
 
     // The main window's launch task: runs each time its content is shown; the launch scan once only.
     void launchTask();
     bool launchScanHandled() const { return launchScanHandled_; }
-    // The end of the first-run guide; startScan: the user chose to start a scan.
-    void finishOnboarding(bool startScan);
 
 private:
     QWidget* makeMainWindow();
-    QWidget* makeSettingsWindow();
-    QWidget* makeMenuBarSettingsWindow();
-    QWidget* makeAcknowledgementsWindow();
     void placeMainWindow(double width, double heightLimit, WindowSize preferred);
-    void updateOnboarding();
     void updateMenuState();
     void scanLaunchPath();
     SorvelUpdater::Options updaterOptions();
-    // The launch steps that give the cleanup engine the helper's removals and the helper the one-operation lock,
-    // and the status read again whenever the application becomes active.
-    void installAdminHelper();
+    // The launch steps that give the cleanup engine the helper's removals and the helper the one-operation lock.
+    void installPrivilegedRemoval();
+    void shareOperationLockWithHelper();
 
     Services services_;
-    Hooks hooks_;
     // Each service is declared after those it uses, so it goes before them.
     OperationLock lock_;
     std::unique_ptr<OperationLockPublisher> lockPublisher_;
@@ -214,8 +168,6 @@ private:
     std::unique_ptr<ScanReportMode> scanReport_;
     std::map<std::string, QPointer<QWidget>, std::less<>> windows_;
     QPointer<SorvelShell> shell_;
-    QPointer<QWidget> overlay_;
-    QPointer<QWidget> rootContent_;
     bool launchScanHandled_ = false;
 };
 

@@ -1,9 +1,10 @@
 #include "SorvelApp/Frame/SorvelShell.h"
 
+#include "SorvelApp/DesignSystem/SorvelAppearance.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelWindowChrome.h"
-#include "SorvelApp/Frame/HomeScanReport.h"
+#include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"
@@ -34,7 +35,6 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QStackedLayout>
@@ -49,19 +49,6 @@ SorvelFeature featureOf(SorvelSection section) {
 }
 
 QString sectionTitle(SorvelSection section) { return QString::fromUtf8(SorvelSections::title(section).data()); }
-
-// The open panel of this platform: a modal folder dialog.
-std::optional<FileURL> chooseFolderWithDialog(QWidget* parent, const std::optional<std::string>& startFolder) {
-    QFileDialog dialog(parent, QStringLiteral("Choose a folder to scan and manage"),
-                       startFolder ? QString::fromStdString(*startFolder) : QString());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Scan"));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return std::nullopt;
-    return FileURL(chosen.front().toStdString(), true);
-}
 
 }  // namespace
 
@@ -116,7 +103,7 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
     statusBar_->scanFolder = [this] { presentOpenPanel(); };
     statusBar_->rescan = [this] { rescanLastScannedFolder(); };
     statusBar_->appearanceChosen = [this](std::string_view value) {
-        services_.defaults.set(appearanceKey, PropertyListValue(std::string(value)));
+        services_.defaults.set(SorvelAppearance::defaultsKey, PropertyListValue(std::string(value)));
     };
 
     analytics_ = new AnalyticsScreen(this, featureOf(section_), presented_, services_.telemetry);
@@ -130,7 +117,7 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
                                                  animateToolsChange_ = false;
                                                  toolsExpandedChanged(binding.boolValue(true), animated);
                                              });
-    UserDefaultBinding::bind(this, services_.defaults, std::string(appearanceKey),
+    UserDefaultBinding::bind(this, services_.defaults, std::string(SorvelAppearance::defaultsKey),
                              [this](const UserDefaultBinding&) { applyAppearance(); });
     connect(&SystemAppearance::instance(), &SystemAppearance::changed, this, [this] { applyAppearance(); });
 
@@ -164,8 +151,8 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
         Observe::changes(this, cleanup->cancellationRequested, [this] { updateBottomBar(); });
     }
     if (HomeScanActivity* homeScan = services_.homeScan) {
-        homeScanning_ = homeScan->scanning.get();
-        Observe::changes(this, homeScan->scanning, [this] { homeScanningChanged(); });
+        homeScanAnalytics_.emplace(*homeScan, services_.telemetry);
+        Observe::changes(this, homeScan->scanning, [this] { homeScanAnalytics_->scanningChanged(); });
     }
 
     ensurePage(section_);
@@ -185,6 +172,11 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
 }
 
 SorvelShell::~SorvelShell() = default;
+
+const std::optional<Uuid>& SorvelShell::homeAnalyticsOperation() const {
+    static const std::optional<Uuid> none;
+    return homeScanAnalytics_ ? homeScanAnalytics_->operation() : none;
+}
 
 // Sections and pages
 
@@ -293,11 +285,8 @@ void SorvelShell::showEvent(QShowEvent* event) {
 bool SorvelShell::reduceMotion() const { return environment().sorvelReduceMotion; }
 
 void SorvelShell::applyAppearance() {
-    // "dark" is dark, "system" (and no setting) follows the desktop, anything else is light.
-    const auto stored = services_.defaults.stringForKey(appearanceKey).value_or("system");
-    ColorScheme scheme = ColorScheme::light;
-    if (stored == "dark") scheme = ColorScheme::dark;
-    if (stored == "system") scheme = SystemAppearance::instance().colorScheme();
+    const ColorScheme scheme = SorvelAppearance::colorScheme(
+        services_.defaults.stringForKey(SorvelAppearance::defaultsKey), SystemAppearance::instance().colorScheme());
     if (Environment::of(this).colorScheme != scheme) Environment::setColorScheme(this, scheme);
     updateStatusBar();
 }
@@ -459,7 +448,7 @@ void SorvelShell::presentOpenPanel() {
     std::optional<std::string> start = services_.defaults.stringForKey(preferredScanFolderKey);
     if (start && start->empty()) start.reset();
     const std::optional<FileURL> chosen =
-        services_.chooseFolder ? services_.chooseFolder(start) : chooseFolderWithDialog(window(), start);
+        services_.chooseFolder ? services_.chooseFolder(start) : FolderDialog::choose(window(), start);
     if (!chosen) {
         telemetry.trackFeatureAction(SorvelFeature::explore, TelemetryAction::pickerCancelled);
         return;
@@ -535,7 +524,7 @@ void SorvelShell::updateStatusBar() {
     ShellStatusBar::State state;
     state.storage = services_.storage.status.get();
     state.section = section_;
-    state.appearance = services_.defaults.stringForKey(appearanceKey).value_or("system");
+    state.appearance = services_.defaults.stringForKey(SorvelAppearance::defaultsKey).value_or("system");
     state.busy = services_.operationLock.busy();
     if (ScanSession* session = services_.session) {
         state.scanAvailable = true;
@@ -599,23 +588,6 @@ void SorvelShell::cleanupOutcomeChanged() {
                                   CleanupFeedback::cleanupCompletedProperties(CleanupFeedback::counts(*outcome)));
     }
     updateBottomBar();
-}
-
-void SorvelShell::homeScanningChanged() {
-    const bool from = homeScanning_;
-    const bool to = services_.homeScan->scanning.get();
-    homeScanning_ = to;
-    SorvelTelemetry& telemetry = services_.telemetry;
-    if (!from && to) {
-        telemetry.track(TelemetryEvent::homeScanStarted);
-        homeAnalyticsOperation_ = telemetry.startOperation(SorvelFeature::overview, SorvelOperation::homeScan);
-    } else if (from && !to) {
-        const HomeScanReport report =
-            HomeScanReport::finished(services_.homeScan->terminalState(), services_.homeScan->resultCandidateCount());
-        if (report.sendsCancelledEvent) telemetry.track(TelemetryEvent::homeScanCancelled);
-        telemetry.finishOperation(homeAnalyticsOperation_, report.status, report.properties);
-        homeAnalyticsOperation_.reset();
-    }
 }
 
 }  // namespace sorvel

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SorvelApp/Frame/CleanupFeedbackScope.h"
+#include "SorvelApp/Frame/HomeScanAnalytics.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Shared/SorvelSection.h"
@@ -38,7 +39,6 @@ class SorvelShell : public View {
 
 public:
     static constexpr std::string_view toolsExpandedKey = "sorvelToolsExpanded";
-    static constexpr std::string_view appearanceKey = "appearance";
     static constexpr std::string_view preferredScanFolderKey = "preferredScanFolder";
 
     // isPresented: the first-run guide is not covering the shell.
@@ -79,7 +79,8 @@ public:
     QWidget* page(SorvelSection section) const;
 
     const CleanupFeedbackScope& cleanupFeedback() const { return cleanupFeedback_; }
-    const std::optional<Uuid>& homeAnalyticsOperation() const { return homeAnalyticsOperation_; }
+    // The Home scan's timed operation while one runs.
+    const std::optional<Uuid>& homeAnalyticsOperation() const;
 
     // Answers to the notifications and events the shell observes.
     void presentOpenPanel();
@@ -121,7 +122,6 @@ private:
     void presentScanError();
     void cleanupProgressChanged();
     void cleanupOutcomeChanged();
-    void homeScanningChanged();
     bool reduceMotion() const;
 
     ShellServices services_;
@@ -134,8 +134,7 @@ private:
     bool presented_;
     double windowWidth_ = 0;
     CleanupFeedbackScope cleanupFeedback_;
-    std::optional<Uuid> homeAnalyticsOperation_;
-    bool homeScanning_ = false;
+    std::optional<HomeScanAnalytics> homeScanAnalytics_;
     // The engine's last outcome the feedback has taken in.
     std::optional<Uuid> cleanupOutcomeID_;
     // What the bottom bar last showed, so that only changes of these two move it.

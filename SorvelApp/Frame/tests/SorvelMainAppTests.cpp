@@ -1,4 +1,4 @@
-// The application's windows, menu commands, quit guard, launch task and first-run hand-off.
+// The application's windows, menu commands, quit guard and launch task.
 #include "SorvelApp/Frame/MenuBarExtra.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
@@ -168,28 +168,6 @@ TEST(SorvelMenuCommands, EnabledAndDisabledAsTheStateSays) {
     h.app->scanSession().isScanning = true;
     for (const char* title : itemMenu) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
     h.app->scanSession().isScanning = false;
-
-    // The first-run guide covers everything that opens, scans or navigates, and gives it back after.
-    h.app->hooks().makeOnboardingOverlay = [] { return new QWidget; };
-    h.telemetry.defaults.set("onboardingCompletedVersion", 0);
-    test::processEvents();
-    ASSERT_TRUE(h.app->onboardingShowing());
-    for (const char* title : always) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
-    for (const char* title : itemMenu) EXPECT_FALSE(h.action(title)->isEnabled()) << title;
-    EXPECT_FALSE(h.app->shell()->isPresented());
-    EXPECT_FALSE(h.app->shell()->isEnabled());
-    EXPECT_NE(h.app->onboardingOverlay(), nullptr);
-    h.app->finishOnboarding(false);
-    test::processEvents();
-    EXPECT_FALSE(h.app->onboardingShowing());
-    for (const char* title : always) EXPECT_TRUE(h.action(title)->isEnabled()) << title;
-    EXPECT_TRUE(h.app->shell()->isPresented());
-    EXPECT_EQ(h.app->onboardingOverlay(), nullptr);
-    // A replay brings the guide back over the live shell.
-    h.telemetry.defaults.set("onboardingReplayRequested", true);
-    test::processEvents();
-    EXPECT_TRUE(h.app->onboardingShowing());
-    EXPECT_FALSE(h.action("Home")->isEnabled());
 }
 
 TEST(SorvelMenuCommands, TheFramesOwnHomeScanControllerTurnsItsCommandOn) {
@@ -391,12 +369,9 @@ TEST(SorvelMainApp, TheLaunchScanRunsOncePerProcess) {
     EXPECT_TRUE(h.app->launchScanHandled());
     EXPECT_EQ(h.app->scanSession().lastScannedURL.get(), FileURL(scratch.path() + "/Photos", true));
 
-    // The scan-report mode takes the launch over when it runs.
-    AppHarness report({"/app/Sorvel", scratch.path() + "/Photos"});
-    int reports = 0;
-    report.app->hooks().runScanReportIfRequested = [&] { return ++reports > 0; };
+    // The scan-report mode takes the launch over when asked for, even when it refuses its output path.
+    AppHarness report({"/app/Sorvel", scratch.path() + "/Photos", "--sorvel-scan-report"}, false);
     report.app->launchTask();
-    EXPECT_EQ(reports, 1);
     EXPECT_FALSE(report.app->scanSession().lastScannedURL.get());
 
     // The environment's folder wins over the argument.
@@ -435,34 +410,6 @@ TEST(SorvelMainApp, ItsCleanupEngineDeletesPostsTheStorageChangeAndFollowsTheLoc
     ASSERT_TRUE(test::waitUntil([&] { return !h.app->cleanup().busy.get(); }));
 }
 
-TEST(SorvelMainApp, FinishingTheGuideStoresItGoesHomeAndScansWhenFree) {
-    AppHarness h;
-    h.app->openWindow("main");
-    test::processEvents();
-    h.telemetry.analytics.events.clear();
-    h.takePosted();
-
-    auto token = h.app->operationLock().begin();
-    h.telemetry.defaults.set("onboardingReplayRequested", true);
-    h.app->finishOnboarding(true);
-    EXPECT_EQ(h.takePosted(), std::vector<std::string>{"Sorvel.navigate=overview"});
-    EXPECT_EQ(h.telemetry.defaults.integerForKey("onboardingCompletedVersion"), 1);
-    EXPECT_FALSE(h.telemetry.defaults.boolForKey("onboardingReplayRequested"));
-    EXPECT_EQ(h.homeScan.starts, 0);  // a cleanup runs: no scan
-    const auto completed = h.events("onboarding_completed");
-    ASSERT_EQ(completed.size(), 1u);
-    EXPECT_EQ(completed[0].properties.at("route"), SorvelTelemetryProperty::text("start_scan"));
-
-    h.app->operationLock().end(*token);
-    h.app->finishOnboarding(true);
-    EXPECT_EQ(h.homeScan.starts, 1);
-    h.homeScan.scanning = true;
-    h.app->finishOnboarding(true);
-    EXPECT_EQ(h.homeScan.starts, 1);
-    h.app->finishOnboarding(false);
-    EXPECT_EQ(h.events("onboarding_completed").back().properties.at("route"), SorvelTelemetryProperty::text("explore"));
-}
-
 TEST(SorvelMainApp, AppearanceIsSetForTheWholeApplication) {
     EXPECT_EQ(SorvelMainApp::preferredColorScheme(std::nullopt), std::nullopt);
     EXPECT_EQ(SorvelMainApp::preferredColorScheme("system"), std::nullopt);
@@ -479,16 +426,6 @@ TEST(SorvelMainApp, AppearanceIsSetForTheWholeApplication) {
     test::processEvents();
     SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
     EXPECT_EQ(Environment::of(menuBarSettings).colorScheme, SystemAppearance::instance().colorScheme());
-}
-
-TEST(SorvelMainApp, OnboardingIsRequestedUntilFinishedOrWhenReplayed) {
-    FrameHarness h;
-    UserDefaults& defaults = h.telemetry.defaults;
-    EXPECT_TRUE(SorvelMainApp::onboardingRequested(defaults));
-    defaults.set("onboardingCompletedVersion", 1);
-    EXPECT_FALSE(SorvelMainApp::onboardingRequested(defaults));
-    defaults.set("onboardingReplayRequested", true);
-    EXPECT_TRUE(SorvelMainApp::onboardingRequested(defaults));
 }
 
 TEST(SorvelMainApp, HelpMenuAcknowledgementsAndUpdatesWithoutSettings) {

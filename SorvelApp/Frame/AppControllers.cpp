@@ -1,0 +1,94 @@
+#include "SorvelApp/Frame/AppControllers.h"
+
+#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelScanner/Applications/ApplicationInventory.h"
+#include "SorvelScanner/Applications/SorvelAdminHelper.h"
+#include "SorvelScanner/Applications/SystemJunk.h"
+#include "SorvelScanner/Applications/SystemdServiceControl.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "model/CleanupHistory.h"
+#include "model/ScanHistory.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserDirectories.h"
+
+#include <QtCore/QThreadPool>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace sorvel {
+
+std::unique_ptr<CleanupCoordinator> AppControllers::cleanup(OperationLock& lock, NotificationCenter& notifications,
+                                                            UserDefaults& defaults, bool keepsHistories) {
+    CleanupCoordinator::Providers providers;
+    providers.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    const auto post = [&notifications](std::string_view name) {
+        if (name == Notifications::StorageChanged::name) notifications.post(Notifications::StorageChanged{});
+    };
+    return std::make_unique<CleanupCoordinator>(
+        homeDirectory(), ScanHistory::directory().appending("Relocations", true),
+        keepsHistories ? std::optional(CleanupHistory::directory()) : std::nullopt, std::move(providers), lock,
+        QtMainThreadExecutor::shared(), post);
+}
+
+std::unique_ptr<HomeJunkScanController> AppControllers::homeScan(CleanupCoordinator& cleanup, UserDefaults& defaults,
+                                                                 bool keepsHistories) {
+    auto home = std::make_unique<HomeJunkScanController>(HomeJunkScanController::Services{
+        .executor = QtMainThreadExecutor::shared(),
+        .clock = QtHomeScanClock::shared(),
+        .cleanup = cleanup,
+        .defaults = defaults,
+        .home = homeDirectory(),
+        .historyDirectory = keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
+    });
+    home->setScanMode(JunkScanMode::deep);
+    home->canStartScan = [&cleanup] { return !cleanup.busy.get(); };
+    return home;
+}
+
+std::unique_ptr<SorvelAdminHelper> AppControllers::adminHelper() {
+    std::error_code ignored;
+    SorvelAdminHelper::Environment environment{
+        .executable = std::filesystem::read_symlink("/proc/self/exe", ignored).string(),
+        .installedApplication = SORVEL_INSTALLED_APPLICATION,
+        .control = SystemdServiceControl::make(),
+        .loaderVariables = SorvelAdminHelper::loaderVariablesOf(environ),
+        .background = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); },
+    };
+    environment.control.openApprovalSettings = [] {
+        QDesktopServices::openUrl(
+            QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
+    };
+    return std::make_unique<SorvelAdminHelper>(std::move(environment), QtMainThreadExecutor::shared());
+}
+
+std::unique_ptr<AppLeftoversController> AppControllers::leftovers(UserDefaults& defaults, CleanupCoordinator& cleanup) {
+    const FileURL home = homeDirectory();
+    AppLeftoversController::Environment environment;
+    environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    auto leftovers = std::make_unique<AppLeftoversController>(home, ApplicationInventory::defaultRoots(home),
+                                                              QtMainThreadExecutor::shared(), std::move(environment));
+    leftovers->followCleanups(cleanup);
+    return leftovers;
+}
+
+std::unique_ptr<SystemJunkController> AppControllers::systemJunk(UserDefaults& defaults, CleanupCoordinator& cleanup) {
+    SystemJunkController::Environment environment;
+    environment.enabled = [&defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); };
+    environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    auto systemJunk = std::make_unique<SystemJunkController>(ApplicationInventory::defaultRoots(homeDirectory()),
+                                                             SystemJunk::library(), 0, QtMainThreadExecutor::shared(),
+                                                             std::move(environment));
+    systemJunk->followCleanups(cleanup);
+    return systemJunk;
+}
+
+}  // namespace sorvel

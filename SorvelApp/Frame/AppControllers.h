@@ -1,0 +1,39 @@
+// How the composition root builds its application-wide controllers, each once, over this process's home, data
+// folder and main-thread executor.
+#pragma once
+
+#include <memory>
+
+namespace sorvel {
+
+class AppLeftoversController;
+class CleanupCoordinator;
+class HomeJunkScanController;
+class NotificationCenter;
+class OperationLock;
+class SorvelAdminHelper;
+class SystemJunkController;
+class UserDefaults;
+
+namespace AppControllers {
+
+// The one cleanup engine: on the lock, posting through the centre, keeping its history in the data folder when
+// histories are kept, reading the user's exclusions at each run.
+std::unique_ptr<CleanupCoordinator> cleanup(OperationLock& lock, NotificationCenter& notifications,
+                                            UserDefaults& defaults, bool keepsHistories);
+// The Home scan: Full scans, no scan while the engine is busy, every completed result told to the engine.
+std::unique_ptr<HomeJunkScanController> homeScan(CleanupCoordinator& cleanup, UserDefaults& defaults,
+                                                 bool keepsHistories);
+// The administrator helper's client: the running program against the installed application, the helper's systemd
+// unit, and the approval page the texts name (no desktop here handles that address).
+std::unique_ptr<SorvelAdminHelper> adminHelper();
+// The leftovers of removed apps: the user's Library and the standard application folders, reading the user's
+// exclusions at each search, following every cleanup.
+std::unique_ptr<AppLeftoversController> leftovers(UserDefaults& defaults, CleanupCoordinator& cleanup);
+// The Mac-wide junk: root-owned items under "/Library", reading the switch and the user's exclusions at each
+// check, following every cleanup.
+std::unique_ptr<SystemJunkController> systemJunk(UserDefaults& defaults, CleanupCoordinator& cleanup);
+
+}  // namespace AppControllers
+
+}  // namespace sorvel

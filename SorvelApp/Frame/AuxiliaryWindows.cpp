@@ -1,0 +1,96 @@
+#include "SorvelApp/Frame/AuxiliaryWindows.h"
+
+#include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
+#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/Frame/MenuBarExtra.h"
+#include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/Shared/SectionScreen.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/UserDefaultBinding.h"
+#include "platform/UserDefaults.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+namespace sorvel {
+
+namespace {
+
+// A window that follows only the system's reduced motion, not the app's own setting.
+void applyTextSizeOnly(QWidget* root, UserDefaults& defaults) {
+    SorvelTextSizePreference::apply(root, defaults);
+    Environment::setReduceMotion(root, false);
+}
+
+// A window whose content fills it on the canvas, above a spacer.
+QWidget* canvasWindow(const QString& title, QWidget* page, const QString& contentName = {}) {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new Box(Box::Axis::vertical, Qt::AlignLeft, 0);
+    content->setObjectName(contentName);
+    content->background(SorvelPalette::canvas);
+    Environment::setForeground(content, SorvelPalette::ink);
+    content->add(fillWidth(page));
+    content->addSpacer();
+    layout->addWidget(content);
+    return window;
+}
+
+}  // namespace
+
+void AuxiliaryWindows::applyPreferences(QWidget* root, UserDefaults& defaults) {
+    SorvelTextSizePreference::apply(root, defaults);
+    SorvelReducedMotionPreference::apply(root, defaults);
+}
+
+QWidget* AuxiliaryWindows::settings(UserDefaults& defaults) {
+    QWidget* window = canvasWindow(QStringLiteral("Sorvel Settings"), makeTitledEmptyPage(QStringLiteral("Settings")),
+                                   QStringLiteral("settings-content"));
+    applyPreferences(window, defaults);
+    window->setMinimumSize(600, 600);
+    window->resize(900, 860);
+    return window;
+}
+
+QWidget* AuxiliaryWindows::menuBarSettings(UserDefaults& defaults) {
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setWindowTitle(QStringLiteral("Sorvel Settings · Menu bar"));
+    auto* content = new Box(Box::Axis::vertical, Qt::AlignLeft, 0);
+    content->setObjectName(QStringLiteral("menu-bar-settings-content"));
+    content->background(SorvelPalette::card);
+    Environment::setForeground(content, SorvelPalette::ink);
+
+    auto* toggle = new SorvelSwitchToggle(QStringLiteral("Show Sorvel in the menu bar"), SorvelPalette::violet);
+    toggle->setObjectName(QStringLiteral("menu-bar-switch"));
+    UserDefaultBinding::bind(toggle, defaults, std::string(MenuBarExtra::monitorKey),
+                             [toggle](const UserDefaultBinding& binding) { toggle->setOn(binding.boolValue(false)); });
+    QObject::connect(toggle, &QAbstractButton::toggled, toggle,
+                     [&defaults](bool on) { defaults.set(MenuBarExtra::monitorKey, PropertyListValue(on)); });
+    content->add(fillWidth(padded(toggle, Edges::all(20))));
+    auto* divider = new Box(Box::Axis::vertical, {}, 0);
+    divider->background(SorvelPalette::line);
+    divider->setFixedHeight(1);
+    content->add(fillWidth(divider));
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    applyTextSizeOnly(window, defaults);
+    window->setFixedWidth(520);
+    window->adjustSize();
+    return window;
+}
+
+QWidget* AuxiliaryWindows::acknowledgements(UserDefaults& defaults) {
+    QWidget* window = canvasWindow(QStringLiteral("Acknowledgements"), new SorvelAcknowledgementsView());
+    applyTextSizeOnly(window, defaults);
+    window->resize(860, 600);
+    return window;
+}
+
+}  // namespace sorvel
