@@ -44,7 +44,9 @@
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
+#include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/UserDefaults.h"
 
@@ -295,6 +297,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .navigation = navigation_.get(),
         .duplicates = duplicates_.get(),
         .cleanup = cleanup_.get(),
+        .stopCleanup = [cleanup = cleanup_.get()] { cleanup->cancel(); },
         .adminHelper = adminHelper_.get(),
         .leftovers = leftovers_.get(),
         .systemJunk = systemJunk_.get(),
