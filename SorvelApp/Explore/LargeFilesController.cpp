@@ -11,7 +11,7 @@
 
 namespace sorvel {
 
-LargeFilesController::LargeFilesController(UserDefaults& defaults, CleanupCoordinator& cleanup,
+LargeFilesController::LargeFilesController(UserDefaults& defaults, CleanupCoordinator* cleanup,
                                            MainThreadExecutor& main, BackgroundRunner background, Hooks hooks)
     : defaults_(defaults), cleanup_(cleanup), task_(main, std::move(background)), hooks_(std::move(hooks)) {}
 
@@ -110,11 +110,12 @@ void LargeFilesController::clearSelection() {
 }
 
 void LargeFilesController::deleteFiles(const std::vector<LargeFileCandidate>& files, std::function<void()> done) {
-    cleanup_.clean(cleanupRequests(files), std::nullopt,
-                   [this, alive = std::weak_ptr<int>(lifetime_), done = std::move(done)](const CleanupOutcome&) {
-                       if (alive.lock()) clearSelection();
-                       done();
-                   });
+    if (!cleanup_) return;
+    cleanup_->clean(cleanupRequests(files), std::nullopt,
+                    [this, alive = std::weak_ptr<int>(lifetime_), done = std::move(done)](const CleanupOutcome&) {
+                        if (alive.lock()) clearSelection();
+                        done();
+                    });
 }
 
 void LargeFilesController::scanningChanged(bool isScanning) {

@@ -67,8 +67,9 @@ public:
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     };
 
-    // The engine must outlive the controller.
-    LargeFilesController(UserDefaults& defaults, CleanupCoordinator& cleanup, MainThreadExecutor& main,
+    // The engine deletes what the person confirmed (none: nothing is deleted, nothing is called back); it must
+    // outlive the controller.
+    LargeFilesController(UserDefaults& defaults, CleanupCoordinator* cleanup, MainThreadExecutor& main,
                          BackgroundRunner background, Hooks hooks);
 
     // The stored filters.
@@ -127,7 +128,7 @@ private:
     void changed();
 
     UserDefaults& defaults_;
-    CleanupCoordinator& cleanup_;
+    CleanupCoordinator* cleanup_;
     LatestTask task_;
     Hooks hooks_;
     std::optional<Request> lastRequest_;

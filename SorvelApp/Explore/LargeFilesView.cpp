@@ -89,7 +89,7 @@ void choose(QComboBox* box, std::int64_t value) {
 LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<void(NodeID)> onPreview,
                                BackgroundRunner background, QWidget* parent)
     : View(parent), services_(services), onPreview_(std::move(onPreview)) {
-    controller_ = std::make_unique<LargeFilesController>(services_.defaults, services_.cleanup,
+    controller_ = std::make_unique<LargeFilesController>(services_.defaults, &services_.cleanup,
                                                          QtMainThreadExecutor::shared(), std::move(background),
                                                          LargeFilesController::Hooks{[this] { refresh(); }});
 
