@@ -99,7 +99,7 @@ void AppUninstallController::measureSelectedApp() {
     selection = std::set<std::string>{};
     vendorHandoff = std::nullopt;
     handoffMessage = std::nullopt;
-    if (!preparation_->waiting.get()) preparation_->message = std::nullopt;
+    preparation_->dismissMessage();
     const ApplicationsController& list = services_.applications;
     const auto app = selectedApp();
     if (!list.active.get() || !list.bulkApps->empty() || list.showingLeftovers.get() || !app) {
@@ -280,11 +280,9 @@ void AppUninstallController::uninstallFinished() {
     post([this] { services_.applications.refreshInventory(); });
 }
 
-void AppUninstallController::cancelQuitting() {
-    if (!preparation_->waiting.get()) return;
-    preparation_->message = std::string(ApplicationDetail::cancellingText);
-    preparation_->cancel();
-}
+void AppUninstallController::cancelQuitting() { preparation_->cancel(std::string(ApplicationDetail::cancellingText)); }
+
+void AppUninstallController::cancelCleanup() { services_.cleanup.cancel(); }
 
 void AppUninstallController::cancelPendingUninstall() {
     cancelQuitting();
@@ -305,7 +303,7 @@ void AppUninstallController::startVendorHandoff(const InstalledApplication& app)
         return;
     const auto token = services_.cleanup.beginExternalOperation(std::string(ApplicationDetail::handoffLabel));
     if (!token) return;
-    if (!preparation_->waiting.get()) preparation_->message = std::nullopt;
+    preparation_->dismissMessage();
     handoffMessage = std::nullopt;
     workers_.start([this, app, handoff = *handoff, token = *token](std::stop_token) {
         std::optional<std::string> failure;

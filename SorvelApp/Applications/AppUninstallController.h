@@ -9,7 +9,7 @@
 #include "SorvelApp/Session/SessionWorkers.h"
 #include "SorvelApp/Uninstall/BulkUninstallPresentation.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
-#include "SorvelScanner/Uninstall/AppUninstallBatch.h"
+#include "SorvelApp/Controllers/AppUninstallBatch.h"
 #include "SorvelScanner/Uninstall/AppUninstallInspection.h"
 #include "SorvelScanner/Uninstall/AppUninstallPreparation.h"
 #include "SorvelScanner/Uninstall/VendorUninstallResult.h"
@@ -112,6 +112,8 @@ public:
     void cancelQuitting();
     // The screen went away or became inactive.
     void cancelPendingUninstall();
+    // "Cancel" while the engine removes what an uninstall chose.
+    void cancelCleanup();
     void setUpAdministratorHelper();
 
     // The vendor's own way, opened while the one-operation lock is held; then followed up.

@@ -27,7 +27,7 @@
 #include "SorvelApp/Uninstall/AppBulkUninstallView.h"
 #include "SorvelApp/Uninstall/AppLeftoversView.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
@@ -218,8 +218,9 @@ QWidget* ApplicationsView::makeAppPane() {
                              ownership, administratorCard_, fillWidth(components_), Spacer{}});
     appDetail->padding(25);
     appDetail_ = appDetail;
-    actionBar_ =
-        new UninstallActionBar(services_.controller.cleanup, [this](UninstallButton::Action action) { act(action); });
+    actionBar_ = new UninstallActionBar(
+        services_.controller.cleanup, [this](UninstallButton::Action action) { act(action); },
+        [this] { uninstall_->cancelCleanup(); });
 
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);

@@ -22,7 +22,7 @@ BulkUninstallPanel::BulkUninstallPanel(CleanupCoordinator& cleanup, Actions acti
         new Text(qs(ApplicationDetail::bulkWarning), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
     progressLine_ = new Text({}, {.size = 12, .weight = FontWeight::medium});
     progressLine_->setObjectName(QStringLiteral("bulkProgressLine"));
-    progress_ = new AppUninstallProgressView(cleanup, [this] {
+    progress_ = new AppUninstallProgressView(cleanup, AppUninstallProgressView::Cancels::batch, [this] {
         if (actions_.cancel) actions_.cancel();
     });
     running_ = VStack(Qt::AlignLeft, 10, {progressLine_, fillWidth(progress_)});

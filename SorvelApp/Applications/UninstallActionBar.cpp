@@ -15,12 +15,12 @@
 namespace sorvel {
 
 UninstallActionBar::UninstallActionBar(CleanupCoordinator& cleanup, std::function<void(UninstallButton::Action)> act,
-                                       QWidget* parent)
+                                       std::function<void()> cancel, QWidget* parent)
     : View(parent), act_(std::move(act)) {
     setObjectName(QStringLiteral("uninstallBar"));
     warning_ =
         new Text(qs(ApplicationDetail::deletionWarning), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
-    progress_ = new AppUninstallProgressView(cleanup);
+    progress_ = new AppUninstallProgressView(cleanup, AppUninstallProgressView::Cancels::engine, std::move(cancel));
     status_ = new Text({}, {.size = 11, .wraps = true});
     status_->setObjectName(QStringLiteral("uninstallStatus"));
     helperMessage_ = new Text({}, {.size = 10, .color = SorvelPalette::coralInk, .wraps = true});

@@ -30,8 +30,9 @@ public:
         UninstallButton button;
     };
 
+    // `cancel` stops the engine's run the bar shows.
     UninstallActionBar(CleanupCoordinator& cleanup, std::function<void(UninstallButton::Action)> act,
-                       QWidget* parent = nullptr);
+                       std::function<void()> cancel, QWidget* parent = nullptr);
 
     void display(const Content& content);
 

@@ -185,7 +185,7 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
         refresh();
     });
     connect(this, &SectionScreen::activeChanged, this, [this](bool active) {
-        if (shown_) services_.navigation.exploreActive = active;
+        if (shown_) services_.navigation.setExploreActive(active);
         observeNotifications();
     });
     connect(this, &SectionScreen::windowWidthChanged, this, [this] { refreshCompact(); });
@@ -248,7 +248,7 @@ Box* ContentView::buildToolbar() {
                        "differ for compressed, sparse or cloned files."));
     connect(sizePicker_, &QComboBox::activated, this, [this](int index) {
         ScanSession& session = services_.session;
-        services_.navigation.sizeMode = index == 0 ? SizeMode::physical : SizeMode::logical;
+        services_.navigation.setSizeMode(index == 0 ? SizeMode::physical : SizeMode::logical);
         session.sizeModeDidChange();
     });
     colorBy_ = new QComboBox;
@@ -459,13 +459,13 @@ void ContentView::observeNotifications() {
 void ContentView::showEvent(QShowEvent* event) {
     SectionScreen::showEvent(event);
     shown_ = true;
-    services_.navigation.exploreActive = isActive();
+    services_.navigation.setExploreActive(isActive());
 }
 
 void ContentView::hideEvent(QHideEvent* event) {
     SectionScreen::hideEvent(event);
     shown_ = false;
-    services_.navigation.exploreActive = false;
+    services_.navigation.setExploreActive(false);
 }
 
 void ContentView::refreshAccessButton() {

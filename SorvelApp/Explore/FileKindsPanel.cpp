@@ -200,8 +200,7 @@ FileKindsPanel::FileKindsPanel(const ExploreServices& services, QWidget* parent)
     auto* title = new Text(QStringLiteral("File kinds"), {.size = 13, .weight = FontWeight::semibold});
     Accessibility::setHeader(title);
     auto* showAll = new SorvelLinkButton(QStringLiteral("Show all"));
-    connect(showAll, &QAbstractButton::clicked, this,
-            [this] { services_.navigation.highlightedKinds.set(std::set<std::int32_t>{}); });
+    connect(showAll, &QAbstractButton::clicked, this, [this] { services_.navigation.clearHighlight(); });
     showAll_ = showAll;
     Box* header = HStack(Qt::AlignVCenter, 8, {title, Spacer{}, showAll});
     header->padding(Edges::symmetric(12, 10));

@@ -50,9 +50,6 @@ std::optional<std::string> FolderHeader::sizeLine(const NodeStore* store, NodeID
            sizeModeWords(mode);
 }
 
-void FolderHeader::goToFolder(ScanNavigation& navigation, NodeID id) {
-    navigation.treemapRootID = id;
-    navigation.selection = invalidNodeID;
-}
+void FolderHeader::goToFolder(ScanNavigation& navigation, NodeID id) { navigation.goTo(id); }
 
 }  // namespace sorvel

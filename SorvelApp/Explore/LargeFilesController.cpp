@@ -1,6 +1,7 @@
 #include "SorvelApp/Explore/LargeFilesController.h"
 
 #include "SorvelApp/Explore/ExploreText.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/LargeFiles/LargeFileFinder.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
@@ -10,9 +11,9 @@
 
 namespace sorvel {
 
-LargeFilesController::LargeFilesController(UserDefaults& defaults, MainThreadExecutor& executor,
-                                           BackgroundRunner background, Hooks hooks)
-    : defaults_(defaults), task_(executor, std::move(background)), hooks_(std::move(hooks)) {}
+LargeFilesController::LargeFilesController(UserDefaults& defaults, CleanupCoordinator* cleanup,
+                                           MainThreadExecutor& executor, BackgroundRunner background, Hooks hooks)
+    : defaults_(defaults), cleanup_(cleanup), task_(executor, std::move(background)), hooks_(std::move(hooks)) {}
 
 std::int64_t LargeFilesController::minimum() const {
     return defaults_.object(minimumKey) ? defaults_.integerForKey(minimumKey) : defaultMinimum;
@@ -106,6 +107,15 @@ void LargeFilesController::toggleSelection(NodeID id) { setSelected(id, !isSelec
 void LargeFilesController::clearSelection() {
     selected_.clear();
     changed();
+}
+
+void LargeFilesController::deleteFiles(const std::vector<LargeFileCandidate>& files, std::function<void()> done) {
+    if (!cleanup_) return;
+    cleanup_->clean(cleanupRequests(files), std::nullopt,
+                    [this, alive = std::weak_ptr<int>(lifetime_), done = std::move(done)](const CleanupOutcome&) {
+                        if (alive.lock()) clearSelection();
+                        done();
+                    });
 }
 
 void LargeFilesController::scanningChanged(bool isScanning) {

@@ -24,6 +24,7 @@
 
 namespace sorvel {
 
+class CleanupCoordinator;
 class UserDefaults;
 
 class LargeFilesController {
@@ -66,8 +67,10 @@ public:
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     };
 
-    LargeFilesController(UserDefaults& defaults, MainThreadExecutor& executor, BackgroundRunner background,
-                         Hooks hooks);
+    // The engine deletes what the person confirmed (none: nothing is deleted, nothing is called back); it must
+    // outlive the controller.
+    LargeFilesController(UserDefaults& defaults, CleanupCoordinator* cleanup, MainThreadExecutor& executor,
+                         BackgroundRunner background, Hooks hooks);
 
     // The stored filters.
     std::int64_t minimum() const;
@@ -111,6 +114,9 @@ public:
     static std::string dialogTitle(const std::vector<LargeFileCandidate>& files);
     static std::string dialogSummary(const std::vector<LargeFileCandidate>& files);
     static std::vector<CleanupRequest> cleanupRequests(const std::vector<LargeFileCandidate>& files);
+    // Deletes exactly `files` through the engine; whatever it reports, nothing stays ticked and `done` runs, also
+    // when the controller is gone by then.
+    void deleteFiles(const std::vector<LargeFileCandidate>& files, std::function<void()> done);
 
     // "Installer", "Archive" or nothing.
     static std::optional<std::string> badge(const LargeFileCandidate& file);
@@ -122,6 +128,7 @@ private:
     void changed();
 
     UserDefaults& defaults_;
+    CleanupCoordinator* cleanup_;
     LatestTask task_;
     Hooks hooks_;
     std::optional<Request> lastRequest_;
@@ -129,6 +136,7 @@ private:
     std::set<NodeID> selected_;
     bool loading_ = false;
     std::optional<std::string> failure_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace sorvel

@@ -89,8 +89,8 @@ void choose(QComboBox* box, std::int64_t value) {
 LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<void(NodeID)> onPreview,
                                BackgroundRunner background, QWidget* parent)
     : View(parent), services_(services), onPreview_(std::move(onPreview)) {
-    controller_ = std::make_unique<LargeFilesController>(services_.defaults, QtMainThreadExecutor::shared(),
-                                                         std::move(background),
+    controller_ = std::make_unique<LargeFilesController>(services_.defaults, &services_.cleanup,
+                                                         QtMainThreadExecutor::shared(), std::move(background),
                                                          LargeFilesController::Hooks{[this] { refresh(); }});
 
     // Filter bar.
@@ -347,14 +347,9 @@ void LargeFilesView::deleteSelected(const std::vector<LargeFileCandidate>& files
     services_.telemetry.trackFeatureAction(
         SorvelFeature::explore, TelemetryAction::cleanSelection,
         {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(files.size()))}});
-    QPointer<LargeFilesView> self = this;
     ScanSession* session = &services_.session;
-    services_.cleanup.clean(LargeFilesController::cleanupRequests(files), std::nullopt,
-                            [self, session](const CleanupOutcome&) {
-                                // Whatever the engine reported: nothing stays ticked, the folder is read again.
-                                if (self) self->controller_->clearSelection();
-                                session->rescan(true);
-                            });
+    // Whatever the engine reported, the folder is read again.
+    controller_->deleteFiles(files, [session] { session->rescan(true); });
 }
 
 void LargeFilesView::reveal(const LargeFileCandidate& file) { ActionTarget(services_, file.id, file.url).reveal(); }

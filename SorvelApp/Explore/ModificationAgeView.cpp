@@ -378,7 +378,7 @@ void ModificationAgeView::syncSheet() {
 }
 
 void ModificationAgeView::inspect(const AgeFile& file, bool closingSheet) {
-    services_.navigation.selection = file.id;
+    services_.navigation.select(file.id);
     if (closingSheet) {
         loader_->setSelectedMonth(std::nullopt);
         return;

@@ -13,7 +13,7 @@
 #include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 
 #include <QtWidgets/QFileDialog>
 

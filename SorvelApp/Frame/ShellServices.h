@@ -50,6 +50,8 @@ struct ShellServices {
     DuplicatesController* duplicates = nullptr;
     // The cleanup engine: the runs' progress, stop and outcomes.
     CleanupCoordinator* cleanup = nullptr;
+    // The bottom bar's "Stop": ends the engine's running cleanup.
+    std::function<void()> stopCleanup = {};
     // The administrator helper's client; null where the frame built none.
     SorvelAdminHelper* adminHelper = nullptr;
     // The leftovers of removed apps, followed by the applications screen.

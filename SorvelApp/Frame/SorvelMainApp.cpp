@@ -43,8 +43,9 @@
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/UserDefaults.h"
@@ -280,6 +281,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
         .navigation = navigation_.get(),
         .duplicates = duplicates_.get(),
         .cleanup = cleanup_.get(),
+        .stopCleanup = [cleanup = cleanup_.get()] { cleanup->cancel(); },
         .adminHelper = adminHelper_.get(),
         .leftovers = leftovers_.get(),
         .systemJunk = systemJunk_.get(),

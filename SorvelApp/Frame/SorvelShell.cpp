@@ -78,9 +78,7 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
     bottomBar_ = new ShellBottomBar;
     bottomBar_->makeNotice = services_.makeResultNotice;
     bottomBar_->dismiss = [this] { dismissCleanupResult(); };
-    bottomBar_->stop = [this] {
-        if (services_.cleanup) services_.cleanup->cancel();
-    };
+    bottomBar_->stop = services_.stopCleanup;
 
     auto* detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
@@ -492,7 +490,7 @@ void SorvelShell::presentScanError() {
     QPointer<SorvelShell> self(this);
     auto sheet = std::make_shared<QPointer<SheetWindow>>();
     auto clear = [self, sheet](int code) {
-        if (self && self->services_.session) self->services_.session->errorMessage = std::nullopt;
+        if (self && self->services_.session) self->services_.session->dismissError();
         if (*sheet) Sheets::end(*sheet, code);
     };
     SorvelDialog::Configuration configuration{
@@ -512,7 +510,7 @@ void SorvelShell::presentScanError() {
     errorSheet_ = Sheets::present(parentWindow, dialog, [self](int) {
         // However the sheet closed, the error is answered.
         if (self && self->services_.session && self->services_.session->errorMessage.get()) {
-            self->services_.session->errorMessage = std::nullopt;
+            self->services_.session->dismissError();
         }
     });
     *sheet = errorSheet_;

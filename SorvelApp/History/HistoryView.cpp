@@ -95,8 +95,7 @@ void HistoryView::openInExplore(std::optional<NodeID> target) {
     const std::optional<ExploreJump> jump = ExploreJumps::jump(target, loadedScan());
     if (!jump) return;
     services_.telemetry.trackFeatureAction(SorvelFeature::history, TelemetryAction::inspect);
-    services_.navigation.selection = jump->selection;
-    services_.navigation.treemapRootID = jump->treemapRoot;
+    services_.navigation.jump(jump->treemapRoot, jump->selection);
     services_.notifications.post(Notifications::Navigate{"Explore"});
 }
 

@@ -41,8 +41,8 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/AtomicFile.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/CleanupHistory.h"
 #include "platform/SharedFormatters.h"
 
@@ -439,7 +439,7 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     case HomeCommand::saveScanReport: saveScanReport(); break;
     case HomeCommand::addExtraFolders: addExtraFolders(); break;
     case HomeCommand::reviewLeftovers:
-        if (services_.leftovers) services_.leftovers->revealRequested.set(true);
+        if (services_.leftovers) services_.leftovers->requestReveal();
         services_.notifications.post(Notifications::Navigate{"applications"});
         break;
     case HomeCommand::reviewSystemJunk: setShowingSystemJunk(true); break;
@@ -526,9 +526,9 @@ void HomeJunkScanView::selectIn(HomeSelectionTarget target, const std::set<std::
         return selected;
     };
     if (target == HomeSelectionTarget::leftovers && services_.leftovers) {
-        services_.leftovers->selected.set(change(services_.leftovers->selected.get()));
+        services_.leftovers->select(change(services_.leftovers->selected.get()));
     } else if (target == HomeSelectionTarget::systemJunk && services_.systemJunk) {
-        services_.systemJunk->selected.set(change(services_.systemJunk->selected.get()));
+        services_.systemJunk->select(change(services_.systemJunk->selected.get()));
     }
 }
 

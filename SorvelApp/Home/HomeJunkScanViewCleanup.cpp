@@ -4,8 +4,8 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 
 namespace sorvel {
 

@@ -26,6 +26,16 @@ void ScanNavigation::zoom(NodeID into) {
     selection = into;
 }
 
+void ScanNavigation::goTo(NodeID folder) {
+    treemapRootID = folder;
+    selection = invalidNodeID;
+}
+
+void ScanNavigation::jump(NodeID treemapRoot, NodeID selected) {
+    selection = selected;
+    treemapRootID = treemapRoot;
+}
+
 void ScanNavigation::zoomOut() {
     if (!tree_ || !canZoomOut()) return;
     telemetry_.trackFeatureAction(SorvelFeature::explore, TelemetryAction::zoomOut);

@@ -1,6 +1,6 @@
 // Where the user is in the scan session's tree: the folder the treemap shows, the selection, the highlighted
-// kinds, the size mode every view of the tree uses, and whether the Files screen shows. The views change it; the
-// session points it at each new tree and restores a place by path. Main thread only.
+// kinds, the size mode every view of the tree uses, and whether the Files screen shows. The views change it through
+// its calls; the session points it at each new tree and restores a place by path. Main thread only.
 #pragma once
 
 #include "SorvelApp/Session/ScanFocus.h"
@@ -43,6 +43,15 @@ public:
     void zoomOut();
     bool canZoomOut() const;
     bool isAncestor(NodeID ancestor, NodeID of) const;
+    // The treemap shows `folder` with nothing selected (the folder path's steps).
+    void goTo(NodeID folder);
+    // The treemap shows `treemapRoot` with `selected` selected: a place another screen found in this tree.
+    void jump(NodeID treemapRoot, NodeID selected);
+    void clearSelection() { selection = invalidNodeID; }
+    void clearHighlight() { highlightedKinds = std::set<std::int32_t>{}; }
+    void setSizeMode(SizeMode mode) { sizeMode = mode; }
+    // Kept by the frame and the Explore screen.
+    void setExploreActive(bool active) { exploreActive = active; }
     // The kinds of that category among `kinds`, or none when exactly those are highlighted already.
     void toggleHighlight(KindCategory category, const std::vector<FileKind>& kinds);
     void toggleHighlight(std::int32_t kindID);

@@ -141,7 +141,7 @@ void ScanSession::startScan(const FileURL& folder) {
     errorMessage = std::nullopt;
     isScanning = true;
     progress = startingProgress(root);
-    navigation_.highlightedKinds.set({});
+    navigation_.clearHighlight();
 
     scanExclusions_ = ScanExclusions::read(defaults_);
     startFolderScanTask(

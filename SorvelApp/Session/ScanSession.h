@@ -119,6 +119,8 @@ public:
     void applyResult(std::shared_ptr<NodeStore> tree, SizeMode mode, bool recordsHistory);
     // Ends a scan that threw.
     void fail(std::exception_ptr error);
+    // The person has read the scan's error.
+    void dismissError() { errorMessage = std::nullopt; }
 
     // Kinds and colours. After a new size mode: the kinds in that mode.
     void sizeModeDidChange();

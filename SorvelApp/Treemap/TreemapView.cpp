@@ -467,7 +467,7 @@ void TreemapView::keyPressEvent(QKeyEvent* event) {
         if (navigation.canZoomOut()) {
             navigation.zoomOut();
         } else {
-            navigation.selection = invalidNodeID;
+            navigation.clearSelection();
         }
     };
 

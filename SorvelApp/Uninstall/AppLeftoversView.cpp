@@ -16,7 +16,7 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Uninstall/LeftoverGroupView.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
 
 #include <QtWidgets/QVBoxLayout>
 
@@ -79,7 +79,7 @@ AppLeftoversView::AppLeftoversView(Services services, std::set<std::string> know
     status_ = new Text({}, {.size = 11, .wraps = true});
     status_->setObjectName(QStringLiteral("cleanupStatus"));
     cancelCleanup_ = new SorvelButton(qs(Shown::cancelCleanup), false);
-    connect(cancelCleanup_, &QAbstractButton::clicked, this, [this] { services_.cleanup.cancel(); });
+    connect(cancelCleanup_, &QAbstractButton::clicked, this, [this] { services_.leftovers.cancelCleanup(); });
     progressRow_ = fillWidth(HStack(Qt::AlignVCenter, 10, {spinner_, status_, Spacer{}, cancelCleanup_}));
     deleteSummary_ = new Text({}, {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced});
     deleteSummary_->setObjectName(QStringLiteral("deleteSummary"));
@@ -125,14 +125,14 @@ void AppLeftoversView::setKnownIdentifiers(std::set<std::string> identifiers) {
 }
 
 void AppLeftoversView::toggleSelectAll() {
-    services_.leftovers.selected.set(
+    services_.leftovers.select(
         Shown::toggledSelectAll(services_.leftovers.selected.get(), drawnReadyPaths_, drawnClears_));
 }
 
 void AppLeftoversView::checkAgain() {
     AppLeftoversController& leftovers = services_.leftovers;
     if (leftovers.loading.get() || leftovers.measuring.get()) return;
-    leftovers.failureReasons.set({});
+    leftovers.forgetFailureReasons();
     leftovers.scan(knownIdentifiers_);
 }
 
@@ -144,8 +144,8 @@ void AppLeftoversView::deleteSelected() {
     services_.telemetry.trackFeatureAction(
         SorvelFeature::applications, TelemetryAction::cleanSelection,
         {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(chosen.size()))}});
-    // The outcome comes back through the session to the controller; the footer follows the engine meanwhile.
-    services_.cleanup.clean(leftovers.cleanupRequests(chosen), std::nullopt, [](const CleanupOutcome&) {});
+    // The outcome comes back to the controller; the footer follows the engine meanwhile.
+    leftovers.clean(chosen);
 }
 
 void AppLeftoversView::toggleExpanded(const std::string& group) {
@@ -214,7 +214,7 @@ void AppLeftoversView::rebuildGroups() {
         LeftoverGroupView::Actions actions{
             .tickGroup =
                 [&leftovers, ready](bool tick) {
-                    leftovers.selected.set(Shown::toggledGroup(leftovers.selected.get(), ready, tick));
+                    leftovers.select(Shown::toggledGroup(leftovers.selected.get(), ready, tick));
                 },
             .toggleExpanded = [this, id] { toggleExpanded(id); },
             .tickItem =
@@ -224,7 +224,7 @@ void AppLeftoversView::rebuildGroups() {
                         selection.insert(path);
                     else
                         selection.erase(path);
-                    leftovers.selected.set(std::move(selection));
+                    leftovers.select(std::move(selection));
                 },
             .reveal =
                 [this](const std::string& path) {

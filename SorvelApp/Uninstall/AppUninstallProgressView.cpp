@@ -15,19 +15,16 @@
 
 namespace sorvel {
 
-AppUninstallProgressView::AppUninstallProgressView(CleanupCoordinator& cleanup, std::function<void()> cancel,
-                                                   QWidget* parent)
-    : View(parent), cleanup_(cleanup), cancelAction_(std::move(cancel)) {
+AppUninstallProgressView::AppUninstallProgressView(CleanupCoordinator& cleanup, Cancels cancels,
+                                                   std::function<void()> cancel, QWidget* parent)
+    : View(parent), cleanup_(cleanup), cancels_(cancels), cancelAction_(std::move(cancel)) {
     setObjectName(QStringLiteral("uninstallProgress"));
     auto* spinner = new SorvelSpinner(12, SorvelPalette::violet);
     Accessibility::setHidden(spinner);
     status_ = new Text({}, {.size = 11, .wraps = true});
     cancel_ = new SorvelButton(qs(BulkUninstallPresentation::cancelUninstall), false);
     connect(cancel_, &QAbstractButton::clicked, this, [this] {
-        if (cancelAction_)
-            cancelAction_();
-        else
-            cleanup_.cancel();
+        if (cancelAction_) cancelAction_();
     });
     stopping_ = new Text(qs(BulkUninstallPresentation::stopping), {.size = 11});
     Box* row = HStack(Qt::AlignVCenter, 12, {spinner, status_, Spacer{}, stopping_, cancel_});
@@ -48,8 +45,8 @@ void AppUninstallProgressView::setCancellationRequested(bool requested) {
 
 void AppUninstallProgressView::refresh() {
     status_->setText(qs(cleanup_.statusText()));
-    const auto control = BulkUninstallPresentation::progressControl(static_cast<bool>(cancelAction_),
-                                                                    cancellationRequested_, cleanup_.canCancel());
+    const auto control = BulkUninstallPresentation::progressControl(cancels_ == Cancels::batch, cancellationRequested_,
+                                                                    cleanup_.canCancel());
     stopping_->setVisible(control.stopping);
     cancel_->setVisible(!control.stopping);
     cancel_->setEnabled(control.cancelEnabled);

@@ -17,8 +17,10 @@ class AppUninstallProgressView : public View {
     Q_OBJECT
 
 public:
-    // Without `cancel` the button cancels the engine itself, and only while the engine can.
-    AppUninstallProgressView(CleanupCoordinator& cleanup, std::function<void()> cancel = {}, QWidget* parent = nullptr);
+    // What the button's `cancel` stops: the engine's run (offered only while the engine can cancel) or a batch's.
+    enum class Cancels { engine, batch };
+    AppUninstallProgressView(CleanupCoordinator& cleanup, Cancels cancels, std::function<void()> cancel,
+                             QWidget* parent = nullptr);
 
     void setCancellationRequested(bool requested);
 
@@ -30,6 +32,7 @@ private:
     void refresh();
 
     CleanupCoordinator& cleanup_;
+    Cancels cancels_;
     std::function<void()> cancelAction_;
     bool cancellationRequested_ = false;
     Text* status_ = nullptr;

@@ -2,7 +2,7 @@
 // and the cleanup engine's busy flag at each redraw. Plain values, so the screen only renders them.
 #pragma once
 
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
 
 #include <cstdint>
 #include <optional>

@@ -70,6 +70,16 @@ void AppUninstallPreparation::start(const InstalledApplication& app, std::vector
           });
 }
 
+void AppUninstallPreparation::cancel(std::string saying) {
+    if (!waiting.get()) return;
+    message = std::move(saying);
+    cancel();
+}
+
+void AppUninstallPreparation::dismissMessage() {
+    if (!waiting.get()) message = std::nullopt;
+}
+
 void AppUninstallPreparation::cancel() {
     if (task_) task_->request_stop();
 }

@@ -60,7 +60,7 @@ public:
     AppUninstallPreparation& operator=(const AppUninstallPreparation&) = delete;
 
     Published<bool> waiting{false};
-    // What the screens show while waiting and after a stop. Its owner may replace it while waiting.
+    // What the screens show while waiting and after a stop.
     Published<std::optional<std::string>> message;
 
     // Declines (changes nothing) while waiting, for an app without an identifier, for requests without the bundle
@@ -69,6 +69,10 @@ public:
                Completion completion);
     // Stops the running preparation: it ends through its stop handler. Nothing while none runs.
     void cancel();
+    // The same, showing `saying` until the stop arrives.
+    void cancel(std::string saying);
+    // The last stop's message has been read; nothing while waiting.
+    void dismissMessage();
     bool hasTask() const { return task_.has_value(); }
 
     // The running apps of this user, sleeping on `timer`; without the desktop's request, which the application

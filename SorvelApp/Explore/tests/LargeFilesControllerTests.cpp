@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         defaults_ = std::make_unique<UserDefaults>("local.sorvel.test", FileURL(folder_, true));
         controller_ = std::make_unique<LargeFilesController>(
-            *defaults_, main_, [this](std::function<void()> job) { jobs_.push_back(std::move(job)); },
+            *defaults_, nullptr, main_, [this](std::function<void()> job) { jobs_.push_back(std::move(job)); },
             LargeFilesController::Hooks{[this] { ++changes_; },
                                         [] { return system_clock::time_point(seconds(nowSeconds)); }});
     }

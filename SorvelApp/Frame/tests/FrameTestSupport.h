@@ -103,6 +103,7 @@ struct FrameHarness {
             .navigation = connected ? &session->navigation : nullptr,
             .duplicates = connected ? &session->duplicateAnalysis : nullptr,
             .cleanup = connected ? cleanup.get() : nullptr,
+            .stopCleanup = [this] { cleanup->cancel(); },
             .homeScan = connected ? &homeScan : nullptr,
             .openSettings = [this] { ++settingsOpened; },
             .makeScreen = screens.factory(),

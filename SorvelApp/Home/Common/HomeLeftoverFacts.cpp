@@ -1,7 +1,7 @@
 #include "SorvelApp/Home/Common/HomeLeftoverFacts.h"
 
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 
 namespace sorvel {
 

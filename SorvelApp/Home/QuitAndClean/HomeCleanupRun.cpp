@@ -4,8 +4,8 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 
 namespace sorvel {
 
@@ -118,8 +118,8 @@ void HomeCleanupRun::forgetCleanedExtras(const std::vector<CleanupRequest>& requ
         for (const auto& request : requests) selected.erase(request.url.path);
         return selected;
     };
-    if (auto* leftovers = services_.leftovers) leftovers->selected.set(without(leftovers->selected.get()));
-    if (auto* junk = services_.systemJunk) junk->selected.set(without(junk->selected.get()));
+    if (auto* leftovers = services_.leftovers) leftovers->select(without(leftovers->selected.get()));
+    if (auto* junk = services_.systemJunk) junk->select(without(junk->selected.get()));
 }
 
 void HomeCleanupRun::stopCleaning() { services_.cleanup.cancel(); }

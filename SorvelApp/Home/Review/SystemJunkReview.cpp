@@ -1,6 +1,6 @@
 #include "SorvelApp/Home/Review/SystemJunkReview.h"
 
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 #include "platform/SharedFormatters.h"
 
 #include <array>

@@ -13,7 +13,7 @@
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
@@ -38,7 +38,7 @@ QWidget* itemRow(const SystemJunkReview::Row& row, SystemJunkController& model, 
         } else {
             chosen.erase(path);
         }
-        model.selected.set(std::move(chosen));
+        model.select(std::move(chosen));
     });
     auto* texts =
         VStack(Qt::AlignLeft, 2,

@@ -6,8 +6,8 @@
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/FileIdentity.h"
 
 #include <gtest/gtest.h>

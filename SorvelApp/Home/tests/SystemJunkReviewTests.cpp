@@ -6,7 +6,7 @@
 #include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 #include "platform/SharedFormatters.h"
 
 #include <gtest/gtest.h>

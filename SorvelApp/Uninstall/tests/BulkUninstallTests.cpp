@@ -161,13 +161,14 @@ TEST(AppBulkUninstallView, CardsOpenTheirComponentsAndWriteTheSelectionBack) {
 
 TEST(AppUninstallProgressView, CancelsTheOperationOrTheEngine) {
     uninstall_testing::LeftoversHarness h;
-    AppUninstallProgressView engineOnly(*h.cleanup);
+    AppUninstallProgressView engineOnly(*h.cleanup, AppUninstallProgressView::Cancels::engine,
+                                        [&] { h.cleanup->cancel(); });
     EXPECT_EQ(engineOnly.status()->text(), QString::fromStdString(h.cleanup->statusText()));
     // The engine has no run it can stop.
     EXPECT_FALSE(engineOnly.cancelButton()->isEnabled());
 
     int cancels = 0;
-    AppUninstallProgressView batch(*h.cleanup, [&] { ++cancels; });
+    AppUninstallProgressView batch(*h.cleanup, AppUninstallProgressView::Cancels::batch, [&] { ++cancels; });
     batch.show();
     ASSERT_TRUE(batch.cancelButton()->isEnabled());
     batch.cancelButton()->click();

@@ -140,7 +140,7 @@ TEST(UninstallScreenshots, BulkListAndProgressInLightAndDark) {
                                          named("bulk-list", scheme)));
 
         LeftoversHarness h;
-        AppUninstallProgressView progress(*h.cleanup, [] {});
+        AppUninstallProgressView progress(*h.cleanup, AppUninstallProgressView::Cancels::batch, [] {});
         Environment::setColorScheme(&progress, scheme);
         progress.resize(620, 48);
         progress.show();

@@ -9,7 +9,7 @@
 #include "SorvelApp/Uninstall/AppLeftoversView.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "platform/MainThreadExecutor.h"
 
 #include <chrono>

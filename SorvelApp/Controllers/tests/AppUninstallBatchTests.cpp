@@ -1,6 +1,6 @@
-#include "UninstallFixture.h"
+#include "SorvelScanner/Uninstall/tests/UninstallFixture.h"
 
-#include "SorvelScanner/Uninstall/AppUninstallBatch.h"
+#include "SorvelApp/Controllers/AppUninstallBatch.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "platform/Subscription.h"
 #include "platform/FileURL.h"
-#include "SorvelScanner/Uninstall/MainThreadSteps.h"
+#include "SorvelApp/Controllers/MainThreadSteps.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 
@@ -74,7 +74,7 @@ public:
     SystemJunkController(const SystemJunkController&) = delete;
     SystemJunkController& operator=(const SystemJunkController&) = delete;
 
-    // Published state, keyed by the item's path. The screens write `selected`; the rest is the controller's.
+    // Published state, keyed by the item's path, written by the controller only.
     Published<std::vector<SystemJunkItem>> items;  // in the finder's order
     Published<std::map<std::string, std::int64_t>> sizes;
     Published<std::set<std::string>> partial;
@@ -87,6 +87,9 @@ public:
     std::uint32_t rootOwner() const { return rootOwner_; }
     // A refresh runs (or is still ending after a stop).
     bool hasTask() const { return task_ != nullptr; }
+
+    // What the person ticked.
+    void select(std::set<std::string> paths) { selected = std::move(paths); }
 
     // Starts a new check; the running one publishes nothing further.
     void refresh();

@@ -1,7 +1,7 @@
-#include "UninstallFixture.h"
+#include "SorvelScanner/Uninstall/tests/UninstallFixture.h"
 
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
-#include "SorvelScanner/Uninstall/AppLeftoversController.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
 
 #include <gtest/gtest.h>
 

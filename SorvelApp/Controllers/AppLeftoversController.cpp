@@ -225,9 +225,18 @@ std::vector<CleanupRequest> AppLeftoversController::cleanupRequests(const std::v
 }
 
 void AppLeftoversController::followCleanups(CleanupCoordinator& cleanup) {
+    cleanup_ = &cleanup;
     isProtected = [&cleanup](const FileURL& url) { return cleanup.inspectedStorageMatcher().contains(url.path); };
     cleanupObservation_ =
         cleanup.outcomes.subscribe([this](const CleanupOutcome& outcome) { cleanupAnnounced(outcome); });
+}
+
+void AppLeftoversController::clean(const std::vector<AppLeftover>& chosen) {
+    if (cleanup_) cleanup_->clean(cleanupRequests(chosen), std::nullopt, [](const CleanupOutcome&) {});
+}
+
+void AppLeftoversController::cancelCleanup() {
+    if (cleanup_) cleanup_->cancel();
 }
 
 void AppLeftoversController::cleanupAnnounced(const CleanupOutcome& outcome) {

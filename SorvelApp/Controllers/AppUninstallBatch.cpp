@@ -98,8 +98,7 @@ void AppUninstallBatch::cancel() {
     if (!running.get() || cancelled.get()) return;
     cancelled.set(true);
     if (preparation_->waiting.get()) {
-        preparation_->message.set("Cancelling… An app already asked to quit may still close.");
-        preparation_->cancel();
+        preparation_->cancel("Cancelling… An app already asked to quit may still close.");
         return;
     }
     cleanup_.cancel();

@@ -14,7 +14,7 @@
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "platform/FileURL.h"
-#include "SorvelScanner/Uninstall/MainThreadSteps.h"
+#include "SorvelApp/Controllers/MainThreadSteps.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 
@@ -79,8 +79,7 @@ public:
     AppLeftoversController(const AppLeftoversController&) = delete;
     AppLeftoversController& operator=(const AppLeftoversController&) = delete;
 
-    // Published state. Keyed by the leftover's path exactly as its URL gives it. The screens write `selected`,
-    // `failureReasons` and `revealRequested`; everything else is the controller's.
+    // Published state, written by the controller only. Keyed by the leftover's path exactly as its URL gives it.
     Published<std::vector<AppLeftover>> items;
     Published<std::map<std::string, std::int64_t>> sizes;
     Published<std::set<std::string>> partial;
@@ -97,6 +96,12 @@ public:
 
     const FileURL& home() const { return home_; }
     const std::vector<FileURL>& applicationRoots() const { return applicationRoots_; }
+
+    // The person's choices: what is ticked, that the reasons of the last cleanup are read, that the list should
+    // be shown.
+    void select(std::set<std::string> paths) { selected = std::move(paths); }
+    void forgetFailureReasons() { failureReasons = std::map<std::string, std::string>{}; }
+    void requestReveal() { revealRequested = true; }
 
     // Starts a search with the identifiers known to be in use, or queues it while one runs.
     void scan(std::set<std::string> knownIdentifiers);
@@ -120,6 +125,11 @@ public:
     // while the list is checked or being made, and never offers what the engine's last deep Home scan inspected.
     // The engine must outlive the controller.
     void followCleanups(CleanupCoordinator& cleanup);
+    // Cleans the ready ones of `chosen` through the engine it follows; its outcome arrives like every other.
+    // Nothing without an engine.
+    void clean(const std::vector<AppLeftover>& chosen);
+    // Asks the engine it follows to stop the running cleanup.
+    void cancelCleanup();
 
     // The standard search: the inventory's identifiers with the running and known ones, then the finder.
     static std::vector<AppLeftover> findLeftovers(const SearchInputs& inputs,
@@ -150,6 +160,7 @@ private:
     std::optional<std::set<std::string>> pendingScan_;
     std::vector<std::shared_ptr<Waiter>> waiters_;
     MainThreadSteps steps_;
+    CleanupCoordinator* cleanup_ = nullptr;
     Subscription cleanupObservation_;
 };
 

@@ -7,7 +7,7 @@
 // steps nest, at most once per app. The batch never deletes anything itself and never retries an app.
 #pragma once
 
-#include "AppUninstallPreparation.h"
+#include "SorvelScanner/Uninstall/AppUninstallPreparation.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"

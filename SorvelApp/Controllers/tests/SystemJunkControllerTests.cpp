@@ -1,6 +1,6 @@
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
 #include "SorvelScanner/Scanning/tests/ScanFixture.h"
-#include "SorvelScanner/Uninstall/SystemJunkController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
 #include "platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
