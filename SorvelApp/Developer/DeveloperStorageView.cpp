@@ -21,6 +21,7 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/HeightCache.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Reveal.h"
@@ -31,6 +32,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLineEdit>
@@ -42,6 +44,15 @@ namespace sorvel {
 
 namespace Rules = DeveloperScreenRules;
 using namespace DeveloperStorageViewParts;
+
+namespace {
+
+int orderIndex(Rules::ProjectOrder order) {
+    const auto& orders = Rules::allProjectOrders;
+    return static_cast<int>(std::find(orders.begin(), orders.end(), order) - orders.begin());
+}
+
+}  // namespace
 
 DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
     : SectionScreen(parent), services_(std::move(services)) {
@@ -171,12 +182,17 @@ void DeveloperStorageView::refresh() {
     list_->setVisible(listed);
     if (listed) {
         keep(toolbarSlot_, toolbar_, toolbarSignature(), [this] { return listToolbar(); });
+        if (orderPicker_) orderPicker_->setCurrentIndex(orderIndex(order_));
         fillList();
     }
 
-    clear(bar_);
     bar_->setVisible(listed);
-    if (bar_->isVisible()) bar_->add(bottomBar());
+    if (listed) {
+        const auto selected = c.selectedFindings();
+        std::string signature{c.isBusy() ? '1' : '0'};
+        for (const auto& finding : selected) signature += finding.id() + '|';
+        keep(bar_, barContent_, std::move(signature), [&] { return bottomBar(selected); });
+    }
 }
 
 void DeveloperStorageView::keep(Box* slot, Kept& part, std::string signature, const std::function<QWidget*()>& make) {
@@ -213,8 +229,8 @@ std::string DeveloperStorageView::contentSignature() const {
 }
 
 std::string DeveloperStorageView::toolbarSignature() const {
-    return std::to_string(static_cast<int>(tab_)) + std::to_string(static_cast<int>(order_)) +
-           (isCompact() ? "c" : "w") + std::to_string(resultRevision_);
+    // The order is set on the kept picker, so a new order does not build the toolbar again.
+    return std::to_string(static_cast<int>(tab_)) + (isCompact() ? "c" : "w") + std::to_string(resultRevision_);
 }
 
 std::string DeveloperStorageView::cardSignature(const std::string& id, const std::vector<DeveloperFinding>& findings,
@@ -282,23 +298,26 @@ void DeveloperStorageView::fillList() {
         }
     }
 
-    // The cards move into their new order; only those whose content changed are built again.
-    QLayout* layout = list_->stackLayout();
-    while (QLayoutItem* item = layout->takeAt(0)) delete item;
+    // The cards move into their new order by moving their layout items: the items keep the sizes they measured,
+    // so a new order lays out without measuring the rows again. Only cards whose content changed are built again.
+    auto* layout = static_cast<QBoxLayout*>(list_->stackLayout());
     std::map<std::string, Kept> shown;
+    int index = 0;
     for (auto& entry : entries) {
         Kept part;
         if (auto found = cards_.find(entry.key); found != cards_.end() && found->second.signature == entry.signature) {
             part = found->second;
             cards_.erase(found);
         } else {
-            part = {std::move(entry.signature), entry.make()};
+            part = {std::move(entry.signature), new HeightCache(entry.make())};
+            list_->add(part.widget);
         }
-        list_->add(part.widget);
-        part.widget->show();
+        if (const int at = layout->indexOf(part.widget); at != index) layout->insertItem(index, layout->takeAt(at));
+        ++index;
         shown.emplace(entry.key, part);
     }
     for (auto& [key, part] : cards_) {
+        delete layout->takeAt(layout->indexOf(part.widget));
         part.widget->hide();
         part.widget->deleteLater();
     }
@@ -426,6 +445,7 @@ QWidget* DeveloperStorageView::resultsHead(const DeveloperScanResult& result) {
 
 QWidget* DeveloperStorageView::listToolbar() {
     DeveloperCleanerController& c = controller();
+    orderPicker_ = nullptr;
     const auto tabButton = [this](const QString& title, Rules::Tab tab) {
         auto* button = new SorvelButton(title, tab_ == tab);
         button->setAccessibleDescription(tab_ == tab ? QStringLiteral("Selected") : QString());
@@ -438,11 +458,10 @@ QWidget* DeveloperStorageView::listToolbar() {
                 tabButton(QStringLiteral("Projects \u00B7 %1").arg(c.projectGroups("").size()), Rules::Tab::projects)});
     if (tab_ == Rules::Tab::projects) {
         auto* order = new QComboBox;
+        orderPicker_ = order;
         order->setAccessibleName(QStringLiteral("Sort by"));
         for (const auto option : Rules::allProjectOrders) order->addItem(qs(Rules::rawValue(option)));
-        order->setCurrentIndex(
-            static_cast<int>(std::find(Rules::allProjectOrders.begin(), Rules::allProjectOrders.end(), order_) -
-                             Rules::allProjectOrders.begin()));
+        order->setCurrentIndex(orderIndex(order_));
         order->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         order->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(order, &QComboBox::activated, this,
@@ -464,9 +483,8 @@ QWidget* DeveloperStorageView::listToolbar() {
     return fillWidth(HStack(Qt::AlignVCenter, 8, {controls, Spacer{}, searchBox}));
 }
 
-QWidget* DeveloperStorageView::bottomBar() {
+QWidget* DeveloperStorageView::bottomBar(const std::vector<DeveloperFinding>& selected) {
     DeveloperCleanerController& c = controller();
-    const auto selected = c.selectedFindings();
     auto* button = new SorvelButton(qs(Rules::deleteButton), true);
     button->setEnabled(!selected.empty() && !c.isBusy());
     connect(button, &QAbstractButton::clicked, this, [this, selected] { confirmDeletion(selected); });

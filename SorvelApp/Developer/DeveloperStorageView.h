@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+class QComboBox;
 class QLineEdit;
 
 namespace sorvel {
@@ -100,7 +101,7 @@ private:
     QWidget* disclosed(const std::string& id, Box* rows);
     QWidget* findingRow(const DeveloperFinding& finding);
     QWidget* commandRow(const DeveloperCommandAvailability& available);
-    QWidget* bottomBar();
+    QWidget* bottomBar(const std::vector<DeveloperFinding>& selected);
     void confirmRun(const DeveloperCommandAvailability& available);
     void confirmDeletion(std::vector<DeveloperFinding> findings);
     void present(QWidget* content, std::optional<DeveloperFinding> finding);
@@ -130,6 +131,9 @@ private:
     std::uint64_t resultRevision_ = 0;
     std::uint64_t commandRevision_ = 0;
     Box* bar_ = nullptr;
+    Kept barContent_;
+    // The projects' sort picker while the toolbar shows one.
+    QComboBox* orderPicker_ = nullptr;
     QLineEdit* search_ = nullptr;
     SheetWindow* sheet_ = nullptr;
 };
