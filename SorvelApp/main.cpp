@@ -1,7 +1,9 @@
 // Program entry: the headless render mode is consulted before any window or application object exists.
 #include <QtWidgets/QApplication>
 
+#include <sys/fsuid.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +21,11 @@
 
 int main(int argc, char** argv) {
     // Before anything else: no other process of the user may read or write this one's memory or take its
-    // descriptors (the administrator helper trusts what this process sends; installed readable by root alone, the
-    // program is non-dumpable from exec already, this covers a run from the build), and no regular expression
-    // anywhere in Qt compiles to executable memory, which the helper refuses in its callers.
+    // descriptors (the administrator helper trusts what this process sends; installed setgid, the program is
+    // non-dumpable from exec already, this covers a run from the build), and no regular expression
+    // anywhere in Qt compiles to executable memory, which the helper refuses in its callers. Installed setgid to a
+    // group of its own, it creates and opens files with the user's group all the same.
+    ::setfsgid(::getgid());
     ::prctl(PR_SET_DUMPABLE, 0);
     ::setenv("QT_ENABLE_REGEXP_JIT", "0", 1);
     sorvel::HeapGrowth::useLargeSteps();
