@@ -169,13 +169,14 @@ std::optional<std::string> programFlaw(int process, std::uint64_t device, std::u
 }
 
 // The kernel gave the process the application's group at its exec, which it does only for an exec nobody traced
-// without privileges, and the user's own processes, which run without it as their group, cannot reach into it. A
-// process whose real group is the application's has nothing of its own to be told apart by.
+// without privileges; a process holding it as its saved group (the application moves it there from its effective
+// group, so that what it starts does not inherit it) is out of reach of the user's own processes, whose groups are
+// all the user's. A process whose real group is the application's has nothing of its own to be told apart by.
 std::optional<std::string> groupFlaw(const std::string& status, std::uint32_t group) {
     const auto groups = statusNumbers(status, "Gid");
     if (!groups || groups->size() != 4) return "its group ids cannot be read";
     const std::string name = "group " + std::to_string(group);
-    if ((*groups)[1] != group || (*groups)[2] != group)
+    if ((*groups)[2] != group)
         return "it does not run with the application's " + name + " (started traced, or not as installed)";
     if ((*groups)[0] == group) return "its real group is the application's " + name;
     return std::nullopt;

@@ -4,9 +4,9 @@
 // path names), untraced, and still the very process that connected, running the program it ran then without a
 // moment of another in between (its address layout, which each exec draws at random, unchanged; randomisation on).
 // Nothing else of its user may reach into it: its program file is root's, writable by root alone and setgid to a
-// group of its own, and the process holds that group as its effective and saved group but not as its real one. The
-// kernel gives a process the group only when its exec was not traced, makes it non-dumpable from that exec on, and
-// lets no process of the user (whose group differs) trace it, open its memory or take its descriptors. It must not
+// group of its own, and the process holds that group as its saved group but not as its real one. The kernel gives a
+// process the group only when its exec was not traced, makes it non-dumpable from that exec on, and lets no process
+// of the user (whose groups are all the user's) trace it, open its memory or take its descriptors. It must not
 // be dumpable either. Every chunk of bytes read from it must have
 // been written by that process (the kernel's credentials of the writer, which a writer cannot forge without
 // privileges over the helper's pid namespace).

@@ -37,8 +37,7 @@ std::optional<std::string> SorvelAdminHelper::runGroupFlaw(const std::string& pa
     if (::stat(path.c_str(), &program) != 0 || (program.st_mode & S_ISGID) == 0 || program.st_gid == 0)
         return std::string(unavailable) + "Sorvel isn't installed with a group of its own. Reinstall Sorvel.";
     gid_t real = 0, effective = 0, saved = 0;
-    if (::getresgid(&real, &effective, &saved) == 0 && effective == program.st_gid && saved == program.st_gid &&
-        real != program.st_gid)
+    if (::getresgid(&real, &effective, &saved) == 0 && saved == program.st_gid && real != program.st_gid)
         return std::nullopt;
     const group* entry = ::getgrgid(program.st_gid);
     const std::string name = entry ? entry->gr_name : std::to_string(program.st_gid);

@@ -79,8 +79,8 @@ public:
         std::function<std::optional<std::string>(const std::string& path)> groupFlaw = {};
     };
 
-    // Why this process does not run with the group of the installed program at `path` as its effective and saved
-    // group: the program is not setgid to a group of its own, or it was started traced or from elsewhere.
+    // Why this process does not hold the group of the installed program at `path` as its saved group (and not as its
+    // real one): the program is not setgid to a group of its own, or it was started traced or from elsewhere.
     static std::optional<std::string> runGroupFlaw(const std::string& path);
 
     // The names of the LD_* variables in `environment` (environ's form).

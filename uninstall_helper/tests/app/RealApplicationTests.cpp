@@ -105,11 +105,12 @@ TEST(HelperDaemonTest, ServesTheRealApplicationAfterItPaintedAndNothingThatReach
         ChildProcess app(applicationLaunch(world, x.display, reviewed));
         ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
         EXPECT_EQ(anonymousCode(app.pid()), std::vector<std::string>{});
-        // Real, effective, saved and file-system group: what it creates keeps the user's group.
+        // Real, effective, saved and file-system group: the group is kept as its saved group only, so what it creates
+        // and starts gets the user's group.
         const std::string group = std::to_string(groupID(applicationGroup));
         const std::string own = std::to_string(world.administrator().gid);
         const std::string status = fileText("/proc/" + std::to_string(app.pid()) + "/status");
-        EXPECT_NE(status.find("\nGid:\t" + own + "\t" + group + "\t" + group + "\t" + own + "\n"), std::string::npos)
+        EXPECT_NE(status.find("\nGid:\t" + own + "\t" + own + "\t" + group + "\t" + own + "\n"), std::string::npos)
             << status;
         const std::string memory = "/proc/" + std::to_string(app.pid()) + "/mem";
         EXPECT_EQ(runAs(world.administrator(), [&] { return ::open(memory.c_str(), O_RDWR | O_CLOEXEC) < 0 ? 0 : 1; }),
