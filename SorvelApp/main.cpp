@@ -2,6 +2,7 @@
 #include <QtWidgets/QApplication>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,13 @@
 
 int main(int argc, char** argv) {
     // Before anything else: no other process of the user may read or write this one's memory or take its
-    // descriptors (the administrator helper trusts what this process sends; installed readable by root alone, the
-    // program is non-dumpable from exec already, this covers a run from the build), and no regular expression
-    // anywhere in Qt compiles to executable memory, which the helper refuses in its callers.
+    // descriptors (the administrator helper trusts what this process sends; installed setgid, the program is
+    // non-dumpable from exec already, this covers a run from the build), and no regular expression
+    // anywhere in Qt compiles to executable memory, which the helper refuses in its callers. Installed setgid to a
+    // group of its own, it keeps that group as its saved group only (which is what keeps the user's processes out
+    // and what the helper asks for): files it creates and programs it starts get the user's group.
+    gid_t real = 0, effective = 0, saved = 0;
+    if (::getresgid(&real, &effective, &saved) == 0) ::setresgid(real, real, saved);
     ::prctl(PR_SET_DUMPABLE, 0);
     ::setenv("QT_ENABLE_REGEXP_JIT", "0", 1);
     sorvel::HeapGrowth::useLargeSteps();

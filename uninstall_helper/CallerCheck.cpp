@@ -47,9 +47,10 @@ std::optional<std::string> readProcFile(int process, const char* name) {
 }
 
 // What /proc/<pid>/stat tells of a process: when it started, and where exec placed its code, stack, arguments and
-// environment. Each exec places them anew at random, and only a privileged process may move them otherwise, so a
-// layout unchanged since the connection was pinned means the process ran no other program in between, even one
-// that ran for a moment and started the checked program again.
+// environment. Each exec places them anew at random. The process itself may move its arguments and environment
+// (prctl PR_SET_MM_MAP needs no privilege over its own memory), but a program that ran in between and started the
+// checked one again got a fresh random layout from that exec, which nothing can make match the pinned one: a layout
+// unchanged since the connection was pinned means the process ran no other program in between.
 struct ProcessStat {
     std::uint64_t startTime = 0;
     CallerLayout layout{};
@@ -150,8 +151,9 @@ std::optional<std::string> statusFlaw(const std::string& status, std::uint32_t u
     return std::nullopt;
 }
 
-// The program's executable is the installed application, not a copy and not a file deleted since it started.
-std::optional<std::string> programFlaw(int process, std::uint64_t device, std::uint64_t inode) {
+// The program's executable is the installed application, not a copy and not a file deleted since it started, and
+// still installed so that running it gives a group of its own.
+std::optional<std::string> programFlaw(int process, std::uint64_t device, std::uint64_t inode, std::uint32_t group) {
     struct stat program {};
     if (::fstatat(process, "exe", &program, 0) != 0) return "its program cannot be read";
     std::array<char, 4097> link{};
@@ -160,10 +162,23 @@ std::optional<std::string> programFlaw(int process, std::uint64_t device, std::u
     if (program.st_dev != device || program.st_ino != inode)
         return "it runs " + shown + ", not the installed application";
     if (program.st_nlink == 0 || shown.ends_with(deletedSuffix)) return "its program was deleted";
-    // A program file its user may read leaves the process dumpable from exec until it makes itself otherwise, long
-    // enough for a process of the user to open its memory and keep it open.
-    if (program.st_uid != 0 || (program.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) != 0)
-        return "its program " + shown + " is not root's alone to read and change";
+    if (program.st_uid != 0 || program.st_gid != group || (program.st_mode & S_ISGID) == 0 ||
+        (program.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "its program " + shown + " is no longer installed setgid to group " + std::to_string(group);
+    return std::nullopt;
+}
+
+// The kernel gave the process the application's group at its exec, which it does only for an exec nobody traced
+// without privileges; a process holding it as its saved group (the application moves it there from its effective
+// group, so that what it starts does not inherit it) is out of reach of the user's own processes, whose groups are
+// all the user's. A process whose real group is the application's has nothing of its own to be told apart by.
+std::optional<std::string> groupFlaw(const std::string& status, std::uint32_t group) {
+    const auto groups = statusNumbers(status, "Gid");
+    if (!groups || groups->size() != 4) return "its group ids cannot be read";
+    const std::string name = "group " + std::to_string(group);
+    if ((*groups)[2] != group)
+        return "it does not run with the application's " + name + " (started traced, or not as installed)";
+    if ((*groups)[0] == group) return "its real group is the application's " + name;
     return std::nullopt;
 }
 
@@ -266,11 +281,22 @@ std::optional<std::string> mappingFlaw(const std::string& maps) {
 }  // namespace
 
 CallerCheck::CallerCheck(std::string administratorGroup, std::uint64_t applicationDevice,
-                         std::uint64_t applicationInode)
+                         std::uint64_t applicationInode, std::uint32_t applicationGroup)
     : namespaces_(ownNamespaces()),
       administratorGroup_(std::move(administratorGroup)),
       applicationDevice_(applicationDevice),
-      applicationInode_(applicationInode) {}
+      applicationInode_(applicationInode),
+      applicationGroup_(applicationGroup) {}
+
+std::optional<std::string> CallerCheck::installationFlaw(std::uint32_t owner, std::uint32_t group, std::uint32_t mode,
+                                                         std::uint32_t administrators) {
+    if (owner != 0) return "it is not owned by root";
+    if ((mode & S_ISGID) == 0) return "it is not setgid to a group of its own";
+    if (group == 0 || group == administrators)
+        return "its group " + std::to_string(group) + " is root's or the administrators', not one of its own";
+    if ((mode & (S_IWGRP | S_IWOTH)) != 0) return "others than root can change it";
+    return std::nullopt;
+}
 
 CallerCheck::Namespaces CallerCheck::ownNamespaces() {
     const UniqueFd self(::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -330,15 +356,16 @@ std::optional<std::string> CallerCheck::refusal(const PinnedCaller& caller) cons
     const auto status = readProcFile(process.get(), "status");
     if (!status) return "its status cannot be read";
     if (auto flaw = statusFlaw(*status, caller.user)) return flaw;
-    if (auto flaw = exposureFlaw(process.get())) return flaw;
     if (auto flaw = namespaceFlaw(process.get(), namespaces_)) return flaw;
-    if (auto flaw = programFlaw(process.get(), applicationDevice_, applicationInode_)) return flaw;
+    if (auto flaw = exposureFlaw(process.get())) return flaw;
+    if (auto flaw = programFlaw(process.get(), applicationDevice_, applicationInode_, applicationGroup_)) return flaw;
+    if (auto flaw = groupFlaw(*status, applicationGroup_)) return flaw;
     const auto maps = readProcFile(process.get(), "maps");
     if (!maps) return "its memory map cannot be read";
     if (auto flaw = mappingFlaw(*maps)) return flaw;
     // A process that started another program meanwhile, or ended, is not the one checked.
     if (auto change = changeSincePinned(caller, process.get())) return *change + " during the check";
-    if (programFlaw(process.get(), applicationDevice_, applicationInode_))
+    if (programFlaw(process.get(), applicationDevice_, applicationInode_, applicationGroup_))
         return "it started another program during the check";
     return std::nullopt;
 }

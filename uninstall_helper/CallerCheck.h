@@ -3,8 +3,11 @@
 // mount namespaces, with no code from anywhere that anybody but root can change (each mapped file the very file its
 // path names), untraced, and still the very process that connected, running the program it ran then without a
 // moment of another in between (its address layout, which each exec draws at random, unchanged; randomisation on).
-// Nothing else of its user may reach into it: its program file is root's and neither readable nor writable by
-// others (so the kernel makes it non-dumpable from exec on), and it is not dumpable. Every chunk of bytes read from it must have
+// Nothing else of its user may reach into it: its program file is root's, writable by root alone and setgid to a
+// group of its own, and the process holds that group as its saved group but not as its real one. The kernel gives a
+// process the group only when its exec was not traced, makes it non-dumpable from that exec on, and lets no process
+// of the user (whose groups are all the user's) trace it, open its memory or take its descriptors. It must not
+// be dumpable either. Every chunk of bytes read from it must have
 // been written by that process (the kernel's credentials of the writer, which a writer cannot forge without
 // privileges over the helper's pid namespace).
 #pragma once
@@ -36,8 +39,14 @@ struct PinnedCaller {
 
 class CallerCheck {
 public:
-    // `application`: the installed executable, by device and inode.
-    CallerCheck(std::string administratorGroup, std::uint64_t applicationDevice, std::uint64_t applicationInode);
+    // `application`: the installed executable, by device and inode, and the group it is setgid to.
+    CallerCheck(std::string administratorGroup, std::uint64_t applicationDevice, std::uint64_t applicationInode,
+                std::uint32_t applicationGroup);
+
+    // Why an application file with this owner, group and mode does not give its processes a group of their own that
+    // nobody but root can change, or nothing. `administrators`: the administrator group's id.
+    static std::optional<std::string> installationFlaw(std::uint32_t owner, std::uint32_t group, std::uint32_t mode,
+                                                       std::uint32_t administrators);
 
     // Pins the process at the other end of `connection` (the kernel's pidfd of the peer where it has one, else the
     // peer's process id opened at once). Nothing, with `why` set, when it cannot.
@@ -62,6 +71,7 @@ private:
     std::string administratorGroup_;
     std::uint64_t applicationDevice_;
     std::uint64_t applicationInode_;
+    std::uint32_t applicationGroup_;
 };
 
 }  // namespace sorvel

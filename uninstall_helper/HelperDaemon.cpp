@@ -55,12 +55,17 @@ HelperSetup HelperDaemon::check(const std::vector<std::string>& arguments) {
     const HelperConfiguration configuration = HelperConfiguration::load(options.configuration);
     const StatxRecord application = protectedFile(configuration.application, "The application", false);
     const gid_t administrators = groupID(configuration.administratorGroup);
+    // Only a group of the application's own keeps the user's other processes out of it from its first instruction.
+    if (auto flaw = CallerCheck::installationFlaw(application.uid, application.gid, application.mode, administrators))
+        throw HelperSetupError("The application " + configuration.application +
+                               " is not installed as the helper needs it: " + *flaw +
+                               ". Install it again (mode 2755, owned by root and a group of its own).");
     FileURL applications = ProtectedUninstall::applicationsFolder();
     if (options.applicationsFolder) {
         protectedFile(*options.applicationsFolder, "The applications folder", true);
         applications = FileURL(*options.applicationsFolder, true);
     }
-    CallerCheck check(configuration.administratorGroup, application.device, application.inode);
+    CallerCheck check(configuration.administratorGroup, application.device, application.inode, application.gid);
     HelperSocket socket = HelperSocket::open(options.socket, administrators);
     return {options, std::move(check), std::move(socket), std::move(applications)};
 }

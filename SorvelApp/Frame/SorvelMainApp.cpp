@@ -1,4 +1,5 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
+#include "SorvelApp/Toolkit/SessionBus.h"
 
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
 #include "SorvelApp/Cleanup/CleanupResultNotice.h"
@@ -103,7 +104,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults)),
       updater_(std::make_unique<SorvelUpdater>(services_.defaults, updaterOptions())),
       reminderCenter_(std::make_unique<SorvelSystemReminderCenter>(
-          QDBusConnection::sessionBus(), services_.defaults,
+          SessionBus::connection(), services_.defaults,
           SorvelSystemReminderCenter::Options{
               .activated = [this](const std::string& identifier) { delegate_->handleNotificationResponse(identifier); },
           })),

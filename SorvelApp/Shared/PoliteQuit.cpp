@@ -1,4 +1,5 @@
 #include "SorvelApp/Shared/PoliteQuit.h"
+#include "SorvelApp/Toolkit/SessionBus.h"
 
 #include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
 #include "platform/MainThreadTimer.h"
@@ -178,7 +179,7 @@ PoliteQuit::PoliteQuit(std::string display, QDBusConnection bus) : display_(std:
 
 PoliteQuit PoliteQuit::system() {
     const char* display = std::getenv("DISPLAY");
-    return PoliteQuit(display ? display : "", QDBusConnection::sessionBus());
+    return PoliteQuit(display ? display : "", SessionBus::connection());
 }
 
 bool PoliteQuit::canAsk(std::int32_t processID, std::uint64_t startTime) const {

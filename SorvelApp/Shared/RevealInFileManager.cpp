@@ -1,4 +1,5 @@
 #include "SorvelApp/Shared/RevealInFileManager.h"
+#include "SorvelApp/Toolkit/SessionBus.h"
 
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
@@ -23,7 +24,7 @@ void revealInFileManager(const FileURL& url, QObject* context) {
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = SessionBus::connection();
     if (!bus.isConnected()) {
         QDesktopServices::openUrl(folder);
         return;

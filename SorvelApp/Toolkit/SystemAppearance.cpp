@@ -1,4 +1,5 @@
 #include "SorvelApp/Toolkit/SystemAppearance.h"
+#include "SorvelApp/Toolkit/SessionBus.h"
 
 #include "SorvelApp/Toolkit/Environment.h"
 
@@ -40,7 +41,7 @@ SystemAppearance::SystemAppearance() {
 }
 
 void SystemAppearance::readPortal() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = SessionBus::connection();
     if (!bus.isConnected()) return;
     auto read = [&](const char* key) -> std::optional<std::uint32_t> {
         QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, "Read");

@@ -4,6 +4,10 @@
 #include "RootChain.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sorvel {
 
 std::string adminHelperSetUpFailureText(const std::optional<std::string>& description) {
@@ -27,6 +31,24 @@ std::vector<std::string> SorvelAdminHelper::loaderVariablesOf(char** environment
     return names;
 }
 
+std::optional<std::string> SorvelAdminHelper::runGroupFlaw(const std::string& path) {
+    constexpr const char* unavailable = "The administrator helper isn't available: ";
+    struct stat program {};
+    if (::stat(path.c_str(), &program) != 0 || (program.st_mode & S_ISGID) == 0 || program.st_gid == 0)
+        return std::string(unavailable) + "Sorvel isn't installed with a group of its own. Reinstall Sorvel.";
+    gid_t real = 0, effective = 0, saved = 0;
+    if (::getresgid(&real, &effective, &saved) == 0 && saved == program.st_gid && real != program.st_gid)
+        return std::nullopt;
+    const group* entry = ::getgrgid(program.st_gid);
+    const std::string name = entry ? entry->gr_name : std::to_string(program.st_gid);
+    return std::string(unavailable) + "Sorvel isn't running with its group " + name +
+           ". Quit Sorvel and open it again, not under a debugger or tracer.";
+}
+
+std::optional<std::string> SorvelAdminHelper::groupFlaw(const std::string& path) const {
+    return environment_.groupFlaw ? environment_.groupFlaw(path) : runGroupFlaw(path);
+}
+
 SorvelAdminHelper::SorvelAdminHelper(Environment environment, MainThreadExecutor& executor)
     : environment_(std::move(environment)), executor_(executor) {
     refresh();
@@ -46,7 +68,7 @@ std::optional<std::string> SorvelAdminHelper::availability() const {
     // The helper serves one program only: a copy anywhere else is refused by it.
     if (executable.empty() || executable != environment_.installedApplication) return std::string(moveText);
     if (chainFlaw(executable)) return std::string(unsignedText);
-    return std::nullopt;
+    return groupFlaw(executable);
 }
 
 namespace {
@@ -151,6 +173,7 @@ void SorvelAdminHelper::requireSignedCopy() const {
     if (!environment_.loaderVariables.empty()) throw ReviewFailure(loaderText(environment_.loaderVariables));
     if (environment_.executable.empty() || chainFlaw(environment_.executable))
         throw ReviewFailure(std::string(unsignedText));
+    if (auto flaw = groupFlaw(environment_.executable)) throw ReviewFailure(std::move(*flaw));
 }
 
 ProtectedUninstall::Result SorvelAdminHelper::send(ProtectedUninstall::Wire::Call call,

@@ -75,7 +75,14 @@ public:
         std::vector<std::string> loaderVariables = {};
         // Runs a job off the main thread, where the service manager is asked; when empty it is asked at once.
         BackgroundRunner background = {};
+        // Why this process does not hold the group the installed program at `path` is setgid to (the helper serves
+        // only a process that does), or nothing (runGroupFlaw when empty).
+        std::function<std::optional<std::string>(const std::string& path)> groupFlaw = {};
     };
+
+    // Why this process does not hold the group of the installed program at `path` as its saved group (and not as its
+    // real one): the program is not setgid to a group of its own, or it was started traced or from elsewhere.
+    static std::optional<std::string> runGroupFlaw(const std::string& path);
 
     // The names of the LD_* variables in `environment` (environ's form).
     static std::vector<std::string> loaderVariablesOf(char** environment);
@@ -96,7 +103,8 @@ public:
     std::optional<OperationLockCalls> operationLock;
 
     // Why this copy cannot use the helper, or nothing: the running program must be the installed application,
-    // which only root can change, started without loader variables, as the helper checks of its callers.
+    // which only root can change, started without loader variables and holding its group, as the helper checks of
+    // its callers.
     std::optional<std::string> availability() const;
     // The availability at once, then the service state (on background work when there is a runner for it).
     void refresh();
@@ -120,6 +128,7 @@ public:
 
 private:
     std::optional<std::string> chainFlaw(const std::string& path) const;
+    std::optional<std::string> groupFlaw(const std::string& path) const;
     void requireSignedCopy() const;
     void runRegistration(std::function<std::optional<std::string>()> call,
                          std::function<void(std::optional<std::string>)> finish);

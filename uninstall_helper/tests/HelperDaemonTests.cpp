@@ -10,12 +10,12 @@
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
 
 #include <sys/mount.h>
-#include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sched.h>
@@ -173,14 +173,8 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     outsiderWithTheGroup.extraGroups = {world.administrators()};
     ChildProcess::Launch copy = genuineClient(world, {"remove", request});
     copy.arguments[0] = world.clientCopy();
-    ChildProcess::Launch preloaded = genuineClient(world, {"remove", request});
-    preloaded.environment.push_back("LD_PRELOAD=" + world.userLibrary());
     ChildProcess::Launch traced = genuineClient(world, {"remove", request});
     traced.traced = true;
-    ChildProcess::Launch unrandomised = genuineClient(world, {"remove", request});
-    unrandomised.beforeExec = [] {
-        if (::personality(ADDR_NO_RANDOMIZE) < 0) ::_exit(125);
-    };
     const std::vector<Intruder> intruders = {
         // The socket's permissions keep out an account outside the group; one whose process holds the group
         // anyway is kept out by the helper, which asks the account's group list.
@@ -190,20 +184,16 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
          {"reset"},
          "is not a member of the group " + std::string(administratorGroup)},
         {"a copy of the client in a user's folder", copy, {"reset"}, "not the installed application"},
-        {"the client with a library preloaded from a user's folder",
-         preloaded,
-         {"reset"},
+        // The loader ignores LD_PRELOAD in a setgid program; one loaded later is caught the same way.
+        {"the client with a library loaded from a user's folder",
+         genuineClient(world, {"load", world.userLibrary(), "remove", request}),
+         {"loaded", "reset"},
          "it runs code from " + world.userLibrary() + ": " + world.tree().path() + "/user is not owned by root"},
         {"a traced client", traced, {"reset"}, "it is traced by process"},
         {"a client that made itself dumpable",
          genuineClient(world, {"version", "dumpable", "remove", request}),
          {"version 2", "dumpable", "reset"},
          "it is dumpable"},
-        // Started again the same way, it would land where it was: running something else in between would not show.
-        {"a client whose addresses are not drawn at random",
-         unrandomised,
-         {"reset"},
-         "it runs without address randomisation"},
         {"a client that started another program after connecting",
          genuineClient(world, {"version", "exec", world.clientCopy(), "remove", request}),
          {"version 2", "reset"},
@@ -354,10 +344,10 @@ TEST(HelperDaemonTest, RefusesBytesThatTheCheckedProcessDidNotWrite) {
     }
     {
         SCOPED_TRACE("a mapped library that its path no longer names");
-        ChildProcess::Launch launch = genuineClient(world, {"version", "hold", "remove", request});
-        launch.environment.push_back("LD_PRELOAD=" + world.systemLibrary());
-        ChildProcess client(launch);
+        ChildProcess client(
+            genuineClient(world, {"version", "load", world.systemLibrary(), "hold", "remove", request}));
         ASSERT_EQ(client.nextLine(), "version 2");
+        ASSERT_EQ(client.nextLine(), "loaded");
         // Another file only root can change now sits at the library's path.
         ASSERT_EQ(::mount(world.client().c_str(), world.systemLibrary().c_str(), nullptr, MS_BIND, nullptr), 0);
         client.closeInput();
@@ -373,51 +363,58 @@ TEST(HelperDaemonTest, RefusesBytesThatTheCheckedProcessDidNotWrite) {
     EXPECT_EQ(genuine.remainingLines(), std::vector<std::string>{"held"});
 }
 
-// Its user's processes can reach into a client whose program they may read: the kernel starts it dumpable, and
-// memory opened before it makes itself non-dumpable stays open. Installed readable by root alone, it is non-dumpable
-// from its first instruction.
+// A process of the client's user traces it from before it starts the program and writes into its memory, or tries
+// to reach into it once it runs untraced. The kernel gives the traced start no group (its memory is the tracer's to
+// open at once), and lets nothing of the user into the untraced one, which holds the group.
 TEST(HelperDaemonTest, ServesNoClientAnotherProcessOfItsUserCouldWriteInto) {
     REQUIRE_ROOT();
     HelperWorld world;
-    Daemon daemon(world, {"--idle-after-last", "600"});
+    Daemon daemon(world, {"--idle-after-start", "600", "--idle-after-last", "600"});
     ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
-    const std::string deleted = "result " + PU::encode({PU::Result::Status::deleted, true, "Permanently deleted."});
-    struct Installation {
-        const char* name;
-        mode_t mode;
-        std::vector<std::string> lines;
-        std::string logged;
-    };
-    const std::vector<Installation> installations = {
-        {"readable by root alone",
-         applicationMode,
-         {"intruder cannot open its memory", "held", "version 2", deleted},
-         "Removal for user"},
-        {"readable by everyone",
-         0755,
-         {"intruder opened its memory", "intruder wrote into it", "held", "reset"},
-         "is not root's alone to read and change"},
-    };
-    for (const auto& installation : installations) {
-        SCOPED_TRACE(installation.name);
-        ::chmod(world.client().c_str(), installation.mode);
-        const std::string bundle = std::string("Tool ") + std::to_string(installation.mode) + ".app";
-        const std::string request = world.reviewedBundle(bundle);
+    {
+        SCOPED_TRACE("traced from before its start, its memory opened at the exec and written after");
+        const std::string request = world.reviewedBundle("Traced.app");
+        const auto before = contentsOf(world.tree() / "Applications/Traced.app");
         int go[2];
         ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
         const UniqueFd goRead(go[0]), goWrite(go[1]);
         ChildProcess::Launch launch = genuineClient(world, {"hold", "version", "remove", request});
         launch.beforeExec = [&] { startWatchedByIntruder(goRead.get()); };
         ChildProcess client(launch);
-        std::vector<std::string> lines = {client.nextLine()};
+        EXPECT_EQ(client.nextLine(), "intruder opened its memory");
         ASSERT_EQ(::write(goWrite.get(), "g", 1), 1);
-        if (lines.front() == "intruder opened its memory") lines.push_back(client.nextLine());
+        EXPECT_EQ(client.nextLine(), "intruder wrote into it");
         client.closeInput();
-        for (auto& line : client.remainingLines()) lines.push_back(line);
-
-        EXPECT_EQ(lines, installation.lines);
-        EXPECT_TRUE(daemon.logged(installation.logged)) << daemon.log();
-        EXPECT_EQ(world.tree().exists("Applications/" + bundle), installation.lines.back() != deleted);
+        EXPECT_EQ(client.remainingLines(), (std::vector<std::string>{"held", "reset"}));
+        EXPECT_TRUE(daemon.logged("Refused process " + std::to_string(client.pid()) +
+                                  ": it does not run with the application's group " +
+                                  std::to_string(groupID(applicationGroup))))
+            << daemon.log();
+        EXPECT_EQ(contentsOf(world.tree() / "Applications/Traced.app"), before);
+    }
+    {
+        SCOPED_TRACE("started untraced, then reached for by a process of its user");
+        const std::string request = world.reviewedBundle("Tool.app");
+        ChildProcess client(genuineClient(world, {"version", "hold", "remove", request}));
+        ASSERT_EQ(client.nextLine(), "version 2");
+        const pid_t pid = client.pid();
+        const std::string memory = "/proc/" + std::to_string(pid) + "/mem";
+        EXPECT_EQ(runAs(world.administrator(),
+                        [&] {
+                            const bool opened = ::open(memory.c_str(), O_RDWR | O_CLOEXEC) >= 0;
+                            const bool attached = ::ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0;
+                            char byte = 0;
+                            const iovec local{&byte, 1}, remote{reinterpret_cast<void*>(0x10000), 1};
+                            const bool wrote =
+                                ::process_vm_writev(pid, &local, 1, &remote, 1, 0) >= 0 || errno != EPERM;
+                            return opened || attached || wrote ? 1 : 0;
+                        }),
+                  0);
+        client.closeInput();
+        EXPECT_EQ(client.remainingLines(),
+                  (std::vector<std::string>{
+                      "held", "result " + PU::encode({PU::Result::Status::deleted, true, "Permanently deleted."})}));
+        EXPECT_FALSE(world.tree().exists("Applications/Tool.app"));
     }
 }
 
@@ -449,6 +446,14 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     ::chmod((world.tree() / "etc/writable.conf").c_str(), 0664);
     world.tree().file("etc/copy.conf", HelperWorld::configuration(administratorGroup, world.clientCopy()));
     world.tree().file("etc/nogroup.conf", HelperWorld::configuration("sorvel-no-such-group", world.client()));
+    // Installed plain, or setgid to root's group or the administrators': no group of its own.
+    const std::vector<std::pair<std::string, gid_t>> plainInstallations = {
+        {"plain", static_cast<gid_t>(-1)}, {"root", 0}, {"admins", world.administrators()}};
+    for (const auto& [name, group] : plainInstallations) {
+        const std::string program = world.tree() / ("bin/" + name);
+        copyFile(SORVEL_HELPER_TEST_CLIENT, program, 0, group == static_cast<gid_t>(-1) ? 0755 : 02755, group);
+        world.tree().file("etc/" + name + ".conf", HelperWorld::configuration(administratorGroup, program));
+    }
     const std::string userSockets = world.tree().folder("sockets");
     ::chown(userSockets.c_str(), world.administrator().uid, world.administrator().gid);
 
@@ -487,6 +492,21 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          nullptr,
          {},
          "The application is not protected: " + world.tree().path() + "/user is not owned by root"},
+        {"an application not setgid",
+         world.daemonArguments({}, "etc/plain.conf"),
+         nullptr,
+         {},
+         "/bin/plain is not installed as the helper needs it: it is not setgid to a group of its own."},
+        {"an application setgid to root's group",
+         world.daemonArguments({}, "etc/root.conf"),
+         nullptr,
+         {},
+         "its group 0 is root's or the administrators', not one of its own."},
+        {"an application setgid to the administrators' group",
+         world.daemonArguments({}, "etc/admins.conf"),
+         nullptr,
+         {},
+         "its group " + std::to_string(world.administrators()) + " is root's or the administrators'"},
         {"an administrator group that does not exist",
          world.daemonArguments({}, "etc/nogroup.conf"),
          nullptr,

@@ -28,6 +28,8 @@ namespace PU = ProtectedUninstall;
 inline constexpr const char* administratorGroup = "sorvel-test-admins";
 inline constexpr const char* administratorName = "sorveltestadmin";
 inline constexpr const char* otherName = "sorveltest";
+// The group of the installed clients' own, as an installation makes the application's.
+inline constexpr const char* applicationGroup = "sorvel-test-app";
 
 #define REQUIRE_ROOT()                                                                                                 \
     if (::geteuid() != 0) GTEST_SKIP() << "The helper daemon runs as root only; CI runs these tests as root."
@@ -38,14 +40,21 @@ inline gid_t groupID(const char* name) {
     return entry->gr_gid;
 }
 
-// An installed program: the application's only root's to read (as its installation makes it), anything else
-// readable by all.
-inline constexpr mode_t applicationMode = 0711;
+// An installed program: the application setgid to a group of its own (as its installation makes it), anything
+// else plain.
+inline constexpr mode_t applicationMode = 02755;
 
-inline void copyFile(const std::string& from, const std::string& to, uid_t owner, mode_t mode = 0755) {
+// The mode after the owner: changing the owner clears the setgid bit.
+inline void copyFile(const std::string& from, const std::string& to, uid_t owner, mode_t mode = 0755,
+                     gid_t group = static_cast<gid_t>(-1)) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    if (::chown(to.c_str(), owner, static_cast<gid_t>(-1)) != 0 || ::chmod(to.c_str(), mode) != 0)
+    if (::chown(to.c_str(), owner, group) != 0 || ::chmod(to.c_str(), mode) != 0)
         throw std::runtime_error("cannot install " + to);
+}
+
+// Installs `from` at `to` as an installation puts the application.
+inline void installApplication(const std::string& from, const std::string& to) {
+    copyFile(from, to, 0, applicationMode, groupID(applicationGroup));
 }
 
 // Every path inside `folder` with its contents: what "untouched" compares.
@@ -71,7 +80,7 @@ public:
         ::chmod(tree_.path().c_str(), 0755);
         for (const char* folder : {"bin", "etc", "lib", "run", "Applications", "requests", "user"})
             tree_.folder(folder);
-        copyFile(SORVEL_HELPER_TEST_CLIENT, client(), 0, applicationMode);
+        installApplication(SORVEL_HELPER_TEST_CLIENT, client());
         copyFile(SORVEL_HELPER_TEST_PRELOAD, systemLibrary(), 0);
         ::chown((tree_ / "user").c_str(), administrator_.uid, administrator_.gid);
         copyFile(SORVEL_HELPER_TEST_CLIENT, clientCopy(), administrator_.uid);

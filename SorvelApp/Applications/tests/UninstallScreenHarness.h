@@ -70,6 +70,9 @@ public:
                                            "/usr/bin/SorvelApp",
                                            control,
                                            {},
+                                           [](const std::string&) { return std::optional<std::string>(); },
+                                           {},
+                                           {},
                                            [](const std::string&) { return std::optional<std::string>(); }},
             executor);
         // The helper's stand-in removes what it is asked to, as the daemon would after its own checks.

@@ -12,6 +12,7 @@
 #include "platform/tests/ScratchFolder.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -215,6 +216,7 @@ struct ServiceWorld {
     std::vector<std::string> lockCalls;
     std::string executable = "/usr/bin/SorvelApp";
     std::optional<std::string> flaw;
+    std::optional<std::string> groupFlaw;
     std::vector<std::string> loaderVariables;
     QueuedExecutor executor;
 
@@ -230,8 +232,14 @@ struct ServiceWorld {
         control.unregisterService = change;
         control.openApprovalSettings = [this] { ++approvalPagesOpened; };
         auto helper = std::make_unique<SorvelAdminHelper>(
-            SorvelAdminHelper::Environment{executable, "/usr/bin/SorvelApp", control, quickEndpoint(socket),
-                                           [this](const std::string&) { return flaw; }, loaderVariables},
+            SorvelAdminHelper::Environment{executable,
+                                           "/usr/bin/SorvelApp",
+                                           control,
+                                           quickEndpoint(socket),
+                                           [this](const std::string&) { return flaw; },
+                                           loaderVariables,
+                                           {},
+                                           [this](const std::string&) { return groupFlaw; }},
             executor);
         helper->operationLock = SorvelAdminHelper::OperationLockCalls{[this](std::string label) {
                                                                           lockCalls.push_back("begin " + label);
@@ -264,8 +272,10 @@ TEST(SorvelAdminHelperTest, StatusFollowsTheCopyAndTheServiceState) {
         std::optional<std::string> flaw;
         State state;
         SorvelAdminHelper::Status status;
+        std::optional<std::string> groupFlaw = {};
     };
     const std::string move(SorvelAdminHelper::moveText);
+    const std::string withoutGroup = "The administrator helper isn't available: Sorvel isn't running with its group.";
     const std::vector<Case> cases = {
         {"/usr/bin/SorvelApp", std::nullopt, State::enabled, {Kind::on, ""}},
         {"/usr/bin/SorvelApp", std::nullopt, State::requiresApproval, {Kind::awaitingApproval, ""}},
@@ -277,14 +287,32 @@ TEST(SorvelAdminHelperTest, StatusFollowsTheCopyAndTheServiceState) {
          "/usr/bin is not owned by root",
          State::enabled,
          {Kind::unavailable, std::string(SorvelAdminHelper::unsignedText)}},
+        {"/usr/bin/SorvelApp", std::nullopt, State::enabled, {Kind::unavailable, withoutGroup}, withoutGroup},
     };
     for (const auto& c : cases) {
         ServiceWorld world;
         world.executable = c.executable;
         world.flaw = c.flaw;
+        world.groupFlaw = c.groupFlaw;
         world.state = c.state;
         EXPECT_EQ(world.make()->status.get(), c.status) << c.executable << " " << static_cast<int>(c.state);
     }
+}
+
+// The helper serves only a process holding the installed program's group, which this test process never does.
+TEST(SorvelAdminHelperTest, AProgramWithoutAGroupOfItsOwnOrAProcessWithoutItIsUnavailable) {
+    ScratchFolder folder;
+    const std::string plain = folder.file("plain", "");
+    const std::string setgid = folder.file("setgid", "");
+    // Root's processes run with group 0, which is no group of the program's own: the file gets another.
+    ASSERT_EQ(::geteuid() != 0 || ::chown(setgid.c_str(), 0, 65534) == 0, true);
+    ASSERT_EQ(::chmod(setgid.c_str(), 02755), 0);
+    const std::string unavailable = "The administrator helper isn't available: ";
+    EXPECT_EQ(SorvelAdminHelper::runGroupFlaw(plain),
+              unavailable + "Sorvel isn't installed with a group of its own. Reinstall Sorvel.");
+    const auto flaw = SorvelAdminHelper::runGroupFlaw(setgid);
+    ASSERT_TRUE(flaw);
+    EXPECT_TRUE(flaw->starts_with(unavailable + "Sorvel isn't running with its group ")) << *flaw;
 }
 
 TEST(SorvelAdminHelperTest, LoaderVariablesKeepTheHelperOutBeforeAnythingIsSent) {
@@ -319,7 +347,8 @@ TEST(SorvelAdminHelperTest, ReadsTheServiceStateOnBackgroundWorkAndTakesOnlyTheL
                                        .installedApplication = "/usr/bin/SorvelApp",
                                        .control = control,
                                        .chainFlaw = [](const std::string&) { return std::optional<std::string>(); },
-                                       .background = [&](std::function<void()> job) { jobs.push_back(job); }},
+                                       .background = [&](std::function<void()> job) { jobs.push_back(job); },
+                                       .groupFlaw = [](const std::string&) { return std::optional<std::string>(); }},
         world.executor);
     // Nothing was asked on this thread: the status waits for the job's answer.
     EXPECT_EQ(helper.status->kind, SorvelAdminHelper::Status::Kind::off);

@@ -87,27 +87,31 @@ TEST(HelperDaemonTest, ServesTheRealApplicationAfterItPaintedAndNothingThatReach
     HelperWorld world;
     XServer x(world.newLog());
     if (x.display.empty()) GTEST_SKIP() << "Xvfb is missing or did not start; the real application cannot paint.";
-    copyFile(SORVEL_APP_BINARY, world.tree() / "bin/SorvelApp", 0, applicationMode);
-    world.tree().file("etc/helper.conf",
-                      HelperWorld::configuration(administratorGroup, world.tree() / "bin/SorvelApp"));
+    const std::string program = world.tree() / "bin/SorvelApp";
+    installApplication(SORVEL_APP_BINARY, program);
+    world.tree().file("etc/helper.conf", HelperWorld::configuration(administratorGroup, program));
     const std::string reviewed = world.reviewedBundle("Tool.app");
     const std::string kept = world.reviewedBundle("Kept.app");
     const auto keptBefore = contentsOf(world.tree() / "Applications/Kept.app");
     Daemon daemon(world, {"--idle-after-start", "600", "--idle-after-last", "600"});
     ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
-    int go[2];
-    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
-    const UniqueFd goRead(go[0]), goWrite(go[1]);
+    const std::string withoutGroup = "refused The administrator helper isn't available: Sorvel isn't running with its "
+                                     "group " +
+                                     std::string(applicationGroup) +
+                                     ". Quit Sorvel and open it again, not under a debugger or tracer.";
     {
-        // Installed as its installation makes it, not even a process of its user that watched it start can open
-        // its memory.
-        ChildProcess::Launch launch = applicationLaunch(world, x.display, reviewed);
-        launch.beforeExec = [&] { startWatchedByIntruder(goRead.get()); };
-        ChildProcess app(launch);
-        ASSERT_EQ(app.nextLine(), "intruder cannot open its memory");
+        // Installed as its installation makes it, it runs with its group, and another process of its user can
+        // neither open its memory nor take its descriptors.
+        ChildProcess app(applicationLaunch(world, x.display, reviewed));
         ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
         EXPECT_EQ(anonymousCode(app.pid()), std::vector<std::string>{});
-        // Another process of its user can neither write into its memory nor take its descriptors.
+        // Real, effective, saved and file-system group: the group is kept as its saved group only, so what it creates
+        // and starts gets the user's group.
+        const std::string group = std::to_string(groupID(applicationGroup));
+        const std::string own = std::to_string(world.administrator().gid);
+        const std::string status = fileText("/proc/" + std::to_string(app.pid()) + "/status");
+        EXPECT_NE(status.find("\nGid:\t" + own + "\t" + own + "\t" + group + "\t" + own + "\n"), std::string::npos)
+            << status;
         const std::string memory = "/proc/" + std::to_string(app.pid()) + "/mem";
         EXPECT_EQ(runAs(world.administrator(), [&] { return ::open(memory.c_str(), O_RDWR | O_CLOEXEC) < 0 ? 0 : 1; }),
                   0);
@@ -124,16 +128,11 @@ TEST(HelperDaemonTest, ServesTheRealApplicationAfterItPaintedAndNothingThatReach
         EXPECT_EQ(anonymousCode(app.pid()), std::vector<std::string>{});
     }
     {
-        // Started with a loader variable (even naming a library only root can change), it does not ask the helper.
-        ChildProcess app(applicationLaunch(world, x.display, kept, {"LD_PRELOAD=" + world.systemLibrary()}));
-        ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
-        app.writeInput("send\n");
-        EXPECT_EQ(app.nextLine(), "refused " + SorvelAdminHelper::loaderText({"LD_PRELOAD"}));
-    }
-    {
-        // Installed readable by its user, it is open to a process of the user from its start until it makes itself
-        // non-dumpable, and what was opened then stays open: such an installation is not served.
-        ::chmod((world.tree() / "bin/SorvelApp").c_str(), 0755);
+        // Traced by a process of its user from before its start, it runs without its group, so its memory is open
+        // to the tracer; it knows it lacks the group and does not ask the helper.
+        int go[2];
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        const UniqueFd goRead(go[0]), goWrite(go[1]);
         ChildProcess::Launch launch = applicationLaunch(world, x.display, kept);
         launch.beforeExec = [&] { startWatchedByIntruder(goRead.get()); };
         ChildProcess app(launch);
@@ -142,12 +141,19 @@ TEST(HelperDaemonTest, ServesTheRealApplicationAfterItPaintedAndNothingThatReach
         ASSERT_EQ(::write(goWrite.get(), "g", 1), 1);
         EXPECT_EQ(app.nextLine(), "intruder wrote into it");
         app.writeInput("send\n");
-        // Dropped as it connects: how its send ends depends on whether the helper closed the connection first.
-        const std::string answer = app.nextLine();
-        EXPECT_TRUE(answer.starts_with("refused The administrator helper isn't available: ")) << answer;
-        EXPECT_TRUE(daemon.logged("is not root's alone to read and change")) << daemon.log();
+        EXPECT_EQ(app.nextLine(), withoutGroup);
+    }
+    {
+        // Installed without its group, started with a loader variable (even naming a library only root can change;
+        // the loader drops it in a setgid program), it does not ask the helper either.
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+        ChildProcess app(applicationLaunch(world, x.display, kept, {"LD_PRELOAD=" + world.systemLibrary()}));
+        ASSERT_EQ(app.nextLine(), "painted dumpable=0") << fileText(world.tree() / "app.log");
+        app.writeInput("send\n");
+        EXPECT_EQ(app.nextLine(), "refused " + SorvelAdminHelper::loaderText({"LD_PRELOAD"}));
     }
     EXPECT_EQ(contentsOf(world.tree() / "Applications/Kept.app"), keptBefore);
+    EXPECT_EQ(daemon.log().find("Dropped the connection"), std::string::npos) << daemon.log();
 }
 }  // namespace
 }  // namespace sorvel

@@ -13,12 +13,14 @@
 //   drained       waits until the helper has read everything sent: "drained"
 //   answer        reads the answer to the call written: "result <json>"
 //   dumpable      makes itself dumpable again: "dumpable"
+//   load LIBRARY  loads the shared library LIBRARY (the loader ignores LD_PRELOAD in a setgid program): "loaded"
 // A connection dropped with the call unread prints "reset", one closed after reading it "closed".
 #include "SorvelScanner/Applications/AdminHelperConnection.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
 #include "SorvelScanner/Applications/ProtectedUninstallWire.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
@@ -163,6 +165,8 @@ int run(int fd, const std::string& socket, std::vector<std::string> steps) {
             const auto body = answer(fd, ending);
             std::cout << (body ? "result " + *body : ending) << std::endl;
             if (!body) return 0;
+        } else if (step == "load" && i + 1 < steps.size()) {
+            std::cout << (::dlopen(steps[++i].c_str(), RTLD_NOW) ? "loaded" : "error load") << std::endl;
         } else if (step == "dumpable") {
             ::prctl(PR_SET_DUMPABLE, 1);
             std::cout << "dumpable" << std::endl;
