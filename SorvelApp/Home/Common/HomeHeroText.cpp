@@ -130,7 +130,8 @@ std::vector<HomeNotice> HomePresenter::resultNotices() const {
         notices.push_back({text, "lock.shield", std::nullopt});
     }
     const auto discovered = discoveredCandidates();
-    if (std::any_of(discovered.begin(), discovered.end(), [](const JunkCandidate* each) { return each->scanPartial; })) {
+    if (std::any_of(discovered.begin(), discovered.end(),
+                    [](const JunkCandidate* each) { return each->scanPartial; })) {
         notices.push_back(
             {"Some folders changed while Sorvel was checking them. Scan again to include them.", "info.circle", {}});
     }
