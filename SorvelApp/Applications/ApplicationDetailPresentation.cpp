@@ -2,6 +2,7 @@
 
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -76,7 +77,7 @@ Footprint footprint(const std::vector<AppComponent>& components, bool measuring)
     Footprint result;
     bool partial = false;
     for (const auto& component : components) {
-        result.total += component.bytes;
+        result.total = SaturatingMath::addBytes(result.total, component.bytes);
         partial = partial || component.partial;
     }
     const std::string size = sharedByteCountFormatter().string(result.total);
@@ -94,7 +95,7 @@ int colourIndex(const FileURL& url) {
 
 std::vector<double> segmentWidths(const std::vector<std::int64_t>& bytes, double width) {
     std::int64_t total = 0;
-    for (const auto value : bytes) total += value;
+    for (const auto value : bytes) total = SaturatingMath::addBytes(total, value);
     const double gaps = 3.0 * static_cast<double>(bytes.empty() ? 0 : bytes.size() - 1);
     const double space = std::max(0.0, width - gaps);
     const double divisor = total >= 2 ? static_cast<double>(total) : 1.0;

@@ -30,6 +30,7 @@
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "platform/SaturatingMath.h"
 
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -380,7 +381,7 @@ void ApplicationsView::refreshBulk(bool busy) {
                         .selection = u.bulkSelection.get(),
                         .busy = busy});
     std::int64_t bytes = 0;
-    for (const auto& component : u.bulkChosenComponents()) bytes += component.bytes;
+    for (const auto& component : u.bulkChosenComponents()) bytes = SaturatingMath::addBytes(bytes, component.bytes);
     AppUninstallBatch& batch = u.batch();
     const bool needsHelper = u.bulkNeedsAdministrator();
     bulkPanel_->display(BulkUninstallPanel::Content{

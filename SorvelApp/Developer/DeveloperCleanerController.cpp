@@ -9,6 +9,7 @@
 #include "platform/CancellationError.h"
 #include "platform/UnicodeText.h"
 #include "platform/UserDefaults.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 #include <exception>
@@ -41,7 +42,7 @@ bool matches(const DeveloperFinding& finding, const std::string& lowerNeedle) {
 
 std::int64_t groupBytes(const std::vector<DeveloperFinding>& findings) {
     std::int64_t sum = 0;
-    for (const auto& finding : findings) sum += finding.bytes;
+    for (const auto& finding : findings) sum = SaturatingMath::addBytes(sum, finding.bytes);
     return sum;
 }
 

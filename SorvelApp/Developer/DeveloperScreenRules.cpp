@@ -3,6 +3,7 @@
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
 #include "platform/UserDirectories.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 
@@ -106,7 +107,7 @@ std::string groupCaption(const std::vector<DeveloperFinding>& findings, int comm
                                  : std::to_string(commandCount) + " cleanup commands available";
     const std::string count = counted(findings.size(), "item", "items");
     std::int64_t removable = 0;
-    for (const auto& finding : findings) removable += finding.removableBytes();
+    for (const auto& finding : findings) removable = SaturatingMath::addBytes(removable, finding.removableBytes());
     if (removable >= 1) return count + " \u00B7 " + byteCountText(removable) + " can be cleaned now";
     const bool allManaged = std::all_of(findings.begin(), findings.end(), [](const DeveloperFinding& finding) {
         return finding.kind == DeveloperStorageKind::managed;
@@ -157,10 +158,12 @@ std::string displayPath(const FileURL& url) { return displayPath(url, homeDirect
 Totals totals(const DeveloperScanResult& result) {
     Totals sums;
     for (const auto& finding : result.findings) {
-        sums.found += finding.bytes;
-        sums.removable += finding.removableBytes();
-        if (finding.readiness.state == DeveloperFinding::Readiness::Case::waiting) sums.waiting += finding.bytes;
-        if (finding.kind == DeveloperStorageKind::managed) sums.managed += finding.bytes;
+        sums.found = SaturatingMath::addBytes(sums.found, finding.bytes);
+        sums.removable = SaturatingMath::addBytes(sums.removable, finding.removableBytes());
+        if (finding.readiness.state == DeveloperFinding::Readiness::Case::waiting)
+            sums.waiting = SaturatingMath::addBytes(sums.waiting, finding.bytes);
+        if (finding.kind == DeveloperStorageKind::managed)
+            sums.managed = SaturatingMath::addBytes(sums.managed, finding.bytes);
     }
     return sums;
 }

@@ -2,6 +2,7 @@
 
 #include "SorvelApp/Toolkit/QtText.h"
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
@@ -33,7 +34,7 @@ void clear(Box* box) {
 
 std::int64_t sum(const std::vector<DeveloperFinding>& findings) {
     std::int64_t total = 0;
-    for (const auto& finding : findings) total += finding.bytes;
+    for (const auto& finding : findings) total = SaturatingMath::addBytes(total, finding.bytes);
     return total;
 }
 

@@ -14,6 +14,7 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Sheets.h"
+#include "platform/SaturatingMath.h"
 
 #include <QtCore/QPointer>
 
@@ -63,7 +64,7 @@ void DeveloperStorageView::confirmDeletion(std::vector<DeveloperFinding> finding
     for (const auto& finding : findings) {
         names.push_back(finding.name);
         urls.push_back(finding.url);
-        total += finding.removableBytes();
+        total = SaturatingMath::addBytes(total, finding.removableBytes());
     }
     PermanentDeleteConfirmation::presentDeleteConfirmationSheet(names, total, urls, std::nullopt,
                                                                 QStringLiteral("Delete Permanently"), clean);

@@ -5,6 +5,7 @@
 #include "SorvelScanner/LargeFiles/LargeFileFinder.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -133,7 +134,7 @@ namespace {
 
 std::int64_t totalBytes(const std::vector<LargeFileCandidate>& files) {
     std::int64_t sum = 0;
-    for (const auto& file : files) sum += std::max<std::int64_t>(file.bytes, 0);
+    for (const auto& file : files) sum = SaturatingMath::addBytes(sum, file.bytes);
     return sum;
 }
 

@@ -15,8 +15,11 @@ namespace sorvel {
 
 QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
     const HomePresenter presenter(current);
+    // A tick changes the selection only: the list keeps the locations it has until another result comes.
+    const bool sameLocations = review_ && reviewRevision_ == resultRevision_;
     CleanupReviewInputs inputs{
-        .candidates = presenter.discoveredCandidates(),
+        .candidates =
+            sameLocations ? std::vector<JunkCandidate>{} : HomePresenter::copies(presenter.discoveredCandidates()),
         .selected = state_.selectedCleanup,
         .busy = presenter.isWorking(),
         .needsRescan = current.needsRescan,
@@ -66,7 +69,12 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
                 [this] { services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::selectAll); },
         });
     }
-    review_->setInputs(std::move(inputs));
+    if (sameLocations) {
+        review_->setInputsKeepingLocations(std::move(inputs));
+    } else {
+        review_->setInputs(std::move(inputs));
+        reviewRevision_ = resultRevision_;
+    }
     review_->setFixedHeight(static_cast<int>(std::max(reviewHeight_ > 0 ? reviewHeight_ : height() - 70.0, 360.0)));
     return review_;
 }

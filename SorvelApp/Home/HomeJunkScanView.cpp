@@ -122,6 +122,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
         refresh();
     });
     HomeJunkScanController& controller = services_.controller;
+    Observe::changes(this, controller.result, [this] { ++resultRevision_; });
     Observe::changes(
         this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
         controller.progress, controller.stageProgress, controller.message, controller.needsRescan, controller.terminal,
@@ -153,7 +154,7 @@ HomeFacts HomeJunkScanView::facts() const {
     const HomeJunkScanController& controller = services_.controller;
     const CleanupCoordinator& cleanup = services_.cleanup;
     facts.home = controller.home();
-    facts.result = controller.result.get();
+    facts.result = HomeScanResultRef::of(controller.result.get());
     facts.preview = controller.preview.get();
     facts.scanning = controller.scanning.get();
     facts.cancellationRequested = controller.cancellationRequested.get();
@@ -361,8 +362,8 @@ void HomeJunkScanView::resultChanged() {
     const auto discovered = presenter.discoveredCandidates();
     state_.selectedCleanup = HomePresenter::defaultSelection(discovered);
     std::vector<JunkCandidate> quitToClean;
-    for (const auto& candidate : discovered) {
-        if (candidate.isQuitToClean()) quitToClean.push_back(candidate);
+    for (const JunkCandidate* candidate : discovered) {
+        if (candidate->isQuitToClean()) quitToClean.push_back(*candidate);
     }
     state_.availableQuitPrompt = HomeQuitPrompt(quitToClean, services_.controller.runningApps());
     state_.selection.clear();
@@ -412,7 +413,7 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     case HomeCommand::navigate: services_.notifications.post(Notifications::Navigate{button.section}); break;
     case HomeCommand::openCoverage: openCoverage(); break;
     case HomeCommand::stopCleanup: services_.run.stopCleaning(); break;
-    case HomeCommand::clean: startCleanup(HomePresenter(facts()).quitItems(), true); break;
+    case HomeCommand::clean: startCleanup(HomePresenter::copies(HomePresenter(facts()).quitItems()), true); break;
     case HomeCommand::reviewKind:
         if (button.kind) openReview(*button.kind);
         break;

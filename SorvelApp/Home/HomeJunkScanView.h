@@ -18,6 +18,7 @@
 #include <QtCore/QPointer>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -188,6 +189,9 @@ private:
     QPointer<class HomeCategorySheet> categorySheet_;
     QPointer<QWidget> storageSheet_;
     QPointer<CleanupReviewView> review_;
+    // Counts the scan controller's results, so the review list copies its locations once per result.
+    std::uint64_t resultRevision_ = 0;
+    std::uint64_t reviewRevision_ = 0;
     QPointer<HomeCleanupFinishedView> finished_;
     QPointer<class HomeScanningCard> scanningCard_;
     std::optional<HomeToolSummary> largeFiles_;

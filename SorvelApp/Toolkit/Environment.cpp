@@ -8,6 +8,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace sorvel::Environment {
@@ -23,10 +24,12 @@ constexpr const char* foregroundLightKey = "_sorvel_foregroundLight";
 constexpr const char* foregroundDarkKey = "_sorvel_foregroundDark";
 constexpr const char* foregroundOpacityKey = "_sorvel_foregroundOpacity";
 
-// The nearest widget, from this one up, that carries the property.
+// The nearest widget, from this one up, that carries the property. The keys are dynamic properties only, so the
+// class's own properties (a name search through every base class per widget) are not looked at.
 const QWidget* nearestWith(const QWidget* widget, const char* key) {
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        if (w->property(key).isValid()) return w;
+        const QList<QByteArray> names = w->dynamicPropertyNames();
+        if (std::any_of(names.begin(), names.end(), [key](const QByteArray& name) { return name == key; })) return w;
     }
     return nullptr;
 }

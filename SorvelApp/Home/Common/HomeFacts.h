@@ -1,10 +1,11 @@
 // Everything the Home presenter reads, as plain values: the Home scan controller's state, the cleanup engine's,
-// the cleanup run's, the host's and the screen's own. The screen takes a fresh copy whenever one of them changes
-// (HomeJunkScanView::facts).
+// the cleanup run's, the host's and the screen's own. The screen takes fresh facts whenever one of them changes
+// (HomeJunkScanView::facts), reading the scan result in place.
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeCleanupRunState.h"
 #include "SorvelApp/Home/Common/HomeScanEnd.h"
+#include "SorvelApp/Home/Common/HomeScanResultRef.h"
 #include "SorvelApp/Home/Common/ScanTimeEstimate.h"
 #include "SorvelScanner/Junk/ConfiguredStorageLocation.h"
 #include "SorvelScanner/Junk/JunkScanMode.h"
@@ -40,7 +41,7 @@ struct HomeCleanupExtras {
 struct HomeFacts {
     // The Home scan controller, and the apps it waits for (HomeQuitController)
     FileURL home = {};
-    std::optional<JunkScanResult> result = {};
+    HomeScanResultRef result = {};
     std::optional<JunkScanPreview> preview = {};
     bool scanning = false;
     bool cancellationRequested = false;

@@ -3,6 +3,7 @@
 #include "SorvelApp/Home/Common/HomeTexts.h"
 
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,8 @@ std::vector<HomeButton> HomePresenter::actionBar() const {
         if (items.empty() && extras.leftoverCount == 0 && extras.macWideCount == 0) {
             return {review, button("Scan again", HomeCommand::startScan, false)};
         }
-        const std::int64_t bytes = quitBytes() + extras.leftoverBytes + extras.macWideBytes;
+        const std::int64_t bytes =
+            SaturatingMath::addBytes(SaturatingMath::addBytes(quitBytes(), extras.leftoverBytes), extras.macWideBytes);
         HomeButton clean =
             button(actionTitle(bytes, static_cast<std::int64_t>(quitApps().size())), HomeCommand::clean, true);
         clean.enabled = !working && !facts_.needsRescan && !extras.leftoversBusy && !extras.macWideBlocked;
@@ -128,7 +130,8 @@ std::vector<HomeNotice> HomePresenter::resultNotices() const {
         notices.push_back({text, "lock.shield", std::nullopt});
     }
     const auto discovered = discoveredCandidates();
-    if (std::any_of(discovered.begin(), discovered.end(), [](const JunkCandidate& each) { return each.scanPartial; })) {
+    if (std::any_of(discovered.begin(), discovered.end(),
+                    [](const JunkCandidate* each) { return each->scanPartial; })) {
         notices.push_back(
             {"Some folders changed while Sorvel was checking them. Scan again to include them.", "info.circle", {}});
     }

@@ -30,34 +30,44 @@ std::string HomePresenter::displayPath(const FileURL& url) const {
     return path;
 }
 
-std::vector<JunkCandidate> HomePresenter::candidates(const std::function<bool(const JunkCandidate&)>& test) const {
-    std::vector<JunkCandidate> kept;
+std::vector<const JunkCandidate*>
+HomePresenter::candidates(const std::function<bool(const JunkCandidate&)>& test) const {
+    std::vector<const JunkCandidate*> kept;
     if (!facts_.result) return kept;
-    std::copy_if(facts_.result->candidates.begin(), facts_.result->candidates.end(), std::back_inserter(kept), test);
+    for (const auto& candidate : facts_.result->candidates) {
+        if (test(candidate)) kept.push_back(&candidate);
+    }
     return kept;
 }
 
-std::vector<JunkCandidate> HomePresenter::discoveredCandidates() const {
+std::vector<JunkCandidate> HomePresenter::copies(const std::vector<const JunkCandidate*>& candidates) {
+    std::vector<JunkCandidate> made;
+    made.reserve(candidates.size());
+    for (const JunkCandidate* candidate : candidates) made.push_back(*candidate);
+    return made;
+}
+
+std::vector<const JunkCandidate*> HomePresenter::discoveredCandidates() const {
     return candidates([](const JunkCandidate& candidate) { return candidate.isDiscoveredJunk(); });
 }
 
-std::vector<JunkCandidate> HomePresenter::selectedCandidates() const {
+std::vector<const JunkCandidate*> HomePresenter::selectedCandidates() const {
     const auto& selected = facts_.screen.selectedCleanup;
     return candidates([&](const JunkCandidate& candidate) {
         return candidate.isCleanupCandidate() && selected.count(candidate.url.path) != 0;
     });
 }
 
-std::vector<JunkCandidate> HomePresenter::quitItems() const {
+std::vector<const JunkCandidate*> HomePresenter::quitItems() const {
     std::set<std::string> planned;
     if (const auto& prompt = facts_.screen.availableQuitPrompt) {
         for (const auto& item : prompt->quitItems) planned.insert(item.url.path);
         for (const auto& item : prompt->closedItems) planned.insert(item.url.path);
     }
-    std::vector<JunkCandidate> items;
-    for (auto& candidate : selectedCandidates()) {
-        if (candidate.canReview || (candidate.isQuitToClean() && planned.count(candidate.url.path) != 0)) {
-            items.push_back(std::move(candidate));
+    std::vector<const JunkCandidate*> items;
+    for (const JunkCandidate* candidate : selectedCandidates()) {
+        if (candidate->canReview || (candidate->isQuitToClean() && planned.count(candidate->url.path) != 0)) {
+            items.push_back(candidate);
         }
     }
     return items;
@@ -65,7 +75,7 @@ std::vector<JunkCandidate> HomePresenter::quitItems() const {
 
 std::int64_t HomePresenter::quitBytes() const {
     std::int64_t sum = 0;
-    for (const auto& item : quitItems()) sum = SaturatingMath::addBytes(sum, HomeQuitPrompt::netSize(item));
+    for (const JunkCandidate* item : quitItems()) sum = SaturatingMath::addBytes(sum, HomeQuitPrompt::netSize(*item));
     return sum;
 }
 
@@ -74,9 +84,9 @@ std::vector<HomeQuitApp> HomePresenter::quitApps() const {
     if (!facts_.screen.availableQuitPrompt) return apps;
     const auto items = quitItems();
     for (const auto& app : facts_.screen.availableQuitPrompt->apps) {
-        const bool needed = std::any_of(items.begin(), items.end(), [&](const JunkCandidate& item) {
-            return item.isQuitToClean() &&
-                   std::any_of(item.appsToQuit.begin(), item.appsToQuit.end(),
+        const bool needed = std::any_of(items.begin(), items.end(), [&](const JunkCandidate* item) {
+            return item->isQuitToClean() &&
+                   std::any_of(item->appsToQuit.begin(), item->appsToQuit.end(),
                                [&](const std::string& id) { return app.identifiers.count(id); });
         });
         if (needed) apps.push_back(app);
@@ -103,7 +113,10 @@ bool HomePresenter::isWorking() const {
 
 bool HomePresenter::motionPaused() const { return facts_.reduceMotion || !facts_.sceneActive || !facts_.isActive; }
 
-bool HomePresenter::hasFindings() const { return !discoveredCandidates().empty(); }
+bool HomePresenter::hasFindings() const {
+    return facts_.result && std::any_of(facts_.result->candidates.begin(), facts_.result->candidates.end(),
+                                        [](const JunkCandidate& candidate) { return candidate.isDiscoveredJunk(); });
+}
 
 HomePresentationState HomePresenter::presentationState() const {
     return homePresentationState({
@@ -124,15 +137,15 @@ std::set<std::string> HomePresenter::readyIDs(JunkCategory category) const {
     for (const auto& candidate : candidates([category](const JunkCandidate& each) {
              return each.category == category && !each.details && each.canReview && each.isCleanupCandidate();
          })) {
-        ready.insert(candidate.url.path);
+        ready.insert(candidate->url.path);
     }
     return ready;
 }
 
-std::set<std::string> HomePresenter::defaultSelection(const std::vector<JunkCandidate>& discovered) {
+std::set<std::string> HomePresenter::defaultSelection(const std::vector<const JunkCandidate*>& discovered) {
     std::set<std::string> selected;
-    for (const auto& candidate : discovered) {
-        if (candidate.canReview && candidate.isCleanupCandidate()) selected.insert(candidate.url.path);
+    for (const JunkCandidate* candidate : discovered) {
+        if (candidate->canReview && candidate->isCleanupCandidate()) selected.insert(candidate->url.path);
     }
     return selected;
 }

@@ -140,10 +140,12 @@ public:
     // Derived values
     std::int64_t foundBytes() const;
     std::string displayPath(const FileURL& url) const;
-    std::vector<JunkCandidate> candidates(const std::function<bool(const JunkCandidate&)>& test) const;
-    std::vector<JunkCandidate> discoveredCandidates() const;
-    std::vector<JunkCandidate> selectedCandidates() const;
-    std::vector<JunkCandidate> quitItems() const;
+    // The result's candidates that pass, in place: they live as long as the facts' result.
+    std::vector<const JunkCandidate*> candidates(const std::function<bool(const JunkCandidate&)>& test) const;
+    std::vector<const JunkCandidate*> discoveredCandidates() const;
+    std::vector<const JunkCandidate*> selectedCandidates() const;
+    std::vector<const JunkCandidate*> quitItems() const;
+    static std::vector<JunkCandidate> copies(const std::vector<const JunkCandidate*>& candidates);
     std::int64_t quitBytes() const;
     std::vector<HomeQuitApp> quitApps() const;
     static std::string actionTitle(std::int64_t bytes, std::int64_t apps);
@@ -156,7 +158,7 @@ public:
     // The paths of the category's ready locations.
     std::set<std::string> readyIDs(JunkCategory category) const;
     // The default selection of a new result: its ready discovered locations.
-    static std::set<std::string> defaultSelection(const std::vector<JunkCandidate>& discovered);
+    static std::set<std::string> defaultSelection(const std::vector<const JunkCandidate*>& discovered);
 
     // Content
     HomeMainArea mainArea() const;

@@ -98,13 +98,15 @@ std::string progressDetails(const std::string& fileActivity) { return trimmedOfD
 
 std::vector<std::pair<std::string, std::string>> resultStats(const HomeJunkSummary& summary) {
     const auto& bytes = sharedByteCountFormatter();
-    return {{"Ready to clean", bytes.string(summary.readyBytes)},
-            {"Apps to quit", bytes.string(summary.quitBytes)},
-            {"Needs another look", bytes.string(summary.waitingBytes + summary.needsCheckBytes)}};
+    return {
+        {"Ready to clean", bytes.string(summary.readyBytes)},
+        {"Apps to quit", bytes.string(summary.quitBytes)},
+        {"Needs another look", bytes.string(SaturatingMath::addBytes(summary.waitingBytes, summary.needsCheckBytes))}};
 }
 
 std::optional<std::string> alsoFoundNote(std::int64_t foundBytes, const HomeJunkSummary& summary) {
-    const std::int64_t left = foundBytes - (summary.readyBytes + summary.quitBytes);
+    const std::int64_t left =
+        SaturatingMath::subtract(foundBytes, SaturatingMath::addBytes(summary.readyBytes, summary.quitBytes));
     if (left < 1) return std::nullopt;
     return "Also found " + sharedByteCountFormatter().string(left) + " that Sorvel won’t clean automatically";
 }

@@ -39,7 +39,9 @@ std::int64_t QuitCleanChoice::stayOpenBytes() const {
     return sum;
 }
 
-std::string QuitCleanChoice::total() const { return byteCountText(readyBytes() + tickedBytes()); }
+std::string QuitCleanChoice::total() const {
+    return byteCountText(SaturatingMath::addBytes(readyBytes(), tickedBytes()));
+}
 
 std::vector<QuitCleanChoice::LegendItem> QuitCleanChoice::legend() const {
     std::vector<LegendItem> items = {{Swatch::ready, "Ready now", byteCountText(readyBytes())}};
@@ -98,7 +100,7 @@ std::set<std::int32_t> QuitCleanChoice::toggled(std::int32_t id, bool quits) con
 
 std::string QuitCleanChoice::startTitle() const {
     const auto ticked = tickedApps();
-    const std::string amount = byteCountText(readyBytes() + tickedBytes());
+    const std::string amount = byteCountText(SaturatingMath::addBytes(readyBytes(), tickedBytes()));
     if (ticked.size() == 1) return "Quit " + ticked.front().name + " and clean " + amount;
     if (ticked.size() >= 2) return "Quit " + std::to_string(ticked.size()) + " apps and clean " + amount;
     return "Clean " + byteCountText(readyBytes());

@@ -30,6 +30,7 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "platform/SharedFormatters.h"
+#include "platform/SaturatingMath.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
@@ -229,7 +230,7 @@ QWidget* QuitCleanSheet::choosePage() {
     // The summary panel: the total, the bar and its legend.
     auto* totalText = sheetText(choice.total(), digits(18, FontWeight::bold));
     totalText->setObjectName(QStringLiteral("quit-clean-total"));
-    countTo(totalText, choice.readyBytes() + choice.tickedBytes(), reduceMotion);
+    countTo(totalText, SaturatingMath::addBytes(choice.readyBytes(), choice.tickedBytes()), reduceMotion);
     auto* totalRow = HStack(
         Qt::AlignBottom, 8,
         {sheetText("This cleanup", {.size = 12, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}),

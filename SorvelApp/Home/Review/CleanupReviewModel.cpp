@@ -60,10 +60,10 @@ bool CleanupReviewModel::isSelectable(const JunkCandidate& candidate) const {
     return isReady(candidate) || (candidate.isQuitToClean() && inputs_.eligibleQuitIDs.count(candidate.id()) != 0);
 }
 
-std::vector<JunkCandidate> CleanupReviewModel::readyCandidates() const {
-    std::vector<JunkCandidate> ready;
+std::vector<const JunkCandidate*> CleanupReviewModel::readyCandidates() const {
+    std::vector<const JunkCandidate*> ready;
     for (const auto& candidate : inputs_.candidates) {
-        if (isSelectable(candidate)) ready.push_back(candidate);
+        if (isSelectable(candidate)) ready.push_back(&candidate);
     }
     return ready;
 }
@@ -87,38 +87,38 @@ bool CleanupReviewModel::sortsBefore(const JunkCandidate& a, const JunkCandidate
     return a.url.path < b.url.path;
 }
 
-std::vector<JunkCandidate> CleanupReviewModel::visibleCandidates() const {
-    std::vector<JunkCandidate> visible;
+std::vector<const JunkCandidate*> CleanupReviewModel::visibleCandidates() const {
+    std::vector<const JunkCandidate*> visible;
     for (const auto& candidate : inputs_.candidates) {
-        if (matchesFilters(candidate)) visible.push_back(candidate);
+        if (matchesFilters(candidate)) visible.push_back(&candidate);
     }
     std::stable_sort(visible.begin(), visible.end(),
-                     [this](const JunkCandidate& a, const JunkCandidate& b) { return sortsBefore(a, b); });
+                     [this](const JunkCandidate* a, const JunkCandidate* b) { return sortsBefore(*a, *b); });
     return visible;
 }
 
 std::set<std::string> CleanupReviewModel::visibleReadyIDs() const {
     std::set<std::string> ids;
-    for (const auto& candidate : visibleCandidates()) {
-        if (isReady(candidate)) ids.insert(candidate.id());
+    for (const JunkCandidate* candidate : visibleCandidates()) {
+        if (isReady(*candidate)) ids.insert(candidate->id());
     }
     return ids;
 }
 
-std::vector<JunkCandidate> CleanupReviewModel::selectedReady() const {
-    std::vector<JunkCandidate> chosen;
-    for (const auto& candidate : readyCandidates()) {
-        if (inputs_.selected.count(candidate.id()) != 0) chosen.push_back(candidate);
+std::vector<const JunkCandidate*> CleanupReviewModel::selectedReady() const {
+    std::vector<const JunkCandidate*> chosen;
+    for (const JunkCandidate* candidate : readyCandidates()) {
+        if (inputs_.selected.count(candidate->id()) != 0) chosen.push_back(candidate);
     }
     return chosen;
 }
 
 std::int64_t CleanupReviewModel::hiddenSelectedCount() const {
     std::set<std::string> visible;
-    for (const auto& candidate : visibleCandidates()) visible.insert(candidate.id());
+    for (const JunkCandidate* candidate : visibleCandidates()) visible.insert(candidate->id());
     const auto chosen = selectedReady();
     return std::count_if(chosen.begin(), chosen.end(),
-                         [&](const JunkCandidate& candidate) { return visible.count(candidate.id()) == 0; });
+                         [&](const JunkCandidate* candidate) { return visible.count(candidate->id()) == 0; });
 }
 
 std::string CleanupReviewModel::selectionSymbol() const {
@@ -272,7 +272,7 @@ std::string CleanupReviewModel::footerSummary() const {
     const auto chosen = selectedReady();
     if (chosen.empty()) return "Nothing selected";
     std::int64_t bytes = 0;
-    for (const auto& candidate : chosen) bytes = SaturatingMath::addBytes(bytes, ownBytes(candidate));
+    for (const JunkCandidate* candidate : chosen) bytes = SaturatingMath::addBytes(bytes, ownBytes(*candidate));
     return byteCountText(bytes) + " selected · " + std::to_string(chosen.size()) +
            (chosen.size() == 1 ? " location" : " locations");
 }

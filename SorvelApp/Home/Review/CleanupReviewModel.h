@@ -110,12 +110,13 @@ public:
     static bool isReady(const JunkCandidate& candidate);
     static std::string statusLabel(const JunkCandidate& candidate);
 
-    std::vector<JunkCandidate> readyCandidates() const;
+    // Locations are handed out in place, valid while the inputs stay.
+    std::vector<const JunkCandidate*> readyCandidates() const;
     bool matchesFilters(const JunkCandidate& candidate) const;
     bool sortsBefore(const JunkCandidate& a, const JunkCandidate& b) const;
-    std::vector<JunkCandidate> visibleCandidates() const;
+    std::vector<const JunkCandidate*> visibleCandidates() const;
     std::set<std::string> visibleReadyIDs() const;
-    std::vector<JunkCandidate> selectedReady() const;
+    std::vector<const JunkCandidate*> selectedReady() const;
     std::int64_t hiddenSelectedCount() const;
 
     // The select-visible box.

@@ -140,6 +140,11 @@ void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
     render();
 }
 
+void CleanupReviewView::setInputsKeepingLocations(CleanupReviewInputs inputs) {
+    inputs.candidates = std::move(inputs_.candidates);
+    setInputs(std::move(inputs));
+}
+
 void CleanupReviewView::setState(const CleanupReviewState& state) {
     state_ = state;
     if (search_->text() != qs(state_.query)) search_->setText(qs(state_.query));  // renders through the field
@@ -294,8 +299,8 @@ void CleanupReviewView::updateList() {
     std::map<std::string, ShownRow> next;
     std::vector<QWidget*> order;
     order.reserve(visible.size() + 1);
-    for (const auto& candidate : visible) {
-        CleanupReviewRow row = shownModel.row(candidate);
+    for (const JunkCandidate* candidate : visible) {
+        CleanupReviewRow row = shownModel.row(*candidate);
         const std::string id = row.id;
         const auto found = shown_.find(id);
         if (found != shown_.end() && found->second.row == row && found->second.busy == inputs_.busy) {
@@ -304,7 +309,7 @@ void CleanupReviewView::updateList() {
             shown_.erase(found);
             continue;
         }
-        QWidget* widget = fillWidth(rowContainer(candidate, row));
+        QWidget* widget = fillWidth(rowContainer(*candidate, row));
         order.push_back(widget);
         next.emplace(id, ShownRow{std::move(row), inputs_.busy, widget});
     }
@@ -464,7 +469,10 @@ QWidget* CleanupReviewView::footer() {
     auto* clean = new HomeActionButton(qs(inputs_.actionLabel), true);
     clean->setEnabled(shown.cleanEnabled());
     connect(clean, &QAbstractButton::clicked, this, [this] {
-        if (callbacks_.onClean) callbacks_.onClean(model().selectedReady());
+        if (!callbacks_.onClean) return;
+        std::vector<JunkCandidate> chosen;
+        for (const JunkCandidate* candidate : model().selectedReady()) chosen.push_back(*candidate);
+        callbacks_.onClean(chosen);
     });
     Box* row = HStack(Qt::AlignVCenter, 12, {fillWidth(texts), Spacer{4}, clear, clean});
     row->padding(Edges::symmetric(20, 15));

@@ -38,6 +38,8 @@ public:
     explicit CleanupReviewView(Callbacks callbacks, QWidget* parent = nullptr);
 
     void setInputs(CleanupReviewInputs inputs);
+    // The same with the locations it shows now, whatever `inputs.candidates` holds.
+    void setInputsKeepingLocations(CleanupReviewInputs inputs);
     const CleanupReviewInputs& inputs() const { return inputs_; }
     const CleanupReviewState& state() const { return state_; }
     CleanupReviewModel model() const { return CleanupReviewModel(inputs_, state_); }

@@ -27,10 +27,15 @@ namespace sorvel {
 
 namespace {
 
+// The result's locations where they are (a conditional with a temporary would copy them all).
+const std::vector<JunkCandidate>& candidatesOf(const HomeFacts& facts) {
+    static const std::vector<JunkCandidate> none;
+    return facts.result ? facts.result->candidates : none;
+}
+
 // The three figures of the result and the note on what Sorvel leaves for the user.
 QWidget* resultFigures(const HomePresenter& presenter) {
-    const HomeJunkSummary summary(presenter.facts().result ? presenter.facts().result->candidates
-                                                           : std::vector<JunkCandidate>{});
+    const HomeJunkSummary summary(candidatesOf(presenter.facts()));
     auto* figures = HStack(Qt::AlignTop, 24, {});
     figures->setObjectName(QStringLiteral("home-result-stats"));
     for (const auto& [title, size] : HomeScanProgress::resultStats(summary)) {
@@ -101,7 +106,7 @@ QWidget* backgroundProcesses(const std::string& title, bool open, const HomeActi
 
 HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, double width) {
     const HomeFacts& facts = presenter.facts();
-    const HomeJunkSummary summary(facts.result ? facts.result->candidates : std::vector<JunkCandidate>{});
+    const HomeJunkSummary summary(candidatesOf(facts));
     return Key{
         .selectedBytes = presenter.selectedBytes(),
         .stats = HomeScanProgress::resultStats(summary),

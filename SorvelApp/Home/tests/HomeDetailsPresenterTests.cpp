@@ -94,6 +94,15 @@ TEST(HomeScanProgress, HugeSizesSaturateTheTotals) {
     const HomeJunkSummary summary({candidate("/a", fourEiB), candidate("/b", fourEiB), candidate("/c", fourEiB)});
     EXPECT_EQ(summary.discoveredBytes, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(summary.readyBytes, std::numeric_limits<std::int64_t>::max());
+
+    // A total shown on the results page adds two of the summary's sums again.
+    HomeJunkSummary parts(std::vector<JunkCandidate>{});
+    parts.waitingBytes = parts.needsCheckBytes = parts.readyBytes = parts.quitBytes = fourEiB;
+    const std::string largest = sizeText(std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(HomeScanProgress::resultStats(parts).back(),
+              (std::pair<std::string, std::string>{"Needs another look", largest}));
+    EXPECT_EQ(largest.find('-'), std::string::npos);
+    EXPECT_EQ(HomeScanProgress::alsoFoundNote(std::numeric_limits<std::int64_t>::max(), parts), std::nullopt);
 }
 
 TEST(HomeScanProgress, StepStatesAndCellsFollowTheScanAndItsCategory) {

@@ -103,7 +103,7 @@ TEST(HomeDerivedValues, QuitItemsTakeSelectedReadyLocationsAndPlannedQuitOnesNet
 
     const HomePresenter presenter(facts);
     std::vector<std::string> paths;
-    for (const auto& item : presenter.quitItems()) paths.push_back(item.url.path);
+    for (const JunkCandidate* item : presenter.quitItems()) paths.push_back(item->url.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"/shared", "/over", "/negative", "/quit"}));
     EXPECT_EQ(presenter.quitBytes(), 70 + 0 + 100 + 50);
     ASSERT_EQ(presenter.quitApps().size(), 1u);

@@ -179,9 +179,9 @@ JunkCandidate quitToClean(std::string path, std::int64_t size, std::string owner
     return made;
 }
 
-std::vector<std::string> ids(const std::vector<JunkCandidate>& candidates) {
+std::vector<std::string> ids(const std::vector<const JunkCandidate*>& candidates) {
     std::vector<std::string> paths;
-    for (const auto& each : candidates) paths.push_back(each.id());
+    for (const JunkCandidate* each : candidates) paths.push_back(each->id());
     return paths;
 }
 

@@ -85,7 +85,7 @@ struct ScannedHome : ViewHarness {
 
 std::vector<std::string> rowIDs(const CleanupReviewView& review) {
     std::vector<std::string> ids;
-    for (const auto& candidate : review.model().visibleCandidates()) ids.push_back(candidate.id());
+    for (const JunkCandidate* candidate : review.model().visibleCandidates()) ids.push_back(candidate->id());
     return ids;
 }
 
@@ -135,7 +135,8 @@ TEST(HomeReviewList, KeyboardNarrowsTheListAndTheSelectionSurvivesIt) {
     EXPECT_EQ(review->state().activeCategory, JunkCategory::user);
     const auto shown = rowIDs(*review);
     ASSERT_FALSE(shown.empty());
-    for (const auto& candidate : review->model().visibleCandidates()) EXPECT_EQ(candidate.category, JunkCategory::user);
+    for (const JunkCandidate* candidate : review->model().visibleCandidates())
+        EXPECT_EQ(candidate->category, JunkCategory::user);
 
     // Deselecting the visible ones leaves the others chosen and says so in the footer.
     QAbstractButton* box = findButton(review, "Select visible ready items");
@@ -167,7 +168,8 @@ TEST(HomeReviewList, CleaningDeletesExactlyTheChosenLocationsAndShowsTheFinished
     ScannedHome h;
     auto* review = h.openReview();
     ASSERT_NE(review, nullptr);
-    const auto chosen = review->model().selectedReady();
+    std::vector<JunkCandidate> chosen;  // copies: the list's own go with the cleanup
+    for (const JunkCandidate* candidate : review->model().selectedReady()) chosen.push_back(*candidate);
     ASSERT_FALSE(chosen.empty());
     // Keep one location out of the cleanup.
     const JunkCandidate kept = chosen.back();
@@ -374,7 +376,7 @@ TEST(HomeScreenshots, ReviewFinishedAndOverviewOnAScannedHomeInLightAndDark) {
         Environment::setColorScheme(h.view.get(), scheme);
         auto* review = h.openReview();
         ASSERT_NE(review, nullptr);
-        const auto first = review->model().visibleCandidates().front().id();
+        const auto first = review->model().visibleCandidates().front()->id();
         CleanupReviewState open = review->state();
         open.expanded.insert(first);
         review->setState(open);
