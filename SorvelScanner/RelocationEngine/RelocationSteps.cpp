@@ -71,8 +71,16 @@ std::string keptCopyText(const RelocationJournal& journal) {
 bool removeDriveCopy(const RelocationJournal& journal) {
     if (!journal.destinationRootInode) return true;
     if (RelocationFilesProbe::keepsInodes(journal.destinationFormat)) {
-        removeRecorded(journal.destination, *journal.destinationRootInode);
-        return true;
+        return FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
+            int error = 0;
+            const auto status = Statx::at(parent, name, &error);
+            if (!status && error == ENOENT) return true;
+            if (!status ||
+                !RelocationFilesProbe::isRecorded(*status, *journal.destinationRootInode, journal.destinationRootBirth))
+                return false;
+            RelocationFiles::removeIfSame(parent, name, status->inode, journal.destination);
+            return true;
+        });
     }
     const RelocationInventory& expected =
         journal.destinationInventory ? *journal.destinationInventory : journal.sourceInventory;

@@ -34,7 +34,7 @@ bool driveCopyGone(const RelocationJournal& journal);
 // Removes `url` through its parent only while its top has `inode`; nothing there is success.
 void removeRecorded(const FileURL& url, std::uint64_t inode);
 // Removes the move's copy from the drive when it is provably this move's; nothing there is success. Where the drive
-// keeps inode numbers the recorded inode proves it. exFAT numbers them afresh at every mount, so an inode there
+// keeps inode numbers the recorded inode and birth time prove it (a journal without the birth time proves nothing). exFAT numbers them afresh at every mount, so an inode there
 // proves nothing: only a tree equal to the move's inventory (names, kinds, sizes, times, link targets) is taken for
 // the copy, and anything else is kept: then the answer is false. Throws the removal's failures.
 bool removeDriveCopy(const RelocationJournal& journal);

@@ -139,23 +139,30 @@ TEST(RelocationRecoveryTest, StatusFollowsTheLinkAndTheDrive) {
     EXPECT_TRUE(testing::isFolder(moved.source));
 }
 
-// exFAT numbers inodes afresh at every mount: a folder the user makes where a stopped copy was may carry the number
-// the journal recorded. Recovery takes away only a tree that is this move's copy, whatever its number.
-TEST(RelocationRecoveryTest, ExfatCopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) {
+// A folder the user makes where a stopped copy was may carry the number the journal recorded: exFAT numbers inodes
+// afresh at every mount, ext4 hands a freed number to the next folder made. Recovery takes away only this move's
+// copy.
+TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) {
     struct Case {
         const char* name;
+        LoopDrive::Format format;
         const char* stop;  // the copy's checkpoint at which the process "ended"
-        bool userFolder;  // after a remount the user replaced the copy with a folder of their own
+        bool userFolder;  // the user replaced the copy with a folder of their own
         bool removed;
     };
+    const auto exfat = LoopDrive::Format::exfat;
+    const auto ext4 = LoopDrive::Format::ext4;
     const Case cases[] = {
-        {"partial copy replaced by the user's folder", "created", true, false},
-        {"complete copy replaced by the user's folder", "copied", true, false},
-        {"complete copy of this move", "copied", false, true},
+        {"exFAT: partial copy replaced by the user's folder", exfat, "created", true, false},
+        {"exFAT: complete copy replaced by the user's folder", exfat, "copied", true, false},
+        {"exFAT: complete copy of this move", exfat, "copied", false, true},
+        {"ext4: partial copy replaced by the user's folder", ext4, "created", true, false},
+        {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, false},
+        {"ext4: complete copy of this move", ext4, "copied", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopDrive drive(LoopDrive::Format::exfat, "Stick");
+        LoopDrive drive(c.format, "Stick");
         if (drive.empty()) GTEST_SKIP() << "needs root, loop devices and exFAT tools to mount a test drive";
         ScratchFolder scratch;
         const std::string source = scratch / "Items/Work";
@@ -176,7 +183,7 @@ TEST(RelocationRecoveryTest, ExfatCopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesC
         if (c.userFolder) {
             std::filesystem::remove_all(copy);
             testing::writeFile(copy + "/mine.txt", "the user's own");
-            // The number the drive hands out again after a remount.
+            // The number the drive hands out again.
             journal.destinationRootInode = inodeOf(copy);
             Relocation::save(journal, journals);
         }
@@ -185,13 +192,15 @@ TEST(RelocationRecoveryTest, ExfatCopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesC
         EXPECT_EQ(testing::treeDifference(scratch / "Pristine", source), "");
         EXPECT_EQ(std::filesystem::exists(copy), !c.removed);
         EXPECT_EQ(journal.destinationRemoved, c.removed);
-        if (c.userFolder) {
-            EXPECT_EQ(testing::readText(copy + "/mine.txt"), "the user's own");
+        if (c.removed) {
+            EXPECT_FALSE(journal.error);
+            continue;
+        }
+        EXPECT_EQ(testing::readText(copy + "/mine.txt"), "the user's own");
+        if (c.format == LoopDrive::Format::exfat) {
             EXPECT_EQ(journal.error.value_or(""), "Sorvel kept \u201C" + copy +
                                                       "\u201D on the drive: it can't prove that folder is the copy "
                                                       "it made. Remove it in Finder if you don't need it.");
-        } else {
-            EXPECT_FALSE(journal.error);
         }
     }
 }
