@@ -148,17 +148,21 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         LoopDrive::Format format;
         const char* stop;  // the copy's checkpoint at which the process "ended"
         bool userFolder;  // the user replaced the copy with a folder of their own
+        const char* added;  // or put this file into it ("" for none)
         bool removed;
     };
     const auto exfat = LoopDrive::Format::exfat;
     const auto ext4 = LoopDrive::Format::ext4;
     const Case cases[] = {
-        {"exFAT: partial copy replaced by the user's folder", exfat, "created", true, false},
-        {"exFAT: complete copy replaced by the user's folder", exfat, "copied", true, false},
-        {"exFAT: complete copy of this move", exfat, "copied", false, true},
-        {"ext4: partial copy replaced by the user's folder", ext4, "created", true, false},
-        {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, false},
-        {"ext4: complete copy of this move", ext4, "copied", false, true},
+        {"exFAT: partial copy replaced by the user's folder", exfat, "created", true, "", false},
+        {"exFAT: complete copy replaced by the user's folder", exfat, "copied", true, "", false},
+        {"exFAT: complete copy of this move", exfat, "copied", false, "", true},
+        {"exFAT: a folder named like a companion added", exfat, "copied", false, "._keep/important.txt", false},
+        {"exFAT: a folder named like Finder's added", exfat, "copied", false, ".DS_Store/important.txt", false},
+        {"exFAT: a companion of nothing added", exfat, "copied", false, "._important.txt", false},
+        {"ext4: partial copy replaced by the user's folder", ext4, "created", true, "", false},
+        {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, "", false},
+        {"ext4: complete copy of this move", ext4, "copied", false, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +191,8 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
             journal.destinationRootInode = inodeOf(copy);
             Relocation::save(journal, journals);
         }
+        const std::string added = copy + "/" + c.added;
+        if (*c.added) testing::writeFile(added, "the user's own");
         journal = Relocation::recover(journal, journals);
         EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
         EXPECT_EQ(testing::treeDifference(scratch / "Pristine", source), "");
@@ -196,7 +202,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
             EXPECT_FALSE(journal.error);
             continue;
         }
-        EXPECT_EQ(testing::readText(copy + "/mine.txt"), "the user's own");
+        EXPECT_EQ(testing::readText(c.userFolder ? copy + "/mine.txt" : added), "the user's own");
         if (c.format == LoopDrive::Format::exfat) {
             EXPECT_EQ(journal.error.value_or(""), "Sorvel kept \u201C" + copy +
                                                       "\u201D on the drive: it can't prove that folder is the copy "
