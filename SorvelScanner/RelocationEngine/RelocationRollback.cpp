@@ -57,11 +57,10 @@ void removeUnrecordedTop(const RelocationJournal& journal) {
     });
 }
 
-// Returns the text to leave in the journal when a copy on the drive was kept because nothing proves it is this
-// move's; a copy that is simply out of reach (the drive unplugged) is shown by the status instead.
-std::optional<std::string> removeNeverSwitchedCopy(RelocationJournal& journal) {
-    if (journal.activatedAt) return std::nullopt;  // a switched-in copy is the user's to keep or free
-    std::optional<std::string> kept;
+// A copy on the drive that nothing proves to be this move's is kept, and one out of reach (the drive unplugged)
+// stays: the status shows both, as the journal's destinationRemoved stays false.
+void removeNeverSwitchedCopy(RelocationJournal& journal) {
+    if (journal.activatedAt) return;  // a switched-in copy is the user's to keep or free
     try {
         removeUnrecordedTop(journal);
     } catch (const std::exception&) {
@@ -70,13 +69,12 @@ std::optional<std::string> removeNeverSwitchedCopy(RelocationJournal& journal) {
     if (!journal.destinationRemoved && journal.destinationRootInode) {
         try {
             checkDriveCopy(journal);
-            if (!RelocationSteps::removeDriveCopy(journal)) kept = RelocationSteps::keptCopyText(journal);
+            RelocationSteps::removeDriveCopy(journal);
         } catch (const std::exception&) {
             // Left on the drive; the status shows it.
         }
     }
     if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) journal.destinationRemoved = true;
-    return kept;
 }
 
 RelocationJournal recoverRetirement(RelocationJournal journal, const FileURL& directory,
@@ -219,9 +217,9 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
         }
         journal.launcherStaging.reset();
     }
-    const auto copyKept = removeNeverSwitchedCopy(journal);
+    removeNeverSwitchedCopy(journal);
     journal.phase = RelocationPhase::rolledBack;
-    journal.error = copyKept;
+    journal.error.reset();
     record(journal, directory, checkpoint, "rolledBack");
     return journal;
 }

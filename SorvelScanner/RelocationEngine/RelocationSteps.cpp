@@ -62,12 +62,6 @@ void removeRecorded(const FileURL& url, std::uint64_t inode) {
         url, [&](int parent, const std::string& name) { RelocationFiles::removeIfSame(parent, name, inode, url); });
 }
 
-std::string keptCopyText(const RelocationJournal& journal) {
-    return quotedText("Sorvel kept ", journal.destination.path,
-                      " on the drive: it can't prove that folder is the copy it made. Remove it in Finder if you "
-                      "don't need it.");
-}
-
 bool removeDriveCopy(const RelocationJournal& journal) {
     if (!journal.destinationRootInode) return true;
     if (RelocationFilesProbe::keepsInodes(journal.destinationFormat)) {

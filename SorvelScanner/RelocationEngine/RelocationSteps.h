@@ -41,8 +41,6 @@ bool removeDriveCopy(const RelocationJournal& journal);
 // The same for the copy this process has just made, still open as `made`: the same object on the same mount,
 // whatever the drive's inode numbers are worth.
 void removeMadeCopy(const FileURL& url, int made);
-// The text of a drive copy kept because nothing proves it is this move's.
-std::string keptCopyText(const RelocationJournal& journal);
 // A staging folder this move named but whose inode was never recorded (a stop right after it was made) holds
 // nothing of the user's when it is empty: only then is it removed.
 void removeIfEmpty(const FileURL& staging);

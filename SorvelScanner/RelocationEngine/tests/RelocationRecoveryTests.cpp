@@ -198,15 +198,10 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         EXPECT_EQ(testing::treeDifference(scratch / "Pristine", source), "");
         EXPECT_EQ(std::filesystem::exists(copy), !c.removed);
         EXPECT_EQ(journal.destinationRemoved, c.removed);
-        if (c.removed) {
-            EXPECT_FALSE(journal.error);
-            continue;
-        }
-        EXPECT_EQ(testing::readText(c.userFolder ? copy + "/mine.txt" : added), "the user's own");
-        if (c.format == LoopDrive::Format::exfat) {
-            EXPECT_EQ(journal.error.value_or(""), "Sorvel kept \u201C" + copy +
-                                                      "\u201D on the drive: it can't prove that folder is the copy "
-                                                      "it made. Remove it in Finder if you don't need it.");
+        // Undoing succeeded either way: the status tells a kept copy.
+        EXPECT_FALSE(journal.error);
+        if (!c.removed) {
+            EXPECT_EQ(testing::readText(c.userFolder ? copy + "/mine.txt" : added), "the user's own");
         }
     }
 }
