@@ -15,8 +15,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-
 namespace sorvel::Relocation {
 
 namespace {
@@ -37,24 +35,11 @@ void refuseChangedDriveCopy(const RelocationJournal& journal) {
         throw RelocationNeedsCopyBack();
 }
 
-// A stop between making the copy's top folder and recording it leaves that folder unrecorded. It goes only while
-// it is empty (the removal itself refuses anything else) and provably this move's: born after the move began
-// where the drive keeps birth times, and, where the drive renumbers inodes, equal to the move's inventory.
+// A stop between making the copy's top folder and recording it leaves that folder unrecorded. Removing an empty
+// folder loses nothing, whoever made it, so it goes while it is empty (the removal itself refuses anything else).
 void removeUnrecordedTop(const RelocationJournal& journal) {
-    if (journal.phase != RelocationPhase::copying || journal.destinationRootInode || !journal.createdAt) return;
-    const auto began = std::chrono::duration_cast<std::chrono::seconds>(journal.createdAt->time_since_epoch());
-    FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
-        const auto status = Statx::at(parent, name);
-        if (!status || !status->isDirectory()) return;
-        // One second for the file system's coarser clock.
-        if (status->born && status->born->seconds + 1 < began.count()) return;
-        RelocationEntry emptyFolder;
-        emptyFolder.kind = RelocationEntry::Kind::directory;
-        if (!RelocationFilesProbe::keepsInodes(journal.destinationFormat) &&
-            !RelocationFilesProbe::sameOnDrive(journal.sourceInventory, {{"", emptyFolder}}, journal.destinationFormat))
-            return;
-        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-    });
+    if (journal.phase != RelocationPhase::copying || journal.destinationRootInode) return;
+    RelocationSteps::removeIfEmpty(journal.destination);
 }
 
 // A copy on the drive that nothing proves to be this move's is kept, and one out of reach (the drive unplugged)

@@ -146,7 +146,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
     struct Case {
         const char* name;
         LoopDrive::Format format;
-        const char* stop;  // the copy's checkpoint at which the process "ended"
+        const char* stop;  // the copy's checkpoint at which the process "ended", or "part-way" through its files
         bool userFolder;  // the user replaced the copy with a folder of their own
         const char* added;  // or put this file into it ("" for none)
         bool removed;
@@ -157,12 +157,15 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         {"exFAT: partial copy replaced by the user's folder", exfat, "created", true, "", false},
         {"exFAT: complete copy replaced by the user's folder", exfat, "copied", true, "", false},
         {"exFAT: complete copy of this move", exfat, "copied", false, "", true},
+        {"exFAT: copy of this move stopped part-way", exfat, "part-way", false, "", true},
+        {"exFAT: part-way copy with the user's file added", exfat, "part-way", false, "mine.txt", false},
         {"exFAT: a folder named like a companion added", exfat, "copied", false, "._keep/important.txt", false},
         {"exFAT: a folder named like Finder's added", exfat, "copied", false, ".DS_Store/important.txt", false},
         {"exFAT: a companion of nothing added", exfat, "copied", false, "._important.txt", false},
         {"ext4: partial copy replaced by the user's folder", ext4, "created", true, "", false},
         {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, "", false},
         {"ext4: complete copy of this move", ext4, "copied", false, "", true},
+        {"ext4: copy of this move stopped part-way", ext4, "part-way", false, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +178,12 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         const FileURL journals = scratch.url("Relocations", true);
         const RelocationJournal planned =
             Relocation::plan(FileURL(source, true), drive.folder(), testing::testPolicy(scratch));
-        EXPECT_THROW(Relocation::copy(planned, journals, nullptr, {},
+        const auto partWay = [&](const RelocationProgress& progress) {
+            if (std::string_view(c.stop) == "part-way" && progress.stage == RelocationProgress::Stage::copying &&
+                progress.bytesDone > 0)
+                throw RelocationSimulatedCrash();
+        };
+        EXPECT_THROW(Relocation::copy(planned, journals, nullptr, partWay,
                                       [&](std::string_view label) {
                                           if (label == c.stop) throw RelocationSimulatedCrash();
                                       }),
@@ -184,6 +192,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         ASSERT_TRUE(drive.replug());
         RelocationJournal journal = Relocation::load(journals).front();
         const std::string copy = journal.destination.path;
+        ASSERT_TRUE(std::filesystem::exists(copy));  // left by the stop
         if (c.userFolder) {
             std::filesystem::remove_all(copy);
             testing::writeFile(copy + "/mine.txt", "the user's own");
@@ -207,7 +216,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
 }
 
 // A stop right after the copy's top folder was made and before it was recorded leaves an empty folder no inode
-// names. Recovery removes it while it is empty and younger than the move, and nothing else.
+// names. Recovery removes it while it is empty, whatever its age, and nothing else.
 TEST(RelocationRecoveryTest, UnrecordedEmptyTopFolderOfAStoppedCopyIsRemoved) {
     struct Case {
         const char* name;
@@ -218,7 +227,7 @@ TEST(RelocationRecoveryTest, UnrecordedEmptyTopFolderOfAStoppedCopyIsRemoved) {
     const Case cases[] = {
         {"empty, made by the stopped copy", false, false, true},
         {"holding a file", true, false, false},
-        {"older than the move", false, true, false},
+        {"older than the move", false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
