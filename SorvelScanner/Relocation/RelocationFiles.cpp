@@ -44,6 +44,19 @@ std::vector<std::string_view> pieces(std::string_view path) {
     return result;
 }
 
+// Finder's folder settings, and on exFAT the "._" companion a Mac writes beside an entry, are no part of a tree, but
+// only as the plain files the system makes: a folder or link under such a name, or a companion of nothing in its
+// folder, is the user's and is walked like anything else. `sorted` holds the folder's names.
+bool systemCompanion(int folder, const std::string& name, const std::vector<std::string>& sorted,
+                     bool skipAppleDouble) {
+    const bool candidate =
+        ignoredNames().contains(name) || (skipAppleDouble && name.size() > 2 && name.starts_with("._") &&
+                                          std::binary_search(sorted.begin(), sorted.end(), name.substr(2)));
+    if (!candidate) return false;
+    const auto status = Statx::at(folder, name);
+    return status && status->isRegular();
+}
+
 }  // namespace
 
 const std::set<std::string, std::less<>>& ignoredNames() {
@@ -114,16 +127,16 @@ void walk(int parent, const std::string& name, const std::string& path, const st
         const dirent* child = ::readdir(stream.get());
         if (!child) break;
         const std::string_view childName = child->d_name;
-        if (childName == "." || childName == ".." || ignoredNames().contains(childName)) continue;
-        if (skipAppleDouble && childName.starts_with("._")) continue;
-        names.emplace_back(childName);
+        if (childName != "." && childName != "..") names.emplace_back(childName);
     }
     if (errno != 0) throw IdentityError::unavailable();
 
     const int descriptor = ::dirfd(stream.get());
+    std::sort(names.begin(), names.end());
     for (const std::string& childName : names)
-        walk(descriptor, childName, path.empty() ? childName : path + "/" + childName, checkCancellation, device, visit,
-             into, skipAppleDouble);
+        if (!systemCompanion(descriptor, childName, names, skipAppleDouble))
+            walk(descriptor, childName, path.empty() ? childName : path + "/" + childName, checkCancellation, device,
+                 visit, into, skipAppleDouble);
 }
 
 bool pathPrecedes(std::string_view a, std::string_view b) {

@@ -31,12 +31,13 @@ inline constexpr std::size_t linkTargetLimit = PATH_MAX;
 // Called for every entry with (relative path, name, its status) before it is recorded; throws to stop the walk.
 using Visitor = std::function<void(const std::string& path, const std::string& name, const StatxRecord& status)>;
 
-// Names never inventoried: ".DS_Store".
+// Names never inventoried as plain files: ".DS_Store". A folder or link so named is walked.
 const std::set<std::string, std::less<>>& ignoredNames();
 
 // Records `name` inside the open folder `parent` under the relative path `path` ("" for the top) into `into`,
 // and everything below it, never following a link or leaving the guard's device. `checkCancellation`, when
-// given, is called before every entry and throws to stop. `skipAppleDouble` leaves out names beginning "._".
+// given, is called before every entry and throws to stop. `skipAppleDouble` leaves out "._<name>" files beside an entry
+// <name> of the same folder; any other "._" entry is walked.
 // Names and link targets are kept as their bytes; a name or target that is not UTF-8 text, or a target longer
 // than `linkTargetLimit`, is refused, as is any mount point at or below the top.
 // Throws on the first failure (ReviewFailure with the user's text, IdentityError, or what the callbacks

@@ -35,6 +35,15 @@ RelocationInventory driveInventory(const FileURL& url, RelocationFormat format) 
 
 bool keepsInodes(RelocationFormat format) { return format != RelocationFormat::exfat; }
 
+std::optional<std::int64_t> birth(const StatxRecord& status) {
+    if (!status.born) return std::nullopt;
+    return status.born->seconds * 1'000'000'000 + status.born->nanoseconds;
+}
+
+bool isRecorded(const StatxRecord& status, std::uint64_t inode, const std::optional<std::int64_t>& born) {
+    return born && status.inode == inode && birth(status) == born;
+}
+
 bool sameOnDrive(const RelocationInventory& recorded, const RelocationInventory& now, RelocationFormat format) {
     if (keepsInodes(format)) return same(recorded, now);
     if (recorded.size() != now.size()) return false;

@@ -5,6 +5,10 @@
 #include "RelocationEntry.h"
 #include "RelocationFormat.h"
 #include "platform/FileURL.h"
+#include "platform/Statx.h"
+
+#include <cstdint>
+#include <optional>
 
 namespace sorvel::RelocationFilesProbe {
 
@@ -22,5 +26,11 @@ RelocationInventory driveInventory(const FileURL& url, RelocationFormat format);
 bool sameOnDrive(const RelocationInventory& recorded, const RelocationInventory& now, RelocationFormat format);
 // Whether a drive of `format` keeps inode numbers across mounts.
 bool keepsInodes(RelocationFormat format);
+
+// The birth time of `status` in nanoseconds since 1970, when its file system records one.
+std::optional<std::int64_t> birth(const StatxRecord& status);
+// Whether `status` is the folder recorded as (`inode`, `born`). A freed inode number goes to the next thing made, so
+// the number alone proves nothing: without a recorded birth time the answer is no.
+bool isRecorded(const StatxRecord& status, std::uint64_t inode, const std::optional<std::int64_t>& born);
 
 }  // namespace sorvel::RelocationFilesProbe

@@ -43,7 +43,13 @@ void checkDriveCopy(const RelocationJournal& journal) {
         throw notConnected;
     if (!journal.destinationRootInode) return;
     const auto copy = Statx::at(AT_FDCWD, journal.destination.path);
-    if (!copy || (inodes ? copy->inode != *journal.destinationRootInode : !copy->isDirectory()))
+    // A journal from before birth times were recorded still names its copy by the inode alone here; removing a
+    // copy asks for both.
+    const bool replaced = inodes ? copy && (copy->inode != *journal.destinationRootInode ||
+                                            (journal.destinationRootBirth &&
+                                             RelocationFilesProbe::birth(*copy) != journal.destinationRootBirth))
+                                 : copy && !copy->isDirectory();
+    if (!copy || replaced)
         throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName, " is missing or was replaced."));
 }
 

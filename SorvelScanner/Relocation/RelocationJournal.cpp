@@ -58,6 +58,7 @@ void to_json(nlohmann::json& json, const RelocationJournal& journal) {
         put("destinationInventory", RelocationInventoryJSON::encode(*journal.destinationInventory));
     putOptional("destinationParentInode", journal.destinationParentInode);
     putOptional("destinationRootInode", journal.destinationRootInode);
+    putOptional("destinationRootBirth", journal.destinationRootBirth);
     putOptional("backupRootInode", journal.backupRootInode);
     if (journal.linkInventory) put("linkInventory", RelocationInventoryJSON::encode(*journal.linkInventory));
     if (journal.launcherStaging) put("launcherStaging", encodeURL(*journal.launcherStaging));
@@ -109,6 +110,8 @@ void from_json(const nlohmann::json& json, RelocationJournal& journal) {
     };
     j.destinationParentInode = optionalInode("destinationParentInode");
     j.destinationRootInode = optionalInode("destinationRootInode");
+    if (const Json* value = optional(json, "destinationRootBirth"))
+        j.destinationRootBirth = decodeInt64(*value, at("destinationRootBirth"));
     j.backupRootInode = optionalInode("backupRootInode");
     if (const Json* value = optional(json, "linkInventory"))
         j.linkInventory = RelocationInventoryJSON::decode(*value, "linkInventory");

@@ -43,6 +43,9 @@ struct RelocationJournal {
     std::optional<RelocationInventory> destinationInventory;
     std::optional<std::uint64_t> destinationParentInode;
     std::optional<std::uint64_t> destinationRootInode;
+    // The copy's top folder's birth time in nanoseconds since 1970, where the drive records one: an inode number
+    // alone is handed to the next folder made once the copy is gone.
+    std::optional<std::int64_t> destinationRootBirth;
     std::optional<std::uint64_t> backupRootInode;
     std::optional<RelocationInventory> linkInventory;
     std::optional<FileURL> launcherStaging;

@@ -55,6 +55,7 @@ void copyAndVerify(RelocationJournal& journal, const FileURL& directory, const R
         return *status;
     });
     journal.destinationRootInode = root.inode;
+    journal.destinationRootBirth = RelocationFilesProbe::birth(root);
     record(journal, directory, checkpoint, "created");
 
     std::int64_t copied = 0;

@@ -49,6 +49,7 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, const Reloc
     // A drive that keeps no modes (exFAT shows everything open to all) hands none over: the staging copy stays
     // private (folders 0700, files 0600) until it is verified and given the recorded modes.
     const bool driveKeepsModes = journal.destinationFormat != RelocationFormat::exfat;
+    const auto modes = driveKeepsModes ? RelocationFiles::Modes::copied : RelocationFiles::Modes::keptPrivate;
     std::int64_t copied = 0;
     RelocationFiles::copyTree(
         current, journal.destination, staging, RelocationFormat::apfs, cancellation,
@@ -56,15 +57,19 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, const Reloc
             copied += delta;
             report(progress, RelocationProgress::Stage::returning, copied, bytes, name);
         },
-        driveKeepsModes ? RelocationFiles::Modes::copied : RelocationFiles::Modes::keptPrivate);
+        modes);
     RelocationFiles::flush(staging.deletingLastPathComponent());
     RelocationSteps::reach(checkpoint, "returned-copy");
     std::int64_t verified = 0;
-    RelocationFiles::verifyCopy(current, journal.destination, staging, journal.destinationFormat, cancellation,
-                                [&](std::int64_t delta, const std::string& name) {
-                                    verified += delta;
-                                    report(progress, RelocationProgress::Stage::verifying, verified, bytes, name);
-                                });
+    // The copy home is on this computer's disk: it is held to every check but the modes a drive without them
+    // could not hand over.
+    RelocationFiles::verifyCopy(
+        current, journal.destination, staging, RelocationFormat::apfs, cancellation,
+        [&](std::int64_t delta, const std::string& name) {
+            verified += delta;
+            report(progress, RelocationProgress::Stage::verifying, verified, bytes, name);
+        },
+        modes);
     if (!driveKeepsModes) restorePermissions(staging, journal.sourceInventory, current);
     journal.returnVerified = true;
     record(journal, directory, checkpoint, "returned-verified");

@@ -15,8 +15,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-
 namespace sorvel::Relocation {
 
 namespace {
@@ -37,31 +35,17 @@ void refuseChangedDriveCopy(const RelocationJournal& journal) {
         throw RelocationNeedsCopyBack();
 }
 
-// A stop between making the copy's top folder and recording it leaves that folder unrecorded. It goes only while
-// it is empty (the removal itself refuses anything else) and provably this move's: born after the move began
-// where the drive keeps birth times, and, where the drive renumbers inodes, equal to the move's inventory.
+// A stop between making the copy's top folder and recording it leaves that folder unrecorded. Removing an empty
+// folder loses nothing, whoever made it, so it goes while it is empty (the removal itself refuses anything else).
 void removeUnrecordedTop(const RelocationJournal& journal) {
-    if (journal.phase != RelocationPhase::copying || journal.destinationRootInode || !journal.createdAt) return;
-    const auto began = std::chrono::duration_cast<std::chrono::seconds>(journal.createdAt->time_since_epoch());
-    FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
-        const auto status = Statx::at(parent, name);
-        if (!status || !status->isDirectory()) return;
-        // One second for the file system's coarser clock.
-        if (status->born && status->born->seconds + 1 < began.count()) return;
-        RelocationEntry emptyFolder;
-        emptyFolder.kind = RelocationEntry::Kind::directory;
-        if (!RelocationFilesProbe::keepsInodes(journal.destinationFormat) &&
-            !RelocationFilesProbe::sameOnDrive(journal.sourceInventory, {{"", emptyFolder}}, journal.destinationFormat))
-            return;
-        ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-    });
+    if (journal.phase != RelocationPhase::copying || journal.destinationRootInode) return;
+    RelocationSteps::removeIfEmpty(journal.destination);
 }
 
-// Returns the text to leave in the journal when a copy on the drive was kept because nothing proves it is this
-// move's; a copy that is simply out of reach (the drive unplugged) is shown by the status instead.
-std::optional<std::string> removeNeverSwitchedCopy(RelocationJournal& journal) {
-    if (journal.activatedAt) return std::nullopt;  // a switched-in copy is the user's to keep or free
-    std::optional<std::string> kept;
+// A copy on the drive that nothing proves to be this move's is kept, and one out of reach (the drive unplugged)
+// stays: the status shows both, as the journal's destinationRemoved stays false.
+void removeNeverSwitchedCopy(RelocationJournal& journal) {
+    if (journal.activatedAt) return;  // a switched-in copy is the user's to keep or free
     try {
         removeUnrecordedTop(journal);
     } catch (const std::exception&) {
@@ -70,13 +54,12 @@ std::optional<std::string> removeNeverSwitchedCopy(RelocationJournal& journal) {
     if (!journal.destinationRemoved && journal.destinationRootInode) {
         try {
             checkDriveCopy(journal);
-            if (!RelocationSteps::removeDriveCopy(journal)) kept = RelocationSteps::keptCopyText(journal);
+            RelocationSteps::removeDriveCopy(journal);
         } catch (const std::exception&) {
             // Left on the drive; the status shows it.
         }
     }
     if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) journal.destinationRemoved = true;
-    return kept;
 }
 
 RelocationJournal recoverRetirement(RelocationJournal journal, const FileURL& directory,
@@ -219,9 +202,9 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
         }
         journal.launcherStaging.reset();
     }
-    const auto copyKept = removeNeverSwitchedCopy(journal);
+    removeNeverSwitchedCopy(journal);
     journal.phase = RelocationPhase::rolledBack;
-    journal.error = copyKept;
+    journal.error.reset();
     record(journal, directory, checkpoint, "rolledBack");
     return journal;
 }

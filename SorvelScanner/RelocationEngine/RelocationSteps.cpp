@@ -16,6 +16,22 @@
 
 namespace sorvel::RelocationSteps {
 
+namespace {
+
+// Every entry of `now` is one `recorded` names, of the same kind and link target, and no file is longer than
+// recorded: what a copy stopped part-way leaves. Nothing foreign is in it.
+bool partOf(const RelocationInventory& recorded, const RelocationInventory& now) {
+    for (const auto& [path, entry] : now) {
+        auto match = recorded.find(path);
+        if (match == recorded.end() || match->second.kind != entry.kind || match->second.linkTarget != entry.linkTarget)
+            return false;
+        if (entry.kind == RelocationEntry::Kind::file && entry.size > match->second.size) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void record(const RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,
             std::string_view label) {
     Relocation::save(journal, directory);
@@ -62,17 +78,19 @@ void removeRecorded(const FileURL& url, std::uint64_t inode) {
         url, [&](int parent, const std::string& name) { RelocationFiles::removeIfSame(parent, name, inode, url); });
 }
 
-std::string keptCopyText(const RelocationJournal& journal) {
-    return quotedText("Sorvel kept ", journal.destination.path,
-                      " on the drive: it can't prove that folder is the copy it made. Remove it in Finder if you "
-                      "don't need it.");
-}
-
 bool removeDriveCopy(const RelocationJournal& journal) {
     if (!journal.destinationRootInode) return true;
     if (RelocationFilesProbe::keepsInodes(journal.destinationFormat)) {
-        removeRecorded(journal.destination, *journal.destinationRootInode);
-        return true;
+        return FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
+            int error = 0;
+            const auto status = Statx::at(parent, name, &error);
+            if (!status && error == ENOENT) return true;
+            if (!status ||
+                !RelocationFilesProbe::isRecorded(*status, *journal.destinationRootInode, journal.destinationRootBirth))
+                return false;
+            RelocationFiles::removeIfSame(parent, name, status->inode, journal.destination);
+            return true;
+        });
     }
     const RelocationInventory& expected =
         journal.destinationInventory ? *journal.destinationInventory : journal.sourceInventory;
@@ -89,7 +107,7 @@ bool removeDriveCopy(const RelocationJournal& journal) {
         }
         const auto top = now.find("");
         if (!status || top == now.end() || top->second.inode != status->inode ||
-            !RelocationFilesProbe::sameOnDrive(expected, now, journal.destinationFormat))
+            !(RelocationFilesProbe::sameOnDrive(expected, now, journal.destinationFormat) || partOf(expected, now)))
             return false;
         RelocationFiles::removeIfSame(parent, name, status->inode, journal.destination);
         return true;

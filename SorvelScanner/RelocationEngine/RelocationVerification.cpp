@@ -115,7 +115,7 @@ std::map<std::string, std::string> attributes(int fd, std::string_view shown) {
 
 RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const FileURL& source, const FileURL& copy,
                                RelocationFormat format, const RelocationCancellation* cancellation,
-                               const RelocationByteProgress& progress) {
+                               const RelocationByteProgress& progress, Modes modes) {
     RelocationInventory copied;
     DeviceGuard device;
     auto check = [cancellation] { checkRelocationCancellation(cancellation); };
@@ -131,6 +131,7 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
     }
 
     const bool strict = format != RelocationFormat::exfat;
+    const bool compareModes = strict && modes == Modes::copied;
     UniqueFd sourceRoot = RelocationTreeCursor::openRoot(source), copyRoot = RelocationTreeCursor::openRoot(copy);
     RelocationTreeCursor from(sourceRoot.get()), to(copyRoot.get());
     std::vector<char> left(block), right(block);
@@ -143,7 +144,7 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
         if (original.kind != made.kind) throw ReviewFailure(quotedText("", path, " was copied as the wrong type."));
         switch (original.kind) {
         case RelocationEntry::Kind::directory:
-            if (strict && original.permissions != made.permissions)
+            if (compareModes && original.permissions != made.permissions)
                 throw ReviewFailure(quotedText("Folder permissions for ", path, " didn't copy."));
             continue;
         case RelocationEntry::Kind::symlink:
@@ -155,7 +156,7 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
         if (original.size != made.size) throw ReviewFailure(quotedText("", path, " has a different size in the copy."));
         if (!datesAgree(original, made, format))
             throw ReviewFailure(quotedText("", path, " lost its modification date in the copy."));
-        if (strict && original.permissions != made.permissions)
+        if (compareModes && original.permissions != made.permissions)
             throw ReviewFailure(quotedText("Permissions for ", path, " didn't copy."));
         const int sourceFolder = from.folderOf(path), copyFolder = to.folderOf(path);
         const std::string name(relocationLastComponent(path));

@@ -3,6 +3,7 @@
 // values) and link targets, and the same bytes read back from the copy's disk rather than from memory.
 #pragma once
 
+#include "RelocationCopy.h"
 #include "RelocationProgress.h"
 #include "SorvelScanner/Relocation/RelocationEntry.h"
 #include "SorvelScanner/Relocation/RelocationFormat.h"
@@ -19,9 +20,10 @@ const std::set<std::string, std::less<>>& ignoredAttributeNames();
 
 // The copy's inventory when it matches `sourceInventory`; throws ReviewFailure naming the first difference, or
 // RelocationCancelled. The caller flushes the copy's file system first, so that its bytes are read from disk.
+// `modes` keptPrivate leaves modes out of the comparison (the caller sets them once the copy is proved).
 RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const FileURL& source, const FileURL& copy,
                                RelocationFormat format, const RelocationCancellation* cancellation,
-                               const RelocationByteProgress& progress);
+                               const RelocationByteProgress& progress, Modes modes = Modes::copied);
 
 // The extended attributes of the open file, ignored names left out. Throws ReviewFailure naming `shown`.
 std::map<std::string, std::string> attributes(int fd, std::string_view shown);

@@ -65,12 +65,18 @@ TEST(RelocationInventoryTest, EntriesOfEachKind) {
     t.file("Item/.DS_Store", "junk");
     t.file("Item/._a.txt", "apple double");
     t.file("Item/sub/b.bin", std::string(1000, 'b'));
+    // Only plain files the system makes are left out: these hold the user's data.
+    t.file("Item/sub/.DS_Store/kept.txt", "a folder named like Finder's file");
+    t.file("Item/._keep/kept.txt", "a folder named like a companion");
+    t.file("Item/._alone.txt", "a companion of nothing");
     t.symlink(t.folder("Outside/deep"), "Item/elsewhere");
     t.file("Outside/deep/hidden.txt", "not walked");
     ::chmod((t / "Item/a.txt").c_str(), 04755);
 
     const auto inventory = RelocationFilesProbe::inventory(FileURL(t / "Item", true));
-    EXPECT_EQ(keys(inventory), (std::vector<std::string>{"", "._a.txt", "a.txt", "elsewhere", "sub", "sub/b.bin"}));
+    EXPECT_EQ(keys(inventory),
+              (std::vector<std::string>{"", "._a.txt", "._alone.txt", "._keep", "._keep/kept.txt", "a.txt", "elsewhere",
+                                        "sub", "sub/.DS_Store", "sub/.DS_Store/kept.txt", "sub/b.bin"}));
     EXPECT_EQ(inventory.at("a.txt").kind, Kind::file);
     EXPECT_EQ(inventory.at("a.txt").size, 5);
     EXPECT_EQ(inventory.at("a.txt").permissions, 04755);
@@ -81,7 +87,9 @@ TEST(RelocationInventoryTest, EntriesOfEachKind) {
     EXPECT_EQ(link.linkTarget, t / "Outside/deep");
     EXPECT_EQ(link.size, static_cast<int64_t>((t / "Outside/deep").size()));
 
-    EXPECT_EQ(keys(walked(t / "Item", true)), (std::vector<std::string>{"", "a.txt", "elsewhere", "sub", "sub/b.bin"}));
+    EXPECT_EQ(keys(walked(t / "Item", true)),
+              (std::vector<std::string>{"", "._alone.txt", "._keep", "._keep/kept.txt", "a.txt", "elsewhere", "sub",
+                                        "sub/.DS_Store", "sub/.DS_Store/kept.txt", "sub/b.bin"}));
 }
 
 TEST(RelocationInventoryTest, VisitorSeesEveryEntryAndCanStop) {

@@ -139,23 +139,37 @@ TEST(RelocationRecoveryTest, StatusFollowsTheLinkAndTheDrive) {
     EXPECT_TRUE(testing::isFolder(moved.source));
 }
 
-// exFAT numbers inodes afresh at every mount: a folder the user makes where a stopped copy was may carry the number
-// the journal recorded. Recovery takes away only a tree that is this move's copy, whatever its number.
-TEST(RelocationRecoveryTest, ExfatCopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) {
+// A folder the user makes where a stopped copy was may carry the number the journal recorded: exFAT numbers inodes
+// afresh at every mount, ext4 hands a freed number to the next folder made. Recovery takes away only this move's
+// copy.
+TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) {
     struct Case {
         const char* name;
-        const char* stop;  // the copy's checkpoint at which the process "ended"
-        bool userFolder;  // after a remount the user replaced the copy with a folder of their own
+        LoopDrive::Format format;
+        const char* stop;  // the copy's checkpoint at which the process "ended", or "part-way" through its files
+        bool userFolder;  // the user replaced the copy with a folder of their own
+        const char* added;  // or put this file into it ("" for none)
         bool removed;
     };
+    const auto exfat = LoopDrive::Format::exfat;
+    const auto ext4 = LoopDrive::Format::ext4;
     const Case cases[] = {
-        {"partial copy replaced by the user's folder", "created", true, false},
-        {"complete copy replaced by the user's folder", "copied", true, false},
-        {"complete copy of this move", "copied", false, true},
+        {"exFAT: partial copy replaced by the user's folder", exfat, "created", true, "", false},
+        {"exFAT: complete copy replaced by the user's folder", exfat, "copied", true, "", false},
+        {"exFAT: complete copy of this move", exfat, "copied", false, "", true},
+        {"exFAT: copy of this move stopped part-way", exfat, "part-way", false, "", true},
+        {"exFAT: part-way copy with the user's file added", exfat, "part-way", false, "mine.txt", false},
+        {"exFAT: a folder named like a companion added", exfat, "copied", false, "._keep/important.txt", false},
+        {"exFAT: a folder named like Finder's added", exfat, "copied", false, ".DS_Store/important.txt", false},
+        {"exFAT: a companion of nothing added", exfat, "copied", false, "._important.txt", false},
+        {"ext4: partial copy replaced by the user's folder", ext4, "created", true, "", false},
+        {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, "", false},
+        {"ext4: complete copy of this move", ext4, "copied", false, "", true},
+        {"ext4: copy of this move stopped part-way", ext4, "part-way", false, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopDrive drive(LoopDrive::Format::exfat, "Stick");
+        LoopDrive drive(c.format, "Stick");
         if (drive.empty()) GTEST_SKIP() << "needs root, loop devices and exFAT tools to mount a test drive";
         ScratchFolder scratch;
         const std::string source = scratch / "Items/Work";
@@ -164,7 +178,12 @@ TEST(RelocationRecoveryTest, ExfatCopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesC
         const FileURL journals = scratch.url("Relocations", true);
         const RelocationJournal planned =
             Relocation::plan(FileURL(source, true), drive.folder(), testing::testPolicy(scratch));
-        EXPECT_THROW(Relocation::copy(planned, journals, nullptr, {},
+        const auto partWay = [&](const RelocationProgress& progress) {
+            if (std::string_view(c.stop) == "part-way" && progress.stage == RelocationProgress::Stage::copying &&
+                progress.bytesDone > 0)
+                throw RelocationSimulatedCrash();
+        };
+        EXPECT_THROW(Relocation::copy(planned, journals, nullptr, partWay,
                                       [&](std::string_view label) {
                                           if (label == c.stop) throw RelocationSimulatedCrash();
                                       }),
@@ -173,31 +192,31 @@ TEST(RelocationRecoveryTest, ExfatCopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesC
         ASSERT_TRUE(drive.replug());
         RelocationJournal journal = Relocation::load(journals).front();
         const std::string copy = journal.destination.path;
+        ASSERT_TRUE(std::filesystem::exists(copy));  // left by the stop
         if (c.userFolder) {
             std::filesystem::remove_all(copy);
             testing::writeFile(copy + "/mine.txt", "the user's own");
-            // The number the drive hands out again after a remount.
+            // The number the drive hands out again.
             journal.destinationRootInode = inodeOf(copy);
             Relocation::save(journal, journals);
         }
+        const std::string added = copy + "/" + c.added;
+        if (*c.added) testing::writeFile(added, "the user's own");
         journal = Relocation::recover(journal, journals);
         EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
         EXPECT_EQ(testing::treeDifference(scratch / "Pristine", source), "");
         EXPECT_EQ(std::filesystem::exists(copy), !c.removed);
         EXPECT_EQ(journal.destinationRemoved, c.removed);
-        if (c.userFolder) {
-            EXPECT_EQ(testing::readText(copy + "/mine.txt"), "the user's own");
-            EXPECT_EQ(journal.error.value_or(""), "Sorvel kept \u201C" + copy +
-                                                      "\u201D on the drive: it can't prove that folder is the copy "
-                                                      "it made. Remove it in Finder if you don't need it.");
-        } else {
-            EXPECT_FALSE(journal.error);
+        // Undoing succeeded either way: the status tells a kept copy.
+        EXPECT_FALSE(journal.error);
+        if (!c.removed) {
+            EXPECT_EQ(testing::readText(c.userFolder ? copy + "/mine.txt" : added), "the user's own");
         }
     }
 }
 
 // A stop right after the copy's top folder was made and before it was recorded leaves an empty folder no inode
-// names. Recovery removes it while it is empty and younger than the move, and nothing else.
+// names. Recovery removes it while it is empty, whatever its age, and nothing else.
 TEST(RelocationRecoveryTest, UnrecordedEmptyTopFolderOfAStoppedCopyIsRemoved) {
     struct Case {
         const char* name;
@@ -208,7 +227,7 @@ TEST(RelocationRecoveryTest, UnrecordedEmptyTopFolderOfAStoppedCopyIsRemoved) {
     const Case cases[] = {
         {"empty, made by the stopped copy", false, false, true},
         {"holding a file", true, false, false},
-        {"older than the move", false, true, false},
+        {"older than the move", false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
