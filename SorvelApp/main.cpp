@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "SorvelApp/Frame/HelperTestHook.h"
 #include "SorvelApp/Toolkit/WidgetProbe.h"
 #include "platform/HeapGrowth.h"
+#include "platform/SetIdEnvironment.h"
 
 int main(int argc, char** argv) {
     // Before anything else: no other process of the user may read or write this one's memory or take its
@@ -22,8 +24,22 @@ int main(int argc, char** argv) {
     // anywhere in Qt compiles to executable memory, which the helper refuses in its callers. Installed setgid to a
     // group of its own, it keeps that group as its saved group only (which is what keeps the user's processes out
     // and what the helper asks for): files it creates and programs it starts get the user's group.
+    // Started set-id, nothing the user chose may make a library load code into this process: the environment
+    // keeps only what selects no code, and a plugin folder named on the command line ends the start.
+    if (sorvel::SetIdEnvironment::startedSetId()) {
+        sorvel::SetIdEnvironment::restrictProcessEnvironment();
+        for (int i = 1; i < argc; ++i)
+            if (sorvel::SetIdEnvironment::namesPluginFolder(argv[i])) {
+                std::fputs("Sorvel: plugin folders can't be chosen on the command line.\n", stderr);
+                return 2;
+            }
+    }
     gid_t real = 0, effective = 0, saved = 0;
-    if (::getresgid(&real, &effective, &saved) == 0) ::setresgid(real, real, saved);
+    // Holding the group as the effective one would hand it to every program started from here: stop instead.
+    if (::getresgid(&real, &effective, &saved) != 0 || ::setresgid(real, real, saved) != 0) {
+        std::fputs("Sorvel: couldn't set its group up.\n", stderr);
+        return 1;
+    }
     ::prctl(PR_SET_DUMPABLE, 0);
     ::setenv("QT_ENABLE_REGEXP_JIT", "0", 1);
     sorvel::HeapGrowth::useLargeSteps();

@@ -1,0 +1,48 @@
+#include "platform/SetIdEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sorvel {
+namespace {
+
+TEST(SetIdEnvironment, KeepsOnlyWhatSelectsNoCode) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"DISPLAY=:0", true},
+        {"HOME=/home/a", true},
+        {"LC_ALL=de_DE.UTF-8", true},
+        {"SORVEL_WIDGET_PROBE=1", true},
+        {"QT_QPA_PLATFORM=xcb", true},
+        {"QT_PLUGIN_PATH=/tmp/p", false},
+        {"QT_QPA_PLATFORM_PLUGIN_PATH=/tmp/p", false},
+        {"QT_QPA_PLATFORMTHEME=gtk3", false},
+        {"QT_STYLE_OVERRIDE=evil", false},
+        {"QT_IM_MODULE=x", false},
+        {"QT_XCB_GL_INTEGRATION=x", false},
+        {"LIBGL_DRIVERS_PATH=/tmp", false},
+        {"GTK_MODULES=x", false},
+        {"LD_PRELOAD=/tmp/x.so", false},
+        {"PATH=/tmp", false},
+        {"DISPLAYX=:0", false},
+        {"DISPLAY", false},
+    };
+    for (const auto& [entry, keep] : cases) EXPECT_EQ(SetIdEnvironment::keeps(entry), keep) << entry;
+
+    std::vector<std::string> owned = {"QT_PLUGIN_PATH=/tmp/p", "HOME=/h", "GTK_PATH=/g", "LANG=C"};
+    std::vector<char*> environment;
+    for (std::string& entry : owned) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    EXPECT_EQ(SetIdEnvironment::kept(environment.data()), (std::vector<std::string>{"HOME=/h", "LANG=C"}));
+}
+
+TEST(SetIdEnvironment, RefusesEveryFormOfThePluginFolderOption) {
+    for (const char* argument : {"-platformpluginpath", "--platformpluginpath", "-platformpluginpath=/tmp/p"})
+        EXPECT_TRUE(SetIdEnvironment::namesPluginFolder(argument)) << argument;
+    for (const char* argument : {"-platform", "/home/a/folder", "--sorvel-scan-report"})
+        EXPECT_FALSE(SetIdEnvironment::namesPluginFolder(argument)) << argument;
+}
+
+}  // namespace
+}  // namespace sorvel
