@@ -25,12 +25,12 @@ int main(int argc, char** argv) {
     // group of its own, it keeps that group as its saved group only (which is what keeps the user's processes out
     // and what the helper asks for): files it creates and programs it starts get the user's group.
     // Started set-id, nothing the user chose may make a library load code into this process: the environment
-    // keeps only what selects no code, and a plugin folder named on the command line ends the start.
+    // keeps only what selects no code, and a toolkit option choosing plugins or a platform ends the start.
     if (sorvel::SetIdEnvironment::startedSetId()) {
         sorvel::SetIdEnvironment::restrictProcessEnvironment();
         for (int i = 1; i < argc; ++i)
-            if (sorvel::SetIdEnvironment::namesPluginFolder(argv[i])) {
-                std::fputs("Sorvel: plugin folders can't be chosen on the command line.\n", stderr);
+            if (sorvel::SetIdEnvironment::isRefusedOption(argv[i])) {
+                std::fputs("Sorvel: plugins and platforms can't be chosen on the command line.\n", stderr);
                 return 2;
             }
     }

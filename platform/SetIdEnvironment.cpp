@@ -49,6 +49,11 @@ bool keeps(std::string_view entry) {
     const auto equals = entry.find('=');
     if (equals == std::string_view::npos) return false;
     const std::string_view name = entry.substr(0, equals);
+    // A remote-display or touch-over-network platform would take input from outside the session.
+    if (name == "QT_QPA_PLATFORM") {
+        const std::string_view value = entry.substr(equals + 1);
+        return value == "xcb" || value == "wayland" || value == "offscreen";
+    }
     for (std::string_view exact : exactNames)
         if (name == exact) return true;
     for (std::string_view prefix : prefixes)
@@ -63,9 +68,14 @@ std::vector<std::string> kept(char** environment) {
     return result;
 }
 
-bool namesPluginFolder(std::string_view argument) {
+bool isRefusedOption(std::string_view argument) {
+    if (!argument.starts_with('-')) return false;
     while (argument.starts_with('-')) argument.remove_prefix(1);
-    return argument.starts_with("platformpluginpath");
+    argument = argument.substr(0, argument.find('='));
+    // Each of these makes the toolkit load a plugin or open a port of the user's choosing.
+    for (std::string_view option : {"platformpluginpath", "platform", "platformtheme", "plugin", "qmljsdebugger"})
+        if (argument == option) return true;
+    return false;
 }
 
 void restrictProcessEnvironment() {

@@ -2,7 +2,7 @@
 // the application holds the group the administrator helper trusts, so no code of the user's choosing may load into
 // it: the loader drops its own variables in that mode, but the libraries above it (the interface toolkit, its
 // plugins, graphics drivers) read theirs normally once the real and effective groups agree again. Only names
-// known to select nothing loadable are kept, and options that name a plugin folder are refused.
+// known to select nothing loadable are kept, and toolkit options that choose plugins or a platform are refused.
 #pragma once
 
 #include <string>
@@ -20,8 +20,8 @@ bool keeps(std::string_view entry);
 // The entries of `environment` (environ's form) that may stay, in their order.
 std::vector<std::string> kept(char** environment);
 
-// Whether an argument would make the toolkit look for plugins where the user chose.
-bool namesPluginFolder(std::string_view argument);
+// Whether an argument is a toolkit option that chooses a plugin, a plugin folder or a platform (with its options).
+bool isRefusedOption(std::string_view argument);
 
 // Replaces the process's environment with its kept entries and a fixed PATH. Call first in main, before any
 // library reads the environment.

@@ -15,6 +15,10 @@ TEST(SetIdEnvironment, KeepsOnlyWhatSelectsNoCode) {
         {"LC_ALL=de_DE.UTF-8", true},
         {"SORVEL_WIDGET_PROBE=1", true},
         {"QT_QPA_PLATFORM=xcb", true},
+        {"QT_QPA_PLATFORM=offscreen", true},
+        {"QT_QPA_PLATFORM=vnc:port=5977", false},
+        {"QT_QPA_PLATFORM=xcb:foo", false},
+        {"QT_QPA_PLATFORM=minimalegl", false},
         {"QT_PLUGIN_PATH=/tmp/p", false},
         {"QT_QPA_PLATFORM_PLUGIN_PATH=/tmp/p", false},
         {"QT_QPA_PLATFORMTHEME=gtk3", false},
@@ -37,11 +41,12 @@ TEST(SetIdEnvironment, KeepsOnlyWhatSelectsNoCode) {
     EXPECT_EQ(SetIdEnvironment::kept(environment.data()), (std::vector<std::string>{"HOME=/h", "LANG=C"}));
 }
 
-TEST(SetIdEnvironment, RefusesEveryFormOfThePluginFolderOption) {
-    for (const char* argument : {"-platformpluginpath", "--platformpluginpath", "-platformpluginpath=/tmp/p"})
-        EXPECT_TRUE(SetIdEnvironment::namesPluginFolder(argument)) << argument;
-    for (const char* argument : {"-platform", "/home/a/folder", "--sorvel-scan-report"})
-        EXPECT_FALSE(SetIdEnvironment::namesPluginFolder(argument)) << argument;
+TEST(SetIdEnvironment, RefusesToolkitOptionsThatChoosePluginsOrAPlatform) {
+    for (const char* argument : {"-platformpluginpath", "--platformpluginpath", "-platformpluginpath=/tmp/p",
+                                 "-platform", "-plugin", "-platformtheme", "-qmljsdebugger=port:1"})
+        EXPECT_TRUE(SetIdEnvironment::isRefusedOption(argument)) << argument;
+    for (const char* argument : {"platformpluginpath", "/home/a/plugin", "--sorvel-scan-report", "-style", "-plugins"})
+        EXPECT_FALSE(SetIdEnvironment::isRefusedOption(argument)) << argument;
 }
 
 }  // namespace
