@@ -128,15 +128,20 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
         throw;
     } catch (const std::exception& error) {
         journal.error = RelocationSteps::describe(error);
+        bool told = false;  // the failure's text now also says why the copy stayed
         if (journal.phase == RelocationPhase::planned || journal.phase == RelocationPhase::copying) {
             if (journal.destinationRootInode) {
                 try {
                     if (made)
-                        RelocationSteps::removeMadeCopy(journal.destination, made.get());
+                        RelocationSteps::removeMadeCopy(journal, made.get());
                     else
                         RelocationSteps::removeDriveCopy(journal);
-                } catch (const std::exception&) {
+                } catch (const ReviewFailure& kept) {
                     // The partial copy stays; the journal keeps its phase so that recovery removes it later.
+                    *journal.error += " " + kept.reason();
+                    told = true;
+                } catch (const std::exception&) {
+                    // As above, with nothing more to tell.
                 }
             }
             if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) {
@@ -149,6 +154,7 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
         } catch (const std::exception&) {
             // The failure itself is what the user needs to hear.
         }
+        if (told && dynamic_cast<const ReviewFailure*>(&error)) throw ReviewFailure(*journal.error);
         throw;
     }
 }

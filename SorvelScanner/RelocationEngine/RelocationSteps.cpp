@@ -18,16 +18,47 @@ namespace sorvel::RelocationSteps {
 
 namespace {
 
-// Every entry of `now` is one `recorded` names, of the same kind and link target, and no file is longer than
-// recorded: what a copy stopped part-way leaves. Nothing foreign is in it.
-bool partOf(const RelocationInventory& recorded, const RelocationInventory& now) {
+// Every entry of `now` is one `recorded` names, of the same kind and link target, every file of the recorded size
+// keeps the recorded modification time (exFAT keeps it to 2 s), and at most one file is shorter (the one being
+// written): what a copy stopped part-way leaves. Nothing foreign, nor anything edited, is in it.
+bool partOf(const RelocationInventory& recorded, const RelocationInventory& now, RelocationFormat format) {
+    int shorter = 0;
     for (const auto& [path, entry] : now) {
         auto match = recorded.find(path);
         if (match == recorded.end() || match->second.kind != entry.kind || match->second.linkTarget != entry.linkTarget)
             return false;
-        if (entry.kind == RelocationEntry::Kind::file && entry.size > match->second.size) return false;
+        const RelocationEntry& before = match->second;
+        if (entry.kind != RelocationEntry::Kind::file) continue;
+        if (entry.size > before.size) return false;
+        if (entry.size < before.size) {
+            if (++shorter > 1) return false;
+            continue;
+        }
+        const std::int64_t drift = entry.modifiedSeconds - before.modifiedSeconds;
+        const bool sameTime = format == RelocationFormat::exfat
+                                  ? drift >= -2 && drift <= 2
+                                  : drift == 0 && entry.modifiedNanoseconds == before.modifiedNanoseconds;
+        if (!sameTime) return false;
     }
     return true;
+}
+
+// The tree at `parent`/`name` (whose top is `top`) is this move's with nothing foreign in it: equal to the verified
+// copy when there is one, else a part of what the copy was to hold.
+bool holdsOnlyThisMove(const RelocationJournal& journal, int parent, const std::string& name, const StatxRecord& top) {
+    RelocationInventory now;
+    RelocationFiles::DeviceGuard device;
+    try {
+        RelocationFiles::walk(parent, name, "", {}, device, {}, now,
+                              journal.destinationFormat == RelocationFormat::exfat);
+    } catch (const std::exception&) {
+        return false;  // a tree that cannot even be read through is no proven copy
+    }
+    const auto found = now.find("");
+    if (found == now.end() || found->second.inode != top.inode) return false;
+    return journal.destinationInventory
+               ? RelocationFilesProbe::sameOnDrive(*journal.destinationInventory, now, journal.destinationFormat)
+               : partOf(journal.sourceInventory, now, journal.destinationFormat);
 }
 
 }  // namespace
@@ -80,50 +111,36 @@ void removeRecorded(const FileURL& url, std::uint64_t inode) {
 
 bool removeDriveCopy(const RelocationJournal& journal) {
     if (!journal.destinationRootInode) return true;
-    if (RelocationFilesProbe::keepsInodes(journal.destinationFormat)) {
-        return FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
-            int error = 0;
-            const auto status = Statx::at(parent, name, &error);
-            if (!status && error == ENOENT) return true;
-            if (!status ||
-                !RelocationFilesProbe::isRecorded(*status, *journal.destinationRootInode, journal.destinationRootBirth))
-                return false;
-            RelocationFiles::removeIfSame(parent, name, status->inode, journal.destination);
-            return true;
-        });
-    }
-    const RelocationInventory& expected =
-        journal.destinationInventory ? *journal.destinationInventory : journal.sourceInventory;
+    const bool keepsInodes = RelocationFilesProbe::keepsInodes(journal.destinationFormat);
     return FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
         int error = 0;
         const auto status = Statx::at(parent, name, &error);
         if (!status && error == ENOENT) return true;
-        RelocationInventory now;
-        RelocationFiles::DeviceGuard device;
-        try {
-            RelocationFiles::walk(parent, name, "", {}, device, {}, now, true);
-        } catch (const std::exception&) {
-            return false;  // a tree that cannot even be read through is no proven copy
-        }
-        const auto top = now.find("");
-        if (!status || top == now.end() || top->second.inode != status->inode ||
-            !(RelocationFilesProbe::sameOnDrive(expected, now, journal.destinationFormat) || partOf(expected, now)))
+        if (!status) return false;
+        if (keepsInodes &&
+            (status->inode != *journal.destinationRootInode ||
+             (journal.destinationRootBirth && RelocationFilesProbe::birth(*status) != journal.destinationRootBirth)))
             return false;
+        if (!holdsOnlyThisMove(journal, parent, name, *status)) return false;
         RelocationFiles::removeIfSame(parent, name, status->inode, journal.destination);
         return true;
     });
 }
 
-void removeMadeCopy(const FileURL& url, int made) {
-    FileIdentity::withParent(url, [&](int parent, const std::string& name) {
+void removeMadeCopy(const RelocationJournal& journal, int made) {
+    FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
         int error = 0;
         const auto status = Statx::at(parent, name, &error);
         if (!status && error == ENOENT) return;
         const auto held = Statx::of(made);
+        const std::string copy = journal.destination.lastPathComponent();
         if (!status || !held || held->device != status->device || held->inode != status->inode ||
             held->mountID != status->mountID)
-            throw ReviewFailure(quotedText("", url.lastPathComponent(), " was replaced, so Sorvel left it in place."));
-        RelocationFiles::removeIfSame(parent, name, status->inode, url);
+            throw ReviewFailure(quotedText("", copy, " was replaced, so Sorvel left it in place."));
+        if (!holdsOnlyThisMove(journal, parent, name, *status))
+            throw ReviewFailure(
+                quotedText("", copy, " holds items that aren't this move's, so Sorvel left it in place."));
+        RelocationFiles::removeIfSame(parent, name, status->inode, journal.destination);
     });
 }
 

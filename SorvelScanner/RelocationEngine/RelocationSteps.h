@@ -33,15 +33,17 @@ bool mayExist(const FileURL& url) noexcept;
 bool driveCopyGone(const RelocationJournal& journal);
 // Removes `url` through its parent only while its top has `inode`; nothing there is success.
 void removeRecorded(const FileURL& url, std::uint64_t inode);
-// Removes the move's copy from the drive when it is provably this move's; nothing there is success. Where the drive
-// keeps inode numbers the recorded inode and birth time prove it (a journal without the birth time proves nothing). exFAT numbers them afresh at every mount, so an inode there
-// proves nothing: only a tree equal to the move's inventory (names, kinds, sizes, times, link targets), or a part of
-// it a stopped copy left with nothing foreign in it, is taken for the copy, and anything else is kept: then the
-// answer is false. Throws the removal's failures.
+// Removes the move's copy from the drive when it is provably this move's; nothing there is success. On every format
+// the tree must hold nothing foreign: equal to the verified copy when the journal has one, else a part of what the
+// copy was to hold (names, kinds, link targets, times; at most one file still short). Where the drive keeps inode
+// numbers the recorded top-folder inode (and birth time, when recorded) must match too; exFAT numbers them afresh
+// at every mount, so there its number proves nothing. Anything else is kept: then the answer is false. Throws the
+// removal's failures.
 bool removeDriveCopy(const RelocationJournal& journal);
 // The same for the copy this process has just made, still open as `made`: the same object on the same mount,
-// whatever the drive's inode numbers are worth.
-void removeMadeCopy(const FileURL& url, int made);
+// whatever the drive's inode numbers are worth, holding nothing foreign. Throws ReviewFailure telling why a copy
+// stays.
+void removeMadeCopy(const RelocationJournal& journal, int made);
 // A staging folder this move named but whose inode was never recorded (a stop right after it was made) holds
 // nothing of the user's when it is empty: only then is it removed.
 void removeIfEmpty(const FileURL& staging);

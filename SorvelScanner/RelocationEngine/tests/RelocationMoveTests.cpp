@@ -147,6 +147,19 @@ TEST(RelocationMoveTest, CancelledOrFailedCopyLeavesNothingOnTheDrive) {
               "Something named \u201CMusic\u201D already exists on the drive. Nothing was overwritten.");
     EXPECT_EQ(testing::readText(second.destination.path), "not yours");
     EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
+    std::filesystem::remove(second.destination.path);
+
+    // A file the user put into the copy fails its verification; the failed copy then stays with it.
+    RelocationJournal third = Relocation::plan(item.url(), drive.folder(), item.policy);
+    const std::string foreign = third.destination.path + "/mine.txt";
+    const std::string failure = failureOf([&] {
+        Relocation::copy(third, item.journals, nullptr, {}, [&](std::string_view label) {
+            if (label == "copied") testing::writeFile(foreign, "the user's own");
+        });
+    });
+    EXPECT_NE(failure.find("so Sorvel left it in place."), std::string::npos) << failure;
+    EXPECT_EQ(testing::readText(foreign), "the user's own");
+    EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
 }
 
 TEST(RelocationMoveTest, AppIsReplacedByALauncherThatNamesTheDrive) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sys/mount.h>
 
 namespace sorvel {
@@ -150,6 +152,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         bool userFolder;  // the user replaced the copy with a folder of their own
         const char* added;  // or put this file into it ("" for none)
         bool removed;
+        bool edited = false;  // or rewrote a.txt at its own size
     };
     const auto exfat = LoopDrive::Format::exfat;
     const auto ext4 = LoopDrive::Format::ext4;
@@ -166,6 +169,11 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, "", false},
         {"ext4: complete copy of this move", ext4, "copied", false, "", true},
         {"ext4: copy of this move stopped part-way", ext4, "part-way", false, "", true},
+        {"ext4: part-way copy with the user's file added", ext4, "part-way", false, "mine.txt", false},
+        {"ext4: verified copy with the user's file added", ext4, "verified", false, "mine.txt", false},
+        {"ext4: complete copy with a file edited at its size", ext4, "copied", false, "", false, true},
+        {"exFAT: part-way copy with a file edited at its size", exfat, "part-way", false, "", false, true},
+        {"exFAT: verified copy with a file edited at its size", exfat, "verified", false, "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +182,9 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         ScratchFolder scratch;
         const std::string source = scratch / "Items/Work";
         testing::makeTree(source, false);
+        // Written an hour ago, so that an edit now shows on any drive.
+        const std::string written = source + "/a.txt";
+        std::filesystem::last_write_time(written, std::filesystem::last_write_time(written) - std::chrono::hours(1));
         testing::runQuietly("cp -a '" + source + "' '" + (scratch / "Pristine") + "'");
         const FileURL journals = scratch.url("Relocations", true);
         const RelocationJournal planned =
@@ -202,6 +213,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         }
         const std::string added = copy + "/" + c.added;
         if (*c.added) testing::writeFile(added, "the user's own");
+        if (c.edited) testing::writeFile(copy + "/a.txt", "HELLO");
         journal = Relocation::recover(journal, journals);
         EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
         EXPECT_EQ(testing::treeDifference(scratch / "Pristine", source), "");
@@ -209,8 +221,11 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         EXPECT_EQ(journal.destinationRemoved, c.removed);
         // Undoing succeeded either way: the status tells a kept copy.
         EXPECT_FALSE(journal.error);
-        if (!c.removed) {
+        if (!c.removed && !c.edited) {
             EXPECT_EQ(testing::readText(c.userFolder ? copy + "/mine.txt" : added), "the user's own");
+        }
+        if (c.edited) {
+            EXPECT_EQ(testing::readText(copy + "/a.txt"), "HELLO");
         }
     }
 }
