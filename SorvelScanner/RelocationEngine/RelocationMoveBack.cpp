@@ -12,6 +12,7 @@
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "model/FileIdentity.h"
+#include "platform/SaturatingMath.h"
 #include "platform/ByteCountFormatter.h"
 
 #include <fcntl.h>
@@ -145,8 +146,9 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
     });
     std::int64_t bytes = 0;
     for (const auto& [path, entry] : current)
-        if (entry.kind == RelocationEntry::Kind::file) bytes += entry.size;
-    if (bytes + freeSpaceMargin(bytes) >= availableNear(journal.source.deletingLastPathComponent()))
+        if (entry.kind == RelocationEntry::Kind::file) bytes = SaturatingMath::addBytes(bytes, entry.size);
+    if (SaturatingMath::addBytes(bytes, freeSpaceMargin(bytes)) >=
+        availableNear(journal.source.deletingLastPathComponent()))
         throw ReviewFailure("This Mac doesn't have enough free space for " + ByteCountFormatter().string(bytes) + ".");
 
     journal.phaseBeforeReturn = before;

@@ -7,6 +7,7 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "model/FileIdentity.h"
+#include "platform/SaturatingMath.h"
 #include "platform/ByteCountFormatter.h"
 
 #include <unistd.h>
@@ -44,7 +45,7 @@ static std::pair<std::string, std::string> splitExtension(const std::string& nam
 std::int64_t freeSpaceMargin(std::int64_t bytes) { return std::max<std::int64_t>(std::int64_t{64} << 20, bytes / 20); }
 
 void checkFreeSpace(const RelocationDrive& drive, std::int64_t bytes) {
-    if (bytes + freeSpaceMargin(bytes) >= drive.available)
+    if (SaturatingMath::addBytes(bytes, freeSpaceMargin(bytes)) >= drive.available)
         throw ReviewFailure(quotedText("", drive.name,
                                        " doesn't have enough free space (" + ByteCountFormatter().string(bytes) +
                                            " plus a safety margin)."));
@@ -101,7 +102,7 @@ RelocationJournal plan(const FileURL& source, const FileURL& destinationFolder, 
     if (auto problem = RelocationEligibility::collidingNames(inventory, format)) throw ReviewFailure(*problem);
     std::int64_t bytes = 0;
     for (const auto& [path, entry] : inventory)
-        if (entry.kind == RelocationEntry::Kind::file) bytes += entry.size;
+        if (entry.kind == RelocationEntry::Kind::file) bytes = SaturatingMath::addBytes(bytes, entry.size);
     checkFreeSpace(drive, bytes);
 
     RelocationJournal journal;
