@@ -136,15 +136,23 @@ ReviewedItem CleanupCoordinator::reviewedManifest(const CleanupRequest& request,
                                                   const std::optional<FileURL>& application, CleanupWork* work,
                                                   std::stop_token stop) {
     const bool verifyWritable = !policy.protectedBundleAccess && !policy.systemJunkAccess;
+    // A move's drive copy goes only as the relocation engine checked it: the capture is checked against the copy it
+    // recorded, so nothing the user put there before the capture is removed with it.
+    const auto checkedCopy = [&](ReviewedItem item) {
+        if (request.retirement && request.url.path == request.retirement->destination.path)
+            Relocation::validateCopyCapture(*request.retirement, item.inventory());
+        return item;
+    };
     if (!request.reviewedItem)
-        return ReviewPlan::capture(request.url, request.expected, request.reason, policy, verifyWritable, work, stop);
+        return checkedCopy(
+            ReviewPlan::capture(request.url, request.expected, request.reason, policy, verifyWritable, work, stop));
     const ReviewedItem& item = *request.reviewedItem;
     auto root = item.inventory().find("");
     if (item.url().path != request.url.path || root == item.inventory().end() || root->second != request.expected)
         throw ReviewFailure("The reviewed selection changed. Review this location again.");
     ReviewPlan::revalidate(item, policy);
     if (application) ReviewedDeletion::validate(item, policy, verifyWritable, work, stop);
-    return item;
+    return checkedCopy(item);
 }
 
 }  // namespace sorvel

@@ -6,6 +6,7 @@
 #include "model/FileIdentity.h"
 #include "platform/FileURL.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ void checkDriveCopy(const RelocationJournal& journal);
 void validateRetirement(const RelocationJournal& journal);
 // The copy left on the drive may be removed now; throws ReviewFailure (or the drive check's failures).
 void validateCopyRemoval(const RelocationJournal& journal);
+// The tree captured for that removal (relative path → identity, "" for the top) is still the recorded copy: every
+// captured entry is, with the same identity, in a fresh walk of the copy that equals the recorded drive inventory
+// (the drive's own companion files aside). Whatever the capture met that the copy never held is refused, so what
+// the removal deletes is what was checked. Throws ReviewFailure.
+void validateCopyCapture(const RelocationJournal& journal, const std::map<std::string, FileIdentity>& captured);
 
 // The cleanup engine's record check of one request that removes a move's kept original or drive copy: the
 // request's journal is present, `url` is its backup or destination with the recorded inode of `expected`, and

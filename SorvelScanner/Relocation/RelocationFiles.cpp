@@ -44,17 +44,30 @@ std::vector<std::string_view> pieces(std::string_view path) {
     return result;
 }
 
+// The first bytes of `name` in `folder` are `header` (read without following a link).
+bool startsWith(int folder, const std::string& name, std::string_view header) {
+    UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) return false;
+    std::string start(header.size(), '\0');
+    return ::pread(file.get(), start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) && start == header;
+}
+
 // Finder's folder settings, and on exFAT the "._" companion a Mac writes beside an entry, are no part of a tree, but
 // only as the plain files the system makes: a folder or link under such a name, or a companion of nothing in its
-// folder, is the user's and is walked like anything else. `sorted` holds the folder's names.
+// folder, is the user's and is walked like anything else. On a drive the file must also begin as the system writes
+// it, so a user's own file under such a name is kept. `sorted` holds the folder's names.
 bool systemCompanion(int folder, const std::string& name, const std::vector<std::string>& sorted,
-                     bool skipAppleDouble) {
-    const bool candidate =
-        ignoredNames().contains(name) || (skipAppleDouble && name.size() > 2 && name.starts_with("._") &&
-                                          std::binary_search(sorted.begin(), sorted.end(), name.substr(2)));
-    if (!candidate) return false;
+                     Companions companions) {
+    using namespace std::string_view_literals;
+    if (companions == Companions::none) return false;
+    const bool finder = ignoredNames().contains(name);
+    const bool appleDouble = companions == Companions::exfat && name.size() > 2 && name.starts_with("._") &&
+                             std::binary_search(sorted.begin(), sorted.end(), name.substr(2));
+    if (!finder && !appleDouble) return false;
     const auto status = Statx::at(folder, name);
-    return status && status->isRegular();
+    if (!status || !status->isRegular()) return false;
+    if (companions == Companions::source) return true;
+    return startsWith(folder, name, finder ? "\0\0\0\1Bud1"sv : "\0\x05\x16\x07"sv);
 }
 
 }  // namespace
@@ -65,7 +78,8 @@ const std::set<std::string, std::less<>>& ignoredNames() {
 }
 
 void walk(int parent, const std::string& name, const std::string& path, const std::function<void()>& checkCancellation,
-          DeviceGuard& device, const Visitor& visit, RelocationInventory& into, bool skipAppleDouble) {
+          DeviceGuard& device, const Visitor& visit, RelocationInventory& into, Companions companions,
+          RelocationInventory* leftOut) {
     if (checkCancellation) checkCancellation();
     const std::string& shown = path.empty() ? name : path;
     if (!UnicodeText::isValidUTF8(name))
@@ -133,10 +147,13 @@ void walk(int parent, const std::string& name, const std::string& path, const st
 
     const int descriptor = ::dirfd(stream.get());
     std::sort(names.begin(), names.end());
-    for (const std::string& childName : names)
-        if (!systemCompanion(descriptor, childName, names, skipAppleDouble))
-            walk(descriptor, childName, path.empty() ? childName : path + "/" + childName, checkCancellation, device,
-                 visit, into, skipAppleDouble);
+    for (const std::string& childName : names) {
+        const std::string childPath = path.empty() ? childName : path + "/" + childName;
+        if (!systemCompanion(descriptor, childName, names, companions))
+            walk(descriptor, childName, childPath, checkCancellation, device, visit, into, companions, leftOut);
+        else if (leftOut)
+            walk(descriptor, childName, childPath, {}, device, {}, *leftOut, Companions::none);
+    }
 }
 
 bool pathPrecedes(std::string_view a, std::string_view b) {

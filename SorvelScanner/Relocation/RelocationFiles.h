@@ -34,16 +34,28 @@ using Visitor = std::function<void(const std::string& path, const std::string& n
 // Names never inventoried as plain files: ".DS_Store". A folder or link so named is walked.
 const std::set<std::string, std::less<>>& ignoredNames();
 
+// Which plain files a walk takes for the system's own rather than part of the tree.
+enum class Companions {
+    // An item on this computer: its ".DS_Store" files never move.
+    source,
+    // A copy on a drive that keeps names as given: the copy never holds any such file, so every name is walked.
+    none,
+    // A copy on exFAT or FAT, where a Mac keeps attributes in "._<name>" beside <name> and Finder's settings in
+    // ".DS_Store": only files that begin with those formats' own headers.
+    exfat,
+};
+
 // Records `name` inside the open folder `parent` under the relative path `path` ("" for the top) into `into`,
 // and everything below it, never following a link or leaving the guard's device. `checkCancellation`, when
-// given, is called before every entry and throws to stop. `skipAppleDouble` leaves out "._<name>" files beside an entry
-// <name> of the same folder; any other "._" entry is walked.
+// given, is called before every entry and throws to stop. `companions` says which plain files are left out; those
+// left out go to `leftOut` when given (a removal must account for them too).
 // Names and link targets are kept as their bytes; a name or target that is not UTF-8 text, or a target longer
 // than `linkTargetLimit`, is refused, as is any mount point at or below the top.
 // Throws on the first failure (ReviewFailure with the user's text, IdentityError, or what the callbacks
 // throw); `into` then holds a partial inventory the caller discards.
 void walk(int parent, const std::string& name, const std::string& path, const std::function<void()>& checkCancellation,
-          DeviceGuard& device, const Visitor& visit, RelocationInventory& into, bool skipAppleDouble);
+          DeviceGuard& device, const Visitor& visit, RelocationInventory& into, Companions companions,
+          RelocationInventory* leftOut = nullptr);
 
 // a before b: piece by piece at "/", each piece in the order of its NFC scalars, fewer pieces first when all
 // common pieces agree. Every folder precedes what it holds, and "A/B" precedes "A b".

@@ -9,7 +9,7 @@ RelocationInventory inventory(const FileURL& url) {
     RelocationInventory result;
     RelocationFiles::DeviceGuard device;
     FileIdentity::withParent(url, [&](int parent, const std::string& name) {
-        RelocationFiles::walk(parent, name, "", {}, device, {}, result, false);
+        RelocationFiles::walk(parent, name, "", {}, device, {}, result, RelocationFiles::Companions::source);
     });
     return result;
 }
@@ -28,9 +28,13 @@ RelocationInventory driveInventory(const FileURL& url, RelocationFormat format) 
     RelocationInventory result;
     RelocationFiles::DeviceGuard device;
     FileIdentity::withParent(url, [&](int parent, const std::string& name) {
-        RelocationFiles::walk(parent, name, "", {}, device, {}, result, format == RelocationFormat::exfat);
+        RelocationFiles::walk(parent, name, "", {}, device, {}, result, driveCompanions(format));
     });
     return result;
+}
+
+RelocationFiles::Companions driveCompanions(RelocationFormat format) {
+    return format == RelocationFormat::exfat ? RelocationFiles::Companions::exfat : RelocationFiles::Companions::none;
 }
 
 bool keepsInodes(RelocationFormat format) { return format != RelocationFormat::exfat; }

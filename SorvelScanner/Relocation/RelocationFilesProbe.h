@@ -3,6 +3,7 @@
 #pragma once
 
 #include "RelocationEntry.h"
+#include "RelocationFiles.h"
 #include "RelocationFormat.h"
 #include "platform/FileURL.h"
 #include "platform/Statx.h"
@@ -19,8 +20,10 @@ RelocationInventory inventory(const FileURL& url);
 // Same paths, byte for byte, with every entry unchanged by RelocationEntry::unchanged.
 bool same(const RelocationInventory& a, const RelocationInventory& b);
 
-// The inventory of a copy on a drive of `format`: on exFAT the "._" companion files are left out.
+// The inventory of a copy on a drive of `format`: on exFAT the system's companion files are left out.
 RelocationInventory driveInventory(const FileURL& url, RelocationFormat format);
+// What a walk of a copy on a drive of `format` leaves out.
+RelocationFiles::Companions driveCompanions(RelocationFormat format);
 // Whether a copy on a drive of `format` is still the one recorded. exFAT numbers its inodes afresh at every
 // mount, so there kind, size, modification time (within its 2-second step) and link target decide.
 bool sameOnDrive(const RelocationInventory& recorded, const RelocationInventory& now, RelocationFormat format);

@@ -2,8 +2,10 @@
 // cleanup engine's comparison of a request's journal with the stored record.
 #include "Relocation.h"
 
+#include "RelocationFiles.h"
 #include "RelocationFilesProbe.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "model/FileIdentity.h"
 #include "platform/Statx.h"
 #include "platform/VolumeIdentity.h"
 
@@ -92,6 +94,39 @@ void validateCopyRemoval(const RelocationJournal& journal) {
     }
     if (!backAsFolder)
         throw ReviewFailure(quotedName("", journal.name, " isn't back on this Mac, so the drive copy is kept."));
+}
+
+void validateCopyCapture(const RelocationJournal& journal, const std::map<std::string, FileIdentity>& captured) {
+    const ReviewFailure changed(quotedName("The copy on ", journal.destinationVolumeName,
+                                           " changed, so Sorvel won't remove it. Check it in Finder."));
+    if (!journal.destinationInventory) throw changed;
+    RelocationInventory tree;
+    RelocationInventory companions;
+    RelocationFiles::DeviceGuard device;
+    try {
+        FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
+            RelocationFiles::walk(parent, name, "", {}, device, {}, tree,
+                                  RelocationFilesProbe::driveCompanions(journal.destinationFormat), &companions);
+        });
+    } catch (const std::exception&) {
+        throw changed;
+    }
+    if (!RelocationFilesProbe::sameOnDrive(*journal.destinationInventory, tree, journal.destinationFormat))
+        throw changed;
+    for (const auto& [path, identity] : captured) {
+        const RelocationInventory& walked = tree.contains(path) ? tree : companions;
+        const auto found = walked.find(path);
+        if (found == walked.end()) throw changed;
+        const RelocationEntry& entry = found->second;
+        const bool kind = entry.kind == RelocationEntry::Kind::directory ? identity.isDirectory()
+                          : entry.kind == RelocationEntry::Kind::symlink ? identity.isSymbolicLink()
+                                                                         : identity.isRegular();
+        if (!kind || identity.device != device.device || identity.inode != entry.inode ||
+            identity.modifiedSeconds != entry.modifiedSeconds ||
+            identity.modifiedNanoseconds != entry.modifiedNanoseconds ||
+            (entry.kind != RelocationEntry::Kind::directory && identity.size != entry.size))
+            throw changed;
+    }
 }
 
 RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retirement, const FileURL& url,

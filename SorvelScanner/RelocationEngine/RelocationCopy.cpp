@@ -8,7 +8,9 @@
 #include "platform/Statx.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -25,6 +27,22 @@ constexpr size_t chunk = size_t{8} << 20;
 
 std::string failure(std::string_view path, int error) {
     return quotedText("Couldn't copy ", path, ": " + std::string(std::strerror(error)) + ".");
+}
+
+std::string unwritten(std::string_view name, int error) {
+    return quotedText("Couldn't write everything to ", name, ": " + std::string(std::strerror(error)) + ".");
+}
+
+// A file system served by a program (exFAT through FUSE here) hears of no syncfs: each entry must be flushed
+// through its own descriptor.
+bool servedByProgram(int descriptor) {
+    struct statfs system {};
+    return ::fstatfs(descriptor, &system) == 0 && system.f_type == FUSE_SUPER_MAGIC;
+}
+
+// Flushes one written entry when its file system needs that.
+void flushEntry(int descriptor, bool needed, std::string_view shown) {
+    if (needed && ::fsync(descriptor) != 0 && errno != EINVAL) throw ReviewFailure(unwritten(shown, errno));
 }
 
 struct Metadata {
@@ -166,7 +184,8 @@ public:
           destinationRoot_(RelocationTreeCursor::openRoot(destination)),
           metadata_{format, modes},
           cancellation_(cancellation),
-          progress_(progress) {}
+          progress_(progress),
+          flushEach_(destinationRoot_ && servedByProgram(destinationRoot_.get())) {}
 
     void run() {
         const std::vector<std::string> paths = orderedPaths(inventory_);
@@ -236,6 +255,7 @@ private:
             .run(static_cast<std::int64_t>(status->size));
         checkRelocationCancellation(cancellation_);
         applyMetadata(input.get(), output.get(), *status, path, metadata_);
+        flushEntry(output.get(), flushEach_, path);
         if (status->nlink > 1) firstCopies_.emplace(status->inode, path);
         progress_(entry.size - reported, name);
     }
@@ -271,6 +291,7 @@ private:
         } catch (const ReviewFailure&) {
             throw ReviewFailure(text);
         }
+        flushEntry(to.get(), flushEach_, shown);
     }
 
     const RelocationInventory& inventory_;
@@ -282,6 +303,7 @@ private:
     std::map<std::uint64_t, std::string> firstCopies_;  // inode of a linked source file → its first copy's path
     std::vector<char> buffer_;
     bool useKernelCopy_ = true;
+    bool flushEach_;
 };
 
 }  // namespace
@@ -294,9 +316,8 @@ void copyTree(const RelocationInventory& inventory, const FileURL& source, const
 
 void flush(const FileURL& url) {
     UniqueFd fd(::open(url.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_DIRECTORY));
-    if (!fd || ::syncfs(fd.get()) != 0)
-        throw ReviewFailure(quotedText("Couldn't write everything to ", url.lastPathComponent(),
-                                       ": " + std::string(std::strerror(errno)) + "."));
+    if (!fd || ::syncfs(fd.get()) != 0) throw ReviewFailure(unwritten(url.lastPathComponent(), errno));
+    flushEntry(fd.get(), servedByProgram(fd.get()), url.lastPathComponent());
 }
 
 }  // namespace sorvel::RelocationFiles

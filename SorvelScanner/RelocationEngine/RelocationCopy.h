@@ -18,13 +18,15 @@ inline constexpr std::int64_t progressStep = std::int64_t{4} << 20;
 enum class Modes { copied, keptPrivate };
 
 // Copies `inventory` from `source` into `destination`, an existing empty folder. `destinationFormat` exFAT
-// ignores what that format cannot keep (owner, mode, attributes) and refuses hard links. Throws ReviewFailure
+// ignores what that format cannot keep (owner, mode, attributes) and refuses hard links. On a file system served by
+// a program (FUSE), which no syncfs reaches, every file and folder is flushed through its own descriptor. Throws ReviewFailure
 // on the first failure (what was made stays for the caller to remove) or RelocationCancelled.
 void copyTree(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
               RelocationFormat destinationFormat, const RelocationCancellation* cancellation,
               const RelocationByteProgress& progress, Modes modes = Modes::copied);
 
-// Writes everything cached for the file system holding `url` to the disk (syncfs). Throws ReviewFailure.
+// Writes everything cached for the file system holding `url` to the disk (syncfs, and the folder's own fsync where
+// a program serves the file system: syncfs never reaches it). Throws ReviewFailure.
 void flush(const FileURL& url);
 
 }  // namespace sorvel::RelocationFiles

@@ -142,7 +142,7 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
     FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
         RelocationFiles::walk(
             parent, name, "", [cancellation] { checkRelocationCancellation(cancellation); }, device, {}, current,
-            journal.destinationFormat == RelocationFormat::exfat);
+            RelocationFilesProbe::driveCompanions(journal.destinationFormat));
     });
     std::int64_t bytes = 0;
     for (const auto& [path, entry] : current)

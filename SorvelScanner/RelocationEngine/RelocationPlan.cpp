@@ -28,10 +28,16 @@ static RelocationInventory checkedInventory(const FileURL& source, bool app, std
         if (status.isRegular() && status.nlink > 1)
             throw ReviewFailure(
                 quotedText("", path, " is a hard link, which exFAT drives can't hold. Use an APFS drive."));
+        // On such a drive a Mac keeps an entry's extra information in "._<name>" beside it: a file of the user's under
+        // such a name could not be told from the drive's own.
+        if (status.isRegular() && name.starts_with("._"))
+            throw ReviewFailure(quotedText("", path,
+                                           " is named like the files in which exFAT drives keep extra information. "
+                                           "Rename it, or use an APFS drive."));
     };
     auto check = [cancellation] { checkRelocationCancellation(cancellation); };
     FileIdentity::withParent(source, [&](int parent, const std::string& name) {
-        RelocationFiles::walk(parent, name, "", check, device, visit, inventory, false);
+        RelocationFiles::walk(parent, name, "", check, device, visit, inventory, RelocationFiles::Companions::source);
     });
     return inventory;
 }

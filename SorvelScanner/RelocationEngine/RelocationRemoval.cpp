@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace sorvel::RelocationFiles {
@@ -58,7 +59,57 @@ void removeBelow(int parent, const std::string& name, const StatxRecord& status,
     if (::unlinkat(parent, name.c_str(), 0) != 0) throw ReviewFailure(quotedText("Couldn't remove ", name, "."));
 }
 
+using Children = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+bool isRecorded(const StatxRecord& status, const RelocationEntry& entry, std::uint64_t device) {
+    const bool kind = entry.kind == RelocationEntry::Kind::directory ? status.isDirectory()
+                      : entry.kind == RelocationEntry::Kind::symlink ? status.isSymbolicLink()
+                                                                     : status.isRegular();
+    return kind && status.device == device && status.inode == entry.inode &&
+           status.modified.seconds == entry.modifiedSeconds &&
+           status.modified.nanoseconds == entry.modifiedNanoseconds &&
+           (entry.kind == RelocationEntry::Kind::directory || static_cast<std::int64_t>(status.size) == entry.size);
+}
+
+bool removeCheckedEntry(int parent, const std::string& name, const std::string& path,
+                        const RelocationInventory& checked, const Children& children, std::uint64_t device) {
+    const auto recorded = checked.find(path);
+    if (recorded == checked.end()) return false;
+    const bool folder = recorded->second.kind == RelocationEntry::Kind::directory;
+    // A folder is opened to go through it; anything else only to look at it (O_PATH opens no file's data).
+    UniqueFd entry(::openat(parent, name.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_PATH) | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry) return errno == ENOENT;  // gone already is fine; a link or file where a folder was is not ours
+    const auto status = Statx::of(entry.get());
+    if (!status || !isRecorded(*status, recorded->second, device) || (!path.empty() && status->isMountRoot()))
+        return false;
+    if (folder) {
+        if (const auto below = children.find(path); below != children.end())
+            for (const std::string& child : below->second)
+                if (!removeCheckedEntry(entry.get(), child, path.empty() ? child : path + "/" + child, checked,
+                                        children, device))
+                    return false;
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return true;
+        if (errno == ENOTEMPTY || errno == EEXIST) return false;  // something new is inside: it stays
+        throw ReviewFailure(quotedText("Couldn't remove the folder ", name, "."));
+    }
+    if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+    throw ReviewFailure(quotedText("Couldn't remove ", name, "."));
+}
+
 }  // namespace
+
+bool removeChecked(int parent, const std::string& name, const RelocationInventory& checked, std::uint64_t device) {
+    Children children;
+    for (const auto& [path, entry] : checked) {
+        if (path.empty()) continue;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            children[""].push_back(path);
+        else
+            children[path.substr(0, slash)].push_back(path.substr(slash + 1));
+    }
+    return removeCheckedEntry(parent, name, "", checked, children, device);
+}
 
 void removeTree(int parent, const std::string& name, const StatxRecord& status) {
     removeBelow(parent, name, status, status);

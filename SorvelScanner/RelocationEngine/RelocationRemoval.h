@@ -2,6 +2,7 @@
 // through folder descriptors, never following a link nor crossing into another mount; a rename never replaces.
 #pragma once
 
+#include "SorvelScanner/Relocation/RelocationEntry.h"
 #include "platform/FileURL.h"
 #include "platform/Statx.h"
 
@@ -16,6 +17,13 @@ namespace sorvel::RelocationFiles {
 void removeIfSame(int parent, const std::string& name, std::uint64_t inode, const FileURL& url);
 // Removes `name` (whose status is `status`) and everything below it, deepest first.
 void removeTree(int parent, const std::string& name, const StatxRecord& status);
+
+// Removes `name` in `parent` and what `checked` records below it (keyed as a walk keys them, "" for the top), each
+// only while its own descriptor shows the entry recorded (device, inode, kind, size, modification time); folders go
+// last and by rmdir alone, so an entry that appeared since the check keeps its folder. An entry already gone is
+// fine. Returns false when it met something changed or new: it then stops, and the rest stays. Throws
+// ReviewFailure when an entry cannot be removed.
+bool removeChecked(int parent, const std::string& name, const RelocationInventory& checked, std::uint64_t device);
 
 // Moves `name` in `parent` to `to`, failing instead of replacing anything there (renameat2 RENAME_NOREPLACE).
 // Throws ReviewFailure, or IdentityError when `to`'s folder cannot be reached without following a link.

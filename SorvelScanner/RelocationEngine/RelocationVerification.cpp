@@ -4,6 +4,7 @@
 #include "RelocationTreeCursor.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "model/FileIdentity.h"
 #include "platform/Statx.h"
 
@@ -120,7 +121,7 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
     DeviceGuard device;
     auto check = [cancellation] { checkRelocationCancellation(cancellation); };
     FileIdentity::withParent(copy, [&](int parent, const std::string& name) {
-        walk(parent, name, "", check, device, {}, copied, format == RelocationFormat::exfat);
+        walk(parent, name, "", check, device, {}, copied, RelocationFilesProbe::driveCompanions(format));
     });
     if (copied.size() != sourceInventory.size() ||
         !std::equal(copied.begin(), copied.end(), sourceInventory.begin(),

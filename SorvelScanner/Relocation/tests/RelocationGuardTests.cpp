@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 namespace sorvel {
 namespace {
@@ -165,6 +166,34 @@ TEST_F(RelocationGuardTest, CopyRemoval) {
                   j.destinationVolume = "unplugged";
               })),
               notConnected);
+}
+
+// What the cleanup engine captured for removing the copy must be the recorded copy, entry for entry: a file the user
+// put there before the capture, or changed since, keeps the whole copy.
+TEST_F(RelocationGuardTest, CopyCaptureMustBeTheRecordedCopy) {
+    const auto capture = [&] {
+        std::map<std::string, FileIdentity> captured{{"", FileIdentity::read(journal.destination)}};
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(destination))
+            captured[std::filesystem::relative(entry.path(), destination).string()] =
+                FileIdentity::read(FileURL(entry.path().string()));
+        return captured;
+    };
+    const auto check = [&](const std::map<std::string, FileIdentity>& captured) {
+        return failureText([&] { Relocation::validateCopyCapture(journal, captured); });
+    };
+    const std::string changed = "The copy on \u201CT7\u201D changed, so Sorvel won't remove it. Check it in Finder.";
+    EXPECT_EQ(check(capture()), "(passed)");
+
+    t.file("Drive/Sorvel/Photos/album/mine.jpg", "the user's own");
+    const auto withForeignFile = capture();
+    EXPECT_EQ(check(withForeignFile), changed);
+    // Gone again, its folder's time set back: the copy is the recorded one, the capture is not.
+    std::filesystem::remove(destination + "/album/mine.jpg");
+    const RelocationEntry& album = journal.destinationInventory->at("album");
+    const timespec times[2] = {{0, UTIME_OMIT}, {album.modifiedSeconds, album.modifiedNanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (destination + "/album").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    EXPECT_EQ(check(capture()), "(passed)");
+    EXPECT_EQ(check(withForeignFile), changed);
 }
 
 TEST_F(RelocationGuardTest, MoveRecordCheck) {

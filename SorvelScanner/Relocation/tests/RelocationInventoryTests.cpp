@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace sorvel {
@@ -34,11 +35,14 @@ std::string walkFailure(const std::function<void()>& body) {
     return "(no failure)";
 }
 
-RelocationInventory walked(const std::string& path, bool skipAppleDouble, const RelocationFiles::Visitor& visit = {}) {
+using Companions = RelocationFiles::Companions;
+
+RelocationInventory walked(const std::string& path, Companions companions, const RelocationFiles::Visitor& visit = {},
+                           RelocationInventory* leftOut = nullptr) {
     RelocationInventory inventory;
     RelocationFiles::DeviceGuard device;
     FileIdentity::withParent(FileURL(path), [&](int parent, const std::string& name) {
-        RelocationFiles::walk(parent, name, "", {}, device, visit, inventory, skipAppleDouble);
+        RelocationFiles::walk(parent, name, "", {}, device, visit, inventory, companions, leftOut);
     });
     return inventory;
 }
@@ -62,21 +66,13 @@ TEST(RelocationInventoryTest, EmptyFolderIsItsTopEntry) {
 TEST(RelocationInventoryTest, EntriesOfEachKind) {
     ScratchFolder t;
     t.file("Item/a.txt", "hello");
-    t.file("Item/.DS_Store", "junk");
-    t.file("Item/._a.txt", "apple double");
     t.file("Item/sub/b.bin", std::string(1000, 'b'));
-    // Only plain files the system makes are left out: these hold the user's data.
-    t.file("Item/sub/.DS_Store/kept.txt", "a folder named like Finder's file");
-    t.file("Item/._keep/kept.txt", "a folder named like a companion");
-    t.file("Item/._alone.txt", "a companion of nothing");
     t.symlink(t.folder("Outside/deep"), "Item/elsewhere");
     t.file("Outside/deep/hidden.txt", "not walked");
     ::chmod((t / "Item/a.txt").c_str(), 04755);
 
     const auto inventory = RelocationFilesProbe::inventory(FileURL(t / "Item", true));
-    EXPECT_EQ(keys(inventory),
-              (std::vector<std::string>{"", "._a.txt", "._alone.txt", "._keep", "._keep/kept.txt", "a.txt", "elsewhere",
-                                        "sub", "sub/.DS_Store", "sub/.DS_Store/kept.txt", "sub/b.bin"}));
+    EXPECT_EQ(keys(inventory), (std::vector<std::string>{"", "a.txt", "elsewhere", "sub", "sub/b.bin"}));
     EXPECT_EQ(inventory.at("a.txt").kind, Kind::file);
     EXPECT_EQ(inventory.at("a.txt").size, 5);
     EXPECT_EQ(inventory.at("a.txt").permissions, 04755);
@@ -86,10 +82,56 @@ TEST(RelocationInventoryTest, EntriesOfEachKind) {
     EXPECT_EQ(link.kind, Kind::symlink);
     EXPECT_EQ(link.linkTarget, t / "Outside/deep");
     EXPECT_EQ(link.size, static_cast<int64_t>((t / "Outside/deep").size()));
+}
 
-    EXPECT_EQ(keys(walked(t / "Item", true)),
-              (std::vector<std::string>{"", "._alone.txt", "._keep", "._keep/kept.txt", "a.txt", "elsewhere", "sub",
-                                        "sub/.DS_Store", "sub/.DS_Store/kept.txt", "sub/b.bin"}));
+TEST(RelocationInventoryTest, SystemCompanionFilesLeftOutByWhereTheTreeLives) {
+    ScratchFolder t;
+    const std::string appleDouble("\0\x05\x16\x07"
+                                  "attributes",
+                                  14);
+    const std::string finder("\0\0\0\1Bud1settings", 16);
+    t.file("Item/a.txt", "hello");
+    t.file("Item/._a.txt", appleDouble);
+    t.file("Item/.DS_Store", finder);
+    t.file("Item/sub/b.bin", "b");
+    t.file("Item/sub/._b.bin", "the user's own text");
+    t.file("Item/other/.DS_Store", "the user's own text");
+    // Only plain files can be the system's: these hold the user's data on every kind of tree.
+    t.file("Item/sub/.DS_Store/kept.txt", "a folder named like Finder's file");
+    t.file("Item/._keep/kept.txt", "a folder named like a companion");
+    t.file("Item/._alone.txt", appleDouble);
+    const std::vector<std::string> always = {
+        "",      "._alone.txt", "._keep",        "._keep/kept.txt",        "a.txt",
+        "other", "sub",         "sub/.DS_Store", "sub/.DS_Store/kept.txt", "sub/b.bin"};
+    struct Case {
+        const char* name;
+        Companions companions;
+        std::vector<std::string> alsoWalked;  // besides `always`
+        std::vector<std::string> leftOut;
+    };
+    const Case cases[] = {
+        {"an item on this computer: every plain .DS_Store",
+         Companions::source,
+         {"._a.txt", "sub/._b.bin"},
+         {".DS_Store", "other/.DS_Store"}},
+        {"a drive keeping names: nothing",
+         Companions::none,
+         {".DS_Store", "._a.txt", "other/.DS_Store", "sub/._b.bin"},
+         {}},
+        {"exFAT: only files with the system's header",
+         Companions::exfat,
+         {"other/.DS_Store", "sub/._b.bin"},
+         {".DS_Store", "._a.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelocationInventory leftOut;
+        std::vector<std::string> expected = always;
+        expected.insert(expected.end(), c.alsoWalked.begin(), c.alsoWalked.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(keys(walked(t / "Item", c.companions, {}, &leftOut)), expected);
+        EXPECT_EQ(keys(leftOut), c.leftOut);
+    }
 }
 
 TEST(RelocationInventoryTest, VisitorSeesEveryEntryAndCanStop) {
@@ -97,16 +139,17 @@ TEST(RelocationInventoryTest, VisitorSeesEveryEntryAndCanStop) {
     t.file("Item/a.txt", "a");
     t.file("Item/sub/b.txt", "b");
     std::vector<std::string> seen;
-    walked(t / "Item", false, [&](const std::string& path, const std::string& name, const StatxRecord&) {
+    walked(t / "Item", Companions::source, [&](const std::string& path, const std::string& name, const StatxRecord&) {
         seen.push_back(path + "|" + name);
     });
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"a.txt|a.txt", "sub/b.txt|b.txt", "sub|sub", "|Item"}));
 
     EXPECT_EQ(walkFailure([&] {
-                  walked(t / "Item", false, [](const std::string& path, const std::string&, const StatxRecord&) {
-                      if (path == "sub") throw ReviewFailure("stop at sub");
-                  });
+                  walked(t / "Item", Companions::source,
+                         [](const std::string& path, const std::string&, const StatxRecord&) {
+                             if (path == "sub") throw ReviewFailure("stop at sub");
+                         });
               }),
               "stop at sub");
 
@@ -120,7 +163,7 @@ TEST(RelocationInventoryTest, VisitorSeesEveryEntryAndCanStop) {
                                                   [&] {
                                                       if (++calls == 2) throw std::runtime_error("cancelled");
                                                   },
-                                                  device, {}, partial, false);
+                                                  device, {}, partial, Companions::source);
                                           }),
                  std::runtime_error);
     EXPECT_EQ(partial.size(), 1u);

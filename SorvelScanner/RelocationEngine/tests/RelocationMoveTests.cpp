@@ -7,6 +7,7 @@
 #include "SorvelScanner/RelocationEngine/RelocationEligibility.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
+#include "SorvelScanner/RelocationEngine/RelocationTestSeam.h"
 #include "platform/PropertyListValue.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,62 @@ TEST(RelocationMoveTest, CancelledOrFailedCopyLeavesNothingOnTheDrive) {
     EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
 }
 
+// A copy is removed as it was checked: what the user writes into it meanwhile, or changes in it while it is
+// verified, stays with the copy, and the failure says so.
+TEST(RelocationMoveTest, CopyChangedWhileItIsCheckedOrRemovedStays) {
+    using Format = LoopDrive::Format;
+    struct Case {
+        const char* name;
+        Format format;
+        bool undo;  // undo a verified copy, or fail the copy by editing a file while it is verified
+        const char* written;  // the user's file, written once the removal has checked the copy
+    };
+    const Case cases[] = {
+        {"ext4: file rewritten while the copy is verified", Format::ext4, false, ""},
+        {"exFAT: file rewritten while the copy is verified", Format::exfat, false, ""},
+        {"ext4: file saved at the top before a failed copy is removed", Format::ext4, false, "saved.txt"},
+        {"exFAT: file saved deep inside before a failed copy is removed", Format::exfat, false, "sub/deep/saved.txt"},
+        {"ext4: file saved at the top while an undo removes the copy", Format::ext4, true, "saved.txt"},
+        {"ext4: file saved deep inside while an undo removes the copy", Format::ext4, true, "sub/deep/saved.txt"},
+        {"exFAT: file saved while an undo removes the copy", Format::exfat, true, "saved.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.written && !RelocationTestSeam::available()) continue;  // needs the test build's seam
+        LoopDrive drive(c.format, "Stick");
+        REQUIRE_DRIVE(drive);
+        Item item("Work", [](const std::string& root) { testing::makeTree(root, false); });
+        RelocationJournal journal = Relocation::plan(item.url(), drive.folder(), item.policy);
+        const std::string copy = journal.destination.path;
+        const std::string written = copy + "/" + (*c.written ? c.written : "sub/deep/file.bin");
+        RelocationTestSeam::setHook([&](std::string_view point) {
+            if (point == "checked" && *c.written) testing::writeFile(written, "the user's own");
+        });
+        if (c.undo) {
+            journal = Relocation::rollback(Relocation::copy(journal, item.journals), item.journals);
+            EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
+            EXPECT_FALSE(journal.destinationRemoved);
+        } else {
+            // A stop while verifying leaves a whole copy to remove; an edit there leaves one that is not this move's.
+            RelocationCancellation cancellation;
+            EXPECT_ANY_THROW(
+                Relocation::copy(journal, item.journals, &cancellation, [&](const RelocationProgress& progress) {
+                    if (progress.stage != RelocationProgress::Stage::verifying || cancellation.isCancelled()) return;
+                    if (!*c.written) testing::writeFile(written, "the user's own");
+                    cancellation.cancel();
+                }));
+            const RelocationJournal stored = Relocation::load(item.journals).at(0);
+            EXPECT_NE(stored.phase, RelocationPhase::rolledBack);
+            EXPECT_TRUE(stored.error && stored.error->ends_with("\u201CWork\u201D holds items that aren't this move's, "
+                                                                "so Sorvel left it in place."))
+                << stored.error.value_or("(none)");
+        }
+        RelocationTestSeam::setHook({});
+        EXPECT_EQ(testing::readText(written), "the user's own");
+        EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
+    }
+}
+
 TEST(RelocationMoveTest, AppIsReplacedByALauncherThatNamesTheDrive) {
     LoopDrive drive(LoopDrive::Format::ext4);
     REQUIRE_DRIVE(drive);
@@ -286,6 +343,9 @@ TEST(RelocationMoveTest, NamesADriveCannotHoldAreRefusedAtPlanning) {
          "apart. Rename one of them, or use an APFS drive."},
         {"colon on exFAT", [](const std::string& root) { testing::writeFile(root + "/x:y", "2"); }, true,
          "\u201Cx:y\u201D has a name exFAT can't store. Rename it, or use an APFS drive."},
+        {"companion-like name on exFAT", [](const std::string& root) { testing::writeFile(root + "/._a", "2"); }, true,
+         "\u201C._a\u201D is named like the files in which exFAT drives keep extra information. Rename it, or use an "
+         "APFS drive."},
         {"composed and decomposed twins",
          [](const std::string& root) {
              testing::writeFile(root + "/Caf\u00e9", "1");

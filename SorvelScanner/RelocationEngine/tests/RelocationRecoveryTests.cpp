@@ -142,38 +142,60 @@ TEST(RelocationRecoveryTest, StatusFollowsTheLinkAndTheDrive) {
 }
 
 // A folder the user makes where a stopped copy was may carry the number the journal recorded: exFAT numbers inodes
-// afresh at every mount, ext4 hands a freed number to the next folder made. Recovery takes away only this move's
-// copy.
+// afresh at every mount, ext4 hands a freed number to the next folder made. A user's file written into the copy, or
+// an edit of one of its files, is no part of it either. Recovery takes away only this move's copy.
 TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) {
+    // The first bytes of the source's large file: what a copy stopped inside it leaves.
+    const std::string copiedStart = "(the source's first bytes)";
+    const std::string appleDouble("\0\x05\x16\x07"
+                                  "attributes",
+                                  14);
+    const std::string finder("\0\0\0\1Bud1settings", 16);
     struct Case {
         const char* name;
         LoopDrive::Format format;
         const char* stop;  // the copy's checkpoint at which the process "ended", or "part-way" through its files
         bool userFolder;  // the user replaced the copy with a folder of their own
-        const char* added;  // or put this file into it ("" for none)
+        const char* path;  // or wrote this file in it ("" for none)
+        std::string content;
         bool removed;
-        bool edited = false;  // or rewrote a.txt at its own size
     };
     const auto exfat = LoopDrive::Format::exfat;
     const auto ext4 = LoopDrive::Format::ext4;
+    const std::string mine = "the user's own";
     const Case cases[] = {
-        {"exFAT: partial copy replaced by the user's folder", exfat, "created", true, "", false},
-        {"exFAT: complete copy replaced by the user's folder", exfat, "copied", true, "", false},
-        {"exFAT: complete copy of this move", exfat, "copied", false, "", true},
-        {"exFAT: copy of this move stopped part-way", exfat, "part-way", false, "", true},
-        {"exFAT: part-way copy with the user's file added", exfat, "part-way", false, "mine.txt", false},
-        {"exFAT: a folder named like a companion added", exfat, "copied", false, "._keep/important.txt", false},
-        {"exFAT: a folder named like Finder's added", exfat, "copied", false, ".DS_Store/important.txt", false},
-        {"exFAT: a companion of nothing added", exfat, "copied", false, "._important.txt", false},
-        {"ext4: partial copy replaced by the user's folder", ext4, "created", true, "", false},
-        {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, "", false},
-        {"ext4: complete copy of this move", ext4, "copied", false, "", true},
-        {"ext4: copy of this move stopped part-way", ext4, "part-way", false, "", true},
-        {"ext4: part-way copy with the user's file added", ext4, "part-way", false, "mine.txt", false},
-        {"ext4: verified copy with the user's file added", ext4, "verified", false, "mine.txt", false},
-        {"ext4: complete copy with a file edited at its size", ext4, "copied", false, "", false, true},
-        {"exFAT: part-way copy with a file edited at its size", exfat, "part-way", false, "", false, true},
-        {"exFAT: verified copy with a file edited at its size", exfat, "verified", false, "", false, true},
+        {"exFAT: partial copy replaced by the user's folder", exfat, "created", true, "", "", false},
+        {"exFAT: complete copy replaced by the user's folder", exfat, "copied", true, "", "", false},
+        {"exFAT: complete copy of this move", exfat, "copied", false, "", "", true},
+        {"exFAT: copy of this move stopped part-way", exfat, "part-way", false, "", "", true},
+        {"exFAT: copy stopped inside its last file", exfat, "part-way", false, "sub/deep/file.bin", copiedStart, true},
+        {"exFAT: part-way copy with the user's file added", exfat, "part-way", false, "mine.txt", mine, false},
+        {"exFAT: the user's short file where the copy has not been yet", exfat, "part-way", false, "sub/deep/file.bin",
+         "mine", false},
+        {"exFAT: complete copy with a file rewritten shorter", exfat, "copied", false, "a.txt", "hi", false},
+        {"exFAT: a folder named like a companion added", exfat, "copied", false, "._keep/important.txt", mine, false},
+        {"exFAT: a folder named like Finder's added", exfat, "copied", false, ".DS_Store/important.txt", mine, false},
+        {"exFAT: a companion of nothing added", exfat, "copied", false, "._important.txt", mine, false},
+        {"exFAT: the user's file under a companion's name", exfat, "verified", false, "._a.txt", mine, false},
+        {"exFAT: the user's file under Finder's name", exfat, "verified", false, ".DS_Store", mine, false},
+        {"exFAT: the drive's own companion", exfat, "verified", false, "._a.txt", appleDouble, true},
+        {"exFAT: Finder's own settings", exfat, "verified", false, ".DS_Store", finder, true},
+        {"exFAT: part-way copy with a file edited at its size", exfat, "part-way", false, "a.txt", "HELLO", false},
+        {"exFAT: verified copy with a file edited at its size", exfat, "verified", false, "a.txt", "HELLO", false},
+        {"ext4: partial copy replaced by the user's folder", ext4, "created", true, "", "", false},
+        {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, "", "", false},
+        {"ext4: complete copy of this move", ext4, "copied", false, "", "", true},
+        {"ext4: copy of this move stopped part-way", ext4, "part-way", false, "", "", true},
+        {"ext4: copy stopped inside its last file", ext4, "part-way", false, "sub/deep/file.bin", copiedStart, true},
+        {"ext4: part-way copy with the user's file added", ext4, "part-way", false, "mine.txt", mine, false},
+        {"ext4: the user's short file where the copy has not been yet", ext4, "part-way", false, "sub/deep/file.bin",
+         "mine", false},
+        {"ext4: verified copy with the user's file added", ext4, "verified", false, "mine.txt", mine, false},
+        {"ext4: complete copy with a file edited at its size", ext4, "copied", false, "a.txt", "HELLO", false},
+        {"ext4: complete copy with a file rewritten shorter", ext4, "copied", false, "a.txt", "hi", false},
+        {"ext4: a file cut to its start with more copied after it", ext4, "copied", false, "a.txt", "he", false},
+        {"ext4: a file under Finder's name", ext4, "verified", false, ".DS_Store", finder, false},
+        {"ext4: a file under a companion's name", ext4, "verified", false, "._a.txt", appleDouble, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,14 +228,14 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         ASSERT_TRUE(std::filesystem::exists(copy));  // left by the stop
         if (c.userFolder) {
             std::filesystem::remove_all(copy);
-            testing::writeFile(copy + "/mine.txt", "the user's own");
+            testing::writeFile(copy + "/mine.txt", mine);
             // The number the drive hands out again.
             journal.destinationRootInode = inodeOf(copy);
             Relocation::save(journal, journals);
         }
-        const std::string added = copy + "/" + c.added;
-        if (*c.added) testing::writeFile(added, "the user's own");
-        if (c.edited) testing::writeFile(copy + "/a.txt", "HELLO");
+        const std::string content =
+            c.content == copiedStart ? testing::readText(source + "/" + c.path).substr(0, 4096) : c.content;
+        if (*c.path) testing::writeFile(copy + "/" + c.path, content);
         journal = Relocation::recover(journal, journals);
         EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);
         EXPECT_EQ(testing::treeDifference(scratch / "Pristine", source), "");
@@ -221,11 +243,10 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         EXPECT_EQ(journal.destinationRemoved, c.removed);
         // Undoing succeeded either way: the status tells a kept copy.
         EXPECT_FALSE(journal.error);
-        if (!c.removed && !c.edited) {
-            EXPECT_EQ(testing::readText(c.userFolder ? copy + "/mine.txt" : added), "the user's own");
-        }
-        if (c.edited) {
-            EXPECT_EQ(testing::readText(copy + "/a.txt"), "HELLO");
+        if (c.userFolder) {
+            EXPECT_EQ(testing::readText(copy + "/mine.txt"), mine);
+        } else if (!c.removed && *c.path) {
+            EXPECT_EQ(testing::readText(copy + "/" + c.path), content);
         }
     }
 }
