@@ -188,10 +188,11 @@ public:
     // Freeing leftovers and stopping tracking.
     using FreeCompletion = std::function<void(const CleanupOutcome& outcome, std::optional<std::string> text)>;
     void removeOriginals(const std::vector<Uuid>& ids);
-    void confirmWorks(const RelocationJournal& journal);
+    // By value: the caller's journal is often a record's, which the reload inside replaces.
+    void confirmWorks(RelocationJournal journal);
     void removeKept(const std::vector<std::pair<RelocationJournal, FileURL>>& leftovers);
     void removeKept(const std::vector<std::pair<RelocationJournal, FileURL>>& leftovers, FreeCompletion completion);
-    void stopTracking(const RelocationJournal& journal);
+    void stopTracking(RelocationJournal journal);
 
     // The retirement request for one leftover; throws when its identity cannot be read.
     static CleanupRequest retirementRequest(const RelocationJournal& journal, const FileURL& url);

@@ -67,7 +67,7 @@ void RelocationController::removeKept(const std::vector<std::pair<RelocationJour
     });
 }
 
-void RelocationController::confirmWorks(const RelocationJournal& journal) {
+void RelocationController::confirmWorks(RelocationJournal journal) {
     if (anythingRunning()) return;
     track("confirm_tested");
     std::vector<RelocationJournal> loaded;
@@ -144,16 +144,15 @@ void RelocationController::applyFreeResult(const CleanupOutcome& outcome, const 
     if (text) message = *text;
 }
 
-void RelocationController::stopTracking(const RelocationJournal& journal) {
+void RelocationController::stopTracking(RelocationJournal journal) {
     // The engine or a running operation may be writing this very journal; an archive now could undo its record.
     if (busy.get() || cleanup_.busy.get()) {
         message = std::string(busyText);
         return;
     }
-    RelocationJournal archived = journal;
-    archived.archived = true;
+    journal.archived = true;
     try {
-        Relocation::save(archived, journals());
+        Relocation::save(journal, journals());
     } catch (const std::exception& error) {
         message = std::string(error.what());
         return;

@@ -63,6 +63,37 @@ TEST(RelocationControllerTest, MoveConfirmAndFreeTheOriginal) {
     EXPECT_TRUE(b.lockFree());
 }
 
+TEST(RelocationControllerTest, FreeingRefusedByTheEngineOrOfAnOriginalGone) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal journal = b.moved("Projects");
+    b.c().open(journal.id);
+
+    // The kept original changed since the move: the engine keeps it and says why, nothing was freed.
+    testing::writeFile(journal.backup.path + "/a.txt", "changed after the move");
+    b.c().removeOriginals({journal.id});
+    b.settle();
+    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::check));
+    ASSERT_TRUE(b.c().task.get()->notice);
+    EXPECT_TRUE(b.c().task.get()->notice->ends_with(
+        "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder."))
+        << *b.c().task.get()->notice;
+    EXPECT_FALSE(b.c().task.get()->notice->starts_with("Freed"));
+    EXPECT_TRUE(std::filesystem::exists(journal.backup.path));
+    EXPECT_TRUE(b.lockFree());
+
+    // Gone altogether: confirming keeps the test mark and tells what is missing, nothing is sent.
+    std::filesystem::remove_all(journal.backup.path);
+    b.c().closeTask();
+    b.c().confirmWorks(b.only().journal);
+    ASSERT_TRUE(b.c().message.get());
+    EXPECT_TRUE(
+        b.c().message.get()->starts_with("\u201C" + journal.backup.lastPathComponent() + "\u201D is no longer there. "))
+        << *b.c().message.get();
+    EXPECT_TRUE(b.stored(journal.id).userTested);
+    EXPECT_FALSE(b.h.engine().busy.get());
+}
+
 TEST(RelocationControllerTest, MoveBackThenFreeTheDriveCopy) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
