@@ -11,12 +11,16 @@
 #include "SorvelScanner/Applications/SystemdServiceControl.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Controllers/RelocationController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
 #include "model/CleanupHistory.h"
 #include "model/ScanHistory.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDirectories.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 
@@ -89,6 +93,42 @@ std::unique_ptr<SystemJunkController> AppControllers::systemJunk(UserDefaults& d
                                                              std::move(environment));
     systemJunk->followCleanups(cleanup);
     return systemJunk;
+}
+
+std::unique_ptr<RelocationController> AppControllers::relocation(CleanupCoordinator& cleanup, UserDefaults& defaults,
+                                                                 SorvelTelemetry& telemetry) {
+    RelocationController::Environment environment;
+    environment.launcherExecutable = [] {
+        std::error_code ignored;
+        const FileURL executable(std::filesystem::read_symlink("/proc/self/exe", ignored).string());
+        return RelocationLauncher::bundledExecutable(executable.deletingLastPathComponent(), executable);
+    };
+    environment.openApplication = [](const FileURL& app, std::function<void(std::optional<std::string>)> done) {
+        const FileURL program =
+            app.appending("Contents").appending("MacOS").appending(RelocationLauncher::executableName);
+        const bool started = QProcess::startDetached(QString::fromStdString(program.path), {});
+        done(started ? std::nullopt : std::optional<std::string>("The launcher could not be started."));
+    };
+    environment.openURL = [](const FileURL& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.path)));
+    };
+    environment.telemetry.startOperation = [&telemetry](std::string_view operation) -> std::optional<Uuid> {
+        const auto known = sorvelOperation(operation);
+        return known ? telemetry.startOperation(SorvelFeature::ssd, *known) : std::nullopt;
+    };
+    environment.telemetry.finishOperation = [&telemetry](const std::optional<Uuid>& operation,
+                                                         std::string_view status) {
+        if (const auto known = telemetryOperationStatus(status)) telemetry.finishOperation(operation, *known);
+    };
+    environment.telemetry.trackAction = [&telemetry](std::string_view action) {
+        if (const auto known = telemetryAction(action)) telemetry.trackFeatureAction(SorvelFeature::ssd, *known);
+    };
+    return std::make_unique<RelocationController>(RelocationController::Services{
+        .cleanup = cleanup,
+        .defaults = defaults,
+        .executor = QtMainThreadExecutor::shared(),
+        .environment = std::move(environment),
+    });
 }
 
 }  // namespace sorvel

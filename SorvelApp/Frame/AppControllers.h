@@ -11,7 +11,9 @@ class CleanupCoordinator;
 class HomeJunkScanController;
 class NotificationCenter;
 class OperationLock;
+class RelocationController;
 class SorvelAdminHelper;
+class SorvelTelemetry;
 class SystemJunkController;
 class UserDefaults;
 
@@ -33,6 +35,10 @@ std::unique_ptr<AppLeftoversController> leftovers(UserDefaults& defaults, Cleanu
 // The Mac-wide junk: root-owned items under "/Library", reading the switch and the user's exclusions at each
 // check, following every cleanup.
 std::unique_ptr<SystemJunkController> systemJunk(UserDefaults& defaults, CleanupCoordinator& cleanup);
+// The model of "Move to SSD": the launcher program beside this executable, apps opened through their launcher and
+// folders through their link by the desktop, usage reported under "ssd".
+std::unique_ptr<RelocationController> relocation(CleanupCoordinator& cleanup, UserDefaults& defaults,
+                                                 SorvelTelemetry& telemetry);
 
 }  // namespace AppControllers
 

@@ -7,6 +7,7 @@
 #include "platform/Uuid.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,7 @@ class HomeQuitController;
 class HomeScanActivity;
 class NotificationCenter;
 class OperationLockPublisher;
+class RelocationController;
 class ScanNavigation;
 class ScanSession;
 class SorvelAdminHelper;
@@ -77,6 +79,9 @@ struct ShellServices {
     std::function<QWidget*(const Uuid& outcome, std::function<void()> dismiss)> makeResultNotice = {};
     // The full-disk-access notice on Home; none when empty.
     std::function<QWidget*()> makeFullDiskAccessNotice = {};
+    // A new model of "Move to SSD" over the one cleanup engine, for the section's screen to own while it lives;
+    // none when empty.
+    std::function<std::unique_ptr<RelocationController>()> makeRelocation = {};
 };
 
 }  // namespace sorvel

@@ -302,6 +302,8 @@ QWidget* SorvelMainApp::makeMainWindow() {
                 return new SorvelFullDiskAccessNotice(services_.fullDiskAccess, services_.defaults,
                                                       services_.telemetry);
             },
+        .makeRelocation =
+            [this] { return AppControllers::relocation(*cleanup_, services_.defaults, services_.telemetry); },
     };
     shell_ = new SorvelShell(std::move(shellServices), true);
     shell_->setMinimumSize(1040, 600);

@@ -1,0 +1,150 @@
+#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelScanner/Cleanup/tests/EngineHarness.h"
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace sorvel {
+namespace {
+
+// A controller over made-up drives and measurements, the home and the defaults in a temporary tree.
+struct CandidatesBench {
+    testing::EngineHarness h;
+    UserDefaults defaults{"local.sorvel.test", h.tree.url("prefs", true)};
+    std::vector<RelocationDrive> drives;
+    std::map<std::string, std::int64_t> sizes;  // by last path component; 0 when absent
+    std::unique_ptr<RelocationController> controller;
+
+    RelocationController& c() {
+        if (controller) return *controller;
+        RelocationController::Environment environment;
+        environment.drives = [this] { return drives; };
+        environment.runningApplications = [this] { return h.apps; };
+        environment.installedApps = [](const std::vector<FileURL>&, const std::vector<std::string>&) {
+            return std::vector<InstalledApplication>{};
+        };
+        environment.measure = [this](const FileURL& item, const std::vector<std::string>&) {
+            const auto found = sizes.find(item.lastPathComponent());
+            return found == sizes.end() ? std::int64_t{0} : found->second;
+        };
+        environment.watchMounts = false;
+        controller = std::make_unique<RelocationController>(
+            RelocationController::Services{h.engine(), defaults, h.executor, std::move(environment)});
+        return *controller;
+    }
+    void settle() {
+        h.drainUntil([&] { return !c().loadingFolders.get() && h.executor.pendingCount() == 0; });
+    }
+    std::vector<std::string> folderNames() {
+        std::vector<std::string> names;
+        for (const auto& item : c().folders.get()) names.push_back(item.url.lastPathComponent());
+        return names;
+    }
+};
+
+RelocationDrive testDrive(const std::string& id, std::optional<std::string> blocked = std::nullopt) {
+    RelocationDrive drive;
+    drive.volumeID = id;
+    drive.name = id;
+    drive.format = RelocationFormat::apfs;
+    drive.blockedReason = std::move(blocked);
+    return drive;
+}
+
+TEST(RelocationCandidatesTest, SelectedDriveFallsBackWithoutForgettingTheChoice) {
+    struct Case {
+        const char* why;
+        std::vector<RelocationDrive> drives;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no drive", {}, std::nullopt},
+        {"picked and usable", {testDrive("A"), testDrive("B")}, "B"},
+        {"picked one blocked", {testDrive("B", "This drive is read-only."), testDrive("C")}, "C"},
+        {"picked one unmounted", {testDrive("A")}, "A"},
+        {"all blocked", {testDrive("A", "no"), testDrive("B", "no")}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        CandidatesBench b;
+        b.drives = c.drives;
+        b.defaults.set(RelocationController::selectedDriveKey, PropertyListValue(std::string("B")));
+        const auto chosen = b.c().selectedDrive();
+        EXPECT_EQ(chosen ? std::optional(chosen->volumeID) : std::nullopt, c.expected) << c.why;
+        EXPECT_EQ(b.defaults.stringForKey(RelocationController::selectedDriveKey), "B") << c.why;
+    }
+    CandidatesBench b;
+    b.c().selectDrive("A");
+    EXPECT_EQ(b.defaults.stringForKey(RelocationController::selectedDriveKey), "A");
+    b.c().selectDrive(std::nullopt);
+    EXPECT_FALSE(b.defaults.object(RelocationController::selectedDriveKey));
+}
+
+TEST(RelocationCandidatesTest, FolderListKeepsLargeSuggestionsAndEveryAddedFolder) {
+    CandidatesBench b;
+    for (const char* folder : {"Downloads/Big", "Downloads/JustUnder", "Movies/Mine", "Documents/.hidden/x",
+                               "Music/Thing.app/Contents", "Projects/Huge"})
+        b.h.tree.folder(std::string("home/") + folder);
+    b.h.tree.folder("home/Desktop");
+    std::filesystem::create_directory_symlink(b.h.tree / "home/Projects/Huge", b.h.tree / "home/Desktop/Linked");
+    b.sizes = {{"Big", 500'000'000},     {"JustUnder", 499'999'999}, {"Huge", 900'000'000},  {"Mine", 12},
+               {".hidden", 800'000'000}, {"Thing.app", 800'000'000}, {"Linked", 800'000'000}};
+    b.defaults.set(RelocationController::addedFoldersKey,
+                   PropertyListValue(PropertyListValue::Array{PropertyListValue(b.h.tree / "home/Movies/Mine")}));
+
+    b.c().loadFolders();
+    b.settle();
+    EXPECT_EQ(b.folderNames(), (std::vector<std::string>{"Huge", "Big", "Mine"}));
+    for (const auto& item : b.c().folders.get()) EXPECT_TRUE(item.bytes) << item.url.path;
+}
+
+TEST(RelocationCandidatesTest, DroppingFoldersAndApps) {
+    CandidatesBench b;
+    b.h.tree.folder("home/Projects");
+    const FileURL projects = b.h.tree.url("home/Projects", true);
+    b.c().addFolders({projects, projects});
+    EXPECT_EQ(b.c().tab.get(), RelocationController::Tab::folders);
+    ASSERT_EQ(b.c().folders.get().size(), 1u) << "listed once";
+    EXPECT_EQ(b.c().selection.get(), std::set<std::string>{projects.path});
+    EXPECT_EQ(b.defaults.stringArrayForKey(RelocationController::addedFoldersKey),
+              std::vector<std::string>{projects.path});
+
+    // An app is never added by a drop; it is ticked only when listed.
+    b.c().addFolders({FileURL(b.h.tree / "home/Elsewhere.APP", true)});
+    EXPECT_EQ(b.c().tab.get(), RelocationController::Tab::apps);
+    EXPECT_EQ(b.c().selection.get(), std::set<std::string>{projects.path});
+    EXPECT_EQ(b.c().folders.get().size(), 1u);
+
+    b.settle();
+    EXPECT_EQ(b.c().selectedBytes(), 0) << "measured at 0 by the bench";
+}
+
+TEST(RelocationCandidatesTest, SearchTrimsSpacesAndIgnoresCase) {
+    CandidatesBench b;
+    for (const char* name : {"Projects", "PROSE", "Photos"}) b.h.tree.folder(std::string("home/") + name);
+    b.c().addFolders(
+        {b.h.tree.url("home/Projects", true), b.h.tree.url("home/PROSE", true), b.h.tree.url("home/Photos", true)});
+    struct Case {
+        std::string search;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", {"Photos", "PROSE", "Projects"}},
+        {"   ", {"Photos", "PROSE", "Projects"}},
+        {" \tpro  ", {"PROSE", "Projects"}},
+        {"photo", {"Photos"}},
+        {"pro jects", {}},
+    };
+    for (const auto& c : cases) {
+        b.c().setSearch(c.search);
+        std::vector<std::string> names;
+        for (const auto& item : b.c().visibleItems()) names.push_back(item.url.lastPathComponent());
+        EXPECT_EQ(names, c.names) << "\"" << c.search << "\"";
+    }
+    b.settle();
+}
+
+}  // namespace
+}  // namespace sorvel

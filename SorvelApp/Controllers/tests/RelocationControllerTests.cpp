@@ -1,0 +1,356 @@
+#include "RelocationFixture.h"
+
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace sorvel {
+namespace {
+
+using testing::RelocationBench;
+using RecordKind = RelocationStatus::Kind;
+using After = RelocationTask::After;
+using UsageLines = std::vector<std::string>;
+
+const RelocationTask::Moved* movedRelocationOutcome(const RelocationTask& task, std::size_t index) {
+    return std::get_if<RelocationTask::Moved>(&task.outcomes.at(index).outcome);
+}
+
+TEST(RelocationControllerTest, MoveConfirmAndFreeTheOriginal) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const FileURL source = b.folder("Projects");
+    ASSERT_EQ(b.c().selection.get(), std::set<std::string>{source.path});
+    ASSERT_EQ(b.c().selectedDrive()->name, "TestDrive");
+
+    b.move();
+    ASSERT_TRUE(b.c().task.get());
+    const RelocationTask& task = *b.c().task.get();
+    EXPECT_TRUE(task.finished);
+    ASSERT_EQ(task.outcomes.size(), 1u);
+    ASSERT_TRUE(movedRelocationOutcome(task, 0)) << std::get<RelocationTask::Failed>(task.outcomes[0].outcome).reason;
+    const RelocationMovedItem item = movedRelocationOutcome(task, 0)->item;
+    EXPECT_EQ(item.drive, "TestDrive");
+    EXPECT_EQ(item.source, source);
+    EXPECT_TRUE(RelocationBench::isLink(source.path));
+    EXPECT_TRUE(b.lockFree());
+    EXPECT_EQ(b.h.engine().externalLabel.get(), std::nullopt);
+    EXPECT_TRUE(b.c().selection.get().empty());
+    EXPECT_TRUE(b.c().folders.get().empty()) << "a moved folder leaves the candidates";
+    ASSERT_EQ(b.c().records.get().size(), 1u);
+    EXPECT_EQ(b.only().status.kind, RecordKind::readyToConfirm);
+    EXPECT_EQ(b.usage, (UsageLines{"start relocation_copy", "finish succeeded"}));
+
+    // Not opened yet: the sheet cannot free it. Opening it through its link marks it.
+    EXPECT_FALSE(task.canFreeOriginals({item.id}));
+    b.c().open(item.id);
+    EXPECT_EQ(b.c().task.get()->opened, std::set<Uuid>{item.id});
+    EXPECT_TRUE(b.c().task.get()->canFreeOriginals({item.id}));
+
+    const FileURL backup = b.only().journal.backup;
+    b.c().removeOriginals({item.id});
+    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::freeing));
+    b.settle();
+    EXPECT_EQ(b.c().task.get()->after.kind, After::Kind::freed) << b.c().task.get()->notice.value_or("");
+    EXPECT_GT(b.c().task.get()->after.freedBytes, 0);
+    EXPECT_EQ(b.c().task.get()->notice, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(backup.path));
+    EXPECT_TRUE(b.stored(item.id).userTested);
+    EXPECT_TRUE(b.stored(item.id).backupRemoved);
+    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, FreeingRefusedByTheEngineOrOfAnOriginalGone) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal journal = b.moved("Projects");
+    b.c().open(journal.id);
+
+    // The kept original changed since the move: the engine keeps it and says why, nothing was freed.
+    testing::writeFile(journal.backup.path + "/a.txt", "changed after the move");
+    b.c().removeOriginals({journal.id});
+    b.settle();
+    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::check));
+    ASSERT_TRUE(b.c().task.get()->notice);
+    EXPECT_TRUE(b.c().task.get()->notice->ends_with(
+        "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder."))
+        << *b.c().task.get()->notice;
+    EXPECT_FALSE(b.c().task.get()->notice->starts_with("Freed"));
+    EXPECT_TRUE(std::filesystem::exists(journal.backup.path));
+    EXPECT_TRUE(b.lockFree());
+
+    // Gone altogether: confirming keeps the test mark and tells what is missing, nothing is sent.
+    std::filesystem::remove_all(journal.backup.path);
+    b.c().closeTask();
+    b.c().confirmWorks(b.only().journal);
+    ASSERT_TRUE(b.c().message.get());
+    EXPECT_TRUE(
+        b.c().message.get()->starts_with("\u201C" + journal.backup.lastPathComponent() + "\u201D is no longer there. "))
+        << *b.c().message.get();
+    EXPECT_TRUE(b.stored(journal.id).userTested);
+    EXPECT_FALSE(b.h.engine().busy.get());
+}
+
+TEST(RelocationControllerTest, MoveBackThenFreeTheDriveCopy) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal journal = b.moved("Projects");
+    const FileURL source = journal.source;
+    b.c().select({"/elsewhere"});
+
+    b.c().moveBack(journal);
+    EXPECT_EQ(b.c().task.get()->kind, RelocationTask::Kind::moveBack);
+    b.settle();
+    const RelocationTask& task = *b.c().task.get();
+    EXPECT_TRUE(task.finished);
+    ASSERT_EQ(task.outcomes.size(), 1u);
+    ASSERT_TRUE(movedRelocationOutcome(task, 0)) << std::get<RelocationTask::Failed>(task.outcomes[0].outcome).reason;
+    EXPECT_EQ(movedRelocationOutcome(task, 0)->item.drive, "TestDrive");
+    EXPECT_TRUE(RelocationBench::isFolder(source.path));
+    EXPECT_TRUE(b.lockFree());
+    EXPECT_EQ(b.c().selection.get(), std::set<std::string>{"/elsewhere"}) << "a move back leaves the selection";
+    ASSERT_EQ(b.c().records.get().size(), 1u);
+    EXPECT_EQ(b.only().status.kind, RecordKind::backOnMac);
+    EXPECT_TRUE(b.only().status.copyOnDrive);
+    EXPECT_EQ(b.usage, (UsageLines{"start relocation_copy", "finish succeeded", "start relocation_rollback",
+                                   "finish succeeded"}));
+
+    b.c().removeKept({{b.only().journal, b.only().journal.destination}});
+    b.settle();
+    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(journal.destination.path));
+    EXPECT_TRUE(b.stored(journal.id).destinationRemoved);
+    EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, UndoPutsTheOriginalBackAndKeepsTheDriveCopy) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal journal = b.moved("Projects");
+    const FileURL source = journal.source;
+    b.c().dismissMessage();
+    int changedCopy = 0;
+    b.c().undo(journal, [&] { ++changedCopy; });
+    b.settle();
+    EXPECT_EQ(changedCopy, 0);
+    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_TRUE(RelocationBench::isFolder(source.path));
+    // A switched move's drive copy stays until the user frees it.
+    ASSERT_EQ(b.c().records.get().size(), 1u);
+    EXPECT_EQ(b.only().status, RelocationStatus::backOnMac(true, false));
+    EXPECT_EQ(b.stored(journal.id).phase, RelocationPhase::rolledBack);
+    EXPECT_EQ(b.usage.back(), "finish succeeded");
+    EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, UndoOfAChangedDriveCopyGoesToTheHandler) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal journal = b.moved("Projects");
+    testing::writeFile(journal.destination.path + "/a.txt", "changed on the drive");
+    int changedCopy = 0;
+    b.c().undo(journal, [&] { ++changedCopy; });
+    b.settle();
+    EXPECT_EQ(changedCopy, 1);
+    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.usage.back(), "finish failed");
+    EXPECT_EQ(b.only().status.kind, RecordKind::readyToConfirm);
+    EXPECT_TRUE(b.lockFree());
+}
+
+// A move copied but never switched, as an interrupted one leaves it.
+RelocationJournal copiedRelocationOnly(RelocationBench& b, const std::string& name) {
+    RelocationBench::makeItem(b.h.tree / ("home/" + name));
+    RelocationJournal journal =
+        Relocation::plan(b.h.tree.url("home/" + name, true), b.drive.folder(), b.h.engine().currentPolicy());
+    return Relocation::copy(journal, b.h.tree.url("journals", true));
+}
+
+TEST(RelocationControllerTest, FinishAndFixAMoveThatWasOnlyCopied) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal finished = copiedRelocationOnly(b, "Finished");
+    const RelocationJournal fixed = copiedRelocationOnly(b, "Fixed");
+    b.c().refreshDrives();
+    ASSERT_EQ(b.c().records.get().size(), 2u);
+    for (const auto& record : b.c().records.get()) EXPECT_EQ(record.status.kind, RecordKind::readyToSwitch);
+
+    // An app open at the item's place keeps it there.
+    b.h.apps = {RunningApplication{7, "Finished", std::nullopt, finished.source}};
+    b.c().finishMove(finished);
+    b.settle();
+    EXPECT_EQ(b.c().message.get(), "\u201C" + std::string("Finished") + "\u201D is open. Quit it, then try again.");
+    EXPECT_TRUE(RelocationBench::isFolder(finished.source.path));
+    EXPECT_TRUE(b.lockFree());
+
+    b.h.apps.clear();
+    b.c().finishMove(finished);
+    b.settle();
+    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_TRUE(RelocationBench::isLink(finished.source.path));
+    EXPECT_EQ(b.stored(finished.id).phase, RelocationPhase::active);
+
+    b.c().fix(fixed);
+    b.settle();
+    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(fixed.destination.path));
+    EXPECT_EQ(b.stored(fixed.id).phase, RelocationPhase::rolledBack);
+    ASSERT_EQ(b.c().records.get().size(), 1u) << "the fixed move is archived";
+    EXPECT_EQ(b.only().journal.id, finished.id);
+    EXPECT_EQ(b.usage,
+              (UsageLines{"start relocation_activate", "finish failed", "start relocation_activate", "finish succeeded",
+                          "action recovery", "start relocation_rollback", "finish succeeded"}));
+    EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, TaskSheetUndo) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const FileURL source = b.folder("Projects");
+    b.move();
+    const Uuid id = b.c().task.get()->movedItems().at(0).id;
+
+    // While another operation holds the lock: back to check, with the reason.
+    auto other = b.h.engine().beginExternalOperation("Another");
+    b.c().cancelMove(id, {});
+    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::check));
+    EXPECT_EQ(b.c().task.get()->notice, std::string(RelocationController::busyText));
+    b.h.engine().endExternalOperation(*other);
+
+    b.c().cancelMove(id, {});
+    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::undoing));
+    b.settle();
+    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::undone));
+    EXPECT_EQ(b.c().task.get()->notice, std::nullopt);
+    EXPECT_TRUE(RelocationBench::isFolder(source.path));
+    EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, StopTrackingArchivesWithoutDeleting) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal journal = b.moved("Projects");
+
+    // Never while the engine may be writing journals.
+    auto other = b.h.engine().beginExternalOperation("Another");
+    b.c().stopTracking(journal);
+    EXPECT_EQ(b.c().message.get(), std::string(RelocationController::busyText));
+    EXPECT_FALSE(b.stored(journal.id).archived);
+    b.h.engine().endExternalOperation(*other);
+
+    b.c().stopTracking(journal);
+    EXPECT_TRUE(b.c().records.get().empty());
+    EXPECT_TRUE(b.stored(journal.id).archived);
+    EXPECT_TRUE(std::filesystem::exists(journal.destination.path));
+    EXPECT_TRUE(std::filesystem::exists(journal.backup.path));
+}
+
+TEST(RelocationControllerTest, StopAndFailuresStillGiveTheLockBack) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const FileURL first = b.folder("First");
+    const FileURL second = b.folder("Second");
+
+    // Stop before the first item: every item cancelled, no engine call.
+    b.c().moveSelected();
+    b.c().stop();
+    b.settle();
+    ASSERT_EQ(b.c().task.get()->outcomes.size(), 2u);
+    for (const auto& ended : b.c().task.get()->outcomes)
+        EXPECT_TRUE(std::holds_alternative<RelocationTask::Cancelled>(ended.outcome));
+    EXPECT_TRUE(b.usage.empty());
+    EXPECT_TRUE(b.lockFree());
+    EXPECT_EQ(b.c().selection.get().size(), 2u) << "cancelled items stay selected";
+
+    // One item gone before its turn fails; the other one moves all the same. Added folders stand first.
+    std::filesystem::remove_all(first.path);
+    b.move();
+    const RelocationTask& task = *b.c().task.get();
+    ASSERT_EQ(task.names, (std::vector<std::string>{"Second", "First"}));
+    ASSERT_EQ(task.outcomes.size(), 2u);
+    EXPECT_TRUE(movedRelocationOutcome(task, 0));
+    EXPECT_TRUE(std::holds_alternative<RelocationTask::Failed>(task.outcomes[1].outcome));
+    EXPECT_EQ(b.usage,
+              (UsageLines{"start relocation_copy", "finish succeeded", "start relocation_copy", "finish failed"}));
+    EXPECT_EQ(b.c().selection.get(), std::set<std::string>{first.path});
+    EXPECT_TRUE(RelocationBench::isLink(second.path));
+    EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, ReleasedMidMoveGivesTheLockBack) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    b.folder("Projects");
+    b.c().moveSelected();
+    b.h.executor.runPending();
+    EXPECT_TRUE(b.h.lock.busy());
+    b.controller.reset();
+    EXPECT_FALSE(b.h.lock.busy());
+    b.h.executor.runPending();
+}
+
+TEST(RelocationControllerTest, OneOperationAtATime) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    b.folder("Projects");
+    EXPECT_TRUE(b.c().beginOperation("first"));
+    EXPECT_FALSE(b.c().beginOperation("second"));
+    b.c().moveSelected();
+    EXPECT_EQ(b.c().task.get(), std::nullopt) << "a refused move publishes nothing";
+    b.c().endOperation();
+    EXPECT_TRUE(b.lockFree());
+
+    auto other = b.h.engine().beginExternalOperation("Another screen");
+    b.c().moveSelected();
+    EXPECT_EQ(b.c().task.get(), std::nullopt);
+    EXPECT_FALSE(b.c().busy.get());
+    b.h.engine().endExternalOperation(*other);
+}
+
+TEST(RelocationControllerTest, UnreadableRecordsPauseMoving) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    b.folder("Projects");
+    const std::string broken = b.h.tree.file("journals/broken.json", "{not json");
+    b.c().reloadRecords();
+    EXPECT_TRUE(b.c().corrupt.get());
+    EXPECT_TRUE(b.c().records.get().empty());
+    EXPECT_TRUE(b.c().message.get()->starts_with(RelocationController::recordsUnreadableText));
+    b.c().moveSelected();
+    EXPECT_EQ(b.c().task.get(), std::nullopt);
+    EXPECT_TRUE(b.lockFree());
+
+    std::filesystem::remove(broken);
+    b.c().reloadRecords();
+    EXPECT_FALSE(b.c().corrupt.get());
+    EXPECT_TRUE(b.c().message.get()->starts_with(RelocationController::recordsUnreadableText))
+        << "kept until dismissed";
+}
+
+TEST(RelocationControllerTest, FreeingRefusedWhenTheDriveIsGone) {
+    RelocationBench b;
+    b.watchMounts = true;
+    REQUIRE_DRIVE(b.drive);
+    b.folder("Projects");
+    b.move();
+    const Uuid id = b.c().task.get()->movedItems().at(0).id;
+    b.c().open(id);
+
+    // The mount table tells the controller; the record follows the drive.
+    b.drive.unplug();
+    b.h.drainUntil([&] { return b.c().drives.get().empty(); });
+    ASSERT_TRUE(b.c().drives.get().empty());
+    EXPECT_EQ(b.only().status.kind, RecordKind::driveMissing);
+
+    b.c().removeOriginals({id});
+    EXPECT_EQ(b.c().task.get()->notice, std::string(RelocationController::somethingChangedText));
+    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::check));
+    EXPECT_FALSE(b.stored(id).userTested);
+    EXPECT_TRUE(b.lockFree());
+}
+
+}  // namespace
+}  // namespace sorvel

@@ -1,0 +1,115 @@
+// A relocation controller over the real engine, a real cleanup engine and a loop-mounted drive (root only), with
+// the journals, the home and the defaults in a temporary tree, driven by a queue the test drains.
+#pragma once
+
+#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelScanner/Cleanup/tests/EngineHarness.h"
+#include "SorvelScanner/RelocationEngine/RelocationEligibility.h"
+#include "SorvelScanner/RelocationEngine/tests/LoopDrive.h"
+#include "SorvelScanner/Relocation/Relocation.h"
+#include "platform/UserDefaults.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorvel::testing {
+
+#define REQUIRE_DRIVE(drive)                                                                                           \
+    if ((drive).empty())                                                                                               \
+    GTEST_SKIP() << "needs root and loop devices to mount a test drive (mkfs.ext4, mount -o "                          \
+                    "loop)"
+
+struct RelocationBench {
+    EngineHarness h;
+    LoopDrive drive{LoopDrive::Format::ext4};
+    UserDefaults defaults{"local.sorvel.test", h.tree.url("prefs", true)};
+    std::vector<std::string> usage;  // "start <operation>", "finish <status>", "action <name>"
+    std::vector<FileURL> openedFolders;
+    bool watchMounts = false;
+    std::unique_ptr<RelocationController> controller;
+
+    RelocationBench() { h.engine(); }
+
+    RelocationController& make() {
+        RelocationController::Environment environment;
+        // Only this test's drive: other tests may have drives of their own mounted meanwhile.
+        environment.drives = [root = drive.path()] {
+            auto all = RelocationEligibility::drives();
+            std::erase_if(all, [&](const RelocationDrive& each) { return each.url.path != root; });
+            return all;
+        };
+        environment.runningApplications = [this] { return h.apps; };
+        environment.openURL = [this](const FileURL& folder) {
+            openedFolders.push_back(folder);
+            return std::filesystem::exists(folder.path);
+        };
+        environment.measure = [](const FileURL&, const std::vector<std::string>&) { return std::int64_t{4096}; };
+        environment.watchMounts = watchMounts;
+        environment.telemetry.startOperation = [this](std::string_view operation) {
+            usage.push_back("start " + std::string(operation));
+            return std::optional(Uuid::random());
+        };
+        environment.telemetry.finishOperation = [this](const std::optional<Uuid>&, std::string_view status) {
+            usage.push_back("finish " + std::string(status));
+        };
+        environment.telemetry.trackAction = [this](std::string_view action) {
+            usage.push_back("action " + std::string(action));
+        };
+        controller = std::make_unique<RelocationController>(
+            RelocationController::Services{h.engine(), defaults, h.executor, std::move(environment)});
+        return *controller;
+    }
+    RelocationController& c() { return controller ? *controller : make(); }
+
+    // A few files in nested folders.
+    static void makeItem(const std::string& root) {
+        writeFile(root + "/a.txt", "hello");
+        writeFile(root + "/sub/deep/b.txt", std::string(100000, 'b'));
+        writeFile(root + "/empty", "");
+    }
+    static bool isLink(const std::string& path) {
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    }
+    static bool isFolder(const std::string& path) {
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    }
+
+    // A folder of the home with a few files in it, ticked for the next move.
+    FileURL folder(const std::string& name) {
+        makeItem(h.tree / ("home/" + name));
+        const FileURL url = h.tree.url("home/" + name, true);
+        c().addFolders({url});
+        return url;
+    }
+    // Runs the queue until nothing runs: no operation, no cleanup, no measuring left to post.
+    void settle() {
+        h.drainUntil([&] { return !c().busy.get() && !h.engine().busy.get() && h.executor.pendingCount() == 0; });
+        h.executor.runPending();
+    }
+    void move() {
+        c().moveSelected();
+        settle();
+    }
+    // The journal of a folder of the home that moved to the drive; fails the test when it did not.
+    RelocationJournal moved(const std::string& name) {
+        folder(name);
+        move();
+        EXPECT_EQ(c().records.get().size(), 1u);
+        return c().records.get().empty() ? RelocationJournal{} : only().journal;
+    }
+    const RelocationRecord& only() const { return controller->records.get().at(0); }
+    RelocationJournal stored(const Uuid& id) const {
+        for (const auto& journal : Relocation::load(h.tree.url("journals", true)))
+            if (journal.id == id) return journal;
+        return {};
+    }
+    bool lockFree() const { return !h.lock.busy() && !controller->busy.get(); }
+};
+
+}  // namespace sorvel::testing
