@@ -19,16 +19,6 @@ std::string quotedName(std::string_view before, std::string_view name, std::stri
     return std::string(before) + "\u201C" + std::string(name) + "\u201D" + std::string(after);
 }
 
-std::string withoutTrailingSlashes(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    return std::string(path);
-}
-
-// Paths name the item to remove, so they must agree byte for byte (names are bytes here).
-bool samePath(const FileURL& a, const FileURL& b) {
-    return withoutTrailingSlashes(a.path) == withoutTrailingSlashes(b.path);
-}
-
 }  // namespace
 
 void checkDriveCopy(const RelocationJournal& journal) {
@@ -132,8 +122,10 @@ void validateCopyCapture(const RelocationJournal& journal, const std::map<std::s
 RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retirement, const FileURL& url,
                                   const FileIdentity& expected, const FileURL& directory) {
     if (!retirement) throw ReviewFailure("Missing move record.");
-    const bool copyRemoval = samePath(url, retirement->destination);
-    const bool backupRemoval = !copyRemoval && samePath(url, retirement->backup);
+    // Exact text, as the cleanup engine tells copy from backup by it: "<copy>/" must not pass as the copy here and
+    // then be treated as the backup there.
+    const bool copyRemoval = url.path == retirement->destination.path;
+    const bool backupRemoval = !copyRemoval && url.path == retirement->backup.path;
     const std::optional<std::uint64_t> recorded = copyRemoval     ? retirement->destinationRootInode
                                                   : backupRemoval ? retirement->backupRootInode
                                                                   : std::nullopt;

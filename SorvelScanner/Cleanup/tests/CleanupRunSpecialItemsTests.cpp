@@ -352,6 +352,11 @@ TEST_F(CleanupRetirementTest, RecordRefusals) {
         EXPECT_EQ(stored().phase, RelocationPhase::active) << c.name;
         EXPECT_TRUE(h.tree.exists("home/Stuff.Sorvel-backup-1")) << c.name;
     }
+    // The same place spelled with a trailing slash is not the recorded one.
+    auto slashed = request();
+    slashed.url.path += "/";
+    EXPECT_EQ(h.clean({slashed}).entries.at(0).message, "Not deleted: This selection doesn't match the recorded move.");
+    EXPECT_TRUE(h.tree.exists("home/Stuff.Sorvel-backup-1"));
     auto unrecorded = request();
     unrecorded.retirement.reset();
     try {

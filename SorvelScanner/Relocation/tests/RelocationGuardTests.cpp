@@ -217,9 +217,10 @@ TEST_F(RelocationGuardTest, MoveRecordCheck) {
     EXPECT_EQ(check(journal, journal.backup, backup), missing);  // nothing stored yet
 
     Relocation::save(journal, records);
-    const RelocationJournal stored =
-        Relocation::checkMoveRecord(journal, FileURL(journal.backup.path + "/"), backup, records);
+    const RelocationJournal stored = Relocation::checkMoveRecord(journal, journal.backup, backup, records);
     EXPECT_EQ(stored, journal);
+    // Spelled otherwise, the place is not the recorded one: the cleanup engine tells copy from backup by the text.
+    EXPECT_EQ(check(journal, FileURL(journal.destination.path + "/"), copy), mismatch);
 
     // The request's copy differs from the record: a flag, or a phase that no longer allows the removal.
     EXPECT_EQ(check(with([](auto& j) { j.archived = true; }), journal.backup, backup), changed);
