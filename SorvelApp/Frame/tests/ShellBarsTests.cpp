@@ -6,6 +6,13 @@
 #include "SorvelApp/Frame/ShellStatusBar.h"
 #include "SorvelApp/Frame/SidebarRow.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/Frame/StorageGauge.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "platform/UserDirectories.h"
 
 #include "FrameTestSupport.h"
 
