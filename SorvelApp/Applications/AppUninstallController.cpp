@@ -70,7 +70,7 @@ AppUninstallController::~AppUninstallController() {
 
 template <class Work>
 void AppUninstallController::post(Work work) {
-    services_.executor.post([weak = std::weak_ptr<int>(lifetime_), work = std::move(work)]() mutable {
+    services_.executor.post([weak = std::weak_ptr(self_), work = std::move(work)]() mutable {
         if (weak.lock()) work();
     });
 }
@@ -256,8 +256,8 @@ void AppUninstallController::uninstall(const InstalledApplication& app) {
     if (!stillShown()) return;
     std::vector<CleanupRequest> requests;
     for (const auto& component : chosen) requests.push_back(uninstallRequest(component, app, singleReason(app)));
-    auto finished = [this, weak = std::weak_ptr<int>(lifetime_)](const CleanupOutcome&) {
-        if (weak.lock()) uninstallFinished();
+    auto finished = [weak = std::weak_ptr(self_)](const CleanupOutcome&) {
+        if (const auto self = weak.lock()) (*self)->uninstallFinished();
     };
     if (quitFirst)
         preparation_->start(
@@ -291,8 +291,8 @@ void AppUninstallController::cancelPendingUninstall() {
 
 void AppUninstallController::setUpAdministratorHelper() {
     if (!services_.adminHelper) return;
-    services_.adminHelper->enable([this, weak = std::weak_ptr<int>(lifetime_)](std::optional<std::string> failure) {
-        if (weak.lock()) adminHelperMessage = std::move(failure);
+    services_.adminHelper->enable([weak = std::weak_ptr(self_)](std::optional<std::string> failure) {
+        if (const auto self = weak.lock()) (*self)->adminHelperMessage = std::move(failure);
     });
 }
 
@@ -517,8 +517,8 @@ void AppUninstallController::startBulkUninstall() {
         SorvelFeature::applications, TelemetryAction::cleanSelection,
         {{"selected_count",
           SorvelTelemetryProperty::number(static_cast<std::int64_t>(bulkChosenComponents().size()))}});
-    batch_->start(std::move(selections), [this, weak = std::weak_ptr<int>(lifetime_)](const CleanupOutcome&) {
-        if (weak.lock()) bulkUninstallFinished();
+    batch_->start(std::move(selections), [weak = std::weak_ptr(self_)](const CleanupOutcome&) {
+        if (const auto self = weak.lock()) (*self)->bulkUninstallFinished();
     });
 }
 

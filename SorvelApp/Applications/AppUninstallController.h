@@ -161,7 +161,7 @@ private:
     Uuid bulkGeneration_ = Uuid::random();
     std::optional<std::stop_source> measureStop_;
     std::optional<std::stop_source> bulkStop_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::shared_ptr<AppUninstallController*> self_ = std::make_shared<AppUninstallController*>(this);
     std::vector<Subscription> subscriptions_;
     SessionWorkers workers_;
 };

@@ -4,7 +4,7 @@
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
@@ -36,7 +36,7 @@ ApplicationsController::~ApplicationsController() {
 
 template <class Work>
 void ApplicationsController::post(Work work) {
-    services_.executor.post([weak = std::weak_ptr<int>(lifetime_), work = std::move(work)]() mutable {
+    services_.executor.post([weak = std::weak_ptr(self_), work = std::move(work)]() mutable {
         if (weak.lock()) work();
     });
 }

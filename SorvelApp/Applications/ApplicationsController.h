@@ -30,7 +30,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 struct CleanupOutcome;
 class NotificationCenter;
 class SorvelTelemetry;
@@ -52,7 +52,7 @@ public:
         // Where the app another screen asked to show arrives.
         NotificationCenter& notifications;
         // Its busy flag (the one-operation lock), the home folder and its outcomes.
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         // Where apps are looked for; the default roots when none.
         std::optional<std::vector<FileURL>> inventoryRoots = std::nullopt;
         std::function<std::vector<RunningApplication>()> runningApplications = RunningApplications::list;
@@ -138,7 +138,7 @@ private:
     bool revisionPending_ = false;
     std::vector<std::function<void()>> refreshWaiters_;
     std::optional<std::stop_source> listDetails_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::shared_ptr<ApplicationsController*> self_ = std::make_shared<ApplicationsController*>(this);
     std::vector<Subscription> subscriptions_;
     NotificationCenter::Observation showObservation_;
     SessionWorkers workers_;

@@ -29,7 +29,7 @@
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/SaturatingMath.h"
 
 #include <QtCore/QUrl>
@@ -41,42 +41,14 @@
 
 namespace sorvel {
 
-namespace {
-
-// The desktop opens a help page in the browser, and an application by starting its program.
-std::optional<std::string> openHandoffTarget(const AppUninstallHandoff& handoff) {
-    const auto target = handoff.fileURL();
-    if (!target) {
-        if (QDesktopServices::openUrl(QUrl(qs(handoff.url)))) return std::nullopt;
-        return std::string("The page could not be opened.");
-    }
-    InstalledApplication app;
-    app.url = *target;
-    app.name = target->lastPathComponent();
-    return ApplicationUpdates::openApplication(app);
-}
-
-}  // namespace
-
 ApplicationsView::ApplicationsView(Services services, QWidget* parent)
     : SectionScreen(parent),
-      services_(std::move(services)),
-      controller_(std::make_unique<ApplicationsController>(services_.controller)) {
+      controller_(std::move(services.controller)),
+      uninstall_(std::move(services.uninstall)),
+      services_(std::move(services)) {
     setObjectName(QStringLiteral("applications"));
-    CleanupCoordinator& cleanup = services_.controller.cleanup;
-    uninstall_ = std::make_unique<AppUninstallController>(AppUninstallController::Services{
-        .executor = services_.controller.executor,
-        .telemetry = services_.controller.telemetry,
-        .cleanup = cleanup,
-        .applications = *controller_,
-        .adminHelper = services_.adminHelper,
-        .quitChannel = services_.quitChannel,
-        .inspect = services_.inspect,
-        .openHandoff = services_.openHandoff
-                           ? services_.openHandoff
-                           : [](const AppUninstallHandoff& handoff) { return openHandoffTarget(handoff); },
-    });
-    list_ = new ApplicationsListColumn(*controller_, cleanup.busy, services_.controller.telemetry);
+    CleanupEngine& cleanup = services_.cleanup;
+    list_ = new ApplicationsListColumn(*controller_, cleanup.busy, services_.telemetry);
     listCard_ = padded(list_, Edges::symmetric(12, 17));
     listCard_->background(SorvelPalette::card, Shape::rounded(20));
     listCard_->setFixedWidth(300);
@@ -127,8 +99,7 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
                      u.batch().appName, u.batch().cancelled, controller_->runningOwnerIDs, [this] { refresh(); });
     // Back from a vendor's uninstaller: look whether the app is still there.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && uninstall_->pendingVendorApp.get() &&
-            !services_.controller.cleanup.busy.get())
+        if (state == Qt::ApplicationActive && uninstall_->pendingVendorApp.get() && !services_.cleanup.busy.get())
             uninstall_->followUpVendorUninstall();
     });
     if (AppLeftoversController* leftovers = services_.leftovers) {
@@ -186,7 +157,7 @@ QWidget* ApplicationsView::makeAppPane() {
     footprint_ = new ApplicationFootprint;
     oneDriveNote_ = new SorvelNotice(qs(ApplicationDetail::oneDriveNote), "cloud");
 
-    updates_ = new ApplicationUpdatesSection(services_.controller.telemetry,
+    updates_ = new ApplicationUpdatesSection(services_.telemetry,
                                              ApplicationUpdatesSection::Actions{.openPage = [](std::string_view url) {
                                                  return QDesktopServices::openUrl(QUrl(qs(url)));
                                              }});
@@ -220,7 +191,7 @@ QWidget* ApplicationsView::makeAppPane() {
     appDetail->padding(25);
     appDetail_ = appDetail;
     actionBar_ = new UninstallActionBar(
-        services_.controller.cleanup, [this](UninstallButton::Action action) { act(action); },
+        services_.cleanup, [this](UninstallButton::Action action) { act(action); },
         [this] { uninstall_->cancelCleanup(); });
 
     auto* pane = new QWidget;
@@ -239,12 +210,12 @@ QWidget* ApplicationsView::makeBulkPane() {
         .setSelection =
             [this](BulkUninstallPresentation::Selection chosen) { uninstall_->setBulkSelection(std::move(chosen)); },
     });
-    bulkPanel_ = new BulkUninstallPanel(services_.controller.cleanup,
-                                        BulkUninstallPanel::Actions{
-                                            .clear = [this] { controller_->clearBulkSelection(); },
-                                            .uninstall = [this] { uninstall_->startBulkUninstall(); },
-                                            .cancel = [this] { uninstall_->cancelBulkUninstall(); },
-                                        });
+    bulkPanel_ =
+        new BulkUninstallPanel(services_.cleanup, BulkUninstallPanel::Actions{
+                                                      .clear = [this] { controller_->clearBulkSelection(); },
+                                                      .uninstall = [this] { uninstall_->startBulkUninstall(); },
+                                                      .cancel = [this] { uninstall_->cancelBulkUninstall(); },
+                                                  });
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -270,8 +241,8 @@ QWidget* ApplicationsView::makeDetail() {
         leftoversDetail_ = new AppLeftoversView(
             AppLeftoversView::Services{
                 .leftovers = *services_.leftovers,
-                .cleanup = services_.controller.cleanup,
-                .telemetry = services_.controller.telemetry,
+                .cleanup = services_.cleanup,
+                .telemetry = services_.telemetry,
                 .reveal = [this](const FileURL& url) { revealInFileManager(url, this); },
             },
             {});
@@ -310,7 +281,7 @@ void ApplicationsView::showEvent(QShowEvent* event) {
 }
 
 void ApplicationsView::refresh() {
-    const bool busy = services_.controller.cleanup.busy.get();
+    const bool busy = services_.cleanup.busy.get();
     refresh_->setText(controller_->refreshing.get() ? QStringLiteral("Refreshing\u2026")
                                                     : QStringLiteral("Refresh inventory"));
     refresh_->setEnabled(!controller_->refreshing.get() && !busy);
@@ -403,7 +374,7 @@ void ApplicationsView::refreshBulk(bool busy) {
 void ApplicationsView::refreshVendor() {
     const auto& pending = uninstall_->pendingVendorApp.get();
     vendorPanel_->parentWidget()->setVisible(pending.has_value());
-    vendorPanel_->setEnabled(!services_.controller.cleanup.busy.get());
+    vendorPanel_->setEnabled(!services_.cleanup.busy.get());
     if (pending)
         vendorPanel_->display(*pending, uninstall_->vendorResult.get(), uninstall_->checkingVendor.get(),
                               uninstall_->vendorLeftovers.get());

@@ -26,8 +26,10 @@ class ApplicationUpdatesSection;
 class ApplicationsListColumn;
 class Box;
 class BulkUninstallPanel;
+class CleanupEngine;
 class PlainButton;
 class SorvelNotice;
+class SorvelTelemetry;
 class UninstallActionBar;
 class VendorResultPanel;
 class SorvelAdminHelper;
@@ -43,17 +45,17 @@ public:
         "Every app, what it really takes up, and what deleted apps left behind.";
 
     struct Services {
-        ApplicationsController::Services controller;
+        // The screen's controllers, made by the frame's catalogue and kept by the view for its life: the list,
+        // and the uninstall of what it selects (which reads that list).
+        std::unique_ptr<ApplicationsController> controller;
+        std::unique_ptr<AppUninstallController> uninstall;
+        // Its busy flag holds the screen's actions while anything runs.
+        CleanupEngine& cleanup;
+        SorvelTelemetry& telemetry;
         // The administrator helper client the frame built; none while it has not.
         SorvelAdminHelper* adminHelper = nullptr;
         // The leftovers of removed apps; without it the detail area has no leftovers screen.
         AppLeftoversController* leftovers = nullptr;
-        // How running apps are seen and asked to quit before an uninstall.
-        std::function<AppUninstallPreparation::QuitChannel(MainThreadTimer&)> quitChannel =
-            AppUninstallPreparation::standardChannel;
-        AppUninstallController::Inspect inspect = AppUninstallController::standardInspection;
-        // Opens a vendor's uninstaller, app or help page; the desktop's by default.
-        std::function<std::optional<std::string>(const AppUninstallHandoff&)> openHandoff = {};
     };
 
     explicit ApplicationsView(Services services, QWidget* parent = nullptr);
@@ -99,9 +101,10 @@ private:
     void act(UninstallButton::Action action);
     void refreshLeftovers();
 
-    Services services_;
+    // Before the services, which no longer hold them once the view is made.
     std::unique_ptr<ApplicationsController> controller_;
     std::unique_ptr<AppUninstallController> uninstall_;
+    Services services_;
     ApplicationsListColumn* list_ = nullptr;
     SorvelButton* refresh_ = nullptr;
     SorvelButton* installedToggle_ = nullptr;

@@ -15,7 +15,7 @@
 
 namespace sorvel {
 
-BulkUninstallPanel::BulkUninstallPanel(CleanupCoordinator& cleanup, Actions actions, QWidget* parent)
+BulkUninstallPanel::BulkUninstallPanel(CleanupEngine& cleanup, Actions actions, QWidget* parent)
     : View(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("bulkPanel"));
     auto* warning =

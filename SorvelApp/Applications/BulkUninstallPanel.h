@@ -14,7 +14,7 @@ namespace sorvel {
 
 class AdministratorCard;
 class AppUninstallProgressView;
-class CleanupCoordinator;
+class CleanupEngine;
 class SorvelButton;
 class Text;
 
@@ -40,7 +40,7 @@ public:
         bool attention = false;
     };
 
-    BulkUninstallPanel(CleanupCoordinator& cleanup, Actions actions, QWidget* parent = nullptr);
+    BulkUninstallPanel(CleanupEngine& cleanup, Actions actions, QWidget* parent = nullptr);
     void display(const Content& content);
 
     Text* progressLine() const { return progressLine_; }

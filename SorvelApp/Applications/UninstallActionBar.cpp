@@ -14,7 +14,7 @@
 
 namespace sorvel {
 
-UninstallActionBar::UninstallActionBar(CleanupCoordinator& cleanup, std::function<void(UninstallButton::Action)> act,
+UninstallActionBar::UninstallActionBar(CleanupEngine& cleanup, std::function<void(UninstallButton::Action)> act,
                                        std::function<void()> cancel, QWidget* parent)
     : View(parent), act_(std::move(act)) {
     setObjectName(QStringLiteral("uninstallBar"));

@@ -13,7 +13,7 @@
 namespace sorvel {
 
 class AppUninstallProgressView;
-class CleanupCoordinator;
+class CleanupEngine;
 class SorvelButton;
 class Text;
 
@@ -31,7 +31,7 @@ public:
     };
 
     // `cancel` stops the engine's run the bar shows.
-    UninstallActionBar(CleanupCoordinator& cleanup, std::function<void(UninstallButton::Action)> act,
+    UninstallActionBar(CleanupEngine& cleanup, std::function<void(UninstallButton::Action)> act,
                        std::function<void()> cancel, QWidget* parent = nullptr);
 
     void display(const Content& content);

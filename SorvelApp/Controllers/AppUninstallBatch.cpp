@@ -54,15 +54,15 @@ void AppUninstallBatch::runNext() {
     // A copy: an answer that comes before the call returns may end the run and clear the selections.
     const Selection selection = selections_[index.get()];
     appName.set(selection.app.name);
-    std::weak_ptr<int> alive = lifetime_;
-    auto finished = [this, alive](const CleanupOutcome&) {
-        if (!alive.expired()) appFinished();
+    const std::weak_ptr weak(self_);
+    auto finished = [weak](const CleanupOutcome&) {
+        if (const auto self = weak.lock()) (*self)->appFinished();
     };
     if (!selection.needsQuit) return cleanup_.clean(selection.requests, selection.app.url, std::move(finished));
     preparation_->start(
         selection.app, selection.requests,
-        [this, alive, requests = selection.requests](const std::string& text) {
-            if (!alive.expired()) preparationStopped(text, requests);
+        [weak, requests = selection.requests](const std::string& text) {
+            if (const auto self = weak.lock()) (*self)->preparationStopped(text, requests);
         },
         std::move(finished));
 }

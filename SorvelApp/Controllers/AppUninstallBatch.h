@@ -70,7 +70,7 @@ private:
     CleanupCoordinator& cleanup_;
     std::vector<Selection> selections_;
     Completion completion_ = [](const CleanupOutcome&) {};
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::shared_ptr<AppUninstallBatch*> self_ = std::make_shared<AppUninstallBatch*>(this);
 };
 
 }  // namespace sorvel

@@ -5,9 +5,9 @@
 namespace sorvel {
 
 std::function<void(std::function<void()>)> MainThreadSteps::mainThread() const {
-    return [&executor = executor_, alive = std::weak_ptr<int>(lifetime_)](std::function<void()> step) {
-        executor.post([alive, step = std::move(step)] {
-            if (!alive.expired()) step();
+    return [&executor = executor_, weak = std::weak_ptr(self_)](std::function<void()> step) {
+        executor.post([weak, step = std::move(step)] {
+            if (weak.lock()) step();
         });
     };
 }

@@ -41,7 +41,7 @@ public:
     // Runs a job on these workers.
     std::function<void(std::function<void()>)> detacher();
     // Steps posted from now on, and those waiting, no longer run; the owner's destructor calls it first.
-    void close() { lifetime_.reset(); }
+    void close() { self_.reset(); }
 
     // Begins a new generation: runs of older ones are no longer current.
     const Uuid& renew() { return generation_ = Uuid::random(); }
@@ -60,7 +60,7 @@ public:
 private:
     MainThreadExecutor& executor_;
     Uuid generation_ = Uuid::random();
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::shared_ptr<const MainThreadSteps*> self_ = std::make_shared<const MainThreadSteps*>(this);
     WorkerThreads workers_;
 };
 

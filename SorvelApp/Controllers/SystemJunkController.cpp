@@ -1,7 +1,7 @@
 #include "SystemJunkController.h"
 #include "platform/SaturatingMath.h"
 
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/UserDefaults.h"
 
 #include <utility>
@@ -45,7 +45,7 @@ SystemJunkController::SystemJunkController(std::vector<FileURL> applicationRoots
     if (!environment_.measure) environment_.measure = measureItem;
 }
 
-void SystemJunkController::followCleanups(CleanupCoordinator& cleanup) {
+void SystemJunkController::followCleanups(CleanupEngine& cleanup) {
     cleanupObservation_ = cleanup.outcomes.subscribe([this](const CleanupOutcome& outcome) {
         if (outcome.removedSomething() && (checked.get() || busy.get())) refresh();
     });

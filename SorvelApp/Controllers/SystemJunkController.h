@@ -32,7 +32,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 
 class UserDefaults;
 
@@ -97,7 +97,7 @@ public:
     void cancel();
     // Checks again after every cleanup that removed something, while it has checked or is checking. The engine
     // must outlive the controller.
-    void followCleanups(CleanupCoordinator& cleanup);
+    void followCleanups(CleanupEngine& cleanup);
 
     std::vector<SystemJunkItem> itemsOf(SystemJunk::Kind kind) const;
     // Measured and read in full.

@@ -51,12 +51,14 @@ std::int64_t groupBytes(const std::vector<DeveloperFinding>& findings) {
 std::shared_ptr<DeveloperCleanerController> DeveloperCleanerController::make(Services services) {
     std::shared_ptr<DeveloperCleanerController> controller(new DeveloperCleanerController(std::move(services)));
     controller->loadProjectRoots();
-    std::weak_ptr<DeveloperCleanerController> weak = controller;
-    controller->outcomeObservation_ = controller->cleanup_.outcomes.subscribe([weak](const CleanupOutcome& outcome) {
-        if (auto self = weak.lock()) self->applyCleanupOutcome(outcome);
-    });
+    controller->outcomeObservation_ = controller->cleanup_.outcomes.subscribe(
+        [weak = std::weak_ptr(controller->self_)](const CleanupOutcome& outcome) {
+            if (const auto self = weak.lock()) (*self)->applyCleanupOutcome(outcome);
+        });
     return controller;
 }
+
+CleanupEngine& DeveloperCleanerController::cleanup() const { return cleanup_; }
 
 DeveloperCleanerController::DeveloperCleanerController(Services services)
     : cleanup_(services.cleanup),
@@ -149,12 +151,13 @@ void DeveloperCleanerController::startScan() {
 
     std::stop_source stop;
     task_ = stop;
-    std::weak_ptr<DeveloperCleanerController> weak = weak_from_this();
+    const std::weak_ptr weak(self_);
     MainThreadExecutor* executor = &executor_;
     // Each report reaches the main thread on its own and counts only for this scan while it runs.
     DeveloperScan::Progress forwardProgress = [weak, executor, generation](const DeveloperScanProgress& report) {
         executor->post([weak, generation, report] {
-            auto self = weak.lock();
+            const auto held = weak.lock();
+            DeveloperCleanerController* self = held ? *held : nullptr;
             if (!self || self->generation_ != generation || !self->scanning.get() || self->cancellationRequested.get())
                 return;
             self->progress.set(report);
@@ -181,7 +184,8 @@ void DeveloperCleanerController::startScan() {
             error = std::current_exception();
         }
         executor->post([weak, generation, stop, value = std::move(value), error]() mutable {
-            auto self = weak.lock();
+            const auto held = weak.lock();
+            DeveloperCleanerController* self = held ? *held : nullptr;
             if (!self) return;
             if (self->generation_ == generation) {
                 // A stop after the value was made still drops it.
@@ -264,7 +268,7 @@ void DeveloperCleanerController::recheck(const DeveloperFinding& given) {
             return DeveloperScan::recheck(target, home, excluded, bundleIDs, std::nullopt, {}, services);
         };
     }
-    std::weak_ptr<DeveloperCleanerController> weak = weak_from_this();
+    const std::weak_ptr weak(self_);
     MainThreadExecutor* executor = &executor_;
     CleanupCoordinator* cleanup = &cleanup_;
     background_([weak, executor, cleanup, token = *token, generation, stop, finding, operation = std::move(operation),
@@ -279,7 +283,8 @@ void DeveloperCleanerController::recheck(const DeveloperFinding& given) {
         executor->post([weak, cleanup, token, generation, stop, id = finding.id(), fresh = std::move(fresh), error] {
             // The lock goes back whatever became of the controller.
             cleanup->endExternalOperation(token);
-            auto self = weak.lock();
+            const auto held = weak.lock();
+            DeveloperCleanerController* self = held ? *held : nullptr;
             if (!self || self->generation_ != generation) return;
             if (!error && !stop.stop_requested()) {
                 if (self->result.get()) {
@@ -372,7 +377,11 @@ void DeveloperCleanerController::deselectFindings(const std::vector<std::string>
 }
 
 void DeveloperCleanerController::clean(std::vector<DeveloperFinding> findings) {
-    cleanup_.cleanDeveloperFindings(std::move(findings), weak_from_this(), {});
+    cleanup_.cleanDeveloperFindings(std::move(findings),
+                                    [weak = std::weak_ptr(self_)](const std::vector<std::string>& ids) {
+                                        if (const auto self = weak.lock()) (*self)->deselectFindings(ids);
+                                    },
+                                    {});
 }
 
 // Groups, counts and selection.
@@ -494,14 +503,14 @@ void DeveloperCleanerController::setGroupSelected(const std::vector<DeveloperFin
 void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& availability) {
     if ((commandRun.get() && commandRun.get()->isRunning()) || scanning.get()) return;
     std::stop_source stop;
-    std::weak_ptr<DeveloperCleanerController> weak = weak_from_this();
+    const std::weak_ptr weak(self_);
     MainThreadExecutor* executor = &executor_;
     const std::string id = availability.id();
     auto operation = std::make_shared<std::optional<Uuid>>();
     SorvelTelemetry* telemetry = telemetry_;
     auto output = [weak, executor, id](const std::string& text) {
         executor->post([weak, id, text] {
-            if (auto self = weak.lock()) self->showOutput(id, text);
+            if (const auto self = weak.lock()) (*self)->showOutput(id, text);
         });
     };
     // The engine records the freed space and gives the lock back before this runs.
@@ -519,8 +528,9 @@ void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& 
             finished.message = outcome.failure;
         }
         if (telemetry) telemetry->finishOperation(*operation, status);
-        auto self = weak.lock();
-        if (!self) return;
+        const auto held = weak.lock();
+        if (!held) return;
+        DeveloperCleanerController* self = *held;
         // What the tool may have removed is offered no more until it is checked again.
         std::vector<std::string> touched;
         for (const auto& url : DeveloperToolCommands::measuredURLs(availability, self->home_))

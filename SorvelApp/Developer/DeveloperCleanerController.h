@@ -7,7 +7,6 @@
 #include "SorvelApp/Developer/DeveloperCommandRun.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
-#include "SorvelScanner/Developer/DeveloperFindingSelection.h"
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/Developer/DeveloperScanResult.h"
 #include "platform/BackgroundRunner.h"
@@ -30,6 +29,7 @@
 namespace sorvel {
 
 class CleanupCoordinator;
+class CleanupEngine;
 class SorvelTelemetry;
 class UserDefaults;
 
@@ -40,8 +40,7 @@ struct DeveloperGroup {
     bool operator==(const DeveloperGroup&) const = default;
 };
 
-class DeveloperCleanerController : public DeveloperFindingSelection,
-                                   public std::enable_shared_from_this<DeveloperCleanerController> {
+class DeveloperCleanerController {
 public:
     enum class GroupSelection { none, some, all };
 
@@ -81,7 +80,7 @@ public:
 
     // Loads the code folders and follows the engine's outcomes for as long as it lives.
     static std::shared_ptr<DeveloperCleanerController> make(Services services);
-    ~DeveloperCleanerController() override;
+    ~DeveloperCleanerController();
     DeveloperCleanerController(const DeveloperCleanerController&) = delete;
     DeveloperCleanerController& operator=(const DeveloperCleanerController&) = delete;
 
@@ -99,7 +98,8 @@ public:
     Published<std::optional<DeveloperCommandRun>> commandRun;
 
     const FileURL& home() const { return home_; }
-    CleanupCoordinator& cleanup() const { return cleanup_; }
+    // What the screen shows of the engine: busy, progress and the outcome of a run.
+    CleanupEngine& cleanup() const;
     UserDefaults& defaults() const { return defaults_; }
     // The running command's stop, for the screen's stop button; none while no command runs.
     const std::optional<std::stop_source>& commandTask() const { return commandTask_; }
@@ -121,7 +121,7 @@ public:
 
     // Cleanup outcomes, whichever screen started the run, and the engine's hand-back of a selection.
     void applyCleanupOutcome(const CleanupOutcome& outcome);
-    void deselectFindings(const std::vector<std::string>& ids) override;
+    void deselectFindings(const std::vector<std::string>& ids);
     // Hands the findings to the engine, which calls back when the run is over.
     void clean(std::vector<DeveloperFinding> findings);
 
@@ -173,6 +173,8 @@ private:
     std::optional<std::stop_source> commandTask_;
     std::uint64_t generation_ = 0;
     Subscription outcomeObservation_;
+    // Work that may end after the controller reaches it only through this, on the main thread.
+    std::shared_ptr<DeveloperCleanerController*> self_ = std::make_shared<DeveloperCleanerController*>(this);
 };
 
 }  // namespace sorvel

@@ -27,7 +27,7 @@
 #include "SorvelApp/Toolkit/Reveal.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QPointer>
@@ -97,7 +97,7 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
     search_->setParent(this);
 
     DeveloperCleanerController& c = controller();
-    CleanupCoordinator& cleanup = c.cleanup();
+    CleanupEngine& cleanup = c.cleanup();
     // Many values change at once; the page is drawn once after them.
     auto schedule = [this, pending = std::make_shared<bool>(false)] {
         if (*pending) return;

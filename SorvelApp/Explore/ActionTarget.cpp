@@ -8,7 +8,6 @@
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/LocalFileURL.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "model/NodeStore.h"
 
 #include <QtCore/QCoreApplication>
@@ -109,11 +108,9 @@ void ActionTarget::moveToTrash() {
 }
 
 void ActionTarget::deleteConfirmed(const std::shared_ptr<NodeStore>& store) {
-    auto request = ExploreItemActions::confirmedRequest(services_, store, nodeID_, url_);
-    if (!request) return;
+    if (!ExploreItemActions::deleteConfirmed(services_, store, nodeID_, url_)) return;
     trackExploreAction(services_.telemetry, TelemetryAction::cleanSelection,
                        {{"selected_count", SorvelTelemetryProperty::number(1)}});
-    services_.cleanup.clean({std::move(*request)}, std::nullopt, [](const CleanupOutcome&) {});
 }
 
 void presentDeleteConfirmation(const DeleteConfirmationSheet& sheet, std::function<void()> onConfirm) {

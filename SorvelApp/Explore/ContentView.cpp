@@ -39,7 +39,7 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Treemap/TreemapView.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "model/NodeStore.h"
 #include "platform/UserDefaults.h"
 

@@ -17,7 +17,7 @@
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>

@@ -3,7 +3,7 @@
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/ReviewedDeletion/TrashConfirmation.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
@@ -103,6 +103,14 @@ std::optional<CleanupRequest> ExploreItemActions::confirmedRequest(const Explore
     // The size shown on disk: what the result notice and the cleanup log report as freed.
     request.bytes = store->aggregatedSize(nodeID, SizeMode::physical);
     return request;
+}
+
+bool ExploreItemActions::deleteConfirmed(const ExploreServices& services, const std::shared_ptr<NodeStore>& askedStore,
+                                         NodeID nodeID, const FileURL& url) {
+    auto request = confirmedRequest(services, askedStore, nodeID, url);
+    if (!request) return false;
+    services.cleanup.clean({std::move(*request)}, std::nullopt, [](const CleanupOutcome&) {});
+    return true;
 }
 
 }  // namespace sorvel

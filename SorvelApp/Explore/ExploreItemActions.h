@@ -76,6 +76,10 @@ std::optional<CleanupRequest> confirmedRequest(const ExploreServices& services,
                                                const std::shared_ptr<NodeStore>& askedStore, NodeID nodeID,
                                                const FileURL& url);
 
+// Hands the confirmed request to the cleanup engine; false, and nothing starts, when a check refuses it.
+bool deleteConfirmed(const ExploreServices& services, const std::shared_ptr<NodeStore>& askedStore, NodeID nodeID,
+                     const FileURL& url);
+
 }  // namespace ExploreItemActions
 
 }  // namespace sorvel

@@ -3,7 +3,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 class NotificationCenter;
 class ScanNavigation;
 class ScanSession;
@@ -16,7 +16,7 @@ struct ExploreServices {
     ScanSession& session;
     ScanNavigation& navigation;
     // Every deletion of the screen goes through the engine.
-    CleanupCoordinator& cleanup;
+    CleanupEngine& cleanup;
     UserDefaults& defaults;
     SorvelTelemetry& telemetry;
     NotificationCenter& notifications;

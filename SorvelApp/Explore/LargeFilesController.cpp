@@ -1,7 +1,7 @@
 #include "SorvelApp/Explore/LargeFilesController.h"
 
 #include "SorvelApp/Explore/ExploreText.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/LargeFiles/LargeFileFinder.h"
 #include "platform/AtomicFile.h"
 #include "platform/UserDefaults.h"
@@ -12,8 +12,8 @@
 
 namespace sorvel {
 
-LargeFilesController::LargeFilesController(UserDefaults& defaults, CleanupCoordinator* cleanup,
-                                           MainThreadExecutor& executor, BackgroundRunner background, Hooks hooks)
+LargeFilesController::LargeFilesController(UserDefaults& defaults, CleanupEngine* cleanup, MainThreadExecutor& executor,
+                                           BackgroundRunner background, Hooks hooks)
     : defaults_(defaults), cleanup_(cleanup), task_(executor, std::move(background)), hooks_(std::move(hooks)) {}
 
 std::int64_t LargeFilesController::minimum() const {
@@ -113,8 +113,8 @@ void LargeFilesController::clearSelection() {
 void LargeFilesController::deleteFiles(const std::vector<LargeFileCandidate>& files, std::function<void()> done) {
     if (!cleanup_) return;
     cleanup_->clean(cleanupRequests(files), std::nullopt,
-                    [this, alive = std::weak_ptr<int>(lifetime_), done = std::move(done)](const CleanupOutcome&) {
-                        if (alive.lock()) clearSelection();
+                    [weak = std::weak_ptr(self_), done = std::move(done)](const CleanupOutcome&) {
+                        if (const auto self = weak.lock()) (*self)->clearSelection();
                         done();
                     });
 }

@@ -24,7 +24,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 class UserDefaults;
 
 class LargeFilesController {
@@ -69,7 +69,7 @@ public:
 
     // The engine deletes what the person confirmed (none: nothing is deleted, nothing is called back); it must
     // outlive the controller.
-    LargeFilesController(UserDefaults& defaults, CleanupCoordinator* cleanup, MainThreadExecutor& executor,
+    LargeFilesController(UserDefaults& defaults, CleanupEngine* cleanup, MainThreadExecutor& executor,
                          BackgroundRunner background, Hooks hooks);
 
     // The stored filters.
@@ -128,7 +128,7 @@ private:
     void changed();
 
     UserDefaults& defaults_;
-    CleanupCoordinator* cleanup_;
+    CleanupEngine* cleanup_;
     LatestTask task_;
     Hooks hooks_;
     std::optional<Request> lastRequest_;
@@ -136,7 +136,7 @@ private:
     std::set<NodeID> selected_;
     bool loading_ = false;
     std::optional<std::string> failure_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::shared_ptr<LargeFilesController*> self_ = std::make_shared<LargeFilesController*>(this);
 };
 
 }  // namespace sorvel

@@ -20,7 +20,7 @@
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/UnicodeText.h"
 
 #include <QtGui/QContextMenuEvent>

@@ -4,7 +4,7 @@
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Junk/ScanDiagnosticOutput.h"
 
 #include <unistd.h>

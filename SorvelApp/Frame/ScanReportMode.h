@@ -20,7 +20,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 class HomeJunkScanController;
 class NotificationCenter;
 
@@ -28,7 +28,7 @@ class ScanReportMode {
 public:
     struct Services {
         HomeJunkScanController& controller;
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         NotificationCenter& notifications;
         // The process's arguments, the program's path first.
         std::vector<std::string> arguments;

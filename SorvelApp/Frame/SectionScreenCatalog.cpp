@@ -1,6 +1,7 @@
 #include "SorvelApp/Frame/SectionScreenCatalog.h"
 
 #include "SorvelApp/Applications/ApplicationsView.h"
+#include "SorvelApp/Applications/DesktopHandoff.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
 #include "SorvelApp/Developer/DeveloperStorageView.h"
@@ -14,6 +15,7 @@
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
 #include <QtWidgets/QFileDialog>
 
@@ -74,18 +76,29 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
         break;
     case SorvelSection::applications:  // compact and isActive follow from the shell
         if (services.cleanup) {
+            auto list = std::make_unique<ApplicationsController>(ApplicationsController::Services{
+                .executor = QtMainThreadExecutor::shared(),
+                .defaults = services.defaults,
+                .telemetry = services.telemetry,
+                .notifications = services.notifications,
+                .cleanup = *services.cleanup,
+            });
+            auto uninstall = std::make_unique<AppUninstallController>(AppUninstallController::Services{
+                .executor = QtMainThreadExecutor::shared(),
+                .telemetry = services.telemetry,
+                .cleanup = *services.cleanup,
+                .applications = *list,
+                .adminHelper = services.adminHelper,
+                .quitChannel = [](MainThreadTimer& timer) { return PoliteQuit::system().uninstallChannel(timer); },
+                .openHandoff = openHandoffOnDesktop,
+            });
             return new ApplicationsView(ApplicationsView::Services{
-                .controller =
-                    ApplicationsController::Services{
-                        .executor = QtMainThreadExecutor::shared(),
-                        .defaults = services.defaults,
-                        .telemetry = services.telemetry,
-                        .notifications = services.notifications,
-                        .cleanup = *services.cleanup,
-                    },
+                .controller = std::move(list),
+                .uninstall = std::move(uninstall),
+                .cleanup = *services.cleanup,
+                .telemetry = services.telemetry,
                 .adminHelper = services.adminHelper,
                 .leftovers = services.leftovers,
-                .quitChannel = [](MainThreadTimer& timer) { return PoliteQuit::system().uninstallChannel(timer); },
             });
         }
         break;

@@ -414,14 +414,9 @@ void SorvelMainApp::installPrivilegedRemoval() {
 }
 
 void SorvelMainApp::shareOperationLockWithHelper() {
-    adminHelper_->operationLock = SorvelAdminHelper::OperationLockCalls{
-        [this](std::string label) {
-            helperOperation_ = cleanup_->beginExternalOperation(std::move(label));
-            return helperOperation_.has_value();
-        },
-        [this] {
-            if (helperOperation_) cleanup_->endExternalOperation(*std::exchange(helperOperation_, std::nullopt));
-        }};
+    auto operation = cleanup_->tokenlessOperation();
+    adminHelper_->operationLock =
+        SorvelAdminHelper::OperationLockCalls{std::move(operation.begin), std::move(operation.end)};
 }
 
 void SorvelMainApp::scanLaunchPath() {

@@ -154,7 +154,6 @@ private:
     std::unique_ptr<HomeCleanupRun> homeRun_;
     // The administrator helper's client; the engine removes root-owned items through it.
     std::unique_ptr<SorvelAdminHelper> adminHelper_;
-    std::optional<OperationLock::Token> helperOperation_;
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;

@@ -6,7 +6,7 @@
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 namespace sorvel {
 
@@ -26,7 +26,7 @@ QWidget* recordLine(const CleanupLogLine& line) {
 
 }  // namespace
 
-CleanupLogCard::CleanupLogCard(CleanupCoordinator& cleanup, QWidget* parent)
+CleanupLogCard::CleanupLogCard(CleanupEngine& cleanup, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 12, parent), cleanup_(cleanup) {
     auto* title = new Text(qs(CleanupLogContent::title), {.size = 14, .weight = FontWeight::semibold});
     Accessibility::setHeader(title);

@@ -10,7 +10,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 class Text;
 
 class CleanupLogCard : public Box {
@@ -18,7 +18,7 @@ class CleanupLogCard : public Box {
 
 public:
     // The engine must outlive the card.
-    explicit CleanupLogCard(CleanupCoordinator& cleanup, QWidget* parent = nullptr);
+    explicit CleanupLogCard(CleanupEngine& cleanup, QWidget* parent = nullptr);
 
     const CleanupLogContent& content() const { return content_; }
     // The texts shown, top to bottom (a record line as its description and date).
@@ -27,7 +27,7 @@ public:
 private:
     void rebuild();
 
-    CleanupCoordinator& cleanup_;
+    CleanupEngine& cleanup_;
     CleanupLogContent content_;
     QWidget* body_ = nullptr;
     Subscription historySubscription_;

@@ -14,7 +14,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 class CleanupLogCard;
 class NotificationCenter;
 class ScanComparisonsTab;
@@ -40,7 +40,7 @@ public:
         ScanSession& session;
         ScanNavigation& navigation;
         // The cleanup log.
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         SorvelTelemetry& telemetry;
         NotificationCenter& notifications;
     };

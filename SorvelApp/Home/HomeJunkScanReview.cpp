@@ -6,7 +6,7 @@
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 
 #include <algorithm>

@@ -38,7 +38,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/AtomicFile.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
@@ -152,7 +152,7 @@ HomeJunkScanView::~HomeJunkScanView() {
 HomeFacts HomeJunkScanView::facts() const {
     HomeFacts facts;
     const HomeJunkScanController& controller = services_.controller;
-    const CleanupCoordinator& cleanup = services_.cleanup;
+    const CleanupEngine& cleanup = services_.cleanup;
     facts.home = controller.home();
     facts.result = HomeScanResultRef::of(controller.result.get());
     facts.preview = controller.preview.get();

@@ -27,7 +27,7 @@ class QTimer;
 namespace sorvel {
 
 class AppLeftoversController;
-class CleanupCoordinator;
+class CleanupEngine;
 class HomeCleanupRun;
 class HomeJunkScanController;
 class HomeQuitController;
@@ -49,7 +49,7 @@ public:
         HomeJunkScanController& controller;
         HomeQuitController& quit;
         HomeCleanupRun& run;
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         NotificationCenter& notifications;
         SorvelTelemetry& telemetry;
         // Opens the Full Disk Access settings; the status store's settings page, or the desktop asked for the

@@ -4,7 +4,7 @@
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/SessionWorkers.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"

@@ -31,7 +31,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 struct CleanupOutcome;
 class MainThreadExecutor;
 class ScanNavigation;
@@ -44,7 +44,7 @@ public:
     struct Services {
         MainThreadExecutor& executor;
         // The application's cleanup engine: no scan starts while it is busy, and its outcomes refresh the tree.
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         // Pointed at every tree the session shows.
         ScanNavigation& navigation;
         // The exclusions and the kind colours.
@@ -154,7 +154,7 @@ private:
     void startFolderScanTask(const FileURL& root, const Uuid& generation, FolderScan scan);
 
     MainThreadExecutor& executor_;
-    CleanupCoordinator& cleanup_;
+    CleanupEngine& cleanup_;
     ScanNavigation& navigation_;
     UserDefaults& defaults_;
     SorvelTelemetry& telemetry_;

@@ -15,7 +15,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Uninstall/LeftoverGroupView.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 
 #include <QtWidgets/QVBoxLayout>
@@ -104,7 +104,7 @@ AppLeftoversView::AppLeftoversView(Services services, std::set<std::string> know
     Observe::changes(this, leftovers.items, leftovers.sizes, leftovers.partial, leftovers.loading, leftovers.measuring,
                      leftovers.checked, leftovers.selected, leftovers.failureReasons, leftovers.searchFailure,
                      [this] { refresh(); });
-    CleanupCoordinator& cleanup = services_.cleanup;
+    CleanupEngine& cleanup = services_.cleanup;
     Observe::changes(this, cleanup.busy, cleanup.progress, cleanup.cancellationRequested, cleanup.waitingForSystem,
                      cleanup.externalLabel, cleanup.fileActivity, cleanup.currentLocation, [this] { refresh(); });
     refresh();
@@ -154,7 +154,7 @@ void AppLeftoversView::toggleExpanded(const std::string& group) {
 }
 
 void AppLeftoversView::refresh() {
-    CleanupCoordinator& cleanup = services_.cleanup;
+    CleanupEngine& cleanup = services_.cleanup;
     shown_ = Shown::make(services_.leftovers, cleanup.busy.get());
 
     selectAll_->setVisible(shown_.selectAllTitle.has_value());

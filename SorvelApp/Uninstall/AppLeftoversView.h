@@ -17,7 +17,7 @@ namespace sorvel {
 
 class AppLeftoversController;
 class Box;
-class CleanupCoordinator;
+class CleanupEngine;
 class LeftoverGroupView;
 class SorvelButton;
 class SorvelSpinner;
@@ -31,7 +31,7 @@ public:
     // What the host builds the screen with; every reference must outlive it.
     struct Services {
         AppLeftoversController& leftovers;
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         SorvelTelemetry& telemetry;
         // Shows a leftover in the file manager.
         std::function<void(const FileURL&)> reveal;

@@ -9,13 +9,13 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Uninstall/BulkUninstallPresentation.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
 
-AppUninstallProgressView::AppUninstallProgressView(CleanupCoordinator& cleanup, Cancels cancels,
+AppUninstallProgressView::AppUninstallProgressView(CleanupEngine& cleanup, Cancels cancels,
                                                    std::function<void()> cancel, QWidget* parent)
     : View(parent), cleanup_(cleanup), cancels_(cancels), cancelAction_(std::move(cancel)) {
     setObjectName(QStringLiteral("uninstallProgress"));

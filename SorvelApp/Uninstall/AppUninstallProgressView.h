@@ -9,7 +9,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 class SorvelButton;
 class Text;
 
@@ -19,7 +19,7 @@ class AppUninstallProgressView : public View {
 public:
     // What the button's `cancel` stops: the engine's run (offered only while the engine can cancel) or a batch's.
     enum class Cancels { engine, batch };
-    AppUninstallProgressView(CleanupCoordinator& cleanup, Cancels cancels, std::function<void()> cancel,
+    AppUninstallProgressView(CleanupEngine& cleanup, Cancels cancels, std::function<void()> cancel,
                              QWidget* parent = nullptr);
 
     void setCancellationRequested(bool requested);
@@ -31,7 +31,7 @@ public:
 private:
     void refresh();
 
-    CleanupCoordinator& cleanup_;
+    CleanupEngine& cleanup_;
     Cancels cancels_;
     std::function<void()> cancelAction_;
     bool cancellationRequested_ = false;

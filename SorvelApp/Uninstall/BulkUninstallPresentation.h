@@ -13,7 +13,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 
 namespace BulkUninstallPresentation {
 

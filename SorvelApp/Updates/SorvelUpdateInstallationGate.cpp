@@ -1,10 +1,10 @@
 #include "SorvelUpdateInstallationGate.h"
 
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 namespace sorvel {
 
-SorvelUpdateInstallationGate::SorvelUpdateInstallationGate(CleanupCoordinator& cleanup, MainThreadExecutor& executor)
+SorvelUpdateInstallationGate::SorvelUpdateInstallationGate(CleanupEngine& cleanup, MainThreadExecutor& executor)
     : cleanup_(cleanup), executor_(executor), self_(std::make_shared<SorvelUpdateInstallationGate*>(this)) {
     observation_ = cleanup_.busy.subscribe([this](bool busy) {
         if (busy) return;

@@ -13,14 +13,14 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 
 class SorvelUpdateInstallationGate {
 public:
     using Continuation = std::function<void()>;
 
     // Follows the engine's `busy` flag from now on; the engine and the executor must outlive the gate.
-    SorvelUpdateInstallationGate(CleanupCoordinator& cleanup, MainThreadExecutor& executor);
+    SorvelUpdateInstallationGate(CleanupEngine& cleanup, MainThreadExecutor& executor);
     SorvelUpdateInstallationGate(const SorvelUpdateInstallationGate&) = delete;
     SorvelUpdateInstallationGate& operator=(const SorvelUpdateInstallationGate&) = delete;
 
@@ -32,12 +32,12 @@ public:
 
     bool reserved() const { return token_.has_value(); }
     bool holding() const { return static_cast<bool>(pendingInstall_); }
-    CleanupCoordinator& cleanup() const { return cleanup_; }
+    CleanupEngine& cleanup() const { return cleanup_; }
 
 private:
     void resumePendingInstall();
 
-    CleanupCoordinator& cleanup_;
+    CleanupEngine& cleanup_;
     MainThreadExecutor& executor_;
     Continuation pendingInstall_;
     std::optional<OperationLock::Token> token_;

@@ -92,7 +92,7 @@ bool SorvelUpdater::isNewer(std::string_view candidate, std::string_view current
     return a > b;
 }
 
-void SorvelUpdater::start(CleanupCoordinator& cleanup, MainThreadExecutor& executor) {
+void SorvelUpdater::start(CleanupEngine& cleanup, MainThreadExecutor& executor) {
     if (installation_) return;
     installation_ = std::make_unique<SorvelUpdateInstallationGate>(cleanup, executor);
     const auto configuration =

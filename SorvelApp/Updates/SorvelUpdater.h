@@ -29,7 +29,7 @@ class QNetworkReply;
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 class UserDefaults;
 
 class SorvelUpdater : public QObject {
@@ -84,7 +84,7 @@ public:
     Published<std::optional<std::string>> lastError;
 
     // Once per run: makes the gate, then reads the settings and starts checking when they are valid.
-    void start(CleanupCoordinator& cleanup, MainThreadExecutor& executor);
+    void start(CleanupEngine& cleanup, MainThreadExecutor& executor);
     // A check the user asked for; without a running updater `unavailable` is called with the status.
     void checkForUpdates(const std::function<void(const std::string& status)>& unavailable = {});
     // The user's answers to the update found: install it now, ask again at the next check, or not again for

@@ -102,13 +102,14 @@ void SorvelAdminHelper::refresh() {
     }
     // The service manager may take seconds to answer: the main thread only takes the answer, the latest wins.
     // The executor is taken out here: the helper may be gone by the time the service manager answers.
-    environment_.background([this, &executor = executor_, state = environment_.control.state, generation,
-                             weak = std::weak_ptr<int>(lifetime_)] {
-        const ServiceState read = readState(state);
-        executor.post([this, weak, generation, read] {
-            if (weak.lock() && generation == refreshes_) status = helperStatusOf(read);
+    environment_.background(
+        [&executor = executor_, state = environment_.control.state, generation, weak = std::weak_ptr(self_)] {
+            const ServiceState read = readState(state);
+            executor.post([weak, generation, read] {
+                const auto self = weak.lock();
+                if (self && generation == (*self)->refreshes_) (*self)->status = helperStatusOf(read);
+            });
         });
-    });
 }
 
 void SorvelAdminHelper::runRegistration(std::function<std::optional<std::string>()> call,
@@ -116,16 +117,17 @@ void SorvelAdminHelper::runRegistration(std::function<std::optional<std::string>
     changing_ = true;
     ++refreshes_;  // the state read after the change is the one that counts
     if (worker_.joinable()) worker_.join();
-    worker_ = std::jthread([this, call = std::move(call), finish = std::move(finish),
-                            state = environment_.control.state, weak = std::weak_ptr<int>(lifetime_)] {
+    worker_ = std::jthread([&executor = executor_, call = std::move(call), finish = std::move(finish),
+                            state = environment_.control.state, weak = std::weak_ptr(self_)] {
         std::optional<std::string> failure = call ? call() : std::optional<std::string>("Not supported.");
         const ServiceState after = readState(state);
-        executor_.post([this, weak, finish, failure = std::move(failure), after] {
-            if (!weak.lock()) return;
-            if (auto reason = availability())
-                status = Status::unavailable(std::move(*reason));
+        executor.post([weak, finish, failure = std::move(failure), after] {
+            const auto self = weak.lock();
+            if (!self) return;
+            if (auto reason = (*self)->availability())
+                (*self)->status = Status::unavailable(std::move(*reason));
             else
-                status = helperStatusOf(after);
+                (*self)->status = helperStatusOf(after);
             finish(failure);
         });
     });

@@ -138,7 +138,7 @@ private:
     bool changing_ = false;
     std::uint64_t refreshes_ = 0;  // only the latest state read is published
     // Posted replies run only while the client lives.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::shared_ptr<SorvelAdminHelper*> self_ = std::make_shared<SorvelAdminHelper*>(this);
     std::jthread worker_;
 };
 

@@ -70,7 +70,7 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
 }
 
 CleanupCoordinator::~CleanupCoordinator() {
-    lifetime_.reset();
+    self_.reset();
     if (work_) work_->cancel();
     if (run_) run_->children.request_stop();
     workers_.reset();  // joins
@@ -81,13 +81,13 @@ CleanupCoordinator::Clock::time_point CleanupCoordinator::now() const { return p
 void CleanupCoordinator::background(std::function<void()> work, std::function<void()> done) {
     workers_->prune();
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::weak_ptr<int> alive = lifetime_;
     workers_->running.push_back(
-        Workers::Worker{std::jthread([this, alive, finished, work = std::move(work), done = std::move(done)]() mutable {
+        Workers::Worker{std::jthread([&executor = executor_, weak = std::weak_ptr(self_), finished,
+                                      work = std::move(work), done = std::move(done)]() mutable {
                             work();
                             // The executor outlives the coordinator; the step runs only while the coordinator does.
-                            executor_.post([alive, done = std::move(done)] {
-                                if (!alive.expired()) done();
+                            executor.post([weak, done = std::move(done)] {
+                                if (weak.lock()) done();
                             });
                             finished->store(true);
                         }),
@@ -117,6 +117,20 @@ void CleanupCoordinator::endExternalOperation(const OperationLock::Token& token)
     busy.set(state.busy);
     externalLabel.set(state.busy ? state.label : std::nullopt);
     if (post_) post_(storageChangedNotification);
+}
+
+CleanupCoordinator::TokenlessOperation CleanupCoordinator::tokenlessOperation() {
+    auto held = std::make_shared<std::optional<OperationLock::Token>>();
+    return {[weak = std::weak_ptr(self_), held](std::string label) {
+                const auto self = weak.lock();
+                if (!self) return false;
+                *held = (*self)->beginExternalOperation(std::move(label));
+                return held->has_value();
+            },
+            [weak = std::weak_ptr(self_), held] {
+                const auto self = weak.lock();
+                if (self && *held) (*self)->endExternalOperation(*std::exchange(*held, std::nullopt));
+            }};
 }
 
 void CleanupCoordinator::updateExternalLabel(std::string label) {
@@ -178,16 +192,16 @@ void CleanupCoordinator::sampleProgress() {
 void CleanupCoordinator::startWatcher() {
     stopWatcher();
     if (providers_.watchInterval.count() <= 0) return;
-    std::weak_ptr<int> alive = lifetime_;
-    workers_->watcher = std::jthread([this, alive, interval = providers_.watchInterval](std::stop_token stop) {
+    workers_->watcher = std::jthread([&executor = executor_, weak = std::weak_ptr(self_),
+                                      interval = providers_.watchInterval](std::stop_token stop) {
         std::mutex mutex;
         std::condition_variable_any wake;
         while (!stop.stop_requested()) {
             std::unique_lock guard(mutex);
             wake.wait_for(guard, stop, interval, [] { return false; });
             if (stop.stop_requested()) return;
-            executor_.post([this, alive] {
-                if (!alive.expired()) sampleProgress();
+            executor.post([weak] {
+                if (const auto self = weak.lock()) (*self)->sampleProgress();
             });
         }
     });
@@ -358,9 +372,8 @@ void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::op
 
     // The stall watcher and the run.
     startWatcher();
-    std::weak_ptr<int> alive = lifetime_;
-    executor_.post([this, alive, run] {
-        if (!alive.expired()) startRun(run);
+    executor_.post([weak = std::weak_ptr(self_), run] {
+        if (const auto self = weak.lock()) (*self)->startRun(run);
     });
 }
 

@@ -4,6 +4,7 @@
 // executor.
 #pragma once
 
+#include "CleanupEngine.h"
 #include "CleanupOutcome.h"
 #include "CleanupProgress.h"
 #include "CleanupRequest.h"
@@ -47,11 +48,8 @@
 
 namespace sorvel {
 
-class DeveloperFindingSelection;
-
-class CleanupCoordinator {
+class CleanupCoordinator final : public CleanupEngine {
 public:
-    using Completion = std::function<void(const CleanupOutcome&)>;
     // Posts an application-wide notification by name ("Sorvel.storageChanged"), without an object.
     using Post = std::function<void(std::string_view name)>;
     using Clock = std::chrono::steady_clock;
@@ -107,31 +105,7 @@ public:
     // kept. The lock and the executor must outlive the coordinator.
     CleanupCoordinator(FileURL home, FileURL journalsDirectory, std::optional<FileURL> historyDirectory,
                        Providers providers, OperationLock& lock, MainThreadExecutor& executor, Post post);
-    ~CleanupCoordinator();
-    CleanupCoordinator(const CleanupCoordinator&) = delete;
-    CleanupCoordinator& operator=(const CleanupCoordinator&) = delete;
-
-    // Published state: observe freely, written by the coordinator only (main thread).
-    // Mirrors the one-operation lock; changes made by other components show after syncWithLock().
-    Published<bool> busy{false};
-    Published<std::optional<CleanupProgress>> progress;
-    Published<bool> cancellationRequested{false};
-    Published<bool> waitingForSystem{false};
-    Published<std::optional<std::string>> externalLabel;
-    Published<std::optional<CleanupOutcome>> lastOutcome;
-    Published<std::vector<CleanupRecord>> history;  // newest first
-    // Why cleanups are not being recorded: the archive could not be read (and is then never written while the
-    // engine lives), or the last record could not be saved. Nothing while the history is kept.
-    Published<std::optional<std::string>> historyMessage;
-    Published<std::string> fileActivity;
-    Published<std::string> currentLocation;
-    Published<bool> checkingManifest{true};
-
-    // Every run ends in exactly one announcement, after lastOutcome holds it: its whole outcome, merged with what
-    // the entry refused before the run started; a series' runs end in one merged announcement when the series ends.
-    // A run refused while the lock is held tells only its caller. Announced by the engine only; each controller
-    // that cares subscribes itself.
-    Event<CleanupOutcome> outcomes;
+    ~CleanupCoordinator() override;
 
     // Runs a person started as one (several apps uninstalled one after another): while the series is open a
     // run's outcome reaches only its caller and collects, with the entries added from outside the engine, in the
@@ -143,7 +117,7 @@ public:
     // Installed by the application frame; absent until then.
     std::optional<PrivilegedRemoval> privilegedRemoval;
 
-    const FileURL& home() const { return home_; }
+    const FileURL& home() const override { return home_; }
     const FileURL& journalsDirectory() const { return journalsDirectory_; }
     const std::optional<FileURL>& historyDirectory() const { return historyDirectory_; }
     const FilePolicy::Keepers& keepers() const { return keepers_; }
@@ -152,33 +126,33 @@ public:
     // Owner bundle identifier to the paths of this run's requests that name it.
     const std::map<std::string, PathMatcher>& requiredOwnerPaths() const { return requiredOwnerPaths_; }
 
-    // The one-operation lock. Beginning hands back the operation's token, or nothing (and no change) while
-    // anything holds the lock. Only that token ends the operation, which then posts "Sorvel.storageChanged";
-    // any other token ends nothing and is logged.
-    std::optional<OperationLock::Token> beginExternalOperation(std::optional<std::string> label = std::nullopt);
-    void endExternalOperation(const OperationLock::Token& token);
+    using CleanupEngine::beginExternalOperation;
+    std::optional<OperationLock::Token> beginExternalOperation(std::optional<std::string> label) override;
+    void endExternalOperation(const OperationLock::Token& token) override;
     // Replaces the label of a running external operation; nothing during a cleanup run.
     void updateExternalLabel(std::string label);
+    // The lock for a holder that keeps no token (the administrator helper sets itself up and turns itself off
+    // under it): `begin` takes it under the label when free; `end` gives back only what that holder's last
+    // `begin` took. Both do nothing once the coordinator is gone.
+    struct TokenlessOperation {
+        std::function<bool(std::string label)> begin;
+        std::function<void()> end;
+    };
+    TokenlessOperation tokenlessOperation();
     // Re-reads the lock after another component took or gave it back.
     void syncWithLock();
 
     void report(std::optional<CleanupProgress> progress);
-    bool canCancel() const;
-    void cancel();
-    std::string statusText() const;
+    bool canCancel() const override;
+    void cancel() override;
+    std::string statusText() const override;
 
-    // Cleans the requests (uninstalling `application` when given); the completion gets exactly one outcome,
-    // on the main thread, never from inside this call when a run starts.
-    void clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application, Completion completion);
-    // Cleans selected junk candidates (quit-to-clean ones only when allowed) and the further requests in one
-    // run; refuses the whole selection when a candidate is not ready.
+    void clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
+               Completion completion) override;
     void cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
-                   std::vector<CleanupRequest> including, Completion completion);
-    // Cleans the removable parts of the developer storage screen's findings in one run, then takes the
-    // handed-in findings out of the controller's selection when it still exists; refuses the whole hand-over
-    // when a finding is not ready.
-    void cleanDeveloperFindings(std::vector<DeveloperFinding> findings,
-                                std::weak_ptr<DeveloperFindingSelection> controller, Completion completion);
+                   std::vector<CleanupRequest> including, Completion completion) override;
+    void cleanDeveloperFindings(std::vector<DeveloperFinding> findings, Deselect deselect,
+                                Completion completion) override;
 
     // Keepers, inspected storage and history.
     FilePolicy currentPolicy() const;
@@ -295,7 +269,8 @@ private:
     struct Workers;
     std::unique_ptr<Workers> workers_;
     std::optional<CleanupOutcome> series_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // Work that may end after the coordinator reaches it only through this, on the main thread.
+    std::shared_ptr<CleanupCoordinator*> self_ = std::make_shared<CleanupCoordinator*>(this);
 };
 
 }  // namespace sorvel

@@ -2,8 +2,6 @@
 // one request; a finding that is no longer ready refuses the whole hand-over.
 #include "CleanupCoordinator.h"
 
-#include "SorvelScanner/Developer/DeveloperFindingSelection.h"
-
 #include <algorithm>
 
 namespace sorvel {
@@ -26,16 +24,15 @@ CleanupRequest partRequest(const DeveloperFinding& finding, const JunkCandidate&
 
 }  // namespace
 
-void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> findings,
-                                                std::weak_ptr<DeveloperFindingSelection> controller,
+void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> findings, Deselect deselect,
                                                 Completion completion) {
     std::vector<std::string> handedIn;
     handedIn.reserve(findings.size());
     for (const auto& finding : findings) handedIn.push_back(finding.id());
     // Every handed-in finding leaves the selection, whatever its entry says.
-    auto handOff = [controller = std::move(controller), handedIn = std::move(handedIn),
+    auto handOff = [deselect = std::move(deselect), handedIn = std::move(handedIn),
                     completion = std::move(completion)](const CleanupOutcome& outcome) {
-        if (auto screen = controller.lock()) screen->deselectFindings(handedIn);
+        if (deselect) deselect(handedIn);
         if (completion) completion(outcome);
     };
 

@@ -86,9 +86,8 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
     for (; index < run->requests.size(); ++index, resumed = false) {
         // Let the interface breathe before every 32nd request, the first one included.
         if (index % yieldEvery == 0 && !resumed) {
-            std::weak_ptr<int> alive = lifetime_;
-            executor_.post([this, alive, run, index] {
-                if (!alive.expired()) checkNext(run, index, true);
+            executor_.post([weak = std::weak_ptr(self_), run, index] {
+                if (const auto self = weak.lock()) (*self)->checkNext(run, index, true);
             });
             return;
         }

@@ -40,7 +40,7 @@ AppUninstallPreparation::AppUninstallPreparation(CleanupCoordinator& cleanup, Qu
     : cleanup_(cleanup), quit_(std::move(quit)) {}
 
 AppUninstallPreparation::~AppUninstallPreparation() {
-    lifetime_.reset();
+    self_.reset();
     if (task_) task_->request_stop();
     if (token_) cleanup_.endExternalOperation(*token_);
 }
@@ -60,13 +60,14 @@ void AppUninstallPreparation::start(const InstalledApplication& app, std::vector
 
     auto run = std::make_shared<Run>(Run{app, std::move(requests), std::move(stopped), std::move(completion), {}});
     task_ = run->stop;
-    std::weak_ptr<int> alive = lifetime_;
-    Progress progress = [this, alive](const std::vector<std::string>& names) {
-        if (!alive.expired()) message.set("Waiting for " + joined(names) + " to close… Save your work if prompted.");
+    const std::weak_ptr weak(self_);
+    Progress progress = [weak](const std::vector<std::string>& names) {
+        if (const auto self = weak.lock())
+            (*self)->message.set("Waiting for " + joined(names) + " to close… Save your work if prompted.");
     };
     quit_(*app.bundleID, app.url, std::move(progress), run->stop.get_token(),
-          [this, alive, run](const CleanupQuitResult& result) {
-              if (!alive.expired()) quitFinished(run, result);
+          [weak, run](const CleanupQuitResult& result) {
+              if (const auto self = weak.lock()) (*self)->quitFinished(run, result);
           });
 }
 

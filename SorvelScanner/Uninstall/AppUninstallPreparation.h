@@ -93,7 +93,8 @@ private:
     Quit quit_;
     std::optional<std::stop_source> task_;
     std::optional<OperationLock::Token> token_;
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // Replies that may come after the preparation reach it only through this, on the main thread.
+    std::shared_ptr<AppUninstallPreparation*> self_ = std::make_shared<AppUninstallPreparation*>(this);
 };
 
 }  // namespace sorvel

@@ -58,18 +58,28 @@ struct ApplicationsHarness {
                                  ApplicationsController::SizeReader measure = ApplicationsController::measuredSize) {
         telemetry.telemetry.setConsent(true, false);
         telemetry.analytics.events.clear();
+        auto list = std::make_unique<ApplicationsController>(ApplicationsController::Services{
+            .executor = executor,
+            .defaults = telemetry.defaults,
+            .telemetry = telemetry.telemetry,
+            .notifications = notifications,
+            .cleanup = *cleanup,
+            .inventoryRoots = std::vector<FileURL>{FileURL(folder.root, true)},
+            .runningApplications = [] { return std::vector<RunningApplication>{}; },
+            .measureBundle = std::move(measure),
+        });
+        auto uninstall = std::make_unique<AppUninstallController>(AppUninstallController::Services{
+            .executor = executor,
+            .telemetry = telemetry.telemetry,
+            .cleanup = *cleanup,
+            .applications = *list,
+            .adminHelper = helper,
+        });
         view = std::make_unique<ApplicationsView>(ApplicationsView::Services{
-            .controller =
-                ApplicationsController::Services{
-                    .executor = executor,
-                    .defaults = telemetry.defaults,
-                    .telemetry = telemetry.telemetry,
-                    .notifications = notifications,
-                    .cleanup = *cleanup,
-                    .inventoryRoots = std::vector<FileURL>{FileURL(folder.root, true)},
-                    .runningApplications = [] { return std::vector<RunningApplication>{}; },
-                    .measureBundle = std::move(measure),
-                },
+            .controller = std::move(list),
+            .uninstall = std::move(uninstall),
+            .cleanup = *cleanup,
+            .telemetry = telemetry.telemetry,
             .adminHelper = helper,
         });
     }

@@ -89,19 +89,21 @@ public:
     }
 
     ApplicationsView& make(std::function<AppUninstallInspection(const InstalledApplication&)> craft = {}) {
-        view = std::make_unique<ApplicationsView>(ApplicationsView::Services{
-            .controller =
-                ApplicationsController::Services{
-                    .executor = executor,
-                    .defaults = telemetry.defaults,
-                    .telemetry = telemetry.telemetry,
-                    .notifications = notifications,
-                    .cleanup = *cleanup,
-                    .inventoryRoots = std::vector<FileURL>{FileURL(folder_.root, true)},
-                    .runningApplications = [this] { return running; },
-                    .measureBundle = [](const FileURL&, const auto&,
-                                        std::stop_token) { return std::optional<std::int64_t>(); },
-                },
+        auto list = std::make_unique<ApplicationsController>(ApplicationsController::Services{
+            .executor = executor,
+            .defaults = telemetry.defaults,
+            .telemetry = telemetry.telemetry,
+            .notifications = notifications,
+            .cleanup = *cleanup,
+            .inventoryRoots = std::vector<FileURL>{FileURL(folder_.root, true)},
+            .runningApplications = [this] { return running; },
+            .measureBundle = [](const FileURL&, const auto&, std::stop_token) { return std::optional<std::int64_t>(); },
+        });
+        auto uninstall = std::make_unique<AppUninstallController>(AppUninstallController::Services{
+            .executor = executor,
+            .telemetry = telemetry.telemetry,
+            .cleanup = *cleanup,
+            .applications = *list,
             .adminHelper = helper.get(),
             .quitChannel = [this](MainThreadTimer&) { return channel(); },
             .inspect =
@@ -119,6 +121,13 @@ public:
                     opened.push_back(handoff.url);
                     return openFailure;
                 },
+        });
+        view = std::make_unique<ApplicationsView>(ApplicationsView::Services{
+            .controller = std::move(list),
+            .uninstall = std::move(uninstall),
+            .cleanup = *cleanup,
+            .telemetry = telemetry.telemetry,
+            .adminHelper = helper.get(),
         });
         view->resize(1200, 800);
         return *view;

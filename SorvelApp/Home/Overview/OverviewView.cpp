@@ -14,7 +14,7 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QResizeEvent>
@@ -51,7 +51,7 @@ OverviewView::OverviewView(Services services, QWidget* parent) : SectionScreen(p
 
     ScanSession& session = services_.session;
     HomeJunkScanController& junk = services_.home.controller;
-    CleanupCoordinator& cleanup = services_.home.cleanup;
+    CleanupEngine& cleanup = services_.home.cleanup;
     // Every end of work may have changed the volume: a false value counts each time it is published.
     Observe::changes(this, session.isScanning, [this, &session] {
         if (!session.isScanning.get()) refreshCapacity();

@@ -3,7 +3,7 @@
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupPlan.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 

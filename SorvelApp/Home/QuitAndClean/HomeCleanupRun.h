@@ -20,7 +20,7 @@
 namespace sorvel {
 
 class AppLeftoversController;
-class CleanupCoordinator;
+class CleanupEngine;
 class HomeJunkScanController;
 class HomeQuitController;
 class SystemJunkController;
@@ -30,7 +30,7 @@ public:
     struct Services {
         HomeJunkScanController& scan;
         HomeQuitController& quit;
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         // The leftovers of removed apps and the Mac-wide junk: what a run took of them leaves their selections.
         AppLeftoversController* leftovers = nullptr;
         SystemJunkController* systemJunk = nullptr;

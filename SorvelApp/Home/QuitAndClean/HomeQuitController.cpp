@@ -2,7 +2,7 @@
 
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 #include <algorithm>
 

@@ -20,7 +20,7 @@
 
 namespace sorvel {
 
-class CleanupCoordinator;
+class CleanupEngine;
 class HomeJunkScanController;
 
 class HomeQuitController {
@@ -30,7 +30,7 @@ public:
 
     struct Services {
         HomeJunkScanController& scan;
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         // Asks the app to quit the way a click on its close button would; the app may ask to save first. The
         // desktop's polite quit when empty.
         std::function<void(const CleanupRunningApp& app)> requestQuit = {};

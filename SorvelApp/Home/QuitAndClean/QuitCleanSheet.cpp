@@ -28,7 +28,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Reveal.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"
 

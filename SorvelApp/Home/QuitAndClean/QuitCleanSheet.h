@@ -23,7 +23,7 @@ class QTimer;
 namespace sorvel {
 
 struct Animation;
-class CleanupCoordinator;
+class CleanupEngine;
 class HomeJunkScanController;
 class HomeQuitController;
 class Text;
@@ -37,7 +37,7 @@ public:
         QuitCleanPhase phase;
         HomeJunkScanController& controller;
         HomeQuitController& quit;
-        CleanupCoordinator& cleanup;
+        CleanupEngine& cleanup;
         std::function<void()> onCancel;
         // "Stop" while the engine cleans.
         std::function<void()> onStopCleaning = {};

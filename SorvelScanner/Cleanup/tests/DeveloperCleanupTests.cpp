@@ -1,6 +1,5 @@
 #include "EngineHarness.h"
 
-#include "SorvelScanner/Developer/DeveloperFindingSelection.h"
 #include "SorvelScanner/Developer/DeveloperFinding.h"
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
@@ -22,10 +21,10 @@ using testing::notReadyText;
 using Lines = std::vector<std::string>;
 
 // The screen's selection as the engine sees it.
-class SelectionHolder : public DeveloperFindingSelection {
+class SelectionHolder {
 public:
     Published<std::set<std::string>> selection;
-    void deselectFindings(const std::vector<std::string>& ids) override {
+    void deselectFindings(const std::vector<std::string>& ids) {
         std::set<std::string> kept = selection.get();
         for (const auto& id : ids) kept.erase(id);
         selection.set(std::move(kept));
@@ -66,7 +65,7 @@ struct FindingsRun {
 
 // Runs the entry; `meanwhile` runs after the call, before the queue is drained.
 FindingsRun cleanFindings(EngineHarness& h, std::vector<DeveloperFinding> findings,
-                          std::weak_ptr<DeveloperFindingSelection> controller,
+                          std::weak_ptr<SelectionHolder> controller,
                           std::function<void(const FindingsRun&)> meanwhile = {}) {
     FindingsRun result;
     std::mutex capturing;
@@ -79,7 +78,10 @@ FindingsRun cleanFindings(EngineHarness& h, std::vector<DeveloperFinding> findin
     };
     h.make();
     auto watch = h.engine().busy.observeChanges([&](bool busy) { result.lockTaken = result.lockTaken || busy; });
-    h.engine().cleanDeveloperFindings(std::move(findings), std::move(controller), [&](const CleanupOutcome& outcome) {
+    const auto deselect = [controller](const std::vector<std::string>& ids) {
+        if (auto holder = controller.lock()) holder->deselectFindings(ids);
+    };
+    h.engine().cleanDeveloperFindings(std::move(findings), deselect, [&](const CleanupOutcome& outcome) {
         ++result.completions;
         result.outcome = outcome;
     });
