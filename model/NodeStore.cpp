@@ -26,14 +26,10 @@ void NodeStore::reserveCapacity(int64_t nodeCount) {
     if (nodeCount <= 0) return;
     size_t n = static_cast<size_t>(std::min(nodeCount, maxNodeCount));
     reserveAtLeast(parent_, n);
-    reserveAtLeast(firstChild_, n);
     reserveAtLeast(nextSibling_, n);
-    if (!isFinalized_) reserveAtLeast(lastChild_, n);
+    reserveAtLeast(branch_, n);
     reserveAtLeast(logicalSize_, n);
     reserveAtLeast(physicalSize_, n);
-    reserveAtLeast(aggLogical_, n);
-    reserveAtLeast(aggPhysical_, n);
-    reserveAtLeast(fileCount_, n);
     reserveAtLeast(kindID_, n);
     reserveAtLeast(flags_, n);
     if (!identityIndex_.empty()) reserveAtLeast(identityIndex_, n);
@@ -56,21 +52,18 @@ NodeID NodeStore::addNode(NodeID parent, std::string_view name, int64_t logicalS
     const size_t oldNameBytes = nameBlob_.size();
     const size_t oldIdentities = identities_.size();
     try {
+        makeBranchRoom(1);
         nameBlob_.append(name);
         nameOffset_.push_back(static_cast<int32_t>(oldNameBytes));
         parent_.push_back(parent);
-        firstChild_.push_back(invalidNodeID);
         nextSibling_.push_back(invalidNodeID);
-        lastChild_.push_back(invalidNodeID);
+        branch_.push_back(-1);
         logicalSize_.push_back(logicalSize);
         physicalSize_.push_back(physicalSize);
-        aggLogical_.push_back(0);
-        aggPhysical_.push_back(0);
-        fileCount_.push_back(0);
         kindID_.push_back(0);
         flags_.push_back(flags);
         if (identity)
-            appendIdentity(*identity);
+            appendIdentity(*identity, logicalSize);
         else
             appendMissingIdentity();
     } catch (...) {
@@ -82,14 +75,30 @@ NodeID NodeStore::addNode(NodeID parent, std::string_view name, int64_t logicalS
     if (parent == invalidNodeID) {
         if (root_ == invalidNodeID) root_ = id;  // a later parentless node stays unlinked
     } else {
-        const size_t p = index(parent);
-        if (firstChild_[p] == invalidNodeID)
-            firstChild_[p] = id;
-        else
-            nextSibling_[index(lastChild_[p])] = id;
-        lastChild_[p] = id;
+        linkChild(parent, id);
     }
     return id;
+}
+
+void NodeStore::makeBranchRoom(size_t more) {
+    const size_t needed = branchFirstChild_.size() + more;
+    if (needed <= branchFirstChild_.capacity() && needed <= branchLastChild_.capacity()) return;
+    const size_t capacity = std::max({needed, branchFirstChild_.capacity() * 2, size_t{64}});
+    branchFirstChild_.reserve(capacity);
+    branchLastChild_.reserve(capacity);
+}
+
+void NodeStore::linkChild(NodeID parent, NodeID child) {
+    const size_t p = index(parent);
+    if (branch_[p] < 0) {
+        branch_[p] = static_cast<int32_t>(branchFirstChild_.size());
+        branchFirstChild_.push_back(child);
+        branchLastChild_.push_back(child);
+        return;
+    }
+    const auto branch = static_cast<size_t>(branch_[p]);
+    nextSibling_[index(branchLastChild_[branch])] = child;
+    branchLastChild_[branch] = child;
 }
 
 // Out of memory part-way through adding: every column back to the node count, so the store stays consistent.
@@ -99,24 +108,56 @@ void NodeStore::truncateColumns(size_t nameBytes, size_t identities) {
     identities_.resize(identities);
     while (!identitiesAside_.empty() && static_cast<size_t>(identitiesAside_.back().first) >= identities)
         identitiesAside_.pop_back();
-    for (auto* column : {&parent_, &firstChild_, &nextSibling_, &lastChild_, &nameOffset_, &kindID_})
+    for (auto* column : {&parent_, &nextSibling_, &branch_, &nameOffset_, &kindID_})
         if (column->size() > n) column->resize(n);
     if (identityIndex_.size() > n) identityIndex_.resize(n);
-    for (auto* column : {&logicalSize_, &physicalSize_, &aggLogical_, &aggPhysical_, &fileCount_})
+    for (auto* column : {&logicalSize_, &physicalSize_})
         if (column->size() > n) column->resize(n);
     if (flags_.size() > n) flags_.resize(n);
 }
 
-void NodeStore::appendIdentity(const FileIdentity& identity) {
-    constexpr int64_t widest = std::numeric_limits<uint32_t>::max();
-    const bool fits = identity.modifiedNanoseconds >= 0 && identity.modifiedNanoseconds <= widest &&
-                      identity.changedNanoseconds >= 0 && identity.changedNanoseconds <= widest;
+// Nanoseconds since 1970 in 64 bits (the years 1678 to 2262), when the moment has a valid fraction and lies there.
+std::optional<int64_t> NodeStore::packedTime(int64_t seconds, int64_t nanoseconds) {
+    if (nanoseconds < 0 || nanoseconds >= nanosecondsPerSecond) return std::nullopt;
+    int64_t packed = 0;
+    if (__builtin_mul_overflow(seconds, nanosecondsPerSecond, &packed) ||
+        __builtin_add_overflow(packed, nanoseconds, &packed))
+        return std::nullopt;
+    return packed;
+}
+
+uint16_t NodeStore::deviceIndex(uint64_t device) {
+    // A tree spans a handful of devices; the one asked for is nearly always the last or the first.
+    for (size_t i = devices_.size(); i-- > 0;)
+        if (devices_[i] == device) return static_cast<uint16_t>(i);
+    if (devices_.size() >= asideDevice) return asideDevice;
+    devices_.push_back(device);
+    return static_cast<uint16_t>(devices_.size() - 1);
+}
+
+void NodeStore::appendIdentity(const FileIdentity& identity, int64_t logicalSize) {
     const auto slot = static_cast<int32_t>(identities_.size());
-    if (!fits) identitiesAside_.emplace_back(slot, identity);
-    identities_.push_back(StoredIdentity{identity.device, identity.inode, identity.size, identity.modifiedSeconds,
-                                         identity.changedSeconds, static_cast<uint32_t>(identity.modifiedNanoseconds),
-                                         static_cast<uint32_t>(identity.changedNanoseconds), identity.owner,
-                                         identity.links, identity.flags, identity.mode, !fits});
+    const auto modified = packedTime(identity.modifiedSeconds, identity.modifiedNanoseconds);
+    const auto changed = packedTime(identity.changedSeconds, identity.changedNanoseconds);
+    StoredIdentity stored{};
+    stored.device = asideDevice;
+    if (modified && changed && identity.size == logicalSize && identity.links <= UINT16_MAX &&
+        identity.flags <= UINT16_MAX) {
+        const auto split = [](uint64_t value, uint32_t(&into)[2]) {
+            into[0] = static_cast<uint32_t>(value);
+            into[1] = static_cast<uint32_t>(value >> 32);
+        };
+        split(identity.inode, stored.inode);
+        split(static_cast<uint64_t>(*modified), stored.modified);
+        split(static_cast<uint64_t>(*changed), stored.changed);
+        stored.owner = identity.owner;
+        stored.links = static_cast<uint16_t>(identity.links);
+        stored.flags = static_cast<uint16_t>(identity.flags);
+        stored.mode = identity.mode;
+        stored.device = deviceIndex(identity.device);
+    }
+    if (stored.device == asideDevice) identitiesAside_.emplace_back(slot, identity);
+    identities_.push_back(stored);
     if (!identityIndex_.empty()) identityIndex_.push_back(slot);
 }
 
@@ -150,14 +191,10 @@ void NodeStore::populateColumns(int64_t target) {
         if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
     };
     populate(parent_, sizeof(NodeID));
-    populate(firstChild_, sizeof(NodeID));
     populate(nextSibling_, sizeof(NodeID));
-    populate(lastChild_, sizeof(NodeID));
+    populate(branch_, sizeof(int32_t));
     populate(logicalSize_, sizeof(int64_t));
     populate(physicalSize_, sizeof(int64_t));
-    populate(aggLogical_, sizeof(int64_t));
-    populate(aggPhysical_, sizeof(int64_t));
-    populate(fileCount_, sizeof(int64_t));
     populate(kindID_, sizeof(int32_t));
     populate(flags_, sizeof(FileFlags));
     populate(identities_, sizeof(StoredIdentity));
@@ -197,6 +234,7 @@ void NodeStore::addNodes(const NodeColumns& nodes) {
     };
     auto appendFilled = [n](auto& column, auto value) { column.resize(column.size() + n, value); };
     try {
+        makeBranchRoom(n);
         nameBlob_.append(nodes.names);
         uint32_t start = 0;
         for (uint32_t end : nodes.nameEnds) {
@@ -204,18 +242,14 @@ void NodeStore::addNodes(const NodeColumns& nodes) {
             start = end;
         }
         appendAll(parent_, nodes.parents);
-        appendFilled(firstChild_, invalidNodeID);
         appendFilled(nextSibling_, invalidNodeID);
-        appendFilled(lastChild_, invalidNodeID);
+        appendFilled(branch_, int32_t{-1});
         appendAll(logicalSize_, nodes.logicalSizes);
         appendAll(physicalSize_, nodes.physicalSizes);
-        appendFilled(aggLogical_, int64_t{0});
-        appendFilled(aggPhysical_, int64_t{0});
-        appendFilled(fileCount_, int64_t{0});
         appendFilled(kindID_, int32_t{0});
         appendAll(flags_, nodes.flags);
         identities_.reserve(identities_.size() + n);
-        for (const FileIdentity& identity : nodes.identities) appendIdentity(identity);
+        for (size_t i = 0; i < n; ++i) appendIdentity(nodes.identities[i], nodes.logicalSizes[i]);
     } catch (...) {
         truncateColumns(oldNameBytes, oldIdentities);
         throw;
@@ -229,12 +263,7 @@ void NodeStore::addNodes(const NodeColumns& nodes) {
             if (root_ == invalidNodeID) root_ = id;
             continue;
         }
-        const size_t p = index(parent);
-        if (firstChild_[p] == invalidNodeID)
-            firstChild_[p] = id;
-        else
-            nextSibling_[index(lastChild_[p])] = id;
-        lastChild_[p] = id;
+        linkChild(parent, id);
     }
 }
 
@@ -247,22 +276,43 @@ void NodeStore::insertFlags(NodeID id, FileFlags flags) {
 void NodeStore::finalize() {
     if (isFinalized_) return;
     const size_t n = static_cast<size_t>(count_);
+    std::vector<NodeID>().swap(branchLastChild_);
+    const size_t branches = branchFirstChild_.size();
+    branchFirstChild_.shrink_to_fit();
+    branchLogical_.resize(branches);
+    branchPhysical_.resize(branches);
+    branchFiles_.resize(branches);
+    const auto own = [this](size_t i, SizeMode mode) -> int64_t {
+        if (flags_[i].contains(FileFlags::hardLinkDuplicate)) return 0;
+        return mode == SizeMode::logical ? logicalSize_[i] : physicalSize_[i];
+    };
     for (size_t i = 0; i < n; ++i) {
-        const bool duplicate = flags_[i].contains(FileFlags::hardLinkDuplicate);
-        aggLogical_[i] = duplicate ? 0 : logicalSize_[i];
-        aggPhysical_[i] = duplicate ? 0 : physicalSize_[i];
-        fileCount_[i] = flags_[i].contains(FileFlags::directory) ? 0 : 1;
+        if (branch_[i] < 0) continue;
+        const auto b = static_cast<size_t>(branch_[i]);
+        branchLogical_[b] = own(i, SizeMode::logical);
+        branchPhysical_[b] = own(i, SizeMode::physical);
+        branchFiles_[b] = flags_[i].contains(FileFlags::directory) ? 0 : 1;
     }
     // Parents have smaller ids than their children, so one backward pass completes every subtree.
     for (size_t j = n; j-- > 1;) {
         const NodeID p = parent_[j];
         if (p == invalidNodeID) continue;
-        const size_t pi = index(p);
-        aggLogical_[pi] = SaturatingMath::add(aggLogical_[pi], aggLogical_[j]);
-        aggPhysical_[pi] = SaturatingMath::add(aggPhysical_[pi], aggPhysical_[j]);
-        fileCount_[pi] = SaturatingMath::add(fileCount_[pi], fileCount_[j]);
+        const auto pb = static_cast<size_t>(branch_[index(p)]);
+        int64_t logical = 0, physical = 0, files = 0;
+        if (branch_[j] >= 0) {
+            const auto b = static_cast<size_t>(branch_[j]);
+            logical = branchLogical_[b];
+            physical = branchPhysical_[b];
+            files = branchFiles_[b];
+        } else {
+            logical = own(j, SizeMode::logical);
+            physical = own(j, SizeMode::physical);
+            files = flags_[j].contains(FileFlags::directory) ? 0 : 1;
+        }
+        branchLogical_[pb] = SaturatingMath::add(branchLogical_[pb], logical);
+        branchPhysical_[pb] = SaturatingMath::add(branchPhysical_[pb], physical);
+        branchFiles_[pb] = SaturatingMath::add(branchFiles_[pb], files);
     }
-    std::vector<NodeID>().swap(lastChild_);
     isFinalized_ = true;
 }
 
@@ -303,22 +353,31 @@ std::optional<FileIdentity> NodeStore::identity(NodeID id) const {
     const int32_t slot = identityIndex_.empty() ? id : identityIndex_[index(id)];
     if (slot < 0) return std::nullopt;
     const StoredIdentity& stored = identities_[static_cast<size_t>(slot)];
-    if (stored.keptAside) {
+    if (stored.device == asideDevice) {
         const auto aside = std::lower_bound(identitiesAside_.begin(), identitiesAside_.end(), slot,
                                             [](const auto& entry, int32_t value) { return entry.first < value; });
         return aside->second;
     }
+    const auto joined = [](const uint32_t(&parts)[2]) { return uint64_t{parts[0]} | uint64_t{parts[1]} << 32; };
+    // Floor division: a moment before 1970 keeps its fraction positive, as it was given.
+    const auto unpack = [&](const uint32_t(&parts)[2], int64_t& seconds, int64_t& nanoseconds) {
+        const auto packed = static_cast<int64_t>(joined(parts));
+        seconds = packed / nanosecondsPerSecond;
+        nanoseconds = packed % nanosecondsPerSecond;
+        if (nanoseconds < 0) {
+            nanoseconds += nanosecondsPerSecond;
+            --seconds;
+        }
+    };
     FileIdentity identity;
-    identity.device = stored.device;
-    identity.inode = stored.inode;
+    identity.device = devices_[stored.device];
+    identity.inode = joined(stored.inode);
     identity.mode = stored.mode;
     identity.owner = stored.owner;
     identity.links = stored.links;
-    identity.size = stored.size;
-    identity.modifiedSeconds = stored.modifiedSeconds;
-    identity.modifiedNanoseconds = stored.modifiedNanoseconds;
-    identity.changedSeconds = stored.changedSeconds;
-    identity.changedNanoseconds = stored.changedNanoseconds;
+    identity.size = logicalSize_[index(id)];
+    unpack(stored.modified, identity.modifiedSeconds, identity.modifiedNanoseconds);
+    unpack(stored.changed, identity.changedSeconds, identity.changedNanoseconds);
     identity.flags = stored.flags;
     return identity;
 }
@@ -343,22 +402,25 @@ NodeStore::MemoryUsage NodeStore::memoryUsage() const {
         usage.reservedBytes += column.capacity() * width;
     };
     add(parent_);
-    add(firstChild_);
     add(nextSibling_);
-    add(lastChild_);
+    add(branch_);
     add(logicalSize_);
     add(physicalSize_);
-    add(aggLogical_);
-    add(aggPhysical_);
-    add(fileCount_);
+    add(branchFirstChild_);
+    add(branchLastChild_);
+    add(branchLogical_);
+    add(branchPhysical_);
+    add(branchFiles_);
     add(kindID_);
     add(flags_);
     add(identityIndex_);
     add(nameOffset_);
     usage.nameBytes = nameBlob_.size();
-    usage.identityBytes = identities_.size() * sizeof(StoredIdentity) + identitiesAside_.size() * sizeof(FileIdentity);
+    usage.identityBytes = identities_.size() * sizeof(StoredIdentity) +
+                          identitiesAside_.size() * sizeof(identitiesAside_[0]) + devices_.size() * sizeof(uint64_t);
     usage.reservedBytes += nameBlob_.capacity() + identities_.capacity() * sizeof(StoredIdentity) +
-                           identitiesAside_.capacity() * sizeof(FileIdentity);
+                           identitiesAside_.capacity() * sizeof(identitiesAside_[0]) +
+                           devices_.capacity() * sizeof(uint64_t);
     return usage;
 }
 

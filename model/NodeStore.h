@@ -75,15 +75,28 @@ public:
     int32_t kind(NodeID id) const {
         return std::atomic_ref<int32_t>(const_cast<int32_t&>(kindID_[index(id)])).load(std::memory_order_relaxed);
     }
-    int64_t fileCount(NodeID id) const { return fileCount_[index(id)]; }
+    // Totals are 0 until finalize().
+    int64_t fileCount(NodeID id) const {
+        if (!isFinalized_) return 0;
+        const int32_t branch = branch_[index(id)];
+        return branch >= 0 ? branchFiles_[static_cast<size_t>(branch)] : int64_t{!isDirectory(id)};
+    }
     NodeID parentID(NodeID id) const { return parent_[index(id)]; }
-    NodeID firstChildID(NodeID id) const { return firstChild_[index(id)]; }
+    NodeID firstChildID(NodeID id) const {
+        const int32_t branch = branch_[index(id)];
+        return branch >= 0 ? branchFirstChild_[static_cast<size_t>(branch)] : invalidNodeID;
+    }
     NodeID nextSiblingID(NodeID id) const { return nextSibling_[index(id)]; }
     int64_t size(NodeID id, SizeMode mode) const {
         return mode == SizeMode::logical ? logicalSize_[index(id)] : physicalSize_[index(id)];
     }
     int64_t aggregatedSize(NodeID id, SizeMode mode) const {
-        return mode == SizeMode::logical ? aggLogical_[index(id)] : aggPhysical_[index(id)];
+        if (!isFinalized_) return 0;
+        const int32_t branch = branch_[index(id)];
+        if (branch >= 0)
+            return mode == SizeMode::logical ? branchLogical_[static_cast<size_t>(branch)]
+                                             : branchPhysical_[static_cast<size_t>(branch)];
+        return flags(id).contains(FileFlags::hardLinkDuplicate) ? 0 : size(id, mode);
     }
     bool hasIdentity(NodeID id) const { return identityIndex_.empty() || identityIndex_[index(id)] >= 0; }
     std::optional<FileIdentity> identity(NodeID id) const;
@@ -92,7 +105,7 @@ public:
     std::vector<NodeID> childIDs(NodeID id) const;
     template <class Function>
     void forEachChild(NodeID id, Function&& function) const {
-        for (NodeID child = firstChild_[index(id)]; child != invalidNodeID; child = nextSibling_[index(child)])
+        for (NodeID child = firstChildID(id); child != invalidNodeID; child = nextSibling_[index(child)])
             function(child);
     }
 
@@ -114,57 +127,68 @@ public:
 
     // Column bytes per node once the build-only last-child column is released. A store where some nodes have
     // no identity adds an identity index of 4 bytes a node.
-    static constexpr size_t finalizedColumnBytesPerNode = 3 * sizeof(NodeID)  // parent, first child, next sibling
-                                                          + 5 * sizeof(int64_t)  // own sizes, totals, file count
+    static constexpr size_t finalizedColumnBytesPerNode = 3 * sizeof(NodeID)  // parent, next sibling, branch slot
+                                                          + 2 * sizeof(int64_t)  // own sizes
                                                           + sizeof(int32_t)  // kind id
                                                           + sizeof(FileFlags)  // flags
                                                           + sizeof(int32_t);  // name offset (names lie in id order)
+    // Column bytes per node that has children: its first child, totals and file count (a leaf's follow from its
+    // own sizes and flags), and while building its last child.
+    static constexpr size_t finalizedBranchBytes = sizeof(NodeID) + 3 * sizeof(int64_t);
+    static constexpr size_t buildingBranchBytes = 2 * sizeof(NodeID);
     // Bytes per identity kept.
-    static constexpr size_t identityBytesPerNode = 64;
+    static constexpr size_t identityBytesPerNode = 36;
 
 private:
-    // An identity as kept: the same fields without padding. Nanoseconds beyond 32 bits (statx never gives them)
-    // leave the whole identity aside.
+    // An identity as kept: times as nanoseconds since 1970, the device as an index into the store's few devices,
+    // the size as the node's logical size. One whose fields do not fit (far times, more than 65,535 links, rare
+    // flags, a size other than the node's) is kept aside whole, its device index `asideDevice`.
     struct StoredIdentity {
-        uint64_t device;
-        uint64_t inode;
-        int64_t size;
-        int64_t modifiedSeconds;
-        int64_t changedSeconds;
-        uint32_t modifiedNanoseconds;
-        uint32_t changedNanoseconds;
+        uint32_t inode[2];
+        uint32_t modified[2];
+        uint32_t changed[2];
         uint32_t owner;
-        uint32_t links;
-        uint32_t flags;
+        uint16_t links;
+        uint16_t flags;
         uint16_t mode;
-        bool keptAside;
+        uint16_t device;
     };
     static_assert(sizeof(StoredIdentity) == identityBytesPerNode);
+    static constexpr uint16_t asideDevice = UINT16_MAX;
 
     static size_t index(NodeID id) { return static_cast<size_t>(id); }
     void truncateColumns(size_t nameBytes, size_t identities);
     void populateColumns(int64_t target);
     static constexpr int64_t populateAhead = 16384;  // nodes
     static constexpr int64_t populateAtLeast = 4096;  // nodes
-    void appendIdentity(const FileIdentity& identity);
+    void appendIdentity(const FileIdentity& identity, int64_t logicalSize);
+    uint16_t deviceIndex(uint64_t device);
+    static constexpr int64_t nanosecondsPerSecond = 1'000'000'000;
+    static std::optional<int64_t> packedTime(int64_t seconds, int64_t nanoseconds);
+    // Gives `parent` its branch slot when it gets its first child; room was made before (makeBranchRoom).
+    void linkChild(NodeID parent, NodeID child);
+    void makeBranchRoom(size_t more);
     void appendMissingIdentity();
 
     std::vector<NodeID> parent_;
-    std::vector<NodeID> firstChild_;
     std::vector<NodeID> nextSibling_;
-    std::vector<NodeID> lastChild_;  // build-time only; released by finalize()
+    std::vector<int32_t> branch_;  // slot in the branch columns, -1 for a node without children
     std::vector<int64_t> logicalSize_;
     std::vector<int64_t> physicalSize_;
-    std::vector<int64_t> aggLogical_;
-    std::vector<int64_t> aggPhysical_;
-    std::vector<int64_t> fileCount_;
     std::vector<int32_t> kindID_;
     std::vector<FileFlags> flags_;
+    // Branch columns, one row per node with children, in the order they got their first child.
+    std::vector<NodeID> branchFirstChild_;
+    std::vector<NodeID> branchLastChild_;  // build-time only; released by finalize()
+    std::vector<int64_t> branchLogical_;  // filled by finalize()
+    std::vector<int64_t> branchPhysical_;
+    std::vector<int64_t> branchFiles_;
     // Identities are optional: while every node has one, node i's is identities_[i] and there is no index;
     // the first node without one brings the index (-1 for nodes without).
     std::vector<int32_t> identityIndex_;
     std::vector<StoredIdentity> identities_;
     std::vector<std::pair<int32_t, FileIdentity>> identitiesAside_;  // by slot, ascending
+    std::vector<uint64_t> devices_;
     std::vector<int32_t> nameOffset_;
     std::string nameBlob_;
     int64_t count_ = 0;
@@ -173,8 +197,8 @@ private:
     bool isFinalized_ = false;
 };
 
-static_assert(NodeStore::finalizedColumnBytesPerNode <= 80, "a finished node must stay within 80 bytes");
-static_assert(NodeStore::identityBytesPerNode == 64, "an identity is kept in 64 bytes");
+static_assert(NodeStore::finalizedColumnBytesPerNode <= 40, "a finished node must stay within 40 bytes");
+static_assert(NodeStore::identityBytesPerNode == 36, "an identity is kept in 36 bytes");
 static_assert(std::atomic_ref<int32_t>::required_alignment <= alignof(int32_t));
 
 }  // namespace sorvel

@@ -28,7 +28,7 @@ bool OutlineDataSource::setStore(std::shared_ptr<const NodeStore> store, NodeID 
     scanRoot_ = validID(root) ? root : invalidNodeID;
     childrenCache_.clear();
     expanded_.clear();
-    rowInParent_.assign(store_ ? static_cast<std::size_t>(store_->count()) : 0, -1);
+    rowInParent_.clear();
     lastSyncedSelection = invalidNodeID;
     return true;
 }
@@ -38,6 +38,7 @@ bool OutlineDataSource::setVisibleIDs(std::shared_ptr<const NodeIDSet> visibleID
     visibleIDs_ = std::move(visibleIDs);
     mode_ = mode;
     childrenCache_.clear();
+    rowInParent_.clear();
     lastSyncedSelection = invalidNodeID;
     return true;
 }
@@ -77,8 +78,7 @@ void OutlineDataSource::resortCachedChildren() {
     if (!store_) return;
     for (auto& [parent, list] : childrenCache_) {
         sortChildren(list);
-        for (std::size_t i = 0; i < list.size(); ++i)
-            rowInParent_[static_cast<std::size_t>(list[i])] = static_cast<std::int32_t>(i);
+        for (std::size_t i = 0; i < list.size(); ++i) rowInParent_[list[i]] = static_cast<std::int32_t>(i);
     }
     lastSyncedSelection = invalidNodeID;
 }
@@ -95,8 +95,7 @@ const std::vector<NodeID>& OutlineDataSource::children(NodeID parent) {
         if (!visibleIDs_ || visibleIDs_->contains(child)) list.push_back(child);
     });
     sortChildren(list);
-    for (std::size_t i = 0; i < list.size(); ++i)
-        rowInParent_[static_cast<std::size_t>(list[i])] = static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < list.size(); ++i) rowInParent_[list[i]] = static_cast<std::int32_t>(i);
     return childrenCache_.emplace(parent, std::move(list)).first->second;
 }
 
@@ -106,7 +105,8 @@ int OutlineDataSource::row(NodeID id) {
     const NodeID parent = store_->parentID(id);
     if (parent == invalidNodeID) return -1;
     const auto& list = children(parent);
-    const std::int32_t r = rowInParent_[static_cast<std::size_t>(id)];
+    const auto found = rowInParent_.find(id);
+    const std::int32_t r = found == rowInParent_.end() ? -1 : found->second;
     return r >= 0 && static_cast<std::size_t>(r) < list.size() && list[static_cast<std::size_t>(r)] == id ? r : -1;
 }
 

@@ -88,7 +88,8 @@ private:
     std::shared_ptr<const NodeStore> store_;
     NodeID scanRoot_ = invalidNodeID;
     std::unordered_map<NodeID, std::vector<NodeID>> childrenCache_;
-    std::vector<std::int32_t> rowInParent_;
+    // Only for the children listed so far: an outline shows a few thousand rows of a tree of millions.
+    std::unordered_map<NodeID, std::int32_t> rowInParent_;
     std::unordered_set<NodeID> expanded_;
     std::optional<OutlineSort> currentSort_;
     std::optional<OutlineSortKey> lastExternalSort_;

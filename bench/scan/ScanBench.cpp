@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     std::printf("physical %lld\n", static_cast<long long>(store->aggregatedSize(0, sorvel::SizeMode::physical)));
     std::printf("unreadable %lld\n", unreadable);
     std::printf("seconds %.3f\n", seconds);
+    const auto usage = store->memoryUsage();
+    std::printf("store_bytes %zu (columns %zu, names %zu, identities %zu)\n", usage.total(), usage.columnBytes,
+                usage.nameBytes, usage.identityBytes);
     std::printf("peak_rss_kib %ld\n", sorvel::bench::peakResidentKiB());
     return 0;
 }

@@ -214,19 +214,55 @@ TEST(NodeStore, IdentitiesAreKeptOnlyWhereGiven) {
 }
 
 TEST(NodeStore, IdentitiesKeepEveryFieldWhateverTheirRange) {
+    const FileIdentity usual{uint64_t{1} << 40, 12, 0100644, 501, 3, 9, 1700000000, 999'999'999, -5, 0, 6};
+    auto with = [&usual](auto change) {
+        FileIdentity identity = usual;
+        change(identity);
+        return identity;
+    };
+    const std::vector<FileIdentity> identities = {
+        usual,
+        with([](FileIdentity& i) { i.modifiedNanoseconds = -1; }),  // not what statx gives, but may be stored
+        with([](FileIdentity& i) { i.changedNanoseconds = int64_t{1} << 40; }),
+        with([](FileIdentity& i) { i.modifiedSeconds = -1; }),  // just before 1970, its fraction still positive
+        with([](FileIdentity& i) { i.changedSeconds = 10'000'000'000; }),  // past what nanoseconds in 64 bits reach
+        with([](FileIdentity& i) { i.modifiedSeconds = std::numeric_limits<int64_t>::min(); }),
+        with([](FileIdentity& i) { i.links = 70'000; }),
+        with([](FileIdentity& i) { i.links = std::numeric_limits<uint32_t>::max(); }),
+        with([](FileIdentity& i) { i.flags = FileIdentity::datalessFlag | FileIdentity::immutableFlag; }),
+        with([](FileIdentity& i) { i.inode = std::numeric_limits<uint64_t>::max(); }),
+        with([](FileIdentity& i) { i.owner = std::numeric_limits<uint32_t>::max(); }),
+        with([](FileIdentity& i) { i.mode = 0xffff; }),
+        with([](FileIdentity& i) { i.device = 0; }),
+        with([](FileIdentity& i) { i.device = std::numeric_limits<uint64_t>::max(); }),
+        with([](FileIdentity& i) { i.size = -7; }),
+    };
+    // Each under a node whose size is the identity's and one whose size is not.
     NodeStore store;
-    FileIdentity usual{uint64_t{1} << 40, 12, 0100644, 501, 3, 9, 1700000000, 999'999'999, -5, 0, 6};
-    FileIdentity unusual = usual;
-    unusual.modifiedNanoseconds = -1;  // not what statx gives, but a stored identity may carry anything
-    unusual.changedNanoseconds = int64_t{1} << 40;
-    const NodeID root = store.addNode(invalidNodeID, "/r", 0, 0, dir, usual);
-    const NodeID odd = store.addNode(root, "odd", 0, 0, none, unusual);
-    const NodeID plain = store.addNode(root, "plain", 0, 0, none, usual);
+    const NodeID root = store.addNode(invalidNodeID, "/r", 9, 0, dir, usual);
+    std::vector<std::pair<NodeID, FileIdentity>> added = {{root, usual}};
+    for (const FileIdentity& identity : identities) {
+        added.emplace_back(store.addNode(root, "same", identity.size, 0, none, identity), identity);
+        added.emplace_back(store.addNode(root, "other", identity.size + 1, 0, none, identity), identity);
+    }
     store.finalize();
-    EXPECT_EQ(store.identity(root), usual);
-    EXPECT_EQ(store.identity(odd), unusual);
-    EXPECT_EQ(store.identity(plain), usual);
-    EXPECT_TRUE(store.hasIdentity(plain));
+    for (const auto& [id, identity] : added) {
+        EXPECT_EQ(store.identity(id), identity) << id;
+        EXPECT_TRUE(store.hasIdentity(id)) << id;
+    }
+}
+
+TEST(NodeStore, IdentitiesOfManyDevicesKeepTheirDevice) {
+    NodeStore store;
+    FileIdentity identity;
+    const NodeID root = store.addNode(invalidNodeID, "/r", 0, 0, dir, identity);
+    constexpr uint64_t devices = 70'000;  // more than a packed identity can name
+    for (uint64_t device = 1; device <= devices; ++device) {
+        identity.device = device * 977;
+        store.addNode(root, "d", 0, 0, none, identity);
+    }
+    store.finalize();
+    for (NodeID id = 1; id < store.count(); ++id) ASSERT_EQ(store.identity(id)->device, uint64_t(id) * 977) << id;
 }
 
 // What a scan hands over column by column must be the same tree as the same nodes added one by one.
@@ -280,28 +316,33 @@ TEST(NodeStore, NodesAddedInBulkEqualNodesAddedOneByOne) {
 TEST(NodeStore, ColumnsStayCompactAfterFinalize) {
     static_assert(sizeof(NodeID) == 4);
     static_assert(sizeof(FileFlags) == 1);
-    static_assert(NodeStore::finalizedColumnBytesPerNode == 61);
+    static_assert(NodeStore::finalizedColumnBytesPerNode == 37);
     for (bool reserved : {false, true}) {
         NodeStore store;
         constexpr int n = 5000;
+        constexpr size_t branches = 250;  // every 20 nodes share a parent
         if (reserved) store.reserveCapacity(n);
         FileIdentity identity;
+        identity.size = 1;
         NodeID root = store.addNode(invalidNodeID, "/r", 0, 0, dir);
         for (int i = 1; i < n; ++i)
             store.addNode(root + (i - 1) / 20, "name-0000000", 1, 1, i % 3 ? none : dir,
                           i % 2 ? std::optional<FileIdentity>(identity) : std::nullopt);
-        // Half the nodes lack an identity, so the store keeps an identity index; the last-child column goes
-        // with finalisation.
-        EXPECT_EQ(store.memoryUsage().columnBytes, size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4 + 4));
+        // Half the nodes lack an identity, so the store keeps an identity index; only nodes with children have
+        // branch columns, and their last-child column goes with finalisation.
+        EXPECT_EQ(store.memoryUsage().columnBytes,
+                  size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4) + branches * NodeStore::buildingBranchBytes);
         store.finalize();
         const auto usage = store.memoryUsage();
-        EXPECT_EQ(usage.columnBytes, size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4)) << reserved;
+        const size_t columns =
+            size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4) + branches * NodeStore::finalizedBranchBytes;
+        EXPECT_EQ(usage.columnBytes, columns) << reserved;
         EXPECT_EQ(usage.nameBytes, size_t{2} + 12 * (n - 1)) << reserved;
-        EXPECT_EQ(usage.identityBytes, size_t{n / 2} * NodeStore::identityBytesPerNode) << reserved;
+        // One device, and every identity packed (its size is its node's).
+        EXPECT_EQ(usage.identityBytes, size_t{n / 2} * NodeStore::identityBytesPerNode + 8) << reserved;
         EXPECT_GE(usage.reservedBytes, usage.total());
         if (reserved) {  // exactly what was reserved: no regrowth, last-child column gone
-            EXPECT_EQ(usage.reservedBytes,
-                      size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4 + 16 + NodeStore::identityBytesPerNode));
+            EXPECT_EQ(usage.reservedBytes, columns + size_t{n} * (16 + NodeStore::identityBytesPerNode) + 8);
         }
     }
 }
@@ -314,7 +355,7 @@ TEST(NodeStore, ReservingKeepsContent) {
     store.reserveCapacity(10);
     EXPECT_EQ(store.count(), 1);
     EXPECT_EQ(store.path(root), "/r");
-    EXPECT_GE(store.memoryUsage().reservedBytes, 1000u * (NodeStore::finalizedColumnBytesPerNode + 4 + 16));
+    EXPECT_GE(store.memoryUsage().reservedBytes, 1000u * (NodeStore::finalizedColumnBytesPerNode + 16));
     NodeID child = store.addNode(root, "c", 1, 1, none);
     EXPECT_EQ(store.childIDs(root), std::vector<NodeID>{child});
 }
