@@ -84,10 +84,11 @@ TEST(VitalsSamplerLive, ProcessorShareCountsABusyChild) {
     const double childShare = (child.cpuSeconds() - childBefore) /
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ASSERT_TRUE(vitals.cpuUsage);
+    // On a machine too busy to give the child a tenth of a processor the bound below says nothing.
+    if (childShare <= 0.1) GTEST_SKIP() << "the busy child got only " << childShare << " of a processor";
     // The machine is busy with at least the child's share of all its processors (less tick rounding).
     EXPECT_GE(*vitals.cpuUsage, 0.9 * childShare / processors - 0.02);
     EXPECT_LE(*vitals.cpuUsage, 1.0);
-    EXPECT_GT(childShare, 0.1);
 }
 
 }  // namespace
