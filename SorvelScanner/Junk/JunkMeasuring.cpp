@@ -94,7 +94,8 @@ void measureFile(MeasuringRun& run, LocationMeasure& location) {
     applyReviewState(candidate, unchanged, std::move(blockText), location.facts);
     if (candidate.canReview)
         candidate.reviewedItem =
-            ReviewedItem(url, target.evidence(), run.volumes.of(url), ReviewInventory{{"", location.identity}});
+            ReviewedItem(url, target.evidence(), location.volumeID ? *location.volumeID : run.volumes.of(url),
+                         ReviewInventory{{"", location.identity}});
 
     run.candidates.push_back(std::move(candidate));
     if (unchanged)
@@ -107,7 +108,7 @@ void measureFile(MeasuringRun& run, LocationMeasure& location) {
 
 void measureLocation(MeasuringRun& run, LocationMeasure& location) {
     const FileURL& url = location.target.url();
-    location.identity = run.context.identity(url);
+    location.identity = run.walks->identity(location.index);
     try {
         location.volumeID = run.volumes.of(url);
     } catch (const std::exception&) {
@@ -169,6 +170,7 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
             if (target.category() == category) ordered.push_back(&target);
     std::vector<FileURL> roots;
     for (const JunkScanTarget* target : ordered) roots.push_back(target->url());
+    run.candidates.reserve(ordered.size());
     // The processors are asked once for the run, not again for each location's walk.
     JunkScanContext walking = context;
     walking.activeProcessors = context.processors();
