@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sorvel::JunkMeasuring {
 
@@ -30,12 +33,18 @@ std::vector<JunkCategory> orderedCategories(const std::set<JunkCategory>& reques
     return ordered;
 }
 
-LocationMeasure prepared(const MeasuringRun& run, const JunkScanTarget& target, std::size_t index) {
-    LocationMeasure location{target, index, run.context.now(), 0, 0, {}, std::nullopt, run.policy, {}};
-    location.policy.allowSafariCacheHardLinks = true;
-    if (target.cacheDomain()) location.policy.setCleanupCacheRoots({target.url().path});
-    if (target.developerLocation) location.policy.setDeveloperRoots({target.url().path});
-    return location;
+LocationMeasure prepared(MeasuringRun& run, const JunkScanTarget& target, std::size_t index) {
+    // The run's policy differs from one location to the next only in these roots: a copy of the whole policy for
+    // each location cost more than measuring a single file.
+    FilePolicy& policy = run.policy;
+    const auto only = [&](bool applies) {
+        return applies ? std::vector<std::string>{target.url().path} : std::vector<std::string>{};
+    };
+    if (std::vector<std::string> roots = only(target.cacheDomain()); policy.cleanupCacheRoots() != roots)
+        policy.setCleanupCacheRoots(std::move(roots));
+    if (std::vector<std::string> roots = only(target.developerLocation); policy.developerRoots() != roots)
+        policy.setDeveloperRoots(std::move(roots));
+    return LocationMeasure{target, index, run.context.now(), 0, 0, {}, std::nullopt, policy, {}};
 }
 
 void prepareOwnersAndTools(const MeasuringRun& run, LocationMeasure& location) {
@@ -158,6 +167,7 @@ MeasuringRun::MeasuringRun(const JunkMeasuringRequest& request, const JunkScanCa
     for (const ScanCoverage& entry : request.discoveryCoverage)
         if (entry.state != CoverageState::measured) issues.push_back(entry.url.path + " \u2014 " + entry.detail);
     publish.lastPublishTime = startTime;
+    policy.allowSafariCacheHardLinks = true;
 }
 
 JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks,

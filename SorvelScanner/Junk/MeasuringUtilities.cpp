@@ -6,6 +6,7 @@
 #include "platform/Statx.h"
 
 #include <algorithm>
+#include <numeric>
 #include <limits>
 
 namespace sorvel::JunkMeasuring {
@@ -40,8 +41,15 @@ std::vector<JunkScanTarget> targets(const std::vector<JunkScanTarget>& all, Junk
 }
 
 void sortCandidatesBySize(std::vector<JunkCandidate>& candidates) {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
+    // The order is found on the sizes alone and each candidate, large as it is, moved once.
+    std::vector<std::size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].bytes > candidates[b].bytes; });
+    std::vector<JunkCandidate> sorted;
+    sorted.reserve(candidates.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(candidates[i]));
+    candidates = std::move(sorted);
 }
 
 bool holdsExcludedPath(const std::vector<std::string>& exclusions, const FileURL& url) {

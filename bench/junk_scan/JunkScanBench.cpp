@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -147,9 +148,9 @@ int main(int argc, char** argv) {
     auto scan = [&] {
         const double cpuStart = processCPUSeconds();
         const auto start = Clock::now();
-        const sorvel::JunkScanResult result = sorvel::JunkScan::scan(request, {}, context);
+        sorvel::JunkScanResult result = sorvel::JunkScan::scan(request, {}, context);
         const double wall = secondsSince(start);
-        return std::pair{Timing{wall, processCPUSeconds() - cpuStart}, result};
+        return std::pair{Timing{wall, processCPUSeconds() - cpuStart}, std::move(result)};
     };
     // A warm-up pass brings the tree into the page cache and names the folders du reads.
     const auto [warmSeconds, warm] = scan();
