@@ -129,7 +129,10 @@ bool containsControlCharacters(std::string_view bytes) {
     return false;
 }
 
-std::string nfc(std::string_view text) { return toUTF8(nfcUnicode(text)); }
+std::string nfc(std::string_view text) {
+    if (isASCII(text)) return std::string(text);  // ASCII is its own composition
+    return toUTF8(nfcUnicode(text));
+}
 
 bool isASCII(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -170,6 +173,7 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 
 int canonicalCompare(std::string_view a, std::string_view b) {
     // UTF-8 byte order equals scalar order.
+    if (isASCII(a) && isASCII(b)) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
     std::string na = nfc(a), nb = nfc(b);
     return na < nb ? -1 : (na == nb ? 0 : 1);
 }

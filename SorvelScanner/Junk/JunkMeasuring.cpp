@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sorvel::JunkMeasuring {
 
@@ -30,12 +33,18 @@ std::vector<JunkCategory> orderedCategories(const std::set<JunkCategory>& reques
     return ordered;
 }
 
-LocationMeasure prepared(const MeasuringRun& run, const JunkScanTarget& target, std::size_t index) {
-    LocationMeasure location{target, index, run.context.now(), 0, 0, {}, std::nullopt, run.policy, {}};
-    location.policy.allowSafariCacheHardLinks = true;
-    if (target.cacheDomain()) location.policy.setCleanupCacheRoots({target.url().path});
-    if (target.developerLocation) location.policy.setDeveloperRoots({target.url().path});
-    return location;
+LocationMeasure prepared(MeasuringRun& run, const JunkScanTarget& target, std::size_t index) {
+    // The run's policy differs from one location to the next only in these roots: a copy of the whole policy for
+    // each location cost more than measuring a single file.
+    FilePolicy& policy = run.policy;
+    const auto only = [&](bool applies) {
+        return applies ? std::vector<std::string>{target.url().path} : std::vector<std::string>{};
+    };
+    if (std::vector<std::string> roots = only(target.cacheDomain()); policy.cleanupCacheRoots() != roots)
+        policy.setCleanupCacheRoots(std::move(roots));
+    if (std::vector<std::string> roots = only(target.developerLocation); policy.developerRoots() != roots)
+        policy.setDeveloperRoots(std::move(roots));
+    return LocationMeasure{target, index, run.context.now(), 0, 0, {}, std::nullopt, policy, {}};
 }
 
 void prepareOwnersAndTools(const MeasuringRun& run, LocationMeasure& location) {
@@ -94,7 +103,8 @@ void measureFile(MeasuringRun& run, LocationMeasure& location) {
     applyReviewState(candidate, unchanged, std::move(blockText), location.facts);
     if (candidate.canReview)
         candidate.reviewedItem =
-            ReviewedItem(url, target.evidence(), run.volumes.of(url), ReviewInventory{{"", location.identity}});
+            ReviewedItem(url, target.evidence(), location.volumeID ? *location.volumeID : run.volumes.of(url),
+                         ReviewInventory{{"", location.identity}});
 
     run.candidates.push_back(std::move(candidate));
     if (unchanged)
@@ -107,7 +117,7 @@ void measureFile(MeasuringRun& run, LocationMeasure& location) {
 
 void measureLocation(MeasuringRun& run, LocationMeasure& location) {
     const FileURL& url = location.target.url();
-    location.identity = run.context.identity(url);
+    location.identity = run.walks->identity(location.index);
     try {
         location.volumeID = run.volumes.of(url);
     } catch (const std::exception&) {
@@ -157,6 +167,7 @@ MeasuringRun::MeasuringRun(const JunkMeasuringRequest& request, const JunkScanCa
     for (const ScanCoverage& entry : request.discoveryCoverage)
         if (entry.state != CoverageState::measured) issues.push_back(entry.url.path + " \u2014 " + entry.detail);
     publish.lastPublishTime = startTime;
+    policy.allowSafariCacheHardLinks = true;
 }
 
 JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks,
@@ -169,6 +180,7 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
             if (target.category() == category) ordered.push_back(&target);
     std::vector<FileURL> roots;
     for (const JunkScanTarget* target : ordered) roots.push_back(target->url());
+    run.candidates.reserve(ordered.size());
     // The processors are asked once for the run, not again for each location's walk.
     JunkScanContext walking = context;
     walking.activeProcessors = context.processors();

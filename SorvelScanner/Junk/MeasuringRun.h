@@ -36,7 +36,7 @@ struct MeasuringRun {
     ScanPerformance performance;
     double startTime = 0;
     PublishState publish;
-    FilePolicy policy;
+    FilePolicy policy;  // set up for the location being measured (prepared), not copied for each
     JunkRules::ProcessRequirements processRequirements;
     NormalizedPath uvCache;  // the one cache whose hard-linked files stay blocked
     VolumeIDs volumes;
@@ -58,7 +58,7 @@ struct LocationMeasure {
     double enumerationSeconds = 0;
     FileIdentity identity;  // read at the start
     std::optional<std::string> volumeID;
-    FilePolicy policy;
+    FilePolicy& policy;  // the run's, set up for this location
     LocationFacts facts;
     // The uv cache keeps its hard-linked files blocked: all of the location when it lies inside that cache,
     // the part below the cache when it holds it.

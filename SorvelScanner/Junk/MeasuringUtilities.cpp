@@ -6,6 +6,7 @@
 #include "platform/Statx.h"
 
 #include <algorithm>
+#include <numeric>
 #include <limits>
 
 namespace sorvel::JunkMeasuring {
@@ -40,8 +41,25 @@ std::vector<JunkScanTarget> targets(const std::vector<JunkScanTarget>& all, Junk
 }
 
 void sortCandidatesBySize(std::vector<JunkCandidate>& candidates) {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
+    // The order is found on the sizes alone, then the candidates, large as they are, are moved into it in place
+    // (along each cycle of the order), each about once and into no new storage.
+    std::vector<std::size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return candidates[a].bytes > candidates[b].bytes; });
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        JunkCandidate held = std::move(candidates[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            candidates[at] = std::move(candidates[from]);
+            order[at] = at;
+            at = from;
+        }
+        candidates[at] = std::move(held);
+        order[at] = at;
+    }
 }
 
 bool holdsExcludedPath(const std::vector<std::string>& exclusions, const FileURL& url) {

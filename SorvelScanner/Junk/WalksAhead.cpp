@@ -78,6 +78,7 @@ struct WalksAhead::State {
 WalksAhead::WalksAhead(std::vector<FileURL> roots, std::vector<std::string> exclusions, const JunkScanContext& context,
                        std::int64_t inFlight)
     : state_(std::make_shared<State>(std::move(roots), std::move(exclusions), context)),
+      identities_(state_->roots.size()),
       inFlight_(std::max<std::int64_t>(1, inFlight)) {}
 
 WalksAhead::~WalksAhead() {
@@ -100,8 +101,24 @@ void WalksAhead::reach(std::size_t index) {
     }
     const std::size_t ahead = static_cast<std::size_t>(held < heldNodesLimit ? inFlight_ * farAhead : inFlight_);
     const std::size_t end = std::min(state_->slots.size(), index + ahead);
-    for (; submitted_ < end; ++submitted_)
-        WorkerPool::shared().submit([state = state_, i = submitted_] { state->run(i); });
+    for (; submitted_ < end; ++submitted_) {
+        Identity& read = identities_[submitted_];
+        try {
+            read.value = state_->context.identity(state_->roots[submitted_]);
+        } catch (...) {
+            read.error = std::current_exception();
+        }
+        // A file has nothing to walk: a job would cost more than measuring it.
+        if (!read.error && read.value.isDirectory())
+            WorkerPool::shared().submit([state = state_, i = submitted_] { state->run(i); });
+    }
+}
+
+FileIdentity WalksAhead::identity(std::size_t index) {
+    reach(index);
+    const Identity& read = identities_[index];
+    if (read.error) std::rethrow_exception(read.error);
+    return read.value;
 }
 
 WalksAhead::Walk WalksAhead::take(std::size_t index, const ScanProgressFunction& progress) {

@@ -3,21 +3,24 @@
 
 #include "JunkScanContext.h"
 #include "SorvelScanner/Scanning/ScanProgress.h"
+#include "model/FileIdentity.h"
 #include "model/NodeStore.h"
 #include "platform/FileURL.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace sorvel::JunkMeasuring {
 
-// The measuring itself stays one location after another; only the walks, which read the disk and nothing of the
-// run, go ahead of it, so that many small locations keep every processor busy. `inFlight` walks always go ahead;
+// The measuring itself stays one location after another; only the identities and the walks, which read the disk and
+// nothing of the run, go ahead of it, so that many small locations keep every processor busy. `inFlight` walks always go ahead;
 // up to `farAhead` times as many while the finished trees waiting to be taken hold fewer than heldNodesLimit
 // nodes, so that a run of large locations does not keep many large trees at once. A walk taken before a worker
-// started it runs on the taker's thread. Whatever a walk reports or throws reaches the taker when it takes it, on
+// started it runs on the taker's thread. A location's identity is read once, as its walk is queued; only folders are
+// walked. Whatever a walk reports or throws reaches the taker when it takes it, on
 // its own thread: the progress reports of a walk run ahead are replayed then.
 class WalksAhead {
 public:
@@ -39,9 +42,11 @@ public:
         double waitedSeconds = 0;  // of which the taker waited for (or ran itself)
     };
 
-    // The run has reached roots[index]: the walks up to `inFlight` past it are queued (further ones while few
-    // nodes wait), and the trees of earlier roots that were not taken are let go.
+    // The run has reached roots[index]: the identities and walks up to `inFlight` past it are read and queued
+    // (further ones while few nodes wait), and the trees of earlier roots that were not taken are let go.
     void reach(std::size_t index);
+    // The identity of roots[index] read when it was reached, without following links; throws what the read threw.
+    FileIdentity identity(std::size_t index);
     // The walk of roots[index] (taken once, in increasing order); its progress reports go to `progress` first.
     // Throws what the walk threw.
     Walk take(std::size_t index, const ScanProgressFunction& progress);
@@ -49,7 +54,13 @@ public:
 private:
     struct State;
 
+    struct Identity {
+        FileIdentity value;
+        std::exception_ptr error;
+    };
+
     std::shared_ptr<State> state_;
+    std::vector<Identity> identities_;  // the taker's alone
     std::size_t submitted_ = 0;
     std::size_t released_ = 0;
     std::int64_t inFlight_;

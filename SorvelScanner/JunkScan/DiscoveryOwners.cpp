@@ -4,6 +4,7 @@
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sorvel {
 
@@ -82,13 +83,16 @@ void JunkDiscoveryRun::insertDiscoveredTarget(const JunkScanTarget& target) {
 }
 
 std::vector<JunkScanTarget> JunkDiscoveryRun::sortedTargets() const {
-    std::vector<JunkScanTarget> sorted;
-    sorted.reserve(targets_.size());
-    for (const auto& [key, target] : targets_) sorted.push_back(target);
-    std::sort(sorted.begin(), sorted.end(), [](const JunkScanTarget& a, const JunkScanTarget& b) {
-        const int order = UnicodeText::canonicalCompare(a.url().path, b.url().path);
-        return order != 0 ? order < 0 : a.url().path < b.url().path;
+    // Each path composed once, not at every comparison.
+    std::vector<std::pair<std::string, const JunkScanTarget*>> keyed;
+    keyed.reserve(targets_.size());
+    for (const auto& [key, target] : targets_) keyed.emplace_back(UnicodeText::nfc(target.url().path), &target);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->url().path < b.second->url().path;
     });
+    std::vector<JunkScanTarget> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& [key, target] : keyed) sorted.push_back(*target);
     return sorted;
 }
 

@@ -1,10 +1,12 @@
-// Builds the junk fixture home scaled to a number of files, then times the junk scan (discovery and measuring)
+// Builds the junk fixture home scaled to a number of files (or, with --realistic, a home of a few large cache and
+// build folders, many single log files and files no rule takes; --logs-only: those log files alone), then times the junk scan (discovery and measuring)
 // and `du -s` over the folders the scan discovered, in alternating pairs on a warm cache, one figure a line.
 // Each run gives its wall time and its CPU time (user + system, of all its threads or of the du process), as
 // other work on the machine stretches the wall times.
 #include "SorvelScanner/JunkScan/JunkScan.h"
 #include "SorvelScanner/JunkScan/tests/FixtureHome.h"
 #include "bench/FolderBench.h"
+#include "bench/junk_scan/RealisticHome.h"
 #include "platform/HeapGrowth.h"
 
 #include <spawn.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -80,44 +83,60 @@ int main(int argc, char** argv) {
     int runs = 5;
     long long walkWorkers = -1;  // the measuring's own choice unless given
     std::string root;
+    enum class Shape { fixture, realistic, logsOnly } shape = Shape::fixture;
+    const char* usage =
+        "usage: junk_scan_bench EMPTY_FOLDER [--files N | --realistic | --logs-only] [--runs N] [--walk-workers N]\n";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--files" && i + 1 < argc)
             files = std::strtoll(argv[++i], nullptr, 10);
         else if (arg == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
+        else if (arg == "--realistic")
+            shape = Shape::realistic;
+        else if (arg == "--logs-only")
+            shape = Shape::logsOnly;
         else if (arg == "--walk-workers" && i + 1 < argc)
             walkWorkers = std::strtoll(argv[++i], nullptr, 10);
         else if (!arg.empty() && arg[0] != '-' && root.empty())
             root = arg;
         else {
-            std::fprintf(stderr, "usage: junk_scan_bench EMPTY_FOLDER [--files N] [--runs N] [--walk-workers N]\n");
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
     }
     if (root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
-        std::fprintf(stderr, "usage: junk_scan_bench EMPTY_FOLDER [--files N] [--runs N] [--walk-workers N]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     root = std::filesystem::canonical(root).string();
 
-    // One file per folder first, to learn how the fixture scales, then the real build.
-    int perFolder = 1;
-    {
-        const std::string probe = root + "/probe";
-        const sorvel::testing::FixtureHome small(probe, 1);
-        const long long fixed = small.filesWritten() - small.scaledFolders();
-        perFolder =
-            static_cast<int>(std::max(1LL, (files - fixed + small.scaledFolders() - 1) / small.scaledFolders()));
-        std::filesystem::remove_all(probe);
-    }
     const auto building = Clock::now();
-    const sorvel::testing::FixtureHome fixture(root + "/fixture", perFolder);
-    std::printf("files_written %lld\n", static_cast<long long>(fixture.filesWritten()));
-    std::printf("files_per_folder %d\n", perFolder);
+    sorvel::JunkScanRequest request;
+    if (shape == Shape::fixture) {
+        // One file per folder first, to learn how the fixture scales, then the real build.
+        int perFolder = 1;
+        {
+            const std::string probe = root + "/probe";
+            const sorvel::testing::FixtureHome small(probe, 1);
+            const long long fixed = small.filesWritten() - small.scaledFolders();
+            perFolder =
+                static_cast<int>(std::max(1LL, (files - fixed + small.scaledFolders() - 1) / small.scaledFolders()));
+            std::filesystem::remove_all(probe);
+        }
+        const sorvel::testing::FixtureHome fixture(root + "/fixture", perFolder);
+        std::printf("files_written %lld\n", static_cast<long long>(fixture.filesWritten()));
+        std::printf("files_per_folder %d\n", perFolder);
+        request = sorvel::testing::scanRequest(fixture);
+    } else {
+        const sorvel::bench::RealisticHome home(root + "/fixture", shape == Shape::logsOnly);
+        std::printf("files_written %lld\n", home.filesWritten());
+        request.home = home.home();
+        request.runningProcesses = sorvel::RunningProcessSnapshot{{}, true};
+        request.categories = sorvel::testing::allJunkCategories();
+    }
     std::printf("build_seconds %.3f\n", secondsSince(building));
 
-    sorvel::JunkScanRequest request = sorvel::testing::scanRequest(fixture);
     // --walk-workers: the folder walks with that many workers, to see what starting them costs.
     sorvel::JunkScanContext context;
     if (walkWorkers >= 0)
@@ -129,9 +148,9 @@ int main(int argc, char** argv) {
     auto scan = [&] {
         const double cpuStart = processCPUSeconds();
         const auto start = Clock::now();
-        const sorvel::JunkScanResult result = sorvel::JunkScan::scan(request, {}, context);
+        sorvel::JunkScanResult result = sorvel::JunkScan::scan(request, {}, context);
         const double wall = secondsSince(start);
-        return std::pair{Timing{wall, processCPUSeconds() - cpuStart}, result};
+        return std::pair{Timing{wall, processCPUSeconds() - cpuStart}, std::move(result)};
     };
     // A warm-up pass brings the tree into the page cache and names the folders du reads.
     const auto [warmSeconds, warm] = scan();
@@ -166,6 +185,17 @@ int main(int argc, char** argv) {
     std::printf("du_median_seconds %.3f\n", median(duSeconds));
     std::printf("scan_median_cpu_seconds %.3f\n", median(scanCPU));
     std::printf("du_median_cpu_seconds %.3f\n", median(duCPU));
+    // Ratios pair by pair: their median and spread, as a load that comes and goes skews both runs of a pair alike.
+    const auto pairRatios = [](const char* name, const std::vector<double>& ours, const std::vector<double>& du) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (du[i] > 0) ratios.push_back(ours[i] / du[i]);
+        if (ratios.empty()) return;
+        std::printf("%s %.2f lowest %.2f highest %.2f\n", name, median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    };
+    pairRatios("wall_ratio_median", scanSeconds, duSeconds);
+    pairRatios("cpu_ratio_median", scanCPU, duCPU);
     // Where the last scan's time went: discovery, the folder walks, and the rest of the measuring.
     const auto [lastSeconds, last] = scan();
     double walks = 0, checks = 0, fileLocations = 0;

@@ -14,6 +14,28 @@ TEST(UnicodeText, CanonicalEquivalenceKeepsCase) {
     EXPECT_LT(U::canonicalCompare("a", "b"), 0);
 }
 
+TEST(UnicodeText, CanonicalOrderIsScalarOrderOfTheCompositions) {
+    // Plain ASCII on one side or both takes no composition; the order must not change with that.
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"a", "b", -1},
+        {"b", "a", 1},
+        {"same", "same", 0},
+        {"ab", "abc", -1},
+        {"Z", "a", -1},
+        {"cafe", "cafe\xCC\x81", -1},  // the composed é (U+00E9) sorts after every ASCII letter
+        {"cafe\xCC\x81", "cafz", 1},
+        {"caf\xC3\xA9", "cafe\xCC\x81", 0},
+    };
+    for (const auto& c : cases) {
+        const int order = U::canonicalCompare(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
 TEST(UnicodeText, InvalidBytesAreReplacedOnlyForDisplay) {
     const std::string bad = "a\xFF"
                             "b";

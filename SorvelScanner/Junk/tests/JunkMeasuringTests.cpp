@@ -186,16 +186,25 @@ TEST(JunkMeasuringTest, NoTargets) {
 }
 
 TEST(JunkMeasuringTest, CandidatesComeLargestFirstKeepingTheirOrder) {
-    std::vector<JunkCandidate> candidates(4);
-    const int64_t sizes[] = {10, 30, 10, 20};
-    for (int i = 0; i < 4; ++i) {
-        candidates[i].bytes = sizes[i];
-        candidates[i].owner = std::to_string(i);
+    // One long cycle of moves; and short cycles beside candidates already in place.
+    const struct {
+        std::vector<int64_t> sizes;
+        std::vector<std::string> owners;
+    } cases[] = {
+        {{10, 30, 10, 20}, {"1", "3", "0", "2"}},
+        {{5, 40, 30, 20, 10, 40}, {"1", "5", "2", "3", "4", "0"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<JunkCandidate> candidates(c.sizes.size());
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            candidates[i].bytes = c.sizes[i];
+            candidates[i].owner = std::to_string(i);
+        }
+        JunkMeasuring::sortCandidatesBySize(candidates);
+        std::vector<std::string> owners;
+        for (const auto& candidate : candidates) owners.push_back(candidate.owner);
+        EXPECT_EQ(owners, c.owners);
     }
-    JunkMeasuring::sortCandidatesBySize(candidates);
-    std::vector<std::string> owners;
-    for (const auto& c : candidates) owners.push_back(c.owner);
-    EXPECT_EQ(owners, (std::vector<std::string>{"1", "3", "0", "2"}));
 }
 
 TEST(JunkMeasuringTest, Utilities) {

@@ -22,6 +22,16 @@
 
 namespace sorvel::testing {
 
+// A file of `bytes` bytes at `path`, whose folder exists; replaced when it exists.
+inline void writeFile(const std::string& path, size_t bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    const std::string data(bytes, 'j');
+    const bool written = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    ::close(fd);
+    if (!written) throw std::runtime_error("cannot write " + path);
+}
+
 // An installed application as the inventory reports it, without version texts.
 inline InstalledApplication installedApp(FileURL url, std::string name, std::optional<std::string> bundleID,
                                          FileIdentity identity = {}) {
@@ -79,12 +89,7 @@ public:
         ++filesWritten_;
         const std::string full = path(relative);
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) throw std::runtime_error("cannot create " + full);
-        const std::string data(bytes, 'j');
-        const bool written = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-        ::close(fd);
-        if (!written) throw std::runtime_error("cannot write " + full);
+        writeFile(full, bytes);
     }
     void link(std::string_view existing, std::string_view relative) const {
         std::filesystem::create_directories(std::filesystem::path(path(relative)).parent_path());
