@@ -17,6 +17,14 @@ extern char** environ;
 namespace sorvel {
 namespace {
 
+// Another process of this user changing as it is read (other tests run as this user too) makes a snapshot
+// incomplete by design; the processes under test must not, so one of a few snapshots is complete.
+RunningProcessSnapshot settledSnapshot() {
+    auto snapshot = RunningProcesses::snapshot();
+    for (int tries = 0; tries < 5 && !snapshot.complete; ++tries) snapshot = RunningProcesses::snapshot();
+    return snapshot;
+}
+
 using testing::FakeProc;
 using testing::ReviewTree;
 
@@ -58,7 +66,7 @@ TEST(RunningProcessSnapshotTest, SeesOwnProcessesByExecutableName) {
         char* arguments[] = {const_cast<char*>(tool.c_str()), const_cast<char*>("30"), nullptr};
         pid_t child = 0;
         if (::posix_spawn(&child, tool.c_str(), nullptr, nullptr, arguments, environ) != 0) return std::string("spawn");
-        const auto snapshot = RunningProcesses::snapshot();
+        const auto snapshot = settledSnapshot();
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
@@ -123,7 +131,7 @@ TEST(RunningProcessSnapshotTest, AnOwnProcessThatHidesItsExecutableIsNamedByItsC
             if (error) break;
             ::usleep(2000);
         }
-        const auto snapshot = RunningProcesses::snapshot();
+        const auto snapshot = settledSnapshot();
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         return "withheld " + std::to_string(error == std::errc::permission_denied) + " tool " +
