@@ -1,5 +1,6 @@
 // The tour of the Home cards of leftovers of removed apps and of Mac-wide junk in the real program: a Home scan of a
-// home whose Library holds caches and the leftovers of a removed app, wide and narrow, light and dark. Then the
+// home whose Library holds caches and the leftovers of a removed app, wide and narrow, light and dark, with the
+// summary that counts the chosen leftovers and the coverage sheet closed by Escape. Then the
 // quit-and-clean sheet of a Home cleanup whose caches belong to two running apps of ours, one that quits when asked
 // and one that stays open: its waiting page, "Open app", the skip and the cleaning page. Runs only when
 // SORVEL_TOUR_OUT names where the photographs go (scripts/ui-tour sets it).
@@ -141,6 +142,21 @@ TEST(UiTour, QuitAndClean) {
         if (const auto box = app.find(QStringLiteral("Select all leftovers from 1 removed app"))) {
             app.click(*box);
             shoot("quit-clean-04-leftovers-selected");
+            // The summary counts them, and its note says what they are.
+            EXPECT_TRUE(app.waitForPrefix(QStringLiteral("Includes "), 10s)) << "the leftovers note";
+            app.key("Home");
+            shoot("quit-clean-04b-leftovers-summary-narrow");
+            app.resizeMainWindow(QSize(1280, 860));
+            shoot("quit-clean-04c-leftovers-summary-wide");
+        }
+        // The coverage sheet over its veiled window, and Escape as its Done.
+        if (const auto checked = app.waitFor(QStringLiteral("What was checked"), {}, 10s)) {
+            app.click(*checked);
+            ASSERT_TRUE(app.waitFor(QStringLiteral("Review file access"), {}, 10s)) << "the coverage sheet";
+            shoot("quit-clean-04d-coverage-sheet");
+            app.key("Escape");
+            EXPECT_TRUE(app.waitUntilGone(QStringLiteral("Review file access"), {}, 10s)) << "Escape closes it";
+            shoot("quit-clean-04e-after-escape");
         }
     }
 }
