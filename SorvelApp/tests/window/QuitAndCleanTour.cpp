@@ -43,6 +43,8 @@ void fillHomeWithLeftovers(const std::filesystem::path& home) {
     tourFile(home / "Library/Logs/com.example.editor/editor.log", 400'000);
     for (const char* place : {"Library/Application Support/com.removed.drawing", "Library/Caches/com.removed.drawing"})
         tourFile(home / place / "state.bin", 2'000'000);
+    // Its settings, which no found location covers: the leftovers card lists them.
+    tourFile(home / "Library/Preferences/com.removed.drawing.plist", 40'000);
     const auto old = std::chrono::file_clock::now() - std::chrono::days(20);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "Library"))
         if (entry.path().string().find("com.removed.drawing") != std::string::npos)
@@ -150,6 +152,8 @@ TEST(UiTour, QuitAndClean) {
             shoot("quit-clean-04c-leftovers-summary-wide");
         }
         // The coverage sheet over its veiled window, and Escape as its Done.
+        app.key("Home");
+        std::this_thread::sleep_for(800ms);
         if (const auto checked = app.waitFor(QStringLiteral("What was checked"), {}, 10s)) {
             app.click(*checked);
             ASSERT_TRUE(app.waitFor(QStringLiteral("Review file access"), {}, 10s)) << "the coverage sheet";
