@@ -132,6 +132,27 @@ TEST(UiTour, QuitAndClean) {
         app.waitFor(QStringLiteral("Select all leftovers from 1 removed app"), {}, 30s);
         app.resizeMainWindow(QSize(1280, 860));
         shoot("quit-clean-01-cards-wide");
+        // Selecting every ready leftover from the card, in a real click, while the page shows its top: the
+        // summary then counts them and its note says what they are.
+        if (const auto box = app.find(QStringLiteral("Select all leftovers from 1 removed app"))) {
+            app.click(*box);
+            shoot("quit-clean-01b-leftovers-selected");
+            EXPECT_TRUE(app.waitForPrefix(QStringLiteral("Includes "), 10s)) << "the leftovers note";
+            // Back to the top of the page, where the summary and its notes are.
+            if (const auto frame = app.mainWindow()) {
+                for (int step = 0; step < 20; ++step) app.click(frame->center(), 4);
+            }
+            shoot("quit-clean-01b2-summary-with-leftovers");
+        }
+        // The coverage sheet over its veiled window, and Escape as its Done.
+        if (const auto checked = app.waitFor(QStringLiteral("What was checked"), {}, 10s)) {
+            app.click(*checked);
+            ASSERT_TRUE(app.waitFor(QStringLiteral("Review file access"), {}, 10s)) << "the coverage sheet";
+            shoot("quit-clean-01c-coverage-sheet");
+            app.key("Escape");
+            EXPECT_TRUE(app.waitUntilGone(QStringLiteral("Review file access"), {}, 10s)) << "Escape closes it";
+            shoot("quit-clean-01d-after-escape");
+        }
         // Scrolled down to the cards with the keyboard, then the narrow window.
         if (const auto card = app.find(QStringLiteral("Mac-wide caches & leftovers"))) {
             app.moveMouse(card->rect.center());
@@ -140,28 +161,6 @@ TEST(UiTour, QuitAndClean) {
         }
         app.resizeMainWindow(QSize(900, 700));
         shoot("quit-clean-03-cards-narrow");
-        // Selecting every ready leftover from the card, in a real click.
-        if (const auto box = app.find(QStringLiteral("Select all leftovers from 1 removed app"))) {
-            app.click(*box);
-            shoot("quit-clean-04-leftovers-selected");
-            // The summary counts them, and its note says what they are.
-            EXPECT_TRUE(app.waitForPrefix(QStringLiteral("Includes "), 10s)) << "the leftovers note";
-            app.key("Home");
-            shoot("quit-clean-04b-leftovers-summary-narrow");
-            app.resizeMainWindow(QSize(1280, 860));
-            shoot("quit-clean-04c-leftovers-summary-wide");
-        }
-        // The coverage sheet over its veiled window, and Escape as its Done.
-        app.key("Home");
-        std::this_thread::sleep_for(800ms);
-        if (const auto checked = app.waitFor(QStringLiteral("What was checked"), {}, 10s)) {
-            app.click(*checked);
-            ASSERT_TRUE(app.waitFor(QStringLiteral("Review file access"), {}, 10s)) << "the coverage sheet";
-            shoot("quit-clean-04d-coverage-sheet");
-            app.key("Escape");
-            EXPECT_TRUE(app.waitUntilGone(QStringLiteral("Review file access"), {}, 10s)) << "Escape closes it";
-            shoot("quit-clean-04e-after-escape");
-        }
     }
 }
 
