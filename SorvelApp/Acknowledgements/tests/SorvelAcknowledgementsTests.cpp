@@ -113,7 +113,7 @@ TEST(SorvelAcknowledgementsView, ListSelectionPlaceholderAndScreenshots) {
         view.resize(900, 600);
         view.show();
         auto* list = view.findChild<QListWidget*>();
-        ASSERT_EQ(list->count(), 7);
+        ASSERT_EQ(static_cast<std::size_t>(list->count()), 1 + A::noticeFiles().size());
         EXPECT_EQ(list->item(0)->text(), QStringLiteral("Open-source software"));
         list->setCurrentRow(1);
         EXPECT_EQ(view.selection(), "nlohmann-json.txt");
