@@ -96,6 +96,10 @@ const std::vector<NoticeFile>& noticeFiles() {
         {"qt6-base.txt", "Licenses", "Qt 6"},
         {"libplist.txt", "Licenses", "libplist"},
         {"icu.txt", "Licenses", "ICU"},
+        {"inter.txt", "Licenses", "Inter"},
+        {"libpng.txt", "Licenses", "libpng"},
+        {"zlib.txt", "Licenses", "zlib"},
+        {"libacl.txt", "Licenses", "libacl"},
     };
     return files;
 }
@@ -111,7 +115,12 @@ const SorvelAcknowledgementDocument& overviewDocument() {
         "• OpenSSL, Apache License 2.0: checksums and update signatures.\n"
         "• Qt 6, GNU Lesser General Public License 3: windows, controls, networking and desktop services.\n"
         "• libplist, GNU Lesser General Public License 2.1: reads and writes property lists.\n"
-        "• ICU, Unicode License: normalises, compares and sorts names.\n\n"
+        "• ICU, Unicode License: normalises, compares and sorts names.\n"
+        "• Inter, SIL Open Font License 1.1: Sorvel's equal-width digits are a face derived from it, renamed "
+        "\u201CSorvel Tabular\u201D.\n"
+        "• libpng, PNG Reference Library License: reads and writes PNG images.\n"
+        "• zlib, zlib License: the compression inside PNG images.\n"
+        "• libacl, GNU Lesser General Public License 2.1: access control lists, for libarchive.\n\n"
         "Sorvel is a separate product and is not endorsed by or affiliated with these projects or their authors.",
         false};
     return overview;

@@ -46,7 +46,10 @@ std::optional<Content> batch(const std::vector<std::string>& names, std::int64_t
     content.summary = count + QStringLiteral(" selected \u00B7 ") +
                       QString::fromStdString(sharedByteCountFormatter().string(totalBytes));
     content.message =
-        QStringLiteral("These items will be permanently deleted. They won't go to Trash, and this cannot be undone.");
+        names.size() == 1
+            ? QStringLiteral("This item will be permanently deleted. It won't go to Trash, and this cannot be undone.")
+            : QStringLiteral(
+                  "These items will be permanently deleted. They won't go to Trash, and this cannot be undone.");
     if (detail) content.message += QStringLiteral("\n\n") + shown(*detail);
     for (std::size_t i = 0; i < names.size(); ++i) {
         SorvelDialog::Item item{.name = shown(names[i])};

@@ -33,7 +33,8 @@ AppearanceMenuButton::AppearanceMenuButton(QWidget* parent) : PressableButton(pa
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("appearance-picker"));
-    menu_->addSection(QStringLiteral("Appearance"));
+    // A heading row of its own: the control style draws no section titles, which left an empty first row.
+    menu_->addAction(QStringLiteral("Appearance"))->setEnabled(false);
     auto* group = new QActionGroup(menu_);
     group->setExclusive(true);
     for (const Choice& choice : choices) {

@@ -113,8 +113,9 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
         services_.homeScan = home_.get();
         // A full Home scan ends with a fresh list of removed apps' leftovers; without it the Home card would wait
         // for a search nothing started.
-        home_->scanLeftovers = [leftovers = leftovers_.get()](std::function<void(std::exception_ptr)> done) {
-            leftovers->refresh(std::stop_token(), [done = std::move(done)](bool cancelled) {
+        home_->scanLeftovers = [leftovers = leftovers_.get()](std::stop_token stop,
+                                                              std::function<void(std::exception_ptr)> done) {
+            leftovers->refresh(std::move(stop), [done = std::move(done)](bool cancelled) {
                 done(cancelled ? std::make_exception_ptr(CancellationError()) : nullptr);
             });
         };

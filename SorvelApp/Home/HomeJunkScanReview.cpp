@@ -7,7 +7,6 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
-#include "SorvelScanner/Policy/FilePolicy.h"
 
 #include <algorithm>
 
@@ -38,18 +37,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
                 [this](const std::set<std::string>& selected) {
                     update([&](auto& s) { s.selectedCleanup = selected; });
                 },
-            .onRecheck =
-                [this](const JunkCandidate& candidate) {
-                    if (HomePresenter(facts()).isWorking()) return;
-                    const auto& result = services_.controller.result.get();
-                    for (const auto& found : result ? result->candidates : std::vector<JunkCandidate>{}) {
-                        if (!FilePolicy::contains(candidate.url.path, found.url.path)) continue;
-                        state_.selection.erase(found.id());
-                        state_.selectedCleanup.erase(found.id());
-                    }
-                    services_.controller.recheck(candidate);
-                    refresh();
-                },
+            .onRecheck = [this](const JunkCandidate& candidate) { recheckLocation(candidate.url.path); },
             .onStopRecheck = [this] { services_.controller.cancel(); },
             .onBack = [this] { setChoosingFiles(false); },
             .onClean = [this](const std::vector<JunkCandidate>& locations) { startCleanup(locations, false); },

@@ -123,6 +123,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     });
     HomeJunkScanController& controller = services_.controller;
     Observe::changes(this, controller.result, [this] { ++resultRevision_; });
+    Observe::changes(this, controller.recheckingID, [this] { refreshQuitPrompt(); });
     Observe::changes(
         this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
         controller.progress, controller.stageProgress, controller.message, controller.needsRescan, controller.terminal,
@@ -356,16 +357,29 @@ void HomeJunkScanView::refresh() {
     if (!current.scanning && clock_->isActive()) clock_->stop();
 }
 
+HomeQuitPrompt HomeJunkScanView::quitPrompt(const std::vector<const JunkCandidate*>& discovered) const {
+    std::vector<JunkCandidate> quitToClean;
+    for (const JunkCandidate* candidate : discovered) {
+        if (candidate->isQuitToClean()) quitToClean.push_back(*candidate);
+    }
+    return HomeQuitPrompt(quitToClean, services_.controller.runningApps());
+}
+
+void HomeJunkScanView::refreshQuitPrompt() {
+    // A recheck that ended may have changed which locations wait for an app, and the apps may have changed too.
+    if (services_.controller.recheckingID->has_value()) return;
+    const HomeFacts current = facts();
+    update([&](HomeScreenState& state) {
+        state.availableQuitPrompt = quitPrompt(HomePresenter(current).discoveredCandidates());
+    });
+}
+
 void HomeJunkScanView::resultChanged() {
     const HomeFacts current = facts();
     const HomePresenter presenter(current);
     const auto discovered = presenter.discoveredCandidates();
     state_.selectedCleanup = HomePresenter::defaultSelection(discovered);
-    std::vector<JunkCandidate> quitToClean;
-    for (const JunkCandidate* candidate : discovered) {
-        if (candidate->isQuitToClean()) quitToClean.push_back(*candidate);
-    }
-    state_.availableQuitPrompt = HomeQuitPrompt(quitToClean, services_.controller.runningApps());
+    state_.availableQuitPrompt = quitPrompt(discovered);
     state_.selection.clear();
     state_.choosingFiles = false;
     state_.category.reset();
@@ -394,8 +408,8 @@ void HomeJunkScanView::perform(const HomeButton& button) {
             QDesktopServices::openUrl(QUrl(qs(fullDiskAccessAddress)));
         }
         break;
-    case HomeCommand::reviewFiles:
-    case HomeCommand::reviewTemporaryFiles: setChoosingFiles(!state_.choosingFiles); break;
+    case HomeCommand::reviewFiles: setChoosingFiles(!state_.choosingFiles); break;
+    case HomeCommand::reviewTemporaryFiles: update([](HomeScreenState& state) { state.choosingFiles = true; }); break;
     case HomeCommand::reviewDeveloperStorage: {
         const HomeFacts current = facts();
         std::set<std::string> chosen;

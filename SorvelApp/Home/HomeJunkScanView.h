@@ -154,6 +154,9 @@ private:
     // Whether the hero has room for its mascot, and how many card columns fit.
     std::pair<bool, int> layoutForWidth() const;
     void resultChanged();
+    // The quit plan of the found locations that wait for an app, with the apps running now.
+    HomeQuitPrompt quitPrompt(const std::vector<const JunkCandidate*>& discovered) const;
+    void refreshQuitPrompt();
     HomeActions actions();
     // Folds the category sheet's ticks into the cleanup selection, once per opening.
     void commitCategorySelection();

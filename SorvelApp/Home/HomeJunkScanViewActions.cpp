@@ -82,7 +82,8 @@ void HomeJunkScanView::scanOneKind(JunkCategory kind) {
 
 void HomeJunkScanView::recheckLocation(const std::string& path) {
     const HomeFacts current = facts();
-    if (HomePresenter(current).isWorking() || !current.result) return;
+    // The controller refuses a recheck of a stale result: the selection stays as it is.
+    if (HomePresenter(current).isWorking() || current.needsRescan || !current.result) return;
     const auto& candidates = current.result->candidates;
     const auto found = std::find_if(candidates.begin(), candidates.end(),
                                     [&](const JunkCandidate& each) { return each.url.path == path; });
@@ -108,7 +109,8 @@ void HomeJunkScanView::quitAndRescan(const std::set<std::string>& identifiers) {
 
 void HomeJunkScanView::openStorageSettings() {
     services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::storageSettings);
-    open("x-apple.systempreferences:com.apple.settings.Storage");
+    // Linux has no Storage settings: the file manager on the home folder is the nearest place to look at space.
+    open(QUrl::fromLocalFile(QString::fromStdString(services_.controller.home().path)).toString().toStdString());
 }
 
 void HomeJunkScanView::open(const std::string& address) {

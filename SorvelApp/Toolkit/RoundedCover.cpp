@@ -3,7 +3,6 @@
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Shape.h"
 
-#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -12,29 +11,13 @@
 namespace sorvel {
 
 RoundedCover::RoundedCover(QWidget* host, std::optional<DynamicColor> surface, double radius)
-    : QWidget(host), surface_(surface), radius_(radius) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    host->installEventFilter(this);
-    setGeometry(host->rect());
-    raise();
-}
+    : Overlay(host), surface_(surface), radius_(radius) {}
 
 void RoundedCover::setVeil(double veil) {
     veil = std::clamp(veil, 0.0, 1.0);
     if (veil == veil_) return;
     veil_ = veil;
     update();
-}
-
-bool RoundedCover::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent()) {
-        if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-        // A child added later must not end up above the cover.
-        if (event->type() == QEvent::ChildAdded) raise();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void RoundedCover::paintEvent(QPaintEvent*) {

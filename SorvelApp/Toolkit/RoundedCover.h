@@ -6,13 +6,13 @@
 
 #include "SorvelApp/Toolkit/DynamicColor.h"
 
-#include <QtWidgets/QWidget>
+#include "SorvelApp/Toolkit/Overlay.h"
 
 #include <optional>
 
 namespace sorvel {
 
-class RoundedCover : public QWidget {
+class RoundedCover : public Overlay {
     Q_OBJECT
     Q_PROPERTY(double veil READ veil WRITE setVeil)
 
@@ -25,7 +25,6 @@ public:
     void setVeil(double veil);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

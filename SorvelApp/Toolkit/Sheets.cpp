@@ -2,11 +2,15 @@
 
 #include "SorvelApp/Toolkit/RoundedCover.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/Overlay.h"
 #include "SorvelApp/Toolkit/RoundedWindow.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/Shape.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -19,6 +23,37 @@ namespace sorvel {
 namespace {
 constexpr const char* isSheetKey = "_sorvel_isSheet";
 constexpr const char* attachedSheetKey = "_sorvel_attachedSheet";
+
+// The sheet's edge, drawn above its content so the panel stands apart from the page around it.
+class SheetBorder : public Overlay {
+public:
+    SheetBorder(QWidget* sheet, double radius) : Overlay(sheet), radius_(radius) {
+        setObjectName(QStringLiteral("sheet-border"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(sheetBorder.resolve(Environment::of(this).colorScheme), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shape::rounded(radius_).strokeBorderPath(QRectF(rect()), 1));
+    }
+
+private:
+    double radius_;
+};
+
+// Dims the window under a sheet: the page stays visible but reads as set aside.
+class SheetScrim : public Overlay {
+public:
+    explicit SheetScrim(QWidget* window) : Overlay(window) { setObjectName(QStringLiteral("sheet-scrim")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), sheetScrim.resolve(Environment::of(this).colorScheme));
+    }
+};
 }  // namespace
 
 SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximumHeight, double cornerRadius)
@@ -40,6 +75,7 @@ SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximum
     // Translucent, the corners are cleared by a cover above the content (no graphics effect, which would
     // nest with the content's own); opaque, the window's mask cuts them.
     if (translucent_) new RoundedCover(this, std::nullopt, cornerRadius_);
+    new SheetBorder(this, cornerRadius_);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setMaximumHeight(static_cast<int>(std::floor(maximumHeight)));
     // The scroll view keeps the content's wishes to itself: listen to the content directly.
@@ -103,8 +139,17 @@ bool SheetWindow::event(QEvent* event) {
 }
 
 void SheetWindow::keyPressEvent(QKeyEvent* event) {
-    // A sheet is answered by its content; the dialog's own Escape and Return are not used.
+    // A sheet is answered by its content; the dialog's own Escape and Return are not used. A key that reached
+    // the panel itself, with nothing inside focused, goes to the content once, so Escape means Done there too.
     event->ignore();
+    if (forwarding_ || content_ == nullptr) return;
+    if (QWidget* focus = focusWidget(); focus != nullptr && focus != this) return;
+    forwarding_ = true;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   static_cast<quint16>(event->count()));
+    QCoreApplication::sendEvent(content_, &copy);
+    forwarding_ = false;
+    if (copy.isAccepted()) event->accept();
 }
 
 namespace Sheets {
@@ -158,7 +203,10 @@ SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int)>
     auto* sheet = new SheetWindow(window, content, maximum.value_or(maximumHeight(window)), cornerRadius);
     window->setProperty(attachedSheetKey, QVariant::fromValue(QPointer<QObject>(sheet)));
     QPointer<QWidget> parent(window);
-    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, parent, didEnd = std::move(didEnd)](int code) {
+    QPointer<QWidget> scrim(new SheetScrim(window));
+    scrim->show();
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, parent, scrim, didEnd = std::move(didEnd)](int code) {
+        delete scrim.data();
         // The window is free again before the caller hears of the end.
         if (parent && attachedSheet(parent) == sheet) parent->setProperty(attachedSheetKey, QVariant());
         sheet->deleteLater();
@@ -166,6 +214,7 @@ SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int)>
     });
     sheet->fitToContent();
     sheet->open();
+    sheet->activateWindow();
     return sheet;
 }
 

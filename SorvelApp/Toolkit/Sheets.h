@@ -13,6 +13,9 @@ namespace sorvel {
 
 // The surface a sheet paints under its content: the design system's card colour.
 inline constexpr DynamicColor sheetSurface{{0xFFFFFF}, {0x302C49}};
+// The hairline round a sheet's edge, and the veil over the window while a sheet is on it.
+inline constexpr DynamicColor sheetBorder{{0xCFCBDD}, {0x57517A}};
+inline constexpr DynamicColor sheetScrim = DynamicColor{{0x14112A}, {0x000000}}.withOpacity(0.28);
 
 // A sheet paints its own opaque rounded surface. Only where the screen is composited is the window
 // translucent (smooth corners); elsewhere it is opaque and cut to the rounded shape by a mask, so no
@@ -45,6 +48,7 @@ private:
     double cornerRadius_;
     bool translucent_;
     bool refitPending_ = false;
+    bool forwarding_ = false;
 };
 
 namespace Sheets {

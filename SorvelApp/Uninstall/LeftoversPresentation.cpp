@@ -142,7 +142,8 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
     const std::string selectedSize = byteCountText(controller.totalBytes(selectedItems));
     const std::string selectedCount = std::to_string(selectedItems.size());
     if (!items.empty()) {
-        shown.summary = std::to_string(shown.groups.size()) + " app groups · " +
+        shown.summary = std::to_string(shown.groups.size()) +
+                        (shown.groups.size() == 1 ? " app group · " : " app groups · ") +
                         byteCountText(controller.totalBytes(items)) + " available · " + selectedCount + " selected · " +
                         selectedSize + " selected";
     }

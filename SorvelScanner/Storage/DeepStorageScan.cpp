@@ -74,6 +74,18 @@ QuickPart quickPart(const FileURL& home, const ApplicationInventoryResult& inven
     quick.backupPath = home.appending("Library/Application Support/MobileSync/Backup", true).path;
     std::erase_if(quick.result.candidates,
                   [&](const JunkCandidate& candidate) { return candidate.url.path == quick.backupPath; });
+    // The pass left the device backups out itself, for the storage stage to list: unless the user excluded them
+    // too, that is no gap in what was checked.
+    if (std::none_of(exclusions.begin(), exclusions.end(),
+                     [&](const std::string& exclusion) { return liesInside(quick.backupPath, exclusion); })) {
+        std::set<std::string> ownIssues;
+        std::erase_if(quick.result.coverage, [&](const ScanCoverage& entry) {
+            if (entry.state != CoverageState::excluded || entry.url.path != quick.backupPath) return false;
+            ownIssues.insert(entry.url.path + " \u2014 " + entry.detail);
+            return true;
+        });
+        std::erase_if(quick.result.issues, [&](const std::string& issue) { return ownIssues.count(issue) != 0; });
+    }
     std::set<std::string> seen;
     const auto add = [&](const std::string& path) {
         if (seen.insert(path).second) quick.paths.push_back(path);
@@ -120,9 +132,7 @@ std::vector<std::string> issueTexts(const std::vector<ScanCoverage>& inventoryCo
     };
     for (const ScanCoverage& entry : inventoryCoverage) add(entry);
     for (std::size_t i = baseCount; i < coverage.size(); ++i) add(coverage[i]);
-    const std::string backupIssue = "Excluded: " + quick.backupPath;
-    for (const std::string& issue : quick.result.issues)
-        if (issue != backupIssue) issues.insert(issue);
+    issues.insert(quick.result.issues.begin(), quick.result.issues.end());
     return {issues.begin(), issues.end()};
 }
 

@@ -31,6 +31,10 @@ TEST(SorvelAcknowledgements, TheShippedNoticesAreTheRealLicenceTextsAsWritten) {
         {"qt6-base.txt", "/usr/share/doc/qt6-base-dev/copyright"},
         {"libplist.txt", "/usr/share/doc/libplist-dev/copyright"},
         {"icu.txt", "/usr/share/doc/libicu72/copyright"},
+        {"inter.txt", "/usr/share/doc/fonts-inter/copyright"},
+        {"libpng.txt", "/usr/share/doc/libpng16-16/copyright"},
+        {"zlib.txt", "/usr/share/doc/zlib1g/copyright"},
+        {"libacl.txt", "/usr/share/doc/libacl1/copyright"},
     };
     ASSERT_EQ(documents.size(), 1 + sources.size());
     EXPECT_EQ(documents[0], A::overviewDocument());
@@ -109,7 +113,7 @@ TEST(SorvelAcknowledgementsView, ListSelectionPlaceholderAndScreenshots) {
         view.resize(900, 600);
         view.show();
         auto* list = view.findChild<QListWidget*>();
-        ASSERT_EQ(list->count(), 7);
+        ASSERT_EQ(static_cast<std::size_t>(list->count()), 1 + A::noticeFiles().size());
         EXPECT_EQ(list->item(0)->text(), QStringLiteral("Open-source software"));
         list->setCurrentRow(1);
         EXPECT_EQ(view.selection(), "nlohmann-json.txt");

@@ -50,7 +50,7 @@ TEST(PermanentDeleteConfirmation, OneItemIsConfirmedOrRefused) {
     EXPECT_FALSE(odd.items[0].name.isEmpty());
 }
 
-TEST(PermanentDeleteConfirmation, SeveralItemsAreCountedInPlainDigits) {
+TEST(PermanentDeleteConfirmation, ItemsAreCountedInPlainDigitsAndTheWarningFollowsTheCount) {
     const std::string size = sharedByteCountFormatter().string(5'000'000);
     struct Case {
         std::size_t names;
@@ -62,7 +62,8 @@ TEST(PermanentDeleteConfirmation, SeveralItemsAreCountedInPlainDigits) {
     const QString warning =
         QStringLiteral("These items will be permanently deleted. They won't go to Trash, and this cannot be undone.");
     const Case cases[] = {
-        {1, 1, std::nullopt, QStringLiteral("Permanently delete 1 item?"), warning},
+        {1, 1, std::nullopt, QStringLiteral("Permanently delete 1 item?"),
+         QStringLiteral("This item will be permanently deleted. It won't go to Trash, and this cannot be undone.")},
         {2, 2, std::string(), QStringLiteral("Permanently delete 2 items?"), warning + QStringLiteral("\n\n")},
         {1234, 1000, std::string("Kept: 1"), QStringLiteral("Permanently delete 1234 items?"),
          warning + QStringLiteral("\n\nKept: 1")},

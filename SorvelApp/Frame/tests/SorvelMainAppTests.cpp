@@ -6,6 +6,7 @@
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 #include "SorvelApp/Frame/SorvelSwitchToggle.h"
 #include "SorvelApp/Frame/SorvelUpdateSettings.h"
+#include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"
@@ -459,7 +460,7 @@ TEST(SorvelMainApp, HelpMenuAcknowledgementsAndUpdatesWithoutSettings) {
     ASSERT_NE(acknowledgements, nullptr);
     auto* view = acknowledgements->findChild<SorvelAcknowledgementsView*>();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->documents().size(), 7u);
+    EXPECT_EQ(view->documents().size(), 1 + SorvelAcknowledgements::noticeFiles().size());
     EXPECT_EQ(view->selection(), "overview");
 }
 

@@ -62,11 +62,38 @@ void setToolFooter(HomeCategoryCard& card, const std::optional<HomeToolSummary>&
 
 }  // namespace
 
-std::int64_t HomePresenter::selectedBytes() const { return quitBytes(); }
+std::int64_t HomePresenter::selectedBytes() const {
+    const HomeCleanupExtras& extras = facts_.extras;
+    return SaturatingMath::addBytes(SaturatingMath::addBytes(quitBytes(), extras.leftoverBytes), extras.macWideBytes);
+}
+
+std::int64_t HomePresenter::selectedCount() const {
+    return static_cast<std::int64_t>(quitItems().size()) + facts_.extras.leftoverCount + facts_.extras.macWideCount;
+}
 
 std::string HomePresenter::selectionCountLine() const {
-    const auto count = static_cast<std::int64_t>(quitItems().size());
+    const std::int64_t count = selectedCount();
     return std::to_string(count) + (count == 1 ? " location selected" : " locations selected");
+}
+
+std::optional<std::string> HomePresenter::leftoversNote() const {
+    if (!facts_.leftovers || facts_.leftovers->items.empty()) return std::nullopt;
+    const auto& items = facts_.leftovers->items;
+    std::set<std::string> apps;
+    for (const auto& item : items) apps.insert(item.bundleID);
+    const auto count = items.size();
+    return "Includes " + homeBytes(facts_.leftovers->itemsBytes) + " of leftovers (" + std::to_string(count) +
+           (count == 1 ? " location" : " locations") + ") from " + std::to_string(apps.size()) + " removed " +
+           (apps.size() == 1 ? "app" : "apps") + ". If an app you still use relies on them, it may lose its settings.";
+}
+
+std::optional<std::string> HomePresenter::macWideNote() const {
+    if (!facts_.macWide || facts_.macWide->cleanupItems.empty()) return std::nullopt;
+    const auto count = facts_.macWide->cleanupItems.size();
+    return "Includes " + homeBytes(facts_.macWide->cleanupBytes) + " of Mac-wide caches, logs and leftovers (" +
+           std::to_string(count) + (count == 1 ? " item" : " items") +
+           ") in /Library, deleted by Sorvel's administrator helper. Apple's own caches, logs and settings are never "
+           "included.";
 }
 
 std::string HomePresenter::limitedCoverageLine() const {

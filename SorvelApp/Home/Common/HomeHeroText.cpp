@@ -83,12 +83,10 @@ std::vector<HomeButton> HomePresenter::actionBar() const {
         if (items.empty() && extras.leftoverCount == 0 && extras.macWideCount == 0) {
             return {review, button("Scan again", HomeCommand::startScan, false)};
         }
-        const std::int64_t bytes =
-            SaturatingMath::addBytes(SaturatingMath::addBytes(quitBytes(), extras.leftoverBytes), extras.macWideBytes);
-        HomeButton clean =
-            button(actionTitle(bytes, static_cast<std::int64_t>(quitApps().size())), HomeCommand::clean, true);
+        HomeButton clean = button(actionTitle(selectedBytes(), static_cast<std::int64_t>(quitApps().size())),
+                                  HomeCommand::clean, true);
         clean.enabled = !working && !facts_.needsRescan && !extras.leftoversBusy && !extras.macWideBlocked;
-        const auto count = static_cast<std::int64_t>(items.size()) + extras.leftoverCount + extras.macWideCount;
+        const std::int64_t count = selectedCount();
         clean.hint = "Permanently deletes " + std::to_string(count) +
                      (count == 1 ? " selected location" : " selected locations") + ". This can’t be undone.";
         review.primary = false;
@@ -151,7 +149,10 @@ std::vector<HomeNotice> HomePresenter::resultNotices() const {
 
 std::vector<HomeNotice> HomePresenter::closingNotices() const {
     std::vector<HomeNotice> notices;
-    if (facts_.message) notices.push_back({*facts_.message, "info.circle", std::nullopt});
+    // A stopped scan's kept categories are the hero's own subtitle: the controller's note would say it again.
+    const bool heroSaysIt = facts_.terminal.kind == HomeScanTerminalState::cancelled && facts_.result &&
+                            facts_.result->unfinished && presentationState() == HomePresentationState::cancelled;
+    if (facts_.message && !heroSaysIt) notices.push_back({*facts_.message, "info.circle", std::nullopt});
     if (facts_.needsRescan) {
         notices.push_back({"Files changed after this result. Scan again before choosing another cleanup action.",
                            "arrow.clockwise", std::nullopt});
@@ -218,8 +219,37 @@ std::vector<std::pair<std::string, std::string>> HomePresenter::partialCategoryR
     return rows;
 }
 
+std::vector<std::pair<JunkCategory, std::vector<HomePresenter::FoundLocation>>>
+HomePresenter::completedFindings() const {
+    std::vector<std::pair<JunkCategory, std::vector<FoundLocation>>> groups;
+    if (!facts_.preview || !facts_.preview->completedResult) return groups;
+    const JunkScanResult& completed = *facts_.preview->completedResult;
+    for (JunkCategory category : JunkCategories::allCases) {
+        if (completed.scannedCategories.count(category) == 0) continue;
+        std::vector<FoundLocation> found;
+        for (const JunkCandidate& candidate : completed.candidates) {
+            if (candidate.category != category) continue;
+            found.push_back({candidate.url.lastPathComponent(), candidate.url.path,
+                             homeBytes(candidate.bytes) + " · " + candidate.blockReason.value_or(candidate.evidence)});
+        }
+        groups.emplace_back(category, std::move(found));
+    }
+    return groups;
+}
+
+std::vector<std::string> HomePresenter::completedCheckedPlaces() const {
+    std::vector<std::string> lines;
+    if (!facts_.preview || !facts_.preview->completedResult) return lines;
+    const JunkScanResult& completed = *facts_.preview->completedResult;
+    for (const ScanCoverage& entry : completed.coverage) lines.push_back(entry.url.path + " · " + entry.detail);
+    lines.insert(lines.end(), completed.issues.begin(), completed.issues.end());
+    return lines;
+}
+
 std::string HomePresenter::kindsSentence() const {
-    const HomeJunkSummary summary(facts_.result ? facts_.result->candidates : std::vector<JunkCandidate>{});
+    // The kinds list's own locations: developer storage and app data have cards of their own.
+    const HomeJunkSummary summary(candidates(
+        [](const JunkCandidate& each) { return each.category != JunkCategory::developer && !each.details; }));
     std::string sentence = "What the scan found under Temporary files, kind by kind. " + homeBytes(summary.readyBytes) +
                            " is ready to clean now";
     if (summary.quitBytes < 1) return sentence + ".";

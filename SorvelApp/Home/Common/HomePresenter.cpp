@@ -114,6 +114,9 @@ bool HomePresenter::isWorking() const {
 bool HomePresenter::motionPaused() const { return facts_.reduceMotion || !facts_.sceneActive || !facts_.isActive; }
 
 bool HomePresenter::hasFindings() const {
+    // Leftovers and Mac-wide items have their cards only on the results page.
+    if (facts_.leftovers && !facts_.leftovers->visible.empty()) return true;
+    if (facts_.macWide && facts_.macWide->enabled && !facts_.macWide->items.empty()) return true;
     return facts_.result && std::any_of(facts_.result->candidates.begin(), facts_.result->candidates.end(),
                                         [](const JunkCandidate& candidate) { return candidate.isDiscoveredJunk(); });
 }

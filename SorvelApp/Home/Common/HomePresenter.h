@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvel {
@@ -197,13 +198,29 @@ public:
     // Findings of a stopped scan
     std::string partialCountsLine() const;
     std::vector<std::pair<std::string, std::string>> partialCategoryRows() const;
+    // The categories the stopped scan completed, in declaration order, each with the locations it found there:
+    // name, full path, and "<bytes> · <why it is blocked, else the evidence>".
+    struct FoundLocation {
+        std::string name, path, detail;
+        bool operator==(const FoundLocation&) const = default;
+    };
+    std::vector<std::pair<JunkCategory, std::vector<FoundLocation>>> completedFindings() const;
+    // "What was checked" of the stopped scan: "<path> · <detail>" per coverage entry, then each issue.
+    std::vector<std::string> completedCheckedPlaces() const;
+    static constexpr std::string_view noCompletedFindings =
+        "No findings in checked locations. See What was checked for places that could not be read.";
 
     // Kinds card
     std::string kindsSentence() const;
 
     // Results page
     std::int64_t selectedBytes() const;
+    // Junk candidates, leftovers and Mac-wide items the next cleanup takes.
+    std::int64_t selectedCount() const;
     std::string selectionCountLine() const;
+    // What the selected leftovers and Mac-wide items add, when there are any.
+    std::optional<std::string> leftoversNote() const;
+    std::optional<std::string> macWideNote() const;
     std::string limitedCoverageLine() const;
     std::vector<HomeCategoryCard> categoryCards() const;
     // The cards of the leftovers of removed apps and of the Mac-wide junk, from their facts.

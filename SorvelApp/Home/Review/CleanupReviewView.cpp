@@ -303,7 +303,8 @@ void CleanupReviewView::updateList() {
         CleanupReviewRow row = shownModel.row(*candidate);
         const std::string id = row.id;
         const auto found = shown_.find(id);
-        if (found != shown_.end() && found->second.row == row && found->second.busy == inputs_.busy) {
+        if (found != shown_.end() && found->second.row == row && found->second.busy == inputs_.busy &&
+            found->second.needsRescan == inputs_.needsRescan) {
             order.push_back(found->second.widget);
             next.emplace(id, std::move(found->second));
             shown_.erase(found);
@@ -311,7 +312,7 @@ void CleanupReviewView::updateList() {
         }
         QWidget* widget = fillWidth(rowContainer(*candidate, row));
         order.push_back(widget);
-        next.emplace(id, ShownRow{std::move(row), inputs_.busy, widget});
+        next.emplace(id, ShownRow{std::move(row), inputs_.busy, inputs_.needsRescan, widget});
     }
     // Gone rows may be inside the click that got here: they leave once it has returned.
     for (auto& [id, gone] : shown_) {
@@ -428,7 +429,7 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
             switch (each) {
             case CleanupReviewLink::quitAndRescan: links->add(link("Quit app & rescan", row.quitEnabled, quit)); break;
             case CleanupReviewLink::recheck:
-                links->add(link("Recheck this location", !inputs_.busy, [this, candidate] {
+                links->add(link("Recheck this location", !inputs_.busy && !inputs_.needsRescan, [this, candidate] {
                     if (callbacks_.onRecheck) callbacks_.onRecheck(candidate);
                 }));
                 break;

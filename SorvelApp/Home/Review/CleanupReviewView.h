@@ -77,7 +77,7 @@ private:
     QVBoxLayout* footerSlot_ = nullptr;
     struct ShownRow {
         CleanupReviewRow row;
-        bool busy = false;  // its links' state
+        bool busy = false, needsRescan = false;  // its links' state
         QWidget* widget = nullptr;
     };
     QVBoxLayout* rows_ = nullptr;

@@ -10,6 +10,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
@@ -35,6 +36,9 @@ HomeStorageResultsView::HomeStorageResultsView(HomeStorageResults list, Actions 
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
     Accessibility::setLabel(done, QStringLiteral("Done"));
     connect(done, &QAbstractButton::clicked, this, [this] {
+        if (actions_.done) actions_.done();
+    });
+    KeyHandling::onExitCommand(this, [this] {
         if (actions_.done) actions_.done();
     });
     auto* title = new Text(QStringLiteral("Beyond temporary files"), {.size = 20, .weight = FontWeight::medium});

@@ -6,6 +6,7 @@
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Storage/StorageScanHistory.h"
+#include "platform/AtomicFile.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
 
@@ -120,8 +121,18 @@ void HomeJunkScanController::clearResultIfEmpty() {
 void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
     const JunkScanCallbacks reports = callbacks(run->generation);
     auto work = [weak = std::weak_ptr(self_), &executor = executor_, &clock = clock_, operations = operations_,
-                 roots = applicationRoots_, home = home_, run, reports](std::stop_token stop) {
+                 roots = applicationRoots_, home = home_, history = historyDirectory_, run,
+                 reports](std::stop_token stop) {
         try {
+            // The history's folder stands before the first Full scan looks, not only after it saved: otherwise
+            // the second scan would meet a new folder in the user's Library and compare with nothing.
+            if (run->deep && history) {
+                try {
+                    createDirectories(*history);
+                } catch (const std::exception&) {
+                    // Saving says so later.
+                }
+            }
             const double inventoryStart = clock.uptime();
             run->inventory = operations.inventory(roots, run->exclusions, stop);
             run->inventorySeconds = clock.uptime() - inventoryStart;
@@ -210,7 +221,7 @@ void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
     run->result->performance.applicationSeconds = run->inventorySeconds;
     if (!run->category && scanLeftovers) {
         checkingLeftovers = true;
-        scanLeftovers([weak = std::weak_ptr(self_), run](std::exception_ptr failure) {
+        scanLeftovers(run->task->stop.get_token(), [weak = std::weak_ptr(self_), run](std::exception_ptr failure) {
             if (const auto self = weak.lock()) (*self)->leftoversFinished(run, failure);
         });
         return;

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,9 @@ public:
 
     // Installed by the frame; each holds what it uses weakly.
     std::function<bool()> canStartScan = [] { return true; };
-    // The leftovers step after a scan of every category; `done` gets its failure, or null.
-    std::function<void(std::function<void(std::exception_ptr)> done)> scanLeftovers;
+    // The leftovers step after a scan of every category; `done` gets its failure, or null. `stop` is the scan's
+    // own: cancelling the scan ends the step with a cancellation.
+    std::function<void(std::stop_token stop, std::function<void(std::exception_ptr)> done)> scanLeftovers;
 
     const FileURL& home() const { return home_; }
     const std::vector<FileURL>& applicationRoots() const { return applicationRoots_; }

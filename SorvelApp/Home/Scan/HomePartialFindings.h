@@ -1,10 +1,10 @@
-// What a stopped scan had found before it stopped: counts, bytes per category, and the categories it finished.
+// What a stopped scan had found before it stopped: counts, bytes per category, and the categories it finished,
+// each a closed disclosure with its locations, and what was checked.
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
 #include "SorvelApp/Toolkit/Box.h"
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,13 +19,17 @@ public:
     struct Key {
         std::string counts = {};
         std::vector<std::pair<std::string, std::string>> rows = {};
-        std::set<JunkCategory> checked = {};
+        std::vector<std::pair<JunkCategory, std::vector<HomePresenter::FoundLocation>>> findings = {};
+        std::vector<std::string> places = {};
 
         bool operator==(const Key&) const = default;
     };
     static Key keyOf(const HomePresenter& presenter);
 
     explicit HomePartialFindings(const HomePresenter& presenter, QWidget* parent = nullptr);
+
+private:
+    void finish();
 };
 
 }  // namespace sorvel

@@ -115,6 +115,8 @@ HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, doub
         .openApps = HomeOpenAppCaches::of(presenter),
         .background = HomeOpenAppCaches::backgroundTitle(presenter),
         .backgroundOpen = facts.screen.showingBackgroundProcesses,
+        .leftoversNote = presenter.leftoversNote(),
+        .macWideNote = presenter.macWideNote(),
         .actionBar = presenter.actionBar(),
         .needsRescan = facts.needsRescan,
         .limitedCoverage = presenter.limitedCoverageLine(),
@@ -162,6 +164,9 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     }
     add(HomeControls::text("Permanently deletes selected files. Cannot be undone. Nothing goes to the Trash.", 11,
                            true));
+    for (const auto& note : {presenter.leftoversNote(), presenter.macWideNote()}) {
+        if (note) add(fillWidth(HomeControls::text(*note, 11, true)));
+    }
     add(HomeControls::actionBar(presenter.actionBar(), actions));
     if (facts.needsRescan) {
         add(new SorvelNotice(

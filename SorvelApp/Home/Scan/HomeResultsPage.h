@@ -33,6 +33,7 @@ public:
         std::optional<HomeOpenAppCaches> openApps = {};
         std::optional<std::string> background = {};
         bool backgroundOpen = false;
+        std::optional<std::string> leftoversNote = {}, macWideNote = {};
         std::vector<HomeButton> actionBar = {};
         bool needsRescan = false;
         std::string limitedCoverage = {};

@@ -1,4 +1,5 @@
 #include "SorvelApp/Home/Scan/HomeScanOperations.h"
+#include "SorvelApp/Home/Scan/HomeAbsentPlaces.h"
 
 #include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
@@ -34,13 +35,17 @@ HomeScanOperations HomeScanOperations::system() {
     operations.junkScan = [](const JunkScanRequest& request, const JunkScanCallbacks& callbacks, std::stop_token stop) {
         JunkScanContext context;
         context.stop = stop;
-        return JunkScan::scan(request, callbacks, context);
+        JunkScanResult result = JunkScan::scan(request, callbacks, context);
+        HomeAbsentPlaces::leaveOut(result, {});
+        return result;
     };
     operations.deepScan = [](const DeepScanRequest& request, const JunkScanCallbacks& callbacks, std::stop_token stop) {
         JunkScanContext context;
         context.stop = stop;
-        return DeepStorageScan::scan(request.home, request.inventory, request.runningBundleIDs, request.exclusions,
-                                     request.options, callbacks, context);
+        JunkScanResult result = DeepStorageScan::scan(request.home, request.inventory, request.runningBundleIDs,
+                                                      request.exclusions, request.options, callbacks, context);
+        HomeAbsentPlaces::leaveOut(result, request.options.additionalRoots);
+        return result;
     };
     operations.recheck = [](const JunkCandidate& location, const FileURL& home,
                             const std::set<std::string>& runningBundleIDs, const std::vector<std::string>& exclusions,

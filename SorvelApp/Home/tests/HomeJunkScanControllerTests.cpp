@@ -96,7 +96,7 @@ TEST(HomeScanRun, OneCategoryIsAlwaysQuickAndSkipsTheLeftoversStep) {
     auto& controller = *harness.controller;
     controller.scanMode = JunkScanMode::deep;
     bool leftoversAsked = false;
-    controller.scanLeftovers = [&](std::function<void(std::exception_ptr)> done) {
+    controller.scanLeftovers = [&](std::stop_token, std::function<void(std::exception_ptr)> done) {
         leftoversAsked = true;
         done(nullptr);
     };
@@ -233,7 +233,9 @@ TEST(HomeScanRun, TheLeftoversStepRunsAfterTheScanAndItsFailureKeepsTheCompleted
         ControllerHarness harness;
         auto& controller = *harness.controller;
         std::function<void(std::exception_ptr)> finishLeftovers;
-        controller.scanLeftovers = [&](std::function<void(std::exception_ptr)> done) { finishLeftovers = done; };
+        controller.scanLeftovers = [&](std::stop_token, std::function<void(std::exception_ptr)> done) {
+            finishLeftovers = done;
+        };
         harness.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
             return resultWith({candidate("/found", 5)});
         };
@@ -257,6 +259,37 @@ TEST(HomeScanRun, TheLeftoversStepRunsAfterTheScanAndItsFailureKeepsTheCompleted
             EXPECT_FALSE(controller.message->has_value());
         }
     }
+}
+
+TEST(HomeScanRun, CancelScanStopsTheLeftoversStepAndFreesTheScreenForANewScan) {
+    ControllerHarness harness;
+    auto& controller = *harness.controller;
+    // Answers as the leftovers controller does: once the scan's stop reaches it, with a cancellation.
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+    int asked = 0;
+    controller.scanLeftovers = [&](std::stop_token stop, std::function<void(std::exception_ptr)> done) {
+        ++asked;
+        onStop.emplace(stop, std::function<void()>([&harness, done] {
+                           harness.executor.post([done] { done(std::make_exception_ptr(CancellationError())); });
+                       }));
+    };
+    controller.startScan();
+    harness.finishWork();
+    ASSERT_TRUE(controller.checkingLeftovers.get());
+
+    controller.cancel();
+    EXPECT_TRUE(controller.cancellationRequested.get());
+    harness.finishWork();
+    EXPECT_FALSE(controller.scanning.get());
+    EXPECT_FALSE(controller.checkingLeftovers.get());
+    EXPECT_FALSE(controller.cancellationRequested.get());
+    EXPECT_EQ(controller.terminal->kind, HomeScanTerminalState::cancelled);
+
+    onStop.reset();
+    controller.startScan();
+    EXPECT_TRUE(controller.scanning.get());
+    harness.finishWork();
+    EXPECT_EQ(asked, 2);
 }
 
 TEST(HomeScanRun, MeasuringReportsFeedTheEstimateAndStageChangesResetIt) {

@@ -6,6 +6,7 @@
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
+#include "SorvelApp/Toolkit/Sheets.h"
 
 #include <QtTest/QTest>
 
@@ -328,6 +329,77 @@ TEST(HomeJunkScanView, AllowAccessShowsOnlyWhileAccessIsMissingAndOpensTheSettin
         test::processEvents();
         EXPECT_EQ(findButton(h.content(), "Allow access"), nullptr);
     }
+}
+
+// Escape is each sheet's Done, also while nothing inside the sheet has the keyboard focus; the window under a
+// sheet is veiled while it is up.
+TEST(HomeSheets, EscapeClosesTheCoverageAppDataAndCategorySheets) {
+    struct Row {
+        const char* name;
+        std::function<void(HomeJunkScanView&)> open;
+        std::function<bool(const HomeJunkScanView&)> shown;
+    };
+    const Row rows[] = {
+        {"coverage", [](HomeJunkScanView& view) { view.openCoverage(); },
+         [](const HomeJunkScanView& view) { return view.state().showCoverage; }},
+        {"app data", [](HomeJunkScanView& view) { view.openStorage(); },
+         [](const HomeJunkScanView& view) { return view.state().showingAppStorage; }},
+        {"category", [](HomeJunkScanView& view) { view.openReview(JunkCategory::applications); },
+         [](const HomeJunkScanView& view) { return view.state().category.has_value(); }},
+    };
+    for (const Row& row : rows) {
+        ViewHarness h(true);
+        h.scanTo({candidate(h.scratch.path() + "/home/Library/Caches/a", 10)});
+        test::processEvents();
+        row.open(*h.view);
+        test::processEvents();
+        SheetWindow* sheet = Sheets::attachedSheet(h.view.get());
+        ASSERT_NE(sheet, nullptr) << row.name;
+        EXPECT_TRUE(row.shown(*h.view)) << row.name;
+        const auto veiled = [&] {
+            for (auto* child : h.view->findChildren<QWidget*>(QStringLiteral("sheet-scrim"))) {
+                if (child->isVisible() && child->geometry() == h.view->rect()) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(veiled()) << row.name;
+
+        if (QWidget* focus = sheet->focusWidget()) focus->clearFocus();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        test::processEvents();
+        EXPECT_FALSE(row.shown(*h.view)) << row.name;
+        EXPECT_EQ(Sheets::attachedSheet(h.view.get()), nullptr) << row.name;
+        EXPECT_FALSE(veiled()) << row.name;
+    }
+}
+
+TEST(HomeRecheck, AStaleResultKeepsItsSelectionAndStartsNoRecheck) {
+    ViewHarness h;
+    const std::string path = h.scratch.path() + "/home/Library/Caches/a";
+    h.scanTo({candidate(path, 10)});
+    ASSERT_EQ(h.view->state().selectedCleanup, std::set<std::string>{path});
+    h.controller->requireRescan("Files changed.");
+    h.view->recheckLocation(path);
+    EXPECT_EQ(h.view->state().selectedCleanup, std::set<std::string>{path});
+    EXPECT_FALSE(h.controller->recheckingID->has_value());
+}
+
+TEST(HomeRecheck, TheQuitPlanIsRebuiltWithTheAppsRunningWhenARecheckEnds) {
+    ViewHarness h;
+    const std::string home = h.scratch.path() + "/home";
+    h.scanTo({home_testing::waitingFor(candidate(home + "/Library/Caches/a", 10), {"com.a"}),
+              candidate(home + "/Library/Caches/b", 20)});
+    ASSERT_TRUE(h.view->state().availableQuitPrompt);
+    EXPECT_TRUE(h.view->state().availableQuitPrompt->apps.empty());  // nothing of it runs yet
+
+    h.running = {home_testing::runningApp(7, "Alpha", "com.a")};
+    h.controller->recheck(candidate(home + "/Library/Caches/b", 20));
+    ASSERT_TRUE(h.controller->recheckingID->has_value());
+    EXPECT_TRUE(h.view->state().availableQuitPrompt->apps.empty());  // a recheck that starts leaves it
+    h.finishWork();
+    EXPECT_FALSE(h.controller->recheckingID->has_value());
+    ASSERT_EQ(h.view->state().availableQuitPrompt->apps.size(), 1U);
+    EXPECT_EQ(h.view->state().availableQuitPrompt->apps[0].name, "Alpha");
 }
 
 }  // namespace

@@ -123,6 +123,95 @@ TEST(HomeDerivedValues, ActionTitlesAndCountLines) {
     EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "0 locations incomplete or unavailable");
 }
 
+AppLeftover removedAppLeftover(const std::string& path, const std::string& app) {
+    return AppLeftover{.url = FileURL(path, true), .bundleID = app, .location = "Application Support", .identity = {}};
+}
+
+SystemJunkItem macWideItem(const std::string& path) {
+    return SystemJunkItem{.url = FileURL(path, true), .kind = SystemJunk::Kind::cache, .identity = {}, .owner = "x"};
+}
+
+// What the clean button deletes, the headline and the count line say alike: leftovers and Mac-wide items count.
+TEST(HomeResultsSummary, TheSelectionCountsLeftoversAndMacWideItemsAndTheirNotesFollowTheCount) {
+    struct Row {
+        int junk;
+        std::vector<std::pair<std::string, std::string>> leftovers;  // path, app
+        int macWide;
+        std::string count;
+        std::optional<std::string> leftoversNote;
+        std::optional<std::string> macWideNote;
+    };
+    const std::string keep = ". If an app you still use relies on them, it may lose its settings.";
+    const std::string helper = ") in /Library, deleted by Sorvel's administrator helper. Apple's own caches, logs and "
+                               "settings are never included.";
+    const Row rows[] = {
+        {0, {}, 0, "0 locations selected", std::nullopt, std::nullopt},
+        {0,
+         {{"/l/a", "com.a"}},
+         0,
+         "1 location selected",
+         "Includes " + byteCountText(700) + " of leftovers (1 location) from 1 removed app" + keep,
+         std::nullopt},
+        {1,
+         {},
+         1,
+         "2 locations selected",
+         std::nullopt,
+         "Includes " + byteCountText(900) + " of Mac-wide caches, logs and leftovers (1 item" + helper},
+        {1,
+         {{"/l/a", "com.a"}, {"/l/b", "com.a"}, {"/l/c", "com.b"}},
+         2,
+         "6 locations selected",
+         "Includes " + byteCountText(700) + " of leftovers (3 locations) from 2 removed apps" + keep,
+         "Includes " + byteCountText(900) + " of Mac-wide caches, logs and leftovers (2 items" + helper},
+    };
+    for (const Row& row : rows) {
+        HomeFacts facts = factsWith({candidate("/a", 5000)});
+        if (row.junk == 1) facts.screen.selectedCleanup = {"/a"};
+        HomeLeftoverFacts leftovers;
+        for (const auto& [path, app] : row.leftovers) leftovers.items.push_back(removedAppLeftover(path, app));
+        leftovers.itemsBytes = 700;
+        facts.leftovers = leftovers;
+        HomeMacWideFacts macWide;
+        for (int i = 0; i < row.macWide; ++i)
+            macWide.cleanupItems.push_back(macWideItem("/Library/Caches/" + std::to_string(i)));
+        macWide.cleanupBytes = 900;
+        facts.macWide = macWide;
+        facts.extras = HomeCleanupExtras{.leftoverCount = static_cast<std::int64_t>(row.leftovers.size()),
+                                         .leftoverBytes = row.leftovers.empty() ? 0 : 700,
+                                         .macWideCount = row.macWide,
+                                         .macWideBytes = row.macWide == 0 ? 0 : 900};
+        const HomePresenter presenter(facts);
+        EXPECT_EQ(presenter.selectionCountLine(), row.count);
+        const std::int64_t expected =
+            (row.junk == 1 ? 5000 : 0) + facts.extras.leftoverBytes + facts.extras.macWideBytes;
+        EXPECT_EQ(presenter.selectedBytes(), expected) << row.count;
+        EXPECT_EQ(presenter.leftoversNote(), row.leftoversNote) << row.count;
+        EXPECT_EQ(presenter.macWideNote(), row.macWideNote) << row.count;
+        // The clean button names the same total the headline shows.
+        const auto bar = presenter.actionBar();
+        if (expected > 0) {
+            ASSERT_FALSE(bar.empty());
+            EXPECT_EQ(bar.front().title, HomePresenter::actionTitle(expected, 0)) << row.count;
+        }
+    }
+}
+
+TEST(HomeResultsSummary, LeftoversOrMacWideItemsAloneStillShowTheResultsPage) {
+    HomeFacts facts = factsWith({});
+    EXPECT_EQ(HomePresenter(facts).presentationState(), HomeState::empty);
+    facts.leftovers = HomeLeftoverFacts{.checked = true, .visible = {removedAppLeftover("/l/a", "com.a")}};
+    EXPECT_EQ(HomePresenter(facts).presentationState(), HomeState::results);
+    EXPECT_EQ(HomePresenter(facts).mainArea(), HomeMainArea::results);
+
+    facts.leftovers.reset();
+    facts.macWide = HomeMacWideFacts{.enabled = true, .checked = true, .items = {macWideItem("/Library/Caches/x")}};
+    EXPECT_EQ(HomePresenter(facts).presentationState(), HomeState::results);
+    // With the Mac-wide check switched off its items have no card, so they make no results page either.
+    facts.macWide->enabled = false;
+    EXPECT_EQ(HomePresenter(facts).presentationState(), HomeState::empty);
+}
+
 TEST(HomeDerivedValues, WorkingAndMotion) {
     HomeFacts facts;
     EXPECT_FALSE(HomePresenter(facts).isWorking());
@@ -272,6 +361,16 @@ TEST(HomeHero, NoticesForSkippedLimitedAndChangedPlaces) {
     ASSERT_EQ(closing.size(), 2u);
     EXPECT_EQ(closing[1].text, "Files changed after this result. Scan again before choosing another cleanup action.");
     EXPECT_EQ(closing[1].icon, "arrow.clockwise");
+
+    // A stopped scan that kept its completed categories says so once, in the hero, not again in a notice.
+    HomeFacts stopped = factsWith({candidate("/a", 5)});
+    stopped.result->unfinished = true;
+    stopped.terminal.kind = HomeScanTerminalState::cancelled;
+    stopped.message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "
+                      "were changed.";
+    ASSERT_EQ(HomePresenter(stopped).presentationState(), HomeState::cancelled);
+    EXPECT_TRUE(HomePresenter(stopped).heroSubtitle().starts_with("Completed categories are retained for review."));
+    EXPECT_TRUE(HomePresenter(stopped).closingNotices().empty());
 }
 
 TEST(HomeHero, CleanupFractionPrefersBytes) {
@@ -330,6 +429,37 @@ TEST(HomeProgress, StageLabels) {
     }
 }
 
+TEST(HomeProgress, AStoppedScanListsWhatEachCompletedCategoryFoundAndWhatWasChecked) {
+    JunkCandidate blocked = candidate("/home/ann/Library/Logs/Old", 2000, JunkCategory::user);
+    blocked.blockReason = "Its app is open.";
+    JunkCandidate plain = candidate("/home/ann/Library/Logs/New", 1000, JunkCategory::user);
+    plain.evidence = "Log folder";
+    JunkScanResult completed = home_testing::resultWith({blocked, plain});
+    completed.scannedCategories = {JunkCategory::browser, JunkCategory::user};
+    completed.coverage = {ScanCoverage(FileURL("/home/ann/Library/Logs", true), CoverageState::measured, "Read.")};
+    completed.issues = {"Partial coverage: /home/ann/Library/Logs/Old"};
+    HomeFacts facts;
+    facts.preview.emplace();
+    facts.preview->completedResult = std::make_shared<const JunkScanResult>(completed);
+
+    using Found = HomePresenter::FoundLocation;
+    const HomePresenter presenter(facts);
+    const std::vector<std::pair<JunkCategory, std::vector<Found>>> expected{
+        {JunkCategory::user,
+         {{"Old", "/home/ann/Library/Logs/Old", byteCountText(2000) + " · Its app is open."},
+          {"New", "/home/ann/Library/Logs/New", byteCountText(1000) + " · Log folder"}}},
+        {JunkCategory::browser, {}},  // checked, nothing found: the list says so
+    };
+    EXPECT_EQ(presenter.completedFindings(), expected);
+    EXPECT_EQ(
+        presenter.completedCheckedPlaces(),
+        (std::vector<std::string>{"/home/ann/Library/Logs · Read.", "Partial coverage: /home/ann/Library/Logs/Old"}));
+
+    facts.preview->completedResult.reset();
+    EXPECT_TRUE(HomePresenter(facts).completedFindings().empty());
+    EXPECT_TRUE(HomePresenter(facts).completedCheckedPlaces().empty());
+}
+
 TEST(HomeProgress, PartialFindingsAndUnfinishedNotes) {
     HomeFacts facts;
     JunkScanPreview preview;
@@ -354,6 +484,18 @@ TEST(HomeProgress, PartialFindingsAndUnfinishedNotes) {
     stopped.result->scannedCategories = {JunkCategory::applications, JunkCategory::user};
     EXPECT_EQ(HomePresenter(stopped).unfinishedNote(),
               "Stopped scan · unfinished categories: Browser caches, Developer storage, Editor caches, System caches.");
+}
+
+TEST(HomeKinds, TheSentenceAddsOnlyWhatTheKindRowsShow) {
+    // Developer storage and app data have cards of their own: the kinds card's sentence leaves them out, so it
+    // adds up to the rows under it.
+    JunkCandidate developer = candidate("/dev", 7000);
+    developer.category = JunkCategory::developer;
+    JunkCandidate appData = candidate("/data", 9000);
+    appData.details = StorageDetails{};
+    const HomeFacts facts = factsWith({candidate("/r", 2000), developer, appData});
+    EXPECT_EQ(HomePresenter(facts).kindsSentence(), "What the scan found under Temporary files, kind by kind. " +
+                                                        byteCountText(2000) + " is ready to clean now.");
 }
 
 TEST(HomeKinds, TheSentenceAddsQuitBytesFromOneByte) {

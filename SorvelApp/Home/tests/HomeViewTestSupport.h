@@ -37,7 +37,15 @@ inline void saveScreenshot(const QImage& image, const QString& name) {
 }
 
 struct ViewHarness : ControllerHarness {
-    ViewHarness() {
+    // With real sheets the screen presents its sheets in sheet windows on its own window, as in the app.
+    explicit ViewHarness(bool realSheets = false) {
+        std::function<void(QWidget*, std::function<void()>)> present = [this](QWidget* content,
+                                                                              std::function<void()> closed) {
+            sheet = content;
+            sheetClosed = std::move(closed);
+            content->show();
+        };
+        if (realSheets) present = nullptr;
         view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
             .controller = *controller,
             .quit = *quit,
@@ -47,12 +55,7 @@ struct ViewHarness : ControllerHarness {
             .telemetry = telemetry.telemetry,
             .openFullDiskAccess = [this] { ++accessOpened; },
             .fullDiskAccess = &fullDiskAccess,
-            .presentSheet =
-                [this](QWidget* content, std::function<void()> closed) {
-                    sheet = content;
-                    sheetClosed = std::move(closed);
-                    content->show();
-                },
+            .presentSheet = std::move(present),
             .chooseReportFile =
                 [this] {
                     ++panelsShown;

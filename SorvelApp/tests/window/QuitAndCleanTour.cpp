@@ -1,5 +1,6 @@
 // The tour of the Home cards of leftovers of removed apps and of Mac-wide junk in the real program: a Home scan of a
-// home whose Library holds caches and the leftovers of a removed app, wide and narrow, light and dark. Then the
+// home whose Library holds caches and the leftovers of a removed app, wide and narrow, light and dark, with the
+// summary that counts the chosen leftovers and the coverage sheet closed by Escape. Then the
 // quit-and-clean sheet of a Home cleanup whose caches belong to two running apps of ours, one that quits when asked
 // and one that stays open: its waiting page, "Open app", the skip and the cleaning page. Runs only when
 // SORVEL_TOUR_OUT names where the photographs go (scripts/ui-tour sets it).
@@ -42,6 +43,8 @@ void fillHomeWithLeftovers(const std::filesystem::path& home) {
     tourFile(home / "Library/Logs/com.example.editor/editor.log", 400'000);
     for (const char* place : {"Library/Application Support/com.removed.drawing", "Library/Caches/com.removed.drawing"})
         tourFile(home / place / "state.bin", 2'000'000);
+    // Its settings, which no found location covers: the leftovers card lists them.
+    tourFile(home / "Library/Preferences/com.removed.drawing.plist", 40'000);
     const auto old = std::chrono::file_clock::now() - std::chrono::days(20);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "Library"))
         if (entry.path().string().find("com.removed.drawing") != std::string::npos)
@@ -129,6 +132,27 @@ TEST(UiTour, QuitAndClean) {
         app.waitFor(QStringLiteral("Select all leftovers from 1 removed app"), {}, 30s);
         app.resizeMainWindow(QSize(1280, 860));
         shoot("quit-clean-01-cards-wide");
+        // Selecting every ready leftover from the card, in a real click, while the page shows its top: the
+        // summary then counts them and its note says what they are.
+        if (const auto box = app.find(QStringLiteral("Select all leftovers from 1 removed app"))) {
+            app.click(*box);
+            shoot("quit-clean-01b-leftovers-selected");
+            EXPECT_TRUE(app.waitForPrefix(QStringLiteral("Includes "), 10s)) << "the leftovers note";
+            // Back to the top of the page, where the summary and its notes are.
+            if (const auto frame = app.mainWindow()) {
+                for (int step = 0; step < 20; ++step) app.click(frame->center(), 4);
+            }
+            shoot("quit-clean-01b2-summary-with-leftovers");
+        }
+        // The coverage sheet over its veiled window, and Escape as its Done.
+        if (const auto checked = app.waitFor(QStringLiteral("What was checked"), {}, 10s)) {
+            app.click(*checked);
+            ASSERT_TRUE(app.waitFor(QStringLiteral("Review file access"), {}, 10s)) << "the coverage sheet";
+            shoot("quit-clean-01c-coverage-sheet");
+            app.key("Escape");
+            EXPECT_TRUE(app.waitUntilGone(QStringLiteral("Review file access"), {}, 10s)) << "Escape closes it";
+            shoot("quit-clean-01d-after-escape");
+        }
         // Scrolled down to the cards with the keyboard, then the narrow window.
         if (const auto card = app.find(QStringLiteral("Mac-wide caches & leftovers"))) {
             app.moveMouse(card->rect.center());
@@ -137,11 +161,6 @@ TEST(UiTour, QuitAndClean) {
         }
         app.resizeMainWindow(QSize(900, 700));
         shoot("quit-clean-03-cards-narrow");
-        // Selecting every ready leftover from the card, in a real click.
-        if (const auto box = app.find(QStringLiteral("Select all leftovers from 1 removed app"))) {
-            app.click(*box);
-            shoot("quit-clean-04-leftovers-selected");
-        }
     }
 }
 

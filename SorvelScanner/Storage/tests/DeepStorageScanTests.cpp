@@ -216,6 +216,10 @@ TEST(DeepStorageScanTest, FixtureHomeMeasuredOnceWithItsCoverageAndFindings) {
         EXPECT_EQ(coverage[path], state) << path;
     }
     EXPECT_FALSE(coverage.contains(fixture.path("Library/Containers/com.docker.docker")));
+    // The quick part left the device backups out itself, for this stage to list: no gap and no note of it.
+    EXPECT_FALSE(coverage.contains(fixture.path("Library/Application Support/MobileSync/Backup")));
+    for (const std::string& issue : result.issues)
+        EXPECT_EQ(issue.find("MobileSync/Backup"), std::string::npos) << issue;
     EXPECT_NE(
         std::find(result.issues.begin(), result.issues.end(), fixture.path("anaconda3") + " \u2014 " + unavailableText),
         result.issues.end());
