@@ -219,7 +219,8 @@ std::vector<std::pair<std::string, std::string>> HomePresenter::partialCategoryR
 }
 
 std::string HomePresenter::kindsSentence() const {
-    const HomeJunkSummary summary(facts_.result ? facts_.result->candidates : std::vector<JunkCandidate>{});
+    static const std::vector<JunkCandidate> none;
+    const HomeJunkSummary summary(facts_.result ? facts_.result->candidates : none);
     std::string sentence = "What the scan found under Temporary files, kind by kind. " + homeBytes(summary.readyBytes) +
                            " is ready to clean now";
     if (summary.quitBytes < 1) return sentence + ".";

@@ -9,12 +9,22 @@ namespace sorvel {
 
 namespace {
 
+HomeJunkSummary::Item item(const JunkCandidate& candidate) {
+    return {HomeQuitPrompt::netSize(candidate), candidate.isDiscoveredJunk(), candidate.canReview,
+            candidate.isCleanupCandidate(), candidate.isQuitToClean()};
+}
+
 std::vector<HomeJunkSummary::Item> items(const std::vector<JunkCandidate>& candidates) {
     std::vector<HomeJunkSummary::Item> counted;
-    for (const auto& candidate : candidates) {
-        counted.push_back({HomeQuitPrompt::netSize(candidate), candidate.isDiscoveredJunk(), candidate.canReview,
-                           candidate.isCleanupCandidate(), candidate.isQuitToClean()});
-    }
+    counted.reserve(candidates.size());
+    for (const auto& candidate : candidates) counted.push_back(item(candidate));
+    return counted;
+}
+
+std::vector<HomeJunkSummary::Item> items(const std::vector<const JunkCandidate*>& candidates) {
+    std::vector<HomeJunkSummary::Item> counted;
+    counted.reserve(candidates.size());
+    for (const JunkCandidate* candidate : candidates) counted.push_back(item(*candidate));
     return counted;
 }
 
@@ -43,5 +53,8 @@ HomeJunkSummary::HomeJunkSummary(const std::vector<Item>& items) {
 }
 
 HomeJunkSummary::HomeJunkSummary(const std::vector<JunkCandidate>& candidates) : HomeJunkSummary(items(candidates)) {}
+
+HomeJunkSummary::HomeJunkSummary(const std::vector<const JunkCandidate*>& candidates)
+    : HomeJunkSummary(items(candidates)) {}
 
 }  // namespace sorvel

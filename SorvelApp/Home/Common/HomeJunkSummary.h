@@ -24,6 +24,7 @@ struct HomeJunkSummary {
     // Items that are not discovered are left out; every other one counts in exactly one group.
     explicit HomeJunkSummary(const std::vector<Item>& items);
     explicit HomeJunkSummary(const std::vector<JunkCandidate>& candidates);
+    explicit HomeJunkSummary(const std::vector<const JunkCandidate*>& candidates);
 
     bool operator==(const HomeJunkSummary&) const = default;
 };
