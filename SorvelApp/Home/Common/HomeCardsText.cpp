@@ -13,7 +13,7 @@ namespace {
 // One group of found locations as a card shows it.
 struct CandidateGroup {
     bool checked = false;
-    std::vector<JunkCandidate> members;
+    std::vector<const JunkCandidate*> members;
     std::set<std::string> ready;
 };
 
@@ -24,7 +24,7 @@ CandidateGroup group(const std::optional<JunkScanResult>& result, bool checked,
     if (!result) return found;
     for (const auto& candidate : result->candidates) {
         if (!member(candidate)) continue;
-        found.members.push_back(candidate);
+        found.members.push_back(&candidate);
         if (candidate.isCleanupCandidate() && candidate.canReview) found.ready.insert(candidate.url.path);
     }
     return found;
@@ -36,7 +36,7 @@ void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
         return;
     }
     std::int64_t sum = 0;
-    for (const auto& member : group.members) sum = SaturatingMath::addBytes(sum, member.bytes);
+    for (const JunkCandidate* member : group.members) sum = SaturatingMath::addBytes(sum, member->bytes);
     card.size = homeBytes(sum);
     card.sizeDetail = std::to_string(group.members.size()) + " locations";
 }
@@ -103,7 +103,7 @@ std::string HomePresenter::limitedCoverageLine() const {
 std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
     const auto& result = facts_.result;
     const bool working = isWorking();
-    const auto selected = facts_.screen.selectedCleanup;
+    const auto& selected = facts_.screen.selectedCleanup;
     const auto scanned = [&](JunkCategory category) {
         return result && result->scannedCategories.count(category) != 0;
     };

@@ -6,6 +6,8 @@
 #include "platform/SaturatingMath.h"
 
 #include <algorithm>
+#include <map>
+#include <unordered_set>
 
 namespace sorvel {
 
@@ -88,12 +90,14 @@ bool CleanupReviewModel::sortsBefore(const JunkCandidate& a, const JunkCandidate
 }
 
 std::vector<const JunkCandidate*> CleanupReviewModel::visibleCandidates() const {
+    if (visible_) return *visible_;
     std::vector<const JunkCandidate*> visible;
     for (const auto& candidate : inputs_.candidates) {
         if (matchesFilters(candidate)) visible.push_back(&candidate);
     }
     std::stable_sort(visible.begin(), visible.end(),
                      [this](const JunkCandidate* a, const JunkCandidate* b) { return sortsBefore(*a, *b); });
+    visible_ = visible;
     return visible;
 }
 
@@ -106,27 +110,34 @@ std::set<std::string> CleanupReviewModel::visibleReadyIDs() const {
 }
 
 std::vector<const JunkCandidate*> CleanupReviewModel::selectedReady() const {
+    if (selectedReady_) return *selectedReady_;
     std::vector<const JunkCandidate*> chosen;
     for (const JunkCandidate* candidate : readyCandidates()) {
         if (inputs_.selected.count(candidate->id()) != 0) chosen.push_back(candidate);
     }
+    selectedReady_ = chosen;
     return chosen;
 }
 
 std::int64_t CleanupReviewModel::hiddenSelectedCount() const {
-    std::set<std::string> visible;
-    for (const JunkCandidate* candidate : visibleCandidates()) visible.insert(candidate->id());
+    // Locations are told apart by where they sit in the inputs: both lists point into them.
+    const auto visibleList = visibleCandidates();
+    const std::unordered_set<const JunkCandidate*> visible(visibleList.begin(), visibleList.end());
     const auto chosen = selectedReady();
     return std::count_if(chosen.begin(), chosen.end(),
-                         [&](const JunkCandidate* candidate) { return visible.count(candidate->id()) == 0; });
+                         [&](const JunkCandidate* candidate) { return visible.count(candidate) == 0; });
 }
 
 std::string CleanupReviewModel::selectionSymbol() const {
-    const auto ids = visibleReadyIDs();
-    const auto chosen = std::count_if(ids.begin(), ids.end(),
-                                      [this](const std::string& id) { return inputs_.selected.count(id) != 0; });
+    // Each location shows once, so counting the visible ready ones counts their paths.
+    std::int64_t ready = 0, chosen = 0;
+    for (const JunkCandidate* candidate : visibleCandidates()) {
+        if (!isReady(*candidate)) continue;
+        ++ready;
+        if (inputs_.selected.count(candidate->id()) != 0) ++chosen;
+    }
     if (chosen == 0) return "square";
-    if (chosen == static_cast<std::int64_t>(ids.size())) return "checkmark.square.fill";
+    if (chosen == ready) return "checkmark.square.fill";
     return "minus.square.fill";
 }
 
@@ -138,7 +149,9 @@ std::string CleanupReviewModel::selectionValue() const {
 }
 
 bool CleanupReviewModel::selectionBoxEnabled() const {
-    return !inputs_.busy && !inputs_.needsRescan && !visibleReadyIDs().empty();
+    const auto visible = visibleCandidates();
+    return !inputs_.busy && !inputs_.needsRescan &&
+           std::any_of(visible.begin(), visible.end(), [](const JunkCandidate* each) { return isReady(*each); });
 }
 
 std::set<std::string> CleanupReviewModel::toggledVisibleReady() const {
@@ -177,14 +190,21 @@ std::string CleanupReviewModel::emptyText() const {
 std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
     std::vector<std::optional<JunkCategory>> entries{std::nullopt};
     for (JunkCategory category : JunkCategories::allCases) entries.emplace_back(category);
+    // One pass over the locations: selected count and bytes by category, and for all of them.
+    struct Totals {
+        std::int64_t selected = 0, bytes = 0;
+    };
+    std::map<std::optional<JunkCategory>, Totals> totals;
+    for (const auto& candidate : inputs_.candidates) {
+        const bool chosen = inputs_.selected.count(candidate.id()) != 0;
+        for (Totals* sum : {&totals[candidate.category], &totals[std::nullopt]}) {
+            if (chosen) ++sum->selected;
+            sum->bytes = SaturatingMath::addBytes(sum->bytes, ownBytes(candidate));
+        }
+    }
     std::vector<CleanupReviewRailItem> items;
     for (const auto& category : entries) {
-        std::int64_t selected = 0, bytes = 0;
-        for (const auto& candidate : inputs_.candidates) {
-            if (category && candidate.category != *category) continue;
-            if (inputs_.selected.count(candidate.id()) != 0) ++selected;
-            bytes = SaturatingMath::addBytes(bytes, ownBytes(candidate));
-        }
+        const auto [selected, bytes] = totals[category];
         const bool checked = !category || inputs_.checkedCategories.count(*category) != 0;
         CleanupReviewRailItem item{
             .category = category,

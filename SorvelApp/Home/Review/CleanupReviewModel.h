@@ -149,6 +149,9 @@ private:
 
     const CleanupReviewInputs& inputs_;
     const CleanupReviewState& state_;
+    // Worked out once per model: a render asks for them many times over thousands of locations.
+    mutable std::optional<std::vector<const JunkCandidate*>> visible_;
+    mutable std::optional<std::vector<const JunkCandidate*>> selectedReady_;
 };
 
 }  // namespace sorvel

@@ -136,13 +136,18 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
 }
 
 void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
+    ++rowContext_;
     inputs_ = std::move(inputs);
     render();
 }
 
 void CleanupReviewView::setInputsKeepingLocations(CleanupReviewInputs inputs) {
     inputs.candidates = std::move(inputs_.candidates);
-    setInputs(std::move(inputs));
+    if (inputs.busy != inputs_.busy || inputs.needsRescan != inputs_.needsRescan ||
+        inputs.canRecheck != inputs_.canRecheck || inputs.eligibleQuitIDs != inputs_.eligibleQuitIDs)
+        ++rowContext_;
+    inputs_ = std::move(inputs);
+    render();
 }
 
 void CleanupReviewView::setState(const CleanupReviewState& state) {
@@ -153,20 +158,32 @@ void CleanupReviewView::setState(const CleanupReviewState& state) {
 }
 
 void CleanupReviewView::render() {
+    const CleanupReviewModel shown = model();
     clearSearch_->setVisible(!state_.query.empty());
-    replace(railSlot_, rail());
-    replace(summarySlot_, summaryRow());
-    replace(segmentsSlot_, segments());
-    replace(bannersSlot_, banners());
-    replace(columnSlot_, columnHeader());
-    updateList();
-    replace(footerSlot_, footer());
+    PartKeys parts{
+        .rail = shown.railItems(),
+        .summary = {shown.summaryTotal(), shown.summaryCountLine()},
+        .segments = shown.segments(),
+        .banners = {inputs_.rechecking, inputs_.needsRescan, inputs_.busy},
+        .column = {shown.selectionSymbol(), shown.selectionValue(), shown.selectionBoxEnabled() ? "on" : "off"},
+        .footer = {shown.footerSummary(), shown.footerHint(), shown.showsClear() ? "clear" : "",
+                   inputs_.busy ? "busy" : "", shown.cleanEnabled() ? "on" : "off", inputs_.actionLabel},
+    };
+    const auto changed = [&](auto PartKeys::*part) { return !builtParts_ || (*builtParts_).*part != parts.*part; };
+    if (changed(&PartKeys::rail)) replace(railSlot_, rail(shown));
+    if (changed(&PartKeys::summary)) replace(summarySlot_, summaryRow(shown));
+    if (changed(&PartKeys::segments)) replace(segmentsSlot_, segments(shown));
+    if (changed(&PartKeys::banners)) replace(bannersSlot_, banners());
+    if (changed(&PartKeys::column)) replace(columnSlot_, columnHeader(shown));
+    updateList(shown);
+    if (changed(&PartKeys::footer)) replace(footerSlot_, footer(shown));
+    builtParts_ = std::move(parts);
     findChild<QWidget*>(QStringLiteral("review-back"))->setEnabled(!inputs_.busy);
 }
 
-QWidget* CleanupReviewView::rail() {
+QWidget* CleanupReviewView::rail(const CleanupReviewModel& shown) {
     auto* stack = VStack(Qt::AlignLeft, 6, {});
-    for (const auto& item : model().railItems()) {
+    for (const auto& item : shown.railItems()) {
         Box* texts = VStack(Qt::AlignLeft, 4,
                             {reviewText(item.label, {.size = 12, .weight = FontWeight::semibold}),
                              reviewText(item.status, {.size = 11, .color = SorvelPalette::inkMuted})});
@@ -193,15 +210,15 @@ QWidget* CleanupReviewView::rail() {
     return stack;
 }
 
-QWidget* CleanupReviewView::summaryRow() const {
+QWidget* CleanupReviewView::summaryRow(const CleanupReviewModel& shown) const {
     auto* tile = new SymbolView("doc.text", 22, SorvelPalette::violet);
     Box* icon = HStack(Qt::AlignCenter, 0, {tile});
     icon->background(SorvelPalette::violetTint, Shape::rounded(10));
     fixedSize(icon, 38, 38);
     Box* totals = VStack(Qt::AlignLeft, 3,
-                         {reviewText(model().summaryTotal(),
+                         {reviewText(shown.summaryTotal(),
                                      {.size = 21, .weight = FontWeight::semibold, .design = FontDesign::monospaced}),
-                          reviewText(model().summaryCountLine(), {.size = 10, .color = SorvelPalette::inkMuted})});
+                          reviewText(shown.summaryCountLine(), {.size = 10, .color = SorvelPalette::inkMuted})});
     auto* note =
         reviewText(CleanupReviewModel::summaryNote, {.size = 10, .color = SorvelPalette::inkMuted, .lineSpacing = 4});
     Box* row = HStack(Qt::AlignVCenter, 12, {icon, totals, Spacer{}, note});
@@ -209,9 +226,9 @@ QWidget* CleanupReviewView::summaryRow() const {
     return row;
 }
 
-QWidget* CleanupReviewView::segments() {
+QWidget* CleanupReviewView::segments(const CleanupReviewModel& shown) {
     auto* row = HStack(Qt::AlignVCenter, 6, {});
-    for (const auto& segment : model().segments()) {
+    for (const auto& segment : shown.segments()) {
         const DynamicColor color = segment.selected ? SorvelPalette::violet : SorvelPalette::inkMuted;
         const FontWeight weight = segment.selected ? FontWeight::semibold : FontWeight::regular;
         Box* face =
@@ -260,8 +277,7 @@ QWidget* CleanupReviewView::banners() {
     return stack;
 }
 
-QWidget* CleanupReviewView::columnHeader() {
-    const CleanupReviewModel shown = model();
+QWidget* CleanupReviewView::columnHeader(const CleanupReviewModel& shown) {
     auto* symbol = new SymbolView(shown.selectionSymbol(), 12, SorvelPalette::inkMuted);
     Box* face =
         HStack(Qt::AlignVCenter, 6,
@@ -282,7 +298,7 @@ QWidget* CleanupReviewView::columnHeader() {
     return row;
 }
 
-void CleanupReviewView::updateList() {
+void CleanupReviewView::updateList(const CleanupReviewModel& shownModel) {
     if (!rows_) {
         auto* holder = new QWidget;
         rows_ = new QVBoxLayout(holder);
@@ -294,25 +310,43 @@ void CleanupReviewView::updateList() {
         scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         listSlot_->addWidget(scroll);
     }
-    const CleanupReviewModel shownModel = model();
     const auto visible = shownModel.visibleCandidates();
+    if (visible == shownOrder_ && rowContext_ == laidOutContext_ && !visible.empty() && updateRowsInPlace(shownModel))
+        return;
+    shownOrder_ = visible;
+    laidOutContext_ = rowContext_;
     std::map<std::string, ShownRow> next;
     std::vector<QWidget*> order;
     order.reserve(visible.size() + 1);
     for (const JunkCandidate* candidate : visible) {
-        CleanupReviewRow row = shownModel.row(*candidate);
-        const std::string id = row.id;
+        const std::string& id = candidate->id();
+        const bool selected = inputs_.selected.count(id) != 0;
+        const bool expanded = state_.expanded.count(id) != 0;
         const auto found = shown_.find(id);
-        if (found != shown_.end() && found->second.row == row && found->second.busy == inputs_.busy &&
-            found->second.needsRescan == inputs_.needsRescan) {
+        const auto keep = [&] {
             order.push_back(found->second.widget);
             next.emplace(id, std::move(found->second));
             shown_.erase(found);
+        };
+        const bool known = found != shown_.end();
+        if (known && found->second.selected == selected && found->second.expanded == expanded &&
+            found->second.context == rowContext_) {
+            keep();
+            continue;
+        }
+        CleanupReviewRow row = shownModel.row(*candidate);
+        if (known && found->second.row == row && found->second.busy == inputs_.busy &&
+            found->second.needsRescan == inputs_.needsRescan) {
+            found->second.selected = selected;
+            found->second.expanded = expanded;
+            found->second.context = rowContext_;
+            keep();
             continue;
         }
         QWidget* widget = fillWidth(rowContainer(*candidate, row));
         order.push_back(widget);
-        next.emplace(id, ShownRow{std::move(row), inputs_.busy, inputs_.needsRescan, widget});
+        next.emplace(
+            id, ShownRow{std::move(row), inputs_.busy, inputs_.needsRescan, selected, expanded, rowContext_, widget});
     }
     // Gone rows may be inside the click that got here: they leave once it has returned.
     for (auto& [id, gone] : shown_) {
@@ -357,6 +391,36 @@ void CleanupReviewView::updateList() {
         order[index]->show();
     }
     laidOut_ = std::move(order);
+}
+
+bool CleanupReviewView::updateRowsInPlace(const CleanupReviewModel& shownModel) {
+    if (laidOut_.size() != shownOrder_.size()) return false;
+    for (std::size_t index = 0; index < shownOrder_.size(); ++index) {
+        const JunkCandidate& candidate = *shownOrder_[index];
+        const auto found = shown_.find(candidate.id());
+        if (found == shown_.end()) return false;
+        ShownRow& shown = found->second;
+        const bool selected = inputs_.selected.count(candidate.id()) != 0;
+        const bool expanded = state_.expanded.count(candidate.id()) != 0;
+        if (shown.selected == selected && shown.expanded == expanded && shown.context == rowContext_) continue;
+        CleanupReviewRow row = shownModel.row(candidate);
+        shown.selected = selected;
+        shown.expanded = expanded;
+        shown.context = rowContext_;
+        if (shown.row == row && shown.busy == inputs_.busy && shown.needsRescan == inputs_.needsRescan) continue;
+        // Gone rows may be inside the click that got here: they leave once it has returned.
+        QWidget* widget = fillWidth(rowContainer(candidate, row));
+        delete rows_->replaceWidget(shown.widget, widget);
+        shown.widget->hide();
+        shown.widget->deleteLater();
+        widget->show();
+        laidOut_[index] = widget;
+        shown.widget = widget;
+        shown.row = std::move(row);
+        shown.busy = inputs_.busy;
+        shown.needsRescan = inputs_.needsRescan;
+    }
+    return true;
 }
 
 QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row) {
@@ -455,8 +519,7 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
     return container;
 }
 
-QWidget* CleanupReviewView::footer() {
-    const CleanupReviewModel shown = model();
+QWidget* CleanupReviewView::footer(const CleanupReviewModel& shown) {
     Box* texts =
         VStack(Qt::AlignLeft, 5,
                {reviewText(shown.footerSummary(), {.size = 13, .weight = FontWeight::semibold}),

@@ -8,8 +8,10 @@
 #include "SorvelApp/Home/Review/CleanupReviewModel.h"
 #include "SorvelApp/Toolkit/View.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,17 +52,32 @@ public:
     void setState(const CleanupReviewState& state);
 
 private:
+    // Builds again only the parts whose values changed; one model answers for the whole render.
     void render();
-    QWidget* rail();
-    QWidget* summaryRow() const;
-    QWidget* segments();
+    QWidget* rail(const CleanupReviewModel& shown);
+    QWidget* summaryRow(const CleanupReviewModel& shown) const;
+    QWidget* segments(const CleanupReviewModel& shown);
     QWidget* banners();
-    QWidget* columnHeader();
+    QWidget* columnHeader(const CleanupReviewModel& shown);
     // The rows follow the visible candidates: a row is built when it first shows or what it shows changed, and
     // kept otherwise, so a tick rebuilds one row of thousands.
-    void updateList();
+    void updateList(const CleanupReviewModel& shown);
+    // The same visible locations in the same order: only rows whose values changed are built again, in their
+    // places. False when the rows laid out are not those locations.
+    bool updateRowsInPlace(const CleanupReviewModel& shown);
     QWidget* rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row);
-    QWidget* footer();
+    QWidget* footer(const CleanupReviewModel& shown);
+
+    // What each part above the rows and the footer were built from.
+    struct PartKeys {
+        std::vector<CleanupReviewRailItem> rail;
+        std::vector<std::string> summary;
+        std::vector<CleanupReviewSegment> segments;
+        std::vector<bool> banners;
+        std::vector<std::string> column;
+        std::vector<std::string> footer;
+        bool operator==(const PartKeys&) const = default;
+    };
 
     Callbacks callbacks_;
     CleanupReviewInputs inputs_;
@@ -78,12 +95,22 @@ private:
     struct ShownRow {
         CleanupReviewRow row;
         bool busy = false, needsRescan = false;  // its links' state
+        // What a row is made of beyond its location: while these hold, the row needs no second look.
+        bool selected = false;
+        bool expanded = false;
+        std::uint64_t context = 0;
         QWidget* widget = nullptr;
     };
+    std::optional<PartKeys> builtParts_;
+    // Counts changes of what every row shows (the locations, busy, the quit prompt's cover, recheck).
+    std::uint64_t rowContext_ = 0;
     QVBoxLayout* rows_ = nullptr;
     QWidget* empty_ = nullptr;
     std::map<std::string, ShownRow> shown_;
     std::vector<QWidget*> laidOut_;
+    // The visible locations the rows were laid out for, in order; they point into `inputs_.candidates`.
+    std::vector<const JunkCandidate*> shownOrder_;
+    std::uint64_t laidOutContext_ = 0;
 };
 
 }  // namespace sorvel

@@ -37,17 +37,17 @@ std::vector<std::pair<JunkCategory, HomeKindRow>> categorySummaries(const std::o
                                              JunkCategory::user, JunkCategory::editor};
     std::vector<HomeKindRow> rows;
     for (JunkCategory kind : order) {
-        std::vector<JunkCandidate> locations;
+        std::vector<const JunkCandidate*> locations;
         if (result) {
-            std::copy_if(result->candidates.begin(), result->candidates.end(), std::back_inserter(locations),
-                         [kind](const JunkCandidate& each) { return each.category == kind && !each.details; });
+            for (const JunkCandidate& each : result->candidates)
+                if (each.category == kind && !each.details) locations.push_back(&each);
         }
         HomeKindRow row{
             .key = std::string(rawValue(kind)),
             .scanned = result && result->scannedCategories.count(kind) != 0,
             .summary = HomeJunkSummary(locations),
             .toLookThrough = std::count_if(locations.begin(), locations.end(),
-                                           [](const JunkCandidate& each) { return !each.isDiscoveredJunk(); }),
+                                           [](const JunkCandidate* each) { return !each->isDiscoveredJunk(); }),
             .locations = static_cast<std::int64_t>(locations.size()),
         };
         rows.push_back(std::move(row));
