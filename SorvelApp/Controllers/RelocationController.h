@@ -205,6 +205,12 @@ public:
     static void refuseIfRunning(const std::vector<RunningApplication>& running, const std::string& path,
                                 const std::optional<std::string>& bundleID, const std::string& name);
 
+    // How one item of a move ended, as its usage status and its outcome: a journal returned active moved it; a
+    // journal in any other phase failed with its error; Stop cancelled it; any other error failed with its text,
+    // among them a rollback after Stop that failed, which is no clean cancel.
+    static std::pair<std::string_view, RelocationTask::Outcome>
+    moveResult(const std::optional<RelocationJournal>& journal, const std::exception_ptr& error);
+
 private:
     struct Move;
     using Work = std::function<RelocationJournal()>;
