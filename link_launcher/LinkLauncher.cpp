@@ -62,18 +62,16 @@ std::vector<std::string> absoluteDocuments(const std::vector<std::string>& docum
 std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const std::vector<std::string>& documents,
                                           char* const* environment) {
     const LauncherLink link = LauncherLink::from(bundleInfo(executable));
-    UniqueFd programFolder;
-    const LinkTarget target =
-        usableTarget(link.target) ? LinkTarget::inspect(*link.target, programFolder) : LinkTarget{};
+    UniqueFd programFile;
+    const LinkTarget target = usableTarget(link.target) ? LinkTarget::inspect(*link.target, programFile) : LinkTarget{};
     auto decision = decide(link, target, absoluteDocuments(documents));
     if (auto* alert = std::get_if<LauncherAlert>(&decision)) return std::move(*alert);
     try {
         const auto& request = std::get<LaunchRequest>(decision);
-        if (!programFolder) throw SubprocessError("The app's executable is missing or damaged.");
+        if (!programFile) throw SubprocessError("The app's executable is missing or damaged.");
         // The app is the user's: it gets the environment the launcher was given, and outlives the launcher. It
-        // is started through the folder checked above, so no link swapped in since reaches another program.
-        return Subprocess::startDetachedIn(programFolder.get(), *target.executable, request.executable,
-                                           request.arguments, environment);
+        // is started through the file opened above, so no link swapped in since reaches another program.
+        return Subprocess::startDetachedFrom(programFile.get(), request.executable, request.arguments, environment);
     } catch (const SubprocessError& error) {
         return LauncherAlert::openingFailed(link.name, error.what());
     }

@@ -41,9 +41,9 @@ std::optional<PropertyListValue> readInfo(int contents) {
 
 }  // namespace
 
-LinkTarget LinkTarget::inspect(const std::string& path, UniqueFd& programFolder) {
+LinkTarget LinkTarget::inspect(const std::string& path, UniqueFd& programFile) {
     LinkTarget target;
-    programFolder.reset();
+    programFile.reset();
     UniqueFd bundle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {
     }, named{};
@@ -68,11 +68,17 @@ LinkTarget LinkTarget::inspect(const std::string& path, UniqueFd& programFolder)
     if (!dictionary) return target;
     target.bundleIdentifier = LinkLauncher::infoString(*dictionary, "CFBundleIdentifier");
     target.executable = LinkLauncher::infoString(*dictionary, "CFBundleExecutable");
-    if (program && target.executable && target.executable->find('/') == std::string::npos &&
-        ::fstatat(program.get(), target.executable->c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(status.st_mode))
-        target.leavesBundle = true;
-    programFolder = std::move(program);
+    // The program itself, opened here and started through this descriptor: a link there is another program.
+    if (program && target.executable && target.executable->find('/') == std::string::npos) {
+        UniqueFd file(::openat(program.get(), target.executable->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat fileStatus {};
+        if (file && ::fstat(file.get(), &fileStatus) == 0) {
+            if (S_ISLNK(fileStatus.st_mode) || fileStatus.st_dev != status.st_dev)
+                target.leavesBundle = true;
+            else if (S_ISREG(fileStatus.st_mode))
+                programFile = std::move(file);
+        }
+    }
     return target;
 }
 

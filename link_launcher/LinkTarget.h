@@ -21,9 +21,9 @@ struct LinkTarget {
     // Reads the (absolute) path without following a link at it, then Contents and Contents/MacOS one folder at a
     // time, each relative to the one above, never through a link and never onto another volume, and the
     // Info.plist relative to Contents through the bounded no-follow read. A file, or a folder without a readable
-    // Info.plist, is present without identifier or executable. `programFolder` gets the open Contents/MacOS
-    // folder the executable is to be started from, when there is one.
-    static LinkTarget inspect(const std::string& path, UniqueFd& programFolder);
+    // Info.plist, is present without identifier or executable. `programFile` gets the executable, a regular file
+    // opened (O_PATH) in that Contents/MacOS folder without following a link, when there is one.
+    static LinkTarget inspect(const std::string& path, UniqueFd& programFile);
 
     bool operator==(const LinkTarget&) const = default;
 };

@@ -235,10 +235,10 @@ pid_t startDetached(const std::string& executable, const std::vector<std::string
     return spawnDetached(SpawnSetup(), executable, executable, arguments, environment);
 }
 
-pid_t startDetachedIn(int folder, const std::string& name, const std::string& executable,
-                      const std::vector<std::string>& arguments, char* const* environment) {
-    const std::string path = "/proc/self/fd/" + std::to_string(SpawnSetup::keptDescriptor) + "/" + name;
-    return spawnDetached(SpawnSetup(SpawnSetup::Kept{folder}), path, executable, arguments, environment);
+pid_t startDetachedFrom(int program, const std::string& executable, const std::vector<std::string>& arguments,
+                        char* const* environment) {
+    const std::string path = "/proc/self/fd/" + std::to_string(SpawnSetup::keptDescriptor);
+    return spawnDetached(SpawnSetup(SpawnSetup::Kept{program}), path, executable, arguments, environment);
 }
 
 Result run(const Request& request) {
