@@ -30,6 +30,7 @@ std::optional<std::string> infoString(const PropertyListValue::Dictionary& info,
 Decision decide(const LauncherLink& link, const LinkTarget& target, const std::vector<std::string>& documents) {
     if (!usableTarget(link.target) || !link.volumeIdentity || link.volumeIdentity->empty())
         return LauncherAlert::damagedLink(link.name);
+    if (target.leavesBundle) return LauncherAlert::damagedLink(link.name);
     if (!target.present || target.volumeIdentity != link.volumeIdentity)
         return LauncherAlert::driveNotConnected(link.name, link.volumeName);
     if (!link.bundleIdentifier.empty() && target.bundleIdentifier != link.bundleIdentifier)
@@ -48,16 +49,29 @@ PropertyListValue::Dictionary bundleInfo(const std::string& executable) {
     return dictionary ? std::move(*dictionary) : PropertyListValue::Dictionary{};
 }
 
+std::vector<std::string> absoluteDocuments(const std::vector<std::string>& documents) {
+    std::string folder(PATH_MAX, '\0');
+    // Without a working folder a relative name still starts with "./", never with a "-".
+    folder = ::getcwd(folder.data(), folder.size()) ? folder.c_str() : ".";
+    if (!folder.ends_with('/')) folder += '/';
+    std::vector<std::string> absolute;
+    for (const auto& document : documents) absolute.push_back(document.starts_with('/') ? document : folder + document);
+    return absolute;
+}
+
 std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const std::vector<std::string>& documents,
                                           char* const* environment) {
     const LauncherLink link = LauncherLink::from(bundleInfo(executable));
-    const LinkTarget target = usableTarget(link.target) ? LinkTarget::inspect(*link.target) : LinkTarget{};
-    auto decision = decide(link, target, documents);
+    UniqueFd programFile;
+    const LinkTarget target = usableTarget(link.target) ? LinkTarget::inspect(*link.target, programFile) : LinkTarget{};
+    auto decision = decide(link, target, absoluteDocuments(documents));
     if (auto* alert = std::get_if<LauncherAlert>(&decision)) return std::move(*alert);
     try {
         const auto& request = std::get<LaunchRequest>(decision);
-        // The app is the user's: it gets the environment the launcher was given, and outlives the launcher.
-        return Subprocess::startDetached(request.executable, request.arguments, environment);
+        if (!programFile) throw SubprocessError("The app's executable is missing or damaged.");
+        // The app is the user's: it gets the environment the launcher was given, and outlives the launcher. It
+        // is started through the file opened above, so no link swapped in since reaches another program.
+        return Subprocess::startDetachedFrom(programFile.get(), request.executable, request.arguments, environment);
     } catch (const SubprocessError& error) {
         return LauncherAlert::openingFailed(link.name, error.what());
     }

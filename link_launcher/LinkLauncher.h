@@ -27,7 +27,8 @@ using Decision = std::variant<LaunchRequest, LauncherAlert>;
 std::optional<std::string> infoString(const PropertyListValue::Dictionary& info, std::string_view key);
 
 // Checks in this order, the first that fails giving its alert: the link names an absolute target and the
-// identity of its drive (else the link is damaged); something is at the target, on a volume of that identity
+// identity of its drive, and no link or other volume stands at the target bundle, its Contents or Contents/MacOS
+// or its executable (else the link is damaged); something is at the target, on a volume of that identity
 // (else the drive is not connected: a drive of the same name is not the drive); the target's bundle identifier
 // is the expected one, when one is expected (else another app); the target names a plain executable file name
 // (else opening fails). Then: start the target's Contents/MacOS/<executable> with the documents.
@@ -37,6 +38,10 @@ Decision decide(const LauncherLink& link, const LinkTarget& target, const std::v
 // read through the bounded no-follow read; empty when the program is not in that layout or the list cannot be
 // read.
 PropertyListValue::Dictionary bundleInfo(const std::string& executable);
+
+// The documents as the launcher was given them, each relative name made absolute against the working folder, so
+// none reaches the app as one of its options.
+std::vector<std::string> absoluteDocuments(const std::vector<std::string>& documents);
 
 // One start of the launcher program at `executable` with `documents`: the moved app started detached with
 // `environment` (Subprocess::startDetached) and its process, or the alert to show, in which case nothing was

@@ -2,6 +2,8 @@
 // app bundle, its identifier and executable name.
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <optional>
 #include <string>
 
@@ -12,10 +14,16 @@ struct LinkTarget {
     std::optional<std::string> volumeIdentity;
     std::optional<std::string> bundleIdentifier;  // CFBundleIdentifier of its Contents/Info.plist
     std::optional<std::string> executable;  // CFBundleExecutable, as written there
+    // A link, or a folder of another volume, stands at the bundle, its Contents or its Contents/MacOS: what is
+    // read there may be another app's.
+    bool leavesBundle = false;
 
-    // Reads the (absolute) path without following a link at it, and the Info.plist through the bounded no-follow read; a
-    // link, a file or a folder without a readable Info.plist is present without identifier or executable.
-    static LinkTarget inspect(const std::string& path);
+    // Reads the (absolute) path without following a link at it, then Contents and Contents/MacOS one folder at a
+    // time, each relative to the one above, never through a link and never onto another volume, and the
+    // Info.plist relative to Contents through the bounded no-follow read. A file, or a folder without a readable
+    // Info.plist, is present without identifier or executable. `programFile` gets the executable, a regular file
+    // opened (O_PATH) in that Contents/MacOS folder without following a link, when there is one.
+    static LinkTarget inspect(const std::string& path, UniqueFd& programFile);
 
     bool operator==(const LinkTarget&) const = default;
 };

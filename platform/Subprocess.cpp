@@ -71,6 +71,15 @@ public:
     SpawnSetup() : SpawnSetup(POSIX_SPAWN_SETSID) {
         check(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
     }
+    // Left to live on its own, with `kept` as its descriptor 3 (dup2 onto itself clears close-on-exec).
+    struct Kept {
+        int fd;
+    };
+    explicit SpawnSetup(Kept kept) : SpawnSetup(POSIX_SPAWN_SETSID) {
+        check(::posix_spawn_file_actions_adddup2(&actions_, kept.fd, keptDescriptor));
+        check(::posix_spawn_file_actions_addclosefrom_np(&actions_, keptDescriptor + 1));
+    }
+    static constexpr int keptDescriptor = STDERR_FILENO + 1;
     ~SpawnSetup() {
         ::posix_spawn_file_actions_destroy(&actions_);
         ::posix_spawnattr_destroy(&attributes_);
@@ -208,19 +217,28 @@ Clock::time_point after(Clock::time_point start, Seconds span) {
     return start + std::chrono::duration_cast<Clock::duration>(std::clamp(span, Seconds(0), limit));
 }
 
+pid_t spawnDetached(const SpawnSetup& setup, const std::string& path, const std::string& executable,
+                    const std::vector<std::string>& arguments, char* const* environment) {
+    std::vector<std::string> strings{executable};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    CStrings argv(std::move(strings));
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, path.c_str(), setup.actions(), setup.attributes(), argv.get(), environment);
+    if (error != 0) throw SubprocessError(describe(error));
+    return pid;
+}
+
 }  // namespace
 
 pid_t startDetached(const std::string& executable, const std::vector<std::string>& arguments,
                     char* const* environment) {
-    std::vector<std::string> strings{executable};
-    strings.insert(strings.end(), arguments.begin(), arguments.end());
-    CStrings argv(std::move(strings));
-    const SpawnSetup setup;
-    pid_t pid = 0;
-    const int error =
-        ::posix_spawn(&pid, executable.c_str(), setup.actions(), setup.attributes(), argv.get(), environment);
-    if (error != 0) throw SubprocessError(describe(error));
-    return pid;
+    return spawnDetached(SpawnSetup(), executable, executable, arguments, environment);
+}
+
+pid_t startDetachedFrom(int program, const std::string& executable, const std::vector<std::string>& arguments,
+                        char* const* environment) {
+    const std::string path = "/proc/self/fd/" + std::to_string(SpawnSetup::keptDescriptor);
+    return spawnDetached(SpawnSetup(SpawnSetup::Kept{program}), path, executable, arguments, environment);
 }
 
 Result run(const Request& request) {

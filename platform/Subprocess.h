@@ -79,6 +79,11 @@ Result run(const Request& request);
 // descriptor closed, default signal handling and an empty signal mask, in a session of its own. Nothing waits for
 // it, times it or stops it: the caller reaps it or ends first. Throws SubprocessError when it cannot be started.
 pid_t startDetached(const std::string& executable, const std::vector<std::string>& arguments, char* const* environment);
+// As startDetached, the program being the file open at `program` (an O_PATH descriptor will do), started through
+// that descriptor (kept open in the program as descriptor 3), so no link or rename of its path since it was opened
+// puts another program there. The program is given `executable` as its own name.
+pid_t startDetachedFrom(int program, const std::string& executable, const std::vector<std::string>& arguments,
+                        char* const* environment);
 
 }  // namespace Subprocess
 

@@ -2,6 +2,7 @@
 
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+#include "SorvelScanner/RunningApps/RunningAppsWatcher.h"
 #include "platform/MountTableWatcher.h"
 #include "platform/UserDefaults.h"
 
@@ -22,11 +23,17 @@ RelocationController::RelocationController(Services services)
     if (environment_.watchMounts)
         mounts_ = std::make_unique<MountTableWatcher>(
             [post = steps_->mainThread(), this] { post([this] { refreshDrives(); }); });
+    if (environment_.runningAppsInterval.count() > 0)
+        runningApps_ = std::make_unique<RunningAppsWatcher>(
+            environment_.runningApplications,
+            [post = steps_->mainThread(), this] { post([this] { refreshRunningApps(); }); },
+            environment_.runningAppsInterval);
 }
 
 RelocationController::~RelocationController() {
     lifetime_.reset();
     mounts_.reset();
+    runningApps_.reset();
     steps_->close();
     if (cancellation_) cancellation_->cancel();
     // Waits for the engine work still running, so the lock is given back only once nothing moves any more.

@@ -26,6 +26,7 @@
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -41,6 +42,7 @@ namespace sorvel {
 
 class CleanupCoordinator;
 class MountTableWatcher;
+class RunningAppsWatcher;
 class UserDefaults;
 
 // One moved item under Moved items: its journal and the status worked out at the last reload.
@@ -106,6 +108,9 @@ public:
         std::function<std::int64_t(const FileURL& item, const std::vector<std::string>& exclusions)> measure;
         std::optional<std::string> ownBundleID;
         bool watchMounts = true;  // follow the mount table; tests refresh by hand
+        // How often the running apps are listed again to follow apps starting and quitting; zero: not followed,
+        // tests refresh by hand.
+        std::chrono::milliseconds runningAppsInterval = std::chrono::seconds(2);
         Telemetry telemetry;
     };
 
@@ -200,6 +205,12 @@ public:
     static void refuseIfRunning(const std::vector<RunningApplication>& running, const std::string& path,
                                 const std::optional<std::string>& bundleID, const std::string& name);
 
+    // How one item of a move ended, as its usage status and its outcome: a journal returned active moved it; a
+    // journal in any other phase failed with its error; Stop cancelled it; any other error failed with its text,
+    // among them a rollback after Stop that failed, which is no clean cancel.
+    static std::pair<std::string_view, RelocationTask::Outcome>
+    moveResult(const std::optional<RelocationJournal>& journal, const std::exception_ptr& error);
+
 private:
     struct Move;
     using Work = std::function<RelocationJournal()>;
@@ -277,6 +288,7 @@ private:
     std::shared_ptr<RelocationController*> lifetime_;
     std::unique_ptr<MainThreadSteps> steps_;
     std::unique_ptr<MountTableWatcher> mounts_;
+    std::unique_ptr<RunningAppsWatcher> runningApps_;
     bool measuringApps_ = false;
     bool measuringFolders_ = false;
 };

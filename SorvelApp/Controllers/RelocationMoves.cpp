@@ -119,27 +119,28 @@ void RelocationController::moveItem(const std::shared_ptr<Move>& move, std::size
             return Relocation::activate(std::move(copied), directory, launcher,
                                         [&] { refuseIfRunning(running(), path, bundleID, name); });
         };
-    detach<RelocationJournal>(
-        std::move(worker), [this, move, position, name, appendOutcome](std::optional<RelocationJournal> journal,
-                                                                       std::exception_ptr error) {
-            if (journal) {
-                const bool active = journal->phase == RelocationPhase::active;
-                finishOperation(active ? "succeeded" : "failed");
-                if (active)
-                    appendOutcome(name, RelocationTask::Moved{movedItem(*journal)});
-                else
-                    appendOutcome(name, RelocationTask::Failed{journal->error.value_or("The move didn't finish.")});
-                auto remaining = selection.get();
-                if (remaining.erase(move->items[position].url.path) != 0) selection = std::move(remaining);
-            } else if (isError<RelocationCancelled>(error)) {
-                finishOperation("cancelled");
-                appendOutcome(name, RelocationTask::Cancelled{});
-            } else {
-                finishOperation("failed");
-                appendOutcome(name, RelocationTask::Failed{describe(error)});
-            }
-            moveItem(move, position + 1);
-        });
+    detach<RelocationJournal>(std::move(worker),
+                              [this, move, position, name, appendOutcome](std::optional<RelocationJournal> journal,
+                                                                          std::exception_ptr error) {
+                                  auto [status, outcome] = moveResult(journal, error);
+                                  finishOperation(status);
+                                  appendOutcome(name, std::move(outcome));
+                                  if (journal) {
+                                      auto remaining = selection.get();
+                                      if (remaining.erase(move->items[position].url.path) != 0)
+                                          selection = std::move(remaining);
+                                  }
+                                  moveItem(move, position + 1);
+                              });
+}
+
+std::pair<std::string_view, RelocationTask::Outcome>
+RelocationController::moveResult(const std::optional<RelocationJournal>& journal, const std::exception_ptr& error) {
+    if (journal && journal->phase == RelocationPhase::active)
+        return {"succeeded", RelocationTask::Moved{movedItem(*journal)}};
+    if (journal) return {"failed", RelocationTask::Failed{journal->error.value_or("The move didn't finish.")}};
+    if (isError<RelocationCancelled>(error)) return {"cancelled", RelocationTask::Cancelled{}};
+    return {"failed", RelocationTask::Failed{describe(error)}};
 }
 
 void RelocationController::moveEnded(const Uuid& taskID) {

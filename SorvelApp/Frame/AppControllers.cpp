@@ -1,5 +1,7 @@
 #include "SorvelApp/Frame/AppControllers.h"
 
+#include "SorvelApp/Frame/LauncherIcon.h"
+
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Session/ScanExclusions.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
@@ -103,6 +105,7 @@ std::unique_ptr<RelocationController> AppControllers::relocation(CleanupCoordina
         const FileURL executable(std::filesystem::read_symlink("/proc/self/exe", ignored).string());
         return RelocationLauncher::bundledExecutable(executable.deletingLastPathComponent(), executable);
     };
+    environment.launcherIcon = [](const FileURL& app) { return LauncherIcon::of(app); };
     environment.openApplication = [](const FileURL& app, std::function<void(std::optional<std::string>)> done) {
         const FileURL program =
             app.appending("Contents").appending("MacOS").appending(RelocationLauncher::executableName);

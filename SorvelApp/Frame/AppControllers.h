@@ -35,7 +35,7 @@ std::unique_ptr<AppLeftoversController> leftovers(UserDefaults& defaults, Cleanu
 // The Mac-wide junk: root-owned items under "/Library", reading the switch and the user's exclusions at each
 // check, following every cleanup.
 std::unique_ptr<SystemJunkController> systemJunk(UserDefaults& defaults, CleanupCoordinator& cleanup);
-// The model of "Move to SSD": the launcher program beside this executable, apps opened through their launcher and
+// The model of "Move to SSD": the launcher program beside this executable with the moved app's icon, apps opened through their launcher and
 // folders through their link by the desktop, usage reported under "ssd".
 std::unique_ptr<RelocationController> relocation(CleanupCoordinator& cleanup, UserDefaults& defaults,
                                                  SorvelTelemetry& telemetry);

@@ -3,6 +3,7 @@
 
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
 #include "SorvelApp/Cleanup/CleanupResultNotice.h"
+#include "SorvelApp/Controllers/RelocationController.h"
 #include "SorvelApp/DesignSystem/BundleImage.h"
 #include "SorvelApp/DesignSystem/SorvelAppearance.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"

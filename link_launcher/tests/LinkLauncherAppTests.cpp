@@ -201,7 +201,9 @@ TEST(LinkLauncherApp, OpensTheMovedAppWithTheDocumentsAndQuits) {
     int status = 0;
     while (::waitpid(-1, &status, 0) > 0) {}
 
-    EXPECT_EQ(contentsOf(app.record()), "/home/u/notes and plans.txt\n-platform\n/home/u/second.txt\n");
+    // A relative name reaches the app made absolute against the launcher's working folder, never as an option.
+    EXPECT_EQ(contentsOf(app.record()), "/home/u/notes and plans.txt\n" + std::filesystem::current_path().string() +
+                                            "/-platform\n/home/u/second.txt\n");
 }
 
 TEST(LinkLauncherApp, EachRefusalShowsItsWrittenAlertAndStartsNothing) {
@@ -225,6 +227,17 @@ TEST(LinkLauncherApp, EachRefusalShowsItsWrittenAlertAndStartsNothing) {
         list->dictionaryValue()->insert_or_assign("Padding", twoMiB);
         app.scratch().file(std::filesystem::relative(path, app.scratch().path()).string(),
                            list->serialized(PropertyListValue::Format::xml));
+    };
+
+    // Puts the part `inside` of the moved app into another app of the same identifier on the drive, with a link
+    // to it in its place: what is read or started through the link is the other app's.
+    const auto linkedAside = [](const std::string& inside) {
+        return [inside](const MovedApp& app) {
+            const std::string other = app.drive() + "/Other.app/" + inside;
+            std::filesystem::create_directories(std::filesystem::path(other).parent_path());
+            std::filesystem::rename(app.target() + "/" + inside, other);
+            std::filesystem::create_symlink(other, app.target() + "/" + inside);
+        };
     };
 
     struct Case {
@@ -254,7 +267,10 @@ TEST(LinkLauncherApp, EachRefusalShowsItsWrittenAlertAndStartsNothing) {
              std::filesystem::rename(app.target(), app.drive() + "/Mover copy.app");
              std::filesystem::create_symlink(app.drive() + "/Mover copy.app", app.target());
          },
-         anotherApp},
+         damaged},
+        {"the app's Contents is a link", linkedAside("Contents"), damaged},
+        {"the app's Contents/MacOS is a link", linkedAside("Contents/MacOS"), damaged},
+        {"the app's program is a link", linkedAside("Contents/MacOS/mover"), damaged},
         {"the app's program cannot be run",
          [](const MovedApp& app) { ::chmod((app.target() + "/Contents/MacOS/mover").c_str(), 0644); }, notExecutable},
     };

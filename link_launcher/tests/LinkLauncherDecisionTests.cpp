@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -57,6 +58,13 @@ TEST(LinkLauncherDecision, ChecksTheLinkTheDriveTheAppAndItsExecutableInThatOrde
              t = {};
          },
          damaged},
+        {"a link inside the app", [](auto&, auto& t) { t.leavesBundle = true; }, damaged},
+        {"a link inside the app, on another drive",
+         [](auto&, auto& t) {
+             t.leavesBundle = true;
+             t.volumeIdentity = "9a9a-01";
+         },
+         damaged},
         {"nothing at the target", [](auto&, auto& t) { t = {}; }, notConnected},
         {"another drive of the same name", [](auto&, auto& t) { t.volumeIdentity = "9a9a-01"; }, notConnected},
         {"a drive without an identity", [](auto&, auto& t) { t.volumeIdentity.reset(); }, notConnected},
@@ -81,6 +89,13 @@ TEST(LinkLauncherDecision, ChecksTheLinkTheDriveTheAppAndItsExecutableInThatOrde
         c.change(l, t);
         EXPECT_EQ(LinkLauncher::decide(l, t, documents), c.expected) << c.what;
     }
+}
+
+TEST(LinkLauncherDecision, RelativeDocumentsAreMadeAbsoluteAgainstTheWorkingFolder) {
+    const std::string folder = std::filesystem::current_path().string();
+    EXPECT_EQ(LinkLauncher::absoluteDocuments({"/home/u/a.txt", "-platform", "--", "notes/b.txt", "../c.txt"}),
+              (std::vector<std::string>{"/home/u/a.txt", folder + "/-platform", folder + "/--", folder + "/notes/b.txt",
+                                        folder + "/../c.txt"}));
 }
 
 TEST(LinkLauncherDecision, ReadsOnlyStringKeysAndFallsBackToTheWrittenDefaults) {

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sorvel {
 namespace {
@@ -16,15 +23,19 @@ struct CandidatesBench {
     UserDefaults defaults{"local.sorvel.test", h.tree.url("prefs", true)};
     std::vector<RelocationDrive> drives;
     std::map<std::string, std::int64_t> sizes;  // by last path component; 0 when absent
+    std::vector<InstalledApplication> installed;
+    // Zero: the bench's running apps, refreshed by hand; else the user's real processes, followed at this interval.
+    std::chrono::milliseconds runningAppsInterval{};
     std::unique_ptr<RelocationController> controller;
 
     RelocationController& c() {
         if (controller) return *controller;
         RelocationController::Environment environment;
         environment.drives = [this] { return drives; };
-        environment.runningApplications = [this] { return h.apps; };
-        environment.installedApps = [](const std::vector<FileURL>&, const std::vector<std::string>&) {
-            return std::vector<InstalledApplication>{};
+        if (runningAppsInterval.count() == 0) environment.runningApplications = [this] { return h.apps; };
+        environment.runningAppsInterval = runningAppsInterval;
+        environment.installedApps = [this](const std::vector<FileURL>&, const std::vector<std::string>&) {
+            return installed;
         };
         environment.measure = [this](const FileURL& item, const std::vector<std::string>&) {
             const auto found = sizes.find(item.lastPathComponent());
@@ -119,6 +130,38 @@ TEST(RelocationCandidatesTest, DroppingFoldersAndApps) {
 
     b.settle();
     EXPECT_EQ(b.c().selectedBytes(), 0) << "measured at 0 by the bench";
+}
+
+TEST(RelocationCandidatesTest, AnAppStartingOrQuittingIsSeenWithoutAsking) {
+    CandidatesBench b;
+    b.runningAppsInterval = std::chrono::milliseconds(20);
+    // A fake app: a copy of sleep inside a bundle of the home's Applications folder.
+    const std::string program = b.h.tree / "home/Applications/Fake.app/Contents/MacOS/Fake";
+    b.h.tree.folder("home/Applications/Fake.app/Contents/MacOS");
+    std::filesystem::copy_file("/bin/sleep", program);
+    InstalledApplication fake;
+    fake.url = FileURL(b.h.tree / "home/Applications/Fake.app", true);
+    fake.name = "Fake";
+    b.installed = {fake};
+    b.c().loadApps();
+    b.h.drainUntil([&] { return !b.c().apps.get().empty(); });
+    ASSERT_EQ(b.c().apps.get().size(), 1u);
+    ASSERT_FALSE(b.c().apps.get()[0].running);
+
+    const auto runningUntil = [&](bool wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (b.c().apps.get()[0].running != wanted && std::chrono::steady_clock::now() < deadline)
+            if (b.h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return b.c().apps.get()[0].running;
+    };
+    char sleepName[] = "Fake", seconds[] = "600";
+    char* arguments[] = {sleepName, seconds, nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
+    EXPECT_TRUE(runningUntil(true));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(runningUntil(false));
 }
 
 TEST(RelocationCandidatesTest, SearchTrimsSpacesAndIgnoresCase) {

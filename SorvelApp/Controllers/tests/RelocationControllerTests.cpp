@@ -1,5 +1,6 @@
 #include "RelocationFixture.h"
 
+#include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,42 @@ TEST(RelocationControllerTest, StopAndFailuresStillGiveTheLockBack) {
     EXPECT_EQ(b.c().selection.get(), std::set<std::string>{first.path});
     EXPECT_TRUE(RelocationBench::isLink(second.path));
     EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, HowAMovedItemEndedIsReportedAndShown) {
+    const auto journalIn = [](RelocationPhase phase, std::optional<std::string> error) {
+        RelocationJournal journal;
+        journal.name = "Projects";
+        journal.phase = phase;
+        journal.error = std::move(error);
+        return journal;
+    };
+    const RelocationJournal active = journalIn(RelocationPhase::active, std::nullopt);
+    struct Case {
+        const char* what;
+        std::optional<RelocationJournal> journal;
+        std::exception_ptr error;
+        std::string_view status;
+        RelocationTask::Outcome outcome;
+    };
+    const std::string rollbackText = "Couldn't remove the copy on \u201CTravel\u201D.";
+    const std::vector<Case> cases{
+        {"switched in", active, nullptr, "succeeded",
+         RelocationTask::Moved{{active.id, "Projects", active.kind, active.bytes, active.source, ""}}},
+        {"a journal that stopped short", journalIn(RelocationPhase::verified, "The drive went away."), nullptr,
+         "failed", RelocationTask::Failed{"The drive went away."}},
+        {"a journal rolled back without a word", journalIn(RelocationPhase::rolledBack, std::nullopt), nullptr,
+         "failed", RelocationTask::Failed{"The move didn't finish."}},
+        {"stopped, the copy rolled back", std::nullopt, std::make_exception_ptr(RelocationCancelled()), "cancelled",
+         RelocationTask::Cancelled{}},
+        {"stopped, the rollback failed", std::nullopt, std::make_exception_ptr(ReviewFailure(rollbackText)), "failed",
+         RelocationTask::Failed{rollbackText}},
+    };
+    for (const auto& c : cases) {
+        const auto [status, outcome] = RelocationController::moveResult(c.journal, c.error);
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+    }
 }
 
 TEST(RelocationControllerTest, ReleasedMidMoveGivesTheLockBack) {

@@ -49,6 +49,7 @@ struct RelocationBench {
         };
         environment.measure = [](const FileURL&, const std::vector<std::string>&) { return std::int64_t{4096}; };
         environment.watchMounts = watchMounts;
+        environment.runningAppsInterval = {};
         environment.telemetry.startOperation = [this](std::string_view operation) {
             usage.push_back("start " + std::string(operation));
             return std::optional(Uuid::random());

@@ -1,0 +1,40 @@
+#include "RunningAppsWatcher.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace sorvel {
+
+namespace {
+
+using RunningBundles = std::set<std::pair<std::string, std::string>>;
+
+RunningBundles runningBundles(const std::vector<RunningApplication>& apps) {
+    RunningBundles bundles;
+    for (const auto& app : apps)
+        bundles.emplace(app.bundleURL ? app.bundleURL->path : std::string(), app.bundleIdentifier.value_or(""));
+    return bundles;
+}
+
+}  // namespace
+
+RunningAppsWatcher::RunningAppsWatcher(Lister list, std::function<void()> changed, std::chrono::milliseconds interval)
+    : thread_([this, list = std::move(list), changed = std::move(changed), interval](std::stop_token stop) {
+          std::optional<RunningBundles> last;
+          while (!stop.stop_requested()) {
+              RunningBundles now = runningBundles(list());
+              if (last && now != *last) changed();
+              last = std::move(now);
+              std::unique_lock lock(mutex_);
+              wake_.wait_for(lock, stop, interval, [] { return false; });
+          }
+      }) {}
+
+RunningAppsWatcher::~RunningAppsWatcher() {
+    thread_.request_stop();
+    thread_.join();
+}
+
+}  // namespace sorvel
