@@ -63,23 +63,12 @@ constexpr const char* densityKey = "density";
 
 }  // namespace
 
-ContentView::ContentView(const ExploreServices& services, QWidget* parent)
-    : SectionScreen(parent), services_(services) {
+ContentView::ContentView(const ExploreServices& services, ExploreControllers controllers, QWidget* parent)
+    : SectionScreen(parent),
+      services_(services),
+      controllers_(std::move(controllers)),
+      filter_(controllers_.nameFilter.get()) {
     setAccessibleName(QStringLiteral("Files"));
-    ScanSession& model = services_.session;
-    NameFilterRunner::Scheduling scheduling{[this](std::chrono::milliseconds delay, std::function<void()> work) {
-                                                QTimer::singleShot(delay, this, std::move(work));
-                                            },
-                                            qtBackgroundRunner()};
-    filter_ = std::make_unique<NameFilterRunner>(
-        QtMainThreadExecutor::shared(), std::move(scheduling),
-        [&model] { return std::shared_ptr<const NodeStore>(model.store.get()); },
-        [&telemetry = services_.telemetry](std::int64_t count) {
-            const auto& screen = telemetry.activeScreen();
-            if (screen && screen->feature == SorvelFeature::explore)
-                trackExploreAction(telemetry, TelemetryAction::search,
-                                   {{"result_count", SorvelTelemetryProperty::number(count)}});
-        });
 
     // The main card.
     folderHeader_ = new FolderHeaderView(services_);
@@ -114,8 +103,7 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     outline_ = new OutlineView(services_, [this](NodeID id) { preview(id); });
     outline_->setDensity(qs(services_.defaults.stringForKey(densityKey).value_or("comfortable")));
     connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
-    largeFiles_ = new LargeFilesView(
-        services_, [this](NodeID id) { preview(id); }, qtBackgroundRunner());
+    largeFiles_ = new LargeFilesView(services_, *controllers_.largeFiles, [this](NodeID id) { preview(id); });
     ageMap_ = new ModificationAgeView(services_, qtBackgroundRunner());
     for (QWidget* page :
          std::initializer_list<QWidget*>{scanningView_, emptyState_, treemap_, outline_, largeFiles_, ageMap_})
@@ -180,10 +168,7 @@ ContentView::ContentView(const ExploreServices& services, QWidget* parent)
     Observe::changes(this, session.isScanning, session.progress, session.scanRootID, navigation.treemapRootID,
                      navigation.selection, navigation.sizeMode, session.kinds, navigation.highlightedKinds,
                      session.unreadableCount, session.protectedSkips, [this] { refresh(); });
-    Observe::changes(this, session.store, [this] {
-        filter_->storeDidChange();
-        refresh();
-    });
+    Observe::changes(this, session.store, [this] { refresh(); });
     connect(this, &SectionScreen::activeChanged, this, [this](bool active) {
         if (shown_) services_.navigation.setExploreActive(active);
         observeNotifications();
@@ -199,6 +184,8 @@ ContentView::~ContentView() {
         disconnect(kindsPopover_, nullptr, this, nullptr);
         delete kindsPopover_.data();
     }
+    // The list's view reads its controller to the end; both go before the controllers do.
+    delete largeFiles_;
 }
 
 Box* ContentView::buildModeRow() {

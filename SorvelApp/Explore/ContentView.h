@@ -8,7 +8,7 @@
 #include "SorvelApp/Explore/KindLegendStrip.h"
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/ExploreScreenRules.h"
-#include "SorvelApp/Explore/NameFilterRunner.h"
+#include "SorvelApp/Explore/ExploreControllers.h"
 #include "SorvelApp/Explore/OutlineSortKey.h"
 #include "SorvelApp/Shared/ItemMenuAction.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
@@ -45,8 +45,8 @@ class ContentView : public SectionScreen {
     Q_OBJECT
 
 public:
-    // access: the Full Disk Access store the access button follows; the shared one when null.
-    explicit ContentView(const ExploreServices& services, QWidget* parent = nullptr);
+    // `controllers` are kept for the screen's life.
+    ContentView(const ExploreServices& services, ExploreControllers controllers, QWidget* parent = nullptr);
     ~ContentView() override;
 
     // View state.
@@ -133,7 +133,8 @@ private:
     void presentKinds();
 
     ExploreServices services_;
-    std::unique_ptr<NameFilterRunner> filter_;
+    ExploreControllers controllers_;
+    NameFilterRunner* filter_;
     ExploreMode exploreMode_ = ExploreMode::treemap;
     OutlineSortKey sortKey_ = OutlineSortKey::size;
     bool showKinds_ = false;

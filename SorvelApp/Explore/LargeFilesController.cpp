@@ -194,8 +194,6 @@ bool LargeFilesController::exportList(const FileURL& destination) {
     }
 }
 
-void LargeFilesController::changed() {
-    if (hooks_.changed) hooks_.changed();
-}
+void LargeFilesController::changed() { revision = revision.get() + 1; }
 
 }  // namespace sorvel

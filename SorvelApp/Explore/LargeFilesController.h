@@ -10,6 +10,7 @@
 #include "model/NodeID.h"
 #include "model/SizeMode.h"
 #include "platform/FileURL.h"
+#include "platform/Published.h"
 
 #include <array>
 #include <chrono>
@@ -62,8 +63,6 @@ public:
     enum class ContentState { loading, failure, empty, list };
 
     struct Hooks {
-        // Runs on the main thread after any published state changed.
-        std::function<void()> changed;
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     };
 
@@ -71,6 +70,9 @@ public:
     // outlive the controller.
     LargeFilesController(UserDefaults& defaults, CleanupEngine* cleanup, MainThreadExecutor& executor,
                          BackgroundRunner background, Hooks hooks);
+
+    // Counts the changes of what the view draws (list, loading, failure, ticks); written here only.
+    Published<std::uint64_t> revision{0};
 
     // The stored filters.
     std::int64_t minimum() const;

@@ -17,7 +17,6 @@
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
@@ -86,13 +85,9 @@ void choose(QComboBox* box, std::int64_t value) {
 
 }  // namespace
 
-LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<void(NodeID)> onPreview,
-                               BackgroundRunner background, QWidget* parent)
-    : View(parent), services_(services), onPreview_(std::move(onPreview)) {
-    controller_ = std::make_unique<LargeFilesController>(services_.defaults, &services_.cleanup,
-                                                         QtMainThreadExecutor::shared(), std::move(background),
-                                                         LargeFilesController::Hooks{[this] { refresh(); }});
-
+LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesController& controller,
+                               std::function<void(NodeID)> onPreview, QWidget* parent)
+    : View(parent), services_(services), onPreview_(std::move(onPreview)), controller_(controller) {
     // Filter bar.
     // Their widths when there is room; narrower, never overlapping, in a narrow window.
     minimum_ = picker(LargeFilesController::minimumOptions);
@@ -104,20 +99,20 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<vo
     minimum_->setAccessibleName(QStringLiteral("Larger than"));
     age_->setAccessibleName(QStringLiteral("Last changed"));
     installers_ = new SorvelCheckBoxToggle(QStringLiteral("Installers & archives only"));
-    choose(minimum_, controller_->minimum());
-    choose(age_, controller_->age());
-    installers_->checkBox()->setOn(controller_->installersOnly());
+    choose(minimum_, controller_.minimum());
+    choose(age_, controller_.age());
+    installers_->checkBox()->setOn(controller_.installersOnly());
     connect(minimum_, &QComboBox::activated, this, [this](int index) {
-        controller_->setMinimum(minimum_->itemData(index).toLongLong());
+        controller_.setMinimum(minimum_->itemData(index).toLongLong());
         reload();
     });
     connect(age_, &QComboBox::activated, this, [this](int index) {
-        controller_->setAge(age_->itemData(index).toLongLong());
+        controller_.setAge(age_->itemData(index).toLongLong());
         reload();
     });
     connect(installers_, &QAbstractButton::clicked, this, [this] {
-        controller_->setInstallersOnly(!controller_->installersOnly());
-        installers_->checkBox()->setOn(controller_->installersOnly());
+        controller_.setInstallersOnly(!controller_.installersOnly());
+        installers_->checkBox()->setOn(controller_.installersOnly());
         reload();
     });
     Box* filters = HStack(Qt::AlignVCenter, 10,
@@ -176,10 +171,10 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, std::function<vo
     Observe::changes(this, services_.session.store, services_.navigation.treemapRootID, services_.navigation.sizeMode,
                      [this] { reload(); });
     Observe::changes(this, services_.session.isScanning, [this] {
-        controller_->scanningChanged(services_.session.isScanning.get());
+        controller_.scanningChanged(services_.session.isScanning.get());
         refresh();
     });
-    Observe::changes(this, services_.cleanup.busy, [this] { refresh(); });
+    Observe::changes(this, services_.cleanup.busy, controller_.revision, [this] { refresh(); });
     refresh();
 }
 
@@ -192,15 +187,15 @@ void LargeFilesView::showEvent(QShowEvent* event) {
 
 void LargeFilesView::hideEvent(QHideEvent* event) {
     View::hideEvent(event);
-    controller_->stop();
+    controller_.stop();
 }
 
 void LargeFilesView::reload() {
     if (!isVisible()) return;
     const ScanSession& session = services_.session;
     const auto& store = session.store.get();
-    controller_->load(
-        controller_->request(store, services_.navigation.treemapRootID.get(), services_.navigation.sizeMode.get()),
+    controller_.load(
+        controller_.request(store, services_.navigation.treemapRootID.get(), services_.navigation.sizeMode.get()),
         store, services_.cleanup.home());
 }
 
@@ -213,30 +208,30 @@ std::vector<SorvelCheckBoxToggle*> LargeFilesView::rowCheckBoxes() const {
 void LargeFilesView::refresh() {
     const ScanSession& session = services_.session;
     const bool locked = services_.cleanup.busy.get() || session.isScanning.get();
-    switch (controller_->contentState()) {
+    switch (controller_.contentState()) {
     case LargeFilesController::ContentState::loading: content_->setCurrentWidget(loading_); break;
     case LargeFilesController::ContentState::failure:
-        failure_->setText(qs(controller_->failure().value_or("")));
+        failure_->setText(qs(controller_.failure().value_or("")));
         content_->setCurrentWidget(failure_->parentWidget());
         break;
     case LargeFilesController::ContentState::empty: content_->setCurrentWidget(empty_); break;
     case LargeFilesController::ContentState::list: content_->setCurrentWidget(listScroll_); break;
     }
-    if (shownFiles_ != controller_->files()) rebuildRows();
+    if (shownFiles_ != controller_.files()) rebuildRows();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         auto* box = rows_[i]->findChild<SorvelCheckBoxToggle*>();
-        box->checkBox()->setOn(controller_->isSelected(shownFiles_[i].id));
+        box->checkBox()->setOn(controller_.isSelected(shownFiles_[i].id));
         box->setEnabled(!locked);
         // One named action, performed also while the check box is disabled.
         const NodeID id = shownFiles_[i].id;
         Accessibility::setAction(rows_[i],
-                                 controller_->isSelected(id) ? QStringLiteral("Deselect") : QStringLiteral("Select"),
-                                 [this, id] { controller_->toggleSelection(id); });
+                                 controller_.isSelected(id) ? QStringLiteral("Deselect") : QStringLiteral("Select"),
+                                 [this, id] { controller_.toggleSelection(id); });
     }
-    summary_->setText(qs(controller_->summaryText()));
-    export_->setEnabled(controller_->canExport());
-    delete_->setText(qs(controller_->deleteTitle()));
-    delete_->setEnabled(controller_->canDelete(services_.cleanup.busy.get(), session.isScanning.get()));
+    summary_->setText(qs(controller_.summaryText()));
+    export_->setEnabled(controller_.canExport());
+    delete_->setText(qs(controller_.deleteTitle()));
+    delete_->setEnabled(controller_.canDelete(services_.cleanup.busy.get(), session.isScanning.get()));
 }
 
 void LargeFilesView::rebuildRows() {
@@ -245,7 +240,7 @@ void LargeFilesView::rebuildRows() {
         row->deleteLater();
     }
     rows_.clear();
-    shownFiles_ = controller_->files();
+    shownFiles_ = controller_.files();
     auto* layout = static_cast<QBoxLayout*>(list_->stackLayout());
     for (const auto& file : shownFiles_) {
         QWidget* widget = row(file);
@@ -265,7 +260,7 @@ QWidget* LargeFilesView::row(const LargeFileCandidate& file) {
     auto* box = new SorvelCheckBoxToggle(QString());
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the name takes the row's free width
     Accessibility::setLabel(box, QStringLiteral("Select ") + name);
-    connect(box, &QAbstractButton::clicked, this, [this, id] { controller_->toggleSelection(id); });
+    connect(box, &QAbstractButton::clicked, this, [this, id] { controller_.toggleSelection(id); });
 
     auto* icon = new QLabel;
     icon->setPixmap(fileIcon(name, devicePixelRatioF(), colorScheme()));
@@ -320,11 +315,11 @@ void LargeFilesView::exportList() {
     exportList(FileURL(path.toStdString()));
 }
 
-void LargeFilesView::exportList(const FileURL& destination) { controller_->exportList(destination); }
+void LargeFilesView::exportList(const FileURL& destination) { controller_.exportList(destination); }
 
 void LargeFilesView::confirmDeletion() {
     const ScanSession& session = services_.session;
-    const std::vector<LargeFileCandidate> chosen = controller_->selectedCandidates();
+    const std::vector<LargeFileCandidate> chosen = controller_.selectedCandidates();
     if (chosen.empty() || services_.cleanup.busy.get() || session.isScanning.get()) return;
     std::vector<SorvelDialog::Item> items;
     for (const auto& file : chosen) {
@@ -349,7 +344,7 @@ void LargeFilesView::deleteSelected(const std::vector<LargeFileCandidate>& files
         {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(files.size()))}});
     ScanSession* session = &services_.session;
     // Whatever the engine reported, the folder is read again.
-    controller_->deleteFiles(files, [session] { session->rescan(true); });
+    controller_.deleteFiles(files, [session] { session->rescan(true); });
 }
 
 void LargeFilesView::reveal(const LargeFileCandidate& file) { ActionTarget(services_, file.id, file.url).reveal(); }

@@ -27,12 +27,13 @@ class LargeFilesView : public View {
     Q_OBJECT
 
 public:
-    // `onPreview` gets the node id of a listed file the user wants to preview.
-    LargeFilesView(const ExploreServices& services, std::function<void(NodeID)> onPreview, BackgroundRunner background,
-                   QWidget* parent = nullptr);
+    // `controller` is made by the screen's owner and outlives the view; `onPreview` gets the node id of a listed
+    // file the user wants to preview.
+    LargeFilesView(const ExploreServices& services, LargeFilesController& controller,
+                   std::function<void(NodeID)> onPreview, QWidget* parent = nullptr);
     ~LargeFilesView() override;
 
-    LargeFilesController& controller() { return *controller_; }
+    LargeFilesController& controller() { return controller_; }
     // Recomputes when the session's tree, folder or size mode or a filter changed.
     void reload();
 
@@ -66,7 +67,7 @@ private:
 
     ExploreServices services_;
     std::function<void(NodeID)> onPreview_;
-    std::unique_ptr<LargeFilesController> controller_;
+    LargeFilesController& controller_;
     std::vector<LargeFileCandidate> shownFiles_;
 
     QComboBox* minimum_ = nullptr;

@@ -13,13 +13,14 @@ struct NameFilterRunner::Run {
 };
 
 NameFilterRunner::NameFilterRunner(MainThreadExecutor& executor, Scheduling scheduling,
-                                   std::function<std::shared_ptr<const NodeStore>()> currentStore,
+                                   Published<std::shared_ptr<NodeStore>>& store,
                                    std::function<void(std::int64_t)> reportSearch)
     : executor_(executor),
       scheduling_(std::move(scheduling)),
-      currentStore_(std::move(currentStore)),
+      store_(store),
       reportSearch_(std::move(reportSearch)),
-      self_(std::make_shared<NameFilterRunner*>(this)) {}
+      self_(std::make_shared<NameFilterRunner*>(this)),
+      storeObservation_(store.observeChanges([this](const auto&) { storeDidChange(); })) {}
 
 NameFilterRunner::~NameFilterRunner() {
     if (queryRun_) queryRun_->cancelled = true;
@@ -42,7 +43,7 @@ void NameFilterRunner::storeDidChange() {
 }
 
 void NameFilterRunner::runNameFilter(std::shared_ptr<Run> run) {
-    std::shared_ptr<const NodeStore> store = currentStore_ ? currentStore_() : nullptr;
+    std::shared_ptr<const NodeStore> store = store_.get();
     const std::string query = query_;
     if (!store || query.empty()) {
         visibleIDs = nullptr;
@@ -57,8 +58,7 @@ void NameFilterRunner::runNameFilter(std::shared_ptr<Run> run) {
             // `this` is touched only back on the main thread, after the runner proved alive.
             executor->post([this, weak, run, store, query, result] {
                 if (!weak.lock() || run->cancelled) return;
-                const auto current = currentStore_ ? currentStore_() : nullptr;
-                if (current != store || query_ != query) return;
+                if (store_.get() != store || query_ != query) return;
                 visibleIDs = result;
                 scheduling_.after(searchReportDelay, [this, weak, run, query, result] {
                     if (!weak.lock() || run->cancelled) return;

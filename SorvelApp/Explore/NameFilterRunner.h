@@ -1,5 +1,6 @@
-// Runs the Explore name filter for the current tree and query: after a short pause in typing, off the
-// main thread, publishing only results that still fit the tree and the text.
+// Runs the Explore name filter for the session's tree and the query: after a short pause in typing, off the
+// main thread, publishing only results that still fit the tree and the text. A replaced tree drops the filter
+// at once and runs it again for the new one.
 #pragma once
 
 #include <chrono>
@@ -30,10 +31,9 @@ public:
     static constexpr std::chrono::milliseconds typingPause{200};
     static constexpr std::chrono::milliseconds searchReportDelay{500};
 
-    // `currentStore` answers the session's tree now; `reportSearch` is called with a result's size
+    // `store` is the session's tree, which outlives the runner; `reportSearch` is called with a result's size
     // once it has been shown for a while and the query did not change (it decides whether to send).
-    NameFilterRunner(MainThreadExecutor& executor, Scheduling scheduling,
-                     std::function<std::shared_ptr<const NodeStore>()> currentStore,
+    NameFilterRunner(MainThreadExecutor& executor, Scheduling scheduling, Published<std::shared_ptr<NodeStore>>& store,
                      std::function<void(std::int64_t resultCount)> reportSearch);
     ~NameFilterRunner();
     NameFilterRunner(const NameFilterRunner&) = delete;
@@ -45,21 +45,22 @@ public:
     const std::string& query() const { return query_; }
     // A new text cancels the run for the previous one and starts another.
     void setQuery(std::string query);
-    // The session's tree was replaced: no filter at once, then a run for the current text.
-    void storeDidChange();
 
 private:
     struct Run;
+    // The session's tree was replaced: no filter at once, then a run for the current text.
+    void storeDidChange();
     void runNameFilter(std::shared_ptr<Run> run);
 
     MainThreadExecutor& executor_;
     Scheduling scheduling_;
-    std::function<std::shared_ptr<const NodeStore>()> currentStore_;
+    Published<std::shared_ptr<NodeStore>>& store_;
     std::function<void(std::int64_t)> reportSearch_;
     std::string query_;
     std::shared_ptr<Run> queryRun_;
     // Continuations hold this weakly and do nothing once the runner is gone.
     std::shared_ptr<NameFilterRunner*> self_;
+    Subscription storeObservation_;
 };
 
 }  // namespace sorvel

@@ -7,19 +7,47 @@
 #include "SorvelApp/Developer/DeveloperStorageView.h"
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/ExploreServices.h"
+#include "SorvelApp/Explore/ExploreTelemetry.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
+#include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QFileDialog>
 
 namespace sorvel {
+
+namespace {
+
+// The Files screen's controllers on Qt's main thread, timers and thread pool.
+ExploreControllers exploreControllers(const ExploreServices& services) {
+    // The runner checks it is still alive before any delayed work touches it.
+    NameFilterRunner::Scheduling scheduling{
+        [](std::chrono::milliseconds delay, std::function<void()> work) { QTimer::singleShot(delay, std::move(work)); },
+        qtBackgroundRunner()};
+    ExploreControllers controllers;
+    controllers.nameFilter = std::make_unique<NameFilterRunner>(
+        QtMainThreadExecutor::shared(), std::move(scheduling), services.session.store,
+        [&telemetry = services.telemetry](std::int64_t count) {
+            const auto& screen = telemetry.activeScreen();
+            if (screen && screen->feature == SorvelFeature::explore)
+                trackExploreAction(telemetry, TelemetryAction::search,
+                                   {{"result_count", SorvelTelemetryProperty::number(count)}});
+        });
+    controllers.largeFiles =
+        std::make_unique<LargeFilesController>(services.defaults, &services.cleanup, QtMainThreadExecutor::shared(),
+                                               qtBackgroundRunner(), LargeFilesController::Hooks{});
+    return controllers;
+}
+
+}  // namespace
 
 SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServices& services) {
     // Screens that read the scan session come only with it.
@@ -27,7 +55,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
     switch (section) {
     case SorvelSection::explore:  // compact and isActive follow from the shell
         if (scanning) {
-            return new ContentView(ExploreServices{
+            const ExploreServices explore{
                 .session = *services.session,
                 .navigation = *services.navigation,
                 .cleanup = *services.cleanup,
@@ -35,7 +63,8 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .telemetry = services.telemetry,
                 .notifications = services.notifications,
                 .fullDiskAccess = services.fullDiskAccess,
-            });
+            };
+            return new ContentView(explore, exploreControllers(explore));
         }
         break;
     case SorvelSection::overview:  // the disk's overview over the Home scan screen

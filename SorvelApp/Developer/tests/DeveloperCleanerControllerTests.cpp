@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-
 namespace sorvel {
 namespace {
 
 using developer_testing::blocked;
 using developer_testing::command;
+using developer_testing::CommandGate;
 using developer_testing::finding;
 using developer_testing::Harness;
 using developer_testing::project;
@@ -374,30 +373,6 @@ TEST(DeveloperControllerGroups, SelectionKeepsAndGroupStates) {
     EXPECT_EQ(c.selectionState({f.disk}), GroupSelection::none);
 }
 
-// A tool command run whose process the test releases.
-struct CommandGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool release = false;
-    std::function<void(const std::string&)> output;
-
-    DeveloperCommandResult run(const std::function<void(const std::string&)>& report, std::stop_token stop,
-                               DeveloperCommandResult result) {
-        std::string text(10'000, 'x');
-        text += "end";
-        report(text);
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return release || stop.stop_requested(); });
-        result.cancelled = stop.stop_requested();
-        return result;
-    }
-    void open() {
-        std::lock_guard lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
-};
-
 TEST(DeveloperControllerCommands, ARunShowsItsOutputRecordsWhatItFreedAndAdvisesARescan) {
     auto gate = std::make_shared<CommandGate>();
     CleanupCoordinator::Providers providers;
@@ -412,7 +387,7 @@ TEST(DeveloperControllerCommands, ARunShowsItsOutputRecordsWhatItFreedAndAdvises
         result.freedBytes = 1'000'000;
         return gate->run(output, stop, result);
     };
-    Harness h(providers);
+    Harness h(providers, gate);
     Fixture f(h);
     h.scanTo(f.result);
     auto& c = h.controller();
@@ -430,13 +405,13 @@ TEST(DeveloperControllerCommands, ARunShowsItsOutputRecordsWhatItFreedAndAdvises
     ASSERT_TRUE(c.commandRun.get());
 
     // Only the end of a long output shows.
-    h.drainUntil([&] { return !std::get<std::string>(c.commandRun.get()->state).empty(); });
+    ASSERT_TRUE(h.drainUntil([&] { return !std::get<std::string>(c.commandRun.get()->state).empty(); }));
     const std::string& shown = std::get<std::string>(c.commandRun.get()->state);
     EXPECT_EQ(shown.size(), DeveloperCommandRun::shownOutputLength);
     EXPECT_TRUE(shown.ends_with("end"));
 
     gate->open();
-    h.drainUntil([&] { return !c.commandRun.get()->isRunning(); });
+    ASSERT_TRUE(h.drainUntil([&] { return !c.commandRun.get()->isRunning(); }));
     EXPECT_EQ(c.commandRun.get()->finished()->message, "Finished.");
     EXPECT_EQ(c.commandRun.get()->finished()->output, "all of it");
     EXPECT_EQ(c.commandRun.get()->finished()->freed, 1'000'000);
@@ -468,7 +443,7 @@ TEST(DeveloperControllerCommands, StoppedRefusedAndFailingRuns) {
         result.message = "Stopped.";
         return gate->run(output, stop, result);
     };
-    Harness h(providers);
+    Harness h(providers, gate);
     auto& c = h.controller();
     const auto docker = command("docker.prune", DeveloperTool::containers);
 
@@ -484,14 +459,14 @@ TEST(DeveloperControllerCommands, StoppedRefusedAndFailingRuns) {
     ASSERT_TRUE(c.commandTask());
     std::stop_source stop = *c.commandTask();
     stop.request_stop();
-    h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); });
+    ASSERT_TRUE(h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); }));
     EXPECT_EQ(c.commandRun.get()->finished()->message, "Stopped.");
     EXPECT_TRUE(h.cleanup.history->empty());
     EXPECT_FALSE(c.needsRescan.get()) << "no result to be out of date";
 
     throwing = true;
     c.runCommand(docker);
-    h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); });
+    ASSERT_TRUE(h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); }));
     EXPECT_EQ(*c.commandRun.get()->finished(),
               (DeveloperCommandRun::Finished{false, "Docker is not trusted here.", ""}));
     EXPECT_FALSE(h.cleanup.busy.get());

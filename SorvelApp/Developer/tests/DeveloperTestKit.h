@@ -1,5 +1,6 @@
 // A developer storage controller on a real cleanup engine and lock, driven headless: background jobs wait until
-// the test runs them, main-thread work until it drains the executor; scans and rechecks are the test's own.
+// the test runs them, main-thread work until it drains the executor; scans and rechecks are the test's own. The
+// engine's own steps run on its threads; the harness lets a held tool command go before the engine joins them.
 #pragma once
 
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
@@ -14,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,20 +71,64 @@ inline DeveloperCommandAvailability command(std::string id, DeveloperTool tool) 
     return available;
 }
 
+// A tool command run whose process the test releases; a stop request ends the wait as well, whenever it comes.
+class CommandGate {
+public:
+    DeveloperCommandResult run(const std::function<void(const std::string&)>& report, std::stop_token stop,
+                               DeveloperCommandResult result) {
+        std::string text(10'000, 'x');
+        text += "end";
+        report(text);
+        std::unique_lock lock(mutex_);
+        ++running_;
+        // Woken by the stop itself: a stop requested after the wait began is not missed.
+        changed_.wait(lock, stop, [&] { return release_; });
+        --running_;
+        result.cancelled = stop.stop_requested();
+        return result;
+    }
+    bool idle() {
+        std::lock_guard lock(mutex_);
+        return running_ == 0;
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        release_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    bool release_ = false;
+    int running_ = 0;
+};
+
 class Harness {
 public:
     using ScanOperation = DeveloperCleanerController::ScanOperation;
 
-    explicit Harness(CleanupCoordinator::Providers providers = {})
+    // `gate`: the one the providers' tool command waits at, opened before the engine joins its threads.
+    explicit Harness(CleanupCoordinator::Providers providers = {}, std::shared_ptr<CommandGate> gate = {})
         : defaults("local.sorvel.developer-tests", FileURL(folder / "prefs", true)),
           telemetry(
               &analytics, nullptr, defaults, [] { return 1.0; }, [](std::string_view) {}),
           cleanup(FileURL(folder.path(), true), FileURL(folder / "journals", true),
                   FileURL(folder.folder("history"), true), std::move(providers), lock, executor,
-                  [](std::string_view) {}) {
+                  [](std::string_view) {}),
+          gate_(std::move(gate)) {
         telemetry.setConsent(true, false);
         analytics.events.clear();
     }
+    // A test that stopped early may leave a command waiting: it is let go, and its end delivered while the
+    // controller, the engine and the executor its results go to are all still here.
+    ~Harness() {
+        if (!gate_) return;
+        gate_->open();
+        (void)settle([this] { return gate_->idle(); });
+    }
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
 
     // Made on first use, so a test can set its operations and defaults first.
     DeveloperCleanerController& controller() {
@@ -133,14 +180,11 @@ public:
     }
     std::size_t pendingJobs() const { return jobs_.size(); }
 
-    // Drains the executor until `done` holds; the engine's own work runs on its threads.
-    void drainUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            if (executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        executor.runPending();
-        ASSERT_TRUE(done());
+    // Drains the executor until `done` holds; the engine's own work runs on its threads. A test asserts the
+    // answer, so it stops instead of reading a run that never finished.
+    [[nodiscard]] ::testing::AssertionResult drainUntil(const std::function<bool()>& done) {
+        if (settle(done)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the engine's work did not finish";
     }
 
     // Completes a scan that returns `result`.
@@ -175,6 +219,16 @@ public:
     std::vector<std::string> scannedExclusions;
 
 private:
+    bool settle(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            if (executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        executor.runPending();
+        return done();
+    }
+
+    std::shared_ptr<CommandGate> gate_;
     std::deque<std::function<void()>> jobs_;
     std::shared_ptr<DeveloperCleanerController> controller_;
 };

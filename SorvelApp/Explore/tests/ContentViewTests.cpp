@@ -49,6 +49,7 @@ protected:
     std::unique_ptr<TestSession> session;
     explore_testing::ExploreTestKit kit;
     ExploreServices services() { return kit.services(*session, *cleanup, defaults, telemetry); }
+    ExploreControllers controllers() { return explore_testing::ExploreTestKit::controllers(services()); }
 };
 
 TEST_F(ExploreScreen, ModesQueryAndNotifications) {
@@ -57,7 +58,7 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     writeFile(root + "/Photos/beach.jpg", 9000);
     writeFile(root + "/notes.txt", 100);
     scan(root);
-    ContentView view(services());
+    ContentView view(services(), controllers());
     view.setWindowWidth(1300);
     view.setActive(true);
     view.resize(1300, 800);
@@ -115,7 +116,7 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     writeFile(root + "/Photos/beach.jpg", 9000);
     writeFile(root + "/notes.txt", 100);
     scan(root);
-    ContentView view(services());
+    ContentView view(services(), controllers());
     view.setActive(true);
     view.resize(1300, 800);
     view.show();
@@ -141,7 +142,7 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     ASSERT_TRUE(test::waitUntil([&] { return !view.showKinds(); }));
     EXPECT_EQ(view.kindsPanel(), nullptr);
     {
-        ContentView closing(services());
+        ContentView closing(services(), controllers());
         closing.show();
         closing.setShowKinds(true);
         ASSERT_NE(closing.kindsPanel(), nullptr);
@@ -171,7 +172,8 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
 
     // Without a tree: the empty state and the placeholder column.
     auto empty = makeSession(false);
-    ContentView nothing(kit.services(*empty, *cleanup, defaults, telemetry));
+    const ExploreServices emptyServices = kit.services(*empty, *cleanup, defaults, telemetry);
+    ContentView nothing(emptyServices, explore_testing::ExploreTestKit::controllers(emptyServices));
     nothing.resize(1300, 800);
     nothing.show();
     test::processEvents();
@@ -188,7 +190,7 @@ TEST_F(ExploreScreen, LegendEntriesShowSwatchesAndTheHighlight) {
     writeFile(root + "/b.mp3", 5000);
     writeFile(root + "/c.txt", 2000);
     scan(root);
-    ContentView view(services());
+    ContentView view(services(), controllers());
     view.setActive(true);
     view.resize(1300, 800);
     view.show();
@@ -219,7 +221,7 @@ TEST_F(ExploreScreen, GetInfoAndPreviewOpenAgainAfterAFailedPresentation) {
     const std::string root = home.path("tree");
     writeFile(root + "/notes.txt", 100);
     scan(root);
-    ContentView view(services());
+    ContentView view(services(), controllers());
     view.setActive(true);
     view.resize(1300, 800);
 
@@ -256,7 +258,7 @@ TEST_F(ExploreScreen, GetInfoAndPreviewOpenAgainAfterAFailedPresentation) {
 // "Allow access…" in the unreadable notice follows the Full Disk Access store the frame hands in.
 TEST_F(ExploreScreen, TheAccessButtonFollowsTheStatusAndOpensSettings) {
     session = makeSession(false);
-    ContentView view(services());
+    ContentView view(services(), controllers());
     view.resize(1300, 800);
     view.show();
     session->unreadableCount.set(2);
@@ -282,7 +284,7 @@ TEST_F(ExploreScreen, ContentChangesFadeInUnlessMotionIsReduced) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced);
         defaults.set(std::string(ReducedMotion::defaultsKey), PropertyListValue(reduced));
-        ContentView view(services());
+        ContentView view(services(), controllers());
         view.resize(1300, 800);
         view.show();
         test::processEvents();
@@ -307,7 +309,7 @@ TEST_F(ExploreScreen, SearchHeightKindRepaintAndCorners) {
     for (const char* name : {"a.txt", "b.jpg", "c.mp3", "d.pdf", "e.zip", "f.txt"}) writeFile(root + "/" + name, 4000);
     scan(root);
     defaults.set(std::string(ReducedMotion::defaultsKey), PropertyListValue(true));
-    ContentView view(services());
+    ContentView view(services(), controllers());
     view.setActive(true);
     view.resize(1300, 800);
     view.show();
@@ -372,7 +374,7 @@ TEST_F(ExploreScreen, Screenshots) {
     if (folder.isEmpty()) GTEST_SKIP() << "SORVEL_SOURCE_DIR is not set";
     scan("/usr/share");
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ContentView view(services());
+        ContentView view(services(), controllers());
         Environment::setColorScheme(&view, scheme);
         view.setWindowWidth(1300);
         view.setActive(true);

@@ -15,6 +15,7 @@
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/SharedFormatters.h"
@@ -208,8 +209,8 @@ TEST_F(ExplorePanels, LargeFilesFiltersSelectionAndExport) {
     tree.file("small.txt", 1000, 1000, now);
     load(tree.finish());
     int previewed = -1;
-    LargeFilesView view(
-        services(), [&](NodeID id) { previewed = id; }, inline_);
+    LargeFilesController controller(defaults, cleanup.get(), QtMainThreadExecutor::shared(), inline_, {});
+    LargeFilesView view(services(), controller, [&](NodeID id) { previewed = id; });
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.rows().size() == 3; }));

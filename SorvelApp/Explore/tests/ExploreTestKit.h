@@ -2,10 +2,15 @@
 // Access store whose probe answers what the test says and whose settings requests are counted.
 #pragma once
 
+#include "SorvelApp/Explore/ExploreControllers.h"
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+
+#include <QtCore/QTimer>
 
 namespace sorvel::explore_testing {
 
@@ -28,6 +33,21 @@ struct ExploreTestKit {
             .notifications = notifications,
             .fullDiskAccess = access,
         };
+    }
+
+    // The screen's controllers on Qt's timers and thread pool, as the frame makes them; searches are not reported.
+    static ExploreControllers controllers(const ExploreServices& services) {
+        NameFilterRunner::Scheduling scheduling{[](std::chrono::milliseconds delay, std::function<void()> work) {
+                                                    QTimer::singleShot(delay, std::move(work));
+                                                },
+                                                qtBackgroundRunner()};
+        ExploreControllers made;
+        made.nameFilter = std::make_unique<NameFilterRunner>(QtMainThreadExecutor::shared(), std::move(scheduling),
+                                                             services.session.store, nullptr);
+        made.largeFiles =
+            std::make_unique<LargeFilesController>(services.defaults, &services.cleanup, QtMainThreadExecutor::shared(),
+                                                   qtBackgroundRunner(), LargeFilesController::Hooks{});
+        return made;
     }
 
     void probeAs(FullDiskAccessStatus status) {

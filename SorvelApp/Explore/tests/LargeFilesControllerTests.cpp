@@ -32,8 +32,8 @@ protected:
         defaults_ = std::make_unique<UserDefaults>("local.sorvel.test", FileURL(folder_, true));
         controller_ = std::make_unique<LargeFilesController>(
             *defaults_, nullptr, main_, [this](std::function<void()> job) { jobs_.push_back(std::move(job)); },
-            LargeFilesController::Hooks{[this] { ++changes_; },
-                                        [] { return system_clock::time_point(seconds(nowSeconds)); }});
+            LargeFilesController::Hooks{[] { return system_clock::time_point(seconds(nowSeconds)); }});
+        changesObservation_ = controller_->revision.observeChanges([this](std::uint64_t) { ++changes_; });
     }
     void TearDown() override { controller_.reset(); }
     // Runs every job asked for so far and delivers the results.
@@ -57,6 +57,7 @@ protected:
     QueuedExecutor main_;
     std::vector<std::function<void()>> jobs_;
     int changes_ = 0;
+    Subscription changesObservation_;
     std::unique_ptr<UserDefaults> defaults_;
     std::unique_ptr<LargeFilesController> controller_;
 };

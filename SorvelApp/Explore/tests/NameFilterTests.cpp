@@ -85,9 +85,8 @@ protected:
         store = tree.finish();
     }
     NameFilterRunner makeRunner() {
-        return NameFilterRunner(
-            executor, timers.scheduling(), [this] { return std::shared_ptr<const NodeStore>(store); },
-            [this](std::int64_t count) { reported.push_back(count); });
+        return NameFilterRunner(executor, timers.scheduling(), store,
+                                [this](std::int64_t count) { reported.push_back(count); });
     }
     void settle() {
         for (int i = 0; i < 4; ++i) {
@@ -99,7 +98,7 @@ protected:
 
     QueuedExecutor executor;
     ManualScheduling timers;
-    std::shared_ptr<NodeStore> store;
+    Published<std::shared_ptr<NodeStore>> store;
     std::vector<std::int64_t> reported;
 };
 
@@ -136,7 +135,6 @@ TEST_F(NameFilterRunnerTest, DropsResultsForAReplacedTreeOrAChangedText) {
     other.file("a/notes.md", 1);
     auto newStore = other.finish();
     store = newStore;
-    runner.storeDidChange();
     EXPECT_EQ(*runner.visibleIDs, nullptr);
     settle();
     ASSERT_NE(*runner.visibleIDs, nullptr);
