@@ -47,7 +47,6 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
-#include "SorvelApp/Controllers/RelocationController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
