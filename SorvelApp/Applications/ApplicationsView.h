@@ -98,6 +98,7 @@ private:
     void refreshVendor();
     void act(UninstallButton::Action action);
     void refreshLeftovers();
+    void takeRevealRequest();
 
     Services services_;
     std::unique_ptr<ApplicationsController> controller_;

@@ -95,12 +95,15 @@ private:
     QWidget* projectCard(const DeveloperGroup& group);
     QWidget* toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings);
     QWidget* groupHeader(const std::string& id, const QString& title, const QString& caption, const std::string& symbol,
-                         std::int64_t bytes, const std::vector<DeveloperFinding>& findings);
+                         std::int64_t bytes, const std::vector<DeveloperFinding>& findings,
+                         const std::vector<QString>& pills = {});
     bool showsRows(const std::string& id) const;
     // The rows of an open group, sliding open or closed when its disclosure was just used.
     QWidget* disclosed(const std::string& id, Box* rows);
     QWidget* findingRow(const DeveloperFinding& finding);
     QWidget* commandRow(const DeveloperCommandAvailability& available);
+    QWidget* commandRunStatus(const DeveloperCommandRun& run);
+    QWidget* commandOutputBox(const std::string& output);
     QWidget* bottomBar(const std::vector<DeveloperFinding>& selected);
     void confirmRun(const DeveloperCommandAvailability& available);
     void confirmDeletion(std::vector<DeveloperFinding> findings);

@@ -24,20 +24,18 @@ namespace Rules = DeveloperScreenRules;
 using namespace DeveloperStorageViewParts;
 
 void DeveloperStorageView::confirmRun(const DeveloperCommandAvailability& available) {
-    const auto& command = available.command;
-    QString message = qs(command.detail);
-    if (!command.keeps.empty()) message += QStringLiteral("\n\n") + qs(command.keeps);
-    if (command.warning) message += QStringLiteral("\n\n") + qs(*command.warning);
-    message += QStringLiteral("\n\n") + qs(command.displayCommand);
-    auto run = [weak = std::weak_ptr(services_.controller), available] {
+    const auto texts = Rules::commandConfirmation(available.command);
+    // The action is counted when the user confirms, even if the controller then turns the run down.
+    auto run = [this, weak = std::weak_ptr(services_.controller), available] {
+        services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::runCommand);
         if (auto c = weak.lock()) c->runCommand(available);
     };
-    const QString title = qs(command.title) + QStringLiteral("?");
+    const QString action = qs(Rules::runCommandAction);
     if (services_.confirm) {
-        services_.confirm(title, message, QStringLiteral("Run"), run);
+        services_.confirm(qs(texts.title), qs(texts.message), action, run);
         return;
     }
-    SorvelDialog::presentSheet(title, std::nullopt, message, {}, QStringLiteral("Run"),
+    SorvelDialog::presentSheet(qs(texts.title), std::nullopt, qs(texts.message), {}, action,
                                SorvelDialog::Intent::destructive, run);
 }
 

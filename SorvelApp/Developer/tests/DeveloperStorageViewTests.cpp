@@ -17,6 +17,8 @@
 
 #include <QtCore/QAbstractAnimation>
 #include <QtWidgets/QAbstractButton>
+#include "platform/SharedFormatters.h"
+
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -96,7 +98,7 @@ struct Screen {
     std::function<void()> lastConfirm;
     std::unique_ptr<DeveloperStorageView> view;
 
-    Screen() {
+    explicit Screen(CleanupCoordinator::Providers providers = {}) : h(std::move(providers)) {
         h.controller();
         view = std::make_unique<DeveloperStorageView>(DeveloperStorageView::Services{
             .controller = h.shared(),
@@ -143,6 +145,9 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
     // Opening Python shows its row; unticking it empties the selection.
     button(&view, QStringLiteral("Expand Python"))->click();
     test::processEvents();
+    // The row leads with the finding's own name; the rule's title follows when the name does not carry it.
+    EXPECT_TRUE(shows(&view, QStringLiteral("pip")));
+    EXPECT_TRUE(shows(&view, QStringLiteral("pip download cache")));
     QAbstractButton* box = button(&view, QStringLiteral("Select pip"));
     ASSERT_NE(box, nullptr);
     box->click();
@@ -155,9 +160,9 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
     test::processEvents();
     EXPECT_TRUE(shows(&view, QStringLiteral("Remove unused Docker data")));
     EXPECT_EQ(button(&view, QStringLiteral("Select Docker.raw")), nullptr);
-    button(&view, QStringLiteral("Run Remove unused Docker data"))->click();
+    button(&view, QStringLiteral("Run tool prune"))->click();
     ASSERT_EQ(s.asked.size(), 1u);
-    EXPECT_EQ(s.asked[0], QStringLiteral("Remove unused Docker data?"));
+    EXPECT_EQ(s.asked[0], QStringLiteral("Run \u201Ctool prune\u201D?"));
     EXPECT_FALSE(view.controller().commandRun.get());
 
     // The search opens every matching group and hides the rest.
@@ -168,6 +173,60 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
     test::processEvents();
     EXPECT_TRUE(shows(&view, QStringLiteral("Rust build folder")));
     EXPECT_TRUE(shows(&view, QStringLiteral("cargo is running in this project.")));
+}
+
+TEST(DeveloperStorageView, AConfirmedCommandIsCountedRunsAndShowsWhatItFreed) {
+    CleanupCoordinator::Providers providers;
+    providers.toolCommand = [](const DeveloperCommandAvailability& available, const FileURL&,
+                               const std::function<RunningProcessSnapshot()>&,
+                               const std::function<void(const std::string&)>&, std::stop_token) {
+        DeveloperCommandResult result;
+        result.commandID = available.id();
+        result.succeeded = true;
+        result.message = "Finished.";
+        result.output = "Removed 12 layers";
+        result.freedBytes = 1'500'000;
+        return result;
+    };
+    Screen s(std::move(providers));
+    s.h.scanTo(fixtureResult(s.h.folder.path()));
+    DeveloperStorageView& view = *s.view;
+    button(&view, QStringLiteral("Expand Docker & containers"))->click();
+    test::processEvents();
+    // The row names what the command keeps and shows the command line itself.
+    EXPECT_TRUE(shows(&view, QStringLiteral("tool prune")));
+    button(&view, QStringLiteral("Run tool prune"))->click();
+    ASSERT_TRUE(s.lastConfirm);
+    s.lastConfirm();
+    std::vector<std::string> actions;
+    for (const auto& event : s.h.analytics.events)
+        if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
+    EXPECT_EQ(actions, (std::vector<std::string>{"run_command"}));
+    auto& c = view.controller();
+    s.h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); });
+    test::processEvents();
+
+    const QString freed =
+        QStringLiteral("Done. Freed about ") + qs(sharedByteCountFormatter().string(1'500'000)) + QStringLiteral(".");
+    EXPECT_TRUE(shows(&view, freed));
+    EXPECT_FALSE(shows(&view, QStringLiteral("Finished.")));
+    // The tool's output waits behind a collapsed disclosure.
+    EXPECT_FALSE(shows(&view, QStringLiteral("Removed 12 layers")));
+    auto* disclosure = view.findChild<QAbstractButton*>(QStringLiteral("toolOutputDisclosure"));
+    ASSERT_NE(disclosure, nullptr);
+    disclosure->click();
+    test::processEvents();
+    EXPECT_TRUE(shows(&view, QStringLiteral("Removed 12 layers")));
+    auto* output = view.findChild<QWidget*>(QStringLiteral("commandOutput"));
+    ASSERT_NE(output, nullptr);
+    EXPECT_LE(output->maximumHeight(), 140);
+
+    QAbstractButton* dismiss = button(&view, QStringLiteral("Dismiss"));
+    ASSERT_NE(dismiss, nullptr);
+    dismiss->click();
+    test::processEvents();
+    EXPECT_FALSE(c.commandRun.get());
+    EXPECT_FALSE(shows(&view, freed));
 }
 
 TEST(DeveloperStorageView, DeletingTheSelectionGoesThroughTheConfirmation) {
