@@ -190,12 +190,17 @@ TEST(DeveloperStorageView, AConfirmedCommandIsCountedRunsAndShowsWhatItFreed) {
     };
     Screen s(std::move(providers));
     s.h.scanTo(fixtureResult(s.h.folder.path()));
-    DeveloperStorageView& view = *s.view;
-    button(&view, QStringLiteral("Expand Docker & containers"))->click();
     test::processEvents();
-    // The row names what the command keeps and shows the command line itself.
+    DeveloperStorageView& view = *s.view;
+    QAbstractButton* expand = button(&view, QStringLiteral("Expand Docker & containers"));
+    ASSERT_NE(expand, nullptr);
+    expand->click();
+    test::processEvents();
+    // The row shows the command line itself.
     EXPECT_TRUE(shows(&view, QStringLiteral("tool prune")));
-    button(&view, QStringLiteral("Run tool prune"))->click();
+    QAbstractButton* run = button(&view, QStringLiteral("Run tool prune"));
+    ASSERT_NE(run, nullptr);
+    run->click();
     ASSERT_TRUE(s.lastConfirm);
     s.lastConfirm();
     std::vector<std::string> actions;
