@@ -179,12 +179,13 @@ TEST(AppUninstallInspectionTest, ARootOwnedBundleThisAccountCannotListIsUnreadab
     if (::getuid() != 0) GTEST_SKIP() << "needs root to own the bundle";
     UninstallHarness h;
     const std::string bundle = h.install("Locked.app", "com.example.locked");
-    const auto app = h.app("Locked");
-    const auto installed = h.inventory();
-    const FilePolicy policy = h.engine().currentPolicy();
+    // Locked before the inventory reads it, so the identity it recorded is the bundle's own.
     ASSERT_EQ(::chmod(h.tree.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((h.tree / "Applications").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(bundle.c_str(), 0700), 0);
+    const auto app = h.app("Locked");
+    const auto installed = h.inventory();
+    const FilePolicy policy = h.engine().currentPolicy();
     AppUninstallInspection::Environment environment;
     environment.rootOwner = 0;  // the real administrator; the bundle lies outside its applications folder
     const auto report = [&] {
