@@ -4,10 +4,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QLayout>
 
 namespace sorvel::HomeFilePanels {
 
