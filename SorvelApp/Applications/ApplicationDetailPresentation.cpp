@@ -1,5 +1,6 @@
 #include "SorvelApp/Applications/ApplicationDetailPresentation.h"
 
+#include "SorvelApp/Uninstall/BulkUninstallPresentation.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
 #include "platform/SaturatingMath.h"
@@ -11,6 +12,13 @@ namespace sorvel::ApplicationDetail {
 namespace {
 
 std::string plural(std::size_t count) { return count == 1 ? "app" : "apps"; }
+
+std::string measuredText(std::int64_t bytes, bool partial) {
+    if (!partial) return sharedByteCountFormatter().string(bytes);
+    // Nothing could be read: "≥ Zero KB" would suggest an empty app.
+    if (bytes == 0) return BulkUninstallPresentation::notFullyMeasured;
+    return "≥ " + sharedByteCountFormatter().string(bytes);
+}
 
 }  // namespace
 
@@ -56,8 +64,7 @@ std::vector<ComponentRow> componentRows(const std::vector<AppComponent>& compone
         } else if (component.needsAdministrator) {
             row.note = std::string(administratorRowNote);
         }
-        const std::string size = sharedByteCountFormatter().string(component.bytes);
-        row.size = component.partial ? "≥ " + size : size;
+        row.size = measuredText(component.bytes, component.partial);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -81,7 +88,7 @@ Footprint footprint(const std::vector<AppComponent>& components, bool measuring)
         partial = partial || component.partial;
     }
     const std::string size = sharedByteCountFormatter().string(result.total);
-    result.value = measuring ? "Measuring…" : (partial ? "≥ " + size : size);
+    result.value = measuring ? "Measuring…" : measuredText(result.total, partial);
     result.accessibilityLabel = "Identified logical footprint " + size;
     return result;
 }

@@ -50,7 +50,7 @@ struct ComponentRow {
     bool enabled = false;
     std::optional<std::string> note;
     bool noteIsReason = false;  // a block reason, drawn in coral
-    std::string size;  // "≥ " before a partly measured size
+    std::string size;  // "≥ " before a partly measured size; "Not fully measured" when none of it was read
 
     bool operator==(const ComponentRow&) const = default;
 };
@@ -72,7 +72,7 @@ bool showsAdministratorCard(const std::vector<AppComponent>& components);
 
 // The footprint line: the total, the bar's segments and its label.
 struct Footprint {
-    std::string value;  // "Measuring…", the size, or "≥ " and the size
+    std::string value;  // "Measuring…", the size, "≥ " and the size, or "Not fully measured"
     std::string accessibilityLabel;
     std::int64_t total = 0;
 

@@ -112,8 +112,18 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
             static_cast<AppLeftoversView*>(leftoversDetail_)->setKnownIdentifiers(std::move(known));
         });
         refreshLeftovers();
+        // Home's "review leftovers" lands here: consumed at once, dropped while files are being removed.
+        Observe::changes(this, leftovers->revealRequested, [this] { takeRevealRequest(); });
+        takeRevealRequest();
     }
     refresh();
+}
+
+void ApplicationsView::takeRevealRequest() {
+    AppLeftoversController* leftovers = services_.leftovers;
+    if (!leftovers || !leftovers->revealRequested.get()) return;
+    leftovers->revealRequested = false;
+    controller_->showLeftovers(true);
 }
 
 ApplicationsView::~ApplicationsView() = default;
@@ -277,6 +287,7 @@ void ApplicationsView::refreshLeftovers() {
 
 void ApplicationsView::showEvent(QShowEvent* event) {
     SectionScreen::showEvent(event);
+    takeRevealRequest();
     controller_->refreshInventory();
 }
 

@@ -100,6 +100,7 @@ private:
     void refreshVendor();
     void act(UninstallButton::Action action);
     void refreshLeftovers();
+    void takeRevealRequest();
 
     // Before the services, which no longer hold them once the view is made.
     std::unique_ptr<ApplicationsController> controller_;

@@ -524,6 +524,9 @@ void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& 
                      : run.succeeded ? TelemetryOperationStatus::succeeded
                                      : TelemetryOperationStatus::failed;
             finished = {run.succeeded, run.message, run.output, run.freedBytes, run.reportedBytes};
+        } else if (outcome.stoppedBeforeStart) {
+            status = TelemetryOperationStatus::cancelled;
+            finished.message = std::string(commandStoppedBeforeStartText);
         } else {
             finished.message = outcome.failure;
         }

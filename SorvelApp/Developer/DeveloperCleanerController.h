@@ -74,6 +74,8 @@ public:
         "Rechecking this location. Other Developer results are retained.";
     static constexpr std::string_view recheckedText =
         "Location rechecked. Review and select it again before cleaning. Other Developer results are retained.";
+    static constexpr std::string_view commandStoppedBeforeStartText =
+        "Stopped before the tool started. Nothing was removed.";
     static constexpr std::string_view recheckStoppedText =
         "Recheck stopped. This location stays unavailable until checked again. Other results are retained.";
     static constexpr std::string_view recheckFailedText = "This location could not be rechecked: ";

@@ -1,6 +1,8 @@
 #include "SorvelApp/Developer/DeveloperScreenRules.h"
 
+#include "SorvelScanner/DeveloperCatalog/DeveloperTool.h"
 #include "platform/SharedFormatters.h"
+#include "platform/LocalizedStandardCompare.h"
 #include "platform/UnicodeText.h"
 #include "platform/UserDirectories.h"
 #include "platform/SaturatingMath.h"
@@ -34,25 +36,22 @@ std::optional<ProjectOrder> projectOrder(std::string_view raw) {
     return std::nullopt;
 }
 
-bool projectPrecedes(const DeveloperProject& a, std::int64_t aBytes, const DeveloperProject& b, std::int64_t bBytes,
+bool projectPrecedes(const DeveloperProject* a, std::int64_t aBytes, const DeveloperProject* b, std::int64_t bBytes,
                      ProjectOrder order) {
-    const auto byName = [&] {
-        const std::string left = UnicodeText::lowercased(a.name), right = UnicodeText::lowercased(b.name);
-        return left != right ? left < right : a.id() < b.id();
-    };
+    // Returns false on equal keys: the caller's stable sort keeps the scan's order then.
     switch (order) {
-    case ProjectOrder::size:
-        if (aBytes != bBytes) return aBytes > bBytes;
-        break;
-    case ProjectOrder::changed:
-        if (a.lastChanged != b.lastChanged) {
-            if (!a.lastChanged || !b.lastChanged) return a.lastChanged.has_value();
-            return *a.lastChanged > *b.lastChanged;
-        }
-        break;
-    case ProjectOrder::name: break;
+    case ProjectOrder::size: return aBytes > bBytes;
+    case ProjectOrder::changed: {
+        // Undated projects (and groups without a project) come after every dated one.
+        const auto date = [](const DeveloperProject* project) { return project ? project->lastChanged : std::nullopt; };
+        const auto left = date(a), right = date(b);
+        if (!left || !right) return left.has_value() && !right.has_value();
+        return *left < *right;
     }
-    return byName();
+    case ProjectOrder::name:
+        return localizedStandardCompare(a ? a->name : std::string(), b ? b->name : std::string()) < 0;
+    }
+    return false;
 }
 
 std::string_view toolSymbol(DeveloperTool tool) {
@@ -241,6 +240,11 @@ TelemetryOperationStatus scanStatus(bool hasResult, const std::optional<std::str
     return TelemetryOperationStatus::failed;
 }
 
+std::optional<std::string> titleLine(const DeveloperFinding& finding) {
+    if (finding.name.starts_with(finding.title)) return std::nullopt;
+    return finding.title;
+}
+
 ReadinessLine readinessLine(const DeveloperFinding& finding) {
     using Case = DeveloperFinding::Readiness::Case;
     switch (finding.readiness.state) {
@@ -276,5 +280,56 @@ const std::array<Safeguard, 6> safeguards = {{
     {"calendar",
      "A change date is not proof that something is unused. Projects are never selected because of their age."},
 }};
+
+std::string toolsEmptyNotice(std::string_view query) {
+    if (query.empty()) return "Sorvel found no developer tool storage on this Mac.";
+    return "Nothing matches \u201C" + std::string(query) + "\u201D.";
+}
+
+std::string nothingFoundNote(const std::vector<DeveloperTool>& tools) {
+    std::string names;
+    for (const DeveloperTool tool : tools) names += (names.empty() ? "" : ", ") + std::string(title(tool));
+    return "No cleanup data or supported cleanup command found for: " + names +
+           ". This does not mean the tools are uninstalled. Access problems are listed separately.";
+}
+
+std::string projectsEmptyNotice(std::string_view query, bool hasCodeFolders) {
+    if (!query.empty()) return "No project matches \u201C" + std::string(query) + "\u201D.";
+    if (hasCodeFolders) return "No build folders were found in your code folders.";
+    return "Add the folders where you keep code. Sorvel looks for node_modules, build folders and other generated "
+           "output inside them.";
+}
+
+std::string_view projectsEmptyButton(bool hasCodeFolders) {
+    return hasCodeFolders ? "Change code folders\u2026" : "Add code folders\u2026";
+}
+
+std::string projectFolderLine(const DeveloperProject& project, const FileURL& home,
+                              std::chrono::system_clock::time_point now) {
+    std::string line = displayPath(project.url, home);
+    if (project.lastChanged) line += " \u00B7 changed " + relativeDate(*project.lastChanged, now);
+    return line;
+}
+
+CommandConfirmation commandConfirmation(const DeveloperToolCommand& command) {
+    // Detail and keeps are always paragraphs, even when empty.
+    std::string message = command.detail + "\n\n" + command.keeps;
+    if (command.warning) message += "\n\n" + *command.warning;
+    message += "\n\n" + std::string(title(command.tool)) +
+               " removes these files itself, permanently. Sorvel can\u2019t check them one by one or bring them back.";
+    return {"Run \u201C" + command.displayCommand + "\u201D?", std::move(message)};
+}
+
+CommandOutcomeLine commandOutcome(const DeveloperCommandRun::Finished& finished) {
+    if (!finished.succeeded) return {finished.message, "exclamationmark.circle.fill", false};
+    const auto& bytes = sharedByteCountFormatter();
+    if (finished.reported && *finished.reported >= 1)
+        return {"Docker reported " + bytes.string(*finished.reported) +
+                    " removed inside its disk. macOS shows the space once Docker shrinks that disk.",
+                "checkmark.circle.fill", true};
+    if (finished.freed && *finished.freed >= 1)
+        return {"Done. Freed about " + bytes.string(*finished.freed) + ".", "checkmark.circle.fill", true};
+    return {"Done. Nothing needed removing.", "checkmark.circle.fill", true};
+}
 
 }  // namespace sorvel::DeveloperScreenRules

@@ -3,11 +3,13 @@
 // values and the controller's state; the widgets only draw what these answer.
 #pragma once
 
+#include "SorvelApp/Developer/DeveloperCommandRun.h"
 #include "SorvelApp/Telemetry/TelemetryOperationStatus.h"
 #include "SorvelScanner/Developer/DeveloperFinding.h"
 #include "SorvelScanner/Developer/DeveloperProject.h"
 #include "SorvelScanner/Developer/DeveloperScanProgress.h"
 #include "SorvelScanner/Developer/DeveloperScanResult.h"
+#include "SorvelScanner/Developer/DeveloperToolCommand.h"
 #include "platform/FileURL.h"
 
 #include <array>
@@ -49,8 +51,9 @@ inline constexpr std::array<ProjectOrder, 3> allProjectOrders = {ProjectOrder::s
 std::string_view rawValue(ProjectOrder order);
 // Exactly one of the three raw values.
 std::optional<ProjectOrder> projectOrder(std::string_view raw);
-// Whether project `a` comes before `b` under the order: larger, newer, or by name; ties by name, then path.
-bool projectPrecedes(const DeveloperProject& a, std::int64_t aBytes, const DeveloperProject& b, std::int64_t bBytes,
+// Whether project `a` comes before `b` under the order: larger, changed longer ago, or by name as a file browser
+// sorts them (app2 before app10). Equal keys give false, so a stable sort keeps the scan's order.
+bool projectPrecedes(const DeveloperProject* a, std::int64_t aBytes, const DeveloperProject* b, std::int64_t bBytes,
                      ProjectOrder order);
 
 std::string_view toolSymbol(DeveloperTool tool);
@@ -112,9 +115,40 @@ struct ReadinessLine {
     bool operator==(const ReadinessLine&) const = default;
 };
 ReadinessLine readinessLine(const DeveloperFinding& finding);
+// The rule's title under the finding's name, unless the name already begins with it.
+std::optional<std::string> titleLine(const DeveloperFinding& finding);
 
 // The delete bar.
 std::string selectionSummary(const std::vector<DeveloperFinding>& selected);
+
+// The tools tab when nothing is listed, and the tools that found nothing.
+std::string toolsEmptyNotice(std::string_view query);
+std::string nothingFoundNote(const std::vector<DeveloperTool>& tools);
+// The projects tab: the note over the changed order, the empty state, and a card's folder line.
+inline constexpr std::string_view projectOrderNote =
+    "Dates show when project files last changed, not when you last used a project.";
+std::string projectsEmptyNotice(std::string_view query, bool hasCodeFolders);
+std::string_view projectsEmptyButton(bool hasCodeFolders);
+std::string projectFolderLine(const DeveloperProject& project, const FileURL& home,
+                              std::chrono::system_clock::time_point now);
+
+// The confirmation before a tool's own cleanup command runs.
+struct CommandConfirmation {
+    std::string title;
+    std::string message;
+    bool operator==(const CommandConfirmation&) const = default;
+};
+inline constexpr std::string_view runCommandAction = "Run Command";
+CommandConfirmation commandConfirmation(const DeveloperToolCommand& command);
+
+// The line of a finished command: what it freed, or why it did not finish.
+struct CommandOutcomeLine {
+    std::string text;
+    std::string_view symbol;
+    bool succeeded = false;
+    bool operator==(const CommandOutcomeLine&) const = default;
+};
+CommandOutcomeLine commandOutcome(const DeveloperCommandRun::Finished& finished);
 
 struct Safeguard {
     std::string_view symbol;

@@ -39,6 +39,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace sorvel {
 
@@ -264,9 +266,31 @@ void DeveloperStorageView::fillList() {
     const std::string query = query_.toStdString();
     if (tab_ == Rules::Tab::projects) {
         auto groups = c.projectGroups(query);
+        std::map<std::string, std::optional<DeveloperProject>> projects;
+        for (const auto& group : groups) projects.emplace(group.id, c.project(group.id));
+        const auto projectOf = [&](const DeveloperGroup& group) -> const DeveloperProject* {
+            const auto& project = projects.at(group.id);
+            return project ? &*project : nullptr;
+        };
         std::stable_sort(groups.begin(), groups.end(), [&](const DeveloperGroup& a, const DeveloperGroup& b) {
-            return Rules::projectPrecedes(*c.project(a.id), sum(a.findings), *c.project(b.id), sum(b.findings), order_);
+            return Rules::projectPrecedes(projectOf(a), sum(a.findings), projectOf(b), sum(b.findings), order_);
         });
+        if (order_ == Rules::ProjectOrder::changed) {
+            entries.push_back(
+                {"orderNote", std::string(Rules::projectOrderNote),
+                 [] { return styled(qs(Rules::projectOrderNote), 11, SorvelPalette::inkMuted, std::nullopt, true); }});
+        }
+        if (groups.empty()) {
+            const bool hasFolders = !c.projectRoots->empty();
+            const std::string notice = Rules::projectsEmptyNotice(query, hasFolders);
+            entries.push_back({"projectsEmpty", notice + "|" + std::to_string(c.isBusy()), [this, notice, hasFolders] {
+                                   auto* button = new SorvelButton(qs(Rules::projectsEmptyButton(hasFolders)), false);
+                                   button->setEnabled(!controller().isBusy());
+                                   connect(button, &QAbstractButton::clicked, this, [this] { openCodeFolders(); });
+                                   return fillWidth(VStack(
+                                       Qt::AlignLeft, 10, {fillWidth(new SorvelNotice(qs(notice), "folder")), button}));
+                               }});
+        }
         for (auto& group : groups) {
             entries.push_back({"project:" + group.id, cardSignature(group.id, group.findings, false),
                                [this, group] { return projectCard(group); }});
@@ -287,14 +311,18 @@ void DeveloperStorageView::fillList() {
                     entries.push_back(
                         {"tool:" + id, cardSignature(id, {}, true), [this, tool] { return toolGroup(tool, {}); }});
             }
-            const auto nothing = c.toolsWithNothingFound();
-            if (!nothing.empty()) {
-                QStringList names;
-                for (const DeveloperTool tool : nothing) names << qs(title(tool));
-                const QString line = QStringLiteral("Nothing found for: ") + names.join(QStringLiteral(", "));
-                entries.push_back({"nothing", line.toStdString(),
-                                   [line] { return styled(line, 11, SorvelPalette::inkMuted, std::nullopt, true); }});
-            }
+        }
+        if (entries.empty()) {
+            const std::string notice = Rules::toolsEmptyNotice(query);
+            entries.push_back({"toolsEmpty", notice,
+                               [notice] { return fillWidth(new SorvelNotice(qs(notice), "magnifyingglass")); }});
+        }
+        if (const auto nothing = c.toolsWithNothingFound(); query.empty() && !nothing.empty()) {
+            const QString line = qs(Rules::nothingFoundNote(nothing));
+            entries.push_back(
+                {"nothing", line.toStdString(), [line] {
+                     return padded(styled(line, 11, SorvelPalette::inkMuted, std::nullopt, true), Edges{4, 0, 0, 0});
+                 }});
         }
     }
 

@@ -35,8 +35,11 @@ public:
     struct Services {
         std::shared_ptr<DeveloperCleanerController> controller;
         SorvelTelemetry& telemetry;
-        // The folder the user chose for the code folders, none when cancelled.
-        std::function<std::optional<FileURL>()> chooseFolder = {};
+        // The folders the user chose for the code folders, opening in the given one; none when cancelled. The
+        // platform's folder panel when empty.
+        std::function<std::optional<std::vector<FileURL>>(const FileURL& start)> chooseFolders = {};
+        // Shows a location in the file manager; the desktop's when empty.
+        std::function<void(const FileURL&)> reveal = {};
         // Asks before a destructive step; runs `confirm` only when the user agreed. A sheet when empty.
         std::function<void(const QString& title, const QString& message, const QString& action,
                            std::function<void()> confirm)>
@@ -61,6 +64,7 @@ public:
     void showDetails(const DeveloperFinding& finding);
     void showSafeguards();
     void openCodeFolders();
+    void chooseCodeFolders();
     QWidget* detailsContent(const DeveloperFinding& finding, std::function<void()> close);
     QWidget* safeguardsContent(std::function<void()> close);
     QWidget* codeFoldersContent(std::function<void()> close);
@@ -95,12 +99,15 @@ private:
     QWidget* projectCard(const DeveloperGroup& group);
     QWidget* toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings);
     QWidget* groupHeader(const std::string& id, const QString& title, const QString& caption, const std::string& symbol,
-                         std::int64_t bytes, const std::vector<DeveloperFinding>& findings);
+                         std::int64_t bytes, const std::vector<DeveloperFinding>& findings,
+                         const std::vector<QString>& pills = {});
     bool showsRows(const std::string& id) const;
     // The rows of an open group, sliding open or closed when its disclosure was just used.
     QWidget* disclosed(const std::string& id, Box* rows);
     QWidget* findingRow(const DeveloperFinding& finding);
     QWidget* commandRow(const DeveloperCommandAvailability& available);
+    QWidget* commandRunStatus(const DeveloperCommandRun& run);
+    QWidget* commandOutputBox(const std::string& output);
     QWidget* bottomBar(const std::vector<DeveloperFinding>& selected);
     void confirmRun(const DeveloperCommandAvailability& available);
     void confirmDeletion(std::vector<DeveloperFinding> findings);

@@ -5,7 +5,13 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelPill.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
 #include "SorvelApp/Toolkit/Animation.h"
@@ -14,6 +20,9 @@
 #include "SorvelApp/Toolkit/Reveal.h"
 
 #include <QtWidgets/QGraphicsOpacityEffect>
+
+#include <algorithm>
+#include <chrono>
 
 namespace sorvel {
 
@@ -28,9 +37,9 @@ DynamicColor kindColor(DeveloperStorageKind kind) {
     case DeveloperStorageKind::downloads:
     case DeveloperStorageKind::logs: return SorvelPalette::green;
     case DeveloperStorageKind::oldVersions:
-    case DeveloperStorageKind::dependencies: return SorvelPalette::amber;
+    case DeveloperStorageKind::dependencies:
+    case DeveloperStorageKind::review: return SorvelPalette::amber;
     case DeveloperStorageKind::buildOutput: return SorvelPalette::violet;
-    case DeveloperStorageKind::review:
     case DeveloperStorageKind::managed: break;
     }
     return SorvelPalette::inkMuted;
@@ -63,9 +72,13 @@ QWidget* DeveloperStorageView::projectCard(const DeveloperGroup& group) {
     const std::string symbol = project.ecosystems.empty()
                                    ? std::string("folder")
                                    : std::string(Rules::ecosystemSymbol(project.ecosystems.front()));
-    auto* card = VStack(Qt::AlignLeft, 0,
-                        {groupHeader(group.id, qs(project.name), qs(Rules::displayPath(project.url, c.home())), symbol,
-                                     sum(group.findings), group.findings)});
+    std::vector<QString> pills;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, project.ecosystems.size()); ++i)
+        pills.push_back(qs(title(project.ecosystems[i])));
+    const std::string folder = Rules::projectFolderLine(project, c.home(), std::chrono::system_clock::now());
+    auto* card = VStack(
+        Qt::AlignLeft, 0,
+        {groupHeader(group.id, qs(project.name), qs(folder), symbol, sum(group.findings), group.findings, pills)});
     if (showsRows(group.id)) {
         auto* rows = VStack(Qt::AlignLeft, 10, {});
         for (const auto& finding : group.findings) rows->add(findingRow(finding));
@@ -95,7 +108,8 @@ QWidget* DeveloperStorageView::toolGroup(DeveloperTool tool, const std::vector<D
 
 QWidget* DeveloperStorageView::groupHeader(const std::string& id, const QString& name, const QString& caption,
                                            const std::string& symbol, std::int64_t total,
-                                           const std::vector<DeveloperFinding>& findings) {
+                                           const std::vector<DeveloperFinding>& findings,
+                                           const std::vector<QString>& pills) {
     DeveloperCleanerController& c = controller();
     const bool open = expanded_.contains(id) || !query_.isEmpty();
     auto* disclosure = new SorvelLinkButton(open ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
@@ -122,9 +136,13 @@ QWidget* DeveloperStorageView::groupHeader(const std::string& id, const QString&
         row->add(box);
     }
     row->add(new SymbolView(symbol, 16, SorvelPalette::violet));
-    row->add(fillWidth(
-        VStack(Qt::AlignLeft, 2,
-               {styled(name, 14, std::nullopt, FontWeight::semibold), styled(caption, 11, SorvelPalette::inkMuted)})));
+    auto* nameRow = HStack(Qt::AlignVCenter, 6, {styled(name, 14, std::nullopt, FontWeight::semibold)});
+    for (const QString& pill : pills) nameRow->add(new SorvelPill(pill));
+    nameRow->add(Spacer{});
+    auto* captionText = new Text(
+        caption,
+        TextStyle{.size = 11, .color = SorvelPalette::inkMuted, .truncates = true, .truncationMode = Qt::ElideMiddle});
+    row->add(fillWidth(VStack(Qt::AlignLeft, 2, {fillWidth(nameRow), captionText})));
     if (!findings.empty()) row->add(styled(byteCount(total), 14, std::nullopt, FontWeight::semibold));
     return fillWidth(row);
 }
@@ -150,12 +168,19 @@ QWidget* DeveloperStorageView::findingRow(const DeveloperFinding& finding) {
                                           : QStringLiteral("Can't be cleaned right now"));
         row->add(symbol);
     }
-    auto* badge = styled(kept ? QStringLiteral("Kept for now") : qs(title(finding.kind)), 10, kindColor(finding.kind));
-    auto* body =
-        VStack(Qt::AlignLeft, 4,
-               {fillWidth(HStack(Qt::AlignVCenter, 8,
-                                 {styled(qs(finding.title), 13, std::nullopt, FontWeight::medium), badge, Spacer{}})),
-                styled(qs(finding.consequence), 11, SorvelPalette::inkMuted, std::nullopt, true)});
+    Box* badge =
+        padded(styled(kept ? QStringLiteral("Kept for now") : qs(title(finding.kind)), 10, kindColor(finding.kind)),
+               Edges::symmetric(7, 3));
+    badge->background(SorvelPalette::fill, Shape::capsule());
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Two findings of one rule share a title: the name tells them apart.
+    auto* name = new Text(
+        qs(finding.name),
+        TextStyle{.size = 12, .weight = FontWeight::semibold, .truncates = true, .truncationMode = Qt::ElideMiddle});
+    auto* body = VStack(Qt::AlignLeft, 4, {fillWidth(HStack(Qt::AlignVCenter, 8, {fillWidth(name), badge}))});
+    if (const auto line = Rules::titleLine(finding)) body->add(styled(qs(*line), 11, SorvelPalette::ink));
+    body->add(styled(qs(finding.consequence), 11, SorvelPalette::inkMuted, std::nullopt, true));
+    if (finding.note) body->add(styled(qs(*finding.note), 11, SorvelPalette::inkMuted, std::nullopt, true));
     if (const auto line = Rules::readinessLine(finding); !line.text.empty())
         body->add(styled(qs(line.text), 11, SorvelPalette::amber, std::nullopt, true));
     if (c.recheckingID.get() == finding.id()) {
@@ -190,44 +215,83 @@ QWidget* DeveloperStorageView::findingRow(const DeveloperFinding& finding) {
 QWidget* DeveloperStorageView::commandRow(const DeveloperCommandAvailability& available) {
     DeveloperCleanerController& c = controller();
     const auto& command = available.command;
-    auto* run = new SorvelButton(QStringLiteral("Run…"), false);
-    run->setAccessibleName(QStringLiteral("Run ") + qs(command.title));
-    const bool running = c.commandRun.get() && c.commandRun.get()->isRunning();
-    run->setEnabled(!c.isBusy() && !running);
-    connect(run, &QAbstractButton::clicked, this, [this, available] { confirmRun(available); });
-    auto* column =
-        VStack(Qt::AlignLeft, 4,
-               {fillWidth(HStack(Qt::AlignVCenter, 8,
-                                 {new SymbolView("terminal", 13, SorvelPalette::violet),
-                                  styled(qs(command.title), 13, std::nullopt, FontWeight::medium), Spacer{}, run})),
-                styled(qs(command.detail), 11, SorvelPalette::inkMuted, std::nullopt, true)});
     const auto& shown = c.commandRun.get();
-    if (shown && shown->commandID == available.id()) {
-        TextStyle mono;
-        mono.size = 11;
-        mono.design = FontDesign::monospaced;
-        mono.wraps = true;
-        mono.color = SorvelPalette::inkMuted;
-        if (shown->isRunning()) {
-            auto* stop = new SorvelLinkButton(QStringLiteral("Stop"));
-            connect(stop, &QAbstractButton::clicked, this, [this] {
-                if (auto task = controller().commandTask()) task->request_stop();
-            });
-            column->add(HStack(Qt::AlignVCenter, 8, {styled(QStringLiteral("Running…"), 11), stop, Spacer{}}));
-            column->add(new Text(qs(std::get<std::string>(shown->state)), mono));
-        } else {
-            const auto* finished = shown->finished();
-            auto* close = new SorvelLinkButton(QStringLiteral("Close"));
-            connect(close, &QAbstractButton::clicked, this, [this] { controller().dismissCommandResult(); });
-            column->add(HStack(
-                Qt::AlignVCenter, 8,
-                {styled(qs(finished->message), 11, finished->succeeded ? SorvelPalette::green : SorvelPalette::amber),
-                 Spacer{}, close}));
-            if (!finished->output.empty()) column->add(new Text(qs(finished->output), mono));
-        }
+    const bool ours = shown && shown->commandID == available.id();
+    QWidget* button = nullptr;
+    if (ours && shown->isRunning()) {
+        auto* stop = new SorvelButton(QStringLiteral("Stop"), false);
+        connect(stop, &QAbstractButton::clicked, this, [this] {
+            if (auto task = controller().commandTask()) task->request_stop();
+        });
+        button = stop;
+    } else {
+        auto* run = new SorvelButton(QStringLiteral("Run…"), false);
+        run->setAccessibleName(QStringLiteral("Run ") + qs(command.displayCommand));
+        run->setEnabled(!c.isBusy() && !(shown && shown->isRunning()));
+        connect(run, &QAbstractButton::clicked, this, [this, available] { confirmRun(available); });
+        button = run;
     }
+    const TextStyle mono{
+        .size = 11, .design = FontDesign::monospaced, .color = SorvelPalette::ink, .wraps = true, .selectable = true};
+    auto* icon = new SymbolView("terminal", 13, SorvelPalette::violet);
+    icon->setFixedWidth(16);
+    Accessibility::setHidden(icon);
+    auto* texts =
+        VStack(Qt::AlignLeft, 4,
+               {styled(qs(command.title), 12, std::nullopt, FontWeight::semibold),
+                styled(qs(command.detail + " " + command.keeps), 11, SorvelPalette::inkMuted, std::nullopt, true),
+                new Text(qs(command.displayCommand), mono)});
+    auto* column = VStack(Qt::AlignLeft, 10, {fillWidth(HStack(Qt::AlignTop, 12, {icon, fillWidth(texts), button}))});
+    if (ours) column->add(commandRunStatus(*shown));
     column->padding(10)->background(SorvelPalette::fill, Shape::rounded(10));
     return fillWidth(column);
+}
+
+QWidget* DeveloperStorageView::commandRunStatus(const DeveloperCommandRun& run) {
+    auto* status = VStack(Qt::AlignLeft, 6, {});
+    if (run.isRunning()) {
+        status->add(HStack(Qt::AlignVCenter, 8,
+                           {new SorvelSpinner(12, SorvelPalette::inkMuted), styled(QStringLiteral("Running…"), 11)}));
+        const auto& output = std::get<std::string>(run.state);
+        if (!output.empty()) status->add(commandOutputBox(output));
+        return fillWidth(status);
+    }
+    const auto* finished = run.finished();
+    const auto line = Rules::commandOutcome(*finished);
+    const DynamicColor colour = line.succeeded ? SorvelPalette::green : SorvelPalette::amber;
+    status->add(HStack(Qt::AlignTop, 6,
+                       {new SymbolView(std::string(line.symbol), 11, colour),
+                        fillWidth(styled(qs(line.text), 11, colour, FontWeight::medium, true))}));
+    if (!finished->output.empty()) {
+        // "Tool output", collapsed until the user opens it.
+        auto* box = commandOutputBox(finished->output);
+        box->hide();
+        auto* chevron = new SymbolView("chevron.right", 9, SorvelPalette::inkMuted);
+        auto* disclosure =
+            new PlainButton(HStack(Qt::AlignVCenter, 6, {chevron, styled(QStringLiteral("Tool output"), 11)}));
+        disclosure->setObjectName(QStringLiteral("toolOutputDisclosure"));
+        connect(disclosure, &QAbstractButton::clicked, this, [box, chevron] {
+            box->setVisible(!box->isVisible());
+            chevron->setRotation(box->isVisible() ? 90 : 0);
+        });
+        status->add(disclosure);
+        status->add(box);
+    }
+    auto* dismiss = new SorvelLinkButton(QStringLiteral("Dismiss"));
+    connect(dismiss, &QAbstractButton::clicked, this, [this] { controller().dismissCommandResult(); });
+    status->add(dismiss);
+    return fillWidth(status);
+}
+
+QWidget* DeveloperStorageView::commandOutputBox(const std::string& output) {
+    const TextStyle mono{.size = 11, .design = FontDesign::monospaced, .wraps = true, .selectable = true};
+    auto* text = padded(new Text(qs(output), mono), Edges::all(10));
+    auto* scroll = new ScrollView(text);
+    scroll->setObjectName(QStringLiteral("commandOutput"));
+    scroll->setMaximumHeight(140);
+    Box* box = padded(scroll, Edges::all(0));
+    box->background(SorvelPalette::card, Shape::rounded(8));
+    return fillWidth(box);
 }
 
 }  // namespace sorvel

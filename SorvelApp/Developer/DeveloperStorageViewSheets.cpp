@@ -4,16 +4,24 @@
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPill.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Shared/FolderPanel.h"
+#include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Sheets.h"
+#include "platform/DateFormatter.h"
 #include "platform/SaturatingMath.h"
 
 #include <QtCore/QPointer>
@@ -24,20 +32,18 @@ namespace Rules = DeveloperScreenRules;
 using namespace DeveloperStorageViewParts;
 
 void DeveloperStorageView::confirmRun(const DeveloperCommandAvailability& available) {
-    const auto& command = available.command;
-    QString message = qs(command.detail);
-    if (!command.keeps.empty()) message += QStringLiteral("\n\n") + qs(command.keeps);
-    if (command.warning) message += QStringLiteral("\n\n") + qs(*command.warning);
-    message += QStringLiteral("\n\n") + qs(command.displayCommand);
-    auto run = [weak = std::weak_ptr(services_.controller), available] {
+    const auto texts = Rules::commandConfirmation(available.command);
+    // The action is counted when the user confirms, even if the controller then turns the run down.
+    auto run = [this, weak = std::weak_ptr(services_.controller), available] {
+        services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::runCommand);
         if (auto c = weak.lock()) c->runCommand(available);
     };
-    const QString title = qs(command.title) + QStringLiteral("?");
+    const QString action = qs(Rules::runCommandAction);
     if (services_.confirm) {
-        services_.confirm(title, message, QStringLiteral("Run"), run);
+        services_.confirm(qs(texts.title), qs(texts.message), action, run);
         return;
     }
-    SorvelDialog::presentSheet(title, std::nullopt, message, {}, QStringLiteral("Run"),
+    SorvelDialog::presentSheet(qs(texts.title), std::nullopt, qs(texts.message), {}, action,
                                SorvelDialog::Intent::destructive, run);
 }
 
@@ -116,37 +122,75 @@ void DeveloperStorageView::present(QWidget* content, std::optional<DeveloperFind
 QWidget* DeveloperStorageView::detailsContent(const DeveloperFinding& finding, std::function<void()> close) {
     DeveloperCleanerController& c = controller();
     auto* column = VStack(Qt::AlignLeft, 16, {});
-    column->add(
-        fillWidth(HStack(Qt::AlignVCenter, 10,
-                         {new SymbolView(finding.tool ? std::string(Rules::toolSymbol(*finding.tool)) : "folder", 20,
-                                         SorvelPalette::violet),
-                          VStack(Qt::AlignLeft, 2,
-                                 {styled(qs(finding.title), 20, std::nullopt, FontWeight::semibold),
-                                  styled(qs(Rules::displayPath(finding.url, c.home())), 11, SorvelPalette::inkMuted)}),
-                          Spacer{}, styled(byteCount(finding.bytes), 18, std::nullopt, FontWeight::semibold)})));
-    const auto fact = [&](const QString& label, const std::string& value) {
-        if (value.empty()) return;
-        column->add(VStack(Qt::AlignLeft, 3,
-                           {styled(label, 11, SorvelPalette::violet, FontWeight::semibold),
-                            styled(qs(value), 12, std::nullopt, std::nullopt, true)}));
+    column->add(new Text(
+        QStringLiteral("WHAT THIS IS"),
+        TextStyle{.size = 11, .weight = FontWeight::semibold, .tracking = 1, .color = SorvelPalette::inkMuted}));
+    auto* name = styled(qs(finding.name), 22, std::nullopt, FontWeight::medium, true);
+    auto* size = new Text(byteCount(finding.bytes), TextStyle{.size = 16, .design = FontDesign::monospaced});
+    column->add(fillWidth(HStack(Qt::AlignTop, 10, {fillWidth(name), size})));
+    std::string caption;
+    if (finding.tool)
+        caption = title(*finding.tool);
+    else if (finding.ecosystem)
+        caption = title(*finding.ecosystem);
+    column->add(HStack(Qt::AlignVCenter, 8,
+                       {new SorvelPill(qs(title(finding.kind))), styled(qs(caption), 11, SorvelPalette::inkMuted)}));
+    column->add(new Text(qs(finding.url.path), TextStyle{.size = 11,
+                                                         .design = FontDesign::monospaced,
+                                                         .color = SorvelPalette::ink,
+                                                         .wraps = true,
+                                                         .selectable = true}));
+    const auto section = [&](const QString& heading, const std::string& text) {
+        column->add(VStack(Qt::AlignLeft, 4,
+                           {styled(heading, 13, std::nullopt, FontWeight::semibold),
+                            styled(qs(text), 12, SorvelPalette::ink, std::nullopt, true)}));
     };
-    fact(QStringLiteral("What it is"), finding.note.value_or(std::string(title(finding.kind))));
-    fact(QStringLiteral("If it goes"), finding.consequence);
-    fact(QStringLiteral("To get it back"), finding.restore.value_or(""));
-    fact(QStringLiteral("Good to know"), finding.guidance.value_or(""));
+    section(QStringLiteral("What happens if it goes"), finding.consequence);
+    if (finding.restore) section(QStringLiteral("How to get it back"), *finding.restore);
+    if (finding.guidance) section(QStringLiteral("Managing it"), *finding.guidance);
+    if (finding.note) section(QStringLiteral("Worth knowing"), *finding.note);
+    if (finding.lastChanged) {
+        static const DateFormatter when(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+        section(QStringLiteral("Last changed"),
+                when.string(*finding.lastChanged) + ". This is when its files changed, not when it was last used.");
+    }
     if (const auto line = Rules::readinessLine(finding); !line.text.empty())
         column->add(new SorvelNotice(qs(line.text), "exclamationmark.circle"));
-    auto* keep = new SorvelButton(
-        c.kept->contains(finding.id()) ? QStringLiteral("Stop keeping") : QStringLiteral("Keep for now"), false);
-    keep->setEnabled(!c.isBusy());
-    connect(keep, &QAbstractButton::clicked, this, [this, finding, close] {
-        controller().toggleKeep(finding);
-        close();
+    if (finding.canClean() && finding.removableBytes() < finding.bytes)
+        column->add(new SorvelNotice(QStringLiteral("About ") + byteCount(finding.removableBytes()) +
+                                         QStringLiteral(" can be freed. The rest is shared with other folders or "
+                                                        "has to stay."),
+                                     "info.circle"));
+    auto* reveal = new SorvelButton(QStringLiteral("Reveal in Finder"), false);
+    connect(reveal, &QAbstractButton::clicked, this, [this, url = finding.url] {
+        services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::reveal);
+        if (services_.reveal)
+            services_.reveal(url);
+        else
+            revealInFileManager(url, this);
     });
+    auto* actions = HStack(Qt::AlignVCenter, 10, {reveal});
+    if (finding.canClean()) {
+        auto* keep = new SorvelButton(QString(), false);
+        const auto retitle = [this, keep, id = finding.id()] {
+            keep->setText(controller().kept->contains(id) ? QStringLiteral("Stop keeping")
+                                                          : QStringLiteral("Keep for now"));
+        };
+        retitle();
+        Observe::changes(keep, c.kept, retitle);
+        connect(keep, &QAbstractButton::clicked, this, [this, finding] {
+            services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::keep);
+            controller().toggleKeep(finding);
+        });
+        actions->add(keep);
+    }
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
-    done->setShortcut(Qt::Key_Escape);
     connect(done, &QAbstractButton::clicked, this, close);
-    column->add(fillWidth(HStack(Qt::AlignVCenter, 10, {keep, Spacer{}, done})));
+    actions->add(Spacer{});
+    actions->add(done);
+    column->add(fillWidth(actions));
+    // Escape answers the sheet like its button, wherever the keyboard is inside it.
+    KeyHandling::onExitCommand(column, close);
     column->padding(30)->background(SorvelPalette::canvas);
     column->setFixedWidth(620);
     return column;
@@ -158,9 +202,9 @@ QWidget* DeveloperStorageView::safeguardsContent(std::function<void()> close) {
     for (const auto& safeguard : Rules::safeguards)
         column->add(new SorvelNotice(qs(safeguard.text), std::string(safeguard.symbol)));
     auto* understood = new SorvelButton(qs(Rules::understood), true);
-    understood->setShortcut(Qt::Key_Escape);
     connect(understood, &QAbstractButton::clicked, this, close);
     column->add(fillWidth(HStack(Qt::AlignVCenter, 0, {Spacer{}, understood})));
+    KeyHandling::onExitCommand(column, close);
     column->padding(30)->background(SorvelPalette::canvas);
     column->setFixedWidth(580);
     return column;
@@ -170,42 +214,68 @@ QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
     DeveloperCleanerController& c = controller();
     auto* column = VStack(Qt::AlignLeft, 16,
                           {styled(QStringLiteral("Code folders"), 20, std::nullopt, FontWeight::semibold),
-                           styled(QStringLiteral("Sorvel looks for projects and their build "
-                                                 "folders in these folders."),
-                                  12, SorvelPalette::inkMuted, std::nullopt, true)});
-    // The list follows every edit while the sheet is open.
-    auto* folders = VStack(Qt::AlignLeft, 16, {});
-    fillWidth(folders);
-    const auto listFolders = [this, folders] {
-        clear(folders);
-        DeveloperCleanerController& c = controller();
-        for (const FileURL& root : c.projectRoots.get()) {
-            auto* remove = new SorvelLinkButton(QStringLiteral("Remove"));
-            remove->setAccessibleName(QStringLiteral("Remove ") + qs(root.lastPathComponent()));
-            connect(remove, &QAbstractButton::clicked, this, [this, root] { controller().removeProjectRoot(root); });
-            folders->add(fillWidth(HStack(Qt::AlignVCenter, 8,
-                                          {new SymbolView("folder", 12, SorvelPalette::violet),
-                                           styled(qs(Rules::displayPath(root, c.home())), 12), Spacer{}, remove})));
-        }
-        folders->setVisible(!c.projectRoots.get().empty());
-    };
-    listFolders();
-    Observe::changes(folders, c.projectRoots, listFolders);
-    column->add(folders);
-    auto* add = new SorvelButton(QStringLiteral("Add folder…"), false);
-    connect(add, &QAbstractButton::clicked, this, [this] {
-        if (!services_.chooseFolder) return;
-        if (const auto folder = services_.chooseFolder()) controller().addProjectRoot(*folder);
-    });
+                           fillWidth(styled(QStringLiteral("Sorvel looks inside these folders for projects and their "
+                                                           "build folders. Folders inside Desktop, Documents or "
+                                                           "Downloads may make macOS ask for permission."),
+                                            12, SorvelPalette::inkMuted, std::nullopt, true))});
+    auto* list = VStack(Qt::AlignLeft, 0, {});
+    list->background(SorvelPalette::card, Shape::rounded(12));
+    column->add(fillWidth(list));
+    auto* note =
+        styled(QStringLiteral("Sorvel suggested these from common code folder names."), 11, SorvelPalette::inkMuted);
+    column->add(note);
+    auto* add = new SorvelButton(QStringLiteral("Add folder\u2026"), false);
+    connect(add, &QAbstractButton::clicked, this, [this] { chooseCodeFolders(); });
     auto* suggested = new SorvelLinkButton(QStringLiteral("Use suggested folders"));
     connect(suggested, &QAbstractButton::clicked, this, [this] { controller().useSuggestedRoots(); });
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
-    done->setShortcut(Qt::Key_Escape);
     connect(done, &QAbstractButton::clicked, this, close);
     column->add(fillWidth(HStack(Qt::AlignVCenter, 10, {add, suggested, Spacer{}, done})));
+    // The list follows every edit while the sheet is open.
+    const auto update = [this, list, note, suggested] {
+        clear(list);
+        DeveloperCleanerController& c = controller();
+        if (c.projectRoots->empty())
+            list->add(fillWidth(
+                padded(styled(QStringLiteral("No folders yet."), 12, SorvelPalette::inkMuted), Edges::all(14))));
+        for (const FileURL& root : c.projectRoots.get()) {
+            auto* icon = new SymbolView("folder", 12, SorvelPalette::violet);
+            Accessibility::setHidden(icon);
+            auto* path = new Text(qs(Rules::displayPath(root, c.home())),
+                                  TextStyle{.size = 12, .truncates = true, .truncationMode = Qt::ElideMiddle});
+            auto* remove = new PlainButton(new SymbolView("minus.circle", 13, SorvelPalette::inkMuted));
+            remove->setAccessibleName(QStringLiteral("Remove ") + qs(root.lastPathComponent()));
+            connect(remove, &QAbstractButton::clicked, this, [this, root] { controller().removeProjectRoot(root); });
+            auto* row = HStack(Qt::AlignVCenter, 8, {icon, fillWidth(path), remove});
+            row->padding(Edges::symmetric(14, 10));
+            list->add(fillWidth(VStack(Qt::AlignLeft, 0, {fillWidth(row), sorvelDivider()})));
+        }
+        note->setVisible(c.usesSuggestedRoots.get());
+        suggested->setVisible(!c.usesSuggestedRoots.get());
+    };
+    update();
+    Observe::changes(list, c.projectRoots, c.usesSuggestedRoots, update);
+    KeyHandling::onExitCommand(column, close);
     column->padding(28)->background(SorvelPalette::canvas);
     column->setFixedWidth(520);
     return column;
+}
+
+void DeveloperStorageView::chooseCodeFolders() {
+    services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::chooseFolder);
+    const FileURL home = controller().home();
+    const auto chosen =
+        services_.chooseFolders
+            ? services_.chooseFolders(home)
+            : FolderPanel::chooseFolders(window(),
+                                         {QStringLiteral("Add"), QStringLiteral("Choose folders where you keep code "
+                                                                                "projects")},
+                                         home);
+    if (!chosen) {
+        services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::pickerCancelled);
+        return;
+    }
+    for (const FileURL& folder : *chosen) controller().addProjectRoot(folder);
 }
 
 }  // namespace sorvel

@@ -20,7 +20,6 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
 #include <QtCore/QTimer>
-#include <QtWidgets/QFileDialog>
 
 namespace sorvel {
 
@@ -146,12 +145,14 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                     .telemetry = &services.telemetry,
                 }),
                 .telemetry = services.telemetry,
-                .chooseFolder = [choose = services.chooseFolder]() -> std::optional<FileURL> {
-                    if (choose) return choose(std::nullopt);
-                    const QString folder =
-                        QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Add code folder"));
-                    if (folder.isEmpty()) return std::nullopt;
-                    return FileURL(folder.toStdString(), true);
+                // The shell's chooser stands in for the folder panel where one is given (the frame's tests).
+                .chooseFolders = !services.chooseFolder
+                                     ? std::function<std::optional<std::vector<FileURL>>(const FileURL&)>()
+                                     : [choose = services.chooseFolder](
+                                           const FileURL& start) -> std::optional<std::vector<FileURL>> {
+                    const auto folder = choose(start.path);
+                    if (!folder) return std::nullopt;
+                    return std::vector<FileURL>{*folder};
                 },
             });
         }

@@ -168,6 +168,7 @@ public:
     struct ToolCommandOutcome {
         std::optional<DeveloperCommandResult> result;
         std::string failure;
+        bool stoppedBeforeStart = false;  // stopped before the tool ran: nothing was removed
     };
     // Runs a tool's own cleanup command for the engine's home under the one-operation lock, labelled "Running
     // <command>…", off the main thread; records what it freed, gives the lock back on every path, then calls

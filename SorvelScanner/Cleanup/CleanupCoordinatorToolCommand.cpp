@@ -2,6 +2,7 @@
 #include "CleanupCoordinator.h"
 
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
+#include "platform/CancellationError.h"
 
 #include <exception>
 
@@ -21,6 +22,9 @@ bool CleanupCoordinator::runToolCommand(DeveloperCommandAvailability availabilit
             try {
                 outcome->result = run ? run(availability, home, processes, output, stop)
                                       : DeveloperToolCommands::run(availability, home, processes, output, stop);
+            } catch (const CancellationError& error) {
+                outcome->stoppedBeforeStart = true;
+                outcome->failure = error.what();
             } catch (const std::exception& error) {
                 outcome->failure = error.what();
             }

@@ -164,8 +164,10 @@ std::string dockerHost(const DeveloperCommandAvailability& availability, const F
     const Execution check =
         execute(availability.launchPath, {"context", "inspect", "--format", "{{.Endpoints.docker.Host}}"},
                 environment(availability, home), home, dockerCheckTimeout, {}, std::move(stop));
+    // A stop during the check is the user's, not a sign that Docker lacks an engine.
+    if (check.cancelled) throw CancellationError();
     const std::string address(withoutBlanks(check.output, " \t\n\r\v\f"));
-    if (check.status != 0 || check.cancelled || check.timedOut || !address.starts_with("unix:///") ||
+    if (check.status != 0 || check.timedOut || !address.starts_with("unix:///") ||
         address.find('\n') != std::string::npos)
         throw ReviewFailure(std::string(notSetUpText));
     const std::string socket = address.substr(7);

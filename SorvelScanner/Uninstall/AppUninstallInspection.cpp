@@ -6,9 +6,11 @@
 #include "SorvelScanner/Junk/JunkRules.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
+#include "model/IdentityError.h"
 #include "platform/CancellationError.h"
 #include "platform/LocalizedStandardCompare.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +71,13 @@ std::vector<FileURL> existingOutermost(std::vector<FileURL> found) {
     return kept;
 }
 
+bool listable(const FileURL& folder) {
+    const int descriptor = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    ::close(descriptor);
+    return true;
+}
+
 // The policy under which the bundle is reviewed; throws ReviewFailure when it may not go at all.
 FilePolicy bundlePolicy(const InstalledApplication& app, const FileIdentity& identity, FilePolicy policy,
                         const AppUninstallInspection::Environment& environment, bool& needsAdministrator) {
@@ -78,6 +87,9 @@ FilePolicy bundlePolicy(const InstalledApplication& app, const FileIdentity& ide
         throw ReviewFailure(changedOrProtectedText);
     policy.applicationBundleRoot = app.url;
     if (identity.owner == environment.rootOwner) {
+        // A bundle this account cannot even list cannot be reviewed, whichever folder it lies in: say so rather
+        // than name a rule about where administrator-installed apps live.
+        if (!listable(app.url)) throw IdentityError::unavailable();
         if (auto refusal = ProtectedUninstall::refusal(app.url, identity, app.bundleID, environment.applications,
                                                        environment.rootOwner))
             throw ReviewFailure(*refusal);

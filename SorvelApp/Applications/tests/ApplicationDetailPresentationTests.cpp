@@ -82,6 +82,12 @@ TEST(ApplicationDetailTest, FootprintTotalAndBar) {
     EXPECT_EQ(Detail::footprint({bundle, partial}, false).value, "≥ " + total);
     EXPECT_EQ(Detail::footprint({bundle, piece("/x", 500)}, false).value, total);
     EXPECT_EQ(Detail::footprint({bundle}, true).value, "Measuring…");
+    // A bundle this account cannot read: nothing measured, and no "≥ Zero KB" that reads as an empty app.
+    auto unreadable = piece("/home/u/Applications/Locked.app", 0);
+    unreadable.partial = true;
+    unreadable.blockReason = "Not selected: The file is unavailable, inaccessible, or an ancestor is a symbolic link.";
+    EXPECT_EQ(Detail::footprint({unreadable}, false).value, "Not fully measured");
+    EXPECT_EQ(Detail::componentRows({unreadable}, {}, detailApp("x"), {}).front().size, "Not fully measured");
     EXPECT_EQ(Detail::footprint({bundle, partial}, false).accessibilityLabel, "Identified logical footprint " + total);
 
     struct Case {

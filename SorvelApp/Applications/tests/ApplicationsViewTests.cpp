@@ -5,6 +5,7 @@
 #include "SorvelApp/Applications/AppUninstallPresentation.h"
 #include "SorvelApp/Applications/ApplicationsListColumn.h"
 #include "SorvelApp/Applications/ApplicationsView.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -55,8 +56,17 @@ struct AppsFolder {
 
 struct ApplicationsHarness {
     explicit ApplicationsHarness(const AppsFolder& folder, SorvelAdminHelper* helper = nullptr,
-                                 ApplicationsController::SizeReader measure = ApplicationsController::measuredSize) {
+                                 ApplicationsController::SizeReader measure = ApplicationsController::measuredSize,
+                                 bool withLeftovers = false) {
         telemetry.telemetry.setConsent(true, false);
+        if (withLeftovers) {
+            AppLeftoversController::Environment environment;
+            environment.runningOwners = [] { return std::set<std::string>{}; };
+            environment.detach = [](std::function<void()> job) { job(); };
+            leftovers = std::make_unique<AppLeftoversController>(FileURL(folder.scratch.path() + "/home", true),
+                                                                 std::vector<FileURL>{FileURL(folder.root, true)},
+                                                                 executor, environment);
+        }
         telemetry.analytics.events.clear();
         auto list = std::make_unique<ApplicationsController>(ApplicationsController::Services{
             .executor = executor,
@@ -81,6 +91,7 @@ struct ApplicationsHarness {
             .cleanup = *cleanup,
             .telemetry = telemetry.telemetry,
             .adminHelper = helper,
+            .leftovers = leftovers.get(),
         });
     }
 
@@ -119,6 +130,7 @@ struct ApplicationsHarness {
     OperationLock lock{[](std::string_view) {}};
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
     NotificationCenter notifications;
+    std::unique_ptr<AppLeftoversController> leftovers;
     std::unique_ptr<ApplicationsView> view;
 };
 
@@ -262,6 +274,35 @@ TEST(ApplicationsViewTest, TheListFollowsSearchSortAndCheckBoxes) {
     EXPECT_FALSE(view.refreshButton()->isEnabled());
     EXPECT_TRUE(list.search()->isEnabled());
     h.cleanup->endExternalOperation(*token);
+}
+
+TEST(ApplicationsViewTest, HomesRevealRequestOpensTheLeftoversOnceAndIsDroppedDuringACleanup) {
+    AppsFolder folder;
+    folder.scratch.folder("home/Library");
+    ApplicationsHarness h(folder, nullptr, ApplicationsController::measuredSize, true);
+    ApplicationsView& view = *h.view;
+    view.resize(1200, 760);
+    view.show();
+    ASSERT_TRUE(h.until([&] { return !h.controller().refreshing.get(); }));
+
+    h.leftovers->requestReveal();
+    EXPECT_FALSE(h.leftovers->revealRequested.get());
+    EXPECT_TRUE(h.controller().showingLeftovers.get());
+    EXPECT_TRUE(view.leftoversDetail()->isVisibleTo(&view));
+
+    // The user goes back to the list; the consumed request does not pull them to the leftovers again.
+    QTest::mouseClick(view.installedToggle(), Qt::LeftButton);
+    view.hide();
+    view.show();
+    EXPECT_FALSE(h.controller().showingLeftovers.get());
+
+    auto token = h.cleanup->beginExternalOperation("Working");
+    ASSERT_TRUE(token);
+    h.leftovers->requestReveal();
+    EXPECT_FALSE(h.leftovers->revealRequested.get());  // consumed all the same
+    EXPECT_FALSE(h.controller().showingLeftovers.get());
+    h.cleanup->endExternalOperation(*token);
+    EXPECT_FALSE(h.controller().showingLeftovers.get());
 }
 
 TEST(ApplicationsScreenshots, StatesInLightAndDark) {

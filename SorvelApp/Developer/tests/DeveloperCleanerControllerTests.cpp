@@ -432,12 +432,15 @@ TEST(DeveloperControllerCommands, ARunShowsItsOutputRecordsWhatItFreedAndAdvises
 TEST(DeveloperControllerCommands, StoppedRefusedAndFailingRuns) {
     auto gate = std::make_shared<CommandGate>();
     bool throwing = false;
+    bool stoppedWhileChecking = false;
     CleanupCoordinator::Providers providers;
-    providers.toolCommand = [gate, &throwing](const DeveloperCommandAvailability& available, const FileURL&,
-                                              const std::function<RunningProcessSnapshot()>&,
-                                              const std::function<void(const std::string&)>& output,
-                                              std::stop_token stop) -> DeveloperCommandResult {
+    providers.toolCommand = [gate, &throwing,
+                             &stoppedWhileChecking](const DeveloperCommandAvailability& available, const FileURL&,
+                                                    const std::function<RunningProcessSnapshot()>&,
+                                                    const std::function<void(const std::string&)>& output,
+                                                    std::stop_token stop) -> DeveloperCommandResult {
         if (throwing) throw std::runtime_error("Docker is not trusted here.");
+        if (stoppedWhileChecking) throw CancellationError();
         DeveloperCommandResult result;
         result.commandID = available.id();
         result.message = "Stopped.";
@@ -471,6 +474,17 @@ TEST(DeveloperControllerCommands, StoppedRefusedAndFailingRuns) {
               (DeveloperCommandRun::Finished{false, "Docker is not trusted here.", ""}));
     EXPECT_FALSE(h.cleanup.busy.get());
     EXPECT_EQ(h.finishedStatuses(), (std::vector<std::string>{"cancelled", "blocked"}));
+
+    // Stopped while Docker's engine was being asked: a stop, and the tool never ran.
+    throwing = false;
+    stoppedWhileChecking = true;
+    c.runCommand(docker);
+    h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); });
+    EXPECT_EQ(c.commandRun.get()->finished()->message,
+              std::string(DeveloperCleanerController::commandStoppedBeforeStartText));
+    EXPECT_FALSE(c.commandRun.get()->finished()->succeeded);
+    EXPECT_FALSE(h.cleanup.busy.get());
+    EXPECT_EQ(h.finishedStatuses(), (std::vector<std::string>{"cancelled", "blocked", "cancelled"}));
 }
 
 }  // namespace

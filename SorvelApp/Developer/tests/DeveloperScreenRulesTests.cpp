@@ -132,19 +132,138 @@ TEST(DeveloperScreenRules, OrdersTabsAndScanStatus) {
         EXPECT_EQ(DeveloperRules::projectOrder(DeveloperRules::rawValue(order)), order);
     EXPECT_EQ(DeveloperRules::rawValue(DeveloperRules::Tab::projects), "projects");
 
-    auto older = developer_testing::project("/h/b");
-    auto newer = developer_testing::project("/h/a");
-    older.lastChanged = std::chrono::system_clock::time_point(std::chrono::hours(1));
-    newer.lastChanged = std::chrono::system_clock::time_point(std::chrono::hours(2));
-    EXPECT_TRUE(DeveloperRules::projectPrecedes(older, 10, newer, 5, DeveloperRules::ProjectOrder::size));
-    EXPECT_TRUE(DeveloperRules::projectPrecedes(newer, 5, older, 10, DeveloperRules::ProjectOrder::changed));
-    EXPECT_TRUE(DeveloperRules::projectPrecedes(newer, 5, older, 10, DeveloperRules::ProjectOrder::name));
-
     EXPECT_EQ(DeveloperRules::scanStatus(true, std::nullopt), TelemetryOperationStatus::succeeded);
     EXPECT_EQ(DeveloperRules::scanStatus(false, "Scan stopped. Nothing was changed."),
               TelemetryOperationStatus::cancelled);
     EXPECT_EQ(DeveloperRules::scanStatus(false, "Scan stopped: no disk"), TelemetryOperationStatus::failed);
     EXPECT_EQ(DeveloperRules::scanStatus(false, std::nullopt), TelemetryOperationStatus::failed);
+}
+
+TEST(DeveloperScreenRules, ProjectOrdersPutLongestUntouchedFirstAndNamesInFileBrowserOrder) {
+    using Order = DeveloperRules::ProjectOrder;
+    using Clock = std::chrono::system_clock;
+    const auto now = Clock::now();
+    const auto named = [](std::string path, std::optional<Clock::time_point> changed = std::nullopt) {
+        auto project = developer_testing::project(path);
+        project.lastChanged = changed;
+        return project;
+    };
+    const auto yearAgo = named("/h/code/yearAgo", now - std::chrono::hours(24 * 365));
+    const auto yesterday = named("/h/code/yesterday", now - std::chrono::hours(24));
+    const auto undated = named("/h/code/undated");
+    const auto app2 = named("/h/code/app2"), app10 = named("/h/code/app10");
+    const auto sameName = named("/h/other/app2");
+    struct Case {
+        const char* what;
+        const DeveloperProject* a;
+        std::int64_t aBytes;
+        const DeveloperProject* b;
+        std::int64_t bBytes;
+        Order order;
+        bool precedes;
+    };
+    const Case cases[] = {
+        {"larger first", &yesterday, 10, &yearAgo, 5, Order::size, true},
+        {"equal sizes keep scan order", &yearAgo, 5, &yesterday, 5, Order::size, false},
+        {"changed a year ago before yesterday", &yearAgo, 1, &yesterday, 9, Order::changed, true},
+        {"yesterday after a year ago", &yesterday, 9, &yearAgo, 1, Order::changed, false},
+        {"dated before undated", &yesterday, 0, &undated, 0, Order::changed, true},
+        {"undated after dated", &undated, 0, &yesterday, 0, Order::changed, false},
+        {"no project sorts as undated", nullptr, 0, &yesterday, 0, Order::changed, false},
+        {"equal dates keep scan order", &yesterday, 0, &yesterday, 0, Order::changed, false},
+        {"app2 before app10", &app2, 0, &app10, 0, Order::name, true},
+        {"app10 after app2", &app10, 0, &app2, 0, Order::name, false},
+        {"equal names keep scan order", &sameName, 0, &app2, 0, Order::name, false},
+        {"no project sorts as the empty name", nullptr, 0, &app2, 0, Order::name, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeveloperRules::projectPrecedes(c.a, c.aBytes, c.b, c.bBytes, c.order), c.precedes) << c.what;
+}
+
+TEST(DeveloperScreenRules, ACommandsConfirmationAndWhatItsRowSaysOnceItEnded) {
+    auto prune = developer_testing::command("docker.prune-all", DeveloperTool::containers).command;
+    prune.displayCommand = "docker system prune --all --force";
+    prune.detail = "Removes every unused image.";
+    prune.keeps = "Running containers stay.";
+    prune.warning = "Images download again.";
+    const auto withWarning = DeveloperRules::commandConfirmation(prune);
+    EXPECT_EQ(withWarning.title, "Run \u201Cdocker system prune --all --force\u201D?");
+    EXPECT_EQ(withWarning.message,
+              "Removes every unused image.\n\nRunning containers stay.\n\nImages download again.\n\nDocker & "
+              "containers removes these files itself, permanently. Sorvel can\u2019t check them one by one or bring "
+              "them back.");
+    prune.warning.reset();
+    prune.keeps.clear();  // an empty paragraph still stands
+    EXPECT_EQ(DeveloperRules::commandConfirmation(prune).message,
+              "Removes every unused image.\n\n\n\nDocker & containers removes these files itself, permanently. "
+              "Sorvel can\u2019t check them one by one or bring them back.");
+
+    const auto bytes = [](std::int64_t count) { return sharedByteCountFormatter().string(count); };
+    using Finished = DeveloperCommandRun::Finished;
+    struct Case {
+        Finished finished;
+        std::string text;
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {{true, "Finished.", "", 0, 0}, "Done. Nothing needed removing.", true},
+        {{true, "Finished.", "", std::nullopt, std::nullopt}, "Done. Nothing needed removing.", true},
+        {{true, "Finished.", "", 1'500'000, std::nullopt}, "Done. Freed about " + bytes(1'500'000) + ".", true},
+        {{true, "Finished.", "", 1'500'000, 2'000'000'000},
+         "Docker reported " + bytes(2'000'000'000) +
+             " removed inside its disk. macOS shows the space once Docker shrinks that disk.",
+         true},
+        {{false, "The tool reported a problem (exit code 2). See its output below.", "", 9, 9},
+         "The tool reported a problem (exit code 2). See its output below.",
+         false},
+    };
+    for (const auto& c : cases) {
+        const auto line = DeveloperRules::commandOutcome(c.finished);
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.succeeded, c.succeeded) << c.text;
+        EXPECT_EQ(line.symbol, c.succeeded ? "checkmark.circle.fill" : "exclamationmark.circle.fill");
+    }
+}
+
+TEST(DeveloperScreenRules, TheRulesTitleShowsUnderANameThatDoesNotBeginWithIt) {
+    struct Case {
+        std::string name, title;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"DerivedData", "Build data", "Build data"},  // two findings of one rule: the names tell them apart
+        {"Build data (old)", "Build data", std::nullopt},
+        {"build data", "Build data", "Build data"},  // the prefix test minds case
+        {"anything", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto f = developer_testing::finding("/h/" + c.name, 1, DeveloperTool::xcode);
+        f.name = c.name;
+        f.title = c.title;
+        EXPECT_EQ(DeveloperRules::titleLine(f), c.line) << c.name;
+    }
+}
+
+TEST(DeveloperScreenRules, EmptyListsAndTheProjectFolderLine) {
+    EXPECT_EQ(DeveloperRules::toolsEmptyNotice(""), "Sorvel found no developer tool storage on this Mac.");
+    EXPECT_EQ(DeveloperRules::toolsEmptyNotice(" q "), "Nothing matches \u201C q \u201D.");  // as typed
+    EXPECT_EQ(DeveloperRules::nothingFoundNote({DeveloperTool::xcode, DeveloperTool::rust}),
+              "No cleanup data or supported cleanup command found for: Xcode, Rust. This does not mean the tools are "
+              "uninstalled. Access problems are listed separately.");
+    EXPECT_EQ(DeveloperRules::projectsEmptyNotice("shop", true), "No project matches \u201Cshop\u201D.");
+    EXPECT_EQ(DeveloperRules::projectsEmptyNotice("", true), "No build folders were found in your code folders.");
+    EXPECT_EQ(DeveloperRules::projectsEmptyNotice("", false),
+              "Add the folders where you keep code. Sorvel looks for node_modules, build folders and other generated "
+              "output inside them.");
+    EXPECT_EQ(DeveloperRules::projectsEmptyButton(true), "Change code folders\u2026");
+    EXPECT_EQ(DeveloperRules::projectsEmptyButton(false), "Add code folders\u2026");
+
+    const auto now = std::chrono::system_clock::now();
+    auto shop = developer_testing::project("/h/code/shop");
+    EXPECT_EQ(DeveloperRules::projectFolderLine(shop, FileURL("/h", true), now), "~/code/shop");
+    shop.lastChanged = now - std::chrono::hours(30);
+    EXPECT_EQ(DeveloperRules::projectFolderLine(shop, FileURL("/h", true), now),
+              "~/code/shop \u00B7 changed yesterday");
 }
 
 TEST(DeveloperScreenRules, RowsAndTheDeleteBar) {

@@ -4,6 +4,7 @@
 
 #include "DeveloperTestKit.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -17,6 +18,8 @@
 
 #include <QtCore/QAbstractAnimation>
 #include <QtWidgets/QAbstractButton>
+#include "platform/SharedFormatters.h"
+
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -96,12 +99,11 @@ struct Screen {
     std::function<void()> lastConfirm;
     std::unique_ptr<DeveloperStorageView> view;
 
-    Screen() {
+    explicit Screen(CleanupCoordinator::Providers providers = {}) : h(std::move(providers)) {
         h.controller();
         view = std::make_unique<DeveloperStorageView>(DeveloperStorageView::Services{
             .controller = h.shared(),
             .telemetry = h.telemetry,
-            .chooseFolder = {},
             .confirm =
                 [this](const QString& title, const QString&, const QString&, std::function<void()> confirm) {
                     asked.push_back(title);
@@ -143,6 +145,9 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
     // Opening Python shows its row; unticking it empties the selection.
     button(&view, QStringLiteral("Expand Python"))->click();
     test::processEvents();
+    // The row leads with the finding's own name; the rule's title follows when the name does not carry it.
+    EXPECT_TRUE(shows(&view, QStringLiteral("pip")));
+    EXPECT_TRUE(shows(&view, QStringLiteral("pip download cache")));
     QAbstractButton* box = button(&view, QStringLiteral("Select pip"));
     ASSERT_NE(box, nullptr);
     box->click();
@@ -155,9 +160,9 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
     test::processEvents();
     EXPECT_TRUE(shows(&view, QStringLiteral("Remove unused Docker data")));
     EXPECT_EQ(button(&view, QStringLiteral("Select Docker.raw")), nullptr);
-    button(&view, QStringLiteral("Run Remove unused Docker data"))->click();
+    button(&view, QStringLiteral("Run tool prune"))->click();
     ASSERT_EQ(s.asked.size(), 1u);
-    EXPECT_EQ(s.asked[0], QStringLiteral("Remove unused Docker data?"));
+    EXPECT_EQ(s.asked[0], QStringLiteral("Run \u201Ctool prune\u201D?"));
     EXPECT_FALSE(view.controller().commandRun.get());
 
     // The search opens every matching group and hides the rest.
@@ -168,6 +173,65 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
     test::processEvents();
     EXPECT_TRUE(shows(&view, QStringLiteral("Rust build folder")));
     EXPECT_TRUE(shows(&view, QStringLiteral("cargo is running in this project.")));
+}
+
+TEST(DeveloperStorageView, AConfirmedCommandIsCountedRunsAndShowsWhatItFreed) {
+    CleanupCoordinator::Providers providers;
+    providers.toolCommand = [](const DeveloperCommandAvailability& available, const FileURL&,
+                               const std::function<RunningProcessSnapshot()>&,
+                               const std::function<void(const std::string&)>&, std::stop_token) {
+        DeveloperCommandResult result;
+        result.commandID = available.id();
+        result.succeeded = true;
+        result.message = "Finished.";
+        result.output = "Removed 12 layers";
+        result.freedBytes = 1'500'000;
+        return result;
+    };
+    Screen s(std::move(providers));
+    s.h.scanTo(fixtureResult(s.h.folder.path()));
+    test::processEvents();
+    DeveloperStorageView& view = *s.view;
+    QAbstractButton* expand = button(&view, QStringLiteral("Expand Docker & containers"));
+    ASSERT_NE(expand, nullptr);
+    expand->click();
+    test::processEvents();
+    // The row shows the command line itself.
+    EXPECT_TRUE(shows(&view, QStringLiteral("tool prune")));
+    QAbstractButton* run = button(&view, QStringLiteral("Run tool prune"));
+    ASSERT_NE(run, nullptr);
+    run->click();
+    ASSERT_TRUE(s.lastConfirm);
+    s.lastConfirm();
+    std::vector<std::string> actions;
+    for (const auto& event : s.h.analytics.events)
+        if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
+    EXPECT_EQ(actions, (std::vector<std::string>{"run_command"}));
+    auto& c = view.controller();
+    s.h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); });
+    test::processEvents();
+
+    const QString freed =
+        QStringLiteral("Done. Freed about ") + qs(sharedByteCountFormatter().string(1'500'000)) + QStringLiteral(".");
+    EXPECT_TRUE(shows(&view, freed));
+    EXPECT_FALSE(shows(&view, QStringLiteral("Finished.")));
+    // The tool's output waits behind a collapsed disclosure.
+    EXPECT_FALSE(shows(&view, QStringLiteral("Removed 12 layers")));
+    auto* disclosure = view.findChild<QAbstractButton*>(QStringLiteral("toolOutputDisclosure"));
+    ASSERT_NE(disclosure, nullptr);
+    disclosure->click();
+    test::processEvents();
+    EXPECT_TRUE(shows(&view, QStringLiteral("Removed 12 layers")));
+    auto* output = view.findChild<QWidget*>(QStringLiteral("commandOutput"));
+    ASSERT_NE(output, nullptr);
+    EXPECT_LE(output->maximumHeight(), 140);
+
+    QAbstractButton* dismiss = button(&view, QStringLiteral("Dismiss"));
+    ASSERT_NE(dismiss, nullptr);
+    dismiss->click();
+    test::processEvents();
+    EXPECT_FALSE(c.commandRun.get());
+    EXPECT_FALSE(shows(&view, freed));
 }
 
 TEST(DeveloperStorageView, DeletingTheSelectionGoesThroughTheConfirmation) {
@@ -299,6 +363,14 @@ QWidget* openSheet(const DeveloperStorageView& view) {
     return Sheets::attachedSheet(view.window());
 }
 
+// Escape pressed while the keyboard is on the sheet's "Done".
+void pressEscape(QWidget* sheet) {
+    QAbstractButton* done = button(sheet, QStringLiteral("Done"));
+    ASSERT_NE(done, nullptr);
+    QTest::keyClick(done, Qt::Key_Escape);
+    test::processEvents();
+}
+
 TEST(DeveloperStorageView, SheetsFitTheirTextAndFollowEdits) {
     Screen s;
     DeveloperStorageView& view = *s.view;
@@ -326,6 +398,170 @@ TEST(DeveloperStorageView, SheetsFitTheirTextAndFollowEdits) {
     button(sheet, QStringLiteral("Remove code"))->click();
     test::processEvents();
     EXPECT_EQ(button(sheet, QStringLiteral("Remove code")), nullptr);
+}
+
+TEST(DeveloperStorageView, TheDetailsSheetTellsWhatALocationIsAndKeepsItWithoutClosing) {
+    Screen s;
+    std::vector<FileURL> revealed;
+    s.view.reset();
+    s.view = std::make_unique<DeveloperStorageView>(DeveloperStorageView::Services{
+        .controller = s.h.shared(),
+        .telemetry = s.h.telemetry,
+        .reveal = [&](const FileURL& url) { revealed.push_back(url); },
+    });
+    s.view->resize(1100, 900);
+    s.view->show();
+    const DeveloperScanResult result = fixtureResult(s.h.folder.path());
+    s.h.scanTo(result);
+    DeveloperStorageView& view = *s.view;
+    const auto texts = [](QWidget* sheet) {
+        std::vector<QString> shown;
+        for (Text* text : sheet->findChildren<Text*>())
+            if (text->isVisibleTo(sheet)) shown.push_back(text->text());
+        return shown;
+    };
+    const auto has = [](const std::vector<QString>& shown, const QString& text) {
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    };
+
+    // 2 GB of which 1.5 GB may go, partly held back, with every optional fact.
+    DeveloperFinding full = result.findings[1];
+    full.name = "pip-cache";
+    full.bytes = 2'000'000'000;
+    full.parts[0].bytes = 2'000'000'000;
+    full.parts[0].sharedBytes = 500'000'000;
+    full.restore = "pip downloads what it needs again.";
+    full.guidance = "pip cache purge empties it.";
+    full.note = "Shared by every virtual environment.";
+    full.lastChanged = std::chrono::system_clock::now();
+    full.readiness = DeveloperFinding::Readiness::partlyReady("a wheel is being built.");
+    view.showDetails(full);
+    QWidget* sheet = openSheet(view);
+    ASSERT_NE(sheet, nullptr);
+    auto shown = texts(sheet);
+    for (const QString& text :
+         {QStringLiteral("WHAT THIS IS"), QStringLiteral("pip-cache"), qs(title(full.kind)), QStringLiteral("Python"),
+          qs(full.url.path), QStringLiteral("What happens if it goes"), qs(full.consequence),
+          QStringLiteral("How to get it back"), qs(*full.restore), QStringLiteral("Managing it"), qs(*full.guidance),
+          qs(*full.note), QStringLiteral("Last changed"), QStringLiteral("Part of this stays: a wheel is being built."),
+          QStringLiteral("About ") + qs(sharedByteCountFormatter().string(1'500'000'000)) +
+              QStringLiteral(" can be freed. The rest is shared with other folders or has to stay.")})
+        EXPECT_TRUE(has(shown, text)) << text.toStdString();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& text) {
+        return text.endsWith(QStringLiteral(". This is when its files changed, not when it was last used."));
+    }));
+
+    // Keeping deselects it, the button follows and the sheet stays; keeping again does not select it again.
+    view.controller().setSelected(full, true);
+    s.h.analytics.events.clear();
+    button(sheet, QStringLiteral("Keep for now"))->click();
+    test::processEvents();
+    EXPECT_EQ(Sheets::attachedSheet(view.window()), sheet);
+    EXPECT_FALSE(view.controller().isSelected(full));
+    ASSERT_NE(button(sheet, QStringLiteral("Stop keeping")), nullptr);
+    button(sheet, QStringLiteral("Stop keeping"))->click();
+    test::processEvents();
+    EXPECT_NE(button(sheet, QStringLiteral("Keep for now")), nullptr);
+    EXPECT_FALSE(view.controller().isSelected(full));
+    button(sheet, QStringLiteral("Reveal in Finder"))->click();
+    EXPECT_EQ(revealed, (std::vector<FileURL>{full.url}));
+    std::vector<std::string> actions;
+    for (const auto& event : s.h.analytics.events)
+        if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
+    EXPECT_EQ(actions, (std::vector<std::string>{"keep", "keep", "reveal"}));
+    pressEscape(sheet);
+    EXPECT_EQ(Sheets::attachedSheet(view.window()), nullptr);
+    EXPECT_FALSE(view.inspected());
+
+    // A managed disk: its pill, its tool, no readiness or shared-size notice and no keep button. Without a tool
+    // the ecosystem names it.
+    view.showDetails(result.findings[2]);
+    sheet = openSheet(view);
+    ASSERT_NE(sheet, nullptr);
+    shown = texts(sheet);
+    EXPECT_TRUE(has(shown, QStringLiteral("Managed by its tool")));
+    EXPECT_TRUE(has(shown, QStringLiteral("Docker & containers")));
+    EXPECT_EQ(sheet->findChildren<SorvelNotice*>().size(), 0u);
+    EXPECT_EQ(button(sheet, QStringLiteral("Keep for now")), nullptr);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), QStringLiteral("How to get it back")), 0);
+    button(sheet, QStringLiteral("Done"))->click();
+    test::processEvents();
+    DeveloperFinding bare = result.findings[3];
+    bare.tool.reset();
+    view.showDetails(bare);
+    sheet = openSheet(view);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(has(texts(sheet), qs(title(DeveloperEcosystem::node))));
+    button(sheet, QStringLiteral("Done"))->click();
+    test::processEvents();
+}
+
+TEST(DeveloperStorageView, TheCodeFoldersSheetAddsSeveralFoldersRemovesThemAndReturnsToTheSuggestions) {
+    Screen s;
+    std::optional<std::vector<FileURL>> answer;
+    std::vector<FileURL> openedIn;
+    s.view.reset();
+    s.view = std::make_unique<DeveloperStorageView>(DeveloperStorageView::Services{
+        .controller = s.h.shared(),
+        .telemetry = s.h.telemetry,
+        .chooseFolders =
+            [&](const FileURL& start) {
+                openedIn.push_back(start);
+                return answer;
+            },
+    });
+    s.view->resize(1100, 900);
+    s.view->show();
+    DeveloperStorageView& view = *s.view;
+    DeveloperCleanerController& c = view.controller();
+    const QString note = QStringLiteral("Sorvel suggested these from common code folder names.");
+    const QString empty = QStringLiteral("No folders yet.");
+    const QString suggested = QStringLiteral("Use suggested folders");
+    view.openCodeFolders();
+    QWidget* sheet = openSheet(view);
+    ASSERT_NE(sheet, nullptr);
+    // No common code folder under this home: nothing is suggested, and the note says where the list came from.
+    EXPECT_TRUE(shows(sheet, empty));
+    EXPECT_TRUE(shows(sheet, note));
+    EXPECT_EQ(button(sheet, suggested), nullptr);
+
+    // A cancelled panel changes nothing; several folders at once are added in the panel's order, a repeat once.
+    s.h.analytics.events.clear();
+    QAbstractButton* add = button(sheet, QStringLiteral("Add folder\u2026"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    EXPECT_TRUE(c.usesSuggestedRoots.get());
+    const FileURL alpha(s.h.folder.folder("alpha"), true);
+    const FileURL beta(s.h.folder.folder("beta"), true);
+    answer = std::vector<FileURL>{alpha, beta, alpha};
+    add->click();
+    test::processEvents();
+    EXPECT_EQ(c.projectRoots.get(), (std::vector<FileURL>{alpha, beta}));
+    EXPECT_EQ(openedIn, (std::vector<FileURL>{c.home(), c.home()}));
+    std::vector<std::string> actions;
+    for (const auto& event : s.h.analytics.events)
+        if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
+    EXPECT_EQ(actions, (std::vector<std::string>{"choose_folder", "picker_cancelled", "choose_folder"}));
+    EXPECT_TRUE(shows(sheet, QStringLiteral("~/alpha")));
+    EXPECT_FALSE(shows(sheet, note));
+    EXPECT_NE(button(sheet, suggested), nullptr);
+
+    // Removing every folder leaves an empty list of the user's own, not the suggestions.
+    button(sheet, QStringLiteral("Remove alpha"))->click();
+    test::processEvents();
+    button(sheet, QStringLiteral("Remove beta"))->click();
+    test::processEvents();
+    EXPECT_TRUE(shows(sheet, empty));
+    EXPECT_FALSE(c.usesSuggestedRoots.get());
+    ASSERT_NE(button(sheet, suggested), nullptr);
+    button(sheet, suggested)->click();
+    test::processEvents();
+    EXPECT_TRUE(c.usesSuggestedRoots.get());
+    EXPECT_TRUE(shows(sheet, note));
+    EXPECT_EQ(button(sheet, suggested), nullptr);
+
+    pressEscape(sheet);
+    EXPECT_EQ(Sheets::attachedSheet(view.window()), nullptr);
 }
 
 TEST(DeveloperStorageView, AKeptRowIsFadedAndEverySymbolIsDrawn) {
@@ -417,7 +653,7 @@ TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
                                              test::render(sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
                                              QString::fromLatin1(name) + suffix));
         }
-        EXPECT_TRUE(shows(details.get(), QStringLiteral("Xcode build data")));
+        EXPECT_TRUE(shows(details.get(), qs(result.findings[0].name)));
         EXPECT_TRUE(shows(details.get(), QStringLiteral("Quit Xcode, then scan again.")));
         for (const auto& safeguard : DeveloperRules::safeguards)
             EXPECT_TRUE(shows(safeguards.get(), qs(safeguard.text)));

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <stop_token>
+#include <thread>
 
 namespace sorvel {
 namespace {
@@ -366,6 +368,19 @@ TEST(DeveloperToolCommandsTest, DockerRunsAgainstItsEngine) {
               "Docker isn't running. Start Docker, then try again.");
     EXPECT_EQ(failureOf([&] { Commands::run(withEndpoint("tcp://127.0.0.1:2375"), f.home, {}, {}); }),
               "Docker isn't set up to use an engine on this Mac, so Sorvel didn't run the command.");
+
+    // A stop while the engine is being asked is a stop, not a missing engine; the tool never starts.
+    f.tool(docker, "if [ \"$1\" = context ]; then touch \"$HOME/checking\"; exec sleep 30; fi\ntouch \"$HOME/ran\"");
+    std::stop_source stop;
+    std::atomic<bool> over = false;
+    std::jthread stopper([&] {
+        while (!over && !std::filesystem::exists(f.at("~/checking"))) std::this_thread::yield();
+        stop.request_stop();
+    });
+    EXPECT_THROW(Commands::run(f.availability("docker.prune", docker), f.home, {}, {}, stop.get_token()),
+                 CancellationError);
+    over = true;
+    EXPECT_FALSE(std::filesystem::exists(f.at("~/ran")));
 }
 
 }  // namespace

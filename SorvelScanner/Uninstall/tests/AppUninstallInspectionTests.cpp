@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace sorvel {
@@ -170,6 +173,33 @@ TEST(AppUninstallInspectionTest, AnAdministratorOwnedBundleNeedsTheHelperUnlessT
               "Not selected: Sorvel can't uninstall itself.");
     // The same suite part as the user's own: no helper, nothing refused by its rules.
     EXPECT_FALSE(h.inspect(h.app("Part"), false).bundleComponent()->needsAdministrator);
+}
+
+TEST(AppUninstallInspectionTest, ARootOwnedBundleThisAccountCannotListIsUnreadableNotMisplaced) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to own the bundle";
+    UninstallHarness h;
+    const std::string bundle = h.install("Locked.app", "com.example.locked");
+    // Locked before the inventory reads it, so the identity it recorded is the bundle's own.
+    ASSERT_EQ(::chmod(h.tree.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((h.tree / "Applications").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(bundle.c_str(), 0700), 0);
+    const auto app = h.app("Locked");
+    const auto installed = h.inventory();
+    const FilePolicy policy = h.engine().currentPolicy();
+    AppUninstallInspection::Environment environment;
+    environment.rootOwner = 0;  // the real administrator; the bundle lies outside its applications folder
+    const auto report = [&] {
+        const auto inspection = AppUninstallInspection::inspect(app, std::nullopt, installed, policy, {}, environment);
+        const AppComponent* component = inspection.bundleComponent();
+        if (!component) return std::string("no bundle");
+        return component->blockReason.value_or("removable") + (component->partial ? " (partial)" : "");
+    };
+    EXPECT_EQ(testing::Unprivileged::run([&](const testing::Unprivileged::Channel&) { return report(); }),
+              "Not selected: The file is unavailable, inaccessible, or an ancestor is a symbolic link. (partial)");
+    // Root reads it: the rules about where administrator-installed apps live apply as written.
+    EXPECT_EQ(report(),
+              "Not selected: Only apps directly in the Applications folder can be removed with administrator rights. "
+              "(partial)");
 }
 
 TEST(AppUninstallInspectionTest, AHandoffLeavesNothingToRemove) {

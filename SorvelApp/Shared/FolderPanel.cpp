@@ -1,0 +1,38 @@
+#include "SorvelApp/Shared/FolderPanel.h"
+
+#include <QtCore/QFile>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+
+namespace sorvel::FolderPanel {
+
+void addMessage(QFileDialog& dialog, const QString& message) {
+    if (auto* grid = dialog.layout()) {
+        auto* label = new QLabel(message, &dialog);
+        label->setWordWrap(true);
+        grid->addWidget(label);
+    }
+}
+
+std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& texts,
+                                                  const std::optional<FileURL>& start) {
+    QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (start) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(start->path)));
+    dialog.setLabelText(QFileDialog::Accept, texts.accept);
+    // Qt's own panel picks one folder; its views let the user pick several.
+    for (auto* view : dialog.findChildren<QAbstractItemView*>())
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    addMessage(dialog, texts.message);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<FileURL> folders;
+    for (const QString& path : dialog.selectedFiles())
+        folders.emplace_back(QFile::encodeName(path).toStdString(), true);
+    return folders;
+}
+
+}  // namespace sorvel::FolderPanel
