@@ -479,7 +479,7 @@ TEST(DeveloperControllerCommands, StoppedRefusedAndFailingRuns) {
     throwing = false;
     stoppedWhileChecking = true;
     c.runCommand(docker);
-    h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); });
+    ASSERT_TRUE(h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); }));
     EXPECT_EQ(c.commandRun.get()->finished()->message,
               std::string(DeveloperCleanerController::commandStoppedBeforeStartText));
     EXPECT_FALSE(c.commandRun.get()->finished()->succeeded);

@@ -208,7 +208,7 @@ TEST(DeveloperStorageView, AConfirmedCommandIsCountedRunsAndShowsWhatItFreed) {
         if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
     EXPECT_EQ(actions, (std::vector<std::string>{"run_command"}));
     auto& c = view.controller();
-    s.h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); });
+    ASSERT_TRUE(s.h.drainUntil([&] { return c.commandRun.get() && !c.commandRun.get()->isRunning(); }));
     test::processEvents();
 
     const QString freed =
