@@ -140,10 +140,12 @@ bool SheetWindow::event(QEvent* event) {
 
 void SheetWindow::keyPressEvent(QKeyEvent* event) {
     // A sheet is answered by its content; the dialog's own Escape and Return are not used. A key that reached
-    // the panel itself, with nothing inside focused, goes to the content once, so Escape means Done there too.
+    // the panel without passing the content (nothing focused, or the scroll view around the content holding the
+    // keyboard, as it does once the window is active) goes to the content once, so Escape means Done there too.
     event->ignore();
     if (forwarding_ || content_ == nullptr) return;
-    if (QWidget* focus = focusWidget(); focus != nullptr && focus != this) return;
+    if (QWidget* focus = focusWidget(); focus != nullptr && (focus == content_ || content_->isAncestorOf(focus)))
+        return;
     forwarding_ = true;
     QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
                    static_cast<quint16>(event->count()));
@@ -214,7 +216,6 @@ SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int)>
     });
     sheet->fitToContent();
     sheet->open();
-    sheet->activateWindow();
     return sheet;
 }
 
