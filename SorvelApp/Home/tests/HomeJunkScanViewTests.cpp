@@ -6,6 +6,7 @@
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 
 #include <QtTest/QTest>
@@ -347,30 +348,38 @@ TEST(HomeSheets, EscapeClosesTheCoverageAppDataAndCategorySheets) {
         {"category", [](HomeJunkScanView& view) { view.openReview(JunkCategory::applications); },
          [](const HomeJunkScanView& view) { return view.state().category.has_value(); }},
     };
-    for (const Row& row : rows) {
-        ViewHarness h(true);
-        h.scanTo({candidate(h.scratch.path() + "/home/Library/Caches/a", 10)});
-        test::processEvents();
-        row.open(*h.view);
-        test::processEvents();
-        SheetWindow* sheet = Sheets::attachedSheet(h.view.get());
-        ASSERT_NE(sheet, nullptr) << row.name;
-        EXPECT_TRUE(row.shown(*h.view)) << row.name;
-        const auto veiled = [&] {
-            for (auto* child : h.view->findChildren<QWidget*>(QStringLiteral("sheet-scrim"))) {
-                if (child->isVisible() && child->geometry() == h.view->rect()) return true;
-            }
-            return false;
-        };
-        EXPECT_TRUE(veiled()) << row.name;
+    // In a real window the scroll view around the content holds the keyboard once the sheet is active.
+    for (const Row& row : rows)
+        for (const bool scrollViewFocused : {false, true}) {
+            ViewHarness h(true);
+            h.scanTo({candidate(h.scratch.path() + "/home/Library/Caches/a", 10)});
+            test::processEvents();
+            row.open(*h.view);
+            test::processEvents();
+            SheetWindow* sheet = Sheets::attachedSheet(h.view.get());
+            ASSERT_NE(sheet, nullptr) << row.name;
+            EXPECT_TRUE(row.shown(*h.view)) << row.name;
+            const auto veiled = [&] {
+                for (auto* child : h.view->findChildren<QWidget*>(QStringLiteral("sheet-scrim"))) {
+                    if (child->isVisible() && child->geometry() == h.view->rect()) return true;
+                }
+                return false;
+            };
+            EXPECT_TRUE(veiled()) << row.name;
 
-        if (QWidget* focus = sheet->focusWidget()) focus->clearFocus();
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        test::processEvents();
-        EXPECT_FALSE(row.shown(*h.view)) << row.name;
-        EXPECT_EQ(Sheets::attachedSheet(h.view.get()), nullptr) << row.name;
-        EXPECT_FALSE(veiled()) << row.name;
-    }
+            if (QWidget* focus = sheet->focusWidget()) focus->clearFocus();
+            QWidget* target = sheet;
+            if (scrollViewFocused) {
+                target = sheet->findChild<ScrollView*>(QString(), Qt::FindDirectChildrenOnly);
+                ASSERT_NE(target, nullptr) << row.name;
+                target->setFocus();
+            }
+            QTest::keyClick(target, Qt::Key_Escape);
+            test::processEvents();
+            EXPECT_FALSE(row.shown(*h.view)) << row.name;
+            EXPECT_EQ(Sheets::attachedSheet(h.view.get()), nullptr) << row.name;
+            EXPECT_FALSE(veiled()) << row.name;
+        }
 }
 
 TEST(HomeRecheck, AStaleResultKeepsItsSelectionAndStartsNoRecheck) {
