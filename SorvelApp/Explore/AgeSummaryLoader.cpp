@@ -1,11 +1,17 @@
 #include "SorvelApp/Explore/AgeSummaryLoader.h"
 
 #include "SorvelApp/Explore/ModificationAge.h"
+#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Session/ScanSession.h"
 
 namespace sorvel {
 
 AgeSummaryLoader::AgeSummaryLoader(MainThreadExecutor& executor, BackgroundRunner background, Hooks hooks)
     : task_(executor, std::move(background)), hooks_(std::move(hooks)) {}
+
+AgeRequest AgeSummaryLoader::sessionRequest(const ScanSession& session, const ScanNavigation& navigation) {
+    return {StoreIdentity(session.store.get()), navigation.treemapRootID.get(), navigation.sizeMode.get()};
+}
 
 void AgeSummaryLoader::refresh(const AgeRequest& request, const std::shared_ptr<const NodeStore>& store) {
     lastRequest_ = request;
@@ -48,8 +54,6 @@ void AgeSummaryLoader::setSelectedMonth(std::optional<AgeMonth> month) {
     changed();
 }
 
-void AgeSummaryLoader::changed() {
-    if (hooks_.changed) hooks_.changed();
-}
+void AgeSummaryLoader::changed() { revision.set(revision.get() + 1); }
 
 }  // namespace sorvel

@@ -34,8 +34,6 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
-#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
-#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Treemap/TreemapView.h"
@@ -104,7 +102,7 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     outline_->setDensity(qs(services_.defaults.stringForKey(densityKey).value_or("comfortable")));
     connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
     largeFiles_ = new LargeFilesView(services_, *controllers_.largeFiles, [this](NodeID id) { preview(id); });
-    ageMap_ = new ModificationAgeView(services_, qtBackgroundRunner());
+    ageMap_ = new ModificationAgeView(services_, *controllers_.ageSummary);
     for (QWidget* page :
          std::initializer_list<QWidget*>{scanningView_, emptyState_, treemap_, outline_, largeFiles_, ageMap_})
         content_->addWidget(page);
@@ -142,7 +140,7 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
                          TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     inspectorPlaceholder_ = new SorvelCard(placeholderText);
     inspector_ = new ExploreInspector(
-        services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, qtBackgroundRunner());
+        services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, *controllers_.largestChildren);
     inspector_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     inspectorColumn_ = VStack(Qt::AlignLeft, 0, {inspectorPlaceholder_, inspector_, Spacer{0}});
     // The pane takes the column's height; the placeholder card keeps its own, the spacer below it.
@@ -184,8 +182,11 @@ ContentView::~ContentView() {
         disconnect(kindsPopover_, nullptr, this, nullptr);
         delete kindsPopover_.data();
     }
-    // The list's view reads its controller to the end; both go before the controllers do.
+    // The views read their controllers to the end; they go before the controllers do.
     delete largeFiles_;
+    delete ageMap_;
+    delete inspector_;
+    if (previewSheet_) delete previewSheet_->findChild<NativeFilePreview*>();
 }
 
 Box* ContentView::buildModeRow() {
@@ -569,7 +570,7 @@ void ContentView::presentPreview() {
     }
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
     done->setShortcut(QKeySequence(Qt::Key_Escape));
-    auto* preview = new NativeFilePreview(*previewURL_);
+    auto* preview = new NativeFilePreview(*previewURL_, *controllers_.preview);
     preview->setMinimumSize(600, 430);
     Box* content = VStack(Qt::AlignHCenter, 12, {preview, done});
     content->padding(20);

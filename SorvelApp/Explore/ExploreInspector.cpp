@@ -14,7 +14,6 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
-#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
@@ -53,18 +52,14 @@ Box* dot(DynamicColor color) {
 }  // namespace
 
 ExploreInspector::ExploreInspector(const ExploreServices& services, std::function<void()> info,
-                                   std::function<void()> preview, BackgroundRunner background, QWidget* parent)
-    : View(parent),
-      services_(services),
-      info_(std::move(info)),
-      preview_(std::move(preview)),
-      children_(QtMainThreadExecutor::shared(), std::move(background), [this] { rebuild(); }) {
+                                   std::function<void()> preview, LargestChildrenLoader& children, QWidget* parent)
+    : View(parent), services_(services), info_(std::move(info)), preview_(std::move(preview)), children_(children) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     ScanSession& session = services_.session;
     Observe::changes(this, session.store, services_.navigation.sizeMode, session.scanRootID, session.isScanning,
                      session.kinds, [this] { refresh(); });
-    Observe::changes(this, services_.cleanup.busy, [this] { rebuild(); });
+    Observe::changes(this, services_.cleanup.busy, children_.revision, [this] { rebuild(); });
 }
 
 ExploreInspector::~ExploreInspector() = default;

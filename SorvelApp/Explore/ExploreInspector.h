@@ -24,9 +24,10 @@ class ExploreInspector : public View {
     Q_OBJECT
 
 public:
-    // `info` opens Get Info for the node, `preview` its preview; `background` runs the children's sort.
+    // `info` opens Get Info for the node, `preview` its preview; `children` sorts the children and outlives the
+    // pane.
     ExploreInspector(const ExploreServices& services, std::function<void()> info, std::function<void()> preview,
-                     BackgroundRunner background, QWidget* parent = nullptr);
+                     LargestChildrenLoader& children, QWidget* parent = nullptr);
     ~ExploreInspector() override;
 
     // The node described, of the session's current tree; the screen shows its placeholder instead of
@@ -59,7 +60,7 @@ private:
     ExploreServices services_;
     std::function<void()> info_;
     std::function<void()> preview_;
-    LargestChildrenLoader children_;
+    LargestChildrenLoader& children_;
     NodeID nodeID_ = invalidNodeID;
     InspectorFacts facts_;
 

@@ -4,9 +4,8 @@
 
 namespace sorvel {
 
-LargestChildrenLoader::LargestChildrenLoader(MainThreadExecutor& executor, BackgroundRunner background,
-                                             std::function<void()> changed)
-    : task_(executor, std::move(background)), changed_(std::move(changed)) {}
+LargestChildrenLoader::LargestChildrenLoader(MainThreadExecutor& executor, BackgroundRunner background)
+    : task_(executor, std::move(background)) {}
 
 void LargestChildrenLoader::request(const std::shared_ptr<const NodeStore>& store, NodeID node, SizeMode mode) {
     Key key{StoreIdentity(store), node, mode};
@@ -21,7 +20,7 @@ void LargestChildrenLoader::request(const std::shared_ptr<const NodeStore>& stor
         [this, key](std::vector<NodeID> children) {
             computedKey_ = key;
             computed_ = std::move(children);
-            if (changed_) changed_();
+            revision.set(revision.get() + 1);
         });
 }
 

@@ -1,13 +1,15 @@
 // Computes the inspector's largest children off the main thread and keeps them with the tree, node and
-// size mode they were computed for, so a list is only ever shown for the key it belongs to.
+// size mode they were computed for, so a list is only ever shown for the key it belongs to. Made by the frame's
+// catalogue with the Files screen's other controllers; the inspector draws it and forwards its requests.
 #pragma once
 
 #include "SorvelApp/Explore/LatestTask.h"
 #include "SorvelApp/Explore/StoreIdentity.h"
 #include "model/NodeID.h"
 #include "model/SizeMode.h"
+#include "platform/Published.h"
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,9 +24,10 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    // `changed` runs on the main thread whenever a new list is stored.
-    LargestChildrenLoader(MainThreadExecutor& executor, BackgroundRunner background,
-                          std::function<void()> changed = {});
+    LargestChildrenLoader(MainThreadExecutor& executor, BackgroundRunner background);
+
+    // Counts the lists stored, on the main thread; written here only.
+    Published<std::uint64_t> revision{0};
 
     // Starts a computation when the key differs from the last one asked for; a node outside the tree
     // asks for nothing.
@@ -34,7 +37,6 @@ public:
 
 private:
     LatestTask task_;
-    std::function<void()> changed_;
     std::optional<Key> requested_;
     Key computedKey_;
     std::vector<NodeID> computed_;

@@ -14,7 +14,6 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
-#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -88,11 +87,8 @@ private:
 
 }  // namespace
 
-ModificationAgeView::ModificationAgeView(const ExploreServices& services, BackgroundRunner background, QWidget* parent)
-    : View(parent), services_(services) {
-    loader_ = std::make_unique<AgeSummaryLoader>(
-        QtMainThreadExecutor::shared(), std::move(background),
-        AgeSummaryLoader::Hooks{[this] { return currentRequest(); }, [this] { rebuild(); }});
+ModificationAgeView::ModificationAgeView(const ExploreServices& services, AgeSummaryLoader& loader, QWidget* parent)
+    : View(parent), services_(services), loader_(loader) {
     page_ = VStack(Qt::AlignLeft, 20, {});
     page_->padding(Edges{0, 23, 23, 23});
     auto* scroll = new ScrollView(page_);
@@ -102,6 +98,7 @@ ModificationAgeView::ModificationAgeView(const ExploreServices& services, Backgr
     Environment::setForeground(this, SorvelPalette::ink);
     Observe::changes(this, services_.session.store, services_.navigation.treemapRootID, services_.navigation.sizeMode,
                      [this] { update(); });
+    Observe::changes(this, loader_.revision, [this] { rebuild(); });
     rebuild();
 }
 
@@ -129,24 +126,22 @@ DynamicColor ModificationAgeView::bucketColor(std::size_t index) {
 }
 
 AgeRequest ModificationAgeView::currentRequest() const {
-    const ScanSession& session = services_.session;
-    return {StoreIdentity(session.store.get()), services_.navigation.treemapRootID.get(),
-            services_.navigation.sizeMode.get()};
+    return AgeSummaryLoader::sessionRequest(services_.session, services_.navigation);
 }
 
 void ModificationAgeView::showEvent(QShowEvent* event) {
     View::showEvent(event);
-    loader_->refresh(currentRequest(), services_.session.store.get());
+    loader_.refresh(currentRequest(), services_.session.store.get());
 }
 
 void ModificationAgeView::hideEvent(QHideEvent* event) {
     View::hideEvent(event);
-    loader_->cancel();
+    loader_.cancel();
 }
 
 void ModificationAgeView::update() {
     if (!isVisible()) return;
-    loader_->update(currentRequest(), services_.session.store.get());
+    loader_.update(currentRequest(), services_.session.store.get());
 }
 
 std::vector<double> ModificationAgeView::barFractions() const {
@@ -199,12 +194,12 @@ void ModificationAgeView::rebuild() {
     body_ = body;
     page_->add(fillWidth(body));
 
-    const auto& summary = loader_->summary();
+    const auto& summary = loader_.summary();
     if (!summary) {
         auto* progress = new QProgressBar;
         progress->setRange(0, 0);
         progress->setFixedWidth(60);
-        reading_ = new Text(qs(loader_->calculationError().value_or("Reading modification dates…")), {.size = 12});
+        reading_ = new Text(qs(loader_.calculationError().value_or("Reading modification dates…")), {.size = 12});
         Box* row = HStack(Qt::AlignVCenter, 8, {progress, reading_});
         row->padding(24);
         body->add(row);
@@ -309,16 +304,16 @@ void ModificationAgeView::rebuild() {
 }
 
 void ModificationAgeView::selectMonth(int monthKey) {
-    const auto& summary = loader_->summary();
+    const auto& summary = loader_.summary();
     if (!summary) return;
     const auto found = summary->months.find(monthKey);
     AgeMonth month;
     month.id = monthKey;
-    loader_->setSelectedMonth(found == summary->months.end() ? month : found->second);
+    loader_.setSelectedMonth(found == summary->months.end() ? month : found->second);
 }
 
 void ModificationAgeView::syncSheet() {
-    const auto& month = loader_->selectedMonth();
+    const auto& month = loader_.selectedMonth();
     if (!month) {
         closeSheet();
         return;
@@ -342,7 +337,7 @@ void ModificationAgeView::syncSheet() {
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
     QPointer<ModificationAgeView> self = this;
     connect(done, &QAbstractButton::clicked, this, [self] {
-        if (self) self->loader_->setSelectedMonth(std::nullopt);
+        if (self) self->loader_.setSelectedMonth(std::nullopt);
     });
     Box* content = VStack(
         Qt::AlignLeft, 16,
@@ -369,7 +364,7 @@ void ModificationAgeView::syncSheet() {
         self->sheetContent_ = nullptr;
         self->sheetMonth_.reset();
         // Dismissed by the user: the month is no longer selected.
-        if (self->loader_->selectedMonth()) self->loader_->setSelectedMonth(std::nullopt);
+        if (self->loader_.selectedMonth()) self->loader_.setSelectedMonth(std::nullopt);
     });
     if (!sheet_) {
         sheetMonth_.reset();
@@ -380,7 +375,7 @@ void ModificationAgeView::syncSheet() {
 void ModificationAgeView::inspect(const AgeFile& file, bool closingSheet) {
     services_.navigation.select(file.id);
     if (closingSheet) {
-        loader_->setSelectedMonth(std::nullopt);
+        loader_.setSelectedMonth(std::nullopt);
         return;
     }
     services_.notifications.post(Notifications::ShowGetInfo{file.id});

@@ -1,5 +1,6 @@
 // The "Age map" mode of the Explore screen: the bytes of the folder shown by age as bars, a month grid of
-// the last three years, the largest files untouched for over a year, and a sheet per month.
+// the last three years, the largest files untouched for over a year, and a sheet per month. It draws the
+// summary loader the screen hands it and forwards its requests; the loader outlives it.
 #pragma once
 
 #include "SorvelApp/Explore/ExploreServices.h"
@@ -24,12 +25,12 @@ class ModificationAgeView : public View {
     Q_OBJECT
 
 public:
-    ModificationAgeView(const ExploreServices& services, BackgroundRunner background, QWidget* parent = nullptr);
+    ModificationAgeView(const ExploreServices& services, AgeSummaryLoader& loader, QWidget* parent = nullptr);
     ~ModificationAgeView() override;
 
     static DynamicColor bucketColor(std::size_t index);
     AgeRequest currentRequest() const;
-    AgeSummaryLoader& loader() { return *loader_; }
+    AgeSummaryLoader& loader() { return loader_; }
 
     // An "Inspect" button: selects the file; in the month sheet it closes the sheet, elsewhere it asks the
     // Explore screen for Get Info.
@@ -59,7 +60,7 @@ private:
     QWidget* titleRow(const QString& title, const QString& subtitle);
 
     ExploreServices services_;
-    std::unique_ptr<AgeSummaryLoader> loader_;
+    AgeSummaryLoader& loader_;
     Box* page_ = nullptr;
     QWidget* body_ = nullptr;
     Text* reading_ = nullptr;

@@ -1,7 +1,9 @@
 // The preview sheet's content for one file: an image or the start of a text file drawn in the panel,
-// anything else (folders, PDFs, other documents, missing files) as its icon, name and facts.
+// anything else (folders, PDFs, other documents, missing files) as its icon, name and facts. The file is read by
+// the loader the screen hands it, which outlives it.
 #pragma once
 
+#include "SorvelApp/Explore/FilePreviewLoader.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/FileURL.h"
 
@@ -21,13 +23,10 @@ class NativeFilePreview : public View {
     Q_OBJECT
 
 public:
-    enum class Kind { image, text, other };
+    using Kind = FilePreviewLoader::Kind;
+    static constexpr std::int64_t textLimit = FilePreviewLoader::textLimit;
 
-    // Files above this many bytes are not decoded as images; text shows at most its first textLimit bytes.
-    static constexpr std::int64_t imageLimit = 64 << 20;
-    static constexpr std::int64_t textLimit = 256 << 10;
-
-    explicit NativeFilePreview(FileURL url, QWidget* parent = nullptr);
+    NativeFilePreview(FileURL url, FilePreviewLoader& loader, QWidget* parent = nullptr);
 
     // Shows another file in place of the current one.
     void setURL(FileURL url);
@@ -45,19 +44,13 @@ signals:
     void loaded();
 
 private:
-    struct Content {
-        Kind kind = Kind::other;
-        QImage image;
-        QString text;
-    };
-    static Content readContent(const FileURL& url);
     void load();
-    void present(const Content& content);
+    void present(const FilePreviewLoader::Content& content);
 
+    FilePreviewLoader& loader_;
     FileURL url_;
     Kind kind_ = Kind::other;
     bool loading_ = false;
-    std::uint64_t generation_ = 0;
     QStackedWidget* stack_;
     QLabel* image_;
     QPlainTextEdit* text_;

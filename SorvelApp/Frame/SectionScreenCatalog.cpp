@@ -31,19 +31,14 @@ ExploreControllers exploreControllers(const ExploreServices& services) {
     NameFilterRunner::Scheduling scheduling{
         [](std::chrono::milliseconds delay, std::function<void()> work) { QTimer::singleShot(delay, std::move(work)); },
         qtBackgroundRunner()};
-    ExploreControllers controllers;
-    controllers.nameFilter = std::make_unique<NameFilterRunner>(
-        QtMainThreadExecutor::shared(), std::move(scheduling), services.session.store,
-        [&telemetry = services.telemetry](std::int64_t count) {
-            const auto& screen = telemetry.activeScreen();
-            if (screen && screen->feature == SorvelFeature::explore)
-                trackExploreAction(telemetry, TelemetryAction::search,
-                                   {{"result_count", SorvelTelemetryProperty::number(count)}});
-        });
-    controllers.largeFiles =
-        std::make_unique<LargeFilesController>(services.defaults, &services.cleanup, QtMainThreadExecutor::shared(),
-                                               qtBackgroundRunner(), LargeFilesController::Hooks{});
-    return controllers;
+    return ExploreControllers::make(services, QtMainThreadExecutor::shared(), std::move(scheduling),
+                                    [&telemetry = services.telemetry](std::int64_t count) {
+                                        const auto& screen = telemetry.activeScreen();
+                                        if (screen && screen->feature == SorvelFeature::explore)
+                                            trackExploreAction(
+                                                telemetry, TelemetryAction::search,
+                                                {{"result_count", SorvelTelemetryProperty::number(count)}});
+                                    });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
@@ -73,8 +74,9 @@ TEST_F(ExplorePanels, InspectorShowsFactsAndTheLargestChildren) {
     load(store);
     int infos = 0;
     int previews = 0;
+    LargestChildrenLoader children(QtMainThreadExecutor::shared(), inline_);
     ExploreInspector inspector(
-        services(), [&] { ++infos; }, [&] { ++previews; }, inline_);
+        services(), [&] { ++infos; }, [&] { ++previews; }, children);
     inspector.resize(241, 900);
     inspector.show();
     inspector.setNodeID(store->root());
@@ -317,7 +319,10 @@ TEST_F(ExplorePanels, AgeMapShowsBucketsMonthsAndOldFiles) {
     tree.file("ancient.bin", 1400, 1400, now - 800 * day);
     tree.node("unknown", 50, {}, std::nullopt);
     load(tree.finish());
-    ModificationAgeView view(services(), inline_);
+    AgeSummaryLoader loader(QtMainThreadExecutor::shared(), inline_, {.currentRequest = [this] {
+                                return AgeSummaryLoader::sessionRequest(*session, session->navigation);
+                            }});
+    ModificationAgeView view(services(), loader);
     view.resize(800, 900);
     view.show();
     ASSERT_TRUE(test::waitUntil([&] { return view.loader().summary().has_value(); }));
@@ -402,7 +407,8 @@ TEST_F(ExplorePanels, PreviewShowsImagesTextAndFactsForTheRest) {
     writeFile(folder + "/blob.bin", 64, '\0');
     std::filesystem::create_symlink(folder + "/notes.txt", folder + "/link.txt");
 
-    NativeFilePreview preview(FileURL(folder + "/red.png"));
+    const auto loader = std::make_unique<FilePreviewLoader>(QtMainThreadExecutor::shared(), qtBackgroundRunner());
+    NativeFilePreview preview(FileURL(folder + "/red.png"), *loader);
     const auto shows = [&](const std::string& name) {
         preview.setURL(FileURL(folder + "/" + name));
         return test::waitUntil([&] { return !preview.isLoading(); });
@@ -427,7 +433,8 @@ TEST_F(ExplorePanels, PreviewShowsImagesTextAndFactsForTheRest) {
 TEST_F(ExplorePanels, PreviewReadsOffTheMainThread) {
     const std::string folder = home.path("preview");
     writeFile(folder + "/big.log", 80u << 20, 'a');
-    NativeFilePreview preview(FileURL(folder + "/big.log"));
+    const auto loader = std::make_unique<FilePreviewLoader>(QtMainThreadExecutor::shared(), qtBackgroundRunner());
+    NativeFilePreview preview(FileURL(folder + "/big.log"), *loader);
     EXPECT_TRUE(preview.isLoading());
     ASSERT_TRUE(test::waitUntil([&] { return !preview.isLoading(); }, 20000));
     EXPECT_EQ(preview.kind(), NativeFilePreview::Kind::text);

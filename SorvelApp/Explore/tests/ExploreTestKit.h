@@ -41,13 +41,7 @@ struct ExploreTestKit {
                                                     QTimer::singleShot(delay, std::move(work));
                                                 },
                                                 qtBackgroundRunner()};
-        ExploreControllers made;
-        made.nameFilter = std::make_unique<NameFilterRunner>(QtMainThreadExecutor::shared(), std::move(scheduling),
-                                                             services.session.store, nullptr);
-        made.largeFiles =
-            std::make_unique<LargeFilesController>(services.defaults, &services.cleanup, QtMainThreadExecutor::shared(),
-                                                   qtBackgroundRunner(), LargeFilesController::Hooks{});
-        return made;
+        return ExploreControllers::make(services, QtMainThreadExecutor::shared(), std::move(scheduling), nullptr);
     }
 
     void probeAs(FullDiskAccessStatus status) {

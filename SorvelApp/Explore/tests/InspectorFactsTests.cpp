@@ -154,8 +154,8 @@ TEST(LargestChildrenLoader, ShowsAListOnlyForTheKeyItWasComputedFor) {
     QueuedExecutor main;
     std::vector<std::function<void()>> jobs;
     int changes = 0;
-    LargestChildrenLoader loader(
-        main, [&](std::function<void()> job) { jobs.push_back(std::move(job)); }, [&] { ++changes; });
+    LargestChildrenLoader loader(main, [&](std::function<void()> job) { jobs.push_back(std::move(job)); });
+    const Subscription counting = loader.revision.observeChanges([&](std::uint64_t) { ++changes; });
     PanelTree first;
     first.file("a", 1);
     first.file("b", 2);

@@ -155,7 +155,8 @@ TEST_F(ModificationAgeTest, LoaderAppliesOnlyTheSummaryOfTheCurrentRequest) {
     AgeRequest current{StoreIdentity(store), store->root(), SizeMode::logical};
     int changes = 0;
     AgeSummaryLoader loader(main, [&](std::function<void()> job) { jobs.push_back(std::move(job)); },
-                            {[&] { return current; }, [&] { ++changes; }, [] { return now; }});
+                            {[&] { return current; }, [] { return now; }});
+    const Subscription counting = loader.revision.observeChanges([&](std::uint64_t) { ++changes; });
 
     loader.refresh(current, store);
     AgeMonth june;
