@@ -121,9 +121,7 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
 
 void ApplicationsView::takeRevealRequest() {
     AppLeftoversController* leftovers = services_.leftovers;
-    if (!leftovers || !leftovers->revealRequested.get()) return;
-    leftovers->revealRequested = false;
-    controller_->showLeftovers(true);
+    if (leftovers && leftovers->takeRevealRequest()) controller_->showLeftovers(true);
 }
 
 ApplicationsView::~ApplicationsView() = default;

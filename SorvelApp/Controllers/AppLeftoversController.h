@@ -102,6 +102,12 @@ public:
     void select(std::set<std::string> paths) { selected = std::move(paths); }
     void forgetFailureReasons() { failureReasons = std::map<std::string, std::string>{}; }
     void requestReveal() { revealRequested = true; }
+    // The Applications screen takes a pending reveal once: true when one was pending, and it is pending no more.
+    bool takeRevealRequest() {
+        if (!revealRequested.get()) return false;
+        revealRequested = false;
+        return true;
+    }
 
     // Starts a search with the identifiers known to be in use, or queues it while one runs.
     void scan(std::set<std::string> knownIdentifiers);
