@@ -379,6 +379,31 @@ void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::op
 
 // Finishing a run
 
+namespace {
+
+struct ItemCounts {
+    std::int64_t deleted = 0;
+    std::int64_t stayed = 0;
+};
+
+// The history counts what the person chose: the parts of one chosen item count once, as deleted when any part went.
+ItemCounts itemCounts(const std::vector<CleanupRequest>& requests, const CleanupOutcome& outcome) {
+    std::map<std::string, std::string> itemOf;
+    for (const auto& request : requests)
+        if (request.chosenItem) itemOf.emplace(request.url.path, "item:" + *request.chosenItem);
+    std::set<std::string> all;
+    std::set<std::string> deleted;
+    for (const auto& entry : outcome.entries) {
+        const auto found = itemOf.find(entry.url.path);
+        const std::string item = found == itemOf.end() ? "path:" + entry.url.path : found->second;
+        all.insert(item);
+        if (entry.status == CleanupStatus::deleted) deleted.insert(item);
+    }
+    return {static_cast<std::int64_t>(deleted.size()), static_cast<std::int64_t>(all.size() - deleted.size())};
+}
+
+}  // namespace
+
 void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     if (run->finished) return;
     run->finished = true;
@@ -405,11 +430,9 @@ void CleanupCoordinator::finish(std::shared_ptr<Run> run) {
     currentLocation.set("");
     cancellationRequested.set(false);
 
-    const std::int64_t deleted = outcome.deletedCount();
-    const std::int64_t notDeleted = static_cast<std::int64_t>(outcome.entries.size()) - deleted;
-    appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, deleted,
-                                std::max<std::int64_t>(outcome.deletedBytes(), 0),
-                                std::max<std::int64_t>(notDeleted, 0)));
+    const ItemCounts counts = itemCounts(run->requests, outcome);
+    appendHistory(CleanupRecord(CleanupRecord::Kind::deleted, counts.deleted,
+                                std::max<std::int64_t>(outcome.deletedBytes(), 0), counts.stayed));
     // What the entry refused before the run follows the run's own entries; the history counts only the run's.
     outcome.entries.insert(outcome.entries.end(), run->refused.begin(), run->refused.end());
     announce(outcome);

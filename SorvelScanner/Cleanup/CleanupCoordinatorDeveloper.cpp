@@ -19,6 +19,7 @@ CleanupRequest partRequest(const DeveloperFinding& finding, const JunkCandidate&
         request.developerRoot = finding.url;
     if (finding.projectID) request.projectRoot = FileURL(*finding.projectID, true);
     request.reviewedItem = part.reviewedItem;
+    request.chosenItem = finding.id();
     return request;
 }
 

@@ -35,6 +35,9 @@ struct CleanupRequest {
     std::optional<SystemJunk::Kind> systemJunk = std::nullopt;
     // The manifest captured at review; absent when the engine must capture one itself.
     std::optional<ReviewedItem> reviewedItem = std::nullopt;
+    // The item the person chose when this request is one of its several parts (a developer finding's folders):
+    // the cleanup history counts that item once.
+    std::optional<std::string> chosenItem = std::nullopt;
 
     bool operator==(const CleanupRequest&) const = default;
 };

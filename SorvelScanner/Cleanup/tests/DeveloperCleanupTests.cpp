@@ -126,6 +126,10 @@ TEST(DeveloperCleanupTest, RemovablePartsOfEveryFindingAreCleanedInOneRun) {
     EXPECT_TRUE(h.tree.exists("tools/gradle/caches/kept"));
     EXPECT_EQ(h.engine().lastOutcome.get(), result.outcome);
     EXPECT_EQ(controller->selection.get(), (std::set<std::string>{h.tree / "other"}));
+    // Two findings chosen, four of their folders deleted: the cleanup log counts the two.
+    ASSERT_EQ(h.engine().history.get().size(), 1u);
+    EXPECT_EQ(h.engine().history.get().front().itemCount, 2);
+    EXPECT_EQ(h.engine().history.get().front().notMovedCount, 0);
 
     struct Made {
         std::int64_t bytes;
