@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Vitals/ActivityPresenter.h"
 #include "SorvelApp/Vitals/ActivitySparkline.h"
 
@@ -28,7 +29,8 @@ ActivityReadingCard::ActivityReadingCard(const QString& title, const std::string
     auto* column = static_cast<Box*>(content());
     auto* titleText = mutedText(11);
     titleText->setText(title);
-    column->add(HStack(Qt::AlignVCenter, 8, {titleText, Spacer{}, new SymbolView(symbol, 11, SorvelPalette::violet)}));
+    column->add(fillWidth(
+        HStack(Qt::AlignVCenter, 8, {titleText, Spacer{}, new SymbolView(symbol, 11, SorvelPalette::violet)})));
     column->addSpace(13);
     // The unit sits on the number's baseline: both bottom-aligned, the unit lifted by the number's descent.
     auto* unit = padded(unit_, Edges{0, 0, 5, 0});
@@ -39,9 +41,9 @@ ActivityReadingCard::ActivityReadingCard(const QString& title, const std::string
     detail_->setFixedHeight(29);
     column->add(detail_);
     column->addSpace(13);
-    column->add(chart_);
+    column->add(fillWidth(chart_));
     column->addSpace(9);
-    column->add(HStack(Qt::AlignVCenter, 8, {age_, Spacer{}, state_}));
+    column->add(fillWidth(HStack(Qt::AlignVCenter, 8, {age_, Spacer{}, state_})));
 }
 
 void ActivityReadingCard::show(const Content& content) {

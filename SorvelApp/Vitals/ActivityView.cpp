@@ -119,12 +119,18 @@ ActivityView::ActivityView(Services services, QWidget* parent)
                              heading(QStringLiteral("CPU"), ActivityProcessTable::cpuWidth),
                              heading(QStringLiteral("Memory"), ActivityProcessTable::memoryWidth),
                              heading(QStringLiteral("Status"), ActivityProcessTable::statusWidth)});
+    fillWidth(tableHeader);
+    fillWidth(headings);
+    fillWidth(table_);
     auto* tableCard = new SorvelCard(VStack(Qt::AlignLeft, 17, {tableHeader, headings, table_}));
 
     auto* note = new Text(footnote, TextStyle{.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+    fillWidth(readings);
+    fillWidth(tableCard);
+    fillWidth(startupView_);
     auto* content = VStack(Qt::AlignLeft, 26, {readings, tableCard, startupView_, note});
     content->padding(Edges{0, 30, 28, 30});
-    auto* page = VStack(Qt::AlignLeft, 0, {header, content});
+    auto* page = VStack(Qt::AlignLeft, 0, {fillWidth(header), fillWidth(content)});
     page->addSpacer();
     Environment::setForeground(page, SorvelPalette::ink);
 

@@ -24,12 +24,12 @@ SecurityControlCard::SecurityControlCard(SecurityControl control, std::function<
     connect(info_, &QAbstractButton::clicked, this, std::move(showInfo));
     auto* titleText = new Text(title, TextStyle{.size = 12, .weight = FontWeight::semibold, .wraps = true});
     label_ = VStack(Qt::AlignLeft, 6, {titleText, status_});
-    add(HStack(Qt::AlignVCenter, 8, {indicator_, Spacer{4}, info_}));
-    add(label_);
+    add(fillWidth(HStack(Qt::AlignVCenter, 8, {indicator_, Spacer{4}, info_})));
+    add(fillWidth(label_));
     addSpacer();
     padding(Edges::symmetric(14, 12));
     shape(Shape::rounded(14));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void SecurityControlCard::show(const SecurityCheckPhase& phase, const SecurityReading* reading) {

@@ -54,7 +54,7 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
                {statusLine_, new Text(SecurityOverviewPresenter::note,
                                       TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     fillWidth(summary);
-    add(HStack(Qt::AlignVCenter, 12, {summary, check_}));
+    add(fillWidth(HStack(Qt::AlignVCenter, 12, {summary, check_})));
 
     auto* grid = new QGridLayout(cardGrid_);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -64,7 +64,7 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
         cards_[i] = new SecurityControlCard(control, [this, control] { showInfo(control); });
     }
     arrangeCards();
-    add(cardGrid_);
+    add(fillWidth(cardGrid_));
 
     auto* settings = SorvelLinkButton::textLink(QStringLiteral("Open Firewall settings"), SorvelPalette::amber, 12);
     connect(settings, &QAbstractButton::clicked, this, [this] {
@@ -75,9 +75,12 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
     fillWidth(noteText);
     auto* note = HStack(Qt::AlignVCenter, 10, {noteText, settings});
     note->padding(Edges::symmetric(12, 10))->background(SorvelPalette::amberTint, Shape::rounded(12));
-    firewallNote_ = note;
+    firewallNote_ = fillWidth(note);
+    // enters each time it is shown again
+    SorvelFadeUp::apply(firewallNote_, 0);
     add(firewallNote_);
     add(handoff_);
+    addSpacer();
     padding(Edges::symmetric(18, 16));
 
     statusTimer_->setInterval(30'000);
@@ -110,10 +113,6 @@ void SorvelSecurityOverview::refresh() {
     check_->setEnabled(!progress.running);
     for (auto* card : cards_) card->show(progress.phase(card->control()), progress.reading(card->control()));
     const bool note = SecurityOverviewPresenter::showsFirewallNote(progress);
-    if (note && firewallNote_->isHidden()) {
-        firewallNote_->show();
-        SorvelFadeUp::apply(firewallNote_, 0);
-    }
     firewallNote_->setVisible(note);
 }
 

@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Vitals/StartupInspectionPresenter.h"
 #include "platform/DateFormatter.h"
@@ -49,13 +50,16 @@ StartupInspectionView::StartupInspectionView(Services services, QWidget* parent)
     connect(loginItems_, &QAbstractButton::clicked, this, [this] { openLoginItemsSettings(); });
 
     auto* title = new Text(StartupInspectionPresenter::title, TextStyle{.size = 14, .weight = FontWeight::semibold});
-    add(HStack(
+    add(fillWidth(HStack(
         Qt::AlignVCenter, 8,
-        {new SymbolView("power", 14, std::nullopt, FontWeight::semibold), title, Spacer{}, inspect_, loginItems_}));
+        {new SymbolView("power", 14, std::nullopt, FontWeight::semibold), title, Spacer{}, inspect_, loginItems_})));
     auto* description = smallText(11);
     description->setText(StartupInspectionPresenter::description);
     add(description);
     add(progress_);
+    fillWidth(snapshotBlock_);
+    fillWidth(coverageList_);
+    fillWidth(entryList_);
     snapshotBlock_->add(dateLine_);
     snapshotBlock_->add(coverageList_);
     snapshotBlock_->add(empty_);
@@ -84,7 +88,7 @@ void StartupInspectionView::showSnapshot(const StartupSnapshot& snapshot) {
     while (coverage_.size() < snapshot.coverage.size()) {
         CoverageBlock block{nullptr, smallText(11, FontWeight::semibold), smallText(10, std::nullopt, true),
                             smallText(10)};
-        block.block = VStack(Qt::AlignLeft, 3, {block.title, block.path, block.message});
+        block.block = fillWidth(VStack(Qt::AlignLeft, 3, {block.title, block.path, block.message}));
         coverageList_->add(block.block);
         coverage_.push_back(block);
     }
@@ -100,8 +104,9 @@ void StartupInspectionView::showSnapshot(const StartupSnapshot& snapshot) {
     while (entries_.size() < snapshot.entries.size()) {
         EntryBlock block{nullptr, smallText(12, FontWeight::medium, true, std::nullopt),
                          smallText(10, std::nullopt, true), smallText(10)};
-        block.block = VStack(Qt::AlignLeft, 10,
-                             {VStack(Qt::AlignLeft, 3, {block.title, block.place, block.note}), sorvelDivider()});
+        block.block = fillWidth(
+            VStack(Qt::AlignLeft, 10,
+                   {fillWidth(VStack(Qt::AlignLeft, 3, {block.title, block.place, block.note})), sorvelDivider()}));
         entryList_->add(block.block);
         entries_.push_back(block);
     }

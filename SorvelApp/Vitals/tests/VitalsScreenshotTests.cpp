@@ -72,13 +72,12 @@ TEST(VitalsScreenshots, StartupItemsBeforeAndAfterAnInspection) {
         StartupInspectionView view({*controller, harness.telemetry, [](const std::string&) { return false; }});
         Environment::setColorScheme(&view, scheme);
         view.padding(20);
-        view.resize(760, 260);
+        view.resize(760, std::max(view.sizeHint().height(), view.heightForWidth(760)));
         view.show();
         photographVitals(&view, "startup-initial", scheme);
         controller->runInspection();
         ASSERT_TRUE(test::waitUntil([&] { return !*controller->inspecting; }));
-        view.resize(760, view.heightForWidth(760) > 0 ? view.heightForWidth(760) : 900);
-        view.resize(760, std::max(view.sizeHint().height(), 900));
+        view.resize(760, std::max(view.sizeHint().height(), view.heightForWidth(760)));
         photographVitals(&view, "startup-items", scheme);
     }
 }
@@ -93,6 +92,7 @@ TEST(VitalsScreenshots, SecurityOverviewStates) {
         SorvelSecurityOverview view(*store);
         view.setOpenURL([](const std::string&) { return false; });
         Environment::setColorScheme(&view, scheme);
+        Environment::setReduceMotion(&view, true);
         view.resize(760, 330);
         view.show();
         photographVitals(&view, "security-unchecked", scheme);
