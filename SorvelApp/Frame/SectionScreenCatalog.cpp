@@ -141,7 +141,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
         return new ActivityView(ActivityView::Services{
             .monitor = std::make_unique<ActivityMonitor>(ActivityMonitor::Services{
                 .clock = systemActivityClock(),
-                .applications = [] { return ActivityReader::processes(); },
+                .applications = userProcesses,
             }),
             .startup = std::make_unique<StartupInspectionController>(StartupInspectionController::Services{
                 .executor = QtMainThreadExecutor::shared(),

@@ -2,11 +2,25 @@
 
 #include "SorvelScanner/RunningApps/RunningApplication.h"
 
+#include "vitals/ActivityReader.h"
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace sorvel {
+
+std::vector<ActivityApplication> userProcesses() {
+    auto processes = ActivityReader::processes();
+    const uid_t user = ::getuid();
+    std::erase_if(processes, [user](const ActivityApplication& process) {
+        struct stat status {};
+        const std::string folder = "/proc/" + std::to_string(process.processID);
+        return ::stat(folder.c_str(), &status) != 0 || status.st_uid != user;
+    });
+    return processes;
+}
 
 ActivityApplicationLookup::ActivityApplicationLookup()
     : ActivityApplicationLookup(

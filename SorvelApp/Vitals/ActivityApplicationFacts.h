@@ -8,8 +8,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace sorvel {
+
+struct ActivityApplication;
+
+// The processes of the current user, the applications the screen lists.
+std::vector<ActivityApplication> userProcesses();
 
 struct ActivityApplicationFacts {
     std::optional<FileURL> bundleURL;
