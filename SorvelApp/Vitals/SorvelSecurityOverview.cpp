@@ -11,9 +11,12 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Vitals/SecurityControlCard.h"
 #include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
 #include "SorvelApp/Vitals/SystemURLOpener.h"
+#include "vitals/SecurityStatusCommandRunner.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QGridLayout>
@@ -217,6 +220,15 @@ void SorvelSecurityOverview::setHandoff(std::optional<QString> message) {
     handoffMessage_ = std::move(message);
     handoff_->setText(handoffMessage_.value_or(QString()));
     handoff_->setVisible(handoffMessage_.has_value());
+}
+
+std::unique_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore() {
+    return std::make_unique<SorvelSecurityOverviewStore>(
+        std::nullopt, SorvelSecurityOverviewStore::Services{
+                          .executor = QtMainThreadExecutor::shared(),
+                          .background = qtBackgroundRunner(),
+                          .runner = [](SecurityControl control) { return SecurityStatusCommandRunner::run(control); },
+                      });
 }
 
 }  // namespace sorvel

@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -86,5 +87,8 @@ private:
     bool oneRow_ = true;
     bool arranged_ = false;
 };
+
+// The application's store: the status tools run one after another on the thread pool, answers on the main thread.
+std::unique_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore();
 
 }  // namespace sorvel

@@ -91,6 +91,20 @@ TEST(SorvelSecurityOverview, ACheckWithFakeAndAbsentToolsFillsTheCardsInOrder) {
     EXPECT_FALSE(view.firewallNote()->isHidden());
 }
 
+// None of the status tools exists on this system: every card says it could not be read.
+TEST(SorvelSecurityOverview, TheSystemsOwnToolsAreAbsentHere) {
+    auto store = makeSystemSecurityOverviewStore();
+    SorvelSecurityOverview view(*store);
+    view.show();
+    store->check();
+    ASSERT_TRUE(test::waitUntil([&] { return store->snapshot->has_value(); }, 20000));
+    for (const SecurityControl control : SecurityControls::allCases) {
+        EXPECT_EQ(view.card(control)->status()->text(),
+                  QString::fromUtf8("Couldn\u2019t be read \u00B7 confirm in macOS"));
+    }
+    EXPECT_EQ(view.statusLine()->text(), QString::fromUtf8("Checked just now \u00B7 0 of 4 on"));
+}
+
 TEST(SorvelSecurityOverview, InformationPanelsAndHandoffMessages) {
     FakeTools tools;
     auto store = tools.store();
