@@ -6,6 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelStepDot.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 namespace sorvel {
@@ -37,7 +38,7 @@ SecurityStatusIndicator::Look SecurityStatusIndicator::look(const SecurityCheckP
 void SecurityStatusIndicator::setLook(Look look) {
     look_ = look;
     spinner_->setVisible(look == Look::spinner);
-    dot_->setVisible(look == Look::checkMark);
+    dot_->hide();  // drawn scaled by paintEvent
     update();
 }
 
@@ -52,6 +53,17 @@ void SecurityStatusIndicator::paintEvent(QPaintEvent*) {
         pen.setDashPattern({3.0 / 2, 2.6 / 2});  // in pen widths
         painter.setPen(pen);
         painter.drawEllipse(square.adjusted(1, 1, -1, -1));
+        return;
+    }
+    if (look_ == Look::checkMark) {
+        // the 22-point dot drawn at 20 points about its centre
+        const double ratio = devicePixelRatioF();
+        QImage dot(QSize(22, 22) * ratio, QImage::Format_ARGB32_Premultiplied);
+        dot.setDevicePixelRatio(ratio);
+        dot.fill(Qt::transparent);
+        dot_->render(&dot, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(1, 1, 20, 20), dot);
         return;
     }
     if (look_ != Look::attention && look_ != Look::uncertain) return;
