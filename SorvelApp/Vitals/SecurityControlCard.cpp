@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
@@ -33,6 +34,10 @@ SecurityControlCard::SecurityControlCard(SecurityControl control, std::function<
 }
 
 void SecurityControlCard::show(const SecurityCheckPhase& phase, const SecurityReading* reading) {
+    // A new phase cross-fades from what the card showed; the same phase again changes nothing visible.
+    const bool changed = shownPhase_ && !(*shownPhase_ == phase) && isVisible();
+    const QPixmap before = changed ? grab() : QPixmap();
+    shownPhase_ = phase;
     const auto colors = SecurityOverviewPresenter::colors(SecurityOverviewPresenter::tone(phase));
     const QString status = SecurityOverviewPresenter::cardStatus(phase, reading);
     if (colors.fill)
@@ -45,6 +50,7 @@ void SecurityControlCard::show(const SecurityCheckPhase& phase, const SecurityRe
     indicator_->setLook(SecurityStatusIndicator::look(phase));
     Accessibility::setLabel(label_, QString::fromUtf8(SecurityControls::title(control_)) + ": " + status);
     update();
+    if (changed) fadeOutSnapshot(this, before, Animation::easeInOut(0.22), Environment::of(this).sorvelReduceMotion);
 }
 
 QSize SecurityControlCard::sizeHint() const { return {150, Box::sizeHint().height()}; }

@@ -6,6 +6,7 @@
 #include "vitals/SecurityReading.h"
 
 #include <functional>
+#include <optional>
 
 namespace sorvel {
 
@@ -36,6 +37,7 @@ private:
     PlainButton* info_;
     Text* status_;
     QWidget* label_;
+    std::optional<SecurityCheckPhase> shownPhase_;
 };
 
 }  // namespace sorvel
