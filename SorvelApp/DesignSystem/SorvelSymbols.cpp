@@ -16,6 +16,7 @@ namespace sorvel::SorvelSymbols {
 namespace {
 
 constexpr std::array entries{
+    SymbolEntry{"app", "app.svg"},
     SymbolEntry{"app.dashed", "app.dashed.svg"},
     SymbolEntry{"arrow.clockwise", "arrow.clockwise.svg"},
     SymbolEntry{"arrow.triangle.2.circlepath", "arrow.triangle.2.circlepath.svg"},
@@ -70,12 +71,17 @@ constexpr std::array entries{
     SymbolEntry{"lock.shield", "lock.shield.svg"},
     SymbolEntry{"macwindow", "macwindow.svg"},
     SymbolEntry{"magnifyingglass", "magnifyingglass.svg"},
+    SymbolEntry{"memorychip", "memorychip.svg"},
     SymbolEntry{"minus.square.fill", "minus.square.fill.svg"},
     SymbolEntry{"moon.fill", "moon.fill.svg"},
     SymbolEntry{"mug", "mug.svg"},
+    SymbolEntry{"network", "network.svg"},
     SymbolEntry{"number.square", "number.square.svg"},
+    SymbolEntry{"pause", "pause.svg"},
     SymbolEntry{"pawprint.fill", "pawprint.fill.svg"},
     SymbolEntry{"person.badge.key.fill", "person.badge.key.fill.svg"},
+    SymbolEntry{"play", "play.svg"},
+    SymbolEntry{"power", "power.svg"},
     SymbolEntry{"questionmark", "questionmark.svg"},
     SymbolEntry{"questionmark.circle", "questionmark.circle.svg"},
     SymbolEntry{"rectangle.3.group", "rectangle.3.group.svg"},

@@ -16,7 +16,11 @@
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Controllers/StartupInspectionController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
+#include "SorvelApp/Vitals/ActivityView.h"
+#include "SorvelApp/Vitals/SystemURLOpener.h"
+#include "vitals/ActivityMonitor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
 #include <QtCore/QTimer>
@@ -127,8 +131,23 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
         break;
     case SorvelSection::duplicates:  // DuplicatesView: session, duplicates, cleanup, windowWidth, isActive
     case SorvelSection::ssd:  // RelocationView: session
-    case SorvelSection::activity:  // ActivityView: isActive, its monitor made once per page, density
         break;
+    case SorvelSection::activity:  // its monitor and startup items made once per page
+        return new ActivityView(ActivityView::Services{
+            .monitor = std::make_unique<ActivityMonitor>(ActivityMonitor::Services{
+                .clock = systemActivityClock(),
+                .applications = userProcesses,
+            }),
+            .startup = std::make_unique<StartupInspectionController>(StartupInspectionController::Services{
+                .executor = QtMainThreadExecutor::shared(),
+                .background = qtBackgroundRunner(),
+                .folders = StartupFolder::standard(),
+            }),
+            .defaults = services.defaults,
+            .telemetry = services.telemetry,
+            .notifications = services.notifications,
+            .openURL = openSystemURL,
+        });
     case SorvelSection::developer:  // its controller made once per page
         if (services.cleanup) {
             return new DeveloperStorageView(DeveloperStorageView::Services{

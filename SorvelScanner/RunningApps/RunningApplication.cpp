@@ -14,9 +14,8 @@
 
 namespace sorvel {
 
-namespace {
+namespace RunningApplications {
 
-// The outermost ".app" folder on the executable's path, or nothing.
 std::optional<std::string> enclosingBundle(std::string_view executable) {
     std::size_t start = 0;
     while (start < executable.size()) {
@@ -29,10 +28,6 @@ std::optional<std::string> enclosingBundle(std::string_view executable) {
     }
     return std::nullopt;
 }
-
-}  // namespace
-
-namespace RunningApplications {
 
 std::vector<RunningApplication> list() {
     std::vector<RunningApplication> apps;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvel {
@@ -30,6 +31,8 @@ namespace RunningApplications {
 // The current user's processes that run from inside an application bundle (".app"), one per bundle, in
 // process order. Never fails; unreadable processes are left out.
 std::vector<RunningApplication> list();
+// The outermost ".app" folder on an executable's path, or nothing.
+std::optional<std::string> enclosingBundle(std::string_view executable);
 
 }  // namespace RunningApplications
 

@@ -1,0 +1,61 @@
+#include "SorvelApp/Vitals/ActivityReadingCard.h"
+
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "SorvelApp/Vitals/ActivitySparkline.h"
+
+namespace sorvel {
+
+namespace {
+
+Text* mutedText(double size) { return new Text({}, TextStyle{.size = size, .color = SorvelPalette::inkMuted}); }
+
+}  // namespace
+
+ActivityReadingCard::ActivityReadingCard(const QString& title, const std::string& symbol, DynamicColor chartColor,
+                                         QWidget* parent)
+    : SorvelCard(new Box(Box::Axis::vertical, Qt::AlignLeft, 0), parent),
+      title_(title),
+      number_(new Text({}, TextStyle{.size = 28, .design = FontDesign::monospaced, .truncates = true})),
+      unit_(new Text({}, TextStyle{.size = 11, .color = SorvelPalette::inkMuted})),
+      detail_(mutedText(10)),
+      chart_(new ActivitySparkline(chartColor)),
+      age_(mutedText(9)),
+      state_(mutedText(9)) {
+    auto* column = static_cast<Box*>(content());
+    auto* titleText = mutedText(11);
+    titleText->setText(title);
+    column->add(fillWidth(
+        HStack(Qt::AlignVCenter, 8, {titleText, Spacer{}, new SymbolView(symbol, 11, SorvelPalette::violet)})));
+    column->addSpace(13);
+    // The unit sits on the number's baseline: both bottom-aligned, the unit lifted by the number's descent.
+    auto* unit = padded(unit_, Edges{0, 0, 5, 0});
+    column->add(HStack(Qt::AlignBottom, 4, {number_, unit, Spacer{}}));
+    column->addSpace(4);
+    detail_->setStyle(TextStyle{
+        .size = 10, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignLeft | Qt::AlignTop});
+    detail_->setFixedHeight(29);
+    column->add(detail_);
+    column->addSpace(13);
+    column->add(fillWidth(chart_));
+    column->addSpace(9);
+    column->add(fillWidth(HStack(Qt::AlignVCenter, 8, {age_, Spacer{}, state_})));
+}
+
+void ActivityReadingCard::show(const Content& content) {
+    const auto value = ActivityPresenter::readingValue(content.value);
+    number_->setText(value.number);
+    unit_->setText(value.unit);
+    unit_->parentWidget()->setVisible(!value.unit.isEmpty());
+    detail_->setText(content.detail);
+    chart_->setValues(content.values, content.ceiling);
+    age_->setText(content.age);
+    state_->setText(content.state);
+    Accessibility::setLabel(this, title_ + ", " + content.value + ", " + content.detail);
+}
+
+}  // namespace sorvel
