@@ -131,11 +131,4 @@ void presentDeleteConfirmation(const DeleteConfirmationSheet& sheet, std::functi
                                std::move(onConfirm));
 }
 
-void presentDeleteConfirmationSheet(const std::vector<std::string>& names, std::int64_t bytes,
-                                    const std::vector<FileURL>& urls, const std::optional<std::string>& detail,
-                                    const std::string& action, std::function<void()> onConfirm) {
-    if (auto sheet = DeleteConfirmationSheet::batch(names, bytes, urls, detail, action))
-        presentDeleteConfirmation(*sheet, std::move(onConfirm));
-}
-
 }  // namespace sorvel

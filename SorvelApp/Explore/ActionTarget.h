@@ -53,9 +53,4 @@ private:
 // take it); onConfirm runs once the sheet was confirmed.
 void presentDeleteConfirmation(const DeleteConfirmationSheet& sheet, std::function<void()> onConfirm);
 
-// The shared confirmation of the screens that delete several items at once.
-void presentDeleteConfirmationSheet(const std::vector<std::string>& names, std::int64_t bytes,
-                                    const std::vector<FileURL>& urls, const std::optional<std::string>& detail,
-                                    const std::string& action, std::function<void()> onConfirm);
-
 }  // namespace sorvel

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Explore/AgeSummary.h"
-#include "SorvelApp/Explore/LatestTask.h"
+#include "platform/LatestTask.h"
 #include "platform/Published.h"
 
 #include <chrono>

@@ -86,7 +86,7 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     scanningView_ = new ExploreScanningCard([this] { services_.session.cancelScan(); });
     emptyState_ = new EmptyStateView([this] { scanHomeFolder(); }, [this] { requestOpenPanel(); });
     treemap_ = new TreemapView(
-        services_.session, services_.navigation, colorByKind(),
+        services_.session, services_.navigation, *controllers_.treemap, colorByKind(),
         [this](NodeID id, QWidget* view, QMouseEvent* event) {
             auto* menu = new QMenu(view);
             ActionTarget::fillMenu(*menu, id, services_);
@@ -186,6 +186,7 @@ ContentView::~ContentView() {
     delete largeFiles_;
     delete ageMap_;
     delete inspector_;
+    delete treemap_;
     if (previewSheet_) delete previewSheet_->findChild<NativeFilePreview*>();
 }
 

@@ -21,6 +21,7 @@ ExploreControllers ExploreControllers::make(const ExploreServices& services, Mai
         }});
     made.largestChildren = std::make_unique<LargestChildrenLoader>(executor, background);
     made.preview = std::make_unique<FilePreviewLoader>(executor, background);
+    made.treemap = std::make_unique<TreemapRenderLoader>(executor, background);
     return made;
 }
 

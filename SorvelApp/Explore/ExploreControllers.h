@@ -1,6 +1,6 @@
 // The Files screen's controllers, made by the frame's catalogue and kept by the screen for its life: the name
 // filter over the session's tree, the "Large & old" list, the age map's summary, the inspector's largest
-// children and the preview's file. Their background work runs here, not in a view.
+// children, the preview's file and the treemap's renderings. Their background work runs here, not in a view.
 #pragma once
 
 #include "SorvelApp/Explore/AgeSummaryLoader.h"
@@ -8,6 +8,7 @@
 #include "SorvelApp/Explore/LargeFilesController.h"
 #include "SorvelApp/Explore/LargestChildrenLoader.h"
 #include "SorvelApp/Explore/NameFilterRunner.h"
+#include "SorvelApp/Treemap/TreemapRenderLoader.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@ struct ExploreControllers {
     std::unique_ptr<AgeSummaryLoader> ageSummary;
     std::unique_ptr<LargestChildrenLoader> largestChildren;
     std::unique_ptr<FilePreviewLoader> preview;
+    std::unique_ptr<TreemapRenderLoader> treemap;
 };
 
 }  // namespace sorvel

@@ -49,6 +49,11 @@ Box* dot(DynamicColor color) {
     return dot;
 }
 
+// Sets a text only when it differs, so an unchanged row is not laid out again.
+void setText(Text* text, const QString& value) {
+    if (text->text() != value) text->setText(value);
+}
+
 }  // namespace
 
 ExploreInspector::ExploreInspector(const ExploreServices& services, std::function<void()> info,
@@ -56,10 +61,12 @@ ExploreInspector::ExploreInspector(const ExploreServices& services, std::functio
     : View(parent), services_(services), info_(std::move(info)), preview_(std::move(preview)), children_(children) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    build();
     ScanSession& session = services_.session;
     Observe::changes(this, session.store, services_.navigation.sizeMode, session.scanRootID, session.isScanning,
                      session.kinds, [this] { refresh(); });
-    Observe::changes(this, services_.cleanup.busy, children_.revision, [this] { rebuild(); });
+    Observe::changes(this, services_.cleanup.busy, children_.revision, [this] { fill(); });
+    fill();
 }
 
 ExploreInspector::~ExploreInspector() = default;
@@ -86,26 +93,7 @@ InspectorContext ExploreInspector::context() const {
     return context;
 }
 
-void ExploreInspector::refresh() {
-    const ScanSession& session = services_.session;
-    children_.request(session.store.get(), nodeID_, services_.navigation.sizeMode.get());
-    rebuild();
-}
-
-void ExploreInspector::rebuild() {
-    const ScanSession& session = services_.session;
-    const auto& store = session.store.get();
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-        content_ = nullptr;
-    }
-    childRows_.clear();
-    infoButton_ = nullptr;
-    openButton_ = previewButton_ = deleteButton_ = nullptr;
-    if (!store || nodeID_ < 0 || nodeID_ >= store->count()) return;
-    facts_ = InspectorFacts::make(*store, nodeID_, context());
-
+void ExploreInspector::build() {
     Box* stack = VStack(Qt::AlignLeft, 0, {});
     stack->padding(Edges{20, 16, 6, 16});
 
@@ -121,92 +109,76 @@ void ExploreInspector::rebuild() {
         {new Text(QStringLiteral("At a glance"), {.size = 10, .color = SorvelPalette::inkMuted}), Spacer{}, info})));
 
     // Summary.
-    auto* icon = new SymbolView(facts_.iconSymbol, 60, DynamicColor::fixed(0x9D91E6));
-    fixedSize(icon, 64, 64);
-    auto* name = new Text(qs(facts_.name), {.size = 16,
-                                            .weight = FontWeight::medium,
-                                            .wraps = true,
-                                            .selectable = true,
-                                            .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
-    name->setObjectName(QStringLiteral("inspectorName"));
-    auto* kind =
-        new Text(qs(facts_.kind), {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
-    auto* size = new Text(qs(facts_.size), {.size = 28,
-                                            .weight = FontWeight::medium,
-                                            .design = FontDesign::monospaced,
-                                            .tracking = -1,
-                                            .alignment = Qt::AlignHCenter});
-    size->setObjectName(QStringLiteral("inspectorSize"));
-    auto* share =
-        new Text(qs(facts_.share), {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
-    share->setObjectName(QStringLiteral("inspectorShare"));
+    icon_ = new SymbolView("doc.fill", 60, DynamicColor::fixed(0x9D91E6));
+    fixedSize(icon_, 64, 64);
+    name_ = new Text({}, {.size = 16,
+                          .weight = FontWeight::medium,
+                          .wraps = true,
+                          .selectable = true,
+                          .alignment = Qt::AlignHCenter | Qt::AlignVCenter});
+    name_->setObjectName(QStringLiteral("inspectorName"));
+    kind_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
+    size_ = new Text({}, {.size = 28,
+                          .weight = FontWeight::medium,
+                          .design = FontDesign::monospaced,
+                          .tracking = -1,
+                          .alignment = Qt::AlignHCenter});
+    size_->setObjectName(QStringLiteral("inspectorSize"));
+    share_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
+    share_->setObjectName(QStringLiteral("inspectorShare"));
     Box* summary = VStack(Qt::AlignHCenter, 0, {});
     summary->addSpace(24);
-    summary->add(icon);
+    summary->add(icon_);
     summary->addSpace(10);
-    summary->add(name);
+    summary->add(name_);
     summary->addSpace(3);
-    summary->add(kind);
+    summary->add(kind_);
     summary->addSpace(14);
-    summary->add(size);
+    summary->add(size_);
     summary->addSpace(2);
-    summary->add(share);
+    summary->add(share_);
     stack->add(fillWidth(summary));
 
-    // Facts.
-    Box* factsBox = VStack(Qt::AlignHCenter, 9, {});
-    for (const FactRow& row : facts_.facts) {
-        auto* label = new Text(qs(row.label), {.size = 11, .color = SorvelPalette::inkMuted});
-        auto* value = new Text(qs(row.value), {.size = 11, .alignment = Qt::AlignRight | Qt::AlignVCenter});
-        value->setObjectName(QStringLiteral("fact:") + qs(row.label));
-        factsBox->add(fillWidth(HStack(Qt::AlignVCenter, 8, {label, Spacer{}, value})));
-    }
+    // Facts: rows are added as a node needs them and hidden when it needs fewer.
+    factsBox_ = VStack(Qt::AlignHCenter, 9, {});
     stack->addSpace(20);
-    stack->add(fillWidth(factsBox));
+    stack->add(fillWidth(factsBox_));
     stack->addSpace(14);
 
     // Path.
-    auto* path =
-        new Text(qs(facts_.path), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true});
-    path->setObjectName(QStringLiteral("inspectorPath"));
-    Box* pathBox = padded(path, Edges::all(8));
+    path_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true});
+    path_->setObjectName(QStringLiteral("inspectorPath"));
+    Box* pathBox = padded(path_, Edges::all(8));
     pathBox->background(SorvelPalette::canvas, Shape::rounded(6))->border(SorvelPalette::line, 1);
     stack->add(fillWidth(pathBox));
 
-    // Largest inside.
-    const std::vector<NodeID> children = this->children();
-    if (!children.empty()) {
-        Box* section = VStack(Qt::AlignLeft, 0, {});
-        section->add(
-            new Text(QStringLiteral("LARGEST INSIDE"),
-                     {.size = 10, .weight = FontWeight::medium, .tracking = 1.1, .color = SorvelPalette::inkMuted}));
-        section->addSpace(4);
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            const NodeID child = children[i];
-            auto* childName = new Text(qs(store->name(child)), {.size = 11, .truncates = true});
-            auto* childSize =
-                new Text(qs(ExploreText::bytes(store->aggregatedSize(child, services_.navigation.sizeMode.get()))),
-                         {.size = 11, .color = SorvelPalette::inkMuted});
-            childSize->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-            Box* face =
-                HStack(Qt::AlignVCenter, 6, {dot(SorvelPalette::seriesColor(i)), childName, Spacer{}, childSize});
-            face->padding(Edges{7, 0, 7, 0});
-            auto* row = new ChildRow(face);
-            Accessibility::setLabel(row, qs(store->name(child)));
-            connect(row, &QAbstractButton::clicked, this, [this, child] { selectChild(child); });
-            childRows_.push_back(row);
-            section->add(fillWidth(row));
-        }
-        stack->addSpace(18);
-        stack->add(fillWidth(section));
+    // Largest inside: one row per child that can be shown, hidden while unused.
+    Box* section = VStack(Qt::AlignLeft, 0, {});
+    section->addSpace(18);
+    section->add(
+        new Text(QStringLiteral("LARGEST INSIDE"),
+                 {.size = 10, .weight = FontWeight::medium, .tracking = 1.1, .color = SorvelPalette::inkMuted}));
+    section->addSpace(4);
+    for (std::size_t i = 0; i < InspectorFacts::largestChildrenLimit; ++i) {
+        auto* childName = new Text({}, {.size = 11, .truncates = true});
+        auto* childSize = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted});
+        childSize->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        Box* face = HStack(Qt::AlignVCenter, 6, {dot(SorvelPalette::seriesColor(i)), childName, Spacer{}, childSize});
+        face->padding(Edges{7, 0, 7, 0});
+        auto* row = new ChildRow(face);
+        connect(row, &QAbstractButton::clicked, this, [this, i] {
+            if (i < shownChildren_.size()) selectChild(shownChildren_[i]);
+        });
+        childLines_.push_back({row, childName, childSize});
+        section->add(fillWidth(row));
     }
+    childrenSection_ = section;
+    stack->add(fillWidth(section));
 
     // Actions.
-    openButton_ = new ExploreInspectorButton(qs(facts_.openTitle), facts_.openSymbol, false);
+    openButton_ = new ExploreInspectorButton(QStringLiteral("Open file"), "doc", false);
     previewButton_ = new ExploreInspectorButton(QStringLiteral("Preview"), "eye", false);
     deleteButton_ = new ExploreInspectorButton(QStringLiteral("Delete Permanently…"), "trash", true);
-    deleteButton_->setEnabled(!facts_.deleteDisabled);
-    deleteButton_->setToolTip(qs(facts_.deleteHelp));
     connect(openButton_, &QAbstractButton::clicked, this, &ExploreInspector::openItem);
     connect(previewButton_, &QAbstractButton::clicked, this, [this] {
         if (preview_) preview_();
@@ -215,13 +187,11 @@ void ExploreInspector::rebuild() {
     Box* actions =
         VStack(Qt::AlignHCenter, 7,
                {fillWidth(HStack(Qt::AlignVCenter, 7, {openButton_, previewButton_})), fillWidth(deleteButton_)});
-    if (facts_.protectionNote) {
-        auto* note =
-            new Text(qs(*facts_.protectionNote), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
-        note->setObjectName(QStringLiteral("protectionNote"));
-        actions->add(
-            fillWidth(HStack(Qt::AlignTop, 6, {new SymbolView("lock.shield", 11, SorvelPalette::inkMuted), note})));
-    }
+    protectionNote_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+    protectionNote_->setObjectName(QStringLiteral("protectionNote"));
+    protection_ = fillWidth(
+        HStack(Qt::AlignTop, 6, {new SymbolView("lock.shield", 11, SorvelPalette::inkMuted), protectionNote_}));
+    actions->add(protection_);
     stack->addSpacer(0);
 
     // The facts scroll when the window is short; the actions stay in view below them.
@@ -232,6 +202,78 @@ void ExploreInspector::rebuild() {
     card->background(SorvelPalette::card, Shape::rounded(20));
     content_ = card;
     layout()->addWidget(card);
+}
+
+ExploreInspector::FactLine& ExploreInspector::factLine(std::size_t index) {
+    while (factLines_.size() <= index) {
+        auto* label = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted});
+        auto* value = new Text({}, {.size = 11, .alignment = Qt::AlignRight | Qt::AlignVCenter});
+        QWidget* row = fillWidth(HStack(Qt::AlignVCenter, 8, {label, Spacer{}, value}));
+        factsBox_->add(row);
+        factLines_.push_back({row, label, value});
+    }
+    return factLines_[index];
+}
+
+void ExploreInspector::refresh() {
+    const ScanSession& session = services_.session;
+    children_.request(session.store.get(), nodeID_, services_.navigation.sizeMode.get());
+    fill();
+}
+
+void ExploreInspector::fill() {
+    const ScanSession& session = services_.session;
+    const auto& store = session.store.get();
+    if (!store || nodeID_ < 0 || nodeID_ >= store->count()) {
+        content_->hide();
+        childRows_.clear();
+        shownChildren_.clear();
+        return;
+    }
+    facts_ = InspectorFacts::make(*store, nodeID_, context());
+
+    icon_->setName(facts_.iconSymbol);
+    setText(name_, qs(facts_.name));
+    setText(kind_, qs(facts_.kind));
+    setText(size_, qs(facts_.size));
+    setText(share_, qs(facts_.share));
+    for (std::size_t i = 0; i < facts_.facts.size(); ++i) {
+        const FactRow& fact = facts_.facts[i];
+        FactLine& line = factLine(i);
+        setText(line.label, qs(fact.label));
+        setText(line.value, qs(fact.value));
+        line.value->setObjectName(QStringLiteral("fact:") + qs(fact.label));
+        line.row->setVisible(true);
+    }
+    for (std::size_t i = facts_.facts.size(); i < factLines_.size(); ++i) {
+        factLines_[i].value->setObjectName({});
+        factLines_[i].row->setVisible(false);
+    }
+    setText(path_, qs(facts_.path));
+
+    const SizeMode mode = services_.navigation.sizeMode.get();
+    shownChildren_ = children();
+    childRows_.clear();
+    for (std::size_t i = 0; i < childLines_.size(); ++i) {
+        const ChildLine& line = childLines_[i];
+        const bool shown = i < shownChildren_.size();
+        line.row->setVisible(shown);
+        if (!shown) continue;
+        const NodeID child = shownChildren_[i];
+        const QString name = qs(store->name(child));
+        setText(line.name, name);
+        setText(line.size, qs(ExploreText::bytes(store->aggregatedSize(child, mode))));
+        Accessibility::setLabel(line.row, name);
+        childRows_.push_back(line.row);
+    }
+    childrenSection_->setVisible(!shownChildren_.empty());
+
+    openButton_->setTitle(qs(facts_.openTitle), facts_.openSymbol);
+    deleteButton_->setEnabled(!facts_.deleteDisabled);
+    deleteButton_->setToolTip(qs(facts_.deleteHelp));
+    if (facts_.protectionNote) setText(protectionNote_, qs(*facts_.protectionNote));
+    protection_->setVisible(facts_.protectionNote.has_value());
+    content_->show();
 }
 
 void ExploreInspector::openItem() {

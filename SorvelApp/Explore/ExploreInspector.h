@@ -18,6 +18,7 @@ namespace sorvel {
 
 class Box;
 class ExploreInspectorButton;
+class SymbolView;
 class Text;
 
 class ExploreInspector : public View {
@@ -49,12 +50,28 @@ public:
     ExploreInspectorButton* openButton() const { return openButton_; }
     ExploreInspectorButton* previewButton() const { return previewButton_; }
     ExploreInspectorButton* deleteButton() const { return deleteButton_; }
+    // The rows of the children shown.
     const std::vector<QAbstractButton*>& childRows() const { return childRows_; }
+    // The pane, built once; hidden while no node of the tree is described.
     QWidget* content() const { return content_; }
 
 private:
+    struct FactLine {
+        QWidget* row = nullptr;
+        Text* label = nullptr;
+        Text* value = nullptr;
+    };
+    struct ChildLine {
+        QAbstractButton* row = nullptr;
+        Text* name = nullptr;
+        Text* size = nullptr;
+    };
+
+    void build();
+    FactLine& factLine(std::size_t index);
     void refresh();
-    void rebuild();
+    // Puts the node's facts and largest children into the widgets built once.
+    void fill();
     InspectorContext context() const;
 
     ExploreServices services_;
@@ -65,6 +82,19 @@ private:
     InspectorFacts facts_;
 
     QWidget* content_ = nullptr;
+    SymbolView* icon_ = nullptr;
+    Text* name_ = nullptr;
+    Text* kind_ = nullptr;
+    Text* size_ = nullptr;
+    Text* share_ = nullptr;
+    Box* factsBox_ = nullptr;
+    std::vector<FactLine> factLines_;
+    Text* path_ = nullptr;
+    QWidget* childrenSection_ = nullptr;
+    std::vector<ChildLine> childLines_;
+    std::vector<NodeID> shownChildren_;
+    QWidget* protection_ = nullptr;
+    Text* protectionNote_ = nullptr;
     QAbstractButton* infoButton_ = nullptr;
     ExploreInspectorButton* openButton_ = nullptr;
     ExploreInspectorButton* previewButton_ = nullptr;

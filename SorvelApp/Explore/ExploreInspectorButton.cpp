@@ -33,6 +33,15 @@ ExploreInspectorButton::ExploreInspectorButton(const QString& title, std::string
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void ExploreInspectorButton::setTitle(const QString& title, std::string symbol) {
+    if (title == text() && symbol == symbol_) return;
+    symbol_ = std::move(symbol);
+    setText(title);
+    Accessibility::setLabel(this, title);
+    updateGeometry();
+    update();
+}
+
 QColor ExploreInspectorButton::fillColor() const {
     const ColorScheme scheme = environment().colorScheme;
     // Chosen from the scheme itself, not from the palette's appearance colours.

@@ -14,6 +14,9 @@ class ExploreInspectorButton : public PressableButton {
 public:
     ExploreInspectorButton(const QString& title, std::string symbol, bool primary, QWidget* parent = nullptr);
 
+    // A new title and icon; nothing happens when both are the ones shown.
+    void setTitle(const QString& title, std::string symbol);
+
     bool isPrimary() const { return primary_; }
     QColor fillColor() const;
     QColor labelColor() const;

@@ -6,7 +6,6 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/ReviewedDeletion/TrashConfirmation.h"
 #include "model/NodeStore.h"
-#include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
 
 namespace sorvel {
@@ -16,26 +15,6 @@ namespace {
 bool inRange(const NodeStore& store, NodeID id) { return id >= 0 && id < store.count(); }
 
 }  // namespace
-
-std::optional<DeleteConfirmationSheet> DeleteConfirmationSheet::batch(const std::vector<std::string>& names,
-                                                                      std::int64_t bytes,
-                                                                      const std::vector<FileURL>& urls,
-                                                                      const std::optional<std::string>& detail,
-                                                                      const std::string& action) {
-    if (names.empty()) return std::nullopt;
-    const std::string count = std::to_string(names.size());
-    DeleteConfirmationSheet sheet;
-    sheet.title = "Permanently delete " + count + " " + (names.size() == 1 ? "item" : "items") + "?";
-    sheet.summary = count + " selected \u00B7 " + sharedByteCountFormatter().string(bytes);
-    sheet.message = "These items will be permanently deleted. They won't go to Trash, and this cannot be undone.";
-    if (detail) sheet.message += "\n\n" + *detail;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        sheet.items.push_back(
-            {names[i], i < urls.size() ? std::optional(UnicodeText::decodedForDisplay(urls[i].path)) : std::nullopt});
-    sheet.action = action;
-    sheet.intent = Intent::destructive;
-    return sheet;
-}
 
 std::vector<ItemMenuEntry> ExploreItemActions::menuEntries(const ScanSession& session, NodeID nodeID) {
     const auto& store = session.store.get();

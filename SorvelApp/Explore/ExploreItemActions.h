@@ -48,12 +48,6 @@ struct DeleteConfirmationSheet {
     Intent intent = Intent::destructive;
 
     bool operator==(const DeleteConfirmationSheet&) const = default;
-
-    // The shared sheet of the screens that delete several items; none for no names.
-    static std::optional<DeleteConfirmationSheet> batch(const std::vector<std::string>& names, std::int64_t bytes,
-                                                        const std::vector<FileURL>& urls,
-                                                        const std::optional<std::string>& detail,
-                                                        const std::string& action);
 };
 
 namespace ExploreItemActions {

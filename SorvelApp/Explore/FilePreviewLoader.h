@@ -3,7 +3,7 @@
 // panel draws what it read.
 #pragma once
 
-#include "SorvelApp/Explore/LatestTask.h"
+#include "platform/LatestTask.h"
 #include "platform/FileURL.h"
 #include "platform/Published.h"
 

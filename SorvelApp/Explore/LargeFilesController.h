@@ -3,7 +3,7 @@
 // requests and the CSV export. Plain C++; the view draws it.
 #pragma once
 
-#include "SorvelApp/Explore/LatestTask.h"
+#include "platform/LatestTask.h"
 #include "SorvelApp/Explore/StoreIdentity.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelScanner/LargeFiles/LargeFileCandidate.h"

@@ -3,7 +3,7 @@
 // catalogue with the Files screen's other controllers; the inspector draws it and forwards its requests.
 #pragma once
 
-#include "SorvelApp/Explore/LatestTask.h"
+#include "platform/LatestTask.h"
 #include "SorvelApp/Explore/StoreIdentity.h"
 #include "model/NodeID.h"
 #include "model/SizeMode.h"

@@ -5,16 +5,14 @@
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
-#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Treemap/TreemapOverlays.h"
 #include "SorvelApp/Treemap/TreemapPainting.h"
+#include "SorvelApp/Treemap/TreemapRenderLoader.h"
 #include "SorvelApp/Treemap/TreemapTileElement.h"
 #include "platform/SharedFormatters.h"
 #include "treemap/TreemapNavigation.h"
 #include "treemap/TreemapOptions.h"
 #include "SorvelApp/Toolkit/LocalFileURL.h"
-#include "treemap/TreemapRenderer.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
@@ -39,27 +37,13 @@ const QString TreemapView::accessibleHelp = QStringLiteral(
     "Each box is a file or folder sized by the space it uses. Use the arrow keys to move between boxes, Return to "
     "open a folder, Space to preview a file and Escape to go back.");
 
-namespace {
-
-QImage imageOf(const std::shared_ptr<const RenderedTreemap>& rendering) {
-    if (!rendering || !rendering->image || rendering->image->isEmpty()) return {};
-    const auto* bitmap = rendering->image.get();
-    // Painted pixels are opaque and the rest transparent black, so straight and premultiplied agree.
-    // The image reads the bitmap in place and keeps the rendering alive while it does.
-    auto* keeper = new std::shared_ptr<const RenderedTreemap>(rendering);
-    return QImage(
-        bitmap->data(), bitmap->width(), bitmap->height(), static_cast<qsizetype>(bitmap->bytesPerRow()),
-        QImage::Format_RGBA8888_Premultiplied,
-        [](void* info) { delete static_cast<std::shared_ptr<const RenderedTreemap>*>(info); }, keeper);
-}
-
-}  // namespace
-
-TreemapView::TreemapView(ScanSession& session, ScanNavigation& navigation, bool colorByKind,
-                         ContextMenuCallback onContextMenu, PreviewCallback onPreview, QWidget* parent)
+TreemapView::TreemapView(ScanSession& session, ScanNavigation& navigation, TreemapRenderLoader& renderer,
+                         bool colorByKind, ContextMenuCallback onContextMenu, PreviewCallback onPreview,
+                         QWidget* parent)
     : QWidget(parent),
       session_(session),
       navigation_(navigation),
+      renderer_(renderer),
       colorByKind_(colorByKind),
       onContextMenu_(std::move(onContextMenu)),
       onPreview_(std::move(onPreview)) {
@@ -76,13 +60,14 @@ TreemapView::TreemapView(ScanSession& session, ScanNavigation& navigation, bool 
     pendingResize_.setInterval(resizeDebounceMilliseconds);
     connect(&pendingResize_, &QTimer::timeout, this, &TreemapView::startRender);
 
-    jobRunner_ = qtBackgroundRunner();
     dragRunner_ = [](QDrag& drag, Qt::DropActions actions) { drag.exec(actions, Qt::CopyAction); };
 
     Observe::changes(this, session.store, navigation.treemapRootID, navigation.sizeMode, session.kindColors,
                      navigation.selection, navigation.highlightedKinds, [this] { scheduleInputs(); });
     // Hover cards and tile labels read kind names.
     Observe::changes(this, session.kinds, [this] { update(); });
+    Observe::changes(this, renderer.revision, [this] { renderingChanged(); });
+    shownGeneration_ = renderer.renderedGeneration();
 
     appearance_ = colorScheme();
     takeInputs();
@@ -102,8 +87,6 @@ void TreemapView::setColorByKind(bool colorByKind) {
 void TreemapView::setOnContextMenu(ContextMenuCallback callback) { onContextMenu_ = std::move(callback); }
 
 void TreemapView::setOnPreview(PreviewCallback callback) { onPreview_ = std::move(callback); }
-
-void TreemapView::setJobRunner(BackgroundRunner runner) { jobRunner_ = std::move(runner); }
 
 void TreemapView::setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
 
@@ -164,9 +147,7 @@ void TreemapView::takeInputs() {
 
 void TreemapView::startRender() {
     if (!inStore_) {
-        rendered_.reset();
-        renderedImage_ = QImage();
-        update();
+        renderer_.clear();
         return;
     }
     const QSizeF bounds = size();
@@ -175,28 +156,17 @@ void TreemapView::startRender() {
         return;
     }
 
-    TreemapRenderer renderer;
-    renderer.options = TreemapOptions{1.0,
-                                      0.5,
-                                      0.8,
-                                      0.18,
-                                      true,
-                                      inColorByKind_,
-                                      colorScheme() == ColorScheme::dark ? darkBorderColor : lightBorderColor};
     lastRenderedSize_ = bounds;
-    const std::int64_t generation = ++renderGeneration_;
-
-    jobRunner_([renderer, store = inStore_, root = inRootID_, pointSize = TreemapSize{bounds.width(), bounds.height()},
-                scale = backingScale(), mode = inMode_, colors = inColors_, view = QPointer<TreemapView>(this),
-                generation] {
-        std::shared_ptr<const RenderedTreemap> result;
-        if (auto rendering = renderer.render(*store, root, pointSize, scale, mode, colors, defaultColor)) {
-            result = std::make_shared<const RenderedTreemap>(std::move(*rendering));
-        }
-        QtMainThreadExecutor::shared().post([view, result, generation] {
-            if (view) view->acceptRender(result, generation);
-        });
-    });
+    renderer_.render(
+        {.store = inStore_,
+         .root = inRootID_,
+         .pointSize = TreemapSize{bounds.width(), bounds.height()},
+         .scale = backingScale(),
+         .mode = inMode_,
+         .kindColors = inColors_,
+         .defaultColor = defaultColor,
+         .options = TreemapOptions{1.0, 0.5, 0.8, 0.18, true, inColorByKind_,
+                                   colorScheme() == ColorScheme::dark ? darkBorderColor : lightBorderColor}});
 }
 
 void TreemapView::scheduleRender(bool debounced) {
@@ -208,12 +178,11 @@ void TreemapView::scheduleRender(bool debounced) {
     }
 }
 
-void TreemapView::acceptRender(std::shared_ptr<const RenderedTreemap> rendering, std::int64_t generation) {
-    if (generation != renderGeneration_) return;  // a newer rendering has started since
-    renderedImage_ = imageOf(rendering);
-    rendered_ = renderedImage_.isNull() ? nullptr : std::move(rendering);
-    ++renderedGeneration_;
+// Each stored rendering or veil: a new rendering is a new set of tiles for screen readers too.
+void TreemapView::renderingChanged() {
     update();
+    if (renderer_.renderedGeneration() == shownGeneration_) return;
+    shownGeneration_ = renderer_.renderedGeneration();
     postAccessibilityEvent(QAccessible::ObjectReorder);
 }
 
@@ -222,29 +191,8 @@ std::optional<TreemapRect> TreemapView::selectionRect(NodeID node, const Rendere
 }
 
 std::optional<QImage> TreemapView::dimOverlay() {
-    if (dimCache_.generation == renderedGeneration_ && dimCache_.highlight == inHighlight_) return dimCache_.image;
-    if (dimWork_.generation == renderedGeneration_ && dimWork_.highlight == inHighlight_) return std::nullopt;
-    if (!rendered_ || !inStore_) return std::nullopt;
-
-    dimWork_ = {renderedGeneration_, inHighlight_};
-    jobRunner_([rendering = rendered_, store = inStore_, highlight = inHighlight_, view = QPointer<TreemapView>(this),
-                generation = renderedGeneration_] {
-        std::optional<QImage> image = TreemapOverlays::makeDimOverlay(rendering->pixelWidth, rendering->pixelHeight,
-                                                                      rendering->idBuffer, *store, highlight);
-        QtMainThreadExecutor::shared().post([view, image = std::move(image), generation, highlight] {
-            if (view) view->acceptDimOverlay(image, generation, highlight);
-        });
-    });
-    return std::nullopt;
-}
-
-void TreemapView::acceptDimOverlay(std::optional<QImage> image, std::int64_t generation,
-                                   std::set<std::int32_t> highlight) {
-    if (generation != renderedGeneration_ || highlight != inHighlight_) return;
-    // A failed overlay is kept as failed for its key, so drawing does not start it again.
-    dimCache_ = {generation, std::move(highlight), std::move(image)};
-    dimWork_ = {};
-    update();
+    if (!inStore_) return std::nullopt;
+    return renderer_.dimOverlay(inHighlight_);
 }
 
 // Events that render
@@ -267,7 +215,7 @@ void TreemapView::resizeEvent(QResizeEvent* event) {
 
 void TreemapView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!rendered_) scheduleRender(false);
+    if (!rendered()) scheduleRender(false);
 }
 
 // Drawing
@@ -276,12 +224,13 @@ void TreemapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const ColorScheme scheme = colorScheme();
     painter.fillRect(rect(), TreemapPainting::windowBackground.resolve(scheme));
-    if (!rendered_ || !inStore_) return;
+    const RenderedTreemap* rendering = rendered();
+    if (!rendering || !inStore_) return;
 
     // Image pixels are never smoothed: at the backing scale one pixel covers one device pixel.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRectF bounds = QRectF(rect());
-    painter.drawImage(bounds, renderedImage_);
+    painter.drawImage(bounds, renderer_.renderedImage());
     if (!inHighlight_.empty()) {
         if (std::optional<QImage> overlay = dimOverlay(); overlay && !overlay->isNull()) {
             painter.drawImage(bounds, *overlay);
@@ -290,7 +239,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
 
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    drawLabels(painter, *rendered_, *inStore_);
+    drawLabels(painter, *rendering, *inStore_);
     if (inSelection_ != invalidNodeID) drawSelectionOutline(painter);
     if (hovered_ != invalidNodeID && hovered_ < inStore_->count()) drawHoverCard(painter, *inStore_);
 }
@@ -300,9 +249,9 @@ void TreemapView::drawLabels(QPainter& painter, const RenderedTreemap& rendering
 }
 
 void TreemapView::drawSelectionOutline(QPainter& painter) {
-    if (!selectionCache_ || selectionCache_->generation != renderedGeneration_ ||
-        selectionCache_->node != inSelection_) {
-        selectionCache_ = SelectionCache{renderedGeneration_, inSelection_, selectionRect(inSelection_, *rendered_)};
+    const std::int64_t generation = renderedGeneration();
+    if (!selectionCache_ || selectionCache_->generation != generation || selectionCache_->node != inSelection_) {
+        selectionCache_ = SelectionCache{generation, inSelection_, selectionRect(inSelection_, *rendered())};
     }
     if (!selectionCache_->rect) return;
     const TreemapRect& box = *selectionCache_->rect;
@@ -325,8 +274,9 @@ void TreemapView::drawHoverCard(QPainter& painter, const NodeStore& store) {
 // Pointer
 
 NodeID TreemapView::hitNode(QPointF viewPoint) const {
-    if (!rendered_) return invalidNodeID;
-    return rendered_->nodeID(TreemapPoint{viewPoint.x(), viewPoint.y()});
+    const RenderedTreemap* rendering = rendered();
+    if (!rendering) return invalidNodeID;
+    return rendering->nodeID(TreemapPoint{viewPoint.x(), viewPoint.y()});
 }
 
 bool TreemapView::isFolder(NodeID node) const {
@@ -513,19 +463,20 @@ void TreemapView::activateTile(NodeID node) {
 
 const std::vector<TreemapTileElement*>& TreemapView::accessibilityChildren() {
     static const std::vector<TreemapTileElement*> none;
-    if (!rendered_ || !inStore_) return none;
-    if (tileElements_.list && tileElements_.generation == renderedGeneration_ &&
+    const RenderedTreemap* rendering = rendered();
+    if (!rendering || !inStore_) return none;
+    if (tileElements_.list && tileElements_.generation == renderedGeneration() &&
         tileElements_.selection == inSelection_) {
         return *tileElements_.list;
     }
     clearTileElements();
     std::vector<TreemapTileElement*> list;
-    list.reserve(rendered_->labels.size());
-    for (const TreemapLabel& label : rendered_->labels) {
+    list.reserve(rendering->labels.size());
+    for (const TreemapLabel& label : rendering->labels) {
         if (label.nodeID < 0 || label.nodeID >= inStore_->count()) continue;
         list.push_back(makeTileElement(label, *inStore_));
     }
-    tileElements_ = {renderedGeneration_, inSelection_, std::move(list)};
+    tileElements_ = {renderedGeneration(), inSelection_, std::move(list)};
     return *tileElements_.list;
 }
 

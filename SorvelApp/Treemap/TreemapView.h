@@ -1,5 +1,5 @@
-// The Explore screen's treemap of the scan session's tree: renders off the main thread, draws labels,
-// the kind highlight, the selection and a hover card, and takes clicks, drags, keys and screen readers.
+// The Explore screen's treemap of the scan session's tree: asks its render loader for renderings and draws them
+// with labels, the kind highlight, the selection and a hover card, and takes clicks, drags, keys and screen readers.
 #pragma once
 
 #include "file_kinds/ColorRGB8.h"
@@ -10,7 +10,7 @@
 #include "treemap/TreemapGeometry.h"
 #include "treemap/TreemapLabel.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
-#include "platform/BackgroundRunner.h"
+#include "SorvelApp/Treemap/TreemapRenderLoader.h"
 
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
@@ -44,7 +44,6 @@ public:
     using ContextMenuCallback = std::function<void(NodeID, QWidget*, QMouseEvent*)>;
     // Expected to preview the node's file.
     using PreviewCallback = std::function<void(NodeID)>;
-    // Runs a rendering or overlay job away from the main thread (the global thread pool by default).
     // Runs a file drag with the actions offered to other applications.
     using DragRunner = std::function<void(QDrag&, Qt::DropActions)>;
 
@@ -59,8 +58,9 @@ public:
     static const QString accessibleLabel;
     static const QString accessibleHelp;
 
-    TreemapView(ScanSession& session, ScanNavigation& navigation, bool colorByKind, ContextMenuCallback onContextMenu,
-                PreviewCallback onPreview, QWidget* parent = nullptr);
+    // `renderer` makes and keeps the renderings; it outlives the view.
+    TreemapView(ScanSession& session, ScanNavigation& navigation, TreemapRenderLoader& renderer, bool colorByKind,
+                ContextMenuCallback onContextMenu, PreviewCallback onPreview, QWidget* parent = nullptr);
     ~TreemapView() override;
 
     bool colorByKind() const { return colorByKind_; }
@@ -71,15 +71,12 @@ public:
     // Copies the session's inputs; renders at once when the tree, root, size mode or colouring changed,
     // redraws when only the selection or the highlight did. Runs after every published change.
     void takeInputs();
-    // Starts a rendering now when the view has a size, a store and a valid root.
+    // Asks for a rendering now when the view has a size, a store and a valid root.
     void startRender();
     // Cancels the pending resize rendering, then renders now or after the debounce delay.
     void scheduleRender(bool debounced);
-    // A finished rendering (or none), taken only when no newer rendering has started since.
-    void acceptRender(std::shared_ptr<const RenderedTreemap> rendering, std::int64_t generation);
     // The veil for the current rendering and highlight; none while it is being made or when it failed.
     std::optional<QImage> dimOverlay();
-    void acceptDimOverlay(std::optional<QImage> image, std::int64_t generation, std::set<std::int32_t> highlight);
     // Bounding box in points of a node's pixels in a rendering.
     std::optional<TreemapRect> selectionRect(NodeID node, const RenderedTreemap& rendering) const;
     // The press of a tile's accessibility element: selects, and zooms into a folder.
@@ -88,9 +85,9 @@ public:
     const std::vector<TreemapTileElement*>& accessibilityChildren();
 
     // What is shown.
-    const RenderedTreemap* rendered() const { return rendered_.get(); }
-    std::int64_t renderGeneration() const { return renderGeneration_; }
-    std::int64_t renderedGeneration() const { return renderedGeneration_; }
+    const RenderedTreemap* rendered() const { return renderer_.rendered(); }
+    std::int64_t renderGeneration() const { return renderer_.renderGeneration(); }
+    std::int64_t renderedGeneration() const { return renderer_.renderedGeneration(); }
     bool isResizePending() const { return pendingResize_.isActive(); }
     NodeID hovered() const { return hovered_; }
     NodeID inRootID() const { return inRootID_; }
@@ -98,7 +95,6 @@ public:
     // The node under a point of the view; -1 without a rendering or outside every tile.
     NodeID hitNode(QPointF viewPoint) const;
 
-    void setJobRunner(BackgroundRunner runner);
     void setDragRunner(DragRunner runner);
 
 protected:
@@ -120,15 +116,6 @@ private:
         NodeID node = invalidNodeID;
         std::optional<TreemapRect> rect;
     };
-    struct DimCache {
-        std::int64_t generation = 0;
-        std::optional<std::set<std::int32_t>> highlight;
-        std::optional<QImage> image;
-    };
-    struct DimWork {
-        std::int64_t generation = 0;
-        std::optional<std::set<std::int32_t>> highlight;
-    };
     struct TileElements {
         std::int64_t generation = 0;
         NodeID selection = invalidNodeID;
@@ -138,6 +125,7 @@ private:
     ColorScheme colorScheme() const;
     double backingScale() const;
     void scheduleInputs();
+    void renderingChanged();
     void mouseDown(QMouseEvent* event, int clickCount);
     void rightMouseDown(QMouseEvent* event);
     void mouseDragged(QMouseEvent* event);
@@ -153,12 +141,11 @@ private:
 
     ScanSession& session_;
     ScanNavigation& navigation_;
+    TreemapRenderLoader& renderer_;
     bool colorByKind_ = false;
     ContextMenuCallback onContextMenu_;
     PreviewCallback onPreview_;
-    std::shared_ptr<const RenderedTreemap> rendered_;
-    QImage renderedImage_;
-    std::int64_t renderedGeneration_ = 0;
+    std::int64_t shownGeneration_ = 0;
     std::shared_ptr<NodeStore> inStore_;
     NodeID inRootID_ = invalidNodeID;
     SizeMode inMode_ = SizeMode::physical;
@@ -167,11 +154,8 @@ private:
     NodeID inSelection_ = invalidNodeID;
     std::set<std::int32_t> inHighlight_;
     QSizeF lastRenderedSize_;
-    std::int64_t renderGeneration_ = 0;
     QTimer pendingResize_;
     std::optional<SelectionCache> selectionCache_;
-    DimCache dimCache_;
-    DimWork dimWork_;
     NodeID pressedNode_ = invalidNodeID;
     QPointF pressLocation_;
     bool dragStarted_ = false;
@@ -181,7 +165,6 @@ private:
     TileElements tileElements_;
     ColorScheme appearance_ = ColorScheme::light;
     bool inputsQueued_ = false;
-    BackgroundRunner jobRunner_;
     DragRunner dragRunner_;
 };
 

@@ -104,16 +104,28 @@ TEST_F(ExplorePanels, InspectorShowsFactsAndTheLargestChildren) {
     EXPECT_EQ(infos, 1);
     EXPECT_EQ(previews, 1);
 
-    // A row selects its child; the screen then hands the child to the pane.
+    // A row selects its child; the screen then hands the child to the pane, which updates its widgets in place.
+    const std::vector<QAbstractButton*> rootRows = inspector.childRows();
+    auto* nameLabel = pane->findChild<Text*>(QStringLiteral("inspectorName"));
     inspector.childRows()[2]->click();
     EXPECT_EQ(session->navigation.selection.get(), tree.id("child4"));
     inspector.setNodeID(tree.id("child4"));
     test::processEvents();
+    EXPECT_EQ(inspector.content(), pane);
+    EXPECT_EQ(pane->findChild<Text*>(QStringLiteral("inspectorName")), nameLabel);
+    EXPECT_EQ(text(inspector.content(), "inspectorName"), "child4");
     EXPECT_EQ(text(inspector.content(), "inspectorShare"), "20.6% of the scanned folder");
     EXPECT_EQ(text(inspector.content(), "fact:Contents"), "Single file");
     EXPECT_TRUE(inspector.childRows().empty());
     EXPECT_TRUE(inspector.deleteButton()->isEnabled());
     EXPECT_EQ(inspector.openButton()->text(), QStringLiteral("Open file"));
+    // Back on the folder, the same rows show its children again.
+    inspector.setNodeID(store->root());
+    ASSERT_TRUE(test::waitUntil([&] { return inspector.childRows().size() == 4; }));
+    EXPECT_EQ(inspector.childRows(), rootRows);
+    EXPECT_EQ(inspector.openButton()->text(), QStringLiteral("Open folder"));
+    inspector.setNodeID(tree.id("child4"));
+    test::processEvents();
 
     // The light and dark looks of the delete button.
     EXPECT_EQ(inspector.deleteButton()->fillColor(), QColor(0x57, 0x52, 0xC5));

@@ -1,8 +1,13 @@
-// A scan session over a small hand-built tree, and a treemap view on it, for the treemap view's tests.
+// A scan session over a small hand-built tree, and a treemap view on it with its render loader, for the treemap
+// view's tests. The loader's background runner and veil maker can be swapped while a test runs.
 #pragma once
 
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Treemap/TreemapOverlays.h"
+#include "SorvelApp/Treemap/TreemapRenderLoader.h"
 #include "SorvelApp/Treemap/TreemapView.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
@@ -58,13 +63,23 @@ protected:
         cleanup_ = session_testing::makeTestCleanup(lock_, executor_);
         session_ = std::make_unique<session_testing::TestSession>(executor_, *cleanup_, *defaults_, *telemetry_,
                                                                   std::nullopt, 1);
+        renderer_ = std::make_unique<TreemapRenderLoader>(
+            QtMainThreadExecutor::shared(), [this](std::function<void()> job) { jobRunner_(std::move(job)); },
+            TreemapRenderLoader::Hooks{.makeDimOverlay = [this](const RenderedTreemap& rendering,
+                                                                const NodeStore& store,
+                                                                const std::set<std::int32_t>& highlight) {
+                return overlayMaker_ ? overlayMaker_(rendering, store, highlight)
+                                     : TreemapOverlays::makeDimOverlay(rendering.pixelWidth, rendering.pixelHeight,
+                                                                       rendering.idBuffer, store, highlight);
+            }});
     }
 
     void TearDown() override {
         view_.reset();
-        // Jobs still running post to views that are gone; let them finish before the session goes.
+        // Jobs still running post to a loader that is about to go; let them finish before the session goes.
         QThreadPool::globalInstance()->waitForDone();
         processEvents();
+        renderer_.reset();
     }
 
     ScanSession& session() { return *session_; }
@@ -75,7 +90,7 @@ protected:
     // A view of 400 x 300 points that has no window (so it renders at scale 2), showing the tree.
     TreemapView& makeView(QSize size = QSize(400, 300)) {
         view_ = std::make_unique<TreemapView>(
-            *session_, session_->navigation, false,
+            *session_, session_->navigation, *renderer_, false,
             [this](NodeID node, QWidget*, QMouseEvent*) {
                 contextMenus_.push_back(node);
                 selectionAtContextMenu_.push_back(session_->navigation.selection.get());
@@ -129,6 +144,11 @@ protected:
     OperationLock lock_;
     std::unique_ptr<CleanupCoordinator> cleanup_;
     std::unique_ptr<session_testing::TestSession> session_;
+    // Read on the main thread each time the loader starts a job.
+    BackgroundRunner jobRunner_ = qtBackgroundRunner();
+    // Read by the veil's job: set it only while no job runs.
+    TreemapRenderLoader::DimOverlayMaker overlayMaker_;
+    std::unique_ptr<TreemapRenderLoader> renderer_;
     std::unique_ptr<TreemapView> view_;
     std::vector<NodeID> previews_;
     std::vector<NodeID> contextMenus_;

@@ -44,7 +44,7 @@ TEST_F(TreemapViewRendering, RendersOnePixelPerDevicePixelAndOnlyTheNewestGenera
     for (const bool newestFinishesFirst : {true, false}) {
         SCOPED_TRACE(newestFinishesFirst ? "newest first" : "oldest first");
         HeldJobs held;
-        view.setJobRunner(held.runner());
+        jobRunner_ = held.runner();
         navigation().treemapRootID = root;
         view.takeInputs();
         view.startRender();  // the older rendering: the scan root
@@ -63,20 +63,34 @@ TEST_F(TreemapViewRendering, RendersOnePixelPerDevicePixelAndOnlyTheNewestGenera
         // The Docs rendering: its two files are the top-level tiles.
         EXPECT_EQ(view.rendered()->labels.front().nodeID, report);
         EXPECT_EQ(view.rendered()->nodeID({1, 1}), report);
-        // A stale result handed in later is dropped too.
-        view.acceptRender(nullptr, view.renderGeneration() - 1);
-        EXPECT_NE(view.rendered(), nullptr);
         navigation().treemapRootID = root;
-        view.setJobRunner(qtBackgroundRunner());
+        jobRunner_ = qtBackgroundRunner();
         renderNow(view);
     }
+}
+
+TEST_F(TreemapViewRendering, AViewGoneBeforeItsRenderingIsDoneIsNeverHandedIt) {
+    loadFixtureTree();
+    HeldJobs held;
+    renderNow(makeView());
+    QThreadPool::globalInstance()->waitForDone();
+    jobRunner_ = held.runner();
+    navigation().treemapRootID = docs;
+    view_->takeInputs();
+    ASSERT_EQ(held.jobs.size(), 1u);
+    const auto stored = renderer_->renderedGeneration();
+
+    view_.reset();
+    held.runOnThread(0);
+    ASSERT_TRUE(waitUntil([&] { return renderer_->renderedGeneration() > stored; }));
+    EXPECT_NE(renderer_->rendered(), nullptr);
 }
 
 TEST_F(TreemapViewRendering, RendersOnlyWhenTheRenderInputsChange) {
     loadFixtureTree();
     TreemapView& view = makeView();
     HeldJobs held;
-    view.setJobRunner(held.runner());
+    jobRunner_ = held.runner();
     view.takeInputs();
 
     struct Case {
@@ -165,10 +179,10 @@ TEST_F(TreemapViewRendering, HighlightDimsEveryOtherKind) {
     loadFixtureTree();
     TreemapView& view = makeView();
     std::atomic<int> jobs{0};
-    view.setJobRunner([&](std::function<void()> job) {
+    jobRunner_ = [&](std::function<void()> job) {
         ++jobs;
         QThreadPool::globalInstance()->start(std::move(job));
-    });
+    };
     renderNow(view);
     const QPointF moviePoint = labelCentre(view, movie) + QPointF(0, 10);
     const QPointF reportPoint = labelCentre(view, report) + QPointF(0, 10);
@@ -202,10 +216,15 @@ TEST_F(TreemapViewRendering, HighlightDimsEveryOtherKind) {
     EXPECT_TRUE(render(&view) == plain);
 
     // An overlay that could not be made is kept as failed: drawing does not start it again.
-    const std::set<std::int32_t> others{store.kind(report)};
-    navigation().highlightedKinds = others;
+    QThreadPool::globalInstance()->waitForDone();
+    overlayMaker_ = [](const RenderedTreemap&, const NodeStore&, const std::set<std::int32_t>&) {
+        return std::optional<QImage>();
+    };
+    navigation().highlightedKinds = {store.kind(report)};
     view.takeInputs();
-    view.acceptDimOverlay(std::nullopt, view.renderedGeneration(), others);
+    const auto stored = renderer_->revision.get();
+    render(&view);
+    ASSERT_TRUE(waitUntil([&] { return renderer_->revision.get() > stored; }));
     before = jobs;
     render(&view);
     render(&view);
