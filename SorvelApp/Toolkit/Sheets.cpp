@@ -163,7 +163,8 @@ void SheetWindow::fitToContent() {
         std::max({content_->minimumSizeHint().width(), content_->sizeHint().width(), content_->minimumWidth()});
     int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
     height = std::max({height, content_->minimumSizeHint().height(), content_->minimumHeight()});
-    height = std::min(height, static_cast<int>(std::floor(maximumHeight_)));
+    // Content that caps its own height scrolls inside that cap: a taller panel would show bare surface under it.
+    height = std::min({height, content_->maximumHeight(), static_cast<int>(std::floor(maximumHeight_))});
     setGeometry(QRect(centredTopLeft(QSize(width, height)), QSize(width, height)));
 }
 

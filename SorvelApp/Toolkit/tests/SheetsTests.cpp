@@ -2,6 +2,8 @@
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
+#include <QtWidgets/QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -86,6 +88,24 @@ TEST(Sheets, OpaqueRoundedSurfaceWithoutACompositorAndGrowingWithItsContent) {
     EXPECT_TRUE(test::waitUntil([&] { return sheet->height() == 350; }));
     inner->setFixedSize(300, 900);
     EXPECT_TRUE(test::waitUntil([&] { return sheet->height() == 500; }));
+    Sheets::end(sheet, 0);
+}
+
+// Content that wants more height than it allows itself gets a panel of its own limit, with nothing bare under it.
+TEST(Sheets, ContentThatCapsItsHeightIsNotGivenMore) {
+    QWidget window;
+    window.setGeometry(100, 100, 800, 600);
+    window.show();
+    auto* inner = new QWidget;
+    auto* layout = new QVBoxLayout(inner);
+    auto* tall = new QWidget;
+    tall->setMinimumSize(300, 450);
+    layout->addWidget(tall);
+    inner->setMaximumHeight(320);
+    SheetWindow* sheet = Sheets::present(
+        &window, inner, [](int) {}, 500.0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), 320);
     Sheets::end(sheet, 0);
 }
 
