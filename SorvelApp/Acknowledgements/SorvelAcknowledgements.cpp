@@ -100,6 +100,12 @@ const std::vector<NoticeFile>& noticeFiles() {
         {"libpng.txt", "Licenses", "libpng"},
         {"zlib.txt", "Licenses", "zlib"},
         {"libacl.txt", "Licenses", "libacl"},
+        {"libjpeg-turbo.txt", "Licenses", "libjpeg-turbo (TurboJPEG)"},
+        {"libtiff.txt", "Licenses", "libtiff"},
+        {"libwebp.txt", "Licenses", "libwebp"},
+        {"libheif.txt", "Licenses", "libheif"},
+        {"libblkid.txt", "Licenses", "libblkid (util-linux)"},
+        {"libxcb.txt", "Licenses", "libxcb"},
     };
     return files;
 }
@@ -120,7 +126,13 @@ const SorvelAcknowledgementDocument& overviewDocument() {
         "\u201CSorvel Tabular\u201D.\n"
         "• libpng, PNG Reference Library License: reads and writes PNG images.\n"
         "• zlib, zlib License: the compression inside PNG images.\n"
-        "• libacl, GNU Lesser General Public License 2.1: access control lists, for libarchive.\n\n"
+        "• libacl, GNU Lesser General Public License 2.1: access control lists, for libarchive.\n"
+        "• libjpeg-turbo (TurboJPEG), IJG License, BSD License and zlib License: decodes JPEG photos.\n"
+        "• libtiff, libtiff License: decodes TIFF photos.\n"
+        "• libwebp, BSD License: decodes WebP photos.\n"
+        "• libheif, GNU Lesser General Public License 3: decodes HEIF photos.\n"
+        "• libblkid from util-linux, GNU Lesser General Public License 2.1: reads volume identifiers.\n"
+        "• libxcb, MIT License: talks to the X window system.\n\n"
         "Sorvel is a separate product and is not endorsed by or affiliated with these projects or their authors.",
         false};
     return overview;

@@ -7,6 +7,7 @@
 #include <QtGui/QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvel {
 
@@ -76,6 +77,10 @@ void Text::refresh() {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+    } else if (style_.wrapsBelowMinimumScale) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     } else {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -107,9 +112,44 @@ QSize Text::minimumSizeHint() const {
     return size;
 }
 
+QFont Text::displayedFont() const {
+    QFont shrunk = font();
+    const int width = contentsRect().width();
+    if (!style_.truncates || style_.wraps || style_.minimumScaleFactor >= 1.0 || shrunk.pixelSize() <= 0) return shrunk;
+    // Sizes are whole pixels: the smallest allowed is the first at or above the share.
+    const int floor = static_cast<int>(std::ceil(font().pixelSize() * style_.minimumScaleFactor - 1e-9));
+    while (QFontMetrics(shrunk).horizontalAdvance(text_) > width && shrunk.pixelSize() > floor)
+        shrunk.setPixelSize(shrunk.pixelSize() - 1);
+    if (QFontMetrics(shrunk).horizontalAdvance(text_) > width && wrapsAt(width)) return font();
+    return shrunk;
+}
+
+bool Text::wrapsAt(int width) const {
+    if (!style_.truncates || style_.wraps || !style_.wrapsBelowMinimumScale) return false;
+    QFont smallest = font();
+    if (smallest.pixelSize() > 0)
+        smallest.setPixelSize(
+            static_cast<int>(std::ceil(font().pixelSize() * std::min(style_.minimumScaleFactor, 1.0) - 1e-9)));
+    return QFontMetrics(smallest).horizontalAdvance(text_) > width;
+}
+
+bool Text::hasHeightForWidth() const { return style_.wrapsBelowMinimumScale || QLabel::hasHeightForWidth(); }
+
+int Text::heightForWidth(int width) const {
+    if (!style_.wrapsBelowMinimumScale) return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const int lines = wrapsAt(inner) ? fontMetrics()
+                                           .boundingRect(QRect(0, 0, std::max(inner, 1), 100000),
+                                                         Qt::TextWordWrap | static_cast<int>(style_.alignment), text_)
+                                           .height()
+                                     : fontMetrics().height();
+    return lines + margins.top() + margins.bottom();
+}
+
 QString Text::displayedText() const {
-    if (!style_.truncates || style_.wraps) return text_;
-    const QFontMetrics metrics(font());
+    if (!style_.truncates || style_.wraps || wrapsAt(contentsRect().width())) return text_;
+    const QFontMetrics metrics(displayedFont());
     const int width = contentsRect().width();
     if (metrics.horizontalAdvance(text_) <= width) return text_;
     return metrics.elidedText(text_, style_.truncationMode, width);
@@ -121,14 +161,18 @@ void Text::paintEvent(QPaintEvent* event) {
         return;
     }
     const QRect area = contentsRect();
-    const QFontMetrics metrics(font());
-    if (metrics.horizontalAdvance(text_) <= area.width()) {
+    if (fontMetrics().horizontalAdvance(text_) <= area.width()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.setFont(font());
+    if (wrapsAt(area.width())) {
+        painter.setFont(font());
+        painter.drawText(area, Qt::TextWordWrap | static_cast<int>(style_.alignment), text_);
+        return;
+    }
+    painter.setFont(displayedFont());
     painter.drawText(area, static_cast<int>(style_.alignment), displayedText());
 }
 

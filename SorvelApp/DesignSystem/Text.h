@@ -25,6 +25,11 @@ struct TextStyle {
     bool truncates = false;
     // Where a truncated line is cut: at its end, or in its middle (paths, names with a telling end).
     Qt::TextElideMode truncationMode = Qt::ElideRight;
+    // A truncating line first shrinks down to this share of its size to fit, and only then is cut.
+    double minimumScaleFactor = 1.0;
+    // A truncating line that does not fit even at its smallest allowed size wraps at its own size instead of being
+    // cut, so every word shows.
+    bool wrapsBelowMinimumScale = false;
     bool selectable = false;
     // Extra space between lines, in points.
     double lineSpacing = 0;
@@ -44,13 +49,16 @@ public:
     void setColor(std::optional<DynamicColor> color);
     void setText(const QString& text);
     QString text() const { return text_; }
-    // The text as it is drawn at the current width: cut where the style says when it does not fit.
+    // The text as it is drawn at the current width: shrunk, then cut where the style says when it does not fit.
     QString displayedText() const;
+    QFont displayedFont() const;
     // The colour and the point size the text is drawn with now.
     QColor resolvedColor() const;
     double pointSize() const;
 
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -58,6 +66,8 @@ protected:
 
 private:
     void refresh();
+    // The smallest allowed size is still too wide for `width` and the style wraps then.
+    bool wrapsAt(int width) const;
 
     QString text_;
     TextStyle style_;

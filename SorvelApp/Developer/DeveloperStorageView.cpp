@@ -36,6 +36,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -180,6 +181,7 @@ void DeveloperStorageView::refresh() {
          [&] { return message ? new SorvelNotice(qs(*message), "info.circle") : nullptr; });
     noticeSlot_->setVisible(message.has_value());
     const bool listed = c.result.get() && !c.scanning.get();
+    holdPagePosition(listed);
     toolbarSlot_->setVisible(listed);
     list_->setVisible(listed);
     if (listed) {
@@ -194,6 +196,33 @@ void DeveloperStorageView::refresh() {
         std::string signature{c.isBusy() ? '1' : '0'};
         for (const auto& finding : selected) signature += finding.id() + '|';
         keep(bar_, barContent_, std::move(signature), [&] { return bottomBar(selected); });
+    }
+}
+
+void DeveloperStorageView::holdPagePosition(bool listed) {
+    QScrollBar* bar = static_cast<ScrollView*>(page_)->verticalScrollBar();
+    const bool wasListed = list_->isVisibleTo(this);
+    if (wasListed && !listed && controller().scanning.get()) {
+        heldOffset_ = bar->value();
+    } else if (!listed && !controller().scanning.get()) {
+        heldOffset_.reset();
+    } else if (listed && !wasListed && heldOffset_) {
+        // The lists come back over several layout passes: follow the range until the offset fits.
+        auto* follow = new QObject(this);
+        const auto restore = [this, bar, follow] {
+            if (!heldOffset_) return follow->deleteLater();
+            bar->setValue(std::min(*heldOffset_, bar->maximum()));
+            if (bar->maximum() < *heldOffset_) return;
+            heldOffset_.reset();
+            follow->deleteLater();
+        };
+        connect(bar, &QScrollBar::rangeChanged, follow, restore);
+        QTimer::singleShot(0, follow, restore);
+        // A shorter new result never reaches the offset: stop following before the user scrolls on their own.
+        QTimer::singleShot(1000, follow, [this, follow] {
+            heldOffset_.reset();
+            follow->deleteLater();
+        });
     }
 }
 
@@ -388,10 +417,14 @@ QWidget* DeveloperStorageView::startScreen() {
     chips->setAccessibleName(qs(Rules::toolChipsAccessibilityLabel()));
     auto* grid = new AdaptiveGridLayout(isCompact() ? 150 : 175, 8, chips);
     for (const DeveloperTool tool : allDeveloperTools) {
-        auto* chip =
-            HStack(Qt::AlignVCenter, 6,
-                   {new SymbolView(std::string(Rules::toolSymbol(tool)), 11, SorvelPalette::ink),
-                    new Text(qs(title(tool)), {.size = 11, .color = SorvelPalette::ink, .truncates = true}), Spacer{}});
+        auto* chip = HStack(Qt::AlignVCenter, 6,
+                            {new SymbolView(std::string(Rules::toolSymbol(tool)), 11, SorvelPalette::ink),
+                             new Text(qs(title(tool)), {.size = 11,
+                                                        .color = SorvelPalette::ink,
+                                                        .truncates = true,
+                                                        .minimumScaleFactor = 0.8,
+                                                        .wrapsBelowMinimumScale = true}),
+                             Spacer{}});
         chip->padding(Edges{6, 10, 6, 10})->background(SorvelPalette::fill, Shape::rounded(9));
         chip->setToolTip(qs(summary(tool)));
         grid->addWidget(fillWidth(chip));

@@ -113,6 +113,9 @@ private:
     void confirmDeletion(std::vector<DeveloperFinding> findings);
     void present(QWidget* content, std::optional<DeveloperFinding> finding);
     void trackScanState(bool scanning);
+    // While a scan replaces the lists the page is short and scrolls back to its top; the offset it had is put back
+    // once the new lists are laid out, so what was under the pointer stays there.
+    void holdPagePosition(bool listed);
 
     Services services_;
     DeveloperScreenRules::Tab tab_ = DeveloperScreenRules::Tab::tools;
@@ -143,6 +146,7 @@ private:
     QComboBox* orderPicker_ = nullptr;
     QLineEdit* search_ = nullptr;
     SheetWindow* sheet_ = nullptr;
+    std::optional<int> heldOffset_;
 };
 
 }  // namespace sorvel

@@ -8,6 +8,7 @@
 #include "SorvelApp/Toolkit/Shape.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -44,17 +45,67 @@ private:
     double radius_;
 };
 
-// Dims the window under a sheet: the page stays visible but reads as set aside.
+// Dims the window under a sheet, so the page stays visible but reads as set aside, and casts the sheet's shadow
+// onto it. The shadow lives here rather than in the sheet's own window: without a compositor that window is opaque
+// and could not paint a soft edge over the page.
 class SheetScrim : public Overlay {
 public:
-    explicit SheetScrim(QWidget* window) : Overlay(window) { setObjectName(QStringLiteral("sheet-scrim")); }
+    SheetScrim(QWidget* window, SheetWindow* sheet) : Overlay(window), sheet_(sheet) {
+        setObjectName(QStringLiteral("sheet-scrim"));
+        sheet->installEventFilter(this);
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), sheetScrim.resolve(Environment::of(this).colorScheme));
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == sheet_ &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            update();
+        return Overlay::eventFilter(watched, event);
     }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const ColorScheme scheme = Environment::of(this).colorScheme;
+        painter.fillRect(rect(), sheetScrim.resolve(scheme));
+        if (!sheet_ || !sheet_->isVisible()) return;
+        const QRect panel(mapFromGlobal(sheet_->geometry().topLeft()), sheet_->size());
+        const QSize size = panel.size() + QSize(2 * sheetShadowBlur, 2 * sheetShadowBlur);
+        if (shadow_.isNull() || shadow_.size() != size || shadowScheme_ != scheme) {
+            shadow_ = shadowImage(panel.size(), sheet_->cornerRadius(), sheetShadow(scheme));
+            shadowScheme_ = scheme;
+        }
+        painter.drawImage(panel.topLeft() + QPoint(-sheetShadowBlur, -sheetShadowBlur + sheetShadowDrop), shadow_);
+    }
+
+private:
+    // The panel's outline spread outwards in rings that fade with the distance from its edge.
+    static QImage shadowImage(QSize panel, double radius, const QColor& colour) {
+        QImage image(panel + QSize(2 * sheetShadowBlur, 2 * sheetShadowBlur), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        const QRectF inner(sheetShadowBlur, sheetShadowBlur, panel.width(), panel.height());
+        for (int ring = sheetShadowBlur; ring >= 0; --ring) {
+            const double falloff = 1.0 - static_cast<double>(ring) / (sheetShadowBlur + 1);
+            QColor shade = colour;
+            shade.setAlphaF(colour.alphaF() * falloff * falloff);
+            painter.setBrush(shade);
+            painter.drawPath(Shape::rounded(radius + ring).path(inner.adjusted(-ring, -ring, ring, ring)));
+        }
+        return image;
+    }
+
+    QPointer<SheetWindow> sheet_;
+    QImage shadow_;
+    ColorScheme shadowScheme_ = ColorScheme::light;
 };
 }  // namespace
+
+QColor sheetShadow(ColorScheme scheme) {
+    return scheme == ColorScheme::dark ? Rgb{0x000000}.color(0.6) : Rgb{0x1E1B33}.color(0.26);
+}
 
 SheetWindow::SheetWindow(QWidget* parentWindow, QWidget* content, double maximumHeight, double cornerRadius)
     : QDialog(parentWindow, Qt::Dialog | Qt::FramelessWindowHint),
@@ -112,7 +163,8 @@ void SheetWindow::fitToContent() {
         std::max({content_->minimumSizeHint().width(), content_->sizeHint().width(), content_->minimumWidth()});
     int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
     height = std::max({height, content_->minimumSizeHint().height(), content_->minimumHeight()});
-    height = std::min(height, static_cast<int>(std::floor(maximumHeight_)));
+    // Content that caps its own height scrolls inside that cap: a taller panel would show bare surface under it.
+    height = std::min({height, content_->maximumHeight(), static_cast<int>(std::floor(maximumHeight_))});
     setGeometry(QRect(centredTopLeft(QSize(width, height)), QSize(width, height)));
 }
 
@@ -205,7 +257,7 @@ SheetWindow* present(QWidget* window, QWidget* content, std::function<void(int)>
     auto* sheet = new SheetWindow(window, content, maximum.value_or(maximumHeight(window)), cornerRadius);
     window->setProperty(attachedSheetKey, QVariant::fromValue(QPointer<QObject>(sheet)));
     QPointer<QWidget> parent(window);
-    QPointer<QWidget> scrim(new SheetScrim(window));
+    QPointer<QWidget> scrim(new SheetScrim(window, sheet));
     scrim->show();
     QObject::connect(sheet, &QDialog::finished, sheet, [sheet, parent, scrim, didEnd = std::move(didEnd)](int code) {
         delete scrim.data();

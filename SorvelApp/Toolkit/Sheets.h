@@ -16,6 +16,11 @@ inline constexpr DynamicColor sheetSurface{{0xFFFFFF}, {0x302C49}};
 // The hairline round a sheet's edge, and the veil over the window while a sheet is on it.
 inline constexpr DynamicColor sheetBorder{{0xCFCBDD}, {0x57517A}};
 inline constexpr DynamicColor sheetScrim = DynamicColor{{0x14112A}, {0x000000}}.withOpacity(0.28);
+// The soft shadow the panel casts on the veiled window: how far it spreads, how far it falls below the panel and
+// its colour where it meets the panel's edge (deeper in the dark, where a light shadow would not read).
+inline constexpr int sheetShadowBlur = 24;
+inline constexpr int sheetShadowDrop = 8;
+QColor sheetShadow(ColorScheme scheme);
 
 // A sheet paints its own opaque rounded surface. Only where the screen is composited is the window
 // translucent (smooth corners); elsewhere it is opaque and cut to the rounded shape by a mask, so no

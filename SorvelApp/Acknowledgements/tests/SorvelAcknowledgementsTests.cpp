@@ -35,6 +35,12 @@ TEST(SorvelAcknowledgements, TheShippedNoticesAreTheRealLicenceTextsAsWritten) {
         {"libpng.txt", "/usr/share/doc/libpng16-16/copyright"},
         {"zlib.txt", "/usr/share/doc/zlib1g/copyright"},
         {"libacl.txt", "/usr/share/doc/libacl1/copyright"},
+        {"libjpeg-turbo.txt", "/usr/share/doc/libturbojpeg0/copyright"},
+        {"libtiff.txt", "/usr/share/doc/libtiff6/copyright"},
+        {"libwebp.txt", "/usr/share/doc/libwebp7/copyright"},
+        {"libheif.txt", "/usr/share/doc/libheif1/copyright"},
+        {"libblkid.txt", "/usr/share/doc/libblkid1/copyright"},
+        {"libxcb.txt", "/usr/share/doc/libxcb1/copyright"},
     };
     ASSERT_EQ(documents.size(), 1 + sources.size());
     EXPECT_EQ(documents[0], A::overviewDocument());

@@ -146,5 +146,29 @@ TEST(Text, ALongLineIsCutWhereItsStyleSays) {
     }
 }
 
+// A line allowed to shrink keeps its whole text while 80 % of its size fits, and is cut only below that.
+TEST(Text, AShrinkingLineShrinksBeforeItIsCut) {
+    const QString title = QStringLiteral("Swift, CocoaPods & Carthage");
+    Text text(title, {.size = 11, .truncates = true, .minimumScaleFactor = 0.8});
+    const int natural = text.fontMetrics().horizontalAdvance(title);
+    text.resize(natural, 20);
+    EXPECT_EQ(text.displayedFont().pixelSize(), 11);
+    text.resize(natural * 9 / 10, 20);
+    EXPECT_EQ(text.displayedText(), title);
+    EXPECT_LT(text.displayedFont().pixelSize(), 11);
+    EXPECT_GE(text.displayedFont().pixelSize(), 9);
+    text.resize(natural / 2, 20);
+    EXPECT_EQ(text.displayedFont().pixelSize(), 9);
+    EXPECT_TRUE(text.displayedText().endsWith(QStringLiteral("…")));
+
+    // Told to, it wraps at its own size rather than lose words.
+    Text wrapping(title, {.size = 11, .truncates = true, .minimumScaleFactor = 0.8, .wrapsBelowMinimumScale = true});
+    EXPECT_EQ(wrapping.heightForWidth(natural), wrapping.fontMetrics().height());
+    wrapping.resize(natural / 2, 40);
+    EXPECT_EQ(wrapping.displayedText(), title);
+    EXPECT_EQ(wrapping.displayedFont().pixelSize(), 11);
+    EXPECT_GE(wrapping.heightForWidth(natural / 2), 2 * wrapping.fontMetrics().height());
+}
+
 }  // namespace
 }  // namespace sorvel

@@ -244,6 +244,24 @@ TEST_F(PresentSheetTest, OneDialogPerWindow) {
     EXPECT_FALSE(SorvelDialog::hasActiveSheet(window.get()));
 }
 
+// A confirmation of several wrapped paragraphs, as a tool command's: the sheet is as tall as the whole dialog, so the
+// buttons keep their margin above the sheet's lower edge instead of meeting the page under it.
+TEST_F(PresentSheetTest, TheButtonsKeepTheirMarginAboveTheSheetsLowerEdge) {
+    const QString paragraph =
+        QStringLiteral("Docker removes stopped containers, networks no container uses, untagged images and unused "
+                       "build cache.");
+    SorvelDialog::presentSheet(QStringLiteral("Run \u201Cdocker system prune --force\u201D?"), std::nullopt,
+                               paragraph + QStringLiteral("\n\n") + paragraph + QStringLiteral("\n\n") + paragraph, {},
+                               QStringLiteral("Run Command"), Intent::destructive, [] {});
+    SheetWindow* sheet = Sheets::attachedSheet(window.get());
+    ASSERT_NE(sheet, nullptr);
+    SorvelDialog* dialog = SorvelDialog::activeDialog(window.get());
+    test::processEvents();
+    const QRect button(dialog->confirmButton()->mapTo(sheet, QPoint()), dialog->confirmButton()->size());
+    EXPECT_EQ(sheet->height() - 1 - button.bottom(), 18);
+    EXPECT_EQ(sheet->width() - 1 - button.right(), 24);
+}
+
 TEST_F(PresentSheetTest, ConfirmingRunsTheActionAfterTheSheetHasEnded) {
     bool freeDuringAction = false;
     int nested = 0;

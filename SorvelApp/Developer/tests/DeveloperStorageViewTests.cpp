@@ -21,6 +21,8 @@
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QAbstractScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -254,7 +256,7 @@ TEST(DeveloperStorageView, TheToolChipsFillAsManyColumnsAsTheWidthHolds) {
         }
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(grid->accessibleName(), qs(DeveloperRules::toolChipsAccessibilityLabel()));
-    for (const int width : {1100, 760}) {
+    for (const int width : {1100, 1040, 1000, 760}) {
         s.view->resize(width, 900);
         test::processEvents();
         const int least = s.view->isCompact() ? 150 : 175;
@@ -269,8 +271,50 @@ TEST(DeveloperStorageView, TheToolChipsFillAsManyColumnsAsTheWidthHolds) {
             EXPECT_GE(cells[i].width(), least) << i;
             for (std::size_t j = i + 1; j < cells.size(); ++j) EXPECT_FALSE(cells[i].intersects(cells[j]));
         }
-        EXPECT_EQ(cells[static_cast<std::size_t>(columns)].top(), cells[0].bottom() + 1 + 8);
+        // The next row starts under the tallest chip of the first.
+        int firstRowBottom = 0;
+        for (int i = 0; i < columns; ++i)
+            firstRowBottom = std::max(firstRowBottom, cells[static_cast<std::size_t>(i)].bottom());
+        EXPECT_EQ(cells[static_cast<std::size_t>(columns)].top(), firstRowBottom + 1 + 8);
+        // Every title shows whole: shrunk a little where the column is tight, on two lines where that is not enough,
+        // with the chip as tall as its lines.
+        for (Text* title : grid->findChildren<Text*>()) {
+            EXPECT_EQ(title->displayedText(), title->text()) << width << " " << title->text().toStdString();
+            EXPECT_GE(title->height(), title->heightForWidth(title->width())) << width;
+        }
     }
+}
+
+// "Scan again" from a page scrolled down a little: while the scan runs the page is short, but when the new result
+// shows, the list is back where it was under the pointer.
+TEST(DeveloperStorageView, ScanningAgainKeepsThePagesPosition) {
+    Screen s;
+    s.view->resize(1100, 500);
+    const DeveloperScanResult result = fixtureResult(s.h.folder.path());
+    s.h.scan = [&](const DeveloperScan::Progress&, std::stop_token) { return result; };
+    button(s.view.get(), qs(DeveloperRules::scanButton))->click();
+    s.settle();
+    button(s.view.get(), QStringLiteral("Expand Python"))->click();
+    button(s.view.get(), QStringLiteral("Expand Rust"))->click();
+    test::processEvents();
+    auto* scroll = qobject_cast<QAbstractScrollArea*>(s.view->page());
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60);
+    bar->setValue(50);
+    QAbstractButton* again = button(s.view.get(), qs(DeveloperRules::scanAgainButton));
+    ASSERT_NE(again, nullptr);
+    const QPoint before = again->mapTo(s.view.get(), QPoint());
+    again->click();
+    test::processEvents();
+    EXPECT_TRUE(s.view->controller().scanning.get());
+    s.settle();
+    test::processEvents();
+    ASSERT_FALSE(s.view->controller().scanning.get());
+    EXPECT_EQ(bar->value(), 50);
+    again = button(s.view.get(), qs(DeveloperRules::scanAgainButton));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->mapTo(s.view.get(), QPoint()), before);
 }
 
 TEST(DeveloperStorageView, AKeptRowIsFadedAndEverySymbolIsDrawn) {

@@ -1,5 +1,8 @@
 #include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,60 @@ TEST(Sheets, OpaqueRoundedSurfaceWithoutACompositorAndGrowingWithItsContent) {
     inner->setFixedSize(300, 900);
     EXPECT_TRUE(test::waitUntil([&] { return sheet->height() == 500; }));
     Sheets::end(sheet, 0);
+}
+
+// Content that wants more height than it allows itself gets a panel of its own limit, with nothing bare under it.
+TEST(Sheets, ContentThatCapsItsHeightIsNotGivenMore) {
+    QWidget window;
+    window.setGeometry(100, 100, 800, 600);
+    window.show();
+    auto* inner = new QWidget;
+    auto* layout = new QVBoxLayout(inner);
+    auto* tall = new QWidget;
+    tall->setMinimumSize(300, 450);
+    layout->addWidget(tall);
+    inner->setMaximumHeight(320);
+    SheetWindow* sheet = Sheets::present(
+        &window, inner, [](int) {}, 500.0);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), 320);
+    Sheets::end(sheet, 0);
+}
+
+// The window under a sheet is veiled, and the panel casts a shadow on it that is deepest at its lower edge, fades
+// out within its spread and follows the panel when it grows; in both schemes.
+TEST(Sheets, VeilAndShadowOnTheWindowUnderTheSheet) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QWidget window;
+        Environment::setColorScheme(&window, scheme);
+        window.setGeometry(100, 100, 800, 600);
+        window.show();
+        auto* inner = content(300, 200);
+        SheetWindow* sheet = Sheets::present(
+            &window, inner, [](int) {}, 500.0);
+        ASSERT_NE(sheet, nullptr);
+        QWidget* scrim = window.findChild<QWidget*>(QStringLiteral("sheet-scrim"));
+        ASSERT_NE(scrim, nullptr);
+        const auto lowerEdge = [&] { return scrim->mapFromGlobal(sheet->geometry().bottomLeft()).y(); };
+        const auto darkness = [&](const QImage& image, QPoint at) { return 255 - qGray(image.pixel(at)); };
+        test::processEvents();
+        QImage veiled = window.grab().toImage();
+        const int x = scrim->width() / 2;
+        const int underEdge = darkness(veiled, {x, lowerEdge() + 4});
+        const int beyondSpread = darkness(veiled, {x, lowerEdge() + sheetShadowDrop + sheetShadowBlur + 4});
+        EXPECT_GT(underEdge, beyondSpread + 20);
+        EXPECT_EQ(beyondSpread, darkness(veiled, {4, 4}));
+        EXPECT_GT(darkness(veiled, {4, 4}), 0) << "the veil";
+
+        inner->setFixedSize(300, 320);
+        EXPECT_TRUE(test::waitUntil([&] { return sheet->height() == 320; }));
+        test::processEvents();
+        veiled = window.grab().toImage();
+        EXPECT_GT(darkness(veiled, {x, lowerEdge() + 4}), beyondSpread + 20);
+        Sheets::end(sheet, 0);
+        EXPECT_TRUE(
+            test::waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("sheet-scrim")) == nullptr; }));
+    }
 }
 
 TEST(Sheets, TheParentIsTheActiveWindowElseAVisibleOrdinaryWindow) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace sorvel::real_window {
 namespace {
@@ -55,6 +56,23 @@ public:
         if (widget) app_.click(*widget);
         return widget.has_value();
     }
+    // Opens the section in the wide window, clicked again while the window is still settling.
+    void open() {
+        app_.resizeMainWindow(QSize(1400, 860));
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            app_.click(leftmost(app_, QStringLiteral("Apps")));
+            if (app_.waitFor(QStringLiteral("Search applications"), {}, 3s)) break;
+        }
+    }
+    // Two apps checked for a bulk uninstall, from the narrow window, then in the wide one.
+    void bulk(const std::string& prefix) {
+        click(QStringLiteral("Select Beacon for uninstall"));
+        click(QStringLiteral("Select Comet Mail for uninstall"));
+        EXPECT_TRUE(app_.waitFor(QStringLiteral("Uninstall 2 apps permanently"), {}, 30s));
+        shoot(prefix + "-bulk-narrow", 1500ms);
+        app_.resizeMainWindow(QSize(1400, 860));
+        shoot(prefix + "-bulk-wide", 1500ms);
+    }
 
 private:
     RunningApp& app_;
@@ -72,12 +90,7 @@ TEST(UiTour, Applications) {
         RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillApplicationsHome});
         AppsTour tour(app, out, dark ? "dark" : "light");
         ASSERT_TRUE(app.waitFor(QStringLiteral("Apps"), {}, 60s));
-        app.resizeMainWindow(QSize(1400, 860));
-        // Clicked again while the window is still settling, until the section shows.
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            app.click(leftmost(app, QStringLiteral("Apps")));
-            if (app.waitFor(QStringLiteral("Search applications"), {}, 3s)) break;
-        }
+        tour.open();
         const bool shown = app.waitFor(QStringLiteral("Uninstall Atlas"), {}, 30s).has_value();
         tour.shoot("apps-01-selected-wide", 1500ms);
         ASSERT_TRUE(shown) << "the first app is not shown";
@@ -86,13 +99,7 @@ TEST(UiTour, Applications) {
         app.resizeMainWindow(QSize(1100, 780));
         tour.shoot("apps-03-selected-narrow", 1500ms);
 
-        // Two apps checked for a bulk uninstall, in the narrow window and the wide one.
-        tour.click(QStringLiteral("Select Beacon for uninstall"));
-        tour.click(QStringLiteral("Select Comet Mail for uninstall"));
-        EXPECT_TRUE(app.waitFor(QStringLiteral("Uninstall 2 apps permanently"), {}, 30s));
-        tour.shoot("apps-04-bulk-narrow", 1500ms);
-        app.resizeMainWindow(QSize(1400, 860));
-        tour.shoot("apps-05-bulk-wide", 1500ms);
+        tour.bulk("apps-04");
         // The tour's program runs as root here, so these bundles in a home are the administrator's and outside
         // /Applications: the screen refuses them and says why, which is what the photographs show. The removal
         // itself is walked offscreen by the screen's tests.
@@ -101,6 +108,58 @@ TEST(UiTour, Applications) {
         tour.click(QStringLiteral("Clear selection"));
         EXPECT_TRUE(app.waitFor(QStringLiteral("Uninstall Drafts"), {}, 30s));
         tour.shoot("apps-06-drafts-selected", 1500ms);
+    }
+}
+
+// An ordinary account's home: its own apps, an app the administrator installed into its Applications folder, and
+// what an app removed long ago left in its Library.
+void fillAccountHome(const fs::path& home) {
+    fillApplicationsHome(home);
+    installTourApp(home, "Vault", "com.example.vault", 700'000);
+    writeTourFile(home / "Library/Application Support/com.removed.sketch/library.db", std::string(2'000'000, 'l'));
+    writeTourFile(home / "Library/Caches/com.removed.sketch/cache.db", std::string(900'000, 'c'));
+    writeTourFile(home / "Library/Preferences/com.removed.sketch.plist", "<plist/>");
+    // Untouched for two months, as leftovers are.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 60);
+    for (const char* item :
+         {"Application Support/com.removed.sketch/library.db", "Application Support/com.removed.sketch",
+          "Caches/com.removed.sketch/cache.db", "Caches/com.removed.sketch", "Preferences/com.removed.sketch.plist"})
+        fs::last_write_time(home / "Library" / item, old);
+}
+
+void giveVaultToTheAdministrator(const fs::path& home) {
+    const fs::path bundle = home / "Applications/Vault.app";
+    ::lchown(bundle.c_str(), 0, 0);
+    for (const auto& item : fs::recursive_directory_iterator(bundle)) ::lchown(item.path().c_str(), 0, 0);
+}
+
+// The section as an ordinary account sees it (scripts/ui-tour names the account): its own apps can go, the
+// administrator's bundle is measured and refused with its reason; light and dark, wide and narrow.
+TEST(UiTour, ApplicationsAsAnOrdinaryAccount) {
+    const char* out = std::getenv("SORVEL_TOUR_OUT");
+    const char* account = std::getenv("SORVEL_TOUR_ACCOUNT");
+    if (out == nullptr || account == nullptr || *account == 0)
+        GTEST_SKIP() << "scripts/ui-tour runs the tour with an account";
+    if (::geteuid() != 0) GTEST_SKIP() << "running as another account needs the administrator";
+    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    fs::create_directories(out);
+
+    for (const bool dark : {false, true}) {
+        RunningApp app(LaunchOptions{.dark = dark,
+                                     .prepareHome = fillAccountHome,
+                                     .account = account,
+                                     .prepareAsAdministrator = giveVaultToTheAdministrator});
+        AppsTour tour(app, out, dark ? "dark" : "light");
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Apps"), {}, 60s));
+        tour.open();
+        EXPECT_TRUE(app.waitFor(QStringLiteral("Uninstall Atlas"), {}, 30s)) << "an own app can go";
+        tour.shoot("apps-account-01-list-wide", 1500ms);
+        tour.click(QStringLiteral("Vault"));
+        tour.shoot("apps-account-02-administrators-bundle", 1500ms);
+        app.resizeMainWindow(QSize(1100, 780));
+        tour.shoot("apps-account-03-administrators-bundle-narrow", 1500ms);
+        tour.bulk("apps-account-04");
+        if (tour.click(QStringLiteral("Leftovers from removed apps"))) tour.shoot("apps-account-05-leftovers", 1500ms);
     }
 }
 

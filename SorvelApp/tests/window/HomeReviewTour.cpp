@@ -28,6 +28,18 @@ void fillJunkHome(const std::filesystem::path& home) {
     write(home / "Library/Caches/com.example.music/artwork.cache", 22'000'000);
     write(home / "Library/Logs/DiagnosticReports/crash-1.ips", 400'000);
     write(home / "Library/Logs/com.example.mail/mail.log", 2'500'000);
+    // What an app removed long ago left behind, and a developer's caches.
+    write(home / "Library/Application Support/com.removed.sketch/library.db", 6'000'000);
+    write(home / "Library/Caches/com.removed.sketch/cache.db", 3'000'000);
+    write(home / "Library/Preferences/com.removed.sketch.plist", 300);
+    // Untouched for two months, as leftovers are.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 60);
+    for (const char* item :
+         {"Application Support/com.removed.sketch/library.db", "Application Support/com.removed.sketch",
+          "Caches/com.removed.sketch/cache.db", "Caches/com.removed.sketch", "Preferences/com.removed.sketch.plist"})
+        std::filesystem::last_write_time(home / "Library" / item, old);
+    write(home / ".npm/_cacache/content-v2/sha512/aa/package.tgz", 9'000'000);
+    write(home / ".cargo/registry/cache/index/serde.crate", 4'000'000);
 }
 
 std::optional<ProbedWidget> startingWith(const RunningApp& app, const QString& prefix) {
@@ -68,6 +80,15 @@ TEST(UiTour, HomeReview) {
         ASSERT_TRUE(app.waitFor(QStringLiteral("Review details"), {}, 120s)) << "the real scan finds the caches";
         EXPECT_TRUE(app.waitUntilGone(QStringLiteral("Your Mac at a glance"), {}, 10s)) << "a result hides the header";
         shoot("03-results");
+        // Lower on the results page: the leftovers and the other cards.
+        if (const auto window = app.mainWindow()) {
+            for (int turn = 0; turn < 6; ++turn) app.click(window->center() + QPoint(turn % 2, 0), 5);
+            shoot("03-results-lower");
+            app.resizeMainWindow(QSize(1000, 760));
+            shoot("03-results-lower-narrow");
+            app.resizeMainWindow(QSize(1400, 880));
+            for (int turn = 0; turn < 12; ++turn) app.click(window->center() + QPoint(turn % 2, 0), 4);
+        }
 
         ASSERT_TRUE(click(QStringLiteral("Review details")));
         ASSERT_TRUE(app.waitFor(QStringLiteral("Filter temporary-file findings"), {}, 20s));

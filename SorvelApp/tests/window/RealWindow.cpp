@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -170,7 +171,20 @@ RunningApp::RunningApp(const LaunchOptions& options) {
           << options.extraDefaults << "</dict>\n</plist>\n";
     plist.close();
     if (options.prepareHome) options.prepareHome(home_);
-    std::vector<std::string> args{SORVEL_APP_BINARY};
+    std::vector<std::string> args;
+    if (!options.account.empty()) {
+        const passwd* entry = ::getpwnam(options.account.c_str());
+        if (entry != nullptr) {
+            const uid_t uid = entry->pw_uid;
+            const gid_t gid = entry->pw_gid;
+            ::lchown(home_.c_str(), uid, gid);
+            for (const auto& item : fs::recursive_directory_iterator(home_)) ::lchown(item.path().c_str(), uid, gid);
+            args = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups",
+                    "--"};
+        }
+        if (options.prepareAsAdministrator) options.prepareAsAdministrator(home_);
+    }
+    args.push_back(SORVEL_APP_BINARY);
     for (const auto& arg : options.extraArguments) args.push_back(arg);
     if (!options.folder.empty()) args.push_back(options.folder.string());
     pid_ = spawn(args,

@@ -52,6 +52,10 @@ struct LaunchOptions {
     std::string extraDefaults = {};
     // Fills the fresh home before the program starts.
     std::function<void(const std::filesystem::path& home)> prepareHome = {};
+    // An ordinary account the program runs as (only when this process is root): the home becomes that account's,
+    // then `prepareAsAdministrator` adds what the administrator owns in it.
+    std::string account = {};
+    std::function<void(const std::filesystem::path& home)> prepareAsAdministrator = {};
 };
 
 class RunningApp {

@@ -160,6 +160,13 @@ TEST(UiTour, PhotographsTheDeveloperSection) {
         }
         ASSERT_TRUE(opened);
         tour.shoot("dev-01-start", 1500ms);
+        // The tool chips where the detail area is just under the wide layout, and in a narrow window.
+        app.resizeMainWindow(QSize(1280, 820));
+        tour.shoot("dev-01-start-1280", 1200ms);
+        app.resizeMainWindow(QSize(1040, 760));
+        tour.shoot("dev-01-start-narrow", 1200ms);
+        app.resizeMainWindow(QSize(1280, 820));
+        std::this_thread::sleep_for(1500ms);  // the probe catches up with the wider window
         tour.click(QStringLiteral("How Sorvel decides"));
         tour.shoot("dev-02-safeguards");
         tour.closeSheet();
@@ -180,6 +187,39 @@ TEST(UiTour, PhotographsTheDeveloperSection) {
                     tour.closeSheet();
                     break;
                 }
+        // A tool's own cleanup command asks first (answered with Escape: nothing runs).
+        if (const auto page = app.mainWindow())
+            for (int turn = 0; turn < 6; ++turn) app.click(page->center() + QPoint(turn % 2, 0), 5);
+        std::this_thread::sleep_for(500ms);  // the probe catches up with the scrolled page
+        if (const auto docker = app.waitFor(QStringLiteral("Expand Docker & containers"), {}, 5s)) {
+            app.click(*docker);
+            std::this_thread::sleep_for(800ms);
+            if (const auto page = app.mainWindow())
+                for (int turn = 0; turn < 6; ++turn) app.click(page->center() + QPoint(turn % 2, 0), 5);
+            std::this_thread::sleep_for(500ms);
+        }
+        for (const auto& widget : app.widgets())
+            if (widget.name.startsWith(QLatin1String("Run ")) && widget.kind.contains(QLatin1String("Button"))) {
+                app.click(widget);
+                if (app.waitFor({}, QStringLiteral("window:sorvel::SheetWindow"), 5s))
+                    tour.shoot("dev-07-run-confirmation");
+                tour.closeSheet();
+                break;
+            }
+        // Scanning again from a page scrolled a little keeps the list where it was.
+        if (const auto page = app.mainWindow()) {
+            for (int turn = 0; turn < 20; ++turn) app.click(page->center() + QPoint(turn % 2, 0), 4);
+            app.click(page->center(), 5);
+            std::this_thread::sleep_for(500ms);
+        }
+        tour.shoot("dev-08-before-scan-again");
+        if (tour.click(QStringLiteral("Scan again"))) {
+            app.waitUntilGone(QStringLiteral("Scan again"), {}, 10s);
+            app.waitFor(QStringLiteral("Scan again"), {}, 120s);
+            tour.shoot("dev-09-after-scan-again", 1500ms);
+        }
+        app.resizeMainWindow(QSize(1040, 760));
+        tour.shoot("dev-10-tools-narrow", 1200ms);
     }
 }
 
