@@ -50,6 +50,7 @@ void SorvelSwitchToggle::setKnobPosition(double value) {
 void SorvelSwitchToggle::hideLabel() {
     label_->hide();
     layout()->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateGeometry();
 }
 

@@ -361,7 +361,10 @@ void SorvelMainApp::offerUpdate() {
 SorvelSettings::Services SorvelMainApp::settingsServices() {
     auto chooseFolder = [this]() -> std::optional<std::string> {
         const auto chosen = services_.chooseFolder ? services_.chooseFolder(std::nullopt)
-                                                   : FolderDialog::choose(existingWindow("settings"), std::nullopt);
+                                                   : FolderDialog::choose(existingWindow("settings"), std::nullopt,
+                                                                          QStringLiteral("Choose a folder for Sorvel "
+                                                                                         "to skip when scanning."),
+                                                                          QStringLiteral("Skip Folder"));
         return chosen ? std::optional(chosen->path) : std::nullopt;
     };
     auto controller = std::make_unique<SettingsController>(SettingsController::Services{

@@ -51,17 +51,20 @@ SettingsController::SettingsController(Services services)
       services_(std::move(services)),
       self_(std::make_shared<SettingsController*>(this)) {
     const auto onChange = [this](auto& setting, auto action) {
-        subscriptions_.push_back(setting.value.observeChanges([this, action](const auto&) { action(); }));
+        subscriptions_.push_back(setting.value.observeChanges([this, action](const auto&) {
+            if (shown_) action();
+        }));
     };
     onChange(appearance, [this] { track(TelemetryAction::appearance); });
     onChange(density, [this] { track(TelemetryAction::density); });
     onChange(textSize, [this] { track(TelemetryAction::textSize); });
     subscriptions_.push_back(menuBarMonitor.value.observeChanges([this](bool enabled) {
+        if (!shown_) return;
         services_.telemetry.trackFeatureAction(SorvelFeature::settings, TelemetryAction::menuBarMonitor,
                                                {{"enabled", SorvelTelemetryProperty::flag(enabled)}});
     }));
     subscriptions_.push_back(onboardingReplay.value.observeChanges([this](bool requested) {
-        if (requested) track(TelemetryAction::replayOnboarding);
+        if (requested && shown_) track(TelemetryAction::replayOnboarding);
     }));
     const auto applyConsent = [this] {
         services_.telemetry.setConsent(shareAnonymousAnalytics.get(), shareCrashDiagnostics.get());
@@ -89,6 +92,7 @@ void SettingsController::selectTab(const std::string& title) {
 }
 
 void SettingsController::appeared() {
+    shown_ = true;
     reloadExclusions();
     services_.fullDiskAccess.reprobe();
 }

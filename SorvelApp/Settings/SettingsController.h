@@ -84,8 +84,10 @@ public:
     SorvelAdminHelper* adminHelper() const { return services_.adminHelper; }
 
     void selectTab(const std::string& title);
-    // The window came on screen: the skipped folders are read again and Full Disk Access is probed again.
+    // The window came on screen: the skipped folders are read again and Full Disk Access is probed again. Only
+    // while it is shown do changes send their usage events and the consents.
     void appeared();
+    void disappeared() { shown_ = false; }
     // Reads the stored list and publishes it only when it differs from the one shown.
     void reloadExclusions();
 
@@ -112,6 +114,7 @@ private:
 
     Services services_;
     // The day and time last chosen in this window, sent with the other half of the next change.
+    bool shown_ = false;
     std::optional<int> chosenDay_;
     std::optional<std::pair<int, int>> chosenTime_;
     std::shared_ptr<SettingsController*> self_;

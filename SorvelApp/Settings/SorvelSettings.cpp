@@ -18,6 +18,7 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 
+#include <QtGui/QHideEvent>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
@@ -74,6 +75,11 @@ ScrollView* SorvelSettings::currentPage() const { return qobject_cast<ScrollView
 void SorvelSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous()) services_.controller->appeared();
+}
+
+void SorvelSettings::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) services_.controller->disappeared();
 }
 
 void SorvelSettings::showTab(const std::string& title) {

@@ -4,6 +4,8 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SkippedFoldersRow.h"
+#include "SorvelApp/Settings/SorvelSafetyHero.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Settings/tests/SettingsTestKit.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccessStatusLabel.h"
 #include "platform/tests/ScratchFolder.h"
@@ -173,6 +175,20 @@ TEST(ScanSafetyTab, MacWideJunkSwitchOnlyStoresItsKey) {
     h.defaults().set("scanSystemJunk", "no");  // not a Bool: on
     test::processEvents();
     EXPECT_TRUE(junk->isOn());
+}
+
+TEST(ScanSafetyTab, TheBannersHaloPulsesUnlessMotionIsReduced) {
+    ScanSafety h;
+    auto* halo = h.window->findChild<SafetyHeroHalo*>();
+    ASSERT_NE(halo, nullptr);
+    EXPECT_TRUE(halo->isPulsing());
+    Environment::setReduceMotion(h.window, true);
+    test::processEvents();
+    EXPECT_FALSE(halo->isPulsing());
+    EXPECT_EQ(halo->glow(), 0.0);
+    Environment::setReduceMotion(h.window, false);
+    test::processEvents();
+    EXPECT_TRUE(halo->isPulsing());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "SorvelApp/Settings/tests/SettingsTestKit.h"
 #include "SorvelApp/Settings/SettingsPresenter.h"
 #include "SorvelApp/Toolkit/Animation.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "platform/PropertyListValue.h"
 
@@ -23,6 +24,8 @@ TEST(SettingsScreenshots, EveryTabInLightAndDark) {
                              PropertyListValue("/Volumes/Backup/Old photos library"), PropertyListValue("/home/ada")}));
         h.defaults().set("weeklyReminder", true);
         h.open();
+        // The banner's halo pulses for ever otherwise; at rest it shows its visible state.
+        Environment::setReduceMotion(h.window, true);
         for (const auto& tab : SettingsPresenter::tabs()) {
             SCOPED_TRACE(tab + " " + variant.toStdString());
             h.choose(tab);

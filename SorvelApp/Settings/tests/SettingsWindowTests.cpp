@@ -135,6 +135,12 @@ TEST(SorvelSettings, GeneralControlsFollowAndWriteTheirKeys) {
     h.defaults().set("density", 1);
     test::processEvents();
     EXPECT_EQ(settingsPicker(h, QStringLiteral("List density"))->currentText(), QStringLiteral("Comfortable"));
+    // Closed, the window sends nothing for changes made elsewhere.
+    const auto sent = h.actions().size();
+    h.window->hide();
+    h.defaults().set("textSize", "large");
+    test::processEvents();
+    EXPECT_EQ(h.actions().size(), sent);
 }
 
 TEST(SorvelSettings, RemindersGoThroughTheReminderAndShowItsState) {
