@@ -71,6 +71,7 @@ private:
     UserDefaults::Subscription subscription_;
 
 public:
+    // Declared last: it is read from the key when made.
     Published<T> value;
 };
 

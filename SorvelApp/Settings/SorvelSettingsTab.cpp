@@ -17,6 +17,7 @@ SorvelSettingsTab::SorvelSettingsTab(const QString& title, const std::string& sy
     setText(title);
     setFocusPolicy(Qt::StrongFocus);
     setHitShape(Shape::rounded(10));
+    Accessibility::setRole(this, QAccessible::PageTab);
     symbol_ = new SymbolView(symbol, 17);
     symbol_->setFixedHeight(20);
     Accessibility::setHidden(symbol_);
@@ -35,7 +36,6 @@ SorvelSettingsTab::SorvelSettingsTab(const QString& title, const std::string& sy
 void SorvelSettingsTab::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
-    Accessibility::setRole(this, QAccessible::PageTab);
     restyle();
 }
 

@@ -44,5 +44,24 @@ TEST(SettingsScreenshots, EveryTabInLightAndDark) {
     }
 }
 
+TEST(SettingsScreenshots, TheSmallestWindow) {
+    SettingsHarness h;
+    h.open();
+    Environment::setReduceMotion(h.window, true);
+    h.window->resize(600, 600);
+    for (const char* tab : {"General", "Scan & safety"}) {
+        h.choose(tab);
+        ASSERT_TRUE(test::waitUntil([&] { return runningAnimationCount(h.window) == 0; }));
+        test::processEvents();
+        // Nothing is cut off at the side: the column fits the window.
+        QWidget* content = h.window->currentPage()->widget();
+        EXPECT_LE(content->width(), 600);
+        EXPECT_TRUE(test::saveScreenshot(
+            QStringLiteral("settings"), test::render(h.window, 1.0),
+            QStringLiteral("smallest-") +
+                QString::fromUtf8(tab).toLower().replace(QStringLiteral(" & "), QStringLiteral("-"))));
+    }
+}
+
 }  // namespace
 }  // namespace sorvel
