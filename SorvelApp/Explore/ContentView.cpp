@@ -1,4 +1,6 @@
 #include "SorvelApp/Explore/ContentView.h"
+
+#include "SorvelApp/DesignSystem/SorvelListDensity.h"
 #include "ExploreTelemetry.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
@@ -57,7 +59,6 @@ namespace sorvel {
 namespace {
 
 constexpr const char* colorByKindKey = "treemapColorByKind";
-constexpr const char* densityKey = "density";
 
 }  // namespace
 
@@ -99,7 +100,8 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
         },
         [this](NodeID id) { preview(id); });
     outline_ = new OutlineView(services_, [this](NodeID id) { preview(id); });
-    outline_->setDensity(qs(services_.defaults.stringForKey(densityKey).value_or("comfortable")));
+    outline_->setDensity(
+        qs(services_.defaults.stringForKey(ListDensity::defaultsKey).value_or(std::string(ListDensity::comfortable))));
     connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
     largeFiles_ = new LargeFilesView(services_, *controllers_.largeFiles, [this](NodeID id) { preview(id); });
     ageMap_ = new ModificationAgeView(services_, *controllers_.ageSummary);

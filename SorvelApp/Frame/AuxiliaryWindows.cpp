@@ -5,8 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Frame/MenuBarExtra.h"
-#include "SorvelApp/Frame/SorvelSwitchToggle.h"
-#include "SorvelApp/Shared/SectionScreen.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -48,9 +47,9 @@ void AuxiliaryWindows::applyPreferences(QWidget* root, UserDefaults& defaults) {
     SorvelReducedMotionPreference::apply(root, defaults);
 }
 
-QWidget* AuxiliaryWindows::settings(UserDefaults& defaults) {
-    QWidget* window = canvasWindow(QStringLiteral("Sorvel Settings"), makeTitledEmptyPage(QStringLiteral("Settings")),
-                                   QStringLiteral("settings-content"));
+QWidget* AuxiliaryWindows::settings(SorvelSettings::Services services, UserDefaults& defaults) {
+    auto* window = new SorvelSettings(std::move(services));
+    window->setWindowFlag(Qt::Window);
     applyPreferences(window, defaults);
     window->setMinimumSize(600, 600);
     window->resize(900, 860);

@@ -2,6 +2,8 @@
 // is a new top-level window with the user's text size; the caller keeps and shows it.
 #pragma once
 
+#include "SorvelApp/Settings/SorvelSettings.h"
+
 class QWidget;
 
 namespace sorvel {
@@ -10,7 +12,8 @@ class UserDefaults;
 
 namespace AuxiliaryWindows {
 
-QWidget* settings(UserDefaults& defaults);
+// The settings window on its services, opening on "General".
+QWidget* settings(SorvelSettings::Services services, UserDefaults& defaults);
 // The switch of the menu-bar extra, stored in the defaults the extra follows.
 QWidget* menuBarSettings(UserDefaults& defaults);
 QWidget* acknowledgements(UserDefaults& defaults);

@@ -2,6 +2,8 @@
 // click shows its panel window (or the main window while the panel has no content yet).
 #pragma once
 
+#include "SorvelApp/Shared/MenuBarPreferences.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtWidgets/QSystemTrayIcon>
@@ -18,7 +20,7 @@ class MenuBarExtra : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view monitorKey = "menuBarMonitor";
+    static constexpr std::string_view monitorKey = MenuBarPreferences::monitorKey;
 
     explicit MenuBarExtra(UserDefaults& defaults, QObject* parent = nullptr);
     ~MenuBarExtra() override;

@@ -38,6 +38,10 @@
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Vitals/SorvelSecurityOverview.h"
+#include "platform/UserDirectories.h"
+#include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 #include "SorvelApp/Updates/SorvelUpdatePrompt.h"
@@ -250,7 +254,7 @@ QWidget* SorvelMainApp::openWindow(std::string_view identifier) {
         if (identifier == "main") {
             window = makeMainWindow();
         } else if (identifier == "settings") {
-            window = AuxiliaryWindows::settings(services_.defaults);
+            window = AuxiliaryWindows::settings(settingsServices(), services_.defaults);
         } else if (identifier == "menu-bar-settings") {
             window = AuxiliaryWindows::menuBarSettings(services_.defaults);
         } else if (identifier == "acknowledgements") {
@@ -353,6 +357,42 @@ void SorvelMainApp::offerUpdate() {
                                 [app = QPointer<SorvelMainApp>(this)](SorvelUpdatePrompt::Answer answer) {
                                     if (app) SorvelUpdatePrompt::apply(*app->updater_, answer);
                                 });
+}
+
+SorvelSettings::Services SorvelMainApp::settingsServices() {
+    auto chooseFolder = [this]() -> std::optional<std::string> {
+        const auto chosen = services_.chooseFolder ? services_.chooseFolder(std::nullopt)
+                                                   : FolderDialog::choose(existingWindow("settings"), std::nullopt,
+                                                                          QStringLiteral("Choose a folder for Sorvel "
+                                                                                         "to skip when scanning."),
+                                                                          QStringLiteral("Skip Folder"));
+        return chosen ? std::optional(chosen->path) : std::nullopt;
+    };
+    auto controller = std::make_unique<SettingsController>(SettingsController::Services{
+        .defaults = services_.defaults,
+        .telemetry = services_.telemetry,
+        .reminders = *reminders_,
+        .fullDiskAccess = services_.fullDiskAccess,
+        .adminHelper = adminHelper_.get(),
+        .executor = QtMainThreadExecutor::shared(),
+        .chooseFolder = std::move(chooseFolder),
+        .openMainWindow = [this] { openWindow("main"); },
+        .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+    });
+    return SorvelSettings::Services{
+        .controller = std::move(controller),
+        .makeUpdateControls = [this] { return makeUpdateSettings(); },
+        .makeSecurityOverview = &SorvelMainApp::makeSecurityOverview,
+        .home = homeDirectory().path,
+    };
+}
+
+QWidget* SorvelMainApp::makeSecurityOverview(QWidget* parent) {
+    std::shared_ptr<SorvelSecurityOverviewStore> store = makeSystemSecurityOverviewStore();
+    auto* view = new SorvelSecurityOverview(*store, std::nullopt, std::nullopt, parent);
+    // The connection's functor is released only once the view is gone, and the store with it.
+    QObject::connect(view, &QObject::destroyed, [store] {});
+    return view;
 }
 
 QWidget* SorvelMainApp::makeUpdateSettings() {

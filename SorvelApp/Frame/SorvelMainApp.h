@@ -7,6 +7,7 @@
 
 #include "SorvelApp/Frame/MainWindowPlacement.h"
 #include "SorvelApp/Frame/ShellServices.h"
+#include "SorvelApp/Settings/SorvelSettings.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
@@ -121,6 +122,8 @@ public:
     void offerUpdate();
     // The settings window's updates section, following this run's updater.
     QWidget* makeUpdateSettings();
+    // The settings window's Mac security check, over a store that lives as long as the view it is made for.
+    static QWidget* makeSecurityOverview(QWidget* parent);
 
     // The main window's launch task: runs each time its content is shown; the launch scan once only.
     void launchTask();
@@ -128,6 +131,7 @@ public:
 
 private:
     QWidget* makeMainWindow();
+    SorvelSettings::Services settingsServices();
     void placeMainWindow(double width, double heightLimit, WindowSize preferred);
     void updateMenuState();
     void scanLaunchPath();

@@ -3,7 +3,8 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
+#include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"
 
@@ -22,15 +23,17 @@ SorvelUpdateSettings::SorvelUpdateSettings(SorvelUpdater& updates, const std::st
         if (checkForUpdates) checkForUpdates();
     });
     versionRow->add(check_);
-    add(versionRow);
+    add(fillWidth(versionRow));
 
     auto* automaticRow = new Box(Axis::horizontal, Qt::AlignVCenter, 8);
     automaticRow->add(new Text(QStringLiteral("Automatically check for updates")));
     automaticRow->addSpacer();
     automatic_ = new SorvelSwitchToggle(QStringLiteral("Automatically check for updates"), SorvelPalette::green);
+    // The row's own text names it on screen.
+    automatic_->hideLabel();
     connect(automatic_, &QAbstractButton::toggled, this, [this](bool on) { updates_.setAutomaticChecks(on); });
     automaticRow->add(automatic_);
-    add(automaticRow);
+    add(fillWidth(automaticRow));
 
     status_ = new Text({}, TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true});
     add(status_);

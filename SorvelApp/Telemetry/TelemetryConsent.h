@@ -14,6 +14,8 @@ inline constexpr std::string_view analyticsKey = "shareAnonymousAnalytics";
 inline constexpr std::string_view crashDiagnosticsKey = "shareCrashDiagnostics";
 // Written when onboarding finishes; its presence tells an installation that has been set up before.
 inline constexpr std::string_view onboardingCompletedKey = "onboardingCompletedVersion";
+// Set to bring the first-run guide back over the main window; the guide clears it when it finishes.
+inline constexpr std::string_view onboardingReplayKey = "onboardingReplayRequested";
 
 // When no value at all is stored under the analytics key, stores true for a new installation (no finished
 // onboarding either) and false for one whose onboarding was finished without a choice. A stored value is

@@ -4,7 +4,7 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
-#include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/Frame/SorvelUpdateSettings.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
@@ -87,7 +87,7 @@ TEST(SorvelMainApp, WindowsOpenByTheirIdentifiers) {
     ASSERT_NE(h.app->shell(), nullptr);
 
     QWidget* settings = h.app->openWindow("settings");
-    EXPECT_EQ(settings->windowTitle(), QStringLiteral("Sorvel Settings"));
+    EXPECT_EQ(settings->windowTitle(), QStringLiteral("General"));
     EXPECT_EQ(settings->minimumSize(), QSize(600, 600));
     QWidget* menuBar = h.app->openWindow("menu-bar-settings");
     EXPECT_EQ(menuBar->objectName(), QStringLiteral("menu-bar-settings"));

@@ -1,5 +1,6 @@
 #include "SorvelApp/Reminders/SorvelReminders.h"
 #include "SorvelApp/Reminders/SorvelSystemReminderCenter.h"
+#include "SorvelApp/Reminders/tests/FakeReminderCenter.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/UserDefaults.h"
 #include "platform/tests/ScratchFolder.h"
@@ -20,39 +21,7 @@ namespace {
 
 using ReminderStatus = SorvelReminders::Status;
 
-// A notification service whose answers the test releases one at a time.
-struct FakeCenter : SorvelReminderCenter {
-    void isAuthorized(std::function<void(bool)> done) override {
-        answers.push_back([this, done] { done(authorized); });
-    }
-    void requestAuthorization(std::function<void(std::optional<bool>)> done) override {
-        answers.push_back([this, done] { done(grant); });
-    }
-    void add(ReminderRequest request, std::function<void(bool)> done) override {
-        answers.push_back([this, request, done] {
-            if (addSucceeds) pending.push_back(request);
-            done(addSucceeds);
-        });
-    }
-    void removePending(const std::vector<std::string>& identifiers) override {
-        std::erase_if(pending, [&](const ReminderRequest& r) {
-            return std::find(identifiers.begin(), identifiers.end(), r.identifier) != identifiers.end();
-        });
-    }
-    void answerAll() {
-        while (!answers.empty()) {
-            auto next = std::move(answers.front());
-            answers.pop_front();
-            next();
-        }
-    }
-
-    bool authorized = true;
-    std::optional<bool> grant = true;
-    bool addSucceeds = true;
-    std::vector<ReminderRequest> pending;
-    std::deque<std::function<void()>> answers;
-};
+using FakeCenter = reminders_testing::FakeReminderCenter;
 
 struct RemindersHarness {
     RemindersHarness() : defaults("local.sorvel.test", scratch.url("Preferences", true)) {}

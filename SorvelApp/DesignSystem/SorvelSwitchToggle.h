@@ -23,6 +23,8 @@ public:
     double knobPosition() const { return knob_; }
     void setKnobPosition(double value);
     Text* label() const { return label_; }
+    // Only the switch shows; the label stays its accessible name (a row's heading names it on screen).
+    void hideLabel();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
@@ -47,7 +47,17 @@ void SorvelSwitchToggle::setKnobPosition(double value) {
     update();
 }
 
+void SorvelSwitchToggle::hideLabel() {
+    label_->hide();
+    layout()->setContentsMargins(0, 0, 0, 0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
 QSize SorvelSwitchToggle::sizeHint() const {
+    if (label_->isHidden()) {
+        return QSize(static_cast<int>(switchWidth + 2 * ringMargin), static_cast<int>(switchHeight + 2 * ringMargin));
+    }
     const QSize labelSize = label_->sizeHint();
     return QSize(labelSize.width() + static_cast<int>(switchWidth + ringMargin) + 12,
                  std::max(labelSize.height(), static_cast<int>(switchHeight + 2 * ringMargin)));

@@ -1,0 +1,87 @@
+#include "SorvelApp/Settings/SettingsCard.h"
+
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Frame.h"
+
+namespace sorvel {
+
+SettingsIconTile::SettingsIconTile(const std::string& symbol, DynamicColor foreground, DynamicColor fill,
+                                   QWidget* parent)
+    : Box(Axis::overlay, Qt::AlignCenter, 0, parent) {
+    symbol_ = new SymbolView(symbol, 15, foreground, FontWeight::semibold);
+    add(symbol_);
+    background(fill, Shape::rounded(10));
+    setFixedSize(34, 34);
+    Accessibility::setHidden(this);
+}
+
+void SettingsIconTile::set(const std::string& symbol, DynamicColor foreground, DynamicColor fill) {
+    symbol_->setName(symbol);
+    symbol_->setColor(foreground);
+    background(fill, Shape::rounded(10));
+}
+
+SettingsRowHeading::SettingsRowHeading(const QString& title, const QString& detail, QWidget* parent)
+    : Box(Axis::vertical, Qt::AlignLeft, 2, parent) {
+    title_ = new Text(title, {.size = 13, .weight = FontWeight::semibold, .wraps = true});
+    detail_ = new Text(detail, {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true});
+    add(title_);
+    add(detail_);
+}
+
+Box* settingsRow(QWidget* tile, QWidget* heading, std::initializer_list<QWidget*> trailing, bool topAligned) {
+    auto* row = new Box(Box::Axis::horizontal, topAligned ? Qt::AlignTop : Qt::AlignVCenter, 14);
+    if (tile != nullptr) row->add(tile);
+    row->add(fillWidth(heading));
+    for (QWidget* control : trailing) {
+        if (control != nullptr) row->add(control);
+    }
+    row->padding(Edges::symmetric(18, 14));
+    return row;
+}
+
+SettingsCard::SettingsCard(QWidget* parent) : Box(Axis::vertical, Qt::AlignLeft, 0, parent) {
+    background(SorvelPalette::card, Shape::rounded(18));
+}
+
+QWidget* SettingsCard::addRow(QWidget* row) {
+    auto* group = new Box(Axis::vertical, Qt::AlignLeft, 0);
+    QWidget* line = sorvelDivider(SorvelPalette::divider);
+    group->add(fillWidth(line));
+    group->add(fillWidth(row));
+    add(fillWidth(group));
+    rows_.emplace_back(group, line);
+    updateLines();
+    return group;
+}
+
+void SettingsCard::setRowShown(QWidget* row, bool shown) {
+    row->setVisible(shown);
+    updateLines();
+}
+
+void SettingsCard::updateLines() {
+    bool first = true;
+    for (auto& [group, line] : rows_) {
+        if (group->isHidden()) continue;
+        line->setVisible(!first);
+        first = false;
+    }
+}
+
+Box* settingsSection(const QString& title, QWidget* card) {
+    auto* header = new Text(title.toUpper(),
+                            {.size = 11, .weight = FontWeight::bold, .tracking = 1, .color = SorvelPalette::inkMuted});
+    Accessibility::setRole(header, QAccessible::Heading);
+    auto* column = new Box(Box::Axis::vertical, Qt::AlignLeft, 8);
+    column->add(padded(header, Edges{0, 4, 0, 4}));
+    column->add(fillWidth(card));
+    column->setObjectName(QStringLiteral("section-") + title);
+    return column;
+}
+
+}  // namespace sorvel

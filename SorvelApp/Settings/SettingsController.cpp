@@ -1,0 +1,178 @@
+#include "SorvelApp/Settings/SettingsController.h"
+
+#include "SorvelApp/Controllers/SystemJunkController.h"
+#include "SorvelApp/DesignSystem/SorvelAppearance.h"
+#include "SorvelApp/DesignSystem/SorvelListDensity.h"
+#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
+#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Shared/MenuBarPreferences.h"
+#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelScanner/Applications/SorvelAdminHelper.h"
+#include "platform/UserDefaults.h"
+
+namespace sorvel {
+
+namespace {
+
+std::string key(std::string_view name) { return std::string(name); }
+
+}  // namespace
+
+SettingsController::SettingsController(Services services)
+    : selectedTab(std::string("General")),
+      exclusions(ScanExclusions::read(services.defaults)),
+      appearance(services.defaults, key(SorvelAppearance::defaultsKey), "system", services.executor),
+      textSize(services.defaults, key(TextSize::defaultsKey), "standard", services.executor),
+      density(services.defaults, key(ListDensity::defaultsKey), std::string(ListDensity::comfortable),
+              services.executor),
+      menuBarMonitor(services.defaults, key(MenuBarPreferences::monitorKey), MenuBarPreferences::monitorDefault,
+                     services.executor),
+      reduceAnimations(services.defaults, key(ReducedMotion::defaultsKey), false, services.executor),
+      menuBarShowStorage(services.defaults, key(MenuBarPreferences::showStorageKey),
+                         MenuBarPreferences::showStorageDefault, services.executor),
+      menuBarShowMemory(services.defaults, key(MenuBarPreferences::showMemoryKey),
+                        MenuBarPreferences::showMemoryDefault, services.executor),
+      menuBarShowCPU(services.defaults, key(MenuBarPreferences::showCPUKey), MenuBarPreferences::showCPUDefault,
+                     services.executor),
+      menuBarLowSpaceWarning(services.defaults, key(MenuBarPreferences::lowSpaceWarningKey),
+                             MenuBarPreferences::lowSpaceWarningDefault, services.executor),
+      scanSystemJunk(services.defaults, key(SystemJunkController::scanSystemJunkKey), true, services.executor),
+      shareAnonymousAnalytics(services.defaults, key(TelemetryConsent::analyticsKey), false, services.executor),
+      shareCrashDiagnostics(services.defaults, key(TelemetryConsent::crashDiagnosticsKey), false, services.executor),
+      onboardingReplay(services.defaults, key(TelemetryConsent::onboardingReplayKey), false, services.executor),
+      weeklyReminder(services.defaults, key(SorvelReminders::enabledKey), false, services.executor),
+      reminderWeekday(services.defaults, key(SorvelReminders::weekdayKey), 2, services.executor),
+      reminderHour(services.defaults, key(SorvelReminders::hourKey), 10, services.executor),
+      reminderMinute(services.defaults, key(SorvelReminders::minuteKey), 0, services.executor),
+      services_(std::move(services)),
+      self_(std::make_shared<SettingsController*>(this)) {
+    const auto onChange = [this](auto& setting, auto action) {
+        subscriptions_.push_back(setting.value.observeChanges([this, action](const auto&) {
+            if (shown_) action();
+        }));
+    };
+    onChange(appearance, [this] { track(TelemetryAction::appearance); });
+    onChange(density, [this] { track(TelemetryAction::density); });
+    onChange(textSize, [this] { track(TelemetryAction::textSize); });
+    subscriptions_.push_back(menuBarMonitor.value.observeChanges([this](bool enabled) {
+        if (!shown_) return;
+        services_.telemetry.trackFeatureAction(SorvelFeature::settings, TelemetryAction::menuBarMonitor,
+                                               {{"enabled", SorvelTelemetryProperty::flag(enabled)}});
+    }));
+    subscriptions_.push_back(onboardingReplay.value.observeChanges([this](bool requested) {
+        if (requested && shown_) track(TelemetryAction::replayOnboarding);
+    }));
+    const auto applyConsent = [this] {
+        services_.telemetry.setConsent(shareAnonymousAnalytics.get(), shareCrashDiagnostics.get());
+    };
+    onChange(shareAnonymousAnalytics, applyConsent);
+    onChange(shareCrashDiagnostics, applyConsent);
+
+    // Any key may be the list, written by anyone; the list is read again on the main thread.
+    subscriptions_.push_back(services_.defaults.observe(
+        [&executor = services_.executor, alive = std::weak_ptr<SettingsController*>(self_)](const std::string&) {
+            executor.post([alive] {
+                if (auto self = alive.lock()) (*self)->reloadExclusions();
+            });
+        }));
+}
+
+SettingsController::~SettingsController() = default;
+
+void SettingsController::track(TelemetryAction action) {
+    services_.telemetry.trackFeatureAction(SorvelFeature::settings, action);
+}
+
+void SettingsController::selectTab(const std::string& title) {
+    if (selectedTab.get() != title) selectedTab = title;
+}
+
+void SettingsController::appeared() {
+    shown_ = true;
+    reloadExclusions();
+    services_.fullDiskAccess.reprobe();
+}
+
+void SettingsController::reloadExclusions() {
+    auto stored = ScanExclusions::read(services_.defaults);
+    if (stored != exclusions.get()) exclusions = std::move(stored);
+}
+
+void SettingsController::addSkippedFolder() {
+    track(TelemetryAction::exclusions);
+    const auto chosen = services_.chooseFolder ? services_.chooseFolder() : std::nullopt;
+    if (!chosen) return;
+    // Read again first, so that a folder added elsewhere meanwhile is kept.
+    reloadExclusions();
+    auto longer = ScanExclusions::adding(exclusions.get(), ScanExclusions::storedPath(*chosen));
+    if (!longer) return;
+    exclusions = *longer;
+    ScanExclusions::write(services_.defaults, exclusions.get());
+}
+
+void SettingsController::removeSkippedFolder(const std::string& entry) {
+    track(TelemetryAction::exclusions);
+    reloadExclusions();
+    exclusions = ScanExclusions::removing(exclusions.get(), entry);
+    ScanExclusions::write(services_.defaults, exclusions.get());
+}
+
+void SettingsController::setReminderEnabled(bool enabled) { services_.reminders.setEnabled(enabled); }
+
+void SettingsController::setReminderDay(int weekday) {
+    auto& reminders = services_.reminders;
+    // A time chosen a moment ago may still wait behind an earlier operation: it goes with the new day.
+    const auto time = chosenTime_.value_or(std::pair(reminders.hour(), reminders.minute()));
+    chosenDay_ = weekday;
+    reminders.setTime(weekday, time.first, time.second);
+}
+
+void SettingsController::setReminderTime(int hour, int minute) {
+    auto& reminders = services_.reminders;
+    chosenTime_ = std::pair(hour, minute);
+    reminders.setTime(chosenDay_.value_or(reminders.weekday()), hour, minute);
+}
+
+void SettingsController::showWelcome() {
+    onboardingReplay.set(true);
+    if (services_.openMainWindow) services_.openMainWindow();
+}
+
+void SettingsController::sendTestEvent() { services_.telemetry.sendTestEvent(); }
+
+void SettingsController::openLink(const std::string& url) {
+    if (services_.openURL) services_.openURL(url);
+}
+
+void SettingsController::changeAccessSettings() {
+    track(TelemetryAction::accessSettings);
+    accessAttempted = true;
+    accessSettingsOpened = services_.fullDiskAccess.openSettings();
+}
+
+void SettingsController::relaunch() { services_.fullDiskAccess.relaunch(); }
+
+void SettingsController::turnOnHelper() {
+    if (services_.adminHelper == nullptr) return;
+    services_.adminHelper->enable([alive = std::weak_ptr<SettingsController*>(self_)](std::optional<std::string> text) {
+        if (auto self = alive.lock()) (*self)->adminHelperMessage = std::move(text);
+    });
+}
+
+void SettingsController::turnOffHelper() {
+    if (services_.adminHelper == nullptr) return;
+    services_.adminHelper->disable(
+        [alive = std::weak_ptr<SettingsController*>(self_)](std::optional<std::string> text) {
+            if (auto self = alive.lock()) (*self)->adminHelperMessage = std::move(text);
+        });
+}
+
+void SettingsController::openHelperSettings() {
+    if (services_.adminHelper != nullptr) services_.adminHelper->openApprovalSettings();
+}
+
+}  // namespace sorvel

@@ -1,0 +1,225 @@
+// The General tab: Appearance, Menu bar, Reminders and About Sorvel.
+#include "SorvelApp/DesignSystem/SorvelBrandLogo.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelFadeUp.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelPicker.h"
+#include "SorvelApp/DesignSystem/SorvelPillButton.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Settings/SettingsBindings.h"
+#include "SorvelApp/Settings/SettingsCard.h"
+#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Settings/SettingsPages.h"
+#include "SorvelApp/Settings/SettingsPresenter.h"
+#include "SorvelApp/Telemetry/AppInfoDictionary.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/Observe.h"
+#include "platform/DateFormatter.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace sorvel {
+
+namespace {
+
+Box* plainRow(const QString& title, const QString& detail, std::initializer_list<QWidget*> trailing) {
+    return settingsRow(nullptr, new SettingsRowHeading(title, detail), trailing);
+}
+
+void addSection(Box* column, const QString& title, QWidget* card) {
+    auto* section = settingsSection(title, card);
+    SorvelFadeUp::apply(section);
+    column->add(fillWidth(section));
+}
+
+QWidget* appearanceCard(SettingsController& c) {
+    auto* card = new SettingsCard();
+    card->addRow(plainRow(QStringLiteral("Color appearance"), QStringLiteral("Choose the look that feels right."),
+                          {boundPicker(c.appearance, QStringLiteral("Color appearance"),
+                                       {{QStringLiteral("System"), "system"},
+                                        {QStringLiteral("Light"), "light"},
+                                        {QStringLiteral("Dark"), "dark"}},
+                                       145)}));
+    card->addRow(plainRow(QStringLiteral("Text size"),
+                          QStringLiteral("Make Sorvel\u2019s text larger. Headings keep their size."),
+                          {boundPicker(c.textSize, QStringLiteral("Text size"),
+                                       {{QStringLiteral("Standard"), "standard"},
+                                        {QStringLiteral("Large"), "large"},
+                                        {QStringLiteral("Larger"), "larger"}},
+                                       145)}));
+    card->addRow(
+        plainRow(QStringLiteral("Show storage in the menu bar"),
+                 QStringLiteral("Open the Sorvel monitor for storage, memory, processor and battery readings."),
+                 {boundSwitch(c.menuBarMonitor, QStringLiteral("Show storage in the menu bar"))}));
+    card->addRow(plainRow(
+        QStringLiteral("List density"), QStringLiteral("Space between file rows."),
+        {boundPicker(c.density, QStringLiteral("List density"),
+                     {{QStringLiteral("Comfortable"), "comfortable"}, {QStringLiteral("Compact"), "compact"}}, 145)}));
+    card->addRow(plainRow(QStringLiteral("Reduce animations"),
+                          QStringLiteral("Also reduce transitions when macOS Reduce Motion is off."),
+                          {boundSwitch(c.reduceAnimations, QStringLiteral("Reduce animations"))}));
+    return card;
+}
+
+// The menu-bar preferences: the meter switches, usable only while the monitor is on.
+QWidget* menuBarCard(SettingsController& c) {
+    auto* card = new SettingsCard();
+    auto* heading = new Text(QStringLiteral("SHOW IN THE MENU BAR"),
+                             {.size = 11, .weight = FontWeight::bold, .tracking = 1, .color = SorvelPalette::inkMuted});
+    card->addRow(padded(heading, Edges{14, 18, 0, 18}));
+    struct Meter {
+        StoredDefault<bool>& setting;
+        const char* title;
+        const char* detail;
+    };
+    const Meter meters[] = {
+        {c.menuBarShowStorage, "Free space", "Available space on your startup disk."},
+        {c.menuBarShowMemory, "Memory in use", "Percentage of physical memory in use."},
+        {c.menuBarShowCPU, "Processor load", "Off by default. Usage across all processor cores."},
+        {c.menuBarLowSpaceWarning, "Low-space warning", "Show a warning in the panel below 15 GB free."},
+    };
+    std::vector<QWidget*> switches;
+    for (const auto& meter : meters) {
+        auto* toggle = boundSwitch(meter.setting, QString::fromUtf8(meter.title));
+        switches.push_back(toggle);
+        card->addRow(plainRow(QString::fromUtf8(meter.title), QString::fromUtf8(meter.detail), {toggle}));
+    }
+    auto* note = new Text(QStringLiteral("Enable the menu bar monitor above to use these meters."),
+                          {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
+    card->addRow(padded(note, Edges::symmetric(18, 12)));
+    const auto enable = [switches, &c] {
+        for (QWidget* toggle : switches) toggle->setEnabled(c.menuBarMonitor.get());
+    };
+    enable();
+    Observe::changes(card, c.menuBarMonitor.value, enable);
+    return card;
+}
+
+SettingsPresenter::ReminderState reminderState(SorvelReminders::Status status) {
+    using State = SettingsPresenter::ReminderState;
+    switch (status) {
+    case SorvelReminders::Status::scheduled: return State::scheduled;
+    case SorvelReminders::Status::denied: return State::denied;
+    case SorvelReminders::Status::failed: return State::failed;
+    case SorvelReminders::Status::off: break;
+    }
+    return State::off;
+}
+
+QWidget* remindersCard(SettingsController& c) {
+    auto* card = new SettingsCard();
+    auto* toggle = new SorvelSwitchToggle(QStringLiteral("Remind me to scan weekly"), SorvelPalette::violet);
+    toggle->hideLabel();
+    toggle->setObjectName(QStringLiteral("reminder-switch"));
+    QObject::connect(toggle, &QAbstractButton::toggled, toggle, [&c](bool on) { c.setReminderEnabled(on); });
+    card->addRow(plainRow(QStringLiteral("Remind me to scan weekly"),
+                          QStringLiteral("A notification reminds you to open Sorvel. It never scans or cleans on its "
+                                         "own. Off unless you turn it on."),
+                          {toggle}));
+
+    auto* day = new SorvelPicker();
+    day->setObjectName(QStringLiteral("reminder-day"));
+    day->setAccessibleName(QStringLiteral("Reminder day"));
+    for (int weekday = 1; weekday <= 7; ++weekday) {
+        // Sunday first, as the stored numbers count.
+        day->addItem(QLocale::system().standaloneDayName(weekday == 1 ? 7 : weekday - 1), weekday);
+    }
+    day->setFixedWidth(120);
+    auto* hour = new SorvelPicker();
+    hour->setObjectName(QStringLiteral("reminder-hour"));
+    hour->setAccessibleName(QStringLiteral("Reminder time"));
+    for (int h = 0; h < 24; ++h) hour->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')), h);
+    auto* minute = new SorvelPicker();
+    minute->setObjectName(QStringLiteral("reminder-minute"));
+    minute->setAccessibleName(QStringLiteral("Reminder minute"));
+    for (int m = 0; m < 60; ++m) minute->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')), m);
+    QObject::connect(day, &QComboBox::activated, day,
+                     [day, &c](int index) { c.setReminderDay(day->itemData(index).toInt()); });
+    const auto chooseTime = [hour, minute, &c] {
+        c.setReminderTime(hour->currentData().toInt(), minute->currentData().toInt());
+    };
+    QObject::connect(hour, &QComboBox::activated, hour, chooseTime);
+    QObject::connect(minute, &QComboBox::activated, minute, chooseTime);
+    auto* pickers = HStack(Qt::AlignVCenter, 8, {day, hour, minute});
+    QWidget* schedule =
+        card->addRow(plainRow(QStringLiteral("Day and time"), QStringLiteral("Repeats every week."), {pickers}));
+
+    auto* problem = new SettingsRowHeading(QStringLiteral("Notifications are off"), {});
+    auto* open = new SorvelButton(QStringLiteral("Open Notification Settings"), false);
+    QObject::connect(open, &QAbstractButton::clicked, open,
+                     [&c] { c.openLink(std::string(SorvelReminders::notificationSettingsURL)); });
+    QWidget* problemRow = card->addRow(settingsRow(nullptr, problem, {open}));
+
+    const auto render = [=, &c] {
+        toggle->setOn(c.weeklyReminder.get());
+        card->setRowShown(schedule, c.weeklyReminder.get());
+        day->setCurrentIndex(day->findData(static_cast<int>(c.reminderWeekday.get())));
+        hour->setCurrentIndex(hour->findData(static_cast<int>(c.reminderHour.get())));
+        minute->setCurrentIndex(minute->findData(static_cast<int>(c.reminderMinute.get())));
+        const auto text = SettingsPresenter::reminderProblem(reminderState(c.reminders().status.get()));
+        problem->detail()->setText(QString::fromStdString(text.value_or("")));
+        card->setRowShown(problemRow, text.has_value());
+    };
+    render();
+    Observe::changes(card, c.weeklyReminder.value, c.reminderWeekday.value, c.reminderHour.value,
+                     c.reminderMinute.value, c.reminders().status, render);
+    return card;
+}
+
+std::string formattedBuildDate(std::chrono::system_clock::time_point date) {
+    static const DateFormatter formatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+    return formatter.string(date);
+}
+
+std::string currentBuildDetails() {
+    std::optional<std::chrono::system_clock::time_point> modified;
+    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    if (executable.exists()) {
+        modified = std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(executable.lastModified().toMSecsSinceEpoch()));
+    }
+    return SettingsPresenter::buildDetails(AppInfoDictionary::main(), modified, formattedBuildDate);
+}
+
+QWidget* aboutCard() {
+    auto* card = new SettingsCard();
+    auto* logo = new SorvelBrandLogo(SorvelBrandLogoStyle::mark, SorvelBrandContrast::automatic, false);
+    logo->setFixedSize(30, 30);
+    card->addRow(plainRow(QString::fromStdString(SettingsPresenter::aboutTitle(AppInfoDictionary::main())),
+                          QStringLiteral("Native Mac storage companion \u00B7 Make room. Keep what matters."), {logo}));
+    auto* copy = new SorvelPillButton(QStringLiteral("Copy"), false, true);
+    copy->setAccessibleName(QStringLiteral("Copy build details"));
+    auto* details =
+        new SettingsRowHeading(QStringLiteral("Build details"), QString::fromStdString(currentBuildDetails()));
+    QObject::connect(copy, &QAbstractButton::clicked, copy, [] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(QString::fromStdString(currentBuildDetails()));
+    });
+    card->addRow(settingsRow(nullptr, details, {copy}));
+    auto* privateLabel = HStack(Qt::AlignVCenter, 4,
+                                {new SymbolView("lock.shield", 11, SorvelPalette::violet),
+                                 new Text(QStringLiteral("Private"), {.size = 11, .color = SorvelPalette::violet})});
+    card->addRow(plainRow(QStringLiteral("On this Mac"),
+                          QStringLiteral("Scan summaries and relocation recovery journals stay local."),
+                          {privateLabel}));
+    return card;
+}
+
+}  // namespace
+
+void SettingsPages::addGeneral(Box* column, SettingsController& controller) {
+    addSection(column, QStringLiteral("Appearance"), appearanceCard(controller));
+    addSection(column, QStringLiteral("Menu bar"), menuBarCard(controller));
+    addSection(column, QStringLiteral("Reminders"), remindersCard(controller));
+    addSection(column, QStringLiteral("About Sorvel"), aboutCard());
+}
+
+}  // namespace sorvel
