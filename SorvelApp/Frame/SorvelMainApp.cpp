@@ -39,6 +39,7 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
 #include "platform/UserDirectories.h"
 #include "SorvelApp/Frame/FolderDialog.h"

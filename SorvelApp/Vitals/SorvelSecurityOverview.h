@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Popover.h"
 #include "vitals/SecurityControl.h"
 
 #include <QtCore/QPointer>
@@ -19,7 +20,6 @@ class QTimer;
 
 namespace sorvel {
 
-class Popover;
 class SecurityControlCard;
 class SorvelPillButton;
 class SorvelSecurityOverviewStore;
