@@ -76,6 +76,7 @@ constexpr std::array entries{
     SymbolEntry{"number.square", "number.square.svg"},
     SymbolEntry{"pawprint.fill", "pawprint.fill.svg"},
     SymbolEntry{"person.badge.key.fill", "person.badge.key.fill.svg"},
+    SymbolEntry{"photo", "photo.svg"},
     SymbolEntry{"questionmark", "questionmark.svg"},
     SymbolEntry{"questionmark.circle", "questionmark.circle.svg"},
     SymbolEntry{"rectangle.3.group", "rectangle.3.group.svg"},

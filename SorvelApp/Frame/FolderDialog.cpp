@@ -5,11 +5,15 @@
 namespace sorvel {
 
 std::optional<FileURL> FolderDialog::choose(QWidget* parent, const std::optional<std::string>& startFolder) {
-    QFileDialog dialog(parent, QStringLiteral("Choose a folder to scan and manage"),
-                       startFolder ? QString::fromStdString(*startFolder) : QString());
+    return choose(parent, startFolder, QStringLiteral("Choose a folder to scan and manage"), QStringLiteral("Scan"));
+}
+
+std::optional<FileURL> FolderDialog::choose(QWidget* parent, const std::optional<std::string>& startFolder,
+                                            const QString& message, const QString& accept) {
+    QFileDialog dialog(parent, message, startFolder ? QString::fromStdString(*startFolder) : QString());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Scan"));
+    if (!accept.isEmpty()) dialog.setLabelText(QFileDialog::Accept, accept);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
