@@ -40,11 +40,11 @@ std::string abbreviatingWithTilde(const std::string& path, const std::string& ho
 // What the progress card reads of the session.
 struct SearchState {
     bool isScanning = false;
-    std::optional<ScanProgress> progress;
-    std::optional<std::int64_t> treeCount;  // none without a tree
+    std::optional<ScanProgress> progress = std::nullopt;
+    std::optional<std::int64_t> treeCount = std::nullopt;  // none without a tree
     bool duplicateBusy = false;
     bool comparesAfterScan = false;
-    std::optional<DuplicateProgress> duplicateProgress;
+    std::optional<DuplicateProgress> duplicateProgress = std::nullopt;
 };
 
 enum class StageState { todo, now, done };
