@@ -116,15 +116,26 @@ QRectF DuplicateChoiceButton::textBounds(const QRectF& card) const {
 int DuplicateChoiceButton::heightForWidth(int width) const {
     const double scale = environment().sorvelTextScale;
     const QRectF text = textBounds(QRectF(0, 0, width, 1000));
-    const QFontMetricsF title(choiceTitleFont(scale));
     const QFontMetricsF detail(choiceDetailFont(scale));
     const double textHeight =
         title.height() + 3 + detail.boundingRect(QRectF(0, 0, text.width(), 1000), Qt::TextWordWrap, detail_).height();
     return int(std::ceil(std::max(textHeight, choiceSquare) + 2 * choicePadding));
 }
 
+double DuplicateChoiceButton::titleHeight(double width) const {
+    const QFontMetricsF title(choiceTitleFont(environment().sorvelTextScale));
+    return title.boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap, text()).height();
+}
+
 QSize DuplicateChoiceButton::sizeHint() const { return QSize(280, heightForWidth(280)); }
 QSize DuplicateChoiceButton::minimumSizeHint() const { return QSize(180, heightForWidth(180)); }
+
+void DuplicateChoiceButton::resizeEvent(QResizeEvent* event) {
+    PressableButton::resizeEvent(event);
+    // A row of buttons does not ask for the height of a width: the detail's lines set the least height here.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed) setMinimumHeight(needed);
+}
 
 bool DuplicateChoiceButton::lifted() const { return isHovered() && isEnabled() && !environment().sorvelReduceMotion; }
 
@@ -165,16 +176,14 @@ void DuplicateChoiceButton::paintEvent(QPaintEvent*) {
     painter.drawImage(QRectF(square.center().x() - side / 2, square.center().y() - side / 2, side, side), symbol);
 
     const QRectF text = textBounds(card);
-    const QFont titleFont = choiceTitleFont(env.sorvelTextScale);
-    const QFontMetricsF titleMetrics(titleFont);
-    painter.setFont(titleFont);
+    const double title = titleHeight(text.width());
+    painter.setFont(choiceTitleFont(env.sorvelTextScale));
     painter.setPen(SorvelPalette::ink.resolve(scheme));
-    painter.drawText(QRectF(text.left(), text.top(), text.width(), titleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(this->text(), Qt::ElideRight, text.width()));
+    painter.drawText(QRectF(text.left(), text.top(), text.width(), title), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     this->text());
     painter.setFont(choiceDetailFont(env.sorvelTextScale));
     painter.setPen(SorvelPalette::inkMuted.resolve(scheme));
-    painter.drawText(QRectF(text.left(), text.top() + titleMetrics.height() + 3, text.width(), text.height()),
+    painter.drawText(QRectF(text.left(), text.top() + title + 3, text.width(), text.height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, detail_);
 }
 

@@ -69,9 +69,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool lifted() const;
+    double titleHeight(double width) const;
     QRectF textBounds(const QRectF& card) const;
 
     bool recommended_;

@@ -10,6 +10,7 @@
 #include "SorvelApp/Duplicates/DuplicatesTexts.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ThinScrollBar.h"
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QTimer>
@@ -274,6 +275,7 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesScreenController& controller, Q
     setAccessibleName(QStringLiteral("Groups of copies"));
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    setVerticalScrollBar(new ThinScrollBar);
     verticalScrollBar()->setSingleStep(24);
 }
 

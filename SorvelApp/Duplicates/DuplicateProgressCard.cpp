@@ -76,7 +76,7 @@ DuplicateProgressCard::DuplicateProgressCard(DuplicatesScreenController& control
     connect(cancel_, &QAbstractButton::clicked, this, [this] { controller_.cancelSearch(); });
     auto* headlineRow = HStack(Qt::AlignTop, 12, {fillWidth(VStack(Qt::AlignLeft, 4, {headline_, subline_})), cancel_});
 
-    auto* stages = VStack(Qt::AlignLeft, 0, {sorvelDivider(SorvelPalette::divider)});
+    auto* stages = VStack(Qt::AlignLeft, 0, {fillWidth(sorvelDivider(SorvelPalette::divider))});
     // Titles and details never change; only states and counts do.
     const auto texts = DuplicatesTexts::stageRows({});
     for (std::size_t index = 0; index < rows_.size(); ++index) {
@@ -90,9 +90,9 @@ DuplicateProgressCard::DuplicateProgressCard(DuplicatesScreenController& control
             HStack(Qt::AlignTop, 12, {row.dot, fillWidth(VStack(Qt::AlignLeft, 2, {row.title, detail})), row.count});
         line->padding(Edges{10, 0, 10, 0});
         row.widget = line;
-        stages->add(line);
+        stages->add(fillWidth(line));
     }
-    stages->add(sorvelDivider(SorvelPalette::divider));
+    stages->add(fillWidth(sorvelDivider(SorvelPalette::divider)));
 
     bar_ = new SorvelProgressBar(std::nullopt, 6, SorvelPalette::violet);
     bar_->setAccessibleName(QStringLiteral("Progress"));
@@ -105,7 +105,8 @@ DuplicateProgressCard::DuplicateProgressCard(DuplicatesScreenController& control
     path_->setAccessibleName(QStringLiteral("Now looking at"));
     auto* pathLine = HStack(Qt::AlignVCenter, 8, {new DuplicatePulseDot, fillWidth(path_)});
 
-    add(fillWidth(VStack(Qt::AlignLeft, 16, {headlineRow, stages, bar_, pathLine})));
+    add(fillWidth(
+        VStack(Qt::AlignLeft, 16, {fillWidth(headlineRow), fillWidth(stages), fillWidth(bar_), fillWidth(pathLine)})));
 }
 
 void DuplicateProgressCard::refresh(bool wide, bool active) {

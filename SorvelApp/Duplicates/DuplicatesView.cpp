@@ -36,10 +36,10 @@ QString subtitleText(bool similar) {
                    : QStringLiteral("One copy is always kept. You choose which extra copies go.");
 }
 
-// A card page that scrolls when the section is short.
-ScrollView* scrolling(QWidget* card) {
-    auto* scroll = new ScrollView(VStack(Qt::AlignLeft, 0, {fillWidth(card), Spacer{}}));
-    return scroll;
+// A card page that scrolls when the section is short; the holder takes the page's padding.
+ScrollView* scrolling(QWidget* card, Box*& holder) {
+    holder = VStack(Qt::AlignLeft, 0, {fillWidth(card), Spacer{}});
+    return new ScrollView(holder);
 }
 
 }  // namespace
@@ -73,8 +73,8 @@ DuplicatesView::DuplicatesView(Services services, QWidget* parent)
                                                        services_.duplicates.duplicateBusy});
     SorvelFadeUp::apply(start_);
     SorvelFadeUp::apply(progress_);
-    startPage_ = scrolling(start_);
-    progressPage_ = scrolling(progress_);
+    startPage_ = scrolling(start_, startHolder_);
+    progressPage_ = scrolling(progress_, progressHolder_);
     resultsPage_ = results_;
     similarPage_ = similarView_;
     pages_ = new QStackedWidget;
@@ -140,8 +140,8 @@ void DuplicatesView::refreshLayout() {
     const double width = windowWidth();
     const int padding = int(DuplicatesTexts::pagePadding(width));
     headerRow_->setContentsMargins(padding, 26, padding, 0);
-    for (QWidget* page : {startPage_, progressPage_, resultsPage_})
-        page->setContentsMargins(padding, 0, padding, page == resultsPage_ ? 16 : 32);
+    for (Box* holder : {startHolder_, progressHolder_}) holder->padding(Edges{0, double(padding), 32, double(padding)});
+    resultsPage_->setContentsMargins(padding, 0, padding, 16);
     similarPage_->setContentsMargins(padding - 24, 0, padding - 24, 0);
     barRow_->setContentsMargins(padding, 14, padding, 14);
     refresh();

@@ -11,6 +11,7 @@ class QStackedWidget;
 
 namespace sorvel {
 
+class Box;
 class CleanupEngine;
 class DuplicateChip;
 class DuplicateProgressCard;
@@ -70,6 +71,8 @@ private:
     DuplicateChip* exact_ = nullptr;
     DuplicateChip* similarChip_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    Box* startHolder_ = nullptr;
+    Box* progressHolder_ = nullptr;
     QWidget* startPage_ = nullptr;
     QWidget* progressPage_ = nullptr;
     QWidget* resultsPage_ = nullptr;

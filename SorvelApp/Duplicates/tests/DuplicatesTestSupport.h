@@ -59,6 +59,7 @@ protected:
                 },
             .reveal = [this](const FileURL& url) { revealed.push_back(url); },
         });
+        screenController = controller.get();
     }
 
     void TearDown() override { controller.reset(); }
@@ -66,7 +67,7 @@ protected:
     // Scans the fixture and compares it, as "Choose a folder…" does.
     void search() {
         chosenFolder = FileURL(root, true);
-        controller->chooseFolder();
+        screenController->chooseFolder();
         settle(*session);
         ASSERT_EQ(session->duplicateAnalysis.duplicateAnalysisState.get(), DuplicateAnalysisState::completed);
     }
@@ -83,7 +84,7 @@ protected:
     }
 
     const DuplicateGroup* groupOf(const std::string& path) const {
-        for (const DuplicateGroup& group : controller->groups())
+        for (const DuplicateGroup& group : session->duplicateAnalysis.duplicates.get())
             for (const DuplicateFile& file : group.files)
                 if (file.url.path == path) return &group;
         return nullptr;
@@ -97,6 +98,8 @@ protected:
     };
 
     std::unique_ptr<DuplicatesScreenController> controller;
+    // The controller also after a view took it over.
+    DuplicatesScreenController* screenController = nullptr;
     std::optional<FileURL> chosenFolder;
     std::vector<std::optional<std::string>> chooserStarts;
     std::vector<Confirmation> confirmations;
