@@ -117,9 +117,10 @@ int DuplicateChoiceButton::heightForWidth(int width) const {
     const double scale = environment().sorvelTextScale;
     const QRectF text = textBounds(QRectF(0, 0, width, 1000));
     const QFontMetricsF detail(choiceDetailFont(scale));
-    const double textHeight =
-        title.height() + 3 + detail.boundingRect(QRectF(0, 0, text.width(), 1000), Qt::TextWordWrap, detail_).height();
-    return int(std::ceil(std::max(textHeight, choiceSquare) + 2 * choicePadding));
+    const double textHeight = titleHeight(text.width()) + 3 +
+                              detail.boundingRect(QRectF(0, 0, text.width(), 1000), Qt::TextWordWrap, detail_).height();
+    // The card is drawn 3 points below the top and 10 above the bottom, where its lift and shadow go.
+    return int(std::ceil(std::max(textHeight, choiceSquare) + 2 * choicePadding + 13));
 }
 
 double DuplicateChoiceButton::titleHeight(double width) const {
@@ -179,8 +180,8 @@ void DuplicateChoiceButton::paintEvent(QPaintEvent*) {
     const double title = titleHeight(text.width());
     painter.setFont(choiceTitleFont(env.sorvelTextScale));
     painter.setPen(SorvelPalette::ink.resolve(scheme));
-    painter.drawText(QRectF(text.left(), text.top(), text.width(), title), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     this->text());
+    painter.drawText(QRectF(text.left(), text.top(), text.width(), title),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, this->text());
     painter.setFont(choiceDetailFont(env.sorvelTextScale));
     painter.setPen(SorvelPalette::inkMuted.resolve(scheme));
     painter.drawText(QRectF(text.left(), text.top() + title + 3, text.width(), text.height()),

@@ -9,7 +9,7 @@ namespace {
 
 using namespace DuplicateResults;
 
-DuplicateFile file(const std::string& path, std::int64_t size = 2) {
+DuplicateFile recorded(const std::string& path, std::int64_t size = 2) {
     FileIdentity identity;
     identity.size = size;
     identity.inode = std::hash<std::string>{}(path);
@@ -18,7 +18,7 @@ DuplicateFile file(const std::string& path, std::int64_t size = 2) {
 
 DuplicateGroup group(const std::string& id, std::vector<std::string> paths, std::int64_t size = 2) {
     DuplicateGroup result{.id = id, .files = {}};
-    for (const auto& path : paths) result.files.push_back(file(path, size));
+    for (const auto& path : paths) result.files.push_back(recorded(path, size));
     return result;
 }
 
@@ -93,8 +93,8 @@ TEST(DuplicateResults, SelectedPairsFollowGroupOrderAndNeverTakeAKeeper) {
 }
 
 TEST(DuplicateResults, RequestNamesItsKeeperAndCarriesTheRecordedSize) {
-    const DuplicateFile copy = file("/a/copy.bin", 4096);
-    const CleanupRequest request = cleanupRequest(copy, file("/a/keep.bin", 4096));
+    const DuplicateFile copy = recorded("/a/copy.bin", 4096);
+    const CleanupRequest request = cleanupRequest(copy, recorded("/a/keep.bin", 4096));
     EXPECT_EQ(request.url, copy.url);
     EXPECT_EQ(request.expected, copy.identity);
     EXPECT_EQ(request.reason, "Byte-verified duplicate. Keeper: /a/keep.bin. Equality alone does not establish safe "

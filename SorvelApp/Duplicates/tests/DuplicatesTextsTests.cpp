@@ -10,22 +10,22 @@ namespace sorvel {
 namespace {
 
 using namespace DuplicatesTexts;
-using State = DuplicateAnalysisState;
+using AnalysisState = DuplicateAnalysisState;
 
 TEST(DuplicatesTexts, PhaseFollowsTheSession) {
     struct Row {
         bool scanning, busy;
-        State state;
+        AnalysisState state;
         bool tree;
         DuplicatesPhase expected;
     };
     const Row rows[] = {
-        {true, false, State::completed, true, DuplicatesPhase::scanning},
-        {false, true, State::running, true, DuplicatesPhase::scanning},
-        {false, false, State::notStarted, true, DuplicatesPhase::start},
-        {false, false, State::cancelled, true, DuplicatesPhase::start},
-        {false, false, State::completed, false, DuplicatesPhase::start},
-        {false, false, State::completed, true, DuplicatesPhase::results},
+        {true, false, AnalysisState::completed, true, DuplicatesPhase::scanning},
+        {false, true, AnalysisState::running, true, DuplicatesPhase::scanning},
+        {false, false, AnalysisState::notStarted, true, DuplicatesPhase::start},
+        {false, false, AnalysisState::cancelled, true, DuplicatesPhase::start},
+        {false, false, AnalysisState::completed, false, DuplicatesPhase::start},
+        {false, false, AnalysisState::completed, true, DuplicatesPhase::results},
     };
     for (const Row& row : rows) EXPECT_EQ(phase(row.scanning, row.busy, row.state, row.tree), row.expected);
 }
@@ -53,11 +53,13 @@ TEST(DuplicatesTexts, ScopeNamesTheHomeFolderByItsRealPathOrAsGiven) {
 }
 
 TEST(DuplicatesTexts, StatusMessageOfAStoppedOrFailedSearch) {
-    EXPECT_EQ(statusMessage(State::cancelled, "ignored"), "Search stopped. Nothing was changed.");
-    EXPECT_EQ(statusMessage(State::failed, "Duplicate analysis stopped: gone"), "Duplicate analysis stopped: gone");
-    EXPECT_EQ(statusMessage(State::failed, std::nullopt), "The comparison could not finish. Nothing was changed.");
-    EXPECT_EQ(statusMessage(State::completed, "summary"), std::nullopt);
-    EXPECT_EQ(statusMessage(State::notStarted, std::nullopt), std::nullopt);
+    EXPECT_EQ(statusMessage(AnalysisState::cancelled, "ignored"), "Search stopped. Nothing was changed.");
+    EXPECT_EQ(statusMessage(AnalysisState::failed, "Duplicate analysis stopped: gone"),
+              "Duplicate analysis stopped: gone");
+    EXPECT_EQ(statusMessage(AnalysisState::failed, std::nullopt),
+              "The comparison could not finish. Nothing was changed.");
+    EXPECT_EQ(statusMessage(AnalysisState::completed, "summary"), std::nullopt);
+    EXPECT_EQ(statusMessage(AnalysisState::notStarted, std::nullopt), std::nullopt);
 }
 
 DuplicateProgress comparingReport(std::int64_t candidates, std::int64_t candidateBytes, std::int64_t compared,
