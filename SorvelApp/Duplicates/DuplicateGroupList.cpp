@@ -170,8 +170,14 @@ public:
         QFont badgeFont = m.badge;
         const QString badgeText = qs(DuplicateResults::badgeText(group.keeper().url.path));
         const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badgeText);
-        if (badgeWidth > badgeSide - 6)
-            badgeFont.setPointSizeF(badgeFont.pointSizeF() * std::max(0.7, (badgeSide - 6) / badgeWidth));
+        if (badgeWidth > badgeSide - 6) {
+            // Shrinks to fit the square, down to 70 %.
+            const double factor = std::max(0.7, (badgeSide - 6) / badgeWidth);
+            if (badgeFont.pixelSize() > 0)
+                badgeFont.setPixelSize(std::max(1, int(std::lround(badgeFont.pixelSize() * factor))));
+            else
+                badgeFont.setPointSizeF(badgeFont.pointSizeF() * factor);
+        }
         painter->setFont(badgeFont);
         painter->setPen(SorvelPalette::violet.resolve(scheme));
         painter->drawText(badge, Qt::AlignCenter, badgeText);
