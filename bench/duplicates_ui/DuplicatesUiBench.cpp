@@ -49,15 +49,6 @@ void settle(QWidget* window) {
     window->repaint();
 }
 
-bool runUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // Groups of two to six copies of a photo, a document or a download, with paths as long as real ones.
 std::vector<DuplicateGroup> generatedGroups(int count) {
     static const char* const kinds[] = {"jpg", "pdf", "zip", "mp3", "mov", "docx", "dat"};
@@ -120,7 +111,9 @@ int main(int argc, char** argv) {
                                                                        .defaults = defaults,
                                                                        .telemetry = telemetry});
         session.startScan(FileURL(root + "/tree", true));
-        runUntil([&] { return !session.isScanning.get() && session.store.get(); }, 30);
+        for (const auto deadline = Clock::now() + std::chrono::seconds(30);
+             (session.isScanning.get() || !session.store.get()) && Clock::now() < deadline;)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
         auto controller = std::make_unique<DuplicatesScreenController>(DuplicatesScreenController::Services{
             .session = session,
