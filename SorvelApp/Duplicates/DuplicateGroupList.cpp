@@ -17,6 +17,7 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -324,9 +325,15 @@ DuplicateGroupList::Target DuplicateGroupList::targetAt(const QPoint& point) con
     const Metrics& m = Metrics::of(Environment::of(this).sorvelTextScale);
     const CardLayout layout(QRectF(visualRect(index)), group, m);
     const QPointF at(point);
+    if (layout.header.contains(at)) {
+        const QString space = qs(byteCountText(DuplicateResults::extraSpace(group)));
+        target.onSize = at.x() >= layout.header.right() - QFontMetricsF(m.size).horizontalAdvance(space);
+        return target;
+    }
     if (layout.keeperRow.contains(at)) {
         target.file = 0;
         target.keeperRow = true;
+        target.onPill = at.x() <= layout.keeperRow.left() + 4 + m.pillWidth;
         return target;
     }
     const std::vector<DuplicateFile> copies = DuplicateResults::shownCopies(group);
@@ -377,6 +384,31 @@ void DuplicateGroupList::mouseReleaseEvent(QMouseEvent* event) {
     } else if (target.onCheckBox) {
         controller_.setCopySelected(path, !controller_.selected.get().contains(path));
     }
+}
+
+QString DuplicateGroupList::helpText(const QPoint& point) const {
+    const Target target = targetAt(point);
+    if (target.row < 0) return {};
+    if (target.onSize) return QStringLiteral("Space the extra copies use");
+    if (target.onPill)
+        return QStringLiteral(
+            "Sorvel keeps the copy that looks like the original: not in Downloads or Trash, not named "
+            "\u201ccopy\u201d, and the oldest. You can choose another.");
+    if (!target.file || target.onLink) return {};
+    return qs(group(target.row).files[*target.file].url.path);
+}
+
+bool DuplicateGroupList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = helpText(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void DuplicateGroupList::contextMenuEvent(QContextMenuEvent* event) {

@@ -30,6 +30,7 @@ public:
     void repaintCards();
 
     std::size_t groupCount() const { return visible_.size(); }
+    const std::vector<std::size_t>& visibleGroups() const { return visible_; }
     const DuplicateGroup& group(int row) const;
 
     // What is under a point of the viewport: the file of a row, and whether the point is on its link.
@@ -39,6 +40,8 @@ public:
         bool keeperRow = false;
         bool onLink = false;
         bool onCheckBox = false;
+        bool onPill = false;
+        bool onSize = false;
     };
     Target targetAt(const QPoint& point) const;
     // The point at the centre of a copy's check box or link, for tests that click.
@@ -47,7 +50,11 @@ public:
     // How long the cards take to enter, for the first eight.
     double entranceOpacity(int row) const;
 
+    // The help text at a point of the viewport: full paths, the keeper rule, what the size means.
+    QString helpText(const QPoint& point) const;
+
 protected:
+    bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -93,6 +93,14 @@ std::string toggleTitle(const Selection& selected, const std::set<std::string>& 
     return togglesOff(selected, visibleCopies) ? "Clear selection" : "Select all extra copies";
 }
 
+std::string toggleTitle(const Selection& selected, const std::vector<DuplicateGroup>& groups,
+                        const std::vector<std::size_t>& visible) {
+    std::size_t extra = 0;
+    for (const std::size_t index : visible) extra += groups[index].files.size() - 1;
+    if (extra == 0 || selected.size() < extra) return toggleTitle(selected, std::set<std::string>{});
+    return toggleTitle(selected, visibleExtraCopyPaths(groups, visible));
+}
+
 Selection toggled(Selection selected, const std::set<std::string>& visibleCopies) {
     if (togglesOff(selected, visibleCopies)) {
         for (const std::string& path : visibleCopies) selected.erase(path);

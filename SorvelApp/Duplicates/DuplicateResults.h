@@ -44,6 +44,9 @@ std::set<std::string> visibleExtraCopyPaths(const std::vector<DuplicateGroup>& g
 // True when the toggle clears: some extra copies are visible and all of them are selected.
 bool togglesOff(const Selection& selected, const std::set<std::string>& visibleCopies);
 std::string toggleTitle(const Selection& selected, const std::set<std::string>& visibleCopies);
+// The same title without gathering the paths: a selection smaller than the visible extra copies cannot hold them.
+std::string toggleTitle(const Selection& selected, const std::vector<DuplicateGroup>& groups,
+                        const std::vector<std::size_t>& visible);
 Selection toggled(Selection selected, const std::set<std::string>& visibleCopies);
 // The selected extra copies with their keepers, in group order and then file order, over every group.
 std::vector<DeletionPair> selectedPairs(const std::vector<DuplicateGroup>& groups, const Selection& selected);

@@ -76,9 +76,9 @@ void DuplicateResultsPage::refreshGroups() {
 
 void DuplicateResultsPage::refreshSelection() {
     const bool busy = controller_.isBusy();
-    toggle_->setText(qs(DuplicateResults::toggleTitle(
-        controller_.selected.get(),
-        DuplicateResults::visibleExtraCopyPaths(controller_.groups(), controller_.visibleGroups()))));
+    // The groups shown are the list's, worked out once per change of groups or filter.
+    toggle_->setText(
+        qs(DuplicateResults::toggleTitle(controller_.selected.get(), controller_.groups(), list_->visibleGroups())));
     toggle_->updateGeometry();
     toggle_->setEnabled(!busy);
     scanAgain_->setEnabled(!busy);

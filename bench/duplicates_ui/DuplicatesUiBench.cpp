@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         settle(&view);
 
         const std::vector<DuplicateGroup> groups = generatedGroups(20000);
-        std::vector<double> opens, stalls, scrolls;
+        std::vector<double> opens, stalls, scrolls, ticks;
         for (int run = 0; run < runs; ++run) {
             duplicates.duplicates = std::vector<DuplicateGroup>{};
             duplicates.duplicateAnalysisState = DuplicateAnalysisState::notStarted;
@@ -170,6 +170,15 @@ int main(int argc, char** argv) {
             }
             stalls.push_back(longest);
 
+            // Ticking one copy redraws the bar, the toggle and the cards in view.
+            DuplicatesScreenController& screen = view.controller();
+            const std::string copy = groups[std::size_t(run)].files[1].url.path;
+            const auto tick = Clock::now();
+            screen.setCopySelected(copy, true);
+            settle(&view);
+            ticks.push_back(milliseconds(tick));
+            screen.setCopySelected(copy, false);
+
             QScrollBar* bar = list->verticalScrollBar();
             for (int page = 0; page < 10; ++page) {
                 const auto scroll = Clock::now();
@@ -185,6 +194,7 @@ int main(int argc, char** argv) {
         report("duplicates_open_20000_groups", median(opens), openGoal);
         report("duplicates_layout_longest_turn", median(stalls), stallGoal);
         report("duplicates_scroll_page", median(scrolls), scrollGoal);
+        report("duplicates_tick_copy", median(ticks), scrollGoal);
     }
     std::filesystem::remove_all(root);
     return 0;

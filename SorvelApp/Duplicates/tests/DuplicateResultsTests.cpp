@@ -67,9 +67,14 @@ TEST(DuplicateResults, ToggleTouchesOnlyVisibleExtraCopies) {
     EXPECT_EQ(images, (std::set<std::string>{"/c1", "/c2", "/c3", "/c4"}));
     Selection selected{"/c5"};
     EXPECT_EQ(toggleTitle(selected, images), "Select all extra copies");
+    EXPECT_EQ(toggleTitle(selected, groups, visibleGroups(groups, "Images")), "Select all extra copies");
     selected = toggled(selected, images);
     EXPECT_EQ(selected, (Selection{"/c1", "/c2", "/c3", "/c4", "/c5"}));
     EXPECT_EQ(toggleTitle(selected, images), "Clear selection");
+    EXPECT_EQ(toggleTitle(selected, groups, visibleGroups(groups, "Images")), "Clear selection");
+    EXPECT_EQ(toggleTitle(selected, groups, visibleGroups(groups, "All files")), "Clear selection");
+    EXPECT_EQ(toggleTitle({"/c1", "/c2", "/c3", "/x", "/y"}, groups, visibleGroups(groups, "Images")),
+              "Select all extra copies");
     selected = toggled(selected, images);
     EXPECT_EQ(selected, (Selection{"/c5"}));
     // No visible group: nothing to select, and the toggle offers to select.

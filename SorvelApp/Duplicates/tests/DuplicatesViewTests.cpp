@@ -132,6 +132,8 @@ TEST_F(DuplicatesViewTest, ClicksOnACardTickCopiesAndChangeTheKeeper) {
     const auto tick = list->copyPoint(0, 0, false);
     ASSERT_TRUE(tick);
     const DuplicateGroup first = list->group(0);
+    // Help texts carry the full path.
+    EXPECT_EQ(list->helpText(*tick).toStdString(), DuplicateResults::shownCopies(first)[0].url.path);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *tick);
     ASSERT_EQ(screen().selected->size(), 1u);
     const std::string ticked = *screen().selected->begin();
