@@ -77,6 +77,7 @@ std::set<std::string> visibleExtraCopyPaths(const std::vector<DuplicateGroup>& g
                                             const std::vector<std::size_t>& visible) {
     std::set<std::string> paths;
     for (const std::size_t index : visible) {
+        if (index >= groups.size()) continue;
         const DuplicateGroup& group = groups[index];
         for (const DuplicateFile& file : group.files)
             if (file.url.path != group.keeper().url.path) paths.insert(file.url.path);
@@ -96,7 +97,9 @@ std::string toggleTitle(const Selection& selected, const std::set<std::string>& 
 std::string toggleTitle(const Selection& selected, const std::vector<DuplicateGroup>& groups,
                         const std::vector<std::size_t>& visible) {
     std::size_t extra = 0;
-    for (const std::size_t index : visible) extra += groups[index].files.size() - 1;
+    // Positions from before the groups changed may be stale for a moment: they count as nothing.
+    for (const std::size_t index : visible)
+        if (index < groups.size()) extra += groups[index].files.size() - 1;
     if (extra == 0 || selected.size() < extra) return toggleTitle(selected, std::set<std::string>{});
     return toggleTitle(selected, visibleExtraCopyPaths(groups, visible));
 }

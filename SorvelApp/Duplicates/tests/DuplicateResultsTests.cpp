@@ -77,6 +77,9 @@ TEST(DuplicateResults, ToggleTouchesOnlyVisibleExtraCopies) {
               "Select all extra copies");
     selected = toggled(selected, images);
     EXPECT_EQ(selected, (Selection{"/c5"}));
+    // Positions of groups that are gone count as nothing.
+    EXPECT_EQ(toggleTitle(selected, {}, {0, 1}), "Select all extra copies");
+    EXPECT_TRUE(visibleExtraCopyPaths({}, {0, 1}).empty());
     // No visible group: nothing to select, and the toggle offers to select.
     EXPECT_EQ(toggled(selected, {}), selected);
     EXPECT_EQ(toggleTitle(selected, {}), "Select all extra copies");
