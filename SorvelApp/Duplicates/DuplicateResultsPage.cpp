@@ -1,5 +1,6 @@
 #include "SorvelApp/Duplicates/DuplicateResultsPage.h"
 
+#include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -11,6 +12,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
 
@@ -34,6 +36,9 @@ DuplicateResultsPage::DuplicateResultsPage(DuplicatesScreenController& controlle
     header->add(fillWidth(VStack(Qt::AlignLeft, 3, {title_, subtitle_})));
     header->add(toggle_);
     header->add(scanAgain_);
+    SorvelFadeUp::apply(header);
+    // The list, or the line saying none matches, takes the height left.
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     add(header);
 
     auto* chips = HStack(Qt::AlignVCenter, 8, {});
@@ -46,15 +51,25 @@ DuplicateResultsPage::DuplicateResultsPage(DuplicatesScreenController& controlle
     }
     chips->addSpacer();
     filterRow_ = chips;
+    filterRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     add(filterRow_);
 
     list_ = new DuplicateGroupList(controller_);
     list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    empty_ = new Text(QStringLiteral("No groups of copies match this filter."),
-                      TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignCenter});
-    add(fillWidth(list_));
-    add(fillWidth(padded(empty_, Edges::all(35))));
-    static_cast<QBoxLayout*>(layout())->setStretchFactor(list_, 1);
+    empty_ =
+        new Text(QStringLiteral("No groups of copies match this filter."),
+                 TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter | Qt::AlignTop});
+    // The list takes the height left; without it the line saying none matches sits at the top of that height.
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    bodyLayout->addWidget(list_, 1);
+    bodyLayout->addWidget(padded(empty_, Edges::all(35)));
+    bodyLayout->addStretch(0);
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    add(fillWidth(body));
+    static_cast<QBoxLayout*>(layout())->setStretchFactor(body, 1);
 }
 
 void DuplicateResultsPage::refreshGroups() {
