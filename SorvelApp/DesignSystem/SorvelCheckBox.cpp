@@ -32,22 +32,29 @@ QColor SorvelCheckBox::outlineColor() const {
     return (on_ ? SorvelPalette::violetFill : SorvelPalette::lavenderLine).resolve(colorScheme());
 }
 
-void SorvelCheckBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void paintSorvelCheckBox(QPainter& painter, const QRectF& square, bool on, ColorScheme scheme, double textScale,
+                         double devicePixelRatio) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF square((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20);
     const Shape shape = Shape::rounded(6);
-    if (const auto fill = fillColor()) painter.fillPath(shape.path(square), *fill);
-    painter.setPen(QPen(outlineColor(), 2.0));
+    if (on) painter.fillPath(shape.path(square), SorvelPalette::violetFill.resolve(scheme));
+    painter.setPen(QPen((on ? SorvelPalette::violetFill : SorvelPalette::lavenderLine).resolve(scheme), 2.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(shape.strokeBorderPath(square, 2.0));
-    if (on_) {
+    if (on) {
         // The check mark as a 10-point heavy symbol.
-        const double side = SorvelSymbols::side(10, environment().sorvelTextScale);
-        const QImage mark = SorvelSymbols::render("checkmark", side, SorvelPalette::raised.resolve(colorScheme()),
-                                                  devicePixelRatioF(), FontWeight::heavy);
+        const double side = SorvelSymbols::side(10, textScale);
+        const QImage mark = SorvelSymbols::render("checkmark", side, SorvelPalette::raised.resolve(scheme),
+                                                  devicePixelRatio, FontWeight::heavy);
         painter.drawImage(QRectF(square.center().x() - side / 2, square.center().y() - side / 2, side, side), mark);
     }
+    painter.restore();
+}
+
+void SorvelCheckBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintSorvelCheckBox(painter, QRectF((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20), on_, colorScheme(),
+                        environment().sorvelTextScale, devicePixelRatioF());
 }
 
 SorvelCheckBoxToggle::SorvelCheckBoxToggle(const QString& label, bool on, QWidget* parent) : PressableButton(parent) {

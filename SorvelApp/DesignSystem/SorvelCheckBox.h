@@ -5,9 +5,15 @@
 #include "SorvelApp/Toolkit/PressableButton.h"
 #include "SorvelApp/Toolkit/View.h"
 
+class QPainter;
+
 namespace sorvel {
 
 class Text;
+
+// Draws the check box in the 20-point `square`, for lists that paint their rows themselves.
+void paintSorvelCheckBox(QPainter& painter, const QRectF& square, bool on, ColorScheme scheme, double textScale,
+                         double devicePixelRatio);
 
 class SorvelCheckBox : public View {
     Q_OBJECT

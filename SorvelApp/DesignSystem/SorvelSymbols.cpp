@@ -86,6 +86,7 @@ constexpr std::array entries{
     SymbolEntry{"pause", "pause.svg"},
     SymbolEntry{"pawprint.fill", "pawprint.fill.svg"},
     SymbolEntry{"person.badge.key.fill", "person.badge.key.fill.svg"},
+    SymbolEntry{"photo", "photo.svg"},
     SymbolEntry{"play", "play.svg"},
     SymbolEntry{"power", "power.svg"},
     SymbolEntry{"questionmark", "questionmark.svg"},

@@ -9,7 +9,7 @@ std::optional<FileURL> FolderDialog::choose(QWidget* parent, const std::optional
     QFileDialog dialog(parent, message, startFolder ? QString::fromStdString(*startFolder) : QString());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (!prompt.isEmpty()) dialog.setLabelText(QFileDialog::Accept, prompt);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

@@ -5,6 +5,14 @@
 #include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
 #include "SorvelApp/Developer/DeveloperStorageView.h"
+#include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
+#include "SorvelApp/Controllers/SimilarPhotosController.h"
+#include "SorvelApp/Duplicates/DuplicatesScreenController.h"
+#include "SorvelApp/Duplicates/DuplicatesView.h"
+#include "SorvelApp/Frame/FolderDialog.h"
+#include "SorvelApp/Session/DuplicatesController.h"
+#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/ExploreTelemetry.h"
@@ -24,6 +32,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 namespace sorvel {
 
@@ -43,6 +52,54 @@ ExploreControllers exploreControllers(const ExploreServices& services) {
                                                 telemetry, TelemetryAction::search,
                                                 {{"result_count", SorvelTelemetryProperty::number(count)}});
                                     });
+}
+
+// The Duplicates screen's controllers: the screen's own over the session's analysis, and the photo comparison.
+DuplicatesView::Services duplicatesServices(const ShellServices& services) {
+    // The shell's chooser stands in for the folder panel where one is given (the frame's tests).
+    const auto choose = [choose = services.chooseFolder](const std::optional<std::string>& start,
+                                                         const QString& message,
+                                                         const QString& accept) -> std::optional<FileURL> {
+        if (choose) return choose(start);
+        return FolderDialog::choose(QApplication::activeWindow(), start, message, accept);
+    };
+    const auto confirm = [](std::vector<std::string> names, std::int64_t bytes, std::vector<FileURL> urls,
+                            std::function<void()> onConfirm) {
+        PermanentDeleteConfirmation::presentDeleteConfirmationSheet(
+            names, bytes, urls, std::nullopt, QStringLiteral("Delete Permanently"), std::move(onConfirm));
+    };
+    CleanupCoordinator& cleanup = *services.cleanup;
+    auto controller = std::make_unique<DuplicatesScreenController>(DuplicatesScreenController::Services{
+        .session = *services.session,
+        .duplicates = *services.duplicates,
+        .cleanup = cleanup,
+        .telemetry = services.telemetry,
+        .defaults = services.defaults,
+        .chooseFolder =
+            [choose](const std::optional<std::string>& start) {
+                return choose(start, QStringLiteral("Choose a folder to look for copies in. Looking is read-only."),
+                              QStringLiteral("Look for copies"));
+            },
+        .confirm = confirm,
+        .reveal = [](const FileURL& url) { revealInFileManager(url, QApplication::activeWindow()); },
+    });
+    auto similar = std::make_unique<SimilarPhotosController>(SimilarPhotosController::Services{
+        .cleanup = cleanup,
+        .executor = QtMainThreadExecutor::shared(),
+        .background = qtBackgroundRunner(),
+        .isScanning = services.session->isScanning,
+        .duplicateBusy = services.duplicates->duplicateBusy,
+        .exclusions = [&defaults = services.defaults] { return ScanExclusions::read(defaults); },
+        .chooseFolder = [choose] { return choose(std::nullopt, QString(), QString()); },
+        .confirm = confirm,
+    });
+    return DuplicatesView::Services{
+        .controller = std::move(controller),
+        .similar = std::move(similar),
+        .session = *services.session,
+        .duplicates = *services.duplicates,
+        .cleanup = cleanup,
+    };
 }
 
 }  // namespace
@@ -129,7 +186,9 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
             });
         }
         break;
-    case SorvelSection::duplicates:  // DuplicatesView: session, duplicates, cleanup, windowWidth, isActive
+    case SorvelSection::duplicates:  // exact copies first, nothing selected
+        if (scanning && services.duplicates) return new DuplicatesView(duplicatesServices(services));
+        break;
     case SorvelSection::ssd:  // RelocationView: session
         break;
     case SorvelSection::activity:  // its monitor and startup items made once per page

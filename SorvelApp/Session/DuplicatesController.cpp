@@ -9,6 +9,7 @@
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sorvel {
@@ -164,6 +165,14 @@ void DuplicatesController::cancelDuplicateAnalysis() {
     duplicateBusy = false;
     duplicateProgress = std::nullopt;
     serviceMessage = std::nullopt;
+}
+
+void DuplicatesController::replaceGroup(const DuplicateGroup& group) {
+    std::vector<DuplicateGroup> groups = duplicates.get();
+    const auto found = std::ranges::find(groups, group.id, &DuplicateGroup::id);
+    if (found == groups.end()) return;
+    *found = group;
+    duplicates = std::move(groups);
 }
 
 std::string DuplicatesController::duplicateSummaryText(std::int64_t groupCount, std::int64_t skippedCount) {

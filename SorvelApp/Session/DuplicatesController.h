@@ -68,6 +68,8 @@ public:
     void stopDuplicateAnalysis();
     // Cancels the running analysis and clears its transient state.
     void cancelDuplicateAnalysis();
+    // A keeper change's new group in place of the group with its id; nothing when that group is gone.
+    void replaceGroup(const DuplicateGroup& group);
     // The message of a completed analysis.
     static std::string duplicateSummaryText(std::int64_t groupCount, std::int64_t skippedCount);
 

@@ -75,6 +75,8 @@ TEST(FrameScreenshots, CompactWindowWithACleanupRunning) {
     h.telemetry.defaults.set("appearance", std::string("light"));
     h.telemetry.defaults.set("onboardingCompletedVersion", 1);
     h.telemetry.defaults.set("sorvelToolsExpanded", false);
+    // The Duplicates screen's mascot floats for as long as it shows: a still picture asks for reduced motion.
+    h.telemetry.defaults.set("reduceAnimations", true);
     auto* window = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
     window->resize(1080, 700);
     h.navigate("duplicates");

@@ -1,0 +1,424 @@
+#include "SorvelApp/Duplicates/DuplicateGroupList.h"
+
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelControlStyle.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Duplicates/DuplicateDecorations.h"
+#include "SorvelApp/Duplicates/DuplicateResults.h"
+#include "SorvelApp/Duplicates/DuplicatesScreenController.h"
+#include "SorvelApp/Duplicates/DuplicatesTexts.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ThinScrollBar.h"
+#include "platform/SharedFormatters.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel {
+
+namespace {
+
+constexpr double cardSpacing = 12;
+constexpr double cardRadius = 18;
+constexpr double badgeSide = 38;
+constexpr double checkSide = 20;
+constexpr double checkGap = 8;
+const QString linkTitle = QStringLiteral("Keep this one instead");
+const QString keeperPill = QStringLiteral("KEEPS");
+
+// Fonts and line heights of a card at one text scale; measured once per scale.
+struct Metrics {
+    double scale = 1;
+    QFont name, count, size, badge, path, link, pill, note;
+    double nameHeight = 0, countHeight = 0, pathHeight = 0, pillHeight = 0, noteHeight = 0;
+    double linkWidth = 0, pillWidth = 0;
+    double headerHeight = 0, keeperHeight = 0, copyHeight = 0, noteRowHeight = 0;
+
+    static const Metrics& of(double scale) {
+        static Metrics cached;
+        if (cached.headerHeight > 0 && cached.scale == scale) return cached;
+        Metrics m;
+        m.scale = scale;
+        m.name = sorvelFont(14, FontWeight::semibold, std::nullopt, scale);
+        m.count = sorvelFont(12, std::nullopt, std::nullopt, scale);
+        m.size = sorvelFont(13, FontWeight::semibold, std::nullopt, scale);
+        m.badge = sorvelFont(10, FontWeight::bold, std::nullopt, scale);
+        m.path = sorvelFont(11, std::nullopt, FontDesign::monospaced, scale);
+        m.link = sorvelFont(11, std::nullopt, std::nullopt, scale);
+        m.pill = sorvelFont(10, FontWeight::bold, std::nullopt, scale);
+        m.note = sorvelFont(11, std::nullopt, std::nullopt, scale);
+        m.nameHeight = QFontMetricsF(m.name).height();
+        m.countHeight = QFontMetricsF(m.count).height();
+        m.pathHeight = QFontMetricsF(m.path).height();
+        m.pillHeight = QFontMetricsF(m.pill).height() + 6;
+        m.noteHeight = QFontMetricsF(m.note).height();
+        m.linkWidth = QFontMetricsF(m.link).horizontalAdvance(linkTitle);
+        m.pillWidth = QFontMetricsF(m.pill).horizontalAdvance(keeperPill) + 16;
+        m.headerHeight = std::max(badgeSide, m.nameHeight + 1 + m.countHeight);
+        m.keeperHeight = 20 + std::max(m.pathHeight, m.pillHeight);
+        m.copyHeight = 16 + std::max(checkSide, m.pathHeight);
+        m.noteRowHeight = 20 + m.noteHeight;
+        cached = m;
+        return cached;
+    }
+};
+
+std::size_t shownCount(const DuplicateGroup& group) {
+    return std::min(group.files.size() - 1, DuplicateResults::shownCopyLimit);
+}
+
+bool hasNote(const DuplicateGroup& group) { return group.files.size() - 1 > DuplicateResults::shownCopyLimit; }
+
+double cardHeight(const DuplicateGroup& group, const Metrics& m) {
+    return 16 + m.headerHeight + 10 + m.keeperHeight + double(shownCount(group)) * m.copyHeight +
+           (hasNote(group) ? m.noteRowHeight : 0) + 16;
+}
+
+// Where the parts of one card lie inside the item's rectangle.
+struct CardLayout {
+    QRectF card, inner, header;
+    QRectF keeperRow;
+    std::vector<QRectF> copyRows;
+    QRectF noteRow;
+
+    CardLayout(const QRectF& item, const DuplicateGroup& group, const Metrics& m) {
+        card = item.adjusted(0, 0, 0, -cardSpacing);
+        inner = card.adjusted(18, 16, -18, -16);
+        header = QRectF(inner.left(), inner.top(), inner.width(), m.headerHeight);
+        double y = header.bottom() + 10;
+        keeperRow = QRectF(inner.left(), y, inner.width(), m.keeperHeight);
+        y = keeperRow.bottom();
+        const std::size_t shown = shownCount(group);
+        copyRows.reserve(shown);
+        for (std::size_t index = 0; index < shown; ++index, y += m.copyHeight)
+            copyRows.emplace_back(inner.left(), y, inner.width(), m.copyHeight);
+        if (hasNote(group)) noteRow = QRectF(inner.left(), y, inner.width(), m.noteRowHeight);
+    }
+
+    QRectF checkBox(const QRectF& row) const {
+        return QRectF(row.left() + 4, row.center().y() - checkSide / 2, checkSide, checkSide);
+    }
+    QRectF link(const QRectF& row, const Metrics& m) const {
+        return QRectF(row.right() - 4 - m.linkWidth, row.top(), m.linkWidth, row.height());
+    }
+    // The check box with its label: everything left of the link.
+    QRectF toggle(const QRectF& row, const Metrics& m) const {
+        return QRectF(row.left(), row.top(), link(row, m).left() - 12 - row.left(), row.height());
+    }
+};
+
+}  // namespace
+
+class DuplicateGroupList::Model : public QAbstractListModel {
+public:
+    explicit Model(DuplicateGroupList& list) : list_(list) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(list_.visible_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || role != Qt::DisplayRole) return {};
+        const DuplicateGroup& group = list_.group(index.row());
+        return qs(group.keeper().url.lastPathComponent() + ", " + DuplicateResults::countLine(group));
+    }
+    void reset(std::vector<std::size_t> visible) {
+        beginResetModel();
+        list_.visible_ = std::move(visible);
+        endResetModel();
+    }
+
+private:
+    DuplicateGroupList& list_;
+};
+
+class DuplicateGroupList::Delegate : public QStyledItemDelegate {
+public:
+    Delegate(DuplicateGroupList& list, DuplicatesScreenController& controller)
+        : QStyledItemDelegate(&list), list_(list), controller_(controller) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const Metrics& m = Metrics::of(Environment::of(&list_).sorvelTextScale);
+        return QSize(list_.viewport()->width(), int(std::ceil(cardHeight(list_.group(index.row()), m) + cardSpacing)));
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const EnvironmentValues env = Environment::of(&list_);
+        const ColorScheme scheme = env.colorScheme;
+        const Metrics& m = Metrics::of(env.sorvelTextScale);
+        const DuplicateGroup& group = list_.group(index.row());
+        const CardLayout layout(QRectF(option.rect), group, m);
+        const std::string home = controller_.homePath();
+        const bool busy = controller_.isBusy();
+        const auto& selected = controller_.selected.get();
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setOpacity(list_.entranceOpacity(index.row()));
+        DuplicateCardSurface::paint(*painter, layout.card, cardRadius, scheme);
+
+        // The header: badge, name and count, the space the extra copies use.
+        const QRectF badge(layout.header.left(), layout.header.center().y() - badgeSide / 2, badgeSide, badgeSide);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(SorvelPalette::violetTint.resolve(scheme));
+        painter->drawRoundedRect(badge, 10, 10);
+        QFont badgeFont = m.badge;
+        const QString badgeText = qs(DuplicateResults::badgeText(group.keeper().url.path));
+        const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badgeText);
+        if (badgeWidth > badgeSide - 6) {
+            // Shrinks to fit the square, down to 70 %.
+            const double factor = std::max(0.7, (badgeSide - 6) / badgeWidth);
+            if (badgeFont.pixelSize() > 0)
+                badgeFont.setPixelSize(std::max(1, int(std::lround(badgeFont.pixelSize() * factor))));
+            else
+                badgeFont.setPointSizeF(badgeFont.pointSizeF() * factor);
+        }
+        painter->setFont(badgeFont);
+        painter->setPen(SorvelPalette::violet.resolve(scheme));
+        painter->drawText(badge, Qt::AlignCenter, badgeText);
+
+        const QString space = qs(byteCountText(DuplicateResults::extraSpace(group)));
+        const double spaceWidth = QFontMetricsF(m.size).horizontalAdvance(space);
+        const QRectF spaceRect(layout.header.right() - spaceWidth, layout.header.top(), spaceWidth,
+                               layout.header.height());
+        painter->setFont(m.size);
+        painter->setPen(SorvelPalette::ink.resolve(scheme));
+        painter->drawText(spaceRect, Qt::AlignRight | Qt::AlignVCenter, space);
+
+        const double titleLeft = badge.right() + 12;
+        const double titleWidth = std::max(spaceRect.left() - 12 - titleLeft, 10.0);
+        const double titleTop = layout.header.center().y() - (m.nameHeight + 1 + m.countHeight) / 2;
+        painter->setFont(m.name);
+        painter->drawText(
+            QRectF(titleLeft, titleTop, titleWidth, m.nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(m.name).elidedText(qs(group.keeper().url.lastPathComponent()), Qt::ElideMiddle, titleWidth));
+        painter->setFont(m.count);
+        painter->setPen(SorvelPalette::inkMuted.resolve(scheme));
+        painter->drawText(QRectF(titleLeft, titleTop + m.nameHeight + 1, titleWidth, m.countHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, qs(DuplicateResults::countLine(group)));
+
+        const QColor divider = SorvelPalette::divider.resolve(scheme);
+        const auto hairline = [&](const QRectF& row) {
+            painter->fillRect(QRectF(row.left(), row.top(), row.width(), 1), divider);
+        };
+
+        // The keeper row.
+        hairline(layout.keeperRow);
+        const QRectF pill(layout.keeperRow.left() + 4, layout.keeperRow.center().y() - m.pillHeight / 2, m.pillWidth,
+                          m.pillHeight);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(SorvelPalette::greenTint.resolve(scheme));
+        painter->drawRoundedRect(pill, m.pillHeight / 2, m.pillHeight / 2);
+        painter->setFont(m.pill);
+        painter->setPen(SorvelPalette::green.resolve(scheme));
+        painter->drawText(pill, Qt::AlignCenter, keeperPill);
+        const double keeperLeft = pill.right() + 12;
+        const double keeperWidth = layout.keeperRow.right() - 4 - keeperLeft;
+        painter->setFont(m.path);
+        painter->setPen(SorvelPalette::ink.resolve(scheme));
+        painter->drawText(
+            QRectF(keeperLeft, layout.keeperRow.top(), keeperWidth, layout.keeperRow.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(m.path).elidedText(qs(DuplicatesTexts::abbreviatingWithTilde(group.keeper().url.path, home)),
+                                             Qt::ElideMiddle, keeperWidth));
+
+        // The extra copies.
+        const std::vector<DuplicateFile> copies = DuplicateResults::shownCopies(group);
+        for (std::size_t shown = 0; shown < copies.size() && shown < layout.copyRows.size(); ++shown) {
+            const QRectF& row = layout.copyRows[shown];
+            hairline(row);
+            painter->setOpacity(list_.entranceOpacity(index.row()) * (busy ? 0.45 : 1.0));
+            paintSorvelCheckBox(*painter, layout.checkBox(row), selected.contains(copies[shown].url.path), scheme,
+                                env.sorvelTextScale, list_.devicePixelRatioF());
+            const QRectF toggle = layout.toggle(row, m);
+            const double labelLeft = layout.checkBox(row).right() + checkGap;
+            const double labelWidth = std::max(toggle.right() - labelLeft, 10.0);
+            painter->setFont(m.path);
+            painter->setPen(SorvelPalette::ink.resolve(scheme));
+            painter->drawText(QRectF(labelLeft, row.top(), labelWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetricsF(m.path).elidedText(
+                                  qs(DuplicatesTexts::abbreviatingWithTilde(copies[shown].url.path, home)),
+                                  Qt::ElideMiddle, labelWidth));
+            painter->setFont(m.link);
+            painter->setPen(SorvelPalette::violet.resolve(scheme));
+            painter->drawText(layout.link(row, m), Qt::AlignRight | Qt::AlignVCenter, linkTitle);
+            painter->setOpacity(list_.entranceOpacity(index.row()));
+        }
+        if (!layout.noteRow.isEmpty()) {
+            hairline(layout.noteRow);
+            painter->setFont(m.note);
+            painter->setPen(SorvelPalette::inkMuted.resolve(scheme));
+            painter->drawText(layout.noteRow.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              qs(DuplicateResults::hiddenNote(DuplicateResults::hiddenCount(group))));
+        }
+        painter->restore();
+    }
+
+private:
+    DuplicateGroupList& list_;
+    DuplicatesScreenController& controller_;
+};
+
+DuplicateGroupList::DuplicateGroupList(DuplicatesScreenController& controller, QWidget* parent)
+    : QListView(parent), controller_(controller), model_(new Model(*this)), delegate_(new Delegate(*this, controller)) {
+    setObjectName(QStringLiteral("duplicateGroupList"));
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    // Lays the rows out a batch at a time, so the first cards show before the last are measured.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Groups of copies"));
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setVerticalScrollBar(new ThinScrollBar);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+DuplicateGroupList::~DuplicateGroupList() = default;
+
+const DuplicateGroup& DuplicateGroupList::group(int row) const {
+    return controller_.groups()[visible_[std::size_t(row)]];
+}
+
+void DuplicateGroupList::showGroups(std::vector<std::size_t> visible) {
+    model_->reset(std::move(visible));
+    entrance_.start();
+    // The first eight cards enter one after another within half a second.
+    if (!Environment::of(this).sorvelReduceMotion) {
+        auto* ticks = new QTimer(this);
+        ticks->setInterval(16);
+        connect(ticks, &QTimer::timeout, this, [this, ticks] {
+            viewport()->update();
+            if (entrance_.elapsed() > 1000) ticks->deleteLater();
+        });
+        ticks->start();
+    }
+}
+
+void DuplicateGroupList::repaintCards() { viewport()->update(); }
+
+double DuplicateGroupList::entranceOpacity(int row) const {
+    if (!entrance_.isValid() || Environment::of(this).sorvelReduceMotion) return 1;
+    const double delay = DuplicateResults::entranceDelay(std::size_t(row));
+    const double elapsed = double(entrance_.elapsed()) / 1000.0 - delay;
+    return std::clamp(elapsed / 0.35, 0.0, 1.0);
+}
+
+DuplicateGroupList::Target DuplicateGroupList::targetAt(const QPoint& point) const {
+    Target target;
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid()) return target;
+    target.row = index.row();
+    const DuplicateGroup& group = this->group(index.row());
+    const Metrics& m = Metrics::of(Environment::of(this).sorvelTextScale);
+    const CardLayout layout(QRectF(visualRect(index)), group, m);
+    const QPointF at(point);
+    if (layout.header.contains(at)) {
+        const QString space = qs(byteCountText(DuplicateResults::extraSpace(group)));
+        target.onSize = at.x() >= layout.header.right() - QFontMetricsF(m.size).horizontalAdvance(space);
+        return target;
+    }
+    if (layout.keeperRow.contains(at)) {
+        target.file = 0;
+        target.keeperRow = true;
+        target.onPill = at.x() <= layout.keeperRow.left() + 4 + m.pillWidth;
+        return target;
+    }
+    const std::vector<DuplicateFile> copies = DuplicateResults::shownCopies(group);
+    for (std::size_t shown = 0; shown < layout.copyRows.size(); ++shown) {
+        const QRectF& row = layout.copyRows[shown];
+        if (!row.contains(at)) continue;
+        const auto found = std::ranges::find(group.files, copies[shown].url.path,
+                                             [](const DuplicateFile& file) { return file.url.path; });
+        target.file = std::size_t(found - group.files.begin());
+        target.onLink = layout.link(row, m).contains(at);
+        target.onCheckBox = layout.toggle(row, m).contains(at);
+        return target;
+    }
+    return target;
+}
+
+std::optional<QPoint> DuplicateGroupList::copyPoint(int row, std::size_t shownCopy, bool link) const {
+    if (row < 0 || std::size_t(row) >= visible_.size()) return std::nullopt;
+    const Metrics& m = Metrics::of(Environment::of(this).sorvelTextScale);
+    const CardLayout layout(QRectF(visualRect(model_->index(row))), group(row), m);
+    if (shownCopy >= layout.copyRows.size()) return std::nullopt;
+    const QRectF& copy = layout.copyRows[shownCopy];
+    return (link ? layout.link(copy, m) : layout.checkBox(copy)).center().toPoint();
+}
+
+void DuplicateGroupList::mousePressEvent(QMouseEvent* event) {
+    pressedRow_ = targetAt(event->position().toPoint()).row;
+    QListView::mousePressEvent(event);
+}
+
+void DuplicateGroupList::mouseMoveEvent(QMouseEvent* event) {
+    const Target target = targetAt(event->position().toPoint());
+    const bool pointing = (target.onLink || target.onCheckBox) && !controller_.isBusy();
+    viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QListView::mouseMoveEvent(event);
+}
+
+void DuplicateGroupList::mouseReleaseEvent(QMouseEvent* event) {
+    const Target target = targetAt(event->position().toPoint());
+    const bool same = target.row == pressedRow_;
+    pressedRow_ = -1;
+    QListView::mouseReleaseEvent(event);
+    if (!same || event->button() != Qt::LeftButton || !target.file || target.keeperRow || controller_.isBusy()) return;
+    const DuplicateGroup& group = this->group(target.row);
+    const std::string path = group.files[*target.file].url.path;
+    if (target.onLink) {
+        controller_.keepInstead(group, path);
+    } else if (target.onCheckBox) {
+        controller_.setCopySelected(path, !controller_.selected.get().contains(path));
+    }
+}
+
+QString DuplicateGroupList::helpText(const QPoint& point) const {
+    const Target target = targetAt(point);
+    if (target.row < 0) return {};
+    if (target.onSize) return QStringLiteral("Space the extra copies use");
+    if (target.onPill)
+        return QStringLiteral(
+            "Sorvel keeps the copy that looks like the original: not in Downloads or Trash, not named "
+            "\u201ccopy\u201d, and the oldest. You can choose another.");
+    if (!target.file || target.onLink) return {};
+    return qs(group(target.row).files[*target.file].url.path);
+}
+
+bool DuplicateGroupList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = helpText(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void DuplicateGroupList::contextMenuEvent(QContextMenuEvent* event) {
+    const Target target = targetAt(event->pos());
+    if (!target.file) return;
+    const FileURL url = group(target.row).files[*target.file].url;
+    QMenu menu(this);
+    SorvelControlStyle::dress(&menu);
+    menu.addAction(QStringLiteral("Show in Finder"), this, [this, url] { controller_.reveal(url); });
+    menu.exec(event->globalPos());
+}
+
+}  // namespace sorvel

@@ -1,0 +1,250 @@
+// The Duplicates section on a scanned fixture folder: clicks on the painted cards and the bar, and the screen's
+// states photographed in light and dark, wide and narrow, under build/screenshots/duplicates/.
+#include "DuplicatesTestSupport.h"
+
+#include "SorvelApp/Controllers/SimilarPhotosController.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelPillButton.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Duplicates/DuplicateDecorations.h"
+#include "SorvelApp/Duplicates/DuplicateGroupList.h"
+#include "SorvelApp/Duplicates/DuplicateProgressCard.h"
+#include "SorvelApp/Duplicates/DuplicateResultsPage.h"
+#include "SorvelApp/Duplicates/DuplicateStartCard.h"
+#include "SorvelApp/Duplicates/DuplicatesView.h"
+#include "SorvelApp/Duplicates/SimilarPairRow.h"
+#include "SorvelApp/Duplicates/SimilarPhotosView.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace sorvel {
+namespace {
+
+using namespace duplicates_testing;
+
+// Jobs on threads of their own, joined when the fixture goes.
+struct JoinedThreads {
+    ~JoinedThreads() {
+        for (std::thread& thread : threads) thread.join();
+    }
+    std::vector<std::thread> threads;
+};
+
+class DuplicatesViewTest : public DuplicatesFixture {
+protected:
+    void SetUp() override {
+        DuplicatesFixture::SetUp();
+        photos = home.path("photos");
+        fs::create_directories(photos);
+    }
+
+    void TearDown() override {
+        view.reset();
+        executor.runPending();
+        DuplicatesFixture::TearDown();
+    }
+
+    // The screen over the fixture's controller (moved into it) with a photo comparison of `photos`.
+    void makeView(double windowWidth = 1400) {
+        auto similar = std::make_unique<SimilarPhotosController>(SimilarPhotosController::Services{
+            .cleanup = *cleanup,
+            .executor = executor,
+            .background = [this](std::function<void()> job) { jobs.threads.emplace_back(std::move(job)); },
+            .isScanning = session->isScanning,
+            .duplicateBusy = session->duplicateAnalysis.duplicateBusy,
+            .exclusions = [] { return std::vector<std::string>{}; },
+            .chooseFolder = [] { return std::nullopt; },
+            .confirm = {},
+            .fixtureFolder = FileURL(photos, true),
+        });
+        view = std::make_unique<DuplicatesView>(DuplicatesView::Services{
+            .controller = std::move(controller),
+            .similar = std::move(similar),
+            .session = *session,
+            .duplicates = session->duplicateAnalysis,
+            .cleanup = *cleanup,
+        });
+        // Still pictures: the entrances and the floating are at rest.
+        Environment::setReduceMotion(view.get(), true);
+        view->setWindowWidth(windowWidth);
+        view->setActive(true);
+        view->resize(int(windowWidth) - 216, 820);
+        view->show();
+        test::processEvents();
+    }
+
+    DuplicatesScreenController& screen() { return view->controller(); }
+
+    void pump(const std::function<bool()>& done) {
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                executor.runPending();
+                return done();
+            },
+            60000));
+    }
+
+    void shoot(const QString& name, ColorScheme scheme) {
+        Environment::setColorScheme(view.get(), scheme);
+        test::processEvents();
+        const QImage image = test::render(view.get(), 2.0, SorvelPalette::canvas.resolve(scheme));
+        EXPECT_TRUE(test::saveScreenshot(QStringLiteral("duplicates"), image, name));
+    }
+
+    void shootBoth(const QString& name) {
+        shoot(name + QStringLiteral("-light"), ColorScheme::light);
+        shoot(name + QStringLiteral("-dark"), ColorScheme::dark);
+    }
+
+    void photographSearch(double width);
+    void photographResults(double width);
+    void photographSimilar(double width);
+
+    std::string photos;
+    JoinedThreads jobs;
+    std::unique_ptr<DuplicatesView> view;
+};
+
+TEST_F(DuplicatesViewTest, ClicksOnACardTickCopiesAndChangeTheKeeper) {
+    makeView();
+    EXPECT_TRUE(view->startCard()->isVisible());
+    EXPECT_EQ(view->selectionSummary()->text(), QStringLiteral("No copies selected"));
+    EXPECT_FALSE(view->deleteButton()->isEnabled());
+
+    chosenFolder = FileURL(root, true);
+    QTest::mouseClick(view->startCard()->folderChoice(), Qt::LeftButton);
+    pump([&] { return screen().phase() == DuplicatesPhase::results; });
+    test::processEvents();
+    DuplicateGroupList* list = view->results()->list();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->groupCount(), 3u);
+    EXPECT_TRUE(screen().selected->empty());
+
+    const auto tick = list->copyPoint(0, 0, false);
+    ASSERT_TRUE(tick);
+    const DuplicateGroup first = list->group(0);
+    // Help texts carry the full path.
+    EXPECT_EQ(list->helpText(*tick).toStdString(), DuplicateResults::shownCopies(first)[0].url.path);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *tick);
+    ASSERT_EQ(screen().selected->size(), 1u);
+    const std::string ticked = *screen().selected->begin();
+    EXPECT_EQ(ticked, DuplicateResults::shownCopies(first)[0].url.path);
+    EXPECT_TRUE(view->deleteButton()->isEnabled());
+    EXPECT_NE(view->selectionSummary()->text(), QStringLiteral("No copies selected"));
+
+    const auto link = list->copyPoint(0, 0, true);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, *link);
+    EXPECT_TRUE(cleanup->busy.get());
+    pump([&] { return !cleanup->busy.get(); });
+    EXPECT_EQ(groupOf(ticked)->keeper().url.path, ticked);
+    EXPECT_TRUE(screen().selected->empty());
+
+    // The filter hides groups without touching the selection.
+    screen().setCopySelected(DuplicateResults::shownCopies(list->group(0))[0].url.path, true);
+    QTest::mouseClick(view->results()->chips()[3], Qt::LeftButton);  // "Music"
+    EXPECT_EQ(screen().filter.get(), "Music");
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(view->results()->emptyText()->isVisible());
+    EXPECT_EQ(screen().selected->size(), 1u);
+    EXPECT_TRUE(view->deleteButton()->isEnabled());
+}
+
+void DuplicatesViewTest::photographSearch(double width) {
+    const QString size = DuplicatesTexts::isWide(width) ? QStringLiteral("wide") : QStringLiteral("narrow");
+    makeView(width);
+    shootBoth(QStringLiteral("start-") + size);
+
+    scan();
+    session->duplicateAnalysis.duplicateAnalysisState = DuplicateAnalysisState::cancelled;
+    test::processEvents();
+    EXPECT_TRUE(view->startCard()->scannedRow()->isVisible());
+    EXPECT_TRUE(view->startCard()->statusChip()->isVisible());
+    shootBoth(QStringLiteral("start-scanned-") + size);
+
+    // A comparison under way, as the session publishes it.
+    DuplicateProgress report;
+    report.stage = DuplicateProgress::Stage::comparing;
+    report.candidateCount = 1840;
+    report.candidateBytes = 9'000'000'000;
+    report.comparedCount = 611;
+    report.comparedBytes = 3'400'000'000;
+    report.currentPath = home.home + "/Pictures/Trips/2019 Lisbon/IMG_2231 copy.jpg";
+    session->duplicateAnalysis.duplicateBusy = true;
+    session->duplicateAnalysis.duplicateProgress = report;
+    test::processEvents();
+    EXPECT_TRUE(view->progressCard()->isVisible());
+    EXPECT_FALSE(view->modeSwitch()->isEnabled());
+    shootBoth(QStringLiteral("progress-") + size);
+    session->duplicateAnalysis.duplicateBusy = false;
+    session->duplicateAnalysis.duplicateProgress = std::nullopt;
+}
+
+void DuplicatesViewTest::photographResults(double width) {
+    const QString size = DuplicatesTexts::isWide(width) ? QStringLiteral("wide") : QStringLiteral("narrow");
+    makeView(width);
+    search();
+    test::processEvents();
+    shootBoth(QStringLiteral("results-") + size);
+    const DuplicateGroup many = *groupOf(root + "/many/copy 01.dat");
+    for (std::size_t index = 1; index < 4; ++index) screen().setCopySelected(many.files[index].url.path, true);
+    view->results()->list()->scrollToBottom();
+    test::processEvents();
+    shootBoth(QStringLiteral("results-selected-") + size);
+    screen().selectFilter("Music");
+    test::processEvents();
+    shootBoth(QStringLiteral("results-no-match-") + size);
+}
+
+void DuplicatesViewTest::photographSimilar(double width) {
+    const QString size = DuplicatesTexts::isWide(width) ? QStringLiteral("wide") : QStringLiteral("narrow");
+    const char* garden = "/usr/share/backgrounds/mate/nature/Garden.jpg";
+    const char* elephants = "/usr/share/backgrounds/mate/abstract/Elephants.jpg";
+    if (!fs::exists(garden) || !fs::exists(elephants) || std::system("command -v convert >/dev/null") != 0)
+        GTEST_SKIP() << "needs ImageMagick and the desktop backgrounds";
+    const auto convert = [](const std::string& arguments) {
+        return std::system(("convert " + arguments + " 2>/dev/null").c_str()) == 0;
+    };
+    ASSERT_TRUE(convert(std::string("'") + garden + "' -resize 640x '" + photos + "/garden.jpg'"));
+    ASSERT_TRUE(convert("'" + photos + "/garden.jpg' -quality 55 '" + photos + "/garden again.jpg'"));
+    ASSERT_TRUE(convert(std::string("'") + elephants + "' -resize 900x '" + photos + "/elephants.jpg'"));
+    ASSERT_TRUE(
+        convert("'" + photos + "/elephants.jpg' -resize 700x -quality 70 '" + photos + "/elephants small.jpg'"));
+    makeView(width);
+    screen().setSimilarMode(true);
+    test::processEvents();
+    EXPECT_EQ(view->shownPage(), view->similarView());
+    EXPECT_FALSE(view->selectionBar()->isVisible());
+    shootBoth(QStringLiteral("similar-start-") + size);
+
+    SimilarPhotosView* similar = view->similarView();
+    QTest::mouseClick(similar->chooseButton(), Qt::LeftButton);
+    pump([&] { return !view->similar().comparing.get(); });
+    test::processEvents();
+    ASSERT_EQ(similar->shownRows().size(), 2u);
+    SimilarPairRow* row = similar->shownRows()[0];
+    pump([&] { return row->column(0).preview->hasImage() && row->column(1).preview->hasImage(); });
+    EXPECT_FALSE(row->deleteButton()->isEnabled());
+    QTest::mouseClick(row->column(1).tick, Qt::LeftButton);
+    EXPECT_TRUE(row->deleteButton()->isEnabled());
+    test::processEvents();
+    shootBoth(QStringLiteral("similar-pairs-") + size);
+}
+
+TEST_F(DuplicatesViewTest, SearchStatesWide) { photographSearch(1400); }
+TEST_F(DuplicatesViewTest, SearchStatesNarrow) { photographSearch(1000); }
+TEST_F(DuplicatesViewTest, ResultsWide) { photographResults(1400); }
+TEST_F(DuplicatesViewTest, ResultsNarrow) { photographResults(1000); }
+TEST_F(DuplicatesViewTest, SimilarPhotosWide) { photographSimilar(1400); }
+TEST_F(DuplicatesViewTest, SimilarPhotosNarrow) { photographSimilar(1000); }
+
+}  // namespace
+}  // namespace sorvel
