@@ -12,7 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace sorvel {
 namespace {
@@ -159,6 +167,36 @@ TEST(ActivityView, DensityChangesTheRowsInset) {
     bench.harness.defaults.set("density", std::string("compact"));
     test::processEvents();
     EXPECT_EQ(bench.view->table()->rowHeight(), comfortable - 10);
+}
+
+// A program started from inside an app bundle is listed by the bundle's name, as the running-apps layer names it,
+// and its name hands that bundle on.
+TEST(ActivityView, AProcessFromAnAppBundleIsNamedAfterIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path bundle = std::filesystem::path(folder.path().toStdString()) / "Tally Counter.app";
+    const std::filesystem::path program = bundle / "Contents/MacOS/tally";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file("/bin/sleep", program);
+    std::string path = program.string();
+    char seconds[] = "30";
+    char* argv[] = {path.data(), seconds, nullptr};
+    char* envp[] = {nullptr};
+    pid_t child = 0;
+    // returns once the program runs in the child
+    ASSERT_EQ(::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, envp), 0);
+
+    const auto listed = userProcesses();
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](const ActivityApplication& process) { return process.processID == child; });
+    ActivityApplicationLookup lookup;
+    const auto facts = lookup.facts(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    ASSERT_NE(found, listed.end());
+    EXPECT_EQ(found->localizedName, std::optional<std::string>("Tally Counter"));
+    EXPECT_EQ(facts.bundleURL, std::optional<FileURL>(FileURL(bundle.string(), true)));
 }
 
 }  // namespace
