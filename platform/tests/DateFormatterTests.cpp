@@ -42,6 +42,10 @@ TEST(DateFormatter, AbbreviatedDateWithAndWithoutTime) {
             .string(fifthOfMarch + seconds(9));
     EXPECT_NE(withSeconds.find("Mar 5, 2025"), std::string::npos) << withSeconds;
     EXPECT_NE(withSeconds.find("4:07:09"), std::string::npos) << withSeconds;
+    const std::string timeOnly =
+        DateFormatter(DateFormatter::DateStyle::none, DateFormatter::TimeStyle::standard, "de_DE", "UTC")
+            .string(fifthOfMarch + seconds(9));
+    EXPECT_EQ(timeOnly, "16:07:09");
 }
 
 TEST(DateFormatter, MonthSymbolsFollowTheLocale) {
