@@ -135,6 +135,8 @@ ActivityView::ActivityView(Services services, QWidget* parent)
     layout->addWidget(new ScrollView(page));
 
     timer_->setSingleShot(true);
+    // a coarse timer may fire up to a twentieth early; a reading never comes before its two seconds are up
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, [this] { takeReading(); });
     connect(this, &SectionScreen::activeChanged, this, [this](bool active) { activate(active); });
     UserDefaultBinding::bind(this, services_.defaults, "density", [this](const UserDefaultBinding& binding) {

@@ -36,7 +36,7 @@ struct StepClock : ActivityClock {
 // The screen over this machine's readings with a fixed list of applications: this test's own process, with a
 // bundle, and one that has exited.
 struct ActivityBench {
-    ActivityBench() {
+    explicit ActivityBench(std::chrono::milliseconds interval = std::chrono::milliseconds(60'000)) {
         harness.telemetry.setConsent(true, false);
         view = std::make_unique<ActivityView>(ActivityView::Services{
             .monitor = std::make_unique<ActivityMonitor>(ActivityMonitor::Services{
@@ -44,6 +44,7 @@ struct ActivityBench {
                 .applications =
                     [this] {
                         ++listings;
+                        readAt.push_back(std::chrono::steady_clock::now());
                         return std::vector<ActivityApplication>{{self, "tests"}, {gone, std::nullopt}};
                     },
             }),
@@ -61,7 +62,7 @@ struct ActivityBench {
             .logicalCores = [] { return 8; },
             .physicalMemory = [] { return std::uint64_t{16} << 30; },
             .time = [](std::chrono::system_clock::time_point) { return QStringLiteral("9:41:07"); },
-            .interval = std::chrono::milliseconds(60'000),
+            .interval = interval,
         });
         view->resize(1100, 900);
         view->show();
@@ -78,6 +79,7 @@ struct ActivityBench {
     const std::int32_t gone = 999'999'999;
     StepClock clock;
     int listings = 0;
+    std::vector<std::chrono::steady_clock::time_point> readAt;
     vitals_testing::LaunchFolders fixture;
     telemetry_testing::TelemetryHarness harness;
     NotificationCenter notifications;
@@ -127,6 +129,15 @@ TEST(ActivityView, ReadsOnlyWhileActiveAndResetsOnReturn) {
     EXPECT_EQ(bench.listings, 3);
     EXPECT_EQ(bench.view->monitor().samples->size(), 1u);
     EXPECT_EQ(bench.view->processorCard()->number()->text(), QString::fromUtf8("Collecting\u2026"));
+}
+
+// The pause between readings is never shorter than asked: a timer allowed to fire early would crowd the history.
+TEST(ActivityView, ReadingsNeverComeSoonerThanTheInterval) {
+    const std::chrono::milliseconds interval(400);
+    ActivityBench bench(interval);
+    bench.view->setActive(true);
+    ASSERT_TRUE(test::waitUntil([&] { return bench.readAt.size() >= 4; }));
+    for (std::size_t i = 1; i < bench.readAt.size(); ++i) EXPECT_GE(bench.readAt[i] - bench.readAt[i - 1], interval);
 }
 
 TEST(ActivityView, PauseResumeAndInspectReportTheirActions) {
