@@ -19,7 +19,12 @@ icu::DateFormat::EStyle icuStyle(DateFormatter::DateStyle style) {
 }
 
 icu::DateFormat::EStyle icuStyle(DateFormatter::TimeStyle style) {
-    return style == DateFormatter::TimeStyle::shortened ? icu::DateFormat::kShort : icu::DateFormat::kNone;
+    switch (style) {
+    case DateFormatter::TimeStyle::shortened: return icu::DateFormat::kShort;
+    case DateFormatter::TimeStyle::standard: return icu::DateFormat::kMedium;
+    case DateFormatter::TimeStyle::none: break;
+    }
+    return icu::DateFormat::kNone;
 }
 
 std::string utf8(const icu::UnicodeString& text) {

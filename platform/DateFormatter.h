@@ -1,5 +1,5 @@
 // Dates as text in the user's locale: the abbreviated date ("Mar 5, 2025"), optionally with the
-// shortened time, and the locale's month names.
+// shortened time ("4:07 PM") or the standard one with seconds ("4:07:09 PM"), and the locale's month names.
 #pragma once
 
 #include <chrono>
@@ -14,7 +14,7 @@ namespace sorvel {
 class DateFormatter {
 public:
     enum class DateStyle { none, abbreviated };
-    enum class TimeStyle { none, shortened };
+    enum class TimeStyle { none, shortened, standard };
 
     // In the user's locale (timeLocaleName()) and the process's time zone.
     DateFormatter(DateStyle date, TimeStyle time);

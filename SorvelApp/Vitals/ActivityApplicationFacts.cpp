@@ -11,6 +11,19 @@
 
 namespace sorvel {
 
+namespace {
+
+// The ".app" folder enclosing the process's executable.
+std::optional<std::string> executableBundle(std::int32_t processID) {
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(processID) + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0) return std::nullopt;
+    return RunningApplications::enclosingBundle(std::string_view(target, static_cast<std::size_t>(length)));
+}
+
+}  // namespace
+
 std::vector<ActivityApplication> userProcesses() {
     auto processes = ActivityReader::processes();
     const uid_t user = ::getuid();
@@ -19,18 +32,21 @@ std::vector<ActivityApplication> userProcesses() {
         const std::string folder = "/proc/" + std::to_string(process.processID);
         return ::stat(folder.c_str(), &status) != 0 || status.st_uid != user;
     });
+    // An app is called by its bundle's name, as the running-apps layer calls it, not by its executable's short
+    // kernel name.
+    for (ActivityApplication& process : processes) {
+        if (const auto bundle = executableBundle(process.processID)) {
+            const std::string name = FileURL(*bundle, true).lastPathComponent();
+            process.localizedName = name.substr(0, name.size() - 4);
+        }
+    }
     return processes;
 }
 
 ActivityApplicationLookup::ActivityApplicationLookup()
     : ActivityApplicationLookup(
           [](std::int32_t processID) -> std::optional<FileURL> {
-              char target[4096];
-              const std::string link = "/proc/" + std::to_string(processID) + "/exe";
-              const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-              if (length <= 0) return std::nullopt;
-              const auto bundle =
-                  RunningApplications::enclosingBundle(std::string_view(target, static_cast<std::size_t>(length)));
+              const auto bundle = executableBundle(processID);
               if (!bundle) return std::nullopt;
               return FileURL(*bundle, true);
           },

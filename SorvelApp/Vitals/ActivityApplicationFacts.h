@@ -14,7 +14,8 @@ namespace sorvel {
 
 struct ActivityApplication;
 
-// The processes of the current user, the applications the screen lists.
+// The processes of the current user, the applications the screen lists; one run from an app bundle is named
+// after the bundle.
 std::vector<ActivityApplication> userProcesses();
 
 struct ActivityApplicationFacts {

@@ -16,10 +16,9 @@
 #include "SorvelApp/Vitals/ActivityProcessTable.h"
 #include "SorvelApp/Vitals/ActivityReadingCard.h"
 #include "SorvelApp/Vitals/StartupInspectionView.h"
+#include "platform/DateFormatter.h"
 #include "vitals/ActivityMonitor.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QLocale>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtWidgets/QVBoxLayout>
@@ -38,13 +37,10 @@ const QString footnote = QStringLiteral(
     "Network interfaces may count VPN traffic twice. Select an app to inspect its storage; no processes are "
     "stopped.");
 
-// Hour, minute and second in the user's regional format and time zone.
+// Hour, minute and second in the user's regional format and time zone, as the app's other dates are written.
 QString timeOfDay(std::chrono::system_clock::time_point date) {
-    const QLocale locale = QLocale::system();
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));  // the long form's time zone
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds).time(), format.trimmed());
+    static const DateFormatter formatter(DateFormatter::DateStyle::none, DateFormatter::TimeStyle::standard);
+    return QString::fromStdString(formatter.string(date));
 }
 
 std::uint64_t systemMemory() {
@@ -139,6 +135,8 @@ ActivityView::ActivityView(Services services, QWidget* parent)
     layout->addWidget(new ScrollView(page));
 
     timer_->setSingleShot(true);
+    // a coarse timer may fire up to a twentieth early; a reading never comes before its two seconds are up
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, [this] { takeReading(); });
     connect(this, &SectionScreen::activeChanged, this, [this](bool active) { activate(active); });
     UserDefaultBinding::bind(this, services_.defaults, "density", [this](const UserDefaultBinding& binding) {

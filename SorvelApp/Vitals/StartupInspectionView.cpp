@@ -24,7 +24,7 @@ Text* smallText(double size, std::optional<FontWeight> weight = std::nullopt, bo
 }
 
 QString inspectedDate(std::chrono::system_clock::time_point date) {
-    static const DateFormatter formatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+    static const DateFormatter formatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::standard);
     return QString::fromStdString(formatter.string(date));
 }
 

@@ -35,6 +35,17 @@ TEST(DateFormatter, AbbreviatedDateWithAndWithoutTime) {
             .string(fifthOfMarch);
     EXPECT_NE(withTime.find("Mar 5, 2025"), std::string::npos) << withTime;
     EXPECT_NE(withTime.find("4:07"), std::string::npos) << withTime;
+    EXPECT_EQ(withTime.find("4:07:00"), std::string::npos) << withTime;
+
+    const std::string withSeconds =
+        DateFormatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::standard, "en_US", "UTC")
+            .string(fifthOfMarch + seconds(9));
+    EXPECT_NE(withSeconds.find("Mar 5, 2025"), std::string::npos) << withSeconds;
+    EXPECT_NE(withSeconds.find("4:07:09"), std::string::npos) << withSeconds;
+    const std::string timeOnly =
+        DateFormatter(DateFormatter::DateStyle::none, DateFormatter::TimeStyle::standard, "de_DE", "UTC")
+            .string(fifthOfMarch + seconds(9));
+    EXPECT_EQ(timeOnly, "16:07:09");
 }
 
 TEST(DateFormatter, MonthSymbolsFollowTheLocale) {

@@ -12,7 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace sorvel {
 namespace {
@@ -28,7 +36,7 @@ struct StepClock : ActivityClock {
 // The screen over this machine's readings with a fixed list of applications: this test's own process, with a
 // bundle, and one that has exited.
 struct ActivityBench {
-    ActivityBench() {
+    explicit ActivityBench(std::chrono::milliseconds interval = std::chrono::milliseconds(60'000)) {
         harness.telemetry.setConsent(true, false);
         view = std::make_unique<ActivityView>(ActivityView::Services{
             .monitor = std::make_unique<ActivityMonitor>(ActivityMonitor::Services{
@@ -36,6 +44,7 @@ struct ActivityBench {
                 .applications =
                     [this] {
                         ++listings;
+                        readAt.push_back(std::chrono::steady_clock::now());
                         return std::vector<ActivityApplication>{{self, "tests"}, {gone, std::nullopt}};
                     },
             }),
@@ -53,7 +62,7 @@ struct ActivityBench {
             .logicalCores = [] { return 8; },
             .physicalMemory = [] { return std::uint64_t{16} << 30; },
             .time = [](std::chrono::system_clock::time_point) { return QStringLiteral("9:41:07"); },
-            .interval = std::chrono::milliseconds(60'000),
+            .interval = interval,
         });
         view->resize(1100, 900);
         view->show();
@@ -70,6 +79,7 @@ struct ActivityBench {
     const std::int32_t gone = 999'999'999;
     StepClock clock;
     int listings = 0;
+    std::vector<std::chrono::steady_clock::time_point> readAt;
     vitals_testing::LaunchFolders fixture;
     telemetry_testing::TelemetryHarness harness;
     NotificationCenter notifications;
@@ -121,6 +131,15 @@ TEST(ActivityView, ReadsOnlyWhileActiveAndResetsOnReturn) {
     EXPECT_EQ(bench.view->processorCard()->number()->text(), QString::fromUtf8("Collecting\u2026"));
 }
 
+// The pause between readings is never shorter than asked: a timer allowed to fire early would crowd the history.
+TEST(ActivityView, ReadingsNeverComeSoonerThanTheInterval) {
+    const std::chrono::milliseconds interval(400);
+    ActivityBench bench(interval);
+    bench.view->setActive(true);
+    ASSERT_TRUE(test::waitUntil([&] { return bench.readAt.size() >= 4; }));
+    for (std::size_t i = 1; i < bench.readAt.size(); ++i) EXPECT_GE(bench.readAt[i] - bench.readAt[i - 1], interval);
+}
+
 TEST(ActivityView, PauseResumeAndInspectReportTheirActions) {
     ActivityBench bench;
     bench.view->setActive(true);
@@ -159,6 +178,36 @@ TEST(ActivityView, DensityChangesTheRowsInset) {
     bench.harness.defaults.set("density", std::string("compact"));
     test::processEvents();
     EXPECT_EQ(bench.view->table()->rowHeight(), comfortable - 10);
+}
+
+// A program started from inside an app bundle is listed by the bundle's name, as the running-apps layer names it,
+// and its name hands that bundle on.
+TEST(ActivityView, AProcessFromAnAppBundleIsNamedAfterIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path bundle = std::filesystem::path(folder.path().toStdString()) / "Tally Counter.app";
+    const std::filesystem::path program = bundle / "Contents/MacOS/tally";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file("/bin/sleep", program);
+    std::string path = program.string();
+    char seconds[] = "30";
+    char* argv[] = {path.data(), seconds, nullptr};
+    char* envp[] = {nullptr};
+    pid_t child = 0;
+    // returns once the program runs in the child
+    ASSERT_EQ(::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, envp), 0);
+
+    const auto listed = userProcesses();
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](const ActivityApplication& process) { return process.processID == child; });
+    ActivityApplicationLookup lookup;
+    const auto facts = lookup.facts(child);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    ASSERT_NE(found, listed.end());
+    EXPECT_EQ(found->localizedName, std::optional<std::string>("Tally Counter"));
+    EXPECT_EQ(facts.bundleURL, std::optional<FileURL>(FileURL(bundle.string(), true)));
 }
 
 }  // namespace
