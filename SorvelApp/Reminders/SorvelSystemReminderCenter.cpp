@@ -52,6 +52,11 @@ SorvelSystemReminderCenter::nextOccurrence(std::chrono::system_clock::time_point
 }
 
 void SorvelSystemReminderCenter::serverAnswers(std::function<void(bool answered)> done) {
+    // Without a session bus a call's watcher never reports, and the reminder's operations would wait for ever.
+    if (!bus_.isConnected()) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(false); });
+        return;
+    }
     const auto call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetServerInformation"));
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {

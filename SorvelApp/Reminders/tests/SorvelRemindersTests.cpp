@@ -237,5 +237,22 @@ TEST(SorvelSystemReminderCenter, WeeklyScheduleOnAPrivateBusUnderAFakeClock) {
     ::tzset();
 }
 
+TEST(SorvelSystemReminderCenter, WithoutASessionBusTurningOnIsRefusedAndLaterChangesStillRun) {
+    RemindersHarness h;
+    SorvelSystemReminderCenter center(QDBusConnection(QStringLiteral("never-connected")), h.defaults, {});
+    SorvelReminders reminders(center, h.defaults);
+    bool on = false, off = false;
+    reminders.setEnabled(true, [&] { on = true; });
+    reminders.setEnabled(false, [&] { off = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return on && off; }, 10'000));
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::off);
+    EXPECT_EQ(h.defaults.object(SorvelReminders::enabledKey)->boolValue(), false);
+
+    bool refused = false;
+    reminders.setEnabled(true, [&] { refused = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return refused; }, 10'000));
+    EXPECT_EQ(reminders.status.get(), ReminderStatus::denied);
+}
+
 }  // namespace
 }  // namespace sorvel
