@@ -1,6 +1,7 @@
 #include "JunkScanContext.h"
 
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
+#include "model/ParentFolderCache.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "platform/CancellationError.h"
 #include "platform/UserDirectories.h"
@@ -28,7 +29,7 @@ FileIdentity JunkScanContext::identity(const FileURL& url) const {
         checkCancellation();
         return readIdentity(url);
     }
-    return ProtectedDataGate::readIdentity(url, gate, stop);
+    return ProtectedDataGate::readIdentity(url, gate, stop, folders);
 }
 
 std::shared_ptr<NodeStore> JunkScanContext::walk(const FileURL& root, const std::vector<std::string>& exclusions,

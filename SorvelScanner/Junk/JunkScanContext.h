@@ -18,6 +18,7 @@
 
 namespace sorvel {
 
+class ParentFolderCache;
 class ProtectedDataGate;
 
 // Walks one folder location into a finished scan tree, as VolumeScanner::scan does.
@@ -28,6 +29,8 @@ using FolderWalk = std::function<std::shared_ptr<NodeStore>(
 struct JunkScanContext {
     std::stop_token stop;  // the caller's cancellation
     ProtectedDataGate* gate = nullptr;  // the scan's protected-data gate; none reads directly. Borrowed.
+    // The folder of the last identity read, kept for one pass; none opens the folder for each read. Borrowed.
+    ParentFolderCache* folders = nullptr;
 
     // Stand-ins for tests; an empty member means the system's own.
     std::function<double()> uptime;  // monotonic seconds
@@ -54,6 +57,12 @@ struct JunkScanContext {
     JunkScanContext withGate(ProtectedDataGate* other) const {
         JunkScanContext copy = *this;
         copy.gate = other;
+        return copy;
+    }
+    // The same context reading through `kept`.
+    JunkScanContext withFolders(ParentFolderCache* kept) const {
+        JunkScanContext copy = *this;
+        copy.folders = kept;
         return copy;
     }
 };

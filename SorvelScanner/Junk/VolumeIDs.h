@@ -8,6 +8,10 @@
 #include <string>
 #include <utility>
 
+namespace sorvel {
+class ParentFolderCache;
+}
+
 namespace sorvel::JunkMeasuring {
 
 // Reading a volume's identity means reading the mount table and the disk links; a run asks for it for every
@@ -15,10 +19,14 @@ namespace sorvel::JunkMeasuring {
 // mount, each looked up without following a link, as the uncached read does.
 class VolumeIDs {
 public:
+    // Reads through `folders` (borrowed) when given.
+    explicit VolumeIDs(ParentFolderCache* folders = nullptr) : folders_(folders) {}
+
     // The identity ReviewPlan::volumeID gives, with its errors.
     std::string of(const FileURL& url);
 
 private:
+    ParentFolderCache* folders_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> known_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ReadingThreads.h"
 #include "SorvelScanner/Coverage/NoFollowReads.h"
+#include "model/ParentFolderCache.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -188,6 +189,13 @@ FileIdentity ProtectedDataGate::readIdentity(const FileURL& url, ProtectedDataGa
     if (!gate) return FileIdentity::read(url);
     return gate->guardedRead(
         url, [url] { return FileIdentity::read(url); }, {}, stop);
+}
+
+FileIdentity ProtectedDataGate::readIdentity(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop,
+                                             ParentFolderCache* folders) {
+    // A read on a thread of its own may outlive the pass that keeps the folder: it opens its own.
+    if (!folders || (gate && gate->admit(url, stop))) return readIdentity(url, gate, stop);
+    return folders->read(url);
 }
 
 std::vector<FileURL> ProtectedDataGate::contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop) {
