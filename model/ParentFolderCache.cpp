@@ -1,5 +1,7 @@
 #include "ParentFolderCache.h"
 
+#include <fcntl.h>
+
 namespace sorvel {
 
 std::shared_ptr<const UniqueFd> ParentFolderCache::openParent(const FileURL& url, std::string& finalName) {
@@ -19,6 +21,14 @@ std::shared_ptr<const UniqueFd> ParentFolderCache::openParent(const FileURL& url
 FileIdentity ParentFolderCache::read(const FileURL& url) {
     if (url.path == "/") return FileIdentity::read(url);
     return withParent(url, FileIdentity::readAt);
+}
+
+StatxRecord ParentFolderCache::status(const FileURL& url) {
+    const auto record =
+        url.path == "/" ? Statx::at(AT_FDCWD, "/")
+                        : withParent(url, [](int parent, const std::string& name) { return Statx::at(parent, name); });
+    if (!record) throw IdentityError::unavailable();
+    return *record;
 }
 
 }  // namespace sorvel

@@ -31,6 +31,9 @@ public:
 
     // As FileIdentity::read.
     FileIdentity read(const FileURL& url);
+    // The no-follow status the identity is made from, with what the identity leaves out (the mount). Throws
+    // IdentityError.
+    StatxRecord status(const FileURL& url);
 
 private:
     std::shared_ptr<const UniqueFd> openParent(const FileURL& url, std::string& finalName);

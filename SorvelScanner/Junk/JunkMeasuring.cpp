@@ -110,7 +110,8 @@ void measureLocation(MeasuringRun& run, LocationMeasure& location) {
     const FileURL& url = location.target.url();
     location.identity = run.walks->identity(location.index);
     try {
-        location.volumeID = run.volumes.of(url);
+        const std::optional<StatxRecord>& status = run.walks->status(location.index);
+        location.volumeID = status ? run.volumes.of(url, *status) : run.volumes.of(url);
     } catch (const std::exception&) {
         location.volumeID.reset();
     }

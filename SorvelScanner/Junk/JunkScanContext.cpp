@@ -32,6 +32,13 @@ FileIdentity JunkScanContext::identity(const FileURL& url) const {
     return ProtectedDataGate::readIdentity(url, gate, stop, folders);
 }
 
+std::optional<StatxRecord> JunkScanContext::status(const FileURL& url) const {
+    if (readIdentity) return std::nullopt;
+    if (folders) return ProtectedDataGate::readStatus(url, gate, stop, *folders);
+    ParentFolderCache own;
+    return ProtectedDataGate::readStatus(url, gate, stop, own);
+}
+
 std::shared_ptr<NodeStore> JunkScanContext::walk(const FileURL& root, const std::vector<std::string>& exclusions,
                                                  const ScanProgressFunction& progress) const {
     if (walkFolder) return walkFolder(root, exclusions, progress, stop, gate);

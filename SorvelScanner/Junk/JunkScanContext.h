@@ -7,6 +7,7 @@
 #include "model/FileIdentity.h"
 #include "model/NodeStore.h"
 #include "platform/FileURL.h"
+#include "platform/Statx.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,9 @@ struct JunkScanContext {
     bool cancelled() const { return stop.stop_requested(); }
     // The location's identity without following links, through the gate when there is one.
     FileIdentity identity(const FileURL& url) const;
+    // The no-follow status its identity is made from, read as identity reads; nothing when a stand-in reads the
+    // identities (ask for the identity then).
+    std::optional<StatxRecord> status(const FileURL& url) const;
     std::shared_ptr<NodeStore> walk(const FileURL& root, const std::vector<std::string>& exclusions,
                                     const ScanProgressFunction& progress) const;
     RunningProcessSnapshot processSnapshot() const;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/FileURL.h"
+#include "platform/Statx.h"
 
 #include <cstdint>
 #include <map>
@@ -24,6 +25,8 @@ public:
 
     // The identity ReviewPlan::volumeID gives, with its errors.
     std::string of(const FileURL& url);
+    // The same, matched by the no-follow `status` of `url` already read.
+    std::string of(const FileURL& url, const StatxRecord& status);
 
 private:
     ParentFolderCache* folders_;

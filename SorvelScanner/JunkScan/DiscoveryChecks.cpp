@@ -77,12 +77,14 @@ bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
     return false;
 }
 
-std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& url, bool reportMissing) {
+std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& url, bool reportMissing,
+                                                                std::optional<StatxRecord>* status) {
     context_.checkCancellation();
     if (isExcludedFromDiscovery(url)) return std::nullopt;
     FileIdentity identity;
     try {
-        identity = context_.identity(url);
+        if (status) *status = context_.status(url);
+        identity = status && *status ? FileIdentity::fromStatx(**status) : context_.identity(url);
     } catch (const CancellationError&) {
         throw;
     } catch (const ProtectedDataAccessError&) {
@@ -110,13 +112,14 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
         const std::optional<StatxRecord> folderStatus =
             listed.empty() ? std::nullopt : mountStatus(url, context_.folders);
         for (const FileURL& entry : listed) {
-            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false);
+            std::optional<StatxRecord> read;  // the status the identity was made from, when the read gave it
+            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false, &read);
             if (!identity) continue;
             // A mounted volume, or a bind mount of this same file system (of a folder or of a single file), is
             // never entered.
             const auto nested = [&] {
                 if (identity->device != before->device) return true;
-                const std::optional<StatxRecord> status = mountStatus(entry, context_.folders);
+                const std::optional<StatxRecord> status = read ? read : mountStatus(entry, context_.folders);
                 return folderStatus && status && status->isMountInside(*folderStatus);
             };
             if (nested()) {

@@ -193,9 +193,16 @@ FileIdentity ProtectedDataGate::readIdentity(const FileURL& url, ProtectedDataGa
 
 FileIdentity ProtectedDataGate::readIdentity(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop,
                                              ParentFolderCache* folders) {
+    if (!folders) return readIdentity(url, gate, stop);
+    return FileIdentity::fromStatx(readStatus(url, gate, stop, *folders));
+}
+
+StatxRecord ProtectedDataGate::readStatus(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop,
+                                          ParentFolderCache& folders) {
+    if (!gate || !gate->admit(url, stop)) return folders.status(url);
     // A read on a thread of its own may outlive the pass that keeps the folder: it opens its own.
-    if (!folders || (gate && gate->admit(url, stop))) return readIdentity(url, gate, stop);
-    return folders->read(url);
+    return gate->guardedRead(
+        url, [url] { return ParentFolderCache().status(url); }, {}, stop);
 }
 
 std::vector<FileURL> ProtectedDataGate::contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop) {

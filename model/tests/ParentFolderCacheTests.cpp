@@ -30,11 +30,14 @@ TEST(ParentFolderCache, ReadsAndRefusesAsTheUncachedRead) {
         SCOPED_TRACE(relative);
         const FileURL url(relative[0] == '/' ? std::string(relative) : folder / relative);
         EXPECT_EQ(cache.read(url), FileIdentity::read(url));
+        EXPECT_EQ(FileIdentity::fromStatx(cache.status(url)), FileIdentity::read(url));
     }
     for (const std::string& path : {folder / "linked/one", folder / "a/missing", folder / "a/one/below",
                                     folder / "a/./one", std::string("relative/one"), folder / "a/inner/.."}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(identityErrorCode([&] { cache.read(FileURL(path)); }),
+                  identityErrorCode([&] { FileIdentity::read(FileURL(path)); }));
+        EXPECT_EQ(identityErrorCode([&] { cache.status(FileURL(path)); }),
                   identityErrorCode([&] { FileIdentity::read(FileURL(path)); }));
     }
 }
