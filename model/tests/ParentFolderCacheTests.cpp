@@ -26,14 +26,16 @@ TEST(ParentFolderCache, ReadsAndRefusesAsTheUncachedRead) {
     folder.file("a/inner/three", "333");
     folder.symlink("a", "linked");
     ParentFolderCache cache;
-    for (const char* relative : {"a/one", "a/two", "a/inner", "a/inner/three", "a/one", "linked", "/"}) {
+    for (const char* relative :
+         {"a/one", "a/two", "a/inner", "a/inner/", "a/inner/three", "a//inner/three", "a/one", "linked", "/"}) {
         SCOPED_TRACE(relative);
         const FileURL url(relative[0] == '/' ? std::string(relative) : folder / relative);
         EXPECT_EQ(cache.read(url), FileIdentity::read(url));
         EXPECT_EQ(FileIdentity::fromStatx(cache.status(url)), FileIdentity::read(url));
     }
-    for (const std::string& path : {folder / "linked/one", folder / "a/missing", folder / "a/one/below",
-                                    folder / "a/./one", std::string("relative/one"), folder / "a/inner/.."}) {
+    for (const std::string& path :
+         {folder / "linked/one", folder / "a/missing", folder / "a/one/below", folder / "a/./one",
+          std::string("relative/one"), folder / "a/inner/..", folder / "a/.", folder / "a/inner/three/.."}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(identityErrorCode([&] { cache.read(FileURL(path)); }),
                   identityErrorCode([&] { FileIdentity::read(FileURL(path)); }));
