@@ -68,6 +68,7 @@ JunkDiscoveryRun::JunkDiscoveryRun(const std::vector<std::string>& exclusions, s
 }
 
 bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
+    if (exclusions_.empty()) return false;  // no path to put in normal form
     const std::string key = JunkDiscoveryPaths::key(url);
     for (const NormalizedPath& exclusion : exclusions_) {
         if (key != exclusion.key() && !exclusion.covers(key)) continue;
