@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string_view>
-#include <vector>
 
 namespace sorvel {
 
@@ -43,33 +43,48 @@ std::chrono::system_clock::time_point FileIdentity::modifiedTime() const {
                                                                      std::chrono::nanoseconds(modifiedNanoseconds)));
 }
 
-UniqueFd FileIdentity::openParent(const FileURL& url, std::string& finalName) {
-    const std::string& path = url.path;
+bool FileIdentity::splitParent(const std::string& path, std::string& parentPath, std::string& finalName) {
     // A relative path would name a different place here, "." and ".." another folder, and a NUL byte would cut
     // the name short inside the system call.
-    if (!PathComponents::isWalkable(path)) throw IdentityError::invalidPath();
-    std::vector<std::string_view> components = PathComponents::of(path);
-    components.erase(components.begin());  // the "/" the walk starts from
-
-    // The kernel refuses the links itself: one call instead of one per component.
-    std::string parentPath = "/";
-    for (size_t i = 0; i + 1 < components.size(); ++i) parentPath.append(components[i]).push_back('/');
-    if (auto parent = LinkFreeOpen::inOneStep(parentPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (!*parent) throw IdentityError::unavailable();
-        finalName.assign(components.back());
-        return std::move(*parent);
+    if (!path.starts_with('/') || path.find('\0') != std::string::npos) return false;
+    parentPath.assign("/");
+    std::string_view last;
+    for (size_t start = 0; start < path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view piece(path.data() + start, end - start);
+        start = end + 1;
+        if (piece.empty()) continue;
+        if (piece == "." || piece == "..") return false;
+        if (!last.empty()) parentPath.append(last).push_back('/');
+        last = piece;
     }
+    if (last.empty()) return false;
+    finalName.assign(last);
+    return true;
+}
 
+UniqueFd FileIdentity::openFolder(const std::string& folderPath) {
+    // The kernel refuses the links itself: one call instead of one per component.
+    if (auto folder = LinkFreeOpen::inOneStep(folderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (!*folder) throw IdentityError::unavailable();
+        return std::move(*folder);
+    }
     UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current) throw IdentityError::unavailable();
-    for (size_t i = 0; i + 1 < components.size(); ++i) {
-        std::string name(components[i]);
-        UniqueFd next(::openat(current.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    for (std::string_view name : PathComponents::of(folderPath)) {
+        if (name == "/") continue;
+        const std::string owned(name);
+        UniqueFd next(::openat(current.get(), owned.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!next) throw IdentityError::unavailable();
         current = std::move(next);
     }
-    finalName.assign(components.back());
     return current;
+}
+
+UniqueFd FileIdentity::openParent(const FileURL& url, std::string& finalName) {
+    std::string parentPath;
+    if (!splitParent(url.path, parentPath, finalName)) throw IdentityError::invalidPath();
+    return openFolder(parentPath);
 }
 
 FileIdentity FileIdentity::read(const FileURL& url) {
@@ -78,11 +93,13 @@ FileIdentity FileIdentity::read(const FileURL& url) {
         if (!record) throw IdentityError::unavailable();
         return fromStatx(*record);
     }
-    return withParent(url, [](int parent, const std::string& name) {
-        auto record = Statx::at(parent, name);
-        if (!record) throw IdentityError::unavailable();
-        return fromStatx(*record);
-    });
+    return withParent(url, readAt);
+}
+
+FileIdentity FileIdentity::readAt(int parent, const std::string& name) {
+    auto record = Statx::at(parent, name);
+    if (!record) throw IdentityError::unavailable();
+    return fromStatx(*record);
 }
 
 }  // namespace sorvel

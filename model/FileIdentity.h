@@ -49,6 +49,8 @@ struct FileIdentity {
 
     // The identity of the object at `url`, no link followed anywhere. Throws IdentityError.
     static FileIdentity read(const FileURL& url);
+    // The identity of `name` in the open folder `parent`, a link at `name` not followed. Throws IdentityError.
+    static FileIdentity readAt(int parent, const std::string& name);
 
     // Opens every ancestor of `url` without following links and calls body(parentFd, finalName).
     // The body works relative to parentFd and must not follow a link at the final name itself.
@@ -63,6 +65,12 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 
 private:
+    friend class ParentFolderCache;
+    // "/a/b/c" → "/a/b/" and "c"; false for a path that is not absolute, names "." or "..", holds a NUL byte or
+    // is the root.
+    static bool splitParent(const std::string& path, std::string& parentPath, std::string& finalName);
+    // The folder at `folderPath` ("/" or ending in "/"), no link followed anywhere. Throws IdentityError.
+    static UniqueFd openFolder(const std::string& folderPath);
     static UniqueFd openParent(const FileURL& url, std::string& finalName);
 };
 

@@ -3,7 +3,9 @@
 #include "UserCollator.h"
 
 #include <unicode/coll.h>
+#include <unicode/unistr.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -40,7 +42,30 @@ int compared(const icu::Collator* collator, std::string_view a, std::string_view
     return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
 }
 
+// The collator's sort key: its bytes compare as the collator compares the strings.
+std::string sortKey(const icu::Collator* collator, const icu::UnicodeString& text) {
+    if (!collator) return {};
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t size =
+            collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        if (size <= 0) return {};
+        if (static_cast<size_t>(size) <= key.size()) {
+            key.resize(static_cast<size_t>(size));
+            return key;
+        }
+        key.resize(static_cast<size_t>(size));
+    }
+}
+
 }  // namespace
+
+LocalizedStandardKey localizedStandardKey(std::string_view name) {
+    const auto& c = collators();
+    const icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    return {sortKey(c.caseless.get(), text), sortKey(c.cased.get(), text), std::string(name)};
+}
 
 int localizedStandardCompare(std::string_view a, std::string_view b) {
     if (a == b) return 0;

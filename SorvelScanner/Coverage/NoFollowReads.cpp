@@ -35,7 +35,7 @@ std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, co
     fd.release();  // the stream owns it now
 
     struct Entry {
-        std::string name;
+        LocalizedStandardKey key;  // made once, not at every comparison
         bool isDirectory;
     };
     std::vector<Entry> entries;
@@ -48,14 +48,13 @@ std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, co
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        entries.push_back({entry->d_name, entry->d_type == DT_DIR});
+        entries.push_back({localizedStandardKey(entry->d_name), entry->d_type == DT_DIR});
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return localizedStandardCompare(a.name, b.name) < 0; });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 
     std::vector<FileURL> urls;
     urls.reserve(entries.size());
-    for (const auto& entry : entries) urls.push_back(url.appending(entry.name, entry.isDirectory));
+    for (const auto& entry : entries) urls.push_back(url.appending(entry.key.name, entry.isDirectory));
     return urls;
 }
 

@@ -23,14 +23,6 @@ constexpr const char* replacedText = "This directory was replaced or became unav
 // The system-restricted flag; never set on this platform's identities, honoured where it appears.
 constexpr std::uint32_t restrictedFlag = 0x80000;
 
-std::optional<FileIdentity> readAgain(const FileURL& url) {
-    try {
-        return FileIdentity::read(url);
-    } catch (const IdentityError&) {
-        return std::nullopt;
-    }
-}
-
 // The exclusions that lie inside the location: only they can leave a hole in its tree.
 std::vector<std::string> exclusionsInside(const std::vector<std::string>& exclusions, const FileURL& root) {
     std::vector<std::string> inside;
@@ -256,7 +248,7 @@ void measureFolder(MeasuringRun& run, LocationMeasure& location) {
     const FileIdentity rootIdentity = *store.identity(store.root());
     const size_t root = static_cast<size_t>(store.root());
 
-    const std::optional<FileIdentity> again = readAgain(url);
+    const std::optional<FileIdentity> again = run.readAgain(url);
     const bool rootStable =
         rootIdentity.device == location.identity.device && rootIdentity.inode == location.identity.inode && again &&
         again->device == location.identity.device && again->inode == rootIdentity.inode && again->isDirectory();

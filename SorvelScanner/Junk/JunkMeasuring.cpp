@@ -64,26 +64,17 @@ void prepareOwnersAndTools(const MeasuringRun& run, LocationMeasure& location) {
     location.holdsUV = !location.insideUV && path.covers(run.uvCache.key());
 }
 
-// The file's identity read again, or nothing when it can no longer be read.
-std::optional<FileIdentity> rereadIdentity(const FileURL& url) {
-    try {
-        return FileIdentity::read(url);
-    } catch (const IdentityError&) {
-        return std::nullopt;
-    }
-}
-
 void measureFile(MeasuringRun& run, LocationMeasure& location) {
     const JunkScanTarget& target = location.target;
     const FileURL& url = target.url();
     location.entries = 1;
-    const std::int64_t allocated = FileIdentity::withParent(url, [&](int parent, const std::string& name) {
+    const std::int64_t allocated = run.folders.withParent(url, [&](int parent, const std::string& name) {
         return allocatedSizeIfUnchanged(parent, name, location.identity);
     });
     const bool counted = run.count(location.identity.device, location.identity.inode);
     const std::int64_t bytes = counted ? allocated : 0;
     run.measuredBytes = SaturatingMath::addBytes(run.measuredBytes, bytes);
-    const std::optional<FileIdentity> again = rereadIdentity(url);
+    const std::optional<FileIdentity> again = run.readAgain(url);
     const bool unchanged = again && *again == location.identity;
 
     std::optional<std::string> refusal;
@@ -119,7 +110,8 @@ void measureLocation(MeasuringRun& run, LocationMeasure& location) {
     const FileURL& url = location.target.url();
     location.identity = run.walks->identity(location.index);
     try {
-        location.volumeID = run.volumes.of(url);
+        const std::optional<StatxRecord>& status = run.walks->status(location.index);
+        location.volumeID = status ? run.volumes.of(url, *status) : run.volumes.of(url);
     } catch (const std::exception&) {
         location.volumeID.reset();
     }
@@ -182,7 +174,7 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
     for (const JunkScanTarget* target : ordered) roots.push_back(target->url());
     run.candidates.reserve(ordered.size());
     // The processors are asked once for the run, not again for each location's walk.
-    JunkScanContext walking = context;
+    JunkScanContext walking = context.withFolders(&run.folders);
     walking.activeProcessors = context.processors();
     run.walks.emplace(std::move(roots), request.exclusions, walking, walking.activeProcessors);
 

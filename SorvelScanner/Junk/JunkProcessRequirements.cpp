@@ -5,6 +5,9 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "platform/PathComponents.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace sorvel::JunkRules {
 
 namespace {
@@ -17,7 +20,12 @@ std::set<std::string> derivedDataProcesses() {
 
 // The selection is the root, lies inside it, or contains it.
 bool overlaps(const NormalizedPath& selection, const NormalizedPath& root) {
-    return selection.key() == root.key() || selection.covers(root.key()) || root.covers(selection.key());
+    // Each case needs the shorter key to begin the longer: most roots part from the selection there, at once.
+    const std::string_view a = selection.key();
+    const std::string_view b = root.key();
+    const size_t shorter = std::min(a.size(), b.size());
+    if (a.substr(0, shorter) != b.substr(0, shorter)) return false;
+    return a == b || selection.covers(b) || root.covers(a);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "JunkScanContext.h"
 
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
+#include "model/ParentFolderCache.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "platform/CancellationError.h"
 #include "platform/UserDirectories.h"
@@ -28,7 +29,14 @@ FileIdentity JunkScanContext::identity(const FileURL& url) const {
         checkCancellation();
         return readIdentity(url);
     }
-    return ProtectedDataGate::readIdentity(url, gate, stop);
+    return ProtectedDataGate::readIdentity(url, gate, stop, folders);
+}
+
+std::optional<StatxRecord> JunkScanContext::status(const FileURL& url) const {
+    if (readIdentity) return std::nullopt;
+    if (folders) return ProtectedDataGate::readStatus(url, gate, stop, *folders);
+    ParentFolderCache own;
+    return ProtectedDataGate::readStatus(url, gate, stop, own);
 }
 
 std::shared_ptr<NodeStore> JunkScanContext::walk(const FileURL& root, const std::vector<std::string>& exclusions,

@@ -7,6 +7,7 @@
 #include "model/FileIdentity.h"
 #include "model/NodeStore.h"
 #include "platform/FileURL.h"
+#include "platform/Statx.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 
 namespace sorvel {
 
+class ParentFolderCache;
 class ProtectedDataGate;
 
 // Walks one folder location into a finished scan tree, as VolumeScanner::scan does.
@@ -28,6 +30,8 @@ using FolderWalk = std::function<std::shared_ptr<NodeStore>(
 struct JunkScanContext {
     std::stop_token stop;  // the caller's cancellation
     ProtectedDataGate* gate = nullptr;  // the scan's protected-data gate; none reads directly. Borrowed.
+    // The folder of the last identity read, kept for one pass; none opens the folder for each read. Borrowed.
+    ParentFolderCache* folders = nullptr;
 
     // Stand-ins for tests; an empty member means the system's own.
     std::function<double()> uptime;  // monotonic seconds
@@ -44,6 +48,9 @@ struct JunkScanContext {
     bool cancelled() const { return stop.stop_requested(); }
     // The location's identity without following links, through the gate when there is one.
     FileIdentity identity(const FileURL& url) const;
+    // The no-follow status its identity is made from, read as identity reads; nothing when a stand-in reads the
+    // identities (ask for the identity then).
+    std::optional<StatxRecord> status(const FileURL& url) const;
     std::shared_ptr<NodeStore> walk(const FileURL& root, const std::vector<std::string>& exclusions,
                                     const ScanProgressFunction& progress) const;
     RunningProcessSnapshot processSnapshot() const;
@@ -54,6 +61,12 @@ struct JunkScanContext {
     JunkScanContext withGate(ProtectedDataGate* other) const {
         JunkScanContext copy = *this;
         copy.gate = other;
+        return copy;
+    }
+    // The same context reading through `kept`.
+    JunkScanContext withFolders(ParentFolderCache* kept) const {
+        JunkScanContext copy = *this;
+        copy.folders = kept;
         return copy;
     }
 };

@@ -10,6 +10,7 @@
 #include "WalksAhead.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Scanning/InodeSet.h"
+#include "model/ParentFolderCache.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,11 +40,21 @@ struct MeasuringRun {
     FilePolicy policy;  // set up for the location being measured (prepared), not copied for each
     JunkRules::ProcessRequirements processRequirements;
     NormalizedPath uvCache;  // the one cache whose hard-linked files stay blocked
-    VolumeIDs volumes;
+    ParentFolderCache folders;  // of the run's identity reads
+    VolumeIDs volumes{&folders};
     std::optional<WalksAhead> walks;  // of the ordered targets, once they are known
 
     MeasuringRun(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks,
                  const JunkScanContext& context);
+
+    // The identity read again, or nothing when it can no longer be read.
+    std::optional<FileIdentity> readAgain(const FileURL& url) {
+        try {
+            return folders.read(url);
+        } catch (const IdentityError&) {
+            return std::nullopt;
+        }
+    }
 
     // Adds the object; true when it was not counted before.
     bool count(std::uint64_t device, std::uint64_t inode) { return countedObjects.insert({device, inode}); }

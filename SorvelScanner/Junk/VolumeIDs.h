@@ -2,11 +2,16 @@
 #pragma once
 
 #include "platform/FileURL.h"
+#include "platform/Statx.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
+
+namespace sorvel {
+class ParentFolderCache;
+}
 
 namespace sorvel::JunkMeasuring {
 
@@ -15,10 +20,16 @@ namespace sorvel::JunkMeasuring {
 // mount, each looked up without following a link, as the uncached read does.
 class VolumeIDs {
 public:
+    // Reads through `folders` (borrowed) when given.
+    explicit VolumeIDs(ParentFolderCache* folders = nullptr) : folders_(folders) {}
+
     // The identity ReviewPlan::volumeID gives, with its errors.
     std::string of(const FileURL& url);
+    // The same, matched by the no-follow `status` of `url` already read.
+    std::string of(const FileURL& url, const StatxRecord& status);
 
 private:
+    ParentFolderCache* folders_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> known_;
 };
 

@@ -104,7 +104,9 @@ void WalksAhead::reach(std::size_t index) {
     for (; submitted_ < end; ++submitted_) {
         Identity& read = identities_[submitted_];
         try {
-            read.value = state_->context.identity(state_->roots[submitted_]);
+            const FileURL& root = state_->roots[submitted_];
+            read.status = state_->context.status(root);
+            read.value = read.status ? FileIdentity::fromStatx(*read.status) : state_->context.identity(root);
         } catch (...) {
             read.error = std::current_exception();
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     void reach(std::size_t index);
     // The identity of roots[index] read when it was reached, without following links; throws what the read threw.
     FileIdentity identity(std::size_t index);
+    // The status that identity was made from, when the read gave one (see JunkScanContext::status).
+    const std::optional<StatxRecord>& status(std::size_t index) const { return identities_[index].status; }
     // The walk of roots[index] (taken once, in increasing order); its progress reports go to `progress` first.
     // Throws what the walk threw.
     Walk take(std::size_t index, const ScanProgressFunction& progress);
@@ -56,6 +59,7 @@ private:
 
     struct Identity {
         FileIdentity value;
+        std::optional<StatxRecord> status;
         std::exception_ptr error;
     };
 

@@ -3,6 +3,7 @@
 #include "SorvelScanner/Junk/JunkRules.h"
 #include "platform/PathComponents.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
+#include "model/ParentFolderCache.h"
 #include "platform/CancellationError.h"
 #include "platform/Statx.h"
 #include "platform/UnicodeText.h"
@@ -28,11 +29,11 @@ constexpr const char* unstableText = "Directory could not be enumerated with a s
 
 // The no-follow status of `url`, which carries what identities leave out: whether it is a mount's root, and its
 // mount id. Nothing when it cannot be read.
-std::optional<StatxRecord> mountStatus(const FileURL& url) {
+std::optional<StatxRecord> mountStatus(const FileURL& url, ParentFolderCache* folders) {
     try {
         if (url.path == "/") return Statx::at(AT_FDCWD, "/");
-        return FileIdentity::withParent(url,
-                                        [](int parent, const std::string& name) { return Statx::at(parent, name); });
+        const auto status = [](int parent, const std::string& name) { return Statx::at(parent, name); };
+        return folders ? folders->withParent(url, status) : FileIdentity::withParent(url, status);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -67,6 +68,7 @@ JunkDiscoveryRun::JunkDiscoveryRun(const std::vector<std::string>& exclusions, s
 }
 
 bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
+    if (exclusions_.empty()) return false;  // no path to put in normal form
     const std::string key = JunkDiscoveryPaths::key(url);
     for (const NormalizedPath& exclusion : exclusions_) {
         if (key != exclusion.key() && !exclusion.covers(key)) continue;
@@ -76,12 +78,14 @@ bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
     return false;
 }
 
-std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& url, bool reportMissing) {
+std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& url, bool reportMissing,
+                                                                std::optional<StatxRecord>* status) {
     context_.checkCancellation();
     if (isExcludedFromDiscovery(url)) return std::nullopt;
     FileIdentity identity;
     try {
-        identity = context_.identity(url);
+        if (status) *status = context_.status(url);
+        identity = status && *status ? FileIdentity::fromStatx(**status) : context_.identity(url);
     } catch (const CancellationError&) {
         throw;
     } catch (const ProtectedDataAccessError&) {
@@ -106,15 +110,17 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
         const FileIdentity after = context_.identity(url);
         if (after.device != before->device || after.inode != before->inode || !after.isDirectory())
             throw IdentityError::unavailable();
-        const std::optional<StatxRecord> folderStatus = listed.empty() ? std::nullopt : mountStatus(url);
+        const std::optional<StatxRecord> folderStatus =
+            listed.empty() ? std::nullopt : mountStatus(url, context_.folders);
         for (const FileURL& entry : listed) {
-            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false);
+            std::optional<StatxRecord> read;  // the status the identity was made from, when the read gave it
+            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false, &read);
             if (!identity) continue;
             // A mounted volume, or a bind mount of this same file system (of a folder or of a single file), is
             // never entered.
             const auto nested = [&] {
                 if (identity->device != before->device) return true;
-                const std::optional<StatxRecord> status = mountStatus(entry);
+                const std::optional<StatxRecord> status = read ? read : mountStatus(entry, context_.folders);
                 return folderStatus && status && status->isMountInside(*folderStatus);
             };
             if (nested()) {

@@ -40,8 +40,10 @@ public:
 
     // Location checks and listings.
     bool isExcludedFromDiscovery(const FileURL& url);
-    // The identity of a plain directory or regular file that may be examined, or nothing.
-    std::optional<FileIdentity> discoveryIdentity(const FileURL& url, bool reportMissing);
+    // The identity of a plain directory or regular file that may be examined, or nothing. `status`, when given,
+    // receives the status the identity was made from when the read gave one.
+    std::optional<FileIdentity> discoveryIdentity(const FileURL& url, bool reportMissing,
+                                                  std::optional<StatxRecord>* status = nullptr);
     // The entries of a directory that may be examined, listed between two identity reads, in listing order.
     std::vector<FileURL> discoveryChildren(const FileURL& url, bool reportMissing);
     static bool isWithinAny(const FileURL& url, const std::vector<FileURL>& roots);

@@ -4,6 +4,7 @@
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Junk/JunkRules.h"
+#include "model/ParentFolderCache.h"
 #include "platform/PathComponents.h"
 
 #include <array>
@@ -236,7 +237,9 @@ JunkDiscoveryResult discover(const FileURL& home, const std::set<std::string>& i
     std::set<std::string> known = installedBundleIDs;
     for (const InstalledApplication& application : applications)
         if (application.bundleID) known.insert(*application.bundleID);
-    JunkDiscoveryRun run(exclusions, std::move(known), applications, categories, progress, context);
+    ParentFolderCache folders;
+    const JunkScanContext reading = context.withFolders(&folders);
+    JunkDiscoveryRun run(exclusions, std::move(known), applications, categories, progress, reading);
     Discovery discovery(home, run, includeSystemLocations);
     discovery.appContainers();
     discovery.appGroups();

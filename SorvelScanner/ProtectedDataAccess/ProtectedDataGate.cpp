@@ -2,6 +2,7 @@
 
 #include "ReadingThreads.h"
 #include "SorvelScanner/Coverage/NoFollowReads.h"
+#include "model/ParentFolderCache.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -188,6 +189,20 @@ FileIdentity ProtectedDataGate::readIdentity(const FileURL& url, ProtectedDataGa
     if (!gate) return FileIdentity::read(url);
     return gate->guardedRead(
         url, [url] { return FileIdentity::read(url); }, {}, stop);
+}
+
+FileIdentity ProtectedDataGate::readIdentity(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop,
+                                             ParentFolderCache* folders) {
+    if (!folders) return readIdentity(url, gate, stop);
+    return FileIdentity::fromStatx(readStatus(url, gate, stop, *folders));
+}
+
+StatxRecord ProtectedDataGate::readStatus(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop,
+                                          ParentFolderCache& folders) {
+    if (!gate || !gate->admit(url, stop)) return folders.status(url);
+    // A read on a thread of its own may outlive the pass that keeps the folder: it opens its own.
+    return gate->guardedRead(
+        url, [url] { return ParentFolderCache().status(url); }, {}, stop);
 }
 
 std::vector<FileURL> ProtectedDataGate::contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop) {

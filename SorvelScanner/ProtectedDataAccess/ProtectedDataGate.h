@@ -29,6 +29,8 @@
 
 namespace sorvel {
 
+class ParentFolderCache;
+
 // How often a caller waiting for a guarded read looks at it, and how often it re-decides once the first
 // limit has passed.
 struct GuardedReadIntervals {
@@ -92,6 +94,13 @@ public:
     //
     // FileIdentity::read(url). Throws IdentityError, ProtectedDataAccessError or CancellationError.
     static FileIdentity readIdentity(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop = {});
+    // The same through `folders` (none: as above) when the read runs on the calling thread.
+    static FileIdentity readIdentity(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop,
+                                     ParentFolderCache* folders);
+    // ParentFolderCache::status(url), through `folders` when the read runs on the calling thread. Throws as
+    // readIdentity does.
+    static StatxRecord readStatus(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop,
+                                  ParentFolderCache& folders);
     // The children of the directory at `url`, walked and listed without following links, in file-browser order.
     // Throws IdentityError, ProtectedDataAccessError or CancellationError.
     static std::vector<FileURL> contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop = {});

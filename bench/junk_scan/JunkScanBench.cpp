@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
+    if (runs < 1 || root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
         std::fprintf(stderr, "%s", usage);
         return 2;
     }

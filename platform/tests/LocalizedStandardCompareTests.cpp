@@ -24,5 +24,18 @@ TEST(LocalizedStandardCompareTest, ZeroOnlyForTheSameBytes) {
     EXPECT_EQ(localizedStandardCompare("\xFF", "\xFE"), -localizedStandardCompare("\xFE", "\xFF"));
 }
 
+TEST(LocalizedStandardCompareTest, KeysOrderAsTheComparison) {
+    const std::vector<std::string> names = {"App 10", "b",    "App 2",     "a",          "B",
+                                            "app 2",  "Zeta", "x",         "X",          "\xFF",
+                                            "\xFE",   "",     "caf\u00e9", "cafe\u0301", "Caf\u00e9 9"};
+    for (const std::string& a : names)
+        for (const std::string& b : names) {
+            const int compared = localizedStandardCompare(a, b);
+            const auto keyed = localizedStandardKey(a) <=> localizedStandardKey(b);
+            EXPECT_EQ(compared < 0, keyed < 0) << a << " / " << b;
+            EXPECT_EQ(compared == 0, keyed == 0) << a << " / " << b;
+        }
+}
+
 }  // namespace
 }  // namespace sorvel
