@@ -1,5 +1,6 @@
 #include "SorvelApp/Applications/ApplicationsController.h"
 
+#include "SorvelApp/Applications/InventoryAbsentRoots.h"
 #include "SorvelApp/Session/ScanExclusions.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
@@ -84,6 +85,7 @@ void ApplicationsController::refreshInventory(std::function<void()> done) {
         std::optional<ApplicationInventoryResult> result;
         try {
             result = ApplicationInventory::scan(roots, exclusions, stop);
+            InventoryAbsentRoots::leaveOut(*result, roots);
         } catch (...) {
             // A failed inventory is an empty, partial one.
         }

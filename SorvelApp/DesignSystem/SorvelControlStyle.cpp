@@ -11,6 +11,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
@@ -25,7 +26,7 @@ namespace sorvel {
 namespace {
 
 // Which stock control a widget is, for the palette and font it gets.
-enum class Stock { none, picker, pickerList, menu, menuBar, header, tip, field };
+enum class Stock { none, picker, pickerList, menu, menuBar, header, tip, field, checkBox };
 
 Stock stockKind(const QWidget* widget) {
     if (widget == nullptr) return Stock::none;
@@ -35,6 +36,8 @@ Stock stockKind(const QWidget* widget) {
     if (qobject_cast<const QMenu*>(widget)) return Stock::menu;
     if (qobject_cast<const QMenuBar*>(widget)) return Stock::menuBar;
     if (qobject_cast<const QHeaderView*>(widget)) return Stock::header;
+    // The platform's own check box: its box is the card surface of its scheme, not the application's light base.
+    if (qobject_cast<const QCheckBox*>(widget)) return Stock::checkBox;
     if (widget->inherits("QTipLabel")) return Stock::tip;
     if (widget->inherits("QComboBoxPrivateContainer")) return Stock::pickerList;
     if (qobject_cast<const QAbstractItemView*>(widget) && widget->window()->inherits("QComboBoxPrivateContainer"))
@@ -57,6 +60,7 @@ double fontSize(Stock kind) {
     case Stock::picker:
     case Stock::pickerList:
     case Stock::field:
+    case Stock::checkBox:
     case Stock::none: break;
     }
     return 12;

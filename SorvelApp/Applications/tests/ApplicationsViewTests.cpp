@@ -5,6 +5,7 @@
 #include "SorvelApp/Applications/AppUninstallPresentation.h"
 #include "SorvelApp/Applications/ApplicationsListColumn.h"
 #include "SorvelApp/Applications/ApplicationsView.h"
+#include "SorvelApp/Applications/InventoryAbsentRoots.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
@@ -18,7 +19,9 @@
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
+#include "platform/PathComponents.h"
 #include "platform/PropertyListValue.h"
 #include "platform/tests/ScratchFolder.h"
 
@@ -174,11 +177,49 @@ TEST(ApplicationsControllerTest, RefreshListsTheFolderAndKeepsOrChoosesTheSelect
     EXPECT_NE(finished.find("status=succeeded "), std::string::npos) << finished;
 }
 
-TEST(ApplicationsControllerTest, AnUnreadableRootIsPartialAndARevisionDuringACleanupWaitsForIt) {
+// Roots this system never has leave the coverage; one that is there and cannot be read stays in it.
+TEST(InventoryAbsentRootsTest, AbsentRootsLeaveTheCoverageUnreadableOnesStay) {
+    AppsFolder folder;
+    const FileURL absent(folder.scratch.path() + "/Missing", true);
+    const FileURL unreadable(folder.scratch.path() + "/Broken.app", true);  // a bundle without its Info.plist
+    folder.scratch.file("Broken.app/Contents/MacOS/Broken", "x");
+    const FileURL readable(folder.root, true);
+    using State = CoverageState;
+    struct Case {
+        std::vector<FileURL> roots;
+        std::vector<std::pair<std::string, State>> coverage;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {{absent}, {}, true},
+        {{unreadable}, {{"/Broken.app", State::unavailable}}, false},
+        {{readable}, {{"/Applications", State::measured}}, true},
+        {{absent, unreadable, readable},
+         {{"/Broken.app", State::unavailable}, {"/Applications", State::measured}},
+         false},
+    };
+    for (const Case& each : cases) {
+        ApplicationInventoryResult result = ApplicationInventory::scan(each.roots, {});
+        InventoryAbsentRoots::leaveOut(result, each.roots);
+        std::vector<std::pair<std::string, State>> coverage;
+        for (const ScanCoverage& entry : result.coverage)
+            coverage.emplace_back(
+                std::string(PathComponents::trimmed(entry.url.path)).substr(folder.scratch.path().size()), entry.state);
+        EXPECT_EQ(coverage, each.coverage) << each.roots.size();
+        EXPECT_EQ(result.complete(), each.complete) << each.roots.size();
+    }
+}
+
+TEST(ApplicationsControllerTest, AnAbsentRootIsNoGapAnUnreadableOneIsAndARevisionDuringACleanupWaitsForIt) {
     AppsFolder folder;
     std::filesystem::remove_all(folder.root);
     ApplicationsHarness h(folder);
     auto& c = h.controller();
+    ASSERT_TRUE(h.refreshed());
+    EXPECT_TRUE(c.apps->empty());
+    EXPECT_EQ(c.message.get(), std::nullopt);
+    // The folder is there again, with one bundle whose Info.plist cannot be read.
+    folder.scratch.file("Applications/Broken.app/Contents/MacOS/Broken", "x");
     ASSERT_TRUE(h.refreshed());
     EXPECT_TRUE(c.apps->empty());
     EXPECT_EQ(c.message.get(), std::string(ApplicationsController::partialText));

@@ -10,10 +10,13 @@
 
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace sorvel {
 namespace {
@@ -45,25 +48,33 @@ TEST_F(SorvelControlStyleTest, PickerPaintsTheCardOfItsScheme) {
     }
 }
 
-// Menus, the menu bar and fields take the palette of where they are drawn, and again once the appearance changes.
+// Menus, the menu bar, fields and check boxes take the palette of where they are drawn, and again once the
+// appearance changes.
 TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
     SorvelControlStyle style;
     QWidget window;
     auto* bar = new QMenuBar(&window);
     auto* menu = new QMenu(QStringLiteral("File"), &window);
-    for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) {
+    auto* box = new QCheckBox(&window);
+    const std::vector<QWidget*> controls = {bar, menu, box};
+    for (QWidget* widget : controls) {
         widget->setStyle(&style);
         widget->ensurePolished();
     }
     EXPECT_EQ(bar->palette().color(QPalette::Window), SorvelPalette::canvas.resolve(ColorScheme::light));
     EXPECT_EQ(menu->palette().color(QPalette::Window), SorvelPalette::card.resolve(ColorScheme::light));
     EXPECT_EQ(menu->palette().color(QPalette::Highlight), SorvelPalette::violetTint.resolve(ColorScheme::light));
+    EXPECT_EQ(box->palette().color(QPalette::Base), SorvelPalette::card.resolve(ColorScheme::light));
 
     SystemAppearance::instance().setColorSchemeOverride(ColorScheme::dark);
-    for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) SorvelControlStyle::dress(widget);
+    for (QWidget* widget : controls) SorvelControlStyle::dress(widget);
     EXPECT_EQ(bar->palette().color(QPalette::Window), SorvelPalette::canvas.resolve(ColorScheme::dark));
     EXPECT_EQ(menu->palette().color(QPalette::Text), SorvelPalette::ink.resolve(ColorScheme::dark));
-    for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) widget->setStyle(nullptr);
+    // A disabled box in dark is no bright square: its surface is the dark card, its mark the muted ink.
+    EXPECT_EQ(box->palette().color(QPalette::Disabled, QPalette::Base), SorvelPalette::card.resolve(ColorScheme::dark));
+    EXPECT_EQ(box->palette().color(QPalette::Disabled, QPalette::Text),
+              SorvelPalette::inkMuted.resolve(ColorScheme::dark));
+    for (QWidget* widget : controls) widget->setStyle(nullptr);
 }
 
 }  // namespace

@@ -164,6 +164,8 @@ void HomeCategorySheet::update(const HomePresenter& presenter) {
         body_->add(new Text(QStringLiteral("No locations match this filter."), {.color = SorvelPalette::inkMuted}));
     }
     for (const auto& location : shown) body_->add(fillWidth(reviewRow(location, facts, working, actions_)));
+    // A short list stays packed at the top: the room the scroll view has over it goes below the last row.
+    body_->addSpacer();
 
     footer_->removeAll();
     const HomeReviewFooter footer =

@@ -189,6 +189,17 @@ TEST(HomeKindsView, KindPagesOpenTheirSheetWhoseTicksFoldIntoTheSelection) {
     test::processEvents();
     EXPECT_EQ(h.view->state().query, "TWO");
     EXPECT_EQ(findButton(h.sheet, QStringLiteral("one")), nullptr);
+    // A sheet taller than the one row left keeps its items at their own heights, packed at the top.
+    h.sheet->resize(h.sheet->width(), 600);
+    test::processEvents();
+    const auto rows = h.sheet->findChildren<QWidget*>(QStringLiteral("home-location-row"));
+    const auto left = std::find_if(rows.begin(), rows.end(), [](QWidget* each) { return each->isVisible(); });
+    ASSERT_NE(left, rows.end());
+    for (const QWidget* item : (*left)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!item->isVisible()) continue;
+        const int natural = item->hasHeightForWidth() ? item->heightForWidth(item->width()) : item->sizeHint().height();
+        EXPECT_EQ(item->height(), natural) << item->metaObject()->className();
+    }
     QTest::keyClick(h.sheet, Qt::Key_Escape);
     test::processEvents();
     EXPECT_FALSE(h.view->state().category);

@@ -1,6 +1,7 @@
 // The tour of the Home cards of leftovers of removed apps and of Mac-wide junk in the real program: a Home scan of a
 // home whose Library holds caches and the leftovers of a removed app, wide and narrow, light and dark, with the
-// summary that counts the chosen leftovers and the coverage sheet closed by Escape. Then the
+// summary that counts the chosen leftovers, the coverage sheet closed by Escape and, when /Library holds items,
+// the Mac-wide review opened from its card. Then the
 // quit-and-clean sheet of a Home cleanup whose caches belong to two running apps of ours, one that quits when asked
 // and one that stays open: its waiting page, "Open app", the skip and the cleaning page. Runs only when
 // SORVEL_TOUR_OUT names where the photographs go (scripts/ui-tour sets it).
@@ -153,6 +154,35 @@ TEST(UiTour, QuitAndClean) {
             EXPECT_TRUE(app.waitUntilGone(QStringLiteral("Review file access"), {}, 10s)) << "Escape closes it";
             shoot("quit-clean-01d-after-escape");
         }
+        // The Mac-wide card's own "Review" (the nearest under its title) opens the Mac-wide review sheet when
+        // /Library holds items; Done closes it. Wide, then narrow.
+        for (const QSize size : {QSize(1280, 860), QSize(900, 700)}) {
+            app.resizeMainWindow(size);
+            std::this_thread::sleep_for(1500ms);  // the probe catches up with the resized window
+            const auto window = app.mainWindow();
+            std::optional<ProbedWidget> review;
+            // Wheel steps down the page until the card's "Review" is inside the window.
+            for (int step = 0; step < 10 && window; ++step) {
+                const auto card = app.find(QStringLiteral("Mac-wide caches & leftovers"));
+                review.reset();
+                for (const auto& widget : app.widgets()) {
+                    if (!card || widget.name != QStringLiteral("Review") || widget.rect.top() < card->rect.top())
+                        continue;
+                    if (!review || widget.rect.top() < review->rect.top()) review = widget;
+                }
+                if (review && review->rect.bottom() < window->bottom() - 10) break;
+                review.reset();
+                app.click(window->center() + QPoint(step % 2, 0), 5);
+                std::this_thread::sleep_for(400ms);
+            }
+            if (!review) break;
+            app.click(*review);
+            if (!app.waitFor(QStringLiteral("Done"), {}, 5s)) break;
+            shoot(size.width() < 1000 ? "quit-clean-02b-macwide-review-narrow" : "quit-clean-02b-macwide-review");
+            if (const auto done = app.find(QStringLiteral("Done"))) app.click(*done);
+            app.waitUntilGone(QStringLiteral("Done"), {}, 5s);
+        }
+        app.resizeMainWindow(QSize(1280, 860));
         // Scrolled down to the cards with the keyboard, then the narrow window.
         if (const auto card = app.find(QStringLiteral("Mac-wide caches & leftovers"))) {
             app.moveMouse(card->rect.center());
