@@ -61,11 +61,14 @@ DuplicateChip::DuplicateChip(const QString& title, bool plain, QWidget* parent)
     setHitShape(Shape::capsule());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title);
+    // Assistive technologies read the chosen chip as checked.
+    setCheckable(true);
 }
 
 void DuplicateChip::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
+    setChecked(selected);
     // The selected title is set in a heavier weight, which is wider.
     updateGeometry();
     update();

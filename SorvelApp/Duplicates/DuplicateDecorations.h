@@ -49,6 +49,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Only the owner's choice moves the selection; a press never does.
+    void nextCheckState() override {}
 
 private:
     bool plain_;

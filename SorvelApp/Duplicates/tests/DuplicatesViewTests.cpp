@@ -20,6 +20,7 @@
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,28 @@ protected:
     JoinedThreads jobs;
     std::unique_ptr<DuplicatesView> view;
 };
+
+TEST_F(DuplicatesViewTest, AssistiveTechnologiesHearWhichChipIsChosen) {
+    makeView();
+    const auto chip = [&](const QString& name) {
+        for (auto* found : view->findChildren<DuplicateChip*>())
+            if (found->accessibleName() == name) return found;
+        return static_cast<DuplicateChip*>(nullptr);
+    };
+    const auto checked = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->state().checked; };
+    DuplicateChip* exact = chip(QStringLiteral("Exact copies"));
+    DuplicateChip* similar = chip(QStringLiteral("Similar photos"));
+    ASSERT_TRUE(exact && similar);
+    EXPECT_TRUE(checked(exact));
+    EXPECT_FALSE(checked(similar));
+    QTest::mouseClick(similar, Qt::LeftButton);
+    EXPECT_FALSE(checked(exact));
+    EXPECT_TRUE(checked(similar));
+    // Pressing the chosen chip again leaves it chosen.
+    QTest::mouseClick(similar, Qt::LeftButton);
+    EXPECT_TRUE(checked(similar));
+    EXPECT_TRUE(similar->isSelected());
+}
 
 TEST_F(DuplicatesViewTest, ClicksOnACardTickCopiesAndChangeTheKeeper) {
     makeView();
