@@ -3,7 +3,7 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"
 

@@ -3,6 +3,7 @@
 // "Sorvel.storageChanged".
 #pragma once
 
+#include "SorvelApp/Controllers/SorvelStorageStatus.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "platform/FileURL.h"
 #include "platform/Published.h"
@@ -15,13 +16,6 @@
 #include <string>
 
 namespace sorvel {
-
-struct SorvelStorageStatus {
-    std::string volumeName;
-    std::int64_t total = 0;
-    std::int64_t free = 0;
-    bool operator==(const SorvelStorageStatus&) const = default;
-};
 
 class SorvelStorageStatusStore : public QObject {
     Q_OBJECT

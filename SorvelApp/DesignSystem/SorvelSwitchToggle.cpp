@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
