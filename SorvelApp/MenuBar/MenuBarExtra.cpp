@@ -1,14 +1,13 @@
 #include "SorvelApp/MenuBar/MenuBarExtra.h"
 
 #include "SorvelApp/Controllers/SorvelStorageMonitor.h"
-#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/MenuBar/MenuBarPresenter.h"
 #include "SorvelApp/MenuBar/MenuBarTrayImage.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Sheets.h"
-#include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
@@ -66,8 +65,11 @@ MenuBarExtra::MenuBarExtra(UserDefaults& defaults, SorvelStorageMonitor* monitor
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         connect(application, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (!panel_ || !panel_->isVisible() || now == nullptr) return;
-            QWidget* window = now->window();
-            if (window != panel_.data() && !Sheets::isSheet(window)) panel_->hide();
+            // Judged a moment later: a sheet the panel showed hands the focus back to it when it ends.
+            QTimer::singleShot(300, panel_.data(), [this] {
+                QWidget* active = QApplication::activeWindow();
+                if (panel_ && active != nullptr && active != panel_.data() && !Sheets::isSheet(active)) panel_->hide();
+            });
         });
     }
 }
@@ -91,11 +93,7 @@ QString MenuBarExtra::accessibilityText() const {
     return MenuBarPresenter::labelAccessibility(meterText(), monitor_ ? monitor_->status.get() : std::nullopt);
 }
 
-QImage MenuBarExtra::trayImage() const {
-    const bool dark = SystemAppearance::instance().colorScheme() == ColorScheme::dark;
-    const QColor color = dark ? QColor(Qt::white) : SorvelPalette::ink.resolve(ColorScheme::light);
-    return menuBarTrayImage(meterText(), 22, color);
-}
+QImage MenuBarExtra::trayImage() const { return menuBarTrayImage(meterText(), 22); }
 
 void MenuBarExtra::redraw() {
     if (!tray_) return;

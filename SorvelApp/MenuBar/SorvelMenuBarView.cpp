@@ -226,15 +226,18 @@ void SorvelMenuBarView::requestQuit(const SorvelMenuBarProcess& process) {
     quitTarget_ = process;
     const auto texts = MenuBarPresenter::quitDialog(MenuBarPresenter::appName(process.application.localizedName));
     const RunningApplication application = process.application;
-    const bool shown = SorvelDialog::presentSheet(SorvelDialog::Configuration{
-                                                      .title = texts.title,
-                                                      .message = texts.message,
-                                                      .action = texts.action,
-                                                      .intent = SorvelDialog::Intent::neutral,
-                                                      .confirm = [this, application] { confirmQuit(application); },
-                                                      .cancel = [this] { cancelQuit(); },
-                                                  },
-                                                  [this](SorvelDialog::Answer) { quitTarget_.reset(); });
+    SorvelDialog::Configuration dialog;
+    dialog.title = texts.title;
+    dialog.message = texts.message;
+    dialog.action = texts.action;
+    dialog.intent = SorvelDialog::Intent::neutral;
+    // The sheet answers once; the panel takes the focus back when it ends.
+    const bool shown = SorvelDialog::presentSheet(std::move(dialog), [this, application](SorvelDialog::Answer answer) {
+        if (answer == SorvelDialog::Answer::confirm) confirmQuit(application);
+        quitTarget_.reset();
+        window()->raise();
+        window()->activateWindow();
+    });
     if (!shown) quitTarget_.reset();
 }
 

@@ -114,13 +114,13 @@ TEST(SorvelStorageMonitorTest, SamplesAtOnceThenEveryFiveSecondsOneSampleAtATime
     h.finishSample();
     EXPECT_EQ(h.sampledAt, std::vector<Date>{h.clock});
     EXPECT_EQ(h.monitor->status.get(), (SorvelStorageStatus{"Data", 500'000'000'000, 120'000'000'000}));
-    EXPECT_FALSE(h.monitor->vitals->cpuUsage);
+    EXPECT_FALSE(h.monitor->vitals.get().cpuUsage);
     h.clock += 5s;
     h.tick();
     h.finishSample();
     EXPECT_EQ(h.sampledAt.back(), h.clock) << "each sample is dated by the injected clock";
-    EXPECT_EQ(h.monitor->vitals->cpuUsage, 0.25) << "the sampler's counters carry over";
-    EXPECT_TRUE(h.monitor->apps->empty()) << "no app list while the panel is closed";
+    EXPECT_EQ(h.monitor->vitals.get().cpuUsage, 0.25) << "the sampler's counters carry over";
+    EXPECT_TRUE(h.monitor->apps.get().empty()) << "no app list while the panel is closed";
 }
 
 TEST(SorvelStorageMonitorTest, TheOpenPanelSamplesEverySecondWithTheAppListUntilItCloses) {
@@ -139,7 +139,7 @@ TEST(SorvelStorageMonitorTest, TheOpenPanelSamplesEverySecondWithTheAppListUntil
     EXPECT_EQ(ids, (std::vector<std::int32_t>{12, 30, 40})) << "largest first, ties by process id, regular apps only";
 
     h.monitor->setPanelVisible(false);
-    EXPECT_TRUE(h.monitor->apps->empty()) << "emptied at once";
+    EXPECT_TRUE(h.monitor->apps.get().empty()) << "emptied at once";
     EXPECT_EQ(h.liveTimers()[0]->interval, 5000ms);
     EXPECT_EQ(h.jobs.size(), 1u) << "and sampled at once";
 }
@@ -150,7 +150,7 @@ TEST(SorvelStorageMonitorTest, AStopDropsTheSampleInFlightAndARestartSamplesAfre
     h.finishSample();
     h.monitor->setPanelVisible(true);
     h.finishSample();
-    EXPECT_TRUE(h.monitor->vitals->cpuUsage);
+    EXPECT_TRUE(h.monitor->vitals.get().cpuUsage);
 
     h.tick();  // a sample in flight
     h.monitor->stop();
@@ -162,15 +162,17 @@ TEST(SorvelStorageMonitorTest, AStopDropsTheSampleInFlightAndARestartSamplesAfre
     EXPECT_EQ(h.jobs.size(), 1u) << "the restart finds the old sample still running";
     h.volume->available = 1;
     h.finishSample();
-    EXPECT_NE(h.monitor->status->free, 1) << "the old result is dropped";
+    EXPECT_NE(h.monitor->status.get()->free, 1) << "the old result is dropped";
     ASSERT_EQ(h.jobs.size(), 1u) << "and a fresh one starts at once";
     h.finishSample();
-    EXPECT_EQ(h.monitor->status->free, 1);
-    EXPECT_FALSE(h.monitor->vitals->cpuUsage) << "the new run starts without the old counters";
+    EXPECT_EQ(h.monitor->status.get()->free, 1);
+    EXPECT_FALSE(h.monitor->vitals.get().cpuUsage) << "the new run starts without the old counters";
 
+    h.tick();
     h.monitor->stop();
     h.finishSample();
-    EXPECT_TRUE(h.jobs.empty());
+    EXPECT_TRUE(h.jobs.empty()) << "a result after a stop is dropped and nothing follows";
+    EXPECT_EQ(h.monitor->vitals.get(), Vitals{});
     h.monitor.reset();
     EXPECT_TRUE(h.liveTimers().empty());
 }
@@ -192,7 +194,7 @@ TEST(SorvelStorageMonitorTest, TheVolumeReadingDecidesLowSpace) {
         h.volume = row.volume;
         h.monitor->start();
         h.finishSample();
-        EXPECT_EQ(h.monitor->status.has_value(), row.volume.has_value());
+        EXPECT_EQ(h.monitor->status.get().has_value(), row.volume.has_value());
         EXPECT_EQ(isLowSpace(h.monitor->status.get()), row.low) << (row.volume ? row.volume->available : -1);
     }
 }
@@ -226,7 +228,7 @@ TEST(SorvelStorageMonitorTest, ARecordedScanIsStoredAsTheGoldenJsonAndLoadedByTh
     ASSERT_TRUE(stored && stored->dataValue());
     EXPECT_EQ(std::string(stored->dataValue()->begin(), stored->dataValue()->end()),
               golden("last-home-scan-summary.json"));
-    EXPECT_EQ(h.monitor->lastScan->readyBytes, 1'500'000'000);
+    EXPECT_EQ(h.monitor->lastScan.get()->readyBytes, 1'500'000'000);
 
     h.make();
     EXPECT_EQ(h.monitor->lastScan.get(), (SorvelScanSummary{result.date, 1'500'000'000, 2'750'000'000}))

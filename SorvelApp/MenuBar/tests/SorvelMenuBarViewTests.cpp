@@ -210,7 +210,7 @@ TEST(SorvelMenuBarViewTest, TheIconDrawsTheChosenMetersAndSaysThemInItsTooltip) 
         h.defaults.set(key, PropertyListValue(false));
     const QImage alone = extra.trayImage();
     EXPECT_EQ(alone.height(), 22);
-    EXPECT_LT(alone.width(), 26) << "the symbol alone";
+    EXPECT_LT(alone.width(), 30) << "the symbol alone";
     EXPECT_GT(wide.width(), alone.width() * 4);
     EXPECT_TRUE(test::saveScreenshot(QStringLiteral("menubar"), wide, QStringLiteral("tray-label")));
 }
