@@ -1,5 +1,6 @@
 #include "SorvelApp/Frame/MenuBarWiring.h"
 
+#include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
@@ -65,7 +66,7 @@ QWidget* panelContent(PanelServices services) {
     const PoliteQuit& quit = services.quit;
     const auto formatter =
         std::make_shared<DateFormatter>(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
-    return new SorvelMenuBarView(SorvelMenuBarView::Services{
+    auto* view = new SorvelMenuBarView(SorvelMenuBarView::Services{
         .monitor = services.monitor,
         .defaults = services.defaults,
         .scanning = home ? home->scanning : idle,
@@ -111,6 +112,9 @@ QWidget* panelContent(PanelServices services) {
             return std::nullopt;
         },
     });
+    // The user's text size reaches the panel as it reaches every window.
+    SorvelTextSizePreference::apply(view, services.defaults);
+    return view;
 }
 
 }  // namespace sorvel::MenuBarWiring
