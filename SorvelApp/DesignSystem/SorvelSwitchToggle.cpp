@@ -48,8 +48,10 @@ void SorvelSwitchToggle::setKnobPosition(double value) {
 }
 
 QSize SorvelSwitchToggle::sizeHint() const {
-    const QSize labelSize = label_->sizeHint();
-    return QSize(labelSize.width() + static_cast<int>(switchWidth + ringMargin) + 12,
+    // A hidden label (a row that shows its title itself) takes no room.
+    const QSize labelSize = label_->isHidden() ? QSize(0, 0) : label_->sizeHint();
+    const int gap = label_->isHidden() ? 0 : 12;
+    return QSize(labelSize.width() + static_cast<int>(switchWidth + ringMargin) + gap,
                  std::max(labelSize.height(), static_cast<int>(switchHeight + 2 * ringMargin)));
 }
 

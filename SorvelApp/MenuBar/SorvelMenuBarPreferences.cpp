@@ -33,6 +33,7 @@ SorvelMenuBarPreferences::SorvelMenuBarPreferences(UserDefaults& defaults, QWidg
                                 TextStyle{.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
         auto* toggle = new SorvelSwitchToggle(QString::fromUtf8(setting.title), SorvelPalette::violet);
         toggle->label()->hide();
+        toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         toggle->setObjectName(QString::fromUtf8(setting.key));
         Accessibility::setLabel(toggle, QString::fromUtf8(setting.title));
         toggles_[index] = toggle;

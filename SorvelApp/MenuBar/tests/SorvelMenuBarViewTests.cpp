@@ -1,5 +1,6 @@
 // The menu-bar panel over a monitor the test fills: what it shows for low space, memory pressure and a blocked
 // scan, what its buttons ask for, the polite quit, and the panel in light and dark under build/screenshots/menubar/.
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/MenuBar/MenuBarButton.h"
@@ -269,7 +270,9 @@ TEST(SorvelMenuBarViewScreenshots, ThePanelInLightAndDark) {
             Environment::setColorScheme(&preferences, scheme);
             preferences.setFixedWidth(520);
             settle(&preferences);
-            EXPECT_TRUE(test::saveScreenshot(QStringLiteral("menubar"), test::render(&preferences),
+            // On the settings window's card, as the window shows it.
+            EXPECT_TRUE(test::saveScreenshot(QStringLiteral("menubar"),
+                                             test::render(&preferences, 2.0, SorvelPalette::card.resolve(scheme)),
                                              QStringLiteral("preferences-") + name));
         }
     }
