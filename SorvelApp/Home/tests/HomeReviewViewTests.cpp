@@ -297,10 +297,15 @@ TEST(HomeFinishedView, ANewOutcomeBringsTheAppsBackAndBusyHoldsDone) {
 // The overview over a real folder scan and the Home screen.
 struct OverviewHarness : ViewHarness {
     OverviewHarness()
-        : storage(notifications, [this](const FileURL& location) {
-              read.push_back(location);
-              return volume;
-          }) {
+        : storage(
+              notifications,
+              [this](const FileURL& location) {
+                  read.push_back(location);
+                  return volume;
+              },
+              nullptr,
+              // Read at once on the main thread: the tests see every location asked for in order.
+              [](std::function<void()> job) { job(); }) {
         session = std::make_unique<session_testing::TestSession>(executor, *cleanup, defaults, telemetry.telemetry,
                                                                  std::nullopt);
         overview = std::make_unique<OverviewView>(OverviewView::Services{
