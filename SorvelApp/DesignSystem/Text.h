@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 
+#include <QtCore/QHash>
 #include <QtWidgets/QLabel>
 
 #include <optional>
@@ -51,6 +52,7 @@ public:
     double pointSize() const;
 
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -61,6 +63,8 @@ private:
 
     QString text_;
     TextStyle style_;
+    // Wrapped text is measured again at every layout pass otherwise: a page of them shapes its text each time.
+    mutable QHash<int, int> heights_;
 };
 
 }  // namespace sorvel
