@@ -48,6 +48,25 @@ void replace(QVBoxLayout* slot, QWidget* content) {
 
 Text* reviewText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
 
+// Whether two rows differ in their tick alone, which a row shows in place.
+bool differsInTickOnly(const CleanupReviewRow& shown, const CleanupReviewRow& next) {
+    if (shown.selected == next.selected) return false;
+    CleanupReviewRow ticked = shown;
+    ticked.selected = next.selected;
+    return ticked == next;
+}
+
+void showTick(QWidget* row, bool selected) {
+    if (auto* check = row->findChild<SorvelCheckBoxToggle*>()) check->setChecked(selected);
+    if (auto* box = qobject_cast<Box*>(row)) {
+        if (selected) {
+            box->background(SorvelPalette::violetTint.withOpacity(0.45));
+        } else {
+            box->clearBackground();
+        }
+    }
+}
+
 template <class Action>
 SorvelLinkButton* link(const char* title, bool enabled, Action action, double size = 11) {
     auto* button = SorvelLinkButton::textLink(QString::fromUtf8(title), SorvelPalette::violet, size);
@@ -335,6 +354,11 @@ void CleanupReviewView::updateList(const CleanupReviewModel& shownModel) {
             continue;
         }
         CleanupReviewRow row = shownModel.row(*candidate);
+        if (known && found->second.busy == inputs_.busy && found->second.needsRescan == inputs_.needsRescan &&
+            differsInTickOnly(found->second.row, row)) {
+            showTick(found->second.widget, row.selected);
+            found->second.row.selected = row.selected;
+        }
         if (known && found->second.row == row && found->second.busy == inputs_.busy &&
             found->second.needsRescan == inputs_.needsRescan) {
             found->second.selected = selected;
@@ -407,7 +431,13 @@ bool CleanupReviewView::updateRowsInPlace(const CleanupReviewModel& shownModel) 
         shown.selected = selected;
         shown.expanded = expanded;
         shown.context = rowContext_;
-        if (shown.row == row && shown.busy == inputs_.busy && shown.needsRescan == inputs_.needsRescan) continue;
+        const bool sameLinks = shown.busy == inputs_.busy && shown.needsRescan == inputs_.needsRescan;
+        if (sameLinks && differsInTickOnly(shown.row, row)) {
+            showTick(shown.widget, row.selected);
+            shown.row.selected = row.selected;
+            continue;
+        }
+        if (shown.row == row && sameLinks) continue;
         // Gone rows may be inside the click that got here: they leave once it has returned.
         QWidget* widget = fillWidth(rowContainer(candidate, row));
         delete rows_->replaceWidget(shown.widget, widget);
@@ -429,7 +459,9 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
     check->setEnabled(row.checkBoxEnabled);
     Accessibility::setLabel(check, qs(row.accessibilityLabel));
     check->setToolTip(qs(row.path));
-    connect(check, &QAbstractButton::clicked, this, [this, candidate, on = !row.selected] {
+    // The row stays when its tick changes, so the click reads what it changes from the selection it finds.
+    connect(check, &QAbstractButton::clicked, this, [this, candidate] {
+        const bool on = inputs_.selected.count(candidate.id()) == 0;
         if (callbacks_.select) callbacks_.select(model().settingSelected(candidate, on));
     });
     Box* tile = HStack(Qt::AlignCenter, 0, {new SymbolView(row.symbol, 15, SorvelPalette::violet)});
