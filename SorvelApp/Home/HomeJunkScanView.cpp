@@ -119,7 +119,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
 
     Observe::changes(this, services_.run.state, [this] {
         runChanged(services_.run.state.get());
-        refresh();
+        refreshSoon();
     });
     HomeJunkScanController& controller = services_.controller;
     Observe::changes(this, controller.result, [this] { ++resultRevision_; });
@@ -129,18 +129,18 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
         controller.progress, controller.stageProgress, controller.message, controller.needsRescan, controller.terminal,
         controller.recheckingID, controller.checkingLeftovers, services_.quit.preparingCleanup, controller.quitMessage,
         services_.quit.waitingForApps, controller.scanMode, controller.additionalRoots, controller.configuredLocations,
-        services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history, [this] { refresh(); });
+        services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history, [this] { refreshSoon(); });
     if (auto* leftovers = services_.leftovers) {
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
                          leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
-                         [this] { refresh(); });
+                         [this] { refreshSoon(); });
     }
     if (auto* junk = services_.systemJunk) {
         Observe::changes(this, junk->items, junk->sizes, junk->partial, junk->busy, junk->checked, junk->selected,
-                         [this] { refresh(); });
+                         [this] { refreshSoon(); });
     }
-    if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refresh(); });
-    if (auto* access = services_.fullDiskAccess) Observe::changes(this, access->status, [this] { refresh(); });
+    if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refreshSoon(); });
+    if (auto* access = services_.fullDiskAccess) Observe::changes(this, access->status, [this] { refreshSoon(); });
     commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
         [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
     refresh();
@@ -230,7 +230,21 @@ void HomeJunkScanView::update(const std::function<void(HomeScreenState&)>& chang
     refresh();
 }
 
+void HomeJunkScanView::refreshSoon() {
+    refreshPending_ = true;
+    if (refreshPosted_) return;
+    refreshPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPosted_ = false;
+            if (refreshPending_) refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void HomeJunkScanView::refresh() {
+    refreshPending_ = false;
     const auto& result = services_.controller.result.get();
     const std::optional<std::chrono::system_clock::time_point> date =
         result ? std::optional(result->date) : std::nullopt;

@@ -146,6 +146,8 @@ public:
     void update(const std::function<void(HomeScreenState&)>& change);
     // Rebuilds the content from the current facts.
     void refresh();
+    // The same once the event loop turns: a controller that publishes several values in one go is drawn once.
+    void refreshSoon();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -208,6 +210,8 @@ private:
     std::optional<Uuid> seenOutcome_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
+    bool refreshPending_ = false;
+    bool refreshPosted_ = false;
     NotificationCenter::Observation commandObservation_;
 };
 
