@@ -9,11 +9,9 @@
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Home/Finished/HomeCleanupFinishedView.h"
 #include "SorvelApp/Home/Scan/HomeCoveragePanel.h"
-#include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
 #include "SorvelApp/Home/Scan/HomeScopePanel.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
-#include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
@@ -30,14 +28,12 @@
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
-#include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/AtomicFile.h"
@@ -65,16 +61,6 @@ QWidget* quitWaitRow(const HomePresenter& presenter, const HomeActions& actions)
         Qt::AlignVCenter, 10,
         {spinner, HomeControls::text(presenter.quitWaitText(), 12, true, false), Spacer{8},
          HomeControls::button(HomeButton{"Cancel cleanup", HomeCommand::cancelScan, false, true, true}, actions)});
-}
-
-// Ends a sheet the screen presented, in its sheet window or wherever the host showed it.
-void dismissSheet(QWidget* sheet) {
-    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
-        Sheets::end(window, 0);
-    } else {
-        sheet->hide();
-        sheet->deleteLater();
-    }
 }
 
 // Takes a kept view off the page; it may be inside the click that got here, so it leaves once that has returned.
@@ -506,30 +492,6 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     }
 }
 
-void HomeJunkScanView::showKindMenu() {
-    auto* anchor =
-        content_ ? content_->findChild<QWidget*>(QString::fromLatin1(HomeScopePanel::kindMenuButtonName)) : nullptr;
-    if (!anchor || kindMenu_) return;
-    state_.showingKindMenu = true;
-    auto* popover = new Popover(this);
-    auto* layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<HomeJunkScanView> self = this;
-    layout->addWidget(HomeScopePanel::kindMenu([self](JunkCategory kind) {
-        if (!self) return;
-        if (self->kindMenu_) self->kindMenu_->close();
-        self->scanOneKind(kind);
-    }));
-    kindMenu_ = popover;
-    connect(popover, &QObject::destroyed, this, [self] {
-        if (self) self->state_.showingKindMenu = false;
-    });
-    popover->adjustSize();
-    // Above the button, its edge towards it.
-    popover->move(anchor->mapToGlobal(QPoint(0, -popover->height() - 6)));
-    popover->show();
-}
-
 void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
     if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
     for (const auto& path : paths) {
@@ -568,32 +530,6 @@ void HomeJunkScanView::setUpAdminHelper() {
     });
 }
 
-void HomeJunkScanView::setShowingSystemJunk(bool showing) {
-    state_.showingSystemJunk = showing;
-    if (!showing) {
-        if (QWidget* sheet = systemJunkSheet_) {
-            systemJunkSheet_ = nullptr;
-            dismissSheet(sheet);
-        }
-        return;
-    }
-    if (systemJunkSheet_ || !services_.systemJunk) return;
-    const HomeFacts current = facts();
-    const bool editable = current.macWide && current.macWide->status.kind == SorvelAdminHelper::Status::Kind::on &&
-                          !HomePresenter(current).isWorking() && !current.needsRescan;
-    auto* sheet = new SystemJunkReviewSheet(*services_.systemJunk, editable, [this] { setShowingSystemJunk(false); });
-    systemJunkSheet_ = sheet;
-    const auto closed = [this] {
-        state_.showingSystemJunk = false;
-        systemJunkSheet_ = nullptr;
-    };
-    if (services_.presentSheet) {
-        services_.presentSheet(sheet, closed);
-    } else {
-        Sheets::present(window(), sheet, [closed](int) { closed(); });
-    }
-}
-
 void HomeJunkScanView::cancelQuitAndClean() { services_.run.cancel(); }
 
 void HomeJunkScanView::startScan() {
@@ -625,32 +561,6 @@ void HomeJunkScanView::setChoosingFiles(bool choosing) {
                                            choosing ? TelemetryAction::reviewFiles : TelemetryAction::backToResults);
     state_.choosingFiles = choosing;
     refresh();
-}
-
-void HomeJunkScanView::openCoverage() {
-    services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::viewCoverage);
-    state_.showCoverage = true;
-    if (coverageSheet_) return;
-    const HomeFacts current = facts();
-    auto* sheet = new HomeCoverageSheet(HomePresenter(current), actions(), [this] { closeCoverage(); });
-    coverageSheet_ = sheet;
-    const auto closed = [this] {
-        state_.showCoverage = false;
-        coverageSheet_ = nullptr;
-    };
-    if (services_.presentSheet) {
-        services_.presentSheet(sheet, closed);
-    } else {
-        Sheets::present(window(), sheet, [closed](int) { closed(); });
-    }
-}
-
-void HomeJunkScanView::closeCoverage() {
-    state_.showCoverage = false;
-    if (!coverageSheet_) return;
-    QWidget* sheet = coverageSheet_;
-    coverageSheet_ = nullptr;
-    dismissSheet(sheet);
 }
 
 }  // namespace sorvel

@@ -170,6 +170,8 @@ private:
     HomeCleanupExtras cleanupExtras(const HomeFacts& current) const;
     std::vector<CleanupRequest> extraRequests() const;
     void open(const std::string& address);
+    // Shows a sheet through the host, or as a sheet on this window; `closed` is told when it goes.
+    void present(QWidget* sheet, const std::function<void()>& closed);
     // The review list and the finished view keep their own state across redraws.
     QWidget* reviewListContent(const HomeFacts& current);
     QWidget* finishedContent(const HomeFacts& current);
