@@ -42,7 +42,10 @@ QString SorvelBrandLogo::resourceName(SorvelBrandLogoStyle style) {
 bool SorvelBrandLogo::isPlated() const { return isPlated(style_, contrast_, colorScheme()); }
 
 std::optional<QImage> SorvelBrandLogo::picture() const {
-    return bundleImage(resourceName(style_), brandFolder, std::max(2.0, devicePixelRatioF()));
+    const double ratio = std::max(2.0, devicePixelRatioF());
+    if (!picture_ || picture_->first != ratio)
+        picture_.emplace(ratio, bundleImage(resourceName(style_), brandFolder, ratio));
+    return picture_->second;
 }
 
 QColor SorvelBrandLogo::fallbackTextColor() const {

@@ -7,6 +7,7 @@
 #include <QtGui/QImage>
 
 #include <optional>
+#include <utility>
 
 namespace sorvel {
 
@@ -37,6 +38,8 @@ protected:
 
 private:
     SorvelBrandLogoStyle style_;
+    // The picture read for a pixel ratio: the file is read once, not at every paint.
+    mutable std::optional<std::pair<double, std::optional<QImage>>> picture_;
     SorvelBrandContrast contrast_;
 };
 
