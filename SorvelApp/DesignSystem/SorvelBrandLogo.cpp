@@ -43,9 +43,10 @@ bool SorvelBrandLogo::isPlated() const { return isPlated(style_, contrast_, colo
 
 std::optional<QImage> SorvelBrandLogo::picture() const {
     const double ratio = std::max(2.0, devicePixelRatioF());
-    if (!picture_ || picture_->first != ratio)
-        picture_.emplace(ratio, bundleImage(resourceName(style_), brandFolder, ratio));
-    return picture_->second;
+    const QString root = BundleImage::resourceRoot();
+    if (!picture_ || picture_->ratio != ratio || picture_->root != root)
+        picture_ = Picture{ratio, root, bundleImage(resourceName(style_), brandFolder, ratio)};
+    return picture_->image;
 }
 
 QColor SorvelBrandLogo::fallbackTextColor() const {

@@ -7,7 +7,6 @@
 #include <QtGui/QImage>
 
 #include <optional>
-#include <utility>
 
 namespace sorvel {
 
@@ -38,8 +37,13 @@ protected:
 
 private:
     SorvelBrandLogoStyle style_;
-    // The picture read for a pixel ratio: the file is read once, not at every paint.
-    mutable std::optional<std::pair<double, std::optional<QImage>>> picture_;
+    // The picture read for a pixel ratio from a resource folder: the file is read once, not at every paint.
+    struct Picture {
+        double ratio;
+        QString root;
+        std::optional<QImage> image;
+    };
+    mutable std::optional<Picture> picture_;
     SorvelBrandContrast contrast_;
 };
 
