@@ -97,6 +97,14 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ScrollView(page));
 
+    // A timer rather than a posted call: the event loop takes input and paints between what published the values
+    // and the redraw, instead of running both as one stall.
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(0);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        if (refreshPending_) refresh();
+    });
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, [this] { refresh(); });
@@ -218,15 +226,7 @@ void HomeJunkScanView::update(const std::function<void(HomeScreenState&)>& chang
 
 void HomeJunkScanView::refreshSoon() {
     refreshPending_ = true;
-    if (refreshPosted_) return;
-    refreshPosted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPosted_ = false;
-            if (refreshPending_) refresh();
-        },
-        Qt::QueuedConnection);
+    if (!refreshTimer_->isActive()) refreshTimer_->start();
 }
 
 void HomeJunkScanView::refresh() {

@@ -213,7 +213,7 @@ private:
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
     bool refreshPending_ = false;
-    bool refreshPosted_ = false;
+    QTimer* refreshTimer_ = nullptr;
     NotificationCenter::Observation commandObservation_;
 };
 

@@ -80,7 +80,7 @@ struct ViewHarness : ControllerHarness {
     QWidget* content() const { return view->content(); }
 
     // The screen draws what its controllers published once the event loop turns; these turn it.
-    static void drawn() { QCoreApplication::sendPostedEvents(); }
+    static void drawn() { QCoreApplication::processEvents(); }
     void finishWork() {
         ControllerHarness::finishWork();
         drawn();
