@@ -87,6 +87,32 @@ TEST(SorvelSettings, OpensOnGeneralAndEachTabShowsItsSectionsFromTheTop) {
         std::any_of(headers.begin(), headers.end(), [](Text* t) { return t->text() == QStringLiteral("MENU BAR"); }));
 }
 
+// How much ink the tab's symbol and title put on the window: the darkness summed over the label.
+double labelInk(SorvelSettings* window, SorvelSettingsTab* tab) {
+    const QImage image = window->grab().toImage();
+    const QRect label = tab->title()->geometry().united(tab->title()->geometry().translated(0, -24));
+    double ink = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y) {
+        for (int x = label.left(); x <= label.right(); ++x) {
+            ink += 255 - qGray(image.pixel(tab->mapTo(window, QPoint(x, y))));
+        }
+    }
+    return ink;
+}
+
+TEST(SorvelSettings, APressedTabFadesWithItsSymbolAndTitle) {
+    SettingsHarness h;
+    SystemAppearance::instance().setColorSchemeOverride(ColorScheme::light);
+    h.open();
+    auto* tab = h.window->tab("Privacy");
+    const double released = labelInk(h.window, tab);
+    QTest::mousePress(tab, Qt::LeftButton, {}, tab->rect().center());
+    const double pressed = labelInk(h.window, tab);
+    QTest::mouseRelease(tab, Qt::LeftButton, {}, tab->rect().center());
+    EXPECT_LT(pressed, released * 0.9);
+    EXPECT_GT(pressed, released * 0.6);
+}
+
 TEST(SorvelSettings, WithoutUpdateControlsTheUpdatesTabHoldsOnlyTheFooter) {
     SettingsHarness h(false);
     h.open();
