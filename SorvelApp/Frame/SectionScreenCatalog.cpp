@@ -9,7 +9,9 @@
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/ExploreTelemetry.h"
 #include "SorvelApp/Frame/ShellServices.h"
+#include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/History/HistoryView.h"
+#include "SorvelApp/Relocation/RelocationView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
@@ -22,6 +24,7 @@
 #include "SorvelApp/Vitals/SystemURLOpener.h"
 #include "vitals/ActivityMonitor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/RunningApps/RunningApplication.h"
 
 #include <QtCore/QTimer>
 
@@ -43,6 +46,15 @@ ExploreControllers exploreControllers(const ExploreServices& services) {
                                                 telemetry, TelemetryAction::search,
                                                 {{"result_count", SorvelTelemetryProperty::number(count)}});
                                     });
+}
+
+// Asks the running app at `path` to quit the ordinary way: it may ask to save or refuse; nothing waits for it.
+void quitRunningApp(const std::string& path) {
+    for (const auto& app : RunningApplications::list())
+        if (app.bundleURL && app.bundleURL->path == path) {
+            PoliteQuit::system().request(app.processID, app.startTime);
+            return;
+        }
 }
 
 }  // namespace
@@ -130,7 +142,25 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
         }
         break;
     case SorvelSection::duplicates:  // DuplicatesView: session, duplicates, cleanup, windowWidth, isActive
-    case SorvelSection::ssd:  // RelocationView: session
+        break;
+    case SorvelSection::ssd:  // its controller made once per page
+        if (services.cleanup && services.makeRelocation) {
+            return new RelocationView(RelocationView::Services{
+                .controller = std::shared_ptr<RelocationController>(services.makeRelocation()),
+                .cleanup = *services.cleanup,
+                .telemetry = services.telemetry,
+                .notifications = services.notifications,
+                .chooseFolders = [choose = services.chooseFolder]() -> std::optional<std::vector<FileURL>> {
+                    const auto folders =
+                        choose ? choose(std::nullopt)
+                               : FolderDialog::choose(nullptr, std::nullopt, QStringLiteral("Choose folders to move"),
+                                                      QStringLiteral("Add"));
+                    if (!folders) return std::nullopt;
+                    return std::vector<FileURL>{*folders};
+                },
+                .quitApp = quitRunningApp,
+            });
+        }
         break;
     case SorvelSection::activity:  // its monitor and startup items made once per page
         return new ActivityView(ActivityView::Services{
