@@ -136,7 +136,7 @@ RelocationMovedItemsList::RelocationMovedItemsList(Actions actions, QWidget* par
     auto* blurb = new Text(QStringLiteral("Choose apps or folders on the left. Sorvel copies and checks every file, "
                                           "then leaves a link so they still open from the same place."),
                            {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignCenter});
-    blurb->setMaximumWidth(300);
+    blurb->setFixedWidth(300);
     empty_ =
         VStack(Qt::AlignHCenter, 8,
                {new SymbolView("arrow.right.circle", 26, SorvelPalette::violet),

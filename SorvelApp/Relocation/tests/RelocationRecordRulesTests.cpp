@@ -1,5 +1,7 @@
 #include "SorvelApp/Relocation/RelocationRecordRules.h"
 
+#include "SorvelApp/Relocation/RelocationDetails.h"
+
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "platform/SharedFormatters.h"
 
@@ -172,6 +174,24 @@ TEST(RelocationRecordRules, Dialogs) {
     EXPECT_EQ(keep.title, "Keep the changes made on the drive?");
     EXPECT_EQ(keep.action, "Move back");
     EXPECT_EQ(Rules::revealDriveCopyTitle(journal), "Show on \u201CT7\u201D");
+}
+
+TEST(RelocationRecordRules, DetailsNameTheFormatStepAndLink) {
+    auto journal = record(RelocationStatus::of(Kind::onDrive)).journal;
+    journal.destinationFormat = RelocationFormat::exfat;
+    journal.link = RelocationLink::symlink;
+    EXPECT_EQ(RelocationDetailsText::driveRowLabel(journal), "On \u201CT7\u201D (exFAT)");
+    EXPECT_EQ(RelocationDetailsText::stepLine(journal), "Step: active \u00B7 link at the original location");
+    journal.link = RelocationLink::launcher;
+    journal.destinationFormat = RelocationFormat::hfs;
+    EXPECT_EQ(RelocationDetailsText::driveRowLabel(journal), "On \u201CT7\u201D (Mac OS Extended)");
+    EXPECT_EQ(RelocationDetailsText::stepLine(journal), "Step: active \u00B7 launcher app at the original location");
+    EXPECT_TRUE(RelocationDetailsText::showsKeptOriginal(journal));
+    journal.phase = RelocationPhase::rolledBack;
+    EXPECT_FALSE(RelocationDetailsText::showsKeptOriginal(journal));
+    journal.phase = RelocationPhase::active;
+    journal.backupRemoved = true;
+    EXPECT_FALSE(RelocationDetailsText::showsKeptOriginal(journal));
 }
 
 }  // namespace relocation_record_rules_tests

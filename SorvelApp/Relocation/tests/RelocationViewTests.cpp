@@ -9,6 +9,7 @@
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/Relocation/RelocationCandidateList.h"
 #include "SorvelApp/Relocation/RelocationConfirmSheet.h"
+#include "SorvelApp/Relocation/RelocationDetails.h"
 #include "SorvelApp/Relocation/RelocationDriveArea.h"
 #include "SorvelApp/Relocation/RelocationMovedItemsList.h"
 #include "SorvelApp/Relocation/RelocationTaskSheet.h"
@@ -177,6 +178,27 @@ TEST(RelocationView, ConfirmTaskCheckAndFreeOnALoopDrive) {
     EXPECT_EQ(view.movedItems()->countText(), QStringLiteral("1"));
 }
 
+TEST(RelocationView, AChangedDriveCopyIsAskedAboutOnTheTaskSheet) {
+    Screen s;
+    REQUIRE_DRIVE(s.bench.drive.path());
+    s.bench.folder("Notes");
+    s.bench.move();
+    s.settle();
+    RelocationTaskSheet* sheet = s.view->taskSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(s.c().records.get().size(), 1u);
+    testing::writeFile(s.c().records.get()[0].journal.destination.path + "/edited on the drive", "mine");
+
+    s.answer = false;
+    ASSERT_NE(named(sheet, "relocationUndo"), nullptr);
+    named(sheet, "relocationUndo")->click();
+    s.settle();
+    ASSERT_FALSE(s.dialogs.empty());
+    EXPECT_EQ(s.dialogs.back(), "Keep the changes made on the drive?");
+    EXPECT_EQ(s.dialogOwners.back(), sheet->window()) << "never lost behind the task sheet";
+    EXPECT_TRUE(RelocationBench::isLink(s.c().records.get()[0].journal.source.path)) << "nothing was undone";
+}
+
 RelocationRecord fixtureRecord(RelocationStatus status, RelocationPhase phase = RelocationPhase::active) {
     RelocationJournal journal;
     journal.id = Uuid::random();
@@ -286,6 +308,27 @@ TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {
         sheet.update(task, {}, false);
         sheet.adjustSize();
         shoot(&sheet, QStringLiteral("task-freed"), scheme);
+        task.outcomes = {{"Movies", RelocationTask::Failed{"The drive is full."}},
+                         {"Editor", RelocationTask::Cancelled{}}};
+        task.after = {};
+        sheet.update(task, {}, false);
+        sheet.adjustSize();
+        shoot(&sheet, QStringLiteral("task-nothing-moved"), scheme);
+
+        auto journal = fixtureRecord(RelocationStatus::of(Kind::needsRecovery)).journal;
+        journal.error = "The copy stopped: the drive is full.";
+        journal.warnings = {"Some files are in use."};
+        std::unique_ptr<QWidget> details(relocationRecordDetails(
+            journal, [] {}, [] {}));
+        std::unique_ptr<QWidget> hints(relocationStorageHints([](const std::string&) {}, [] {}));
+        for (const auto& [widget, name] : {std::pair{details.get(), "details"}, std::pair{hints.get(), "guides"}}) {
+            Environment::setColorScheme(widget, scheme);
+            widget->adjustSize();
+            widget->resize(widget->width(), widget->heightForWidth(widget->width()));
+            widget->show();
+            shoot(widget, QString::fromLatin1(name), scheme);
+        }
+        EXPECT_TRUE(shows(details.get(), QStringLiteral("On \u201CT7\u201D (APFS)")));
     }
 }
 
