@@ -164,9 +164,10 @@ RelocationView::RelocationView(Services services, QWidget* parent)
 }
 
 RelocationView::~RelocationView() {
+    // The sheets' buttons act on this screen: they go with it.
     *self_ = nullptr;
     for (SheetWindow* sheet : {confirmWindow_, taskWindow_, detailsWindow_})
-        if (sheet) sheet->disconnect(this);
+        if (sheet) Sheets::end(sheet, 0);
 }
 
 bool RelocationView::isBusy() const { return controller().busy.get() || services_.cleanup.busy.get(); }

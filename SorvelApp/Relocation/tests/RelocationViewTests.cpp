@@ -12,6 +12,7 @@
 #include "SorvelApp/Relocation/RelocationDetails.h"
 #include "SorvelApp/Relocation/RelocationDriveArea.h"
 #include "SorvelApp/Relocation/RelocationMovedItemsList.h"
+#include "SorvelApp/Relocation/RelocationSmallViews.h"
 #include "SorvelApp/Relocation/RelocationTaskSheet.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
@@ -197,6 +198,30 @@ TEST(RelocationView, AChangedDriveCopyIsAskedAboutOnTheTaskSheet) {
     EXPECT_EQ(s.dialogs.back(), "Keep the changes made on the drive?");
     EXPECT_EQ(s.dialogOwners.back(), sheet->window()) << "never lost behind the task sheet";
     EXPECT_TRUE(RelocationBench::isLink(s.c().records.get()[0].journal.source.path)) << "nothing was undone";
+}
+
+TEST(RelocationView, ASheetGoesWithTheScreen) {
+    Screen s;
+    s.view->openMoveConfirmation();
+    test::processEvents();
+    ASSERT_NE(s.view->confirmSheet(), nullptr);
+    delete s.view;
+    s.view = nullptr;
+    test::processEvents();
+    EXPECT_EQ(Sheets::attachedSheet(&s.window), nullptr);
+    EXPECT_FALSE(s.c().task.get()) << "no move starts from a sheet whose screen is gone";
+}
+
+TEST(RelocationLane, TokenTravelsFadesAndHoldsStillUnderReducedMotion) {
+    const auto still = RelocationLane::geometry(1.3, 226, true);
+    EXPECT_DOUBLE_EQ(still.tokenX, 100) << "the middle of the strip";
+    EXPECT_DOUBLE_EQ(still.tokenOpacity, 1);
+    EXPECT_DOUBLE_EQ(still.dashOffset, 0);
+    EXPECT_DOUBLE_EQ(RelocationLane::geometry(1.2, 20, false).tokenX, 0) << "narrower than the token";
+    EXPECT_DOUBLE_EQ(RelocationLane::geometry(0, 226, false).tokenOpacity, 0);
+    EXPECT_NEAR(RelocationLane::geometry(2.4 * 0.95, 226, false).tokenOpacity, 0.05 / 0.12, 1e-9);
+    EXPECT_DOUBLE_EQ(RelocationLane::geometry(2.4 * 0.5, 226, false).tokenOpacity, 1);
+    EXPECT_DOUBLE_EQ(RelocationLane::geometry(0.3, 226, false).dashOffset, 6);
 }
 
 RelocationRecord fixtureRecord(RelocationStatus status, RelocationPhase phase = RelocationPhase::active) {
