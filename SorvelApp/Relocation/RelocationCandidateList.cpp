@@ -114,6 +114,10 @@ RelocationCandidateList::RelocationCandidateList(Actions actions, QWidget* paren
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { actions_.search(text.toStdString()); });
     search_->setFrame(false);
+    // The field's own surface is the rounded box around it, in either colour scheme.
+    QPalette clear = search_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    search_->setPalette(clear);
     auto* searchBox = HStack(Qt::AlignVCenter, 6, {fillWidth(search_)});
     searchBox->padding(Edges::symmetric(8, 5))
         ->background(SorvelPalette::fill, Shape::rounded(7))

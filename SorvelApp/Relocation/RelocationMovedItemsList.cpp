@@ -137,10 +137,12 @@ RelocationMovedItemsList::RelocationMovedItemsList(Actions actions, QWidget* par
                                           "then leaves a link so they still open from the same place."),
                            {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignCenter});
     blurb->setFixedWidth(300);
-    empty_ =
-        VStack(Qt::AlignHCenter, 8,
-               {new SymbolView("arrow.right.circle", 26, SorvelPalette::violet),
-                new Text(QStringLiteral("Nothing moved yet"), {.size = 13, .weight = FontWeight::semibold}), blurb});
+    // Centred in the card, the wrapped lines keep the height they need.
+    blurb->setMinimumHeight(blurb->heightForWidth(300));
+    empty_ = VStack(Qt::AlignHCenter, 8,
+                    {new SymbolView("arrow.right.circle", 26, SorvelPalette::violet),
+                     new Text(QStringLiteral("Nothing moved yet"), {.size = 13, .weight = FontWeight::semibold}),
+                     fillWidth(HStack(Qt::AlignVCenter, 0, {Spacer{}, blurb, Spacer{}}))});
     auto* emptyFrame = VStack(Qt::AlignCenter, 0, {Spacer{}, empty_, Spacer{}});
     add(applyFrame(emptyFrame, {.maxWidth = infinity, .maxHeight = infinity}));
 

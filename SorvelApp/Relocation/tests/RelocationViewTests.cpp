@@ -285,6 +285,8 @@ TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         Screen s;
         Environment::setColorScheme(&s.window, scheme);
+        test::processEvents();
+        shoot(&s.window, QStringLiteral("screen-empty"), scheme);
         using Kind = RelocationStatus::Kind;
         RelocationItem app{FileURL("/Applications/Editor.app"), {}, 812'000'000, false};
         app.candidate = {app.url, RelocationKind::app, "Editor.app", std::nullopt, std::nullopt, {}};
