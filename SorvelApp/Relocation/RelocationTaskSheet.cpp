@@ -336,7 +336,9 @@ QWidget* RelocationTaskSheet::freedView() {
     auto* text = new Text(
         qs(detail),
         {.size = 13, .color = SorvelPalette::inkMuted, .wraps = true, .lineSpacing = 2, .alignment = Qt::AlignCenter});
-    text->setMaximumWidth(380);
+    // At most 380 wide and centred, with the lines it wraps to.
+    text->setFixedWidth(380);
+    text->setMinimumHeight(text->heightForWidth(380));
     auto* other = new SorvelPillButton(QStringLiteral("Move something else"), false);
     other->setObjectName(QStringLiteral("relocationMoveElse"));
     connect(other, &QAbstractButton::clicked, this, [this] { actions_.moveSomethingElse(); });
@@ -345,7 +347,8 @@ QWidget* RelocationTaskSheet::freedView() {
     connect(done, &QAbstractButton::clicked, this, [this] { actions_.close(); });
     Box* column = VStack(Qt::AlignHCenter, 14,
                          {fixedSize(new SorvelMascotView(SorvelMascotPose::resting, true, true), 150, 150), heading,
-                          text, padded(HStack(Qt::AlignVCenter, 10, {other, done}), Edges{2, 0, 0, 0})});
+                          fillWidth(HStack(Qt::AlignVCenter, 0, {Spacer{}, text, Spacer{}})),
+                          padded(HStack(Qt::AlignVCenter, 10, {other, done}), Edges{2, 0, 0, 0})});
     column->padding(Edges::symmetric(0, 6));
     return fadeUp(fillWidth(column), 0);
 }
