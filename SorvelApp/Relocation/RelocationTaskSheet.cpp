@@ -76,6 +76,17 @@ RelocationTaskSheet::RelocationTaskSheet(RelocationSheetActions actions, Relocat
     slot_ = VStack(Qt::AlignLeft, 0, {});
     fillWidth(slot_);
     add(new SorvelSheet(540, {eyebrow_, slot_}));
+    // Return is the state's default button: free the originals where it can be pressed, else Done.
+    KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {
+        const auto view = TaskRules::heading(task_).view;
+        if (view == TaskView::checkOne || view == TaskView::checkList) {
+            if (free_ && free_->isEnabled()) confirmFree();
+            return true;
+        }
+        if (view == TaskView::running || view == TaskView::busy) return false;
+        actions_.close();
+        return true;
+    });
     // Escape is Stop while the task runs, nothing while originals are freed or an undo runs, else Close.
     KeyHandling::onExitCommand(this, [this] {
         if (!task_.finished) {
@@ -202,10 +213,6 @@ QWidget* RelocationTaskSheet::doneRow() {
     auto* done = new SorvelPillButton(QStringLiteral("Done"), true);
     done->setObjectName(QStringLiteral("relocationDone"));
     connect(done, &QAbstractButton::clicked, this, [this] { actions_.close(); });
-    KeyHandling::onKeyPress(done, Qt::Key_Return, [this] {
-        actions_.close();
-        return true;
-    });
     return fillWidth(HStack(Qt::AlignVCenter, 0, {Spacer{}, done}));
 }
 

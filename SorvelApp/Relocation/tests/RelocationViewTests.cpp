@@ -21,6 +21,7 @@
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 
@@ -160,8 +161,9 @@ TEST(RelocationView, ConfirmTaskCheckAndFreeOnALoopDrive) {
     ASSERT_NE(sheet->freeButton(), nullptr);
     EXPECT_TRUE(sheet->freeButton()->isEnabled());
 
-    // Freeing asks on the task sheet itself, then frees through the cleanup engine.
-    sheet->freeButton()->click();
+    // Freeing (Return presses the free button) asks on the task sheet itself, then frees through the cleanup
+    // engine.
+    QTest::keyClick(sheet, Qt::Key_Return);
     s.settle();
     ASSERT_FALSE(s.dialogs.empty());
     EXPECT_EQ(s.dialogs.back(), "Remove the original of \u201CProjects\u201D from this Mac?");
