@@ -26,7 +26,7 @@ using TaskView = RelocationTaskRules::View;
 
 namespace {
 
-SorvelStepState stepState(RelocationFlow::StepState state) {
+SorvelStepState dotState(RelocationFlow::StepState state) {
     switch (state) {
     case RelocationFlow::StepState::todo: return SorvelStepState::todo;
     case RelocationFlow::StepState::now: return SorvelStepState::now;
@@ -182,7 +182,7 @@ void RelocationTaskSheet::updateRunning() {
         RelocationFlow::steps(task_.kind, task_.progress.stage, TaskRules::currentName(task_), task_.drive);
     for (std::size_t index = 0; index < steps.size(); ++index) {
         const auto state = steps[index].state;
-        r.dots[index]->setState(stepState(state));
+        r.dots[index]->setState(dotState(state));
         r.steps[index]->setText(qs(steps[index].title));
         r.steps[index]->setColor(state == RelocationFlow::StepState::todo ? SorvelPalette::inkMuted
                                                                           : SorvelPalette::ink);
