@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Duplicates/DuplicateCardElement.h"
 #include "SorvelApp/Duplicates/DuplicateDecorations.h"
 #include "SorvelApp/Duplicates/DuplicateResults.h"
 #include "SorvelApp/Duplicates/DuplicatesScreenController.h"
@@ -15,6 +16,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
@@ -249,6 +251,15 @@ public:
             painter->setPen(SorvelPalette::violet.resolve(scheme));
             painter->drawText(layout.link(row, m), Qt::AlignRight | Qt::AlignVCenter, linkTitle);
             painter->setOpacity(list_.entranceOpacity(index.row()));
+            const DuplicateGroupList::FocusItem& focus = list_.focusItem();
+            if (list_.hasFocus() && focus.row == index.row() && focus.copy == shown) {
+                QColor ring = SorvelPalette::violet.resolve(scheme);
+                ring.setAlphaF(0.55f);
+                painter->setPen(QPen(ring, 2.0));
+                painter->setBrush(Qt::NoBrush);
+                const QRectF item = focus.link ? layout.link(row, m) : layout.toggle(row, m);
+                painter->drawRoundedRect(item.adjusted(-2, 3, 2, -3), 6, 6);
+            }
         }
         if (!layout.noteRow.isEmpty()) {
             hairline(layout.noteRow);
@@ -280,19 +291,23 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesScreenController& controller, Q
     setBatchSize(200);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Groups of copies"));
+    setFocusPolicy(Qt::StrongFocus);
+    installDuplicateCardElements();
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setVerticalScrollBar(new ThinScrollBar);
     verticalScrollBar()->setSingleStep(24);
 }
 
-DuplicateGroupList::~DuplicateGroupList() = default;
+DuplicateGroupList::~DuplicateGroupList() { forgetAccessibleParts(); }
 
 const DuplicateGroup& DuplicateGroupList::group(int row) const {
     return controller_.groups()[visible_[std::size_t(row)]];
 }
 
 void DuplicateGroupList::showGroups(std::vector<std::size_t> visible) {
+    forgetAccessibleParts();
+    focus_ = {};
     model_->reset(std::move(visible));
     entrance_.start();
     // The first eight cards enter one after another within half a second.
@@ -359,6 +374,155 @@ std::optional<QPoint> DuplicateGroupList::copyPoint(int row, std::size_t shownCo
     return (link ? layout.link(copy, m) : layout.checkBox(copy)).center().toPoint();
 }
 
+QRect DuplicateGroupList::partRect(const PartAddress& address) const {
+    if (address.row < 0 || std::size_t(address.row) >= visible_.size()) return {};
+    const Metrics& m = Metrics::of(Environment::of(this).sorvelTextScale);
+    const QRect item = visualRect(model_->index(address.row));
+    if (item.isEmpty()) return {};
+    const CardLayout layout(QRectF(item), group(address.row), m);
+    const auto copyRow = [&]() -> QRectF {
+        return address.copy < layout.copyRows.size() ? layout.copyRows[address.copy] : QRectF();
+    };
+    switch (address.part) {
+    case Part::card: return layout.card.toAlignedRect();
+    case Part::header: return layout.header.toAlignedRect();
+    case Part::keeper: return layout.keeperRow.toAlignedRect();
+    case Part::copyRow: return copyRow().toAlignedRect();
+    case Part::checkBox: return copyRow().isEmpty() ? QRect() : layout.toggle(copyRow(), m).toAlignedRect();
+    case Part::link: return copyRow().isEmpty() ? QRect() : layout.link(copyRow(), m).toAlignedRect();
+    case Part::note: return layout.noteRow.toAlignedRect();
+    }
+    return {};
+}
+
+std::size_t DuplicateGroupList::shownCopyCount(int row) const { return shownCount(group(row)); }
+
+bool DuplicateGroupList::hasHiddenNote(int row) const { return hasNote(group(row)); }
+
+std::string DuplicateGroupList::shownCopyPath(int row, std::size_t copy) const {
+    const std::vector<DuplicateFile> copies = DuplicateResults::shownCopies(group(row));
+    return copy < copies.size() ? copies[copy].url.path : std::string();
+}
+
+bool DuplicateGroupList::isBusy() const { return controller_.isBusy(); }
+
+bool DuplicateGroupList::isCopySelected(const std::string& path) const {
+    return controller_.selected.get().contains(path);
+}
+
+void DuplicateGroupList::toggleCopy(int row, std::size_t copy) {
+    if (controller_.isBusy()) return;
+    const std::string path = shownCopyPath(row, copy);
+    if (!path.empty()) controller_.setCopySelected(path, !controller_.selected.get().contains(path));
+}
+
+void DuplicateGroupList::keepCopyInstead(int row, std::size_t copy) {
+    if (controller_.isBusy()) return;
+    const std::string path = shownCopyPath(row, copy);
+    if (!path.empty()) controller_.keepInstead(group(row), path);
+}
+
+void DuplicateGroupList::setFocusItem(FocusItem item) {
+    focus_ = item;
+    if (focus_.row < 0) return;
+    const QModelIndex index = model_->index(focus_.row);
+    scrollTo(index);
+    // A tall card may hold the item below or above the part scrolled to.
+    const QRect rect = partRect({focus_.row, focus_.link ? Part::link : Part::checkBox, focus_.copy});
+    const QRect view = viewport()->rect();
+    if (rect.bottom() > view.bottom())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.bottom() - view.bottom() + 8);
+    else if (rect.top() < view.top())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - (view.top() - rect.top()) - 8);
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(accessiblePart({focus_.row, focus_.link ? Part::link : Part::checkBox, focus_.copy}),
+                               QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool DuplicateGroupList::stepFocus(bool next) {
+    const int rows = int(visible_.size());
+    if (rows == 0) return false;
+    FocusItem item = focus_;
+    const auto firstWithCopies = [&](int row, int step) {
+        for (; row >= 0 && row < rows; row += step)
+            if (shownCopyCount(row) > 0) return row;
+        return -1;
+    };
+    if (item.row < 0) {
+        // The first item of the topmost card in view.
+        const QModelIndex top = indexAt(QPoint(1, 1));
+        const int row = firstWithCopies(top.isValid() ? top.row() : 0, 1);
+        if (row < 0) return false;
+        setFocusItem({row, 0, false});
+        return true;
+    }
+    if (next) {
+        if (!item.link) {
+            item.link = true;
+        } else if (item.copy + 1 < shownCopyCount(item.row)) {
+            item = {item.row, item.copy + 1, false};
+        } else {
+            const int row = firstWithCopies(item.row + 1, 1);
+            if (row < 0) return false;
+            item = {row, 0, false};
+        }
+    } else {
+        if (item.link) {
+            item.link = false;
+        } else if (item.copy > 0) {
+            item = {item.row, item.copy - 1, true};
+        } else {
+            const int row = firstWithCopies(item.row - 1, -1);
+            if (row < 0) return false;
+            item = {row, shownCopyCount(row) - 1, true};
+        }
+    }
+    setFocusItem(item);
+    return true;
+}
+
+bool DuplicateGroupList::focusNextPrevChild(bool next) {
+    if (hasFocus() && stepFocus(next)) return true;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void DuplicateGroupList::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    // A click places the keyboard itself, on release.
+    if (event->reason() == Qt::MouseFocusReason) return viewport()->update();
+    if (focus_.row < 0 || std::size_t(focus_.row) >= visible_.size()) {
+        focus_ = {};
+        stepFocus(true);
+    } else {
+        setFocusItem(focus_);
+    }
+}
+
+void DuplicateGroupList::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void DuplicateGroupList::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right: stepFocus(true); return;
+    case Qt::Key_Up:
+    case Qt::Key_Left: stepFocus(false); return;
+    case Qt::Key_Space:
+        if (focus_.row >= 0) toggleCopy(focus_.row, focus_.copy);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focus_.row >= 0 && focus_.link) keepCopyInstead(focus_.row, focus_.copy);
+        return;
+    default: QListView::keyPressEvent(event);
+    }
+}
+
 void DuplicateGroupList::mousePressEvent(QMouseEvent* event) {
     pressedRow_ = targetAt(event->position().toPoint()).row;
     QListView::mousePressEvent(event);
@@ -379,6 +543,10 @@ void DuplicateGroupList::mouseReleaseEvent(QMouseEvent* event) {
     if (!same || event->button() != Qt::LeftButton || !target.file || target.keeperRow || controller_.isBusy()) return;
     const DuplicateGroup& group = this->group(target.row);
     const std::string path = group.files[*target.file].url.path;
+    const std::vector<DuplicateFile> copies = DuplicateResults::shownCopies(group);
+    const auto shown = std::ranges::find(copies, path, [](const DuplicateFile& file) { return file.url.path; });
+    if (shown != copies.end() && (target.onLink || target.onCheckBox))
+        focus_ = {target.row, std::size_t(shown - copies.begin()), target.onLink};
     if (target.onLink) {
         controller_.keepInstead(group, path);
     } else if (target.onCheckBox) {

@@ -150,6 +150,9 @@ void DuplicatesView::refreshLayout() {
 void DuplicatesView::refresh() {
     DuplicatesScreenController& controller = *services_.controller;
     const bool similar = controller.similarMode.get();
+    // Each switch to similar photos opens that screen afresh.
+    if (similar && !showedSimilar_) services_.similar->startOver();
+    showedSimilar_ = similar;
     const bool busy = controller.isBusy();
     const bool wide = DuplicatesTexts::isWide(windowWidth());
     title_->setText(similar ? QStringLiteral("Similar photos") : QStringLiteral("Duplicate files"));

@@ -77,6 +77,7 @@ private:
     QWidget* progressPage_ = nullptr;
     QWidget* resultsPage_ = nullptr;
     QWidget* similarPage_ = nullptr;
+    bool showedSimilar_ = false;
     DuplicateStartCard* start_ = nullptr;
     DuplicateProgressCard* progress_ = nullptr;
     DuplicateResultsPage* results_ = nullptr;
