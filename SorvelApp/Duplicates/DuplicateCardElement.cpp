@@ -188,8 +188,7 @@ int DuplicateGroupListAccessible::indexOfChild(const QAccessibleInterface* child
 }
 
 QAccessibleInterface* DuplicateGroupListAccessible::childAt(int x, int y) const {
-    const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
-    return index.isValid() ? child(index.row()) : nullptr;
+    return child(list()->cardRowAt(list()->viewport()->mapFromGlobal(QPoint(x, y))));
 }
 
 QAccessibleInterface* DuplicateGroupListAccessible::focusChild() const {

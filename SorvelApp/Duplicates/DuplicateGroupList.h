@@ -35,6 +35,12 @@ public:
     void repaintCards();
 
     std::size_t groupCount() const { return visible_.size(); }
+    // What scrolls above the cards (the results' header and filters), laid out at the viewport's width.
+    void setLeading(QWidget* leading);
+    int leadingHeight() const;
+    // A card's row in the model, and the card under a point of the viewport (-1 for none).
+    QModelIndex cardIndex(int row) const;
+    int cardRowAt(const QPoint& point) const;
     const std::vector<std::size_t>& visibleGroups() const { return visible_; }
     const DuplicateGroup& group(int row) const;
 
@@ -90,6 +96,8 @@ public:
 protected:
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -108,6 +116,7 @@ private:
     Delegate* delegate_;
     QElapsedTimer entrance_;
     int pressedRow_ = -1;
+    QWidget* leading_ = nullptr;
     FocusItem focus_;
     mutable std::map<PartAddress, QAccessible::Id> accessibleParts_;
 

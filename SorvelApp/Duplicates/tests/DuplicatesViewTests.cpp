@@ -175,7 +175,7 @@ TEST_F(DuplicatesViewTest, ClicksOnACardTickCopiesAndChangeTheKeeper) {
     screen().setCopySelected(DuplicateResults::shownCopies(list->group(0))[0].url.path, true);
     QTest::mouseClick(view->results()->chips()[3], Qt::LeftButton);  // "Music"
     EXPECT_EQ(screen().filter.get(), "Music");
-    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(list->groupCount(), 0u);
     EXPECT_TRUE(view->results()->emptyText()->isVisible());
     EXPECT_EQ(screen().selected->size(), 1u);
     EXPECT_TRUE(view->deleteButton()->isEnabled());
@@ -320,6 +320,8 @@ void DuplicatesViewTest::photographResults(double width) {
     for (std::size_t index = 1; index < 4; ++index) screen().setCopySelected(many.files[index].url.path, true);
     view->results()->list()->scrollToBottom();
     test::processEvents();
+    // The header and the filters scroll away with the cards.
+    EXPECT_LT(view->results()->filterRow()->mapTo(view.get(), QPoint()).y(), 0);
     shootBoth(QStringLiteral("results-selected-") + size);
     screen().selectFilter("Music");
     test::processEvents();
