@@ -3,26 +3,16 @@
 #include "SorvelApp/Duplicates/DuplicateResults.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
-#include <QtGui/QWindow>
-
 namespace sorvel {
 
 using Part = DuplicateGroupList::Part;
 using PartAddress = DuplicateGroupList::PartAddress;
 
 DuplicateCardElement::DuplicateCardElement(DuplicateGroupList* list, PartAddress address)
-    : list_(list), address_(address) {}
+    : PaintedElement(list), address_(address) {}
 
 bool DuplicateCardElement::isValid() const {
-    return !list_.isNull() && address_.row >= 0 && std::size_t(address_.row) < list_->groupCount();
-}
-
-QObject* DuplicateCardElement::object() const { return nullptr; }
-
-QWindow* DuplicateCardElement::window() const {
-    if (!list_) return nullptr;
-    const QWidget* top = list_->window();
-    return top != nullptr ? top->windowHandle() : nullptr;
+    return PaintedElement::isValid() && address_.row >= 0 && std::size_t(address_.row) < list()->groupCount();
 }
 
 std::vector<PartAddress> DuplicateCardElement::children() const {
@@ -32,9 +22,9 @@ std::vector<PartAddress> DuplicateCardElement::children() const {
     if (address_.part == Part::card) {
         result.push_back({row, Part::header, 0});
         result.push_back({row, Part::keeper, 0});
-        for (std::size_t copy = 0; copy < list_->shownCopyCount(row); ++copy)
+        for (std::size_t copy = 0; copy < list()->shownCopyCount(row); ++copy)
             result.push_back({row, Part::copyRow, copy});
-        if (list_->hasHiddenNote(row)) result.push_back({row, Part::note, 0});
+        if (list()->hasHiddenNote(row)) result.push_back({row, Part::note, 0});
     } else if (address_.part == Part::copyRow) {
         result.push_back({row, Part::checkBox, address_.copy});
         result.push_back({row, Part::link, address_.copy});
@@ -43,37 +33,37 @@ std::vector<PartAddress> DuplicateCardElement::children() const {
 }
 
 QAccessibleInterface* DuplicateCardElement::focusChild() const {
-    if (!isValid() || !list_->hasFocus()) return nullptr;
-    const DuplicateGroupList::FocusItem& focus = list_->focusItem();
+    if (!isValid() || !list()->hasFocus()) return nullptr;
+    const DuplicateGroupList::FocusItem& focus = list()->focusItem();
     if (focus.row != address_.row) return nullptr;
-    if (address_.part == Part::card) return list_->accessiblePart({focus.row, Part::copyRow, focus.copy});
+    if (address_.part == Part::card) return list()->accessiblePart({focus.row, Part::copyRow, focus.copy});
     if (address_.part == Part::copyRow && focus.copy == address_.copy)
-        return list_->accessiblePart({focus.row, focus.link ? Part::link : Part::checkBox, focus.copy});
+        return list()->accessiblePart({focus.row, focus.link ? Part::link : Part::checkBox, focus.copy});
     return nullptr;
 }
 
 QAccessibleInterface* DuplicateCardElement::childAt(int x, int y) const {
     for (const PartAddress& address : children()) {
-        QAccessibleInterface* part = list_->accessiblePart(address);
+        QAccessibleInterface* part = list()->accessiblePart(address);
         if (part->rect().contains(x, y)) return part;
     }
     return nullptr;
 }
 
 QAccessibleInterface* DuplicateCardElement::parent() const {
-    if (!list_) return nullptr;
+    if (!list()) return nullptr;
     switch (address_.part) {
-    case Part::card: return QAccessible::queryAccessibleInterface(list_.data());
+    case Part::card: return QAccessible::queryAccessibleInterface(list());
     case Part::checkBox:
-    case Part::link: return list_->accessiblePart({address_.row, Part::copyRow, address_.copy});
-    default: return list_->accessiblePart({address_.row, Part::card, 0});
+    case Part::link: return list()->accessiblePart({address_.row, Part::copyRow, address_.copy});
+    default: return list()->accessiblePart({address_.row, Part::card, 0});
     }
 }
 
 QAccessibleInterface* DuplicateCardElement::child(int index) const {
     const std::vector<PartAddress> all = children();
     if (index < 0 || std::size_t(index) >= all.size()) return nullptr;
-    return list_->accessiblePart(all[std::size_t(index)]);
+    return list()->accessiblePart(all[std::size_t(index)]);
 }
 
 int DuplicateCardElement::childCount() const { return int(children().size()); }
@@ -88,8 +78,8 @@ int DuplicateCardElement::indexOfChild(const QAccessibleInterface* child) const 
 
 QString DuplicateCardElement::text(QAccessible::Text kind) const {
     if (!isValid()) return {};
-    const DuplicateGroup& group = list_->group(address_.row);
-    const std::string path = list_->shownCopyPath(address_.row, address_.copy);
+    const DuplicateGroup& group = list()->group(address_.row);
+    const std::string path = list()->shownCopyPath(address_.row, address_.copy);
     if (kind == QAccessible::Value && address_.part == Part::keeper) return qs(group.keeper().url.path);
     if (kind == QAccessible::Help && address_.part == Part::checkBox) return qs(path);
     if (kind != QAccessible::Name) return {};
@@ -105,13 +95,11 @@ QString DuplicateCardElement::text(QAccessible::Text kind) const {
     return {};
 }
 
-void DuplicateCardElement::setText(QAccessible::Text, const QString&) {}
-
 QRect DuplicateCardElement::rect() const {
     if (!isValid()) return {};
-    const QRect local = list_->partRect(address_);
+    const QRect local = list()->partRect(address_);
     if (local.isEmpty()) return {};
-    return QRect(list_->viewport()->mapToGlobal(local.topLeft()), local.size());
+    return QRect(list()->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
 QAccessible::Role DuplicateCardElement::role() const {
@@ -130,17 +118,17 @@ QAccessible::State DuplicateCardElement::state() const {
         result.invalid = true;
         return result;
     }
-    const QRect local = list_->partRect(address_);
-    if (local.isEmpty() || !list_->viewport()->rect().intersects(local)) result.offscreen = true;
+    const QRect local = list()->partRect(address_);
+    if (local.isEmpty() || !list()->viewport()->rect().intersects(local)) result.offscreen = true;
     if (address_.part != Part::checkBox && address_.part != Part::link) return result;
-    const DuplicateGroupList::FocusItem& focus = list_->focusItem();
+    const DuplicateGroupList::FocusItem& focus = list()->focusItem();
     result.focusable = true;
-    result.focused = list_->hasFocus() && focus.row == address_.row && focus.copy == address_.copy &&
+    result.focused = list()->hasFocus() && focus.row == address_.row && focus.copy == address_.copy &&
                      focus.link == (address_.part == Part::link);
-    result.disabled = list_->isBusy();
+    result.disabled = list()->isBusy();
     if (address_.part == Part::checkBox) {
         result.checkable = true;
-        result.checked = list_->isCopySelected(list_->shownCopyPath(address_.row, address_.copy));
+        result.checked = list()->isCopySelected(list()->shownCopyPath(address_.row, address_.copy));
     }
     return result;
 }
@@ -160,12 +148,10 @@ QStringList DuplicateCardElement::actionNames() const {
 void DuplicateCardElement::doAction(const QString& actionName) {
     if (!isValid()) return;
     if (address_.part == Part::checkBox && (actionName == toggleAction() || actionName == pressAction()))
-        list_->toggleCopy(address_.row, address_.copy);
+        list()->toggleCopy(address_.row, address_.copy);
     else if (address_.part == Part::link && actionName == pressAction())
-        list_->keepCopyInstead(address_.row, address_.copy);
+        list()->keepCopyInstead(address_.row, address_.copy);
 }
-
-QStringList DuplicateCardElement::keyBindingsForAction(const QString&) const { return {}; }
 
 // The list
 

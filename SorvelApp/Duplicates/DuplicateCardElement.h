@@ -3,21 +3,17 @@
 #pragma once
 
 #include "SorvelApp/Duplicates/DuplicateGroupList.h"
+#include "SorvelApp/Toolkit/PaintedElement.h"
 
-#include <QtCore/QPointer>
-#include <QtGui/QAccessible>
-#include <QtGui/QAccessibleActionInterface>
 #include <QtWidgets/QAccessibleWidget>
 
 namespace sorvel {
 
-class DuplicateCardElement : public QAccessibleInterface, public QAccessibleActionInterface {
+class DuplicateCardElement : public PaintedElement {
 public:
     DuplicateCardElement(DuplicateGroupList* list, DuplicateGroupList::PartAddress address);
 
     bool isValid() const override;
-    QObject* object() const override;
-    QWindow* window() const override;
     QAccessibleInterface* focusChild() const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* parent() const override;
@@ -25,7 +21,6 @@ public:
     int childCount() const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
     QString text(QAccessible::Text kind) const override;
-    void setText(QAccessible::Text kind, const QString& text) override;
     QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
@@ -33,14 +28,14 @@ public:
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
-    QStringList keyBindingsForAction(const QString& actionName) const override;
 
     const DuplicateGroupList::PartAddress& address() const { return address_; }
 
 private:
     std::vector<DuplicateGroupList::PartAddress> children() const;
 
-    QPointer<DuplicateGroupList> list_;
+    DuplicateGroupList* list() const { return static_cast<DuplicateGroupList*>(owner()); }
+
     DuplicateGroupList::PartAddress address_;
 };
 

@@ -170,7 +170,7 @@ public:
             painter->drawText(layout.link(row, m), Qt::AlignRight | Qt::AlignVCenter, linkTitle);
             painter->setOpacity(list_.entranceOpacity(index.row()));
             const DuplicateGroupList::FocusItem& focus = list_.focusItem();
-            if (list_.hasFocus() && focus.row == index.row() && focus.copy == shown) {
+            if (list_.showsFocusRing() && focus.row == index.row() && focus.copy == shown) {
                 QColor ring = SorvelPalette::violet.resolve(scheme);
                 ring.setAlphaF(0.55f);
                 painter->setPen(QPen(ring, 2.0));
@@ -196,6 +196,8 @@ private:
 
 DuplicateGroupList::DuplicateGroupList(DuplicatesScreenController& controller, QWidget* parent)
     : QListView(parent), controller_(controller), model_(new Model(*this)), delegate_(new Delegate(*this, controller)) {
+    // Before the model: setting it already asks for the list's interface, which then stays cached.
+    installDuplicateCardElements();
     setObjectName(QStringLiteral("duplicateGroupList"));
     setModel(model_);
     setItemDelegate(delegate_);
@@ -210,7 +212,6 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesScreenController& controller, Q
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Groups of copies"));
     setFocusPolicy(Qt::StrongFocus);
-    installDuplicateCardElements();
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setVerticalScrollBar(new ThinScrollBar);
@@ -435,6 +436,7 @@ bool DuplicateGroupList::stepFocus(bool next) {
 }
 
 bool DuplicateGroupList::focusNextPrevChild(bool next) {
+    keyboardPlaced_ = true;
     if (hasFocus() && stepFocus(next)) return true;
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
@@ -443,6 +445,7 @@ void DuplicateGroupList::focusInEvent(QFocusEvent* event) {
     QListView::focusInEvent(event);
     // A click places the keyboard itself, on release.
     if (event->reason() == Qt::MouseFocusReason) return viewport()->update();
+    keyboardPlaced_ = true;
     if (focus_.row < 0 || std::size_t(focus_.row) >= visible_.size()) {
         focus_ = {};
         stepFocus(true);
@@ -457,6 +460,7 @@ void DuplicateGroupList::focusOutEvent(QFocusEvent* event) {
 }
 
 void DuplicateGroupList::keyPressEvent(QKeyEvent* event) {
+    keyboardPlaced_ = true;
     switch (event->key()) {
     case Qt::Key_Down:
     case Qt::Key_Right: stepFocus(true); return;
@@ -475,6 +479,7 @@ void DuplicateGroupList::keyPressEvent(QKeyEvent* event) {
 
 void DuplicateGroupList::mousePressEvent(QMouseEvent* event) {
     pressedRow_ = targetAt(event->position().toPoint()).row;
+    keyboardPlaced_ = false;
     QListView::mousePressEvent(event);
 }
 

@@ -83,6 +83,8 @@ public:
         bool link = false;
     };
     const FocusItem& focusItem() const { return focus_; }
+    // Ringed only when the keyboard put it there; a click leaves no ring.
+    bool showsFocusRing() const { return hasFocus() && keyboardPlaced_; }
     // Both act as the mouse does, and only while nothing is busy.
     void toggleCopy(int row, std::size_t copy);
     void keepCopyInstead(int row, std::size_t copy);
@@ -118,6 +120,7 @@ private:
     int pressedRow_ = -1;
     QWidget* leading_ = nullptr;
     FocusItem focus_;
+    bool keyboardPlaced_ = false;
     mutable std::map<PartAddress, QAccessible::Id> accessibleParts_;
 
     // Moves the keyboard's place one item on; false at either end of the list.
