@@ -460,6 +460,8 @@ void DuplicateGroupList::focusOutEvent(QFocusEvent* event) {
 }
 
 void DuplicateGroupList::keyPressEvent(QKeyEvent* event) {
+    // Keys the header's controls leave unhandled reach here too; only the cards' own are taken.
+    if (!hasFocus()) return event->ignore();
     keyboardPlaced_ = true;
     switch (event->key()) {
     case Qt::Key_Down:
