@@ -269,6 +269,8 @@ TEST_F(ExplorePanels, LargeFilesFiltersSelectionAndExport) {
     session->isScanning = false;
 
     QTest::mouseDClick(view.rows()[0], Qt::LeftButton);
+    // A real double click ends with the button up; QTest leaves it down for every later test in this process.
+    QTest::mouseRelease(view.rows()[0], Qt::LeftButton);
     EXPECT_EQ(previewed, tree.id("movie.mov"));
 
     // Each row offers assistive technologies one action, Select or Deselect, that works.
