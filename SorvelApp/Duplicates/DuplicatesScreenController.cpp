@@ -1,6 +1,7 @@
 #include "SorvelApp/Duplicates/DuplicatesScreenController.h"
 
 #include "SorvelApp/Session/DuplicatesController.h"
+#include "SorvelApp/Session/PreferredScanFolder.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -9,11 +10,6 @@
 #include <utility>
 
 namespace sorvel {
-
-namespace {
-// Where the folder panel starts; written by the settings, only read here.
-constexpr std::string_view preferredScanFolderKey = "preferredScanFolder";
-}  // namespace
 
 DuplicatesScreenController::DuplicatesScreenController(Services services)
     : services_(std::move(services)), self_(std::make_shared<DuplicatesScreenController*>(this)) {
@@ -101,7 +97,7 @@ void DuplicatesScreenController::scanHome() {
 void DuplicatesScreenController::chooseFolder() {
     if (isBusy()) return;
     services_.telemetry.trackFeatureAction(SorvelFeature::duplicates, TelemetryAction::chooseFolder);
-    std::optional<std::string> start = services_.defaults.stringForKey(preferredScanFolderKey);
+    std::optional<std::string> start = services_.defaults.stringForKey(PreferredScanFolder::key);
     if (start && start->empty()) start.reset();
     const std::optional<FileURL> folder = services_.chooseFolder ? services_.chooseFolder(start) : std::nullopt;
     if (!folder) {

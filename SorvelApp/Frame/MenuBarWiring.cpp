@@ -75,7 +75,7 @@ QWidget* panelContent(PanelServices services) {
         .startFullScan =
             [home] {
                 if (!home) return;
-                home->scanMode.set(JunkScanMode::deep);
+                home->setScanMode(JunkScanMode::deep);
                 home->startScan(std::nullopt);
             },
         .showSection =

@@ -19,6 +19,7 @@
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Session/DuplicatesController.h"
+#include "SorvelApp/Session/PreferredScanFolder.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Telemetry/AnalyticsScreen.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
@@ -433,7 +434,7 @@ void SorvelShell::presentOpenPanel() {
     if (services_.session == nullptr) return;
     SorvelTelemetry& telemetry = services_.telemetry;
     telemetry.trackFeatureAction(SorvelFeature::explore, TelemetryAction::chooseFolder);
-    std::optional<std::string> start = services_.defaults.stringForKey(preferredScanFolderKey);
+    std::optional<std::string> start = services_.defaults.stringForKey(PreferredScanFolder::key);
     if (start && start->empty()) start.reset();
     const std::optional<FileURL> chosen =
         services_.chooseFolder ? services_.chooseFolder(start) : FolderDialog::choose(window(), start);

@@ -39,7 +39,6 @@ class SorvelShell : public View {
 
 public:
     static constexpr std::string_view toolsExpandedKey = "sorvelToolsExpanded";
-    static constexpr std::string_view preferredScanFolderKey = "preferredScanFolder";
 
     // isPresented: the first-run guide is not covering the shell.
     SorvelShell(ShellServices services, bool isPresented, QWidget* parent = nullptr);

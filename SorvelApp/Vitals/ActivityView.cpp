@@ -3,6 +3,7 @@
 #include "SorvelApp/Controllers/StartupInspectionController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCard.h"
+#include "SorvelApp/DesignSystem/SorvelListDensity.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -139,10 +140,11 @@ ActivityView::ActivityView(Services services, QWidget* parent)
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, [this] { takeReading(); });
     connect(this, &SectionScreen::activeChanged, this, [this](bool active) { activate(active); });
-    UserDefaultBinding::bind(this, services_.defaults, "density", [this](const UserDefaultBinding& binding) {
-        density_ = binding.stringValue();
-        table_->setInset(ActivityPresenter::rowInset(density_));
-    });
+    UserDefaultBinding::bind(this, services_.defaults, std::string(ListDensity::defaultsKey),
+                             [this](const UserDefaultBinding& binding) {
+                                 density_ = binding.stringValue();
+                                 table_->setInset(ActivityPresenter::rowInset(density_));
+                             });
 
     ActivityMonitor& monitor = *services_.monitor;
     // A reading sets every member in turn: the screen is drawn once, after the last.
