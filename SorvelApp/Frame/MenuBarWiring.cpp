@@ -8,7 +8,7 @@
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "SorvelScanner/Policy/PolicyTables.h"
+#include "SorvelScanner/ReviewedDeletion/FreedesktopTrash.h"
 #include "platform/DateFormatter.h"
 #include "platform/UserDirectories.h"
 #include "vitals/ActivityReader.h"
@@ -36,6 +36,8 @@ std::vector<SorvelMenuBarProcess> runningApps() {
     }
     return apps;
 }
+
+std::string trashFilesFolder() { return FreedesktopTrash::homeTrash().appending("files", true).path; }
 
 std::unique_ptr<SorvelStorageMonitor> storageMonitor(UserDefaults& defaults) {
     return std::make_unique<SorvelStorageMonitor>(SorvelStorageMonitor::Services{
@@ -91,10 +93,7 @@ QWidget* panelContent(PanelServices services) {
         .openTrash =
             [dismiss = services.dismiss] {
                 dismiss();
-                const QString trash =
-                    QDir::homePath() + QLatin1Char('/') +
-                    QString::fromUtf8(homeTrashPath.data(), static_cast<qsizetype>(homeTrashPath.size())) +
-                    QStringLiteral("/files");
+                const QString trash = QString::fromStdString(trashFilesFolder());
                 QDir().mkpath(trash);
                 QDesktopServices::openUrl(QUrl::fromLocalFile(trash));
             },
