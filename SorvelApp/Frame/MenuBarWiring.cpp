@@ -62,8 +62,19 @@ std::unique_ptr<SorvelStorageMonitor> storageMonitor(UserDefaults& defaults) {
     });
 }
 
+namespace {
+
+// Stands in for the Home flags the panel reads when there is no Home screen; the view owns it.
+class IdleFlag : public QObject {
+public:
+    Published<bool> value{false};
+};
+
+}  // namespace
+
 QWidget* panelContent(PanelServices services) {
-    static Published<bool> idle{false};
+    auto* idleFlag = new IdleFlag;
+    Published<bool>& idle = idleFlag->value;
     HomeJunkScanController* home = services.home;
     const PoliteQuit& quit = services.quit;
     const auto formatter =
@@ -111,6 +122,8 @@ QWidget* panelContent(PanelServices services) {
             return std::nullopt;
         },
     });
+    // Destroyed after the view's own members, which read it.
+    idleFlag->setParent(view);
     // The user's text size reaches the panel as it reaches every window.
     SorvelTextSizePreference::apply(view, services.defaults);
     return view;
