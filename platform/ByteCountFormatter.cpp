@@ -15,23 +15,23 @@ namespace {
 
 struct Unit {
     const char* name;
-    int exponent;  // power of ten of one unit
+    int exponent;  // power of the style's base (1,000 or 1,024) of one unit
     int fractionDigits;  // most fraction digits shown
 };
 
 constexpr std::array<Unit, 7> units{{
     {"bytes", 0, 0},
-    {"KB", 3, 0},
-    {"MB", 6, 1},
-    {"GB", 9, 2},
-    {"TB", 12, 2},
-    {"PB", 15, 2},
-    {"EB", 18, 2},
+    {"KB", 1, 0},
+    {"MB", 2, 1},
+    {"GB", 3, 2},
+    {"TB", 4, 2},
+    {"PB", 5, 2},
+    {"EB", 6, 2},
 }};
 
-constexpr uint64_t powerOfTen(int exponent) {
+constexpr uint64_t power(uint64_t base, int exponent) {
     uint64_t value = 1;
-    for (int i = 0; i < exponent; ++i) value *= 10;
+    for (int i = 0; i < exponent; ++i) value *= base;
     return value;
 }
 
@@ -41,14 +41,16 @@ uint64_t magnitude(int64_t count) { return count < 0 ? uint64_t(-(count + 1)) + 
 // The count in the first unit whose rounded value stays below 1,000, as a plain decimal
 // ("-1.23") with no trailing fraction zeros, and that unit's name. Integer arithmetic, so
 // no boundary depends on how a double happens to round.
-std::pair<std::string, const char*> scaled(int64_t count) {
+std::pair<std::string, const char*> scaled(int64_t count, uint64_t base) {
     const uint64_t m = magnitude(count);
     for (size_t i = 0; i < units.size(); ++i) {
         const Unit& unit = units[i];
-        const uint64_t divisor = powerOfTen(unit.exponent - unit.fractionDigits);
-        const uint64_t fractionScale = powerOfTen(unit.fractionDigits);
-        uint64_t q = m / divisor;
-        const uint64_t r = m % divisor;
+        const uint64_t fractionScale = power(10, unit.fractionDigits);
+        // Wide enough for the largest count times the fraction scale.
+        const unsigned __int128 scaledCount = static_cast<unsigned __int128>(m) * fractionScale;
+        const unsigned __int128 divisor = power(base, unit.exponent);
+        auto q = static_cast<uint64_t>(scaledCount / divisor);
+        const unsigned __int128 r = scaledCount % divisor;
         if (2 * r > divisor || (2 * r == divisor && q % 2 == 1)) ++q;
         if (q >= 1000 * fractionScale && i + 1 < units.size()) continue;
 
@@ -69,6 +71,7 @@ std::pair<std::string, const char*> scaled(int64_t count) {
 
 struct ByteCountFormatter::Impl {
     std::string localeName;
+    uint64_t base;
     // Immutable after construction; ICU documents const formatting as thread-safe.
     icu::number::LocalizedNumberFormatter formatter;
 
@@ -84,19 +87,20 @@ struct ByteCountFormatter::Impl {
     }
 };
 
-ByteCountFormatter::ByteCountFormatter() : ByteCountFormatter(UserLocale::numberLocaleName()) {}
+ByteCountFormatter::ByteCountFormatter(CountStyle style) : ByteCountFormatter(UserLocale::numberLocaleName(), style) {}
 
-ByteCountFormatter::ByteCountFormatter(std::string_view localeName) {
+ByteCountFormatter::ByteCountFormatter(std::string_view localeName, CountStyle style) {
     const std::string name = UserLocale::icuLocaleName(localeName);
     // The count arrives already rounded; ICU only localises it.
-    impl_ = std::make_shared<const Impl>(Impl{name, icu::number::NumberFormatter::withLocale(icu::Locale(name.c_str()))
-                                                        .precision(icu::number::Precision::unlimited())});
+    impl_ = std::make_shared<const Impl>(Impl{name, style == CountStyle::memory ? 1024u : 1000u,
+                                              icu::number::NumberFormatter::withLocale(icu::Locale(name.c_str()))
+                                                  .precision(icu::number::Precision::unlimited())});
 }
 
 std::string ByteCountFormatter::string(int64_t byteCount) const {
     if (byteCount == 0) return "Zero KB";
     if (byteCount == 1 || byteCount == -1) return impl_->number(std::to_string(byteCount)) + " byte";
-    const auto [decimal, unit] = scaled(byteCount);
+    const auto [decimal, unit] = scaled(byteCount, impl_->base);
     return impl_->number(decimal) + " " + unit;
 }
 

@@ -8,7 +8,7 @@
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
-#include "SorvelScanner/Policy/PolicyTables.h"
+#include "SorvelScanner/ReviewedDeletion/FreedesktopTrash.h"
 #include "platform/DateFormatter.h"
 #include "platform/UserDirectories.h"
 #include "vitals/ActivityReader.h"
@@ -37,6 +37,8 @@ std::vector<SorvelMenuBarProcess> runningApps() {
     return apps;
 }
 
+std::string trashFilesFolder() { return FreedesktopTrash::homeTrash().appending("files", true).path; }
+
 std::unique_ptr<SorvelStorageMonitor> storageMonitor(UserDefaults& defaults) {
     return std::make_unique<SorvelStorageMonitor>(SorvelStorageMonitor::Services{
         .executor = QtMainThreadExecutor::shared(),
@@ -60,8 +62,19 @@ std::unique_ptr<SorvelStorageMonitor> storageMonitor(UserDefaults& defaults) {
     });
 }
 
+namespace {
+
+// Stands in for the Home flags the panel reads when there is no Home screen; the view owns it.
+class IdleFlag : public QObject {
+public:
+    Published<bool> value{false};
+};
+
+}  // namespace
+
 QWidget* panelContent(PanelServices services) {
-    static Published<bool> idle{false};
+    auto* idleFlag = new IdleFlag;
+    Published<bool>& idle = idleFlag->value;
     HomeJunkScanController* home = services.home;
     const PoliteQuit& quit = services.quit;
     const auto formatter =
@@ -91,10 +104,7 @@ QWidget* panelContent(PanelServices services) {
         .openTrash =
             [dismiss = services.dismiss] {
                 dismiss();
-                const QString trash =
-                    QDir::homePath() + QLatin1Char('/') +
-                    QString::fromUtf8(homeTrashPath.data(), static_cast<qsizetype>(homeTrashPath.size())) +
-                    QStringLiteral("/files");
+                const QString trash = QString::fromStdString(trashFilesFolder());
                 QDir().mkpath(trash);
                 QDesktopServices::openUrl(QUrl::fromLocalFile(trash));
             },
@@ -112,6 +122,8 @@ QWidget* panelContent(PanelServices services) {
             return std::nullopt;
         },
     });
+    // Destroyed after the view's own members, which read it.
+    idleFlag->setParent(view);
     // The user's text size reaches the panel as it reaches every window.
     SorvelTextSizePreference::apply(view, services.defaults);
     return view;

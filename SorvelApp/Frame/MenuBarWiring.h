@@ -25,6 +25,9 @@ std::unique_ptr<SorvelStorageMonitor> storageMonitor(UserDefaults& defaults);
 // The current user's apps (the desktop's running-apps list) with the resident size of each one's main process.
 std::vector<SorvelMenuBarProcess> runningApps();
 
+// The folder the Trash shortcut opens: the files of the home trash that cleanups move items into.
+std::string trashFilesFolder();
+
 struct PanelServices {
     SorvelStorageMonitor& monitor;
     UserDefaults& defaults;

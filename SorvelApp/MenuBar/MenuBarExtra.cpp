@@ -56,6 +56,10 @@ private:
 
 MenuBarExtra::MenuBarExtra(UserDefaults& defaults, SorvelStorageMonitor* monitor, QObject* parent)
     : QObject(parent), defaults_(defaults), monitor_(monitor) {
+    trayWait_.setInterval(trayPollInterval);
+    connect(&trayWait_, &QTimer::timeout, this, [this] {
+        if (inserted_ && QSystemTrayIcon::isSystemTrayAvailable()) setInserted(true);
+    });
     UserDefaultBinding::bind(this, defaults_, std::string(monitorKey), [this](const UserDefaultBinding& binding) {
         setInserted(binding.boolValue(MenuBarPreferences::monitorDefault));
     });
@@ -102,7 +106,7 @@ QImage MenuBarExtra::trayImage() const { return menuBarTrayImage(meterText(), 22
 
 void MenuBarExtra::redraw() {
     if (!tray_) return;
-    tray_->setIcon(QIcon(QPixmap::fromImage(trayImage())));
+    tray_->setIcon(menuBarTrayIcon(meterText()));
     // A tray shows no text beside its icon: the tooltip says what the drawn label says.
     tray_->setToolTip(accessibilityText());
 }
@@ -110,28 +114,36 @@ void MenuBarExtra::redraw() {
 void MenuBarExtra::setInserted(bool inserted) {
     inserted_ = inserted;
     if (!inserted) {
+        trayWait_.stop();
         hidePanel();
         if (tray_ && monitor_) monitor_->stop();
         delete tray_.data();
         return;
     }
-    if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (tray_) return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // A desktop's tray may start after the application does: the icon goes in once one is there.
+        trayWait_.start();
+        return;
+    }
+    trayWait_.stop();
     tray_ = new QSystemTrayIcon(this);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) activate();
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) activate(reason);
     });
     redraw();
     tray_->show();
     if (monitor_) monitor_->start();
 }
 
-void MenuBarExtra::activate() {
+void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) {
     if (!makePanelContent) {
         if (openMainWindow) openMainWindow();
         return;
     }
     if (panel_ && panel_->isVisible()) {
-        panel_->hide();
+        // A double click's first click opened the panel; its second leaves it open.
+        if (reason != QSystemTrayIcon::DoubleClick) panel_->hide();
         return;
     }
     showPanel();

@@ -7,6 +7,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QWidget>
@@ -24,6 +25,7 @@ class MenuBarExtra : public QObject {
 
 public:
     static constexpr std::string_view monitorKey = MenuBarPreferences::monitorKey;
+    static constexpr int trayPollInterval = 2000;  // milliseconds
 
     // Without a monitor the icon shows the symbol alone.
     explicit MenuBarExtra(UserDefaults& defaults, SorvelStorageMonitor* monitor = nullptr, QObject* parent = nullptr);
@@ -46,8 +48,10 @@ public:
     std::function<void()> panelShown;
     std::function<void()> panelHidden;
 
-    // The icon's click.
-    void activate();
+    // The icon's click: opens the panel, or closes it when open; a double click leaves it open.
+    void activate(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Trigger);
+    // Waiting for a desktop tray to appear while the extra is on.
+    bool isWaitingForTray() const { return trayWait_.isActive(); }
     void hidePanel();
 
 private:
@@ -60,6 +64,7 @@ private:
     bool inserted_ = false;
     QPointer<QSystemTrayIcon> tray_;
     QPointer<QWidget> panel_;
+    QTimer trayWait_;
 };
 
 }  // namespace sorvel

@@ -1,5 +1,6 @@
 #include "SorvelApp/MenuBar/MenuBarPresenter.h"
 
+#include "platform/ByteCountFormatter.h"
 #include "platform/SharedFormatters.h"
 
 #include <algorithm>
@@ -106,19 +107,11 @@ Tile batteryTile(const std::optional<BatteryReading>& battery) {
 }
 
 QString memoryBytes(std::uint64_t count) {
-    const auto clamped = static_cast<double>(std::min<std::uint64_t>(count, std::numeric_limits<std::int64_t>::max()));
-    static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
-    double value = clamped;
-    int unit = 0;
-    while (value >= 1024 && unit < 6) {
-        value /= 1024;
-        ++unit;
-    }
-    if (unit == 0) return QStringLiteral("%1 bytes").arg(static_cast<long long>(clamped));
-    // Whole numbers from 100 on, one decimal below, and no ".0".
-    const double rounded = value >= 100 ? std::round(value) : std::round(value * 10) / 10;
-    return QString::number(rounded, 'f', rounded == std::floor(rounded) ? 0 : 1) + QLatin1Char(' ') +
-           QLatin1String(units[unit]);
+    // Made once and never changed, so shared without a lock.
+    static const ByteCountFormatter formatter(ByteCountFormatter::CountStyle::memory);
+    const auto clamped =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::int64_t>::max()));
+    return QString::fromStdString(formatter.string(clamped));
 }
 
 QString memoryFigures(const std::optional<MemoryReading>& memory) {

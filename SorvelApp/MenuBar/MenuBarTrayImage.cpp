@@ -5,9 +5,53 @@
 
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QIconEngine>
 #include <QtGui/QPainter>
 
 namespace sorvel {
+
+namespace {
+
+// Area-based matching would hand a slot a little larger than the symbol the wide label, squeezed; this engine
+// chooses by width instead.
+class TrayIconEngine : public QIconEngine {
+public:
+    explicit TrayIconEngine(QString meterText)
+        : meterText_(std::move(meterText)), label_(menuBarTrayImage(meterText_, 22)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        if (size.isEmpty()) return {};
+        const bool labelFits = size.width() * label_.height() >= label_.width() * size.height();
+        const int height = std::min(size.height(), labelFits ? size.height() : size.width());
+        QImage image = labelFits ? (height == label_.height() ? label_ : menuBarTrayImage(meterText_, height))
+                                 : menuBarTrayImage({}, height);
+        return QPixmap::fromImage(std::move(image));
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap shown = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        if (shown.isNull()) return;
+        shown.setDevicePixelRatio(ratio);
+        const QSizeF logical = QSizeF(shown.size()) / ratio;
+        const QPointF origin(rect.x() + (rect.width() - logical.width()) / 2,
+                             rect.y() + (rect.height() - logical.height()) / 2);
+        painter->drawPixmap(origin, shown);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return pixmap(size, mode, state).size();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {QSize(22, 22), QSize(44, 44), label_.size()};
+    }
+    QIconEngine* clone() const override { return new TrayIconEngine(*this); }
+    QString key() const override { return QStringLiteral("sorvel-tray"); }
+
+private:
+    QString meterText_;
+    QImage label_;
+};
+
+}  // namespace
 
 QImage menuBarTrayImage(const QString& meterText, int height) {
     const QColor color(Qt::white);
@@ -37,5 +81,7 @@ QImage menuBarTrayImage(const QString& meterText, int height) {
     }
     return image;
 }
+
+QIcon menuBarTrayIcon(const QString& meterText) { return QIcon(new TrayIconEngine(meterText)); }
 
 }  // namespace sorvel

@@ -20,6 +20,7 @@
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 #include "platform/UserDefaults.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -206,6 +207,11 @@ void SorvelMenuBarView::resize() {
     setFixedWidth(static_cast<int>(std::lround(MenuBarPresenter::panelWidth(environment().sorvelTextScale))));
     scroll_->setFixedHeight(static_cast<int>(
         std::lround(MenuBarPresenter::scrollHeight(services_.screenHeight ? services_.screenHeight() : std::nullopt))));
+}
+
+// Its own page colour: the panel's window is the platform's plain one, unaware of the scheme.
+void SorvelMenuBarView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), SorvelPalette::canvas.resolve(colorScheme()));
 }
 
 void SorvelMenuBarView::environmentChanged() {

@@ -80,6 +80,7 @@ public:
 
 protected:
     void environmentChanged() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();

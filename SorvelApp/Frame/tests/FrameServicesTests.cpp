@@ -1,5 +1,6 @@
 // The small services of the frame: the input-modality monitor, the sidebar's scroll indicators and the
-// storage status store.
+// storage status store, and the folder the menu bar's Trash shortcut opens.
+#include "SorvelApp/Frame/MenuBarWiring.h"
 #include "SorvelApp/Frame/SidebarScrollIndicators.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
@@ -14,6 +15,10 @@
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace sorvel {
 namespace {
@@ -165,6 +170,17 @@ TEST(SorvelStorageStatusStore, TheRealReaderDescribesTheHomeVolume) {
     EXPECT_GT(status->total, 0);
     EXPECT_GE(status->free, 0);
     EXPECT_FALSE(SorvelStorageStatusStore::readVolume(FileURL("/no/such/place/at/all", true)));
+}
+
+// The menu bar's Trash shortcut opens the trash cleanups fill, wherever the desktop keeps its data.
+TEST(MenuBarWiring, TheTrashShortcutOpensTheHomeTrashCleanupsFill) {
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", "/srv/desk/data", 1);
+    EXPECT_EQ(MenuBarWiring::trashFilesFolder(), "/srv/desk/data/Trash/files");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(MenuBarWiring::trashFilesFolder(), homeDirectory().path + "/.local/share/Trash/files");
+    if (saved) ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
 }
 
 TEST(StorageGauge, FractionTintAndTexts) {

@@ -132,14 +132,23 @@ TEST(SorvelMainApp, TheMenuBarSwitchInsertsTheExtra) {
     FrameHarness::click(toggle);
     EXPECT_TRUE(h.telemetry.defaults.boolForKey("menuBarMonitor"));
     EXPECT_TRUE(h.app->menuBarExtra().isInserted());
+    EXPECT_EQ(h.app->menuBarExtra().isWaitingForTray(), h.app->menuBarExtra().trayIcon() == nullptr)
+        << "without a tray it waits for one";
     h.telemetry.defaults.set("menuBarMonitor", false);
     test::processEvents();
     EXPECT_FALSE(toggle->isOn());
     EXPECT_FALSE(h.app->menuBarExtra().isInserted());
-    // The extra's click opens its panel; its "Open Sorvel" brings the main window and closes the panel.
+    EXPECT_FALSE(h.app->menuBarExtra().isWaitingForTray());
+    // The extra's click opens its panel, a second click closes it and a double click leaves it open; its "Open
+    // Sorvel" brings the main window and closes the panel.
     h.app->menuBarExtra().activate();
     QWidget* panel = h.app->menuBarExtra().panel();
     ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    h.app->menuBarExtra().activate();
+    EXPECT_FALSE(panel->isVisible());
+    h.app->menuBarExtra().activate();
+    h.app->menuBarExtra().activate(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_TRUE(h.app->storageMonitor().isPanelVisible() || !h.app->storageMonitor().isRunning());
     auto* view = panel->findChild<SorvelMenuBarView*>();

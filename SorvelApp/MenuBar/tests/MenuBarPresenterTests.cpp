@@ -114,9 +114,16 @@ TEST(MenuBarPresenterTest, TilesAndTheLastScanLine) {
 }
 
 TEST(MenuBarPresenterTest, TheMemorySectionInBinaryUnits) {
-    EXPECT_EQ(memoryBytes(8ull << 30), QStringLiteral("8 GB"));
-    EXPECT_EQ(memoryBytes(1536ull << 20), QStringLiteral("1.5 GB"));
-    EXPECT_EQ(memoryBytes(~0ull), QStringLiteral("8 EB")) << "above the largest signed count reads as that count";
+    const std::pair<std::uint64_t, const char*> sizes[] = {
+        {0, "Zero KB"},
+        {1, "1 byte"},
+        {300ull << 20, "300 MB"},
+        {8ull << 30, "8 GB"},
+        {1536ull << 20, "1.5 GB"},
+        {(16ull << 30) + (256ull << 20), "16.25 GB"},
+        {~0ull, "8 EB"},  // above the largest signed count reads as that count
+    };
+    for (const auto& [bytes, text] : sizes) EXPECT_EQ(memoryBytes(bytes), QString::fromUtf8(text)) << bytes;
     EXPECT_EQ(memoryFigures(MemoryReading{8ull << 30, 16ull << 30}), QStringLiteral("8 GB of 16 GB"));
     EXPECT_EQ(memoryFigures(std::nullopt), QStringLiteral("Unavailable"));
     EXPECT_EQ(appBarFraction(5, std::nullopt), 1.0);

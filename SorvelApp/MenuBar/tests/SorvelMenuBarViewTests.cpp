@@ -7,6 +7,7 @@
 #include "SorvelApp/MenuBar/MenuBarExtra.h"
 #include "SorvelApp/MenuBar/MenuBarMemorySection.h"
 #include "SorvelApp/MenuBar/MenuBarStorageCard.h"
+#include "SorvelApp/MenuBar/MenuBarTrayImage.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarPreferences.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
@@ -18,6 +19,7 @@
 #include "platform/FoundationJson.h"
 #include "platform/UserDefaults.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,30 @@ TEST(SorvelMenuBarViewTest, TheIconDrawsTheChosenMetersAndSaysThemInItsTooltip) 
     EXPECT_LT(alone.width(), 30) << "the symbol alone";
     EXPECT_GT(wide.width(), alone.width() * 4);
     EXPECT_TRUE(test::saveScreenshot(QStringLiteral("menubar"), wide, QStringLiteral("tray-label")));
+}
+
+TEST(SorvelMenuBarViewTest, ASquareTraySlotShowsTheSymbolAndAWideOneTheLabel) {
+    const QString meters = QStringLiteral("15 GB  Mem 68%  CPU 23%");
+    const QIcon icon = menuBarTrayIcon(meters);
+    const QImage label = menuBarTrayImage(meters, 22);
+    const QImage symbol = menuBarTrayImage({}, 22);
+    EXPECT_EQ(symbol.size(), QSize(22, 22));
+    EXPECT_EQ(icon.pixmap(QSize(22, 22)).toImage(), symbol) << "the symbol whole, not the label squeezed";
+    EXPECT_EQ(icon.pixmap(QSize(44, 44)).toImage(), menuBarTrayImage({}, 44));
+    EXPECT_EQ(icon.pixmap(QSize(26, 26)).size(), QSize(26, 26)) << "a slot a little larger is still square";
+    EXPECT_EQ(icon.pixmap(label.size()).toImage(), label);
+    EXPECT_EQ(icon.pixmap(QSize(label.width() + 40, 22)).toImage(), label);
+    EXPECT_EQ(icon.pixmap(QSize(label.width() - 1, 22)).toImage(), symbol) << "one pixel short of the label";
+
+    // The same choice where a tray paints the icon into its slot.
+    QImage slot(22, 22, QImage::Format_ARGB32_Premultiplied);
+    slot.fill(Qt::transparent);
+    {
+        QPainter painter(&slot);
+        icon.paint(&painter, slot.rect());
+    }
+    EXPECT_EQ(slot, symbol.convertToFormat(slot.format()));
+    EXPECT_TRUE(test::saveScreenshot(QStringLiteral("menubar"), slot, QStringLiteral("tray-slot")));
 }
 
 TEST(SorvelMenuBarViewTest, PreferencesAreLockedWhileTheExtraIsOff) {

@@ -1,5 +1,5 @@
-// The tour of the menu-bar extra in the real program: a desktop tray (trayer) beside openbox, the icon with its
-// drawn meters and its tooltip, the panel a click opens, the polite quit of a running app of ours with its
+// The tour of the menu-bar extra in the real program: a desktop tray (trayer) beside openbox, started after the
+// program, the icon in its square slot and the tooltip with the meters, the panel a double click opens, the polite quit of a running app of ours with its
 // confirmation, "Full scan" into Home and "Open Sorvel", light and dark. Runs only when SORVEL_TOUR_OUT names where
 // the photographs go (scripts/ui-tour sets it).
 #include "SorvelApp/tests/window/RealWindow.h"
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -64,8 +65,8 @@ TEST(UiTour, MenuBarExtra) {
     if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
     if (std::string_view(SORVEL_POLITE_QUIT_FAKE_APP).empty()) GTEST_SKIP() << "built without the test apps";
     std::filesystem::create_directories(out);
-    DesktopTray tray;
-    ASSERT_TRUE(tray.started()) << "trayer (scripts/setup installs it)";
+    // Started only once the first run of the program is up: the icon docks in a tray that comes later.
+    std::optional<DesktopTray> tray;
 
     for (const bool dark : {false, true}) {
         // "Photo Editor", which quits when its window is asked to close.
@@ -78,11 +79,15 @@ TEST(UiTour, MenuBarExtra) {
             tourPhotograph(app, out, name, scheme, settle);
         };
         ASSERT_TRUE(app.waitFor(QStringLiteral("Home"), {}, 60s));
+        if (!tray) {
+            tray.emplace();
+            ASSERT_TRUE(tray->started()) << "trayer (scripts/setup installs it)";
+        }
         std::this_thread::sleep_for(6s);  // the icon docks and its meters fill from the first samples
-        // The icon with its drawn meters, and its tooltip saying them.
+        // The icon, and its tooltip saying the meters.
         app.moveMouse(DesktopTray::iconCenter());
         shoot("menubar-01-tray-tooltip", 2500ms);
-        // The tray itself, four times enlarged: the icon with its drawn meters in the tray's square slot.
+        // The tray itself, four times enlarged: the symbol whole in the tray's square slot.
         const int width = RealDisplay::shared().screenSize().width();
         app.photograph()
             .copy(QRect(width - 160, 0, 160, 30))
@@ -90,9 +95,11 @@ TEST(UiTour, MenuBarExtra) {
             .save(
                 QString::fromStdString((std::filesystem::path(out) / ("menubar-00-tray-" + scheme + ".png")).string()));
 
-        // A click on the icon opens the panel.
-        app.click(DesktopTray::iconCenter());
+        // A double click on the icon opens the panel and leaves it open (a single click opens it further on).
+        app.doubleClick(DesktopTray::iconCenter());
         ASSERT_TRUE(app.waitFor(QStringLiteral("Open Sorvel"), {}, 10s)) << "the panel opens";
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(app.find(QStringLiteral("Open Sorvel"))) << "the second click of the double click left it open";
         shoot("menubar-02-panel", 2500ms);
 
         // Asking Photo Editor to quit: the confirmation, then the polite request, which it obeys.
