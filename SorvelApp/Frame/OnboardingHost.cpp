@@ -63,6 +63,7 @@ void OnboardingHost::update() {
         .openAccessSettings = [&access = services_.fullDiskAccess] { return access.openSettings(); },
         .relaunch = services_.relaunch,
         .track = track,
+        .telemetry = &services_.telemetry,
     });
     addWidget(guide_);
     setCurrentWidget(guide_);

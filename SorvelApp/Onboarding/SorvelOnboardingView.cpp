@@ -10,12 +10,15 @@
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/DesignSystem/SorvelScanIndicators.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingComponents.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingPages.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/TelemetryConsent.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/KeyHandling.h"
@@ -42,6 +45,7 @@ SorvelOnboardingView::SorvelOnboardingView(Services services, QWidget* parent)
       storedPains_(services_.defaults, std::string(SorvelOnboardingStored::painsKey), "", services_.executor),
       scanSystemJunk_(services_.defaults, std::string(SorvelOnboardingStored::scanSystemJunkKey), true,
                       services_.executor),
+      shareUsageAnalytics_(services_.defaults, std::string(TelemetryConsent::analyticsKey), false, services_.executor),
       chrome_(std::make_unique<SorvelOnboardingChrome>()),
       pages_(std::make_unique<SorvelOnboardingPages>()) {
     setObjectName(QStringLiteral("SorvelOnboardingView"));
@@ -54,7 +58,9 @@ SorvelOnboardingView::SorvelOnboardingView(Services services, QWidget* parent)
                      home.terminal, home.timeEstimate, home.completedScans, [this] { refresh(); });
     Observe::changes(this, services_.cleanup.busy, services_.fullDiskAccess.status, services_.adminHelper.status,
                      services_.systemJunk.checked, services_.systemJunk.items, [this] { refresh(); });
-    Observe::changes(this, storedGoal_.value, storedPains_.value, scanSystemJunk_.value, [this] { refresh(); });
+    Observe::changes(this, storedGoal_.value, storedPains_.value, scanSystemJunk_.value, shareUsageAnalytics_.value,
+                     [this] { refresh(); });
+    if (services_.telemetry) Observe::changes(this, services_.telemetry->analyticsConfigured, [this] { refresh(); });
     ticker_ = new QTimer(this);
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, [this] { refresh(); });
@@ -116,6 +122,7 @@ void SorvelOnboardingView::build() {
         c.pages.push_back(page);
     }
     content->add(fillWidth(stack));
+    content->add(fillWidth(buildConsent()));
     content->addSpacer(0);
 
     auto* card = new Box(Axis::vertical, Qt::AlignLeft, 0);
@@ -215,8 +222,32 @@ void SorvelOnboardingView::refresh() {
     } else {
         ticker_->stop();
     }
+    consent_->setVisible(welcome && services_.telemetry && services_.telemetry->analyticsConfigured.get());
+    consentSwitch_->setOn(shareUsageAnalytics_.get());
     refreshPages(facts);
     refreshFooter();
+}
+
+QWidget* SorvelOnboardingView::buildConsent() {
+    auto* block = new Box(Axis::vertical, Qt::AlignLeft, 7);
+    consentSwitch_ = new SorvelSwitchToggle(QStringLiteral("Share usage analytics"), SorvelPalette::violet);
+    consentSwitch_->label()->setStyle({.size = 12, .weight = FontWeight::medium});
+    // A change by the person applies the analytics consent at once and keeps the stored crash-report consent.
+    connect(consentSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
+        if (!services_.telemetry) return;
+        auto& telemetry = *services_.telemetry;
+        telemetry.setConsent(on, TelemetryConsent::crashDiagnosticsAllowed(telemetry.defaults()));
+    });
+    block->add(consentSwitch_);
+    block->add(new Text(QStringLiteral("Anonymous usage analytics is on by default. It shares which features are used "
+                                       "and whether tasks succeed, with a random install identifier and basic app, "
+                                       "macOS, Mac model and display details. It never includes file names, paths, "
+                                       "file contents, search text or your list of apps. Turn it off here or any "
+                                       "time in Settings."),
+                        {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true}));
+    block->padding(Edges{14, 42, 14, 42});
+    consent_ = block;
+    return block;
 }
 
 void SorvelOnboardingView::refreshFooter() {

@@ -23,6 +23,8 @@ class HomeJunkScanController;
 class MainThreadExecutor;
 class SorvelAdminHelper;
 class SorvelFullDiskAccess;
+class SorvelSwitchToggle;
+class SorvelTelemetry;
 class SystemJunkController;
 class UserDefaults;
 struct SorvelOnboardingPages;
@@ -44,6 +46,9 @@ public:
         std::function<void()> relaunch;
         std::function<void(std::string_view feature, std::string_view action)> track;
         std::vector<SorvelOnboardingFindings::Extra> extraFindings = {};
+        // Offers the analytics switch on the welcome step while an analytics service is configured; none offers
+        // nothing.
+        SorvelTelemetry* telemetry = nullptr;
     };
 
     explicit SorvelOnboardingView(Services services, QWidget* parent = nullptr);
@@ -71,6 +76,7 @@ protected:
 
 private:
     void build();
+    QWidget* buildConsent();
     QWidget* buildPages();
     void refreshPages(const SorvelOnboardingScanFacts& facts);
     void refreshFooter();
@@ -81,6 +87,9 @@ private:
     StoredDefault<std::string> storedGoal_;
     StoredDefault<std::string> storedPains_;
     StoredDefault<bool> scanSystemJunk_;
+    StoredDefault<bool> shareUsageAnalytics_;
+    QWidget* consent_ = nullptr;
+    SorvelSwitchToggle* consentSwitch_ = nullptr;
     std::unique_ptr<SorvelOnboardingChrome> chrome_;
     std::unique_ptr<SorvelOnboardingPages> pages_;
     QTimer* ticker_ = nullptr;

@@ -3,11 +3,13 @@
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingComponents.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingView.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
@@ -24,7 +26,7 @@ namespace {
 using Step = SorvelOnboardingStep;
 
 struct GuideHarness {
-    explicit GuideHarness(SorvelOnboardingStaging staging = {}) {
+    explicit GuideHarness(SorvelOnboardingStaging staging = {}, SorvelTelemetry* telemetry = nullptr) {
         h.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
             return home_testing::resultWith(
                 {home_testing::candidate("/home/ada/Library/Caches/com.example.editor", 48'000'000),
@@ -53,6 +55,7 @@ struct GuideHarness {
                 [this](std::string_view feature, std::string_view action) {
                     events.push_back(std::string(feature) + ":" + std::string(action));
                 },
+            .telemetry = telemetry,
         });
         Environment::setReduceMotion(view, true);
         view->resize(1100, 900);
@@ -157,6 +160,24 @@ TEST(SorvelOnboardingView, PermissionCardsAnswerTheirButtons) {
     EXPECT_EQ(g.relaunches, 1);
     EXPECT_EQ(g.h.defaults.object("onboardingResumeAtAccess")->boolValue(), true);
     EXPECT_EQ(std::count(g.events.begin(), g.events.end(), "onboarding_access:access_settings"), 2);
+}
+
+TEST(SorvelOnboardingView, TheConsentSwitchKeepsTheStoredCrashReportChoice) {
+    telemetry_testing::TelemetryHarness telemetry;
+    telemetry.defaults.set("shareCrashDiagnostics", PropertyListValue(true));
+    GuideHarness g({}, &telemetry.telemetry);
+    const auto shownSwitch = [&]() -> SorvelSwitchToggle* {
+        auto* toggle = g.view->findChild<SorvelSwitchToggle*>();
+        return toggle != nullptr && toggle->isVisibleTo(g.view) ? toggle : nullptr;
+    };
+    auto* consent = shownSwitch();
+    ASSERT_NE(consent, nullptr) << "offered on the welcome step while analytics is configured";
+    EXPECT_FALSE(telemetry.defaults.object("shareAnonymousAnalytics")) << "showing the switch stores nothing";
+    g.click(consent);
+    EXPECT_EQ(telemetry.defaults.object("shareAnonymousAnalytics")->boolValue(), true);
+    EXPECT_EQ(telemetry.defaults.object("shareCrashDiagnostics")->boolValue(), true);
+    g.clickText(QStringLiteral("Get started"));
+    EXPECT_EQ(shownSwitch(), nullptr);
 }
 
 TEST(SorvelOnboardingScreenshots, EveryStepInLightAndDark) {
