@@ -17,6 +17,7 @@
 #include "SorvelApp/Onboarding/SorvelOnboardingComponents.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingPages.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
+#include "SorvelApp/Telemetry/AnalyticsScreen.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/TelemetryConsent.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
@@ -31,6 +32,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QScrollBar>
 
 #include <cmath>
 
@@ -61,6 +63,9 @@ SorvelOnboardingView::SorvelOnboardingView(Services services, QWidget* parent)
     Observe::changes(this, storedGoal_.value, storedPains_.value, scanSystemJunk_.value, shareUsageAnalytics_.value,
                      [this] { refresh(); });
     if (services_.telemetry) Observe::changes(this, services_.telemetry->analyticsConfigured, [this] { refresh(); });
+    if (services_.telemetry)
+        screen_ =
+            new AnalyticsScreen(this, *sorvelFeature(onboardingFeature(guide.page.get())), true, *services_.telemetry);
     ticker_ = new QTimer(this);
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, [this] { refresh(); });
@@ -105,13 +110,17 @@ void SorvelOnboardingView::build() {
     c.title =
         new Text({}, {.size = 31, .weight = FontWeight::semibold, .tracking = -0.6, .wraps = true, .lineSpacing = 1});
     Accessibility::setHeader(c.title);
+    c.title->setFocusPolicy(Qt::TabFocus);
     c.subtitle = new Text({}, {.size = 14, .color = SorvelPalette::inkMuted, .wraps = true, .lineSpacing = 4});
     texts->add(c.eyebrow);
     texts->add(c.title);
     texts->add(c.subtitle);
     texts->setMaximumWidth(600);
     heading->add(fillWidth(texts));
-    c.mascot = new SorvelMascotView(SorvelMascotPose::welcome, true, true);
+    c.mascot = new SorvelMascotView(
+        SorvelMascotPose::welcome, true, true,
+        SorvelMascotView::OneShotCompletion{[this] { return welcomeAnimationComplete_; },
+                                            [this](bool done) { welcomeAnimationComplete_ = done; }});
     heading->add(c.mascot);
     heading->padding(Edges{22, 42, 18, 42});
     content->add(fillWidth(heading));
@@ -126,7 +135,8 @@ void SorvelOnboardingView::build() {
     content->addSpacer(0);
 
     auto* card = new Box(Axis::vertical, Qt::AlignLeft, 0);
-    card->add(applyFrame(new ScrollView(content), {.maxWidth = infinity, .maxHeight = infinity}));
+    scroll_ = new ScrollView(content);
+    card->add(applyFrame(scroll_, {.maxWidth = infinity, .maxHeight = infinity}));
     auto* rule = new Box(Axis::horizontal, Qt::AlignLeft, 0);
     rule->background(SorvelPalette::divider);
     rule->setFixedHeight(1);
@@ -217,6 +227,14 @@ void SorvelOnboardingView::refresh() {
                       : step == Step::results ? SorvelMascotPose::reviewFiles
                                               : SorvelMascotPose::welcome);
     for (std::size_t i = 0; i < c.pages.size(); ++i) c.pages[i]->setVisible(int(i) == rawValue(step));
+    if (shownStep_ != step) {
+        // A new step starts at the top of its page, with the heading in focus and reported as the open screen.
+        shownStep_ = step;
+        scroll_->verticalScrollBar()->setValue(0);
+        if (isVisible()) c.title->setFocus(Qt::OtherFocusReason);
+        if (screen_)
+            if (auto feature = sorvelFeature(onboardingFeature(step))) screen_->setFeature(*feature);
+    }
     if (step == Step::scanning) {
         if (!ticker_->isActive()) ticker_->start();
     } else {

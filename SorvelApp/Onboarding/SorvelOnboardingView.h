@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class QTimer;
 
 namespace sorvel {
 
+class AnalyticsScreen;
+class ScrollView;
 class CleanupEngine;
 class HomeJunkScanController;
 class MainThreadExecutor;
@@ -93,6 +96,11 @@ private:
     std::unique_ptr<SorvelOnboardingChrome> chrome_;
     std::unique_ptr<SorvelOnboardingPages> pages_;
     QTimer* ticker_ = nullptr;
+    AnalyticsScreen* screen_ = nullptr;
+    ScrollView* scroll_ = nullptr;
+    std::optional<SorvelOnboardingStep> shownStep_;
+    // The mascot's welcome animation plays once per showing of the guide.
+    bool welcomeAnimationComplete_ = false;
     bool appeared_ = false;
 };
 
