@@ -33,6 +33,7 @@
 #include "SorvelApp/Shared/HomeScanActivity.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
+#include "SorvelApp/Frame/OnboardingHost.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
@@ -268,6 +269,7 @@ void SorvelMainApp::updateMenuState() {
     state.selection = navigation_->selection.get();
     state.scanRootID = scanSession_->scanRootID.get();
     state.isScanning = scanSession_->isScanning.get();
+    state.onboardingShowing = onboarding_ && onboarding_->guideShowing();
     commands_->setState(state);
 }
 
@@ -348,7 +350,24 @@ QWidget* SorvelMainApp::makeMainWindow() {
     shell_ = new SorvelShell(std::move(shellServices), true);
     shell_->setMinimumSize(1040, 600);
     AuxiliaryWindows::applyPreferences(shell_, services_.defaults);
-    window->setCentralWidget(shell_);
+    if (home_) {
+        // Without the session's own Home scan (a test's stand-in) there is no first scan to guide.
+        onboarding_ = new OnboardingHost(shell_, OnboardingHost::Services{
+                                                     .defaults = services_.defaults,
+                                                     .telemetry = services_.telemetry,
+                                                     .notifications = services_.notifications,
+                                                     .homeScan = *home_,
+                                                     .cleanup = *cleanup_,
+                                                     .systemJunk = *systemJunk_,
+                                                     .fullDiskAccess = services_.fullDiskAccess,
+                                                     .adminHelper = *adminHelper_,
+                                                     .relaunch = [this] { services_.fullDiskAccess.relaunch(); },
+                                                 });
+        connect(onboarding_, &QStackedWidget::currentChanged, this, [this] { updateMenuState(); });
+        window->setCentralWidget(onboarding_);
+    } else {
+        window->setCentralWidget(shell_);
+    }
 
     QMenuBar* bar = window->menuBar();
     bar->setFont(sorvelFont(13));

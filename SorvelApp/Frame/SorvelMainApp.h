@@ -44,6 +44,7 @@ class SorvelSystemReminderCenter;
 class SorvelMenuCommands;
 class ScanReportMode;
 class SorvelShell;
+class OnboardingHost;
 
 class SorvelMainApp : public QObject {
     Q_OBJECT
@@ -176,6 +177,7 @@ private:
     std::unique_ptr<ScanReportMode> scanReport_;
     std::map<std::string, QPointer<QWidget>, std::less<>> windows_;
     QPointer<SorvelShell> shell_;
+    QPointer<OnboardingHost> onboarding_;
     bool launchScanHandled_ = false;
 };
 

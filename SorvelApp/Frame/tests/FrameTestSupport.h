@@ -132,6 +132,8 @@ struct FrameHarness {
     // `withHomeScan`.
     SorvelMainApp::Services appServices(std::vector<std::string> arguments = {"/app/Sorvel"},
                                         bool withHomeScan = true) {
+        // The application's own Home scan brings the welcome guide to a first launch: these homes finished it.
+        if (!withHomeScan) telemetry.defaults.set("onboardingCompletedVersion", PropertyListValue(1));
         return SorvelMainApp::Services{
             .defaults = telemetry.defaults,
             .notifications = notifications,

@@ -21,6 +21,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 
 #include "FrameTestSupport.h"
+#include "SorvelApp/Onboarding/SorvelOnboardingView.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "model/FileIdentity.h"
 
@@ -78,6 +79,37 @@ struct AppHarness : FrameHarness {
     std::vector<NotificationCenter::Observation> observations;
     std::vector<std::string> posted;
 };
+
+TEST(SorvelMainApp, AFirstLaunchShowsTheWelcomeGuideUntilItIsFinishedOrReplayed) {
+    AppHarness h({"/app/Sorvel"}, false);
+    h.telemetry.defaults.removeObject("onboardingCompletedVersion");
+    auto* main = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
+    ASSERT_NE(main, nullptr);
+    test::processEvents();
+    const auto guide = [&] {
+        auto* view = main->findChild<SorvelOnboardingView*>();
+        return view != nullptr && view->isVisible() ? view : nullptr;
+    };
+    ASSERT_NE(guide(), nullptr);
+    EXPECT_FALSE(h.app->shell()->isVisible());
+    EXPECT_FALSE(h.action("Open Folder or Volume\u2026")->isEnabled()) << "the menus wait for the guide";
+
+    guide()->guide().skipSetup();
+    h.takePosted();
+    EXPECT_EQ(guide(), nullptr);
+    EXPECT_TRUE(h.app->shell()->isVisible());
+    EXPECT_EQ(h.telemetry.defaults.object("onboardingCompletedVersion")->integerValue(), 1);
+    EXPECT_TRUE(h.action("Open Folder or Volume\u2026")->isEnabled());
+
+    h.telemetry.defaults.set("onboardingReplayRequested", PropertyListValue(true));
+    test::processEvents();
+    ASSERT_NE(guide(), nullptr);
+    EXPECT_EQ(guide()->guide().page.get(), SorvelOnboardingStep::welcome);
+    guide()->guide().skipSetup();
+    test::processEvents();
+    EXPECT_EQ(guide(), nullptr);
+    EXPECT_EQ(h.telemetry.defaults.object("onboardingReplayRequested")->boolValue(), false);
+}
 
 TEST(SorvelMainApp, WindowsOpenByTheirIdentifiers) {
     AppHarness h;

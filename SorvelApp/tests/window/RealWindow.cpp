@@ -169,6 +169,7 @@ RunningApp::RunningApp(const LaunchOptions& options) {
     plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
           << "<key>appearance</key><string>" << (options.dark ? "dark" : "light") << "</string>\n"
           << "<key>reduceAnimations</key>" << (options.reducedMotion ? "<true/>" : "<false/>") << "\n"
+          << (options.firstRun ? "" : "<key>onboardingCompletedVersion</key><integer>1</integer>\n")
           << options.extraDefaults << "</dict>\n</plist>\n";
     plist.close();
     if (options.prepareHome) options.prepareHome(home_);

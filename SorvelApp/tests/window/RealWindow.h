@@ -54,6 +54,8 @@ struct LaunchOptions {
     std::vector<std::string> extraArguments = {};
     // Stored user defaults as plist fragments (<key>…</key><true/>), written before the start.
     std::string extraDefaults = {};
+    // A first launch, which opens the welcome guide; otherwise the home is one whose guide was finished.
+    bool firstRun = false;
     // Fills the fresh home before the program starts.
     std::function<void(const std::filesystem::path& home)> prepareHome = {};
     // An ordinary account the program runs as (only when this process is root): the home becomes that account's,
