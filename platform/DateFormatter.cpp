@@ -5,7 +5,9 @@
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/ures.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -33,6 +35,35 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
+icu::UnicodeString pattern(const icu::DateFormat* format) {
+    icu::UnicodeString text;
+    if (const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format)) simple->toPattern(text);
+    return text;
+}
+
+// The locale's date-and-time format joined by its "at" glue ("{1} 'at' {0}"); none when the locale lacks the glue.
+icu::DateFormat* atTimeFormat(icu::DateFormat::EStyle date, icu::DateFormat::EStyle time, const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::LocalUResourceBundlePointer root(ures_open(nullptr, locale.getName(), &status));
+    icu::LocalUResourceBundlePointer calendars(ures_getByKey(root.getAlias(), "calendar", nullptr, &status));
+    icu::LocalUResourceBundlePointer gregorian(ures_getByKey(calendars.getAlias(), "gregorian", nullptr, &status));
+    icu::LocalUResourceBundlePointer glues(
+        ures_getByKey(gregorian.getAlias(), "DateTimePatterns%atTime", nullptr, &status));
+    // Full, long, medium and short, in that order; only the long ones say "at" in every locale that has it.
+    const auto index = static_cast<int32_t>(icu::DateFormat::kLong);
+    int32_t length = 0;
+    const UChar* glue = U_SUCCESS(status) ? ures_getStringByIndex(glues.getAlias(), index, &length, &status) : nullptr;
+    if (U_FAILURE(status) || glue == nullptr) return nullptr;
+    std::unique_ptr<icu::DateFormat> dateOnly(icu::DateFormat::createDateInstance(date, locale));
+    std::unique_ptr<icu::DateFormat> timeOnly(icu::DateFormat::createTimeInstance(time, locale));
+    if (!dateOnly || !timeOnly) return nullptr;
+    icu::UnicodeString joined(glue, length);
+    joined.findAndReplace(icu::UnicodeString(u"{1}"), pattern(dateOnly.get()));
+    joined.findAndReplace(icu::UnicodeString(u"{0}"), pattern(timeOnly.get()));
+    auto format = std::make_unique<icu::SimpleDateFormat>(joined, locale, status);
+    return U_SUCCESS(status) ? format.release() : nullptr;
+}
+
 }  // namespace
 
 struct DateFormatter::Impl {
@@ -42,14 +73,18 @@ struct DateFormatter::Impl {
     std::unique_ptr<icu::DateFormat> format;
 };
 
-DateFormatter::DateFormatter(DateStyle date, TimeStyle time) : DateFormatter(date, time, timeLocaleName()) {}
+DateFormatter::DateFormatter(DateStyle date, TimeStyle time, Joining joining)
+    : DateFormatter(date, time, timeLocaleName(), std::nullopt, joining) {}
 
 DateFormatter::DateFormatter(DateStyle date, TimeStyle time, std::string_view localeName,
-                             std::optional<std::string> timeZone)
+                             std::optional<std::string> timeZone, Joining joining)
     : impl_(std::make_shared<Impl>()) {
     impl_->localeName = UserLocale::icuLocaleName(localeName);
     const icu::Locale locale(impl_->localeName.c_str());
-    impl_->format.reset(icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), locale));
+    if (joining == Joining::atTime && date != DateStyle::none && time != TimeStyle::none)
+        impl_->format.reset(atTimeFormat(icuStyle(date), icuStyle(time), locale));
+    if (!impl_->format)
+        impl_->format.reset(icu::DateFormat::createDateTimeInstance(icuStyle(date), icuStyle(time), locale));
     if (impl_->format && timeZone)
         impl_->format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*timeZone)));
 }

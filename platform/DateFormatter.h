@@ -15,13 +15,16 @@ class DateFormatter {
 public:
     enum class DateStyle { none, abbreviated };
     enum class TimeStyle { none, shortened, standard };
+    // How a date and a time are joined: the locale's plain form ("Mar 5, 2025, 4:07 PM") or its "at" form
+    // ("Mar 5, 2025 at 4:07 PM"), where the locale has one.
+    enum class Joining { plain, atTime };
 
     // In the user's locale (timeLocaleName()) and the process's time zone.
-    DateFormatter(DateStyle date, TimeStyle time);
+    DateFormatter(DateStyle date, TimeStyle time, Joining joining = Joining::plain);
     // In a fixed locale, named the POSIX or the ICU way, and a time zone ("UTC", "Europe/Berlin");
     // none is the process's time zone.
     DateFormatter(DateStyle date, TimeStyle time, std::string_view localeName,
-                  std::optional<std::string> timeZone = std::nullopt);
+                  std::optional<std::string> timeZone = std::nullopt, Joining joining = Joining::plain);
 
     // Safe to call from several threads.
     std::string string(std::chrono::system_clock::time_point date) const;

@@ -42,7 +42,11 @@ QString SorvelBrandLogo::resourceName(SorvelBrandLogoStyle style) {
 bool SorvelBrandLogo::isPlated() const { return isPlated(style_, contrast_, colorScheme()); }
 
 std::optional<QImage> SorvelBrandLogo::picture() const {
-    return bundleImage(resourceName(style_), brandFolder, std::max(2.0, devicePixelRatioF()));
+    const double ratio = std::max(2.0, devicePixelRatioF());
+    const QString root = BundleImage::resourceRoot();
+    if (!picture_ || picture_->ratio != ratio || picture_->root != root)
+        picture_ = Picture{ratio, root, bundleImage(resourceName(style_), brandFolder, ratio)};
+    return picture_->image;
 }
 
 QColor SorvelBrandLogo::fallbackTextColor() const {

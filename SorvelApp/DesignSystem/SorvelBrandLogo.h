@@ -37,6 +37,13 @@ protected:
 
 private:
     SorvelBrandLogoStyle style_;
+    // The picture read for a pixel ratio from a resource folder: the file is read once, not at every paint.
+    struct Picture {
+        double ratio;
+        QString root;
+        std::optional<QImage> image;
+    };
+    mutable std::optional<Picture> picture_;
     SorvelBrandContrast contrast_;
 };
 

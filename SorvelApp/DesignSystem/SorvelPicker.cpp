@@ -21,15 +21,20 @@ constexpr int minimumHeight = 26;
 
 }  // namespace
 
+void paintPickerBox(QPainter& painter, const QRectF& bounds, const PickerLook& look) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool lifted = look.enabled && (look.hovered || look.focused);
+    painter.setPen(QPen((lifted ? SorvelPalette::lavenderLine : SorvelPalette::line).resolve(look.scheme), 1));
+    painter.setBrush(SorvelPalette::card.resolve(look.scheme));
+    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.restore();
+}
+
 void paintPicker(QPainter& painter, const QRectF& bounds, const QString& text, const PickerLook& look) {
     const ColorScheme scheme = look.scheme;
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool lifted = look.enabled && (look.hovered || look.focused);
-    painter.setPen(QPen((lifted ? SorvelPalette::lavenderLine : SorvelPalette::line).resolve(scheme), 1));
-    painter.setBrush(SorvelPalette::card.resolve(scheme));
-    painter.drawRoundedRect(box, radius, radius);
+    paintPickerBox(painter, bounds, look);
 
     const QColor ink = (look.enabled ? SorvelPalette::ink : SorvelPalette::inkMuted).resolve(scheme);
     const QFont font = sorvelFont(12);

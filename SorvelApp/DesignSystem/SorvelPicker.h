@@ -21,6 +21,8 @@ struct PickerLook {
     bool focused = false;
 };
 
+// Draws a picker's rounded box alone (its line lavender while lifted).
+void paintPickerBox(QPainter& painter, const QRectF& bounds, const PickerLook& look);
 // Draws a picker's box, its current choice and its chevron in `bounds`.
 void paintPicker(QPainter& painter, const QRectF& bounds, const QString& text, const PickerLook& look);
 // The box around a label of `textSize` (the choice's width and the font's height).

@@ -19,6 +19,7 @@ Text::Text(const QString& text, TextStyle style, QWidget* parent) : QLabel(paren
 
 void Text::setStyle(const TextStyle& style) {
     style_ = style;
+    heights_.clear();
     refresh();
 }
 
@@ -41,6 +42,13 @@ QColor Text::resolvedColor() const {
 double Text::pointSize() const { return sorvelFontSize(style_.size, Environment::of(this).sorvelTextScale); }
 
 bool Text::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::LayoutDirectionChange: heights_.clear(); break;
+    default: break;
+    }
     if (event->type() == QEvent::ParentChange) {
         const bool handled = QLabel::event(event);
         Environment::broadcastChange(this);
@@ -55,6 +63,8 @@ bool Text::event(QEvent* event) {
 }
 
 void Text::refresh() {
+    // Sent on every enabling, polish and reparenting: only what changed is set, so an unchanged text keeps its
+    // measured size and is not laid out again.
     const EnvironmentValues env = Environment::of(this);
     QFont font = sorvelFont(style_.size, style_.weight, style_.design, env.sorvelTextScale);
     if (style_.tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, style_.tracking);
@@ -66,41 +76,46 @@ void Text::refresh() {
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::Highlight, SorvelPalette::violetTint.resolve(env.colorScheme));
     palette.setColor(QPalette::HighlightedText, SorvelPalette::ink.resolve(env.colorScheme));
-    setPalette(palette);
+    if (palette != this->palette() || !testAttribute(Qt::WA_SetPalette)) setPalette(palette);
 
-    setWordWrap(style_.wraps);
-    setAlignment(style_.alignment);
-    setTextInteractionFlags(style_.selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                              : Qt::NoTextInteraction);
-    if (style_.selectable) setFocusPolicy(Qt::ClickFocus);
-    if (style_.wraps) {
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    } else if (style_.wrapsBelowMinimumScale) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    } else {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (wordWrap() != style_.wraps || alignment() != style_.alignment) {
+        heights_.clear();
+        setWordWrap(style_.wraps);
+        setAlignment(style_.alignment);
     }
+    const Qt::TextInteractionFlags interaction =
+        style_.selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard : Qt::NoTextInteraction;
+    if (textInteractionFlags() != interaction) setTextInteractionFlags(interaction);
+    if (style_.selectable && focusPolicy() != Qt::ClickFocus) setFocusPolicy(Qt::ClickFocus);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (style_.wraps) {
+        policy = QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+    } else if (style_.wrapsBelowMinimumScale) {
+        policy = QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+    }
+    if (sizePolicy() != policy) setSizePolicy(policy);
 
+    QString shown = text_;
+    Qt::TextFormat format = Qt::PlainText;
     if (style_.lineSpacing > 0) {
         const QFontMetricsF metrics(font);
         const double percent = 100.0 * (metrics.lineSpacing() + style_.lineSpacing) / metrics.lineSpacing();
-        QLabel::setTextFormat(Qt::RichText);
+        format = Qt::RichText;
         // Read aloud as the text, not as its markup.
         if (accessibleName().isEmpty() || accessibleName() == property("_sorvel_spokenText").toString()) {
-            setAccessibleName(text_);
+            if (accessibleName() != text_) setAccessibleName(text_);
             setProperty("_sorvel_spokenText", text_);
         }
-        QLabel::setText(QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
-                            .arg(qRound(percent))
-                            .arg(text_.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"))));
-    } else {
-        QLabel::setTextFormat(Qt::PlainText);
-        QLabel::setText(text_);
+        shown = QStringLiteral("<div style=\"line-height:%1%;\">%2</div>")
+                    .arg(qRound(percent))
+                    .arg(text_.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
     }
+    if (textFormat() == format && QLabel::text() == shown) return;
+    heights_.clear();
+    QLabel::setTextFormat(format);
+    QLabel::setText(shown);
     updateGeometry();
     update();
 }
@@ -136,6 +151,14 @@ bool Text::wrapsAt(int width) const {
 bool Text::hasHeightForWidth() const { return style_.wrapsBelowMinimumScale || QLabel::hasHeightForWidth(); }
 
 int Text::heightForWidth(int width) const {
+    if (const auto found = heights_.constFind(width); found != heights_.constEnd()) return *found;
+    const int height = measuredHeightForWidth(width);
+    if (heights_.size() >= 8) heights_.clear();  // a window resized by hand asks for a width a step
+    heights_.insert(width, height);
+    return height;
+}
+
+int Text::measuredHeightForWidth(int width) const {
     if (!style_.wrapsBelowMinimumScale) return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();

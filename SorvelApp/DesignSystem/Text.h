@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 
+#include <QtCore/QHash>
 #include <QtWidgets/QLabel>
 
 #include <optional>
@@ -68,9 +69,12 @@ private:
     void refresh();
     // The smallest allowed size is still too wide for `width` and the style wraps then.
     bool wrapsAt(int width) const;
+    int measuredHeightForWidth(int width) const;
 
     QString text_;
     TextStyle style_;
+    // Wrapped text is measured again at every layout pass otherwise: a page of them shapes its text each time.
+    mutable QHash<int, int> heights_;
 };
 
 }  // namespace sorvel

@@ -4,8 +4,10 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
-#include "SorvelApp/Frame/MenuBarExtra.h"
+#include "SorvelApp/MenuBar/MenuBarExtra.h"
+#include "SorvelApp/MenuBar/SorvelMenuBarPreferences.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
+#include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -75,6 +77,7 @@ QWidget* AuxiliaryWindows::menuBarSettings(UserDefaults& defaults) {
     divider->background(SorvelPalette::line);
     divider->setFixedHeight(1);
     content->add(fillWidth(divider));
+    content->add(fillWidth(new SorvelMenuBarPreferences(defaults)));
 
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

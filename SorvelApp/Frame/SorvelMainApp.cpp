@@ -11,7 +11,10 @@
 #include "SorvelApp/Frame/AppControllers.h"
 #include "SorvelApp/Frame/AuxiliaryWindows.h"
 #include "SorvelApp/Frame/LaunchScan.h"
-#include "SorvelApp/Frame/MenuBarExtra.h"
+#include "SorvelApp/Frame/MenuBarWiring.h"
+#include "SorvelApp/MenuBar/MenuBarExtra.h"
+#include "SorvelApp/MenuBar/SorvelMenuBarView.h"
+#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Frame/ScanReportMode.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
@@ -107,7 +110,9 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
-      menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults)),
+      storageMonitor_(MenuBarWiring::storageMonitor(services_.defaults)),
+      politeQuit_(std::make_unique<PoliteQuit>(PoliteQuit::system())),
+      menuBarExtra_(std::make_unique<MenuBarExtra>(services_.defaults, storageMonitor_.get())),
       updater_(std::make_unique<SorvelUpdater>(services_.defaults, updaterOptions())),
       reminderCenter_(std::make_unique<SorvelSystemReminderCenter>(
           SessionBus::connection(), services_.defaults,
@@ -162,6 +167,34 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     commands_->openSettings = [this] { openSettings(); };
     commands_->quit = [this] { delegate_->requestQuit(); };
     menuBarExtra_->openMainWindow = [this] { openWindow("main"); };
+    menuBarExtra_->makePanelContent = [this]() -> QWidget* {
+        return MenuBarWiring::panelContent(MenuBarWiring::PanelServices{
+            .monitor = *storageMonitor_,
+            .defaults = services_.defaults,
+            .cleanup = *cleanup_,
+            .home = home_.get(),
+            .homeQuit = homeQuit_.get(),
+            .quit = *politeQuit_,
+            .showSection =
+                [this](const std::string& section) {
+                    openWindow("main");
+                    services_.notifications.post(Notifications::Navigate{section});
+                },
+            .openSettings = [this] { openWindow("menu-bar-settings"); },
+            .dismiss = [this] { menuBarExtra_->hidePanel(); },
+        });
+    };
+    menuBarExtra_->panelShown = [this] {
+        if (auto* view = menuBarExtra_->panel()->findChild<SorvelMenuBarView*>()) view->panelShown();
+    };
+    menuBarExtra_->panelHidden = [this] {
+        if (auto* view = menuBarExtra_->panel()->findChild<SorvelMenuBarView*>()) view->panelHidden();
+    };
+    // Every Home result, the one current now included, becomes the menu bar's last scan.
+    if (home_) {
+        homeResultObservation_ = home_->result.subscribe(
+            [this](const std::optional<JunkScanResult>& result) { storageMonitor_->recordHomeScan(result); });
+    }
     // The helper's status is read again whenever the application becomes active.
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -426,6 +459,8 @@ void SorvelMainApp::launchTask() {
     const WindowSize preferred = defaultMainWindowSize();
     QTimer::singleShot(
         0, this, [this, limit, preferred] { placeMainWindow(MainWindowPlacement::launchWidth, limit, preferred); });
+
+    if (services_.defaults.boolForKey(MenuBarExtra::monitorKey)) storageMonitor_->start();
 
     // The quit guard watches the one-operation lock from now on; the updater starts.
     delegate_->setOperationLock(&lock_);

@@ -35,6 +35,8 @@ class HomeCleanupRun;
 class HomeJunkScanController;
 class HomeQuitController;
 class MenuBarExtra;
+class PoliteQuit;
+class SorvelStorageMonitor;
 class SorvelAdminHelper;
 class SorvelAppDelegate;
 class SorvelReminders;
@@ -112,6 +114,7 @@ public:
     SorvelAdminHelper& adminHelper() const { return *adminHelper_; }
     SorvelMenuCommands& commands() const { return *commands_; }
     MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
+    SorvelStorageMonitor& storageMonitor() const { return *storageMonitor_; }
     SorvelUpdater& updater() const { return *updater_; }
     SorvelReminders& reminders() const { return *reminders_; }
     // The About panel, with the credits.
@@ -160,7 +163,11 @@ private:
     std::unique_ptr<SorvelAdminHelper> adminHelper_;
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
+    // The menu-bar extra's data source, for the application's whole life; the extra shows it.
+    std::unique_ptr<SorvelStorageMonitor> storageMonitor_;
+    std::unique_ptr<PoliteQuit> politeQuit_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
+    Subscription homeResultObservation_;
     // The updater's gate takes the cleanup engine's lock, so it goes first.
     std::unique_ptr<SorvelUpdater> updater_;
     std::unique_ptr<SorvelSystemReminderCenter> reminderCenter_;

@@ -24,6 +24,7 @@
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/FadeCover.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
@@ -35,7 +36,6 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
@@ -224,18 +224,8 @@ void SorvelShell::showSelectedPage(bool animated) {
     for (auto& [section, page] : pageWidgets_) page->setEnabled(section == section_);
     pages_->setCurrentWidget(selected);
     if (!animated || reduceMotion()) return;
-    // The page fades in over the one it replaces.
-    auto* fade = new QGraphicsOpacityEffect(selected);
-    fade->setOpacity(0);
-    selected->setGraphicsEffect(fade);
-    QAbstractAnimation* animation = animateProperty(fade, "opacity", 0.0, 1.0, Animation::easeInOut(0.22), false);
-    if (animation == nullptr) {
-        selected->setGraphicsEffect(nullptr);
-        return;
-    }
-    connect(animation, &QAbstractAnimation::finished, selected, [selected, fade] {
-        if (selected->graphicsEffect() == fade) selected->setGraphicsEffect(nullptr);
-    });
+    // The page fades in from the canvas under it.
+    FadeCover::fadeIn(selected, SorvelPalette::canvas, Animation::easeInOut(0.22), false);
 }
 
 SectionScreen* SorvelShell::screen(SorvelSection section) const {

@@ -9,11 +9,9 @@
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Home/Finished/HomeCleanupFinishedView.h"
 #include "SorvelApp/Home/Scan/HomeCoveragePanel.h"
-#include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
 #include "SorvelApp/Home/Scan/HomeScopePanel.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
-#include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
@@ -30,14 +28,12 @@
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
-#include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
-#include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/AtomicFile.h"
@@ -65,16 +61,6 @@ QWidget* quitWaitRow(const HomePresenter& presenter, const HomeActions& actions)
         Qt::AlignVCenter, 10,
         {spinner, HomeControls::text(presenter.quitWaitText(), 12, true, false), Spacer{8},
          HomeControls::button(HomeButton{"Cancel cleanup", HomeCommand::cancelScan, false, true, true}, actions)});
-}
-
-// Ends a sheet the screen presented, in its sheet window or wherever the host showed it.
-void dismissSheet(QWidget* sheet) {
-    if (auto* window = qobject_cast<SheetWindow*>(sheet->window())) {
-        Sheets::end(window, 0);
-    } else {
-        sheet->hide();
-        sheet->deleteLater();
-    }
 }
 
 // Takes a kept view off the page; it may be inside the click that got here, so it leaves once that has returned.
@@ -111,6 +97,14 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ScrollView(page));
 
+    // A timer rather than a posted call: the event loop takes input and paints between what published the values
+    // and the redraw, instead of running both as one stall.
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(0);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] {
+        if (refreshPending_) refresh();
+    });
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, [this] { refresh(); });
@@ -119,7 +113,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
 
     Observe::changes(this, services_.run.state, [this] {
         runChanged(services_.run.state.get());
-        refresh();
+        refreshSoon();
     });
     HomeJunkScanController& controller = services_.controller;
     Observe::changes(this, controller.result, [this] { ++resultRevision_; });
@@ -129,18 +123,18 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
         controller.progress, controller.stageProgress, controller.message, controller.needsRescan, controller.terminal,
         controller.recheckingID, controller.checkingLeftovers, services_.quit.preparingCleanup, controller.quitMessage,
         services_.quit.waitingForApps, controller.scanMode, controller.additionalRoots, controller.configuredLocations,
-        services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history, [this] { refresh(); });
+        services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history, [this] { refreshSoon(); });
     if (auto* leftovers = services_.leftovers) {
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
                          leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
-                         [this] { refresh(); });
+                         [this] { refreshSoon(); });
     }
     if (auto* junk = services_.systemJunk) {
         Observe::changes(this, junk->items, junk->sizes, junk->partial, junk->busy, junk->checked, junk->selected,
-                         [this] { refresh(); });
+                         [this] { refreshSoon(); });
     }
-    if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refresh(); });
-    if (auto* access = services_.fullDiskAccess) Observe::changes(this, access->status, [this] { refresh(); });
+    if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refreshSoon(); });
+    if (auto* access = services_.fullDiskAccess) Observe::changes(this, access->status, [this] { refreshSoon(); });
     commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
         [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
     refresh();
@@ -230,7 +224,13 @@ void HomeJunkScanView::update(const std::function<void(HomeScreenState&)>& chang
     refresh();
 }
 
+void HomeJunkScanView::refreshSoon() {
+    refreshPending_ = true;
+    if (!refreshTimer_->isActive()) refreshTimer_->start();
+}
+
 void HomeJunkScanView::refresh() {
+    refreshPending_ = false;
     const auto& result = services_.controller.result.get();
     const std::optional<std::chrono::system_clock::time_point> date =
         result ? std::optional(result->date) : std::nullopt;
@@ -492,30 +492,6 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     }
 }
 
-void HomeJunkScanView::showKindMenu() {
-    auto* anchor =
-        content_ ? content_->findChild<QWidget*>(QString::fromLatin1(HomeScopePanel::kindMenuButtonName)) : nullptr;
-    if (!anchor || kindMenu_) return;
-    state_.showingKindMenu = true;
-    auto* popover = new Popover(this);
-    auto* layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<HomeJunkScanView> self = this;
-    layout->addWidget(HomeScopePanel::kindMenu([self](JunkCategory kind) {
-        if (!self) return;
-        if (self->kindMenu_) self->kindMenu_->close();
-        self->scanOneKind(kind);
-    }));
-    kindMenu_ = popover;
-    connect(popover, &QObject::destroyed, this, [self] {
-        if (self) self->state_.showingKindMenu = false;
-    });
-    popover->adjustSize();
-    // Above the button, its edge towards it.
-    popover->move(anchor->mapToGlobal(QPoint(0, -popover->height() - 6)));
-    popover->show();
-}
-
 void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
     if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
     for (const auto& path : paths) {
@@ -554,32 +530,6 @@ void HomeJunkScanView::setUpAdminHelper() {
     });
 }
 
-void HomeJunkScanView::setShowingSystemJunk(bool showing) {
-    state_.showingSystemJunk = showing;
-    if (!showing) {
-        if (QWidget* sheet = systemJunkSheet_) {
-            systemJunkSheet_ = nullptr;
-            dismissSheet(sheet);
-        }
-        return;
-    }
-    if (systemJunkSheet_ || !services_.systemJunk) return;
-    const HomeFacts current = facts();
-    const bool editable = current.macWide && current.macWide->status.kind == SorvelAdminHelper::Status::Kind::on &&
-                          !HomePresenter(current).isWorking() && !current.needsRescan;
-    auto* sheet = new SystemJunkReviewSheet(*services_.systemJunk, editable, [this] { setShowingSystemJunk(false); });
-    systemJunkSheet_ = sheet;
-    const auto closed = [this] {
-        state_.showingSystemJunk = false;
-        systemJunkSheet_ = nullptr;
-    };
-    if (services_.presentSheet) {
-        services_.presentSheet(sheet, closed);
-    } else {
-        Sheets::present(window(), sheet, [closed](int) { closed(); });
-    }
-}
-
 void HomeJunkScanView::cancelQuitAndClean() { services_.run.cancel(); }
 
 void HomeJunkScanView::startScan() {
@@ -611,32 +561,6 @@ void HomeJunkScanView::setChoosingFiles(bool choosing) {
                                            choosing ? TelemetryAction::reviewFiles : TelemetryAction::backToResults);
     state_.choosingFiles = choosing;
     refresh();
-}
-
-void HomeJunkScanView::openCoverage() {
-    services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::viewCoverage);
-    state_.showCoverage = true;
-    if (coverageSheet_) return;
-    const HomeFacts current = facts();
-    auto* sheet = new HomeCoverageSheet(HomePresenter(current), actions(), [this] { closeCoverage(); });
-    coverageSheet_ = sheet;
-    const auto closed = [this] {
-        state_.showCoverage = false;
-        coverageSheet_ = nullptr;
-    };
-    if (services_.presentSheet) {
-        services_.presentSheet(sheet, closed);
-    } else {
-        Sheets::present(window(), sheet, [closed](int) { closed(); });
-    }
-}
-
-void HomeJunkScanView::closeCoverage() {
-    state_.showCoverage = false;
-    if (!coverageSheet_) return;
-    QWidget* sheet = coverageSheet_;
-    coverageSheet_ = nullptr;
-    dismissSheet(sheet);
 }
 
 }  // namespace sorvel

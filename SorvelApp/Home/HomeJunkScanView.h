@@ -146,6 +146,8 @@ public:
     void update(const std::function<void(HomeScreenState&)>& change);
     // Rebuilds the content from the current facts.
     void refresh();
+    // The same once the event loop turns: a controller that publishes several values in one go is drawn once.
+    void refreshSoon();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -168,6 +170,8 @@ private:
     HomeCleanupExtras cleanupExtras(const HomeFacts& current) const;
     std::vector<CleanupRequest> extraRequests() const;
     void open(const std::string& address);
+    // Shows a sheet through the host, or as a sheet on this window; `closed` is told when it goes.
+    void present(QWidget* sheet, const std::function<void()>& closed);
     // The review list and the finished view keep their own state across redraws.
     QWidget* reviewListContent(const HomeFacts& current);
     QWidget* finishedContent(const HomeFacts& current);
@@ -208,6 +212,8 @@ private:
     std::optional<Uuid> seenOutcome_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
+    bool refreshPending_ = false;
+    QTimer* refreshTimer_ = nullptr;
     NotificationCenter::Observation commandObservation_;
 };
 

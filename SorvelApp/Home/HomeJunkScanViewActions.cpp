@@ -163,11 +163,7 @@ void HomeJunkScanView::openStorage() {
         state_.showingAppStorage = false;
         storageSheet_ = nullptr;
     };
-    if (services_.presentSheet) {
-        services_.presentSheet(sheet, closed);
-    } else {
-        Sheets::present(window(), sheet, [closed](int) { closed(); });
-    }
+    present(sheet, closed);
 }
 
 void HomeJunkScanView::syncCategorySheet(const HomePresenter& presenter) {

@@ -7,6 +7,9 @@
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
 namespace sorvel {
 
 SettingsIconTile::SettingsIconTile(const std::string& symbol, DynamicColor foreground, DynamicColor fill,
@@ -45,7 +48,18 @@ Box* settingsRow(QWidget* tile, QWidget* heading, std::initializer_list<QWidget*
 }
 
 SettingsCard::SettingsCard(QWidget* parent) : Box(Axis::vertical, Qt::AlignLeft, 0, parent) {
-    background(SorvelPalette::card, Shape::rounded(18));
+    // Room for the line along the lower edge.
+    padding(Edges{0, 0, 1, 0});
+}
+
+void SettingsCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = colorScheme();
+    const QPainterPath face = Shape::rounded(18).path(QRectF(rect()).adjusted(0, 0, 0, -1));
+    // The card's shape one point lower, showing only below the card: a hairline along its lower edge.
+    painter.fillPath(face.translated(0, 1), SorvelPalette::line.resolve(scheme));
+    painter.fillPath(face, SorvelPalette::card.resolve(scheme));
 }
 
 QWidget* SettingsCard::addRow(QWidget* row) {

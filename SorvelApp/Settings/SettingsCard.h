@@ -45,7 +45,7 @@ private:
 // One row: the tile (when given), the heading taking the width left, the trailing controls at their size.
 Box* settingsRow(QWidget* tile, QWidget* heading, std::initializer_list<QWidget*> trailing, bool topAligned = false);
 
-// A card of rows, a divider line above every row but the first shown one.
+// A card of rows, a divider line above every row but the first shown one, and a hairline along its lower edge.
 class SettingsCard : public Box {
     Q_OBJECT
 
@@ -55,6 +55,9 @@ public:
     QWidget* addRow(QWidget* row);
     // Shows or hides a row added here, keeping the lines right.
     void setRowShown(QWidget* row, bool shown);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void updateLines();

@@ -1,11 +1,13 @@
 // The General tab: Appearance, Menu bar, Reminders and About Sorvel.
 #include "SorvelApp/DesignSystem/SorvelBrandLogo.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SorvelTimePicker.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Reminders/SorvelReminders.h"
@@ -68,12 +70,13 @@ QWidget* appearanceCard(SettingsController& c) {
     return card;
 }
 
-// The menu-bar preferences: the meter switches, usable only while the monitor is on.
+// The menu-bar preferences: a heading, the meter switches with a line between them and the note, on one padded
+// column; the switches are usable only while the monitor is on.
 QWidget* menuBarCard(SettingsController& c) {
-    auto* card = new SettingsCard();
-    auto* heading = new Text(QStringLiteral("SHOW IN THE MENU BAR"),
-                             {.size = 11, .weight = FontWeight::bold, .tracking = 1, .color = SorvelPalette::inkMuted});
-    card->addRow(padded(heading, Edges{14, 18, 0, 18}));
+    auto* column = new Box(Box::Axis::vertical, Qt::AlignLeft, 16);
+    column->add(
+        new Text(QStringLiteral("SHOW IN THE MENU BAR"),
+                 {.size = 11, .weight = FontWeight::semibold, .tracking = 1, .color = SorvelPalette::inkMuted}));
     struct Meter {
         StoredDefault<bool>& setting;
         const char* title;
@@ -87,13 +90,23 @@ QWidget* menuBarCard(SettingsController& c) {
     };
     std::vector<QWidget*> switches;
     for (const auto& meter : meters) {
+        if (!switches.empty()) column->add(fillWidth(sorvelDivider(SorvelPalette::divider)));
         auto* toggle = boundSwitch(meter.setting, QString::fromUtf8(meter.title));
         switches.push_back(toggle);
-        card->addRow(plainRow(QString::fromUtf8(meter.title), QString::fromUtf8(meter.detail), {toggle}));
+        auto* heading = VStack(
+            Qt::AlignLeft, 4,
+            {new Text(QString::fromUtf8(meter.title), {.size = 13, .weight = FontWeight::medium}),
+             new Text(QString::fromUtf8(meter.detail), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true})});
+        column->add(fillWidth(HStack(Qt::AlignVCenter, 16, {fillWidth(heading), toggle})));
     }
-    auto* note = new Text(QStringLiteral("Enable the menu bar monitor above to use these meters."),
-                          {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
-    card->addRow(padded(note, Edges::symmetric(18, 12)));
+    column->add(fillWidth(new Text(
+        QStringLiteral("Enable the menu bar monitor above to use these meters. With every meter off, only the cat icon "
+                       "is shown. System readings update every 5 seconds, or every second while the panel is open. "
+                       "App memory is read only while open. Readings stay on this Mac; no files are scanned."),
+        {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true})));
+    column->padding(20);
+    auto* card = new SettingsCard();
+    card->addRow(column);
     const auto enable = [switches, &c] {
         for (QWidget* toggle : switches) toggle->setEnabled(c.menuBarMonitor.get());
     };
@@ -132,22 +145,14 @@ QWidget* remindersCard(SettingsController& c) {
         day->addItem(QLocale::system().standaloneDayName(weekday == 1 ? 7 : weekday - 1), weekday);
     }
     day->setFixedWidth(120);
-    auto* hour = new SorvelPicker();
-    hour->setObjectName(QStringLiteral("reminder-hour"));
-    hour->setAccessibleName(QStringLiteral("Reminder time"));
-    for (int h = 0; h < 24; ++h) hour->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')), h);
-    auto* minute = new SorvelPicker();
-    minute->setObjectName(QStringLiteral("reminder-minute"));
-    minute->setAccessibleName(QStringLiteral("Reminder minute"));
-    for (int m = 0; m < 60; ++m) minute->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')), m);
+    auto* time = new SorvelTimePicker();
+    time->setObjectName(QStringLiteral("reminder-time"));
+    time->setAccessibleName(QStringLiteral("Reminder time"));
     QObject::connect(day, &QComboBox::activated, day,
                      [day, &c](int index) { c.setReminderDay(day->itemData(index).toInt()); });
-    const auto chooseTime = [hour, minute, &c] {
-        c.setReminderTime(hour->currentData().toInt(), minute->currentData().toInt());
-    };
-    QObject::connect(hour, &QComboBox::activated, hour, chooseTime);
-    QObject::connect(minute, &QComboBox::activated, minute, chooseTime);
-    auto* pickers = HStack(Qt::AlignVCenter, 8, {day, hour, minute});
+    QObject::connect(time, &SorvelTimePicker::timeChosen, time,
+                     [&c](int hour, int minute) { c.setReminderTime(hour, minute); });
+    auto* pickers = HStack(Qt::AlignVCenter, 8, {day, time});
     QWidget* schedule =
         card->addRow(plainRow(QStringLiteral("Day and time"), QStringLiteral("Repeats every week."), {pickers}));
 
@@ -161,8 +166,7 @@ QWidget* remindersCard(SettingsController& c) {
         toggle->setOn(c.weeklyReminder.get());
         card->setRowShown(schedule, c.weeklyReminder.get());
         day->setCurrentIndex(day->findData(static_cast<int>(c.reminderWeekday.get())));
-        hour->setCurrentIndex(hour->findData(static_cast<int>(c.reminderHour.get())));
-        minute->setCurrentIndex(minute->findData(static_cast<int>(c.reminderMinute.get())));
+        time->setTime(static_cast<int>(c.reminderHour.get()), static_cast<int>(c.reminderMinute.get()));
         const auto text = SettingsPresenter::reminderProblem(reminderState(c.reminders().status.get()));
         problem->detail()->setText(QString::fromStdString(text.value_or("")));
         card->setRowShown(problemRow, text.has_value());
@@ -174,7 +178,8 @@ QWidget* remindersCard(SettingsController& c) {
 }
 
 std::string formattedBuildDate(std::chrono::system_clock::time_point date) {
-    static const DateFormatter formatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
+    static const DateFormatter formatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::standard,
+                                         DateFormatter::Joining::atTime);
     return formatter.string(date);
 }
 

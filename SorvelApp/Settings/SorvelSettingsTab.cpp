@@ -8,6 +8,7 @@
 #include "SorvelApp/Toolkit/Shape.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -18,6 +19,14 @@ SorvelSettingsTab::SorvelSettingsTab(const QString& title, const std::string& sy
     setFocusPolicy(Qt::StrongFocus);
     setHitShape(Shape::rounded(10));
     Accessibility::setRole(this, QAccessible::PageTab);
+    Accessibility::setSelected(this, false);
+    // The whole button, symbol and title included, fades while pressed.
+    auto* pressedFade = new QGraphicsOpacityEffect(this);
+    pressedFade->setOpacity(0.75);
+    pressedFade->setEnabled(false);
+    setGraphicsEffect(pressedFade);
+    connect(this, &QAbstractButton::pressed, pressedFade, [pressedFade] { pressedFade->setEnabled(true); });
+    connect(this, &QAbstractButton::released, pressedFade, [pressedFade] { pressedFade->setEnabled(false); });
     symbol_ = new SymbolView(symbol, 17);
     symbol_->setFixedHeight(20);
     Accessibility::setHidden(symbol_);
@@ -36,6 +45,7 @@ SorvelSettingsTab::SorvelSettingsTab(const QString& title, const std::string& sy
 void SorvelSettingsTab::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
+    Accessibility::setSelected(this, selected);
     restyle();
 }
 
@@ -74,7 +84,6 @@ bool SorvelSettingsTab::event(QEvent* event) {
 void SorvelSettingsTab::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown()) painter.setOpacity(0.75);
     const ColorScheme scheme = environment().colorScheme;
     if (selected_ || isHovered()) {
         const DynamicColor fill = selected_ ? SettingsColors::settingsTabSelected : SettingsColors::settingsTabHover;

@@ -1,5 +1,5 @@
 // One tab of the settings window's tab bar (SorvelSettingsTabStyle): the symbol over the title, violet with a
-// lavender fill when selected, a lighter fill under the pointer, drawn a little faded while pressed.
+// lavender fill when selected, a lighter fill under the pointer, the whole button a little faded while pressed.
 #pragma once
 
 #include "SorvelApp/Toolkit/PressableButton.h"

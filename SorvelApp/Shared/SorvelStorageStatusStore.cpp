@@ -1,16 +1,34 @@
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+
 #include <QtCore/QStorageInfo>
+#include <QtCore/QTimer>
+
+#include <algorithm>
 
 namespace sorvel {
 
-SorvelStorageStatusStore::SorvelStorageStatusStore(NotificationCenter& notifications, Reader reader, QObject* parent)
-    : QObject(parent), reader_(std::move(reader)) {
+SorvelStorageStatusStore::SorvelStorageStatusStore(NotificationCenter& notifications, Reader reader, QObject* parent,
+                                                   BackgroundRunner background, std::chrono::milliseconds followUp)
+    : QObject(parent),
+      reader_(std::move(reader)),
+      background_(background ? std::move(background) : qtBackgroundRunner()),
+      followUp_(new QTimer(this)),
+      self_(std::make_shared<SorvelStorageStatusStore*>(this)) {
+    followUp_->setSingleShot(true);
+    followUp_->setInterval(followUp);
     storageChanged_ =
         notifications.observe<Notifications::StorageChanged>([this](const Notifications::StorageChanged&) {
-            if (location_) scheduleRead();
+            // Posted on any thread: the store is only touched on the main thread.
+            QtMainThreadExecutor::shared().post([weak = std::weak_ptr(self_)] {
+                if (const auto alive = weak.lock()) (*alive)->storageDidChange();
+            });
         });
 }
+
+SorvelStorageStatusStore::~SorvelStorageStatusStore() { self_.reset(); }
 
 SorvelStorageStatusStore& SorvelStorageStatusStore::shared() {
     static SorvelStorageStatusStore* const store = new SorvelStorageStatusStore(NotificationCenter::defaultCenter());
@@ -18,37 +36,61 @@ SorvelStorageStatusStore& SorvelStorageStatusStore::shared() {
 }
 
 std::optional<SorvelStorageStatus> SorvelStorageStatusStore::readVolume(const FileURL& location) {
+    // A new object each time: nothing cached from an earlier read.
     QStorageInfo info(QString::fromStdString(location.path));
     if (!info.isValid() || !info.isReady() || info.bytesTotal() <= 0) return std::nullopt;
-    QString name = info.name();
-    if (name.isEmpty()) {
-        const QString root = info.rootPath();
-        name =
-            root == QStringLiteral("/") ? QString() : root.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-    }
-    if (name.isEmpty()) name = QStringLiteral("Storage");
-    return SorvelStorageStatus{name.toStdString(), info.bytesTotal(), info.bytesAvailable()};
+    const std::int64_t total = info.bytesTotal();
+    std::int64_t available = info.bytesAvailable();
+    if (available < 0) available = info.bytesFree();
+    std::string name = info.name().toStdString();
+    if (name.empty()) name = location.lastPathComponent();
+    return SorvelStorageStatus{name, total, std::clamp<std::int64_t>(available, 0, total)};
 }
 
 void SorvelStorageStatusStore::refresh(const FileURL& location) {
-    if (location_ != location) {
-        location_ = location;
-        setStatus(std::nullopt);
+    if (requested_ != location) setStatus(std::nullopt);
+    requested_ = location;
+    pending_ = location;
+    if (reading_ || drainQueued_) return;
+    drainQueued_ = true;
+    QtMainThreadExecutor::shared().post([weak = std::weak_ptr(self_)] {
+        if (const auto alive = weak.lock()) {
+            (*alive)->drainQueued_ = false;
+            (*alive)->drain();
+        }
+    });
+}
+
+void SorvelStorageStatusStore::drain() {
+    if (!pending_ || !reader_) {
+        reading_ = false;
+        return;
     }
-    scheduleRead();
+    const FileURL location = *pending_;
+    pending_.reset();
+    reading_ = true;
+    background_([weak = std::weak_ptr(self_), reader = reader_, location] {
+        auto result = reader(location);
+        QtMainThreadExecutor::shared().post([weak, location, result = std::move(result)]() mutable {
+            const auto alive = weak.lock();
+            if (!alive) return;
+            SorvelStorageStatusStore& store = **alive;
+            // A read for a location no longer asked for is dropped.
+            if (store.requested_ == location) store.setStatus(std::move(result));
+            store.drain();
+        });
+    });
 }
 
-void SorvelStorageStatusStore::scheduleRead() {
-    if (readQueued_) return;
-    readQueued_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { read(); }, Qt::QueuedConnection);
-}
-
-void SorvelStorageStatusStore::read() {
-    readQueued_ = false;
-    if (!location_ || !reader_) return;
-    setStatus(reader_(*location_));
+void SorvelStorageStatusStore::storageDidChange() {
+    if (!requested_) return;
+    refresh(*requested_);
+    // Once more a second later, when the change has settled; a later change starts the second again.
+    followUp_->disconnect();
+    connect(followUp_, &QTimer::timeout, this, [this, location = *requested_] {
+        if (requested_ == location) refresh(location);
+    });
+    followUp_->start();
 }
 
 void SorvelStorageStatusStore::setStatus(std::optional<SorvelStorageStatus> now) {

@@ -1,61 +1,69 @@
-// The free and total space of the volume the header bar describes: asked for by location, read on the
-// main thread one read at a time (later requests fold into one follow-up), read again after every
-// "Sorvel.storageChanged".
+// The free and total space of the volume the header bar describes: asked for by location, read away from the main
+// thread one read at a time (requests during a read fold into one more read, of the location asked for last), and
+// read again at every "Sorvel.storageChanged" and once more a second later.
 #pragma once
 
+#include "SorvelApp/Controllers/SorvelStorageStatus.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
+#include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
 #include "platform/Published.h"
 
 #include <QtCore/QObject>
 
-#include <cstdint>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <string>
+
+class QTimer;
 
 namespace sorvel {
-
-struct SorvelStorageStatus {
-    std::string volumeName;
-    std::int64_t total = 0;
-    std::int64_t free = 0;
-    bool operator==(const SorvelStorageStatus&) const = default;
-};
 
 class SorvelStorageStatusStore : public QObject {
     Q_OBJECT
 
 public:
+    // Called away from the main thread; must touch nothing the store owns.
     using Reader = std::function<std::optional<SorvelStorageStatus>(const FileURL& location)>;
 
+    // `background` runs each read; the application's thread pool when empty.
     explicit SorvelStorageStatusStore(NotificationCenter& notifications, Reader reader = readVolume,
-                                      QObject* parent = nullptr);
+                                      QObject* parent = nullptr, BackgroundRunner background = {},
+                                      std::chrono::milliseconds followUp = std::chrono::seconds(1));
+    ~SorvelStorageStatusStore() override;
 
     // The store of the process, on the default notification centre.
     static SorvelStorageStatusStore& shared();
 
-    // The volume's label, else its mount point's name, else "Storage"; free is what the user may still
-    // write. None when the location cannot be read.
+    // The volume holding the location, read afresh: its label, else the location's last component; free is what
+    // an unprivileged user may still write, kept between 0 and the total. None when the location cannot be read
+    // or the volume reports no size.
     static std::optional<SorvelStorageStatus> readVolume(const FileURL& location);
 
     // What the status bar shows; observers hear of every change.
     Published<std::optional<SorvelStorageStatus>> status;
-    std::optional<FileURL> location() const { return location_; }
+    std::optional<FileURL> location() const { return requested_; }
+    bool isReading() const { return reading_; }
 
     // Asks for the volume holding the location; a different location clears the shown status at once.
     void refresh(const FileURL& location);
 
 private:
-    void scheduleRead();
-    void read();
+    void drain();
+    void storageDidChange();
     // Only a change is published.
     void setStatus(std::optional<SorvelStorageStatus> now);
 
     Reader reader_;
-    std::optional<FileURL> location_;
-    bool readQueued_ = false;
+    BackgroundRunner background_;
+    std::optional<FileURL> requested_;
+    std::optional<FileURL> pending_;
+    bool reading_ = false;
+    bool drainQueued_ = false;
+    QTimer* followUp_;
     NotificationCenter::Observation storageChanged_;
+    std::shared_ptr<SorvelStorageStatusStore*> self_;
 };
 
 }  // namespace sorvel

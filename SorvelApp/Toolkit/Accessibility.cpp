@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* roleKey = "_sorvel_accessibleRole";
 constexpr const char* hiddenKey = "_sorvel_accessibleHidden";
+constexpr const char* selectedKey = "_sorvel_accessibleSelected";
 constexpr const char* actionObjectName = "_sorvel_accessibleAction";
 
 // The named action of a widget, kept as its child.
@@ -57,6 +58,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State result = QAccessibleWidget::state();
         if (isHidden(widget())) result.invisible = true;
+        if (widget()->property(selectedKey).toBool()) result.selected = true;
         if (auto* button = qobject_cast<QAbstractButton*>(widget()); button != nullptr && button->isCheckable()) {
             result.checkable = true;
             result.checked = button->isChecked();
@@ -70,7 +72,8 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (widget == nullptr) return nullptr;
     const QVariant role = widget->property(roleKey);
     const bool hidden = widget->property(hiddenKey).toBool();
-    if (!role.isValid() && !hidden && namedAction(widget) == nullptr) return nullptr;
+    const bool selectable = widget->property(selectedKey).isValid();
+    if (!role.isValid() && !hidden && !selectable && namedAction(widget) == nullptr) return nullptr;
     QAccessible::Role chosen = role.isValid() ? static_cast<QAccessible::Role>(role.toInt()) : QAccessible::Client;
     if (!role.isValid()) {
         if (qobject_cast<QLabel*>(widget) != nullptr) chosen = QAccessible::StaticText;
@@ -121,6 +124,21 @@ bool isHidden(const QWidget* widget) {
         if (w->isWindow()) break;
     }
     return false;
+}
+
+void setSelected(QWidget* widget, bool selected) {
+    installFactory();
+    const QVariant before = widget->property(selectedKey);
+    widget->setProperty(selectedKey, selected);
+    if (!before.isValid()) {
+        refreshInterface(widget);
+        return;
+    }
+    if (before.toBool() == selected || !QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void setAction(QWidget* widget, const QString& name, std::function<void()> perform) {

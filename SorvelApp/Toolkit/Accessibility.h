@@ -18,6 +18,8 @@ void setHeader(QWidget* widget);
 // A hidden widget (and all below it) is left out for assistive technologies.
 void setHidden(QWidget* widget, bool hidden = true);
 bool isHidden(const QWidget* widget);
+// Reports the widget as the selected one of its group (a tab, an option); unselected widgets carry no extra state.
+void setSelected(QWidget* widget, bool selected);
 // Gives the widget one named action that assistive technologies can perform (replacing an earlier one).
 void setAction(QWidget* widget, const QString& name, std::function<void()> perform);
 

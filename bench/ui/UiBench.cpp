@@ -234,21 +234,29 @@ int main(int argc, char** argv) {
     long long files = 200000;
     int runs = 7;
     std::string root;
+    std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections
+
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--files" && i + 1 < argc)
             files = std::strtoll(argv[++i], nullptr, 10);
         else if (arg == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
         else if (!arg.empty() && arg[0] != '-' && root.empty())
             root = arg;
         else {
-            std::fprintf(stderr, "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N]\n");
+            std::fprintf(
+                stderr,
+                "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections]\n");
             return 2;
         }
     }
     if (root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
-        std::fprintf(stderr, "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N]\n");
+        std::fprintf(
+            stderr,
+            "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections]\n");
         return 2;
     }
     root = std::filesystem::canonical(root).string();
@@ -277,11 +285,12 @@ int main(int argc, char** argv) {
     {
         std::filesystem::create_directories(root + "/screens");
         ui_bench::Engine engine(root + "/screens");
-        reviewTick(engine, runs);
-        coverageSheet(engine, runs);
-        developerResort(engine, runs);
+        const auto chosen = [&](std::string_view name) { return only.empty() || only == name; };
+        if (chosen("review")) reviewTick(engine, runs);
+        if (chosen("coverage")) coverageSheet(engine, runs);
+        if (chosen("developer")) developerResort(engine, runs);
     }
-    sectionsAndScan(fixture.home().path, runs);
+    if (only.empty() || only == "sections") sectionsAndScan(fixture.home().path, runs);
     std::filesystem::remove_all(root + "/fixture");
     return 0;
 }

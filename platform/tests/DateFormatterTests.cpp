@@ -48,6 +48,28 @@ TEST(DateFormatter, AbbreviatedDateWithAndWithoutTime) {
     EXPECT_EQ(timeOnly, "16:07:09");
 }
 
+TEST(DateFormatter, AtTimeJoiningUsesTheLocaleGlue) {
+    // 2026-12-13 09:30:00 UTC.
+    const system_clock::time_point built = system_clock::time_point(seconds(1797154200));
+    const auto at = [&](DateFormatter::TimeStyle time, const char* locale) {
+        return DateFormatter(DateFormatter::DateStyle::abbreviated, time, locale, "UTC", DateFormatter::Joining::atTime)
+            .string(built);
+    };
+    struct Case {
+        DateFormatter::TimeStyle time;
+        const char* locale;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {DateFormatter::TimeStyle::standard, "en_US", "Dec 13, 2026 at 9:30:00\u202FAM"},
+        {DateFormatter::TimeStyle::shortened, "en_US", "Dec 13, 2026 at 9:30\u202FAM"},
+        {DateFormatter::TimeStyle::standard, "de_DE", "13.12.2026 um 09:30:00"},
+        // Without a time there is nothing to join.
+        {DateFormatter::TimeStyle::none, "en_US", "Dec 13, 2026"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(at(c.time, c.locale), c.expected) << c.locale;
+}
+
 TEST(DateFormatter, MonthSymbolsFollowTheLocale) {
     const DateFormatter english(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::none, "en_US");
     ASSERT_EQ(english.monthSymbols().size(), 12u);

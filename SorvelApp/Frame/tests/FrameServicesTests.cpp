@@ -77,33 +77,85 @@ TEST(SidebarScrollIndicators, KeepsTheBarsOffAndGivesTheSettingsBack) {
     indicators.dismantle();  // nothing managed: nothing written
 }
 
-TEST(SorvelStorageStatusStore, ReadsOneVolumeAtATimeAndAgainAfterStorageChanged) {
+// A store whose reads wait until the test runs them, with a short follow-up.
+struct StoreHarness {
     NotificationCenter center;
-    int reads = 0;
+    std::vector<std::function<void()>> reads;
+    std::vector<std::string> readPaths;
     std::int64_t free = 500;
-    SorvelStorageStatusStore store(center, [&](const FileURL& location) -> std::optional<SorvelStorageStatus> {
-        ++reads;
-        return SorvelStorageStatus{location.lastPathComponent(), 1000, free};
-    });
-    store.refresh(FileURL("/data", true));
-    store.refresh(FileURL("/data", true));
-    store.refresh(FileURL("/data", true));
-    EXPECT_FALSE(store.status.get());
-    test::processEvents();
-    EXPECT_EQ(reads, 1);  // folded into one read
-    EXPECT_EQ(store.status.get(), (SorvelStorageStatus{"data", 1000, 500}));
+    SorvelStorageStatusStore store{center,
+                                   [this](const FileURL& location) -> std::optional<SorvelStorageStatus> {
+                                       return SorvelStorageStatus{location.lastPathComponent(), 1000, free};
+                                   },
+                                   nullptr, [this](std::function<void()> job) { reads.push_back(std::move(job)); },
+                                   std::chrono::milliseconds(200)};
+    // Lets the queued drain start, then runs the oldest read and delivers it.
+    bool runRead() {
+        test::processEvents();
+        if (reads.empty()) return false;
+        auto job = std::move(reads.front());
+        reads.erase(reads.begin());
+        job();
+        test::processEvents();
+        return true;
+    }
+};
 
-    // Another location clears what is shown at once.
-    store.refresh(FileURL("/backup", true));
-    EXPECT_FALSE(store.status.get());
-    test::processEvents();
-    EXPECT_EQ(store.status.get()->volumeName, "backup");
+TEST(SorvelStorageStatusStore, ReadsOneVolumeAtATimeAndFoldsRequestsIntoOneMoreRead) {
+    StoreHarness h;
+    for (int i = 0; i < 3; ++i) h.store.refresh(FileURL("/data", true));
+    EXPECT_FALSE(h.store.status.get());
+    ASSERT_TRUE(h.runRead());
+    EXPECT_FALSE(h.runRead()) << "requests before the read began fold into it";
+    EXPECT_EQ(h.store.status.get(), (SorvelStorageStatus{"data", 1000, 500}));
 
-    free = 100;
-    center.post(Notifications::StorageChanged{});
+    // During a read: the same location keeps its status until the next read publishes; one more read follows.
+    h.store.refresh(FileURL("/data", true));
     test::processEvents();
+    ASSERT_EQ(h.reads.size(), 1u);
+    for (int i = 0; i < 5; ++i) h.store.refresh(FileURL("/data", true));
+    EXPECT_TRUE(h.store.status.get());
+    ASSERT_TRUE(h.runRead());
+    ASSERT_TRUE(h.runRead());
+    EXPECT_FALSE(h.runRead());
+
+    // Another location during a read clears the status at once and drops the older read's result.
+    h.store.refresh(FileURL("/data", true));
     test::processEvents();
-    EXPECT_EQ(store.status.get()->free, 100);
+    h.store.refresh(FileURL("/backup", true));
+    EXPECT_FALSE(h.store.status.get());
+    ASSERT_TRUE(h.runRead());
+    EXPECT_FALSE(h.store.status.get()) << "the read of /data is dropped";
+    ASSERT_TRUE(h.runRead());
+    EXPECT_EQ(h.store.status.get()->volumeName, "backup");
+}
+
+TEST(SorvelStorageStatusStore, AStorageChangeReadsAtOnceAndOnceMoreASecondLater) {
+    StoreHarness h;
+    h.center.post(Notifications::StorageChanged{});
+    test::processEvents();
+    EXPECT_FALSE(h.runRead()) << "nothing asked for yet";
+
+    h.store.refresh(FileURL("/data", true));
+    ASSERT_TRUE(h.runRead());
+    h.free = 100;
+    h.center.post(Notifications::StorageChanged{});
+    test::processEvents();
+    ASSERT_TRUE(h.runRead());
+    EXPECT_EQ(h.store.status.get()->free, 100);
+    h.free = 50;
+    EXPECT_TRUE(test::waitUntil([&] { return !h.reads.empty(); }, 2000)) << "the follow-up";
+    ASSERT_TRUE(h.runRead());
+    EXPECT_EQ(h.store.status.get()->free, 50);
+
+    // A new location before the follow-up wakes: it reads nothing.
+    h.center.post(Notifications::StorageChanged{});
+    test::processEvents();
+    ASSERT_TRUE(h.runRead());
+    h.store.refresh(FileURL("/backup", true));
+    ASSERT_TRUE(h.runRead());
+    test::waitUntil([] { return false; }, 400);
+    EXPECT_TRUE(h.reads.empty());
 }
 
 TEST(SorvelStorageStatusStore, TheRealReaderDescribesTheHomeVolume) {

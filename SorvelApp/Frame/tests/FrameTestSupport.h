@@ -71,10 +71,16 @@ struct ScreenCounter {
 
 struct FrameHarness {
     FrameHarness()
-        : lockPublisher(lock, notifications), storage(notifications, [this](const FileURL& location) {
-              readLocations.push_back(location);
-              return volume;
-          }) {
+        : lockPublisher(lock, notifications),
+          storage(
+              notifications,
+              [this](const FileURL& location) {
+                  readLocations.push_back(location);
+                  return volume;
+              },
+              nullptr,
+              // Read at once on the main thread: the tests see every location asked for in order.
+              [](std::function<void()> job) { job(); }) {
         telemetry.telemetry.setConsent(true, false);
         telemetry.analytics.events.clear();
     }

@@ -1,5 +1,8 @@
 // The application's windows, menu commands, quit guard and launch task.
-#include "SorvelApp/Frame/MenuBarExtra.h"
+#include "SorvelApp/MenuBar/MenuBarButton.h"
+#include "SorvelApp/MenuBar/MenuBarExtra.h"
+#include "SorvelApp/MenuBar/SorvelMenuBarView.h"
+#include "SorvelApp/Controllers/SorvelStorageMonitor.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
@@ -133,9 +136,18 @@ TEST(SorvelMainApp, TheMenuBarSwitchInsertsTheExtra) {
     test::processEvents();
     EXPECT_FALSE(toggle->isOn());
     EXPECT_FALSE(h.app->menuBarExtra().isInserted());
-    // Without a panel yet, the extra's click brings the main window.
+    // The extra's click opens its panel; its "Open Sorvel" brings the main window and closes the panel.
     h.app->menuBarExtra().activate();
+    QWidget* panel = h.app->menuBarExtra().panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(h.app->storageMonitor().isPanelVisible() || !h.app->storageMonitor().isRunning());
+    auto* view = panel->findChild<SorvelMenuBarView*>();
+    ASSERT_NE(view, nullptr);
+    view->openButton()->click();
     EXPECT_NE(h.app->mainWindow(), nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(h.app->storageMonitor().isPanelVisible());
 }
 
 TEST(SorvelMenuCommands, EnabledAndDisabledAsTheStateSays) {

@@ -12,6 +12,7 @@
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/FadeCover.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "platform/UserDirectories.h"
@@ -97,6 +98,22 @@ TEST(SorvelShell, NavigatingToAToolOpensTheToolsGroupForGood) {
     shell->setToolsExpanded(false);
     EXPECT_EQ(shell->section(), S::history);
     EXPECT_TRUE(shell->page(S::history)->isVisible());
+}
+
+TEST(SorvelShell, APageFadesInUnderACoverThatLetsClicksThroughAndThenGoes) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    h.navigate("explore");
+    QWidget* page = shell->page(S::explore);
+    auto* cover = page->findChild<FadeCover*>();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(cover->geometry(), page->rect());
+    EXPECT_TRUE(test::waitUntil([page] { return page->findChild<FadeCover*>() == nullptr; }, 3000));
+
+    Environment::setReduceMotion(shell, true);
+    h.navigate("overview");
+    EXPECT_EQ(shell->page(S::overview)->findChild<FadeCover*>(), nullptr);
 }
 
 TEST(SorvelShell, ScreensAreMadeOnTheFirstVisitAndKeptAlive) {

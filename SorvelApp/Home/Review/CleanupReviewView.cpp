@@ -35,7 +35,28 @@ QVBoxLayout* slot(QWidget*& holder) {
     return layout;
 }
 
-void replace(QVBoxLayout* slot, QWidget* content) {
+// Whether two rows differ in their tick alone, which a row shows in place.
+bool differsInTickOnly(const CleanupReviewRow& shown, const CleanupReviewRow& next) {
+    if (shown.selected == next.selected) return false;
+    CleanupReviewRow ticked = shown;
+    ticked.selected = next.selected;
+    return ticked == next;
+}
+
+void showTick(QWidget* row, bool selected) {
+    if (auto* check = row->findChild<SorvelCheckBoxToggle*>()) check->setChecked(selected);
+    if (auto* box = qobject_cast<Box*>(row)) {
+        if (selected) {
+            box->background(SorvelPalette::violetTint.withOpacity(0.45));
+        } else {
+            box->clearBackground();
+        }
+    }
+}
+
+}  // namespace
+
+void CleanupReviewView::replace(QVBoxLayout* slot, QWidget* content) {
     while (QLayoutItem* item = slot->takeAt(0)) {
         if (QWidget* old = item->widget()) {
             old->hide();
@@ -46,18 +67,16 @@ void replace(QVBoxLayout* slot, QWidget* content) {
     if (content != nullptr) slot->addWidget(content);
 }
 
-Text* reviewText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
+Text* CleanupReviewView::reviewText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
 
-template <class Action>
-SorvelLinkButton* link(const char* title, bool enabled, Action action, double size = 11) {
+SorvelLinkButton* CleanupReviewView::link(const char* title, bool enabled, const std::function<void()>& action,
+                                          double size) {
     auto* button = SorvelLinkButton::textLink(QString::fromUtf8(title), SorvelPalette::violet, size);
     button->setAccessibleName(QString::fromUtf8(title));
     button->setEnabled(enabled);
     QObject::connect(button, &QAbstractButton::clicked, button, action);
     return button;
 }
-
-}  // namespace
 
 CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     : View(parent), callbacks_(std::move(callbacks)) {
@@ -161,69 +180,19 @@ void CleanupReviewView::render() {
     const CleanupReviewModel shown = model();
     clearSearch_->setVisible(!state_.query.empty());
     PartKeys parts{
-        .rail = shown.railItems(),
-        .summary = {shown.summaryTotal(), shown.summaryCountLine()},
         .segments = shown.segments(),
         .banners = {inputs_.rechecking, inputs_.needsRescan, inputs_.busy},
-        .column = {shown.selectionSymbol(), shown.selectionValue(), shown.selectionBoxEnabled() ? "on" : "off"},
-        .footer = {shown.footerSummary(), shown.footerHint(), shown.showsClear() ? "clear" : "",
-                   inputs_.busy ? "busy" : "", shown.cleanEnabled() ? "on" : "off", inputs_.actionLabel},
     };
     const auto changed = [&](auto PartKeys::*part) { return !builtParts_ || (*builtParts_).*part != parts.*part; };
-    if (changed(&PartKeys::rail)) replace(railSlot_, rail(shown));
-    if (changed(&PartKeys::summary)) replace(summarySlot_, summaryRow(shown));
+    updateRail(shown);
+    updateSummary(shown);
     if (changed(&PartKeys::segments)) replace(segmentsSlot_, segments(shown));
     if (changed(&PartKeys::banners)) replace(bannersSlot_, banners());
-    if (changed(&PartKeys::column)) replace(columnSlot_, columnHeader(shown));
+    updateColumnHeader(shown);
     updateList(shown);
-    if (changed(&PartKeys::footer)) replace(footerSlot_, footer(shown));
+    updateFooter(shown);
     builtParts_ = std::move(parts);
     findChild<QWidget*>(QStringLiteral("review-back"))->setEnabled(!inputs_.busy);
-}
-
-QWidget* CleanupReviewView::rail(const CleanupReviewModel& shown) {
-    auto* stack = VStack(Qt::AlignLeft, 6, {});
-    for (const auto& item : shown.railItems()) {
-        Box* texts = VStack(Qt::AlignLeft, 4,
-                            {reviewText(item.label, {.size = 12, .weight = FontWeight::semibold}),
-                             reviewText(item.status, {.size = 11, .color = SorvelPalette::inkMuted})});
-        if (item.size)
-            texts->add(
-                reviewText(*item.size, {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced}));
-        auto* symbol = new SymbolView(item.symbol, 16, SorvelPalette::ink);
-        Box* face = HStack(Qt::AlignVCenter, 8, {applyFrame(symbol, {.width = 22}), fillWidth(texts)});
-        face->padding(12)->background(item.active ? SorvelPalette::violetTint : SorvelPalette::card,
-                                      Shape::rounded(12));
-        if (item.active) face->border(SorvelPalette::violet);
-        auto* button = new PlainButton(face);
-        button->setCheckable(true);
-        button->setChecked(item.active);
-        button->setFocusPolicy(Qt::StrongFocus);
-        Accessibility::setLabel(button, qs(item.label));
-        connect(button, &QAbstractButton::clicked, this, [this, category = item.category](bool) {
-            CleanupReviewState next = state_;
-            next.activeCategory = category;
-            setState(next);
-        });
-        stack->add(fillWidth(button));
-    }
-    return stack;
-}
-
-QWidget* CleanupReviewView::summaryRow(const CleanupReviewModel& shown) const {
-    auto* tile = new SymbolView("doc.text", 22, SorvelPalette::violet);
-    Box* icon = HStack(Qt::AlignCenter, 0, {tile});
-    icon->background(SorvelPalette::violetTint, Shape::rounded(10));
-    fixedSize(icon, 38, 38);
-    Box* totals = VStack(Qt::AlignLeft, 3,
-                         {reviewText(shown.summaryTotal(),
-                                     {.size = 21, .weight = FontWeight::semibold, .design = FontDesign::monospaced}),
-                          reviewText(shown.summaryCountLine(), {.size = 10, .color = SorvelPalette::inkMuted})});
-    auto* note =
-        reviewText(CleanupReviewModel::summaryNote, {.size = 10, .color = SorvelPalette::inkMuted, .lineSpacing = 4});
-    Box* row = HStack(Qt::AlignVCenter, 12, {icon, totals, Spacer{}, note});
-    row->padding(Edges::symmetric(20, 13));
-    return row;
 }
 
 QWidget* CleanupReviewView::segments(const CleanupReviewModel& shown) {
@@ -277,27 +246,6 @@ QWidget* CleanupReviewView::banners() {
     return stack;
 }
 
-QWidget* CleanupReviewView::columnHeader(const CleanupReviewModel& shown) {
-    auto* symbol = new SymbolView(shown.selectionSymbol(), 12, SorvelPalette::inkMuted);
-    Box* face =
-        HStack(Qt::AlignVCenter, 6,
-               {symbol, reviewText("Select visible ready items", {.size = 10, .color = SorvelPalette::inkMuted})});
-    auto* box = new PlainButton(face);
-    box->setObjectName(QStringLiteral("review-select-visible"));
-    box->setFocusPolicy(Qt::StrongFocus);
-    Accessibility::setLabel(box, QStringLiteral("Select visible ready items"));
-    box->setAccessibleDescription(qs(shown.selectionValue()));
-    box->setEnabled(shown.selectionBoxEnabled());
-    connect(box, &QAbstractButton::clicked, this, [this] {
-        if (callbacks_.onSelectAll) callbacks_.onSelectAll();
-        if (callbacks_.select) callbacks_.select(model().toggledVisibleReady());
-    });
-    Box* row = HStack(Qt::AlignVCenter, 8,
-                      {box, Spacer{}, reviewText("Size", {.size = 10, .color = SorvelPalette::inkMuted})});
-    row->padding(Edges::symmetric(20, 9));
-    return row;
-}
-
 void CleanupReviewView::updateList(const CleanupReviewModel& shownModel) {
     if (!rows_) {
         auto* holder = new QWidget;
@@ -335,6 +283,11 @@ void CleanupReviewView::updateList(const CleanupReviewModel& shownModel) {
             continue;
         }
         CleanupReviewRow row = shownModel.row(*candidate);
+        if (known && found->second.busy == inputs_.busy && found->second.needsRescan == inputs_.needsRescan &&
+            differsInTickOnly(found->second.row, row)) {
+            showTick(found->second.widget, row.selected);
+            found->second.row.selected = row.selected;
+        }
         if (known && found->second.row == row && found->second.busy == inputs_.busy &&
             found->second.needsRescan == inputs_.needsRescan) {
             found->second.selected = selected;
@@ -407,7 +360,13 @@ bool CleanupReviewView::updateRowsInPlace(const CleanupReviewModel& shownModel) 
         shown.selected = selected;
         shown.expanded = expanded;
         shown.context = rowContext_;
-        if (shown.row == row && shown.busy == inputs_.busy && shown.needsRescan == inputs_.needsRescan) continue;
+        const bool sameLinks = shown.busy == inputs_.busy && shown.needsRescan == inputs_.needsRescan;
+        if (sameLinks && differsInTickOnly(shown.row, row)) {
+            showTick(shown.widget, row.selected);
+            shown.row.selected = row.selected;
+            continue;
+        }
+        if (shown.row == row && sameLinks) continue;
         // Gone rows may be inside the click that got here: they leave once it has returned.
         QWidget* widget = fillWidth(rowContainer(candidate, row));
         delete rows_->replaceWidget(shown.widget, widget);
@@ -429,7 +388,9 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
     check->setEnabled(row.checkBoxEnabled);
     Accessibility::setLabel(check, qs(row.accessibilityLabel));
     check->setToolTip(qs(row.path));
-    connect(check, &QAbstractButton::clicked, this, [this, candidate, on = !row.selected] {
+    // The row stays when its tick changes, so the click reads what it changes from the selection it finds.
+    connect(check, &QAbstractButton::clicked, this, [this, candidate] {
+        const bool on = inputs_.selected.count(candidate.id()) == 0;
         if (callbacks_.select) callbacks_.select(model().settingSelected(candidate, on));
     });
     Box* tile = HStack(Qt::AlignCenter, 0, {new SymbolView(row.symbol, 15, SorvelPalette::violet)});
@@ -517,30 +478,6 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
     container->add(sorvelDivider());
     if (row.selected) container->background(SorvelPalette::violetTint.withOpacity(0.45));
     return container;
-}
-
-QWidget* CleanupReviewView::footer(const CleanupReviewModel& shown) {
-    Box* texts =
-        VStack(Qt::AlignLeft, 5,
-               {reviewText(shown.footerSummary(), {.size = 13, .weight = FontWeight::semibold}),
-                reviewText(shown.footerHint(), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true})});
-    QWidget* clear = nullptr;
-    if (shown.showsClear()) {
-        clear = link("Clear", !inputs_.busy, [this] {
-            if (callbacks_.select) callbacks_.select({});
-        });
-    }
-    auto* clean = new HomeActionButton(qs(inputs_.actionLabel), true);
-    clean->setEnabled(shown.cleanEnabled());
-    connect(clean, &QAbstractButton::clicked, this, [this] {
-        if (!callbacks_.onClean) return;
-        std::vector<JunkCandidate> chosen;
-        for (const JunkCandidate* candidate : model().selectedReady()) chosen.push_back(*candidate);
-        callbacks_.onClean(chosen);
-    });
-    Box* row = HStack(Qt::AlignVCenter, 12, {fillWidth(texts), Spacer{4}, clear, clean});
-    row->padding(Edges::symmetric(20, 15));
-    return row;
 }
 
 }  // namespace sorvel

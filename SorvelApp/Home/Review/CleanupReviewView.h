@@ -21,6 +21,14 @@ class QVBoxLayout;
 
 namespace sorvel {
 
+class Box;
+class SorvelLinkButton;
+struct TextStyle;
+class HomeActionButton;
+class PlainButton;
+class SymbolView;
+class Text;
+
 class CleanupReviewView : public View {
     Q_OBJECT
 
@@ -54,11 +62,17 @@ public:
 private:
     // Builds again only the parts whose values changed; one model answers for the whole render.
     void render();
-    QWidget* rail(const CleanupReviewModel& shown);
-    QWidget* summaryRow(const CleanupReviewModel& shown) const;
+    // Puts `content` in `slot` instead of what it held, which leaves once the event that got here is over.
+    static void replace(QVBoxLayout* slot, QWidget* content);
+    static Text* reviewText(const std::string& value, TextStyle style);
+    static SorvelLinkButton* link(const char* title, bool enabled, const std::function<void()>& action,
+                                  double size = 11);
+    // The rail, the totals, the select-visible box and the footer are built once and show each render's values.
+    void updateRail(const CleanupReviewModel& shown);
+    void updateSummary(const CleanupReviewModel& shown);
     QWidget* segments(const CleanupReviewModel& shown);
     QWidget* banners();
-    QWidget* columnHeader(const CleanupReviewModel& shown);
+    void updateColumnHeader(const CleanupReviewModel& shown);
     // The rows follow the visible candidates: a row is built when it first shows or what it shows changed, and
     // kept otherwise, so a tick rebuilds one row of thousands.
     void updateList(const CleanupReviewModel& shown);
@@ -66,17 +80,22 @@ private:
     // places. False when the rows laid out are not those locations.
     bool updateRowsInPlace(const CleanupReviewModel& shown);
     QWidget* rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row);
-    QWidget* footer(const CleanupReviewModel& shown);
+    void updateFooter(const CleanupReviewModel& shown);
 
     // What each part above the rows and the footer were built from.
+    // What the segments and the banners were built from.
     struct PartKeys {
-        std::vector<CleanupReviewRailItem> rail;
-        std::vector<std::string> summary;
         std::vector<CleanupReviewSegment> segments;
         std::vector<bool> banners;
-        std::vector<std::string> column;
-        std::vector<std::string> footer;
         bool operator==(const PartKeys&) const = default;
+    };
+    struct RailEntry {
+        Box* face = nullptr;
+        PlainButton* button = nullptr;
+        Text* status = nullptr;
+        Text* size = nullptr;
+        bool active = false;
+        bool drawn = false;
     };
 
     Callbacks callbacks_;
@@ -92,6 +111,15 @@ private:
     QVBoxLayout* columnSlot_ = nullptr;
     QVBoxLayout* listSlot_ = nullptr;
     QVBoxLayout* footerSlot_ = nullptr;
+    std::vector<RailEntry> rail_;
+    Text* summaryTotal_ = nullptr;
+    Text* summaryCount_ = nullptr;
+    SymbolView* selectSymbol_ = nullptr;
+    PlainButton* selectVisible_ = nullptr;
+    Text* footerSummary_ = nullptr;
+    Text* footerHint_ = nullptr;
+    QWidget* clear_ = nullptr;
+    HomeActionButton* clean_ = nullptr;
     struct ShownRow {
         CleanupReviewRow row;
         bool busy = false, needsRescan = false;  // its links' state

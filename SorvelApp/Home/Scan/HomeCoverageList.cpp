@@ -33,6 +33,7 @@ HomeCoverageList::HomeCoverageList(Content content, QWidget* parent) : QTextEdit
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
+    document()->setUndoRedoEnabled(false);
     setMinimumHeight(180);
     render();
 }
@@ -55,6 +56,8 @@ bool HomeCoverageList::event(QEvent* event) {
 
 void HomeCoverageList::render() {
     const EnvironmentValues env = Environment::of(this);
+    if (writtenFor_ == std::pair(env.colorScheme, env.sorvelTextScale)) return;
+    writtenFor_ = std::pair(env.colorScheme, env.sorvelTextScale);
     const QColor ink = SorvelPalette::ink.resolve(env.colorScheme);
     const QColor muted = SorvelPalette::inkMuted.resolve(env.colorScheme);
     QPalette colours = palette();
@@ -78,6 +81,8 @@ void HomeCoverageList::render() {
 
     document()->clear();
     QTextCursor cursor(document());
+    // Laid out once at the end rather than after every block.
+    cursor.beginEditBlock();
     bool first = true;
     // A block with the gap above it: 10 between entries, 16 before a heading, 3 between a path and its detail.
     const auto block = [&](const std::string& text, const QTextCharFormat& style, double gap) {
@@ -105,6 +110,7 @@ void HomeCoverageList::render() {
     } else if (content_.empty) {
         block(*content_.empty, note, 10);
     }
+    cursor.endEditBlock();
     updateGeometry();
 }
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomePresenter.h"
+#include "SorvelApp/Toolkit/DynamicColor.h"
 
 #include <QtWidgets/QTextEdit>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvel {
@@ -39,6 +41,8 @@ private:
     void render();
 
     Content content_;
+    // What the document was written for: enabling, polishing and reparenting change neither.
+    std::optional<std::pair<ColorScheme, double>> writtenFor_;
 };
 
 }  // namespace sorvel

@@ -38,6 +38,7 @@ TEST(HomeJunkScanView, AScanGoesFromTheHeroThroughTheScanningCardToTheResults) {
     EXPECT_TRUE(h.controller->scanning.get());
     EXPECT_TRUE(showsText(h.content(), "Looking around your Mac…"));
     QTest::mouseClick(findButton(h.content(), "Cancel scan"), Qt::LeftButton);
+    h.drawn();
     EXPECT_TRUE(showsText(h.content(), "Finishing the current check…"));
     ASSERT_NE(findButton(h.content(), "Cancelling…"), nullptr);
     EXPECT_FALSE(findButton(h.content(), "Cancelling…")->isEnabled());
@@ -246,6 +247,7 @@ TEST(HomeJunkScanView, AddAFolderAppendsTheChosenFoldersForTheNextFullScan) {
     // Quick scan hides the folders but keeps them for the next Full scan.
     test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Quick scan"), Qt::LeftButton);
+    h.drawn();
     EXPECT_FALSE(showsText(h.content(), "~/models"));
     EXPECT_EQ(h.controller->additionalRoots.get().size(), 2u);
 
@@ -263,6 +265,7 @@ TEST(HomeJunkScanView, ScanOneKindScansThatKindAloneFromItsPopover) {
     QTest::mouseClick(findButton(h.content(), "Scan options"), Qt::LeftButton);
     test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Full scan"), Qt::LeftButton);
+    h.drawn();
     EXPECT_TRUE(showsText(h.content(), "These results are from a Quick scan. Scan again to use Full scan."));
     test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Scan one kind"), Qt::LeftButton);

@@ -1,6 +1,7 @@
 // The review list, the finished-cleanup view and the overview as a person uses them: a real junk scan of a
 // fixture home, the list narrowed by keyboard and rail, a real cleanup of the chosen locations, and the
 // finished view's sections; with light and dark photographs under build/screenshots/home/.
+#include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSuccessBadge.h"
@@ -103,6 +104,32 @@ TEST(HomeReviewList, ARealScanIsListedWithItsSummaryAndEveryReadyLocationChosen)
     // A new result starts with every ready location chosen.
     EXPECT_EQ(review->model().selectedReady().size(), review->model().readyCandidates().size());
     EXPECT_TRUE(showsText(review, "Permanently deletes selected files. Cannot be undone."));
+}
+
+TEST(HomeReviewList, ATickShowsInItsOwnRowAndTheTotalsAndTicksBackAgain) {
+    ScannedHome h;
+    auto* review = h.openReview();
+    ASSERT_NE(review, nullptr);
+    const JunkCandidate* first = review->model().visibleCandidates().front();
+    const std::string id = first->id();
+    QWidget* row = review->findChild<QWidget*>(QString::fromStdString("review-row:" + id));
+    ASSERT_NE(row, nullptr);
+    auto* check = row->findChild<SorvelCheckBoxToggle*>();
+    ASSERT_NE(check, nullptr);
+    const std::size_t chosen = review->model().selectedReady().size();
+    ASSERT_TRUE(check->isChecked());
+
+    for (const bool on : {false, true, false}) {
+        check->click();
+        test::processEvents();
+        EXPECT_EQ(h.view->state().selectedCleanup.count(id) != 0, on);
+        EXPECT_EQ(check->isChecked(), on);
+        // The row stays; what counts the selection follows it.
+        EXPECT_EQ(review->findChild<QWidget*>(QString::fromStdString("review-row:" + id)), row);
+        const std::size_t now = on ? chosen : chosen - 1;
+        EXPECT_TRUE(showsText(review, QString::fromStdString(std::to_string(now) + " selected")));
+        EXPECT_EQ(review->model().selectedReady().size(), now);
+    }
 }
 
 TEST(HomeReviewList, KeyboardNarrowsTheListAndTheSelectionSurvivesIt) {
@@ -297,10 +324,15 @@ TEST(HomeFinishedView, ANewOutcomeBringsTheAppsBackAndBusyHoldsDone) {
 // The overview over a real folder scan and the Home screen.
 struct OverviewHarness : ViewHarness {
     OverviewHarness()
-        : storage(notifications, [this](const FileURL& location) {
-              read.push_back(location);
-              return volume;
-          }) {
+        : storage(
+              notifications,
+              [this](const FileURL& location) {
+                  read.push_back(location);
+                  return volume;
+              },
+              nullptr,
+              // Read at once on the main thread: the tests see every location asked for in order.
+              [](std::function<void()> job) { job(); }) {
         session = std::make_unique<session_testing::TestSession>(executor, *cleanup, defaults, telemetry.telemetry,
                                                                  std::nullopt);
         overview = std::make_unique<OverviewView>(OverviewView::Services{

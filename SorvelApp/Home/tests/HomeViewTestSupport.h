@@ -79,6 +79,17 @@ struct ViewHarness : ControllerHarness {
 
     QWidget* content() const { return view->content(); }
 
+    // The screen draws what its controllers published once the event loop turns; these turn it.
+    static void drawn() { QCoreApplication::processEvents(); }
+    void finishWork() {
+        ControllerHarness::finishWork();
+        drawn();
+    }
+    void scanTo(std::vector<JunkCandidate> candidates) {
+        ControllerHarness::scanTo(std::move(candidates));
+        drawn();
+    }
+
     telemetry_testing::TelemetryHarness telemetry;
     NotificationCenter notifications;
     int accessOpened = 0;

@@ -1,12 +1,15 @@
 // The settings window's tabs and the controls of General, Privacy and Updates against the user defaults.
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
+#include "SorvelApp/DesignSystem/SorvelTimePicker.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SorvelSafetyHero.h"
 #include "SorvelApp/Settings/tests/SettingsTestKit.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
@@ -61,6 +64,13 @@ TEST(SorvelSettings, OpensOnGeneralAndEachTabShowsItsSectionsFromTheTop) {
     EXPECT_EQ(h.window->windowTitle(), QStringLiteral("Privacy"));
     EXPECT_EQ(sectionsShown(h), (Strings{"Privacy & diagnostics"}));
     EXPECT_FALSE(h.window->tab("General")->isSelected());
+    // Assistive technologies hear which tab is the selected one, and only that one.
+    for (const char* title : {"General", "Scan & safety", "Privacy", "Updates"}) {
+        QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(h.window->tab(title));
+        ASSERT_NE(tab, nullptr) << title;
+        EXPECT_EQ(tab->role(), QAccessible::PageTab) << title;
+        EXPECT_EQ(tab->state().selected, std::string_view(title) == "Privacy") << title;
+    }
 
     h.choose("Scan & safety");
     EXPECT_NE(h.window->currentPage()->findChild<SorvelSafetyHero*>(), nullptr);
@@ -75,6 +85,32 @@ TEST(SorvelSettings, OpensOnGeneralAndEachTabShowsItsSectionsFromTheTop) {
     const auto headers = h.window->currentPage()->findChildren<Text*>();
     EXPECT_TRUE(
         std::any_of(headers.begin(), headers.end(), [](Text* t) { return t->text() == QStringLiteral("MENU BAR"); }));
+}
+
+// How much ink the tab's symbol and title put on the window: the darkness summed over the label.
+double labelInk(SorvelSettings* window, SorvelSettingsTab* tab) {
+    const QImage image = window->grab().toImage();
+    const QRect label = tab->title()->geometry().united(tab->title()->geometry().translated(0, -24));
+    double ink = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y) {
+        for (int x = label.left(); x <= label.right(); ++x) {
+            ink += 255 - qGray(image.pixel(tab->mapTo(window, QPoint(x, y))));
+        }
+    }
+    return ink;
+}
+
+TEST(SorvelSettings, APressedTabFadesWithItsSymbolAndTitle) {
+    SettingsHarness h;
+    SystemAppearance::instance().setColorSchemeOverride(ColorScheme::light);
+    h.open();
+    auto* tab = h.window->tab("Privacy");
+    const double released = labelInk(h.window, tab);
+    QTest::mousePress(tab, Qt::LeftButton, {}, tab->rect().center());
+    const double pressed = labelInk(h.window, tab);
+    QTest::mouseRelease(tab, Qt::LeftButton, {}, tab->rect().center());
+    EXPECT_LT(pressed, released * 0.9);
+    EXPECT_GT(pressed, released * 0.6);
 }
 
 TEST(SorvelSettings, WithoutUpdateControlsTheUpdatesTabHoldsOnlyTheFooter) {
@@ -170,12 +206,13 @@ TEST(SorvelSettings, RemindersGoThroughTheReminderAndShowItsState) {
     EXPECT_TRUE(day->isVisibleTo(h.window));
     EXPECT_EQ(h.button(QStringLiteral("Open Notification Settings")), nullptr);
     EXPECT_EQ(day->currentText(), QLocale::system().standaloneDayName(1));
-    EXPECT_EQ(h.find<SorvelPicker>(QStringLiteral("reminder-hour"))->currentText(), QStringLiteral("10"));
+    auto* time = h.find<SorvelTimePicker>(QStringLiteral("reminder-time"));
+    EXPECT_EQ(time->text(), TimeFieldFormat::of(QLocale::system()).text(10, 0));
 
     // A day and then a time, chosen before the service answered: the last choice holds both.
     chooseOption(day, QLocale::system().standaloneDayName(3));
-    chooseOption(h.find<SorvelPicker>(QStringLiteral("reminder-hour")), QStringLiteral("07"));
-    chooseOption(h.find<SorvelPicker>(QStringLiteral("reminder-minute")), QStringLiteral("30"));
+    time->setFocus();
+    QTest::keyClicks(time, QStringLiteral("0730"));
     h.center.answerAll();
     test::processEvents();
     EXPECT_EQ(h.defaults().integerForKey("reminderWeekday"), 4);

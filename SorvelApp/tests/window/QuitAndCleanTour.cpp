@@ -59,43 +59,15 @@ void fillHomeWithLeftovers(const std::filesystem::path& home) {
 // its user. Both end with the tour.
 class TourApps {
 public:
-    TourApps() : folder_(std::filesystem::temp_directory_path() / ("sorvel-tour-apps-" + std::to_string(::getpid()))) {
-        start("Mail Client", "com.example.mailclient", {QStringLiteral("x11")});
-        start("Photo Editor", "com.example.photoeditor", {QStringLiteral("x11"), QStringLiteral("stays")});
-    }
-    ~TourApps() {
-        for (QProcess& process : processes_) {
-            process.kill();
-            process.waitForFinished();
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    bool ready() const { return ready_; }
+    TourApps()
+        : mail_(SORVEL_POLITE_QUIT_FAKE_APP, "Mail Client", "com.example.mailclient", {QStringLiteral("x11")}),
+          photos_(SORVEL_POLITE_QUIT_FAKE_APP, "Photo Editor", "com.example.photoeditor",
+                  {QStringLiteral("x11"), QStringLiteral("stays")}) {}
+    bool ready() const { return mail_.ready() && photos_.ready(); }
 
 private:
-    void start(const std::string& name, const std::string& identifier, const QStringList& arguments) {
-        const auto contents = folder_ / (name + ".app") / "Contents";
-        std::filesystem::create_directories(contents / "MacOS");
-        std::ofstream(contents / "Info.plist")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-            << "<key>CFBundleIdentifier</key><string>" << identifier << "</string>\n"
-            << "<key>CFBundleName</key><string>" << name << "</string>\n</dict>\n</plist>\n";
-        const auto program = contents / "MacOS" / name;
-        std::filesystem::copy_file(SORVEL_POLITE_QUIT_FAKE_APP, program,
-                                   std::filesystem::copy_options::overwrite_existing);
-        QProcess& process = processes_.emplace_back();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(RealDisplay::shared().name()));
-        process.setProcessEnvironment(environment);
-        process.start(QString::fromStdString(program.string()), arguments);
-        ready_ = ready_ && process.waitForStarted() && process.waitForReadyRead(10'000) &&
-                 process.readLine().trimmed() == "ready";
-    }
-
-    std::filesystem::path folder_;
-    std::list<QProcess> processes_;
-    bool ready_ = true;
+    BundledApp mail_;
+    BundledApp photos_;
 };
 
 // The two apps' caches, and many small thumbnails of another app, so that the cleanup runs long enough to be seen.

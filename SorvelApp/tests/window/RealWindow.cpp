@@ -1,6 +1,7 @@
 #include "SorvelApp/tests/window/RealWindow.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QStringList>
 #include <QtGui/QPainter>
 
@@ -200,6 +201,36 @@ RunningApp::RunningApp(const LaunchOptions& options) {
                   {"SORVEL_RENDER_PNG", ""},
                   {"QT_ACCESSIBILITY", "0"}},
                  (home_ / "app.log").string());
+}
+
+BundledApp::BundledApp(const std::string& program, const std::string& name, const std::string& identifier,
+                       const QStringList& arguments)
+    : folder_(scratch("sorvel-window-app-")), process_(std::make_unique<QProcess>()) {
+    const auto contents = folder_ / (name + ".app") / "Contents";
+    fs::create_directories(contents / "MacOS");
+    std::ofstream(contents / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        << "<key>CFBundleIdentifier</key><string>" << identifier << "</string>\n"
+        << "<key>CFBundleName</key><string>" << name << "</string>\n</dict>\n</plist>\n";
+    const auto executable = contents / "MacOS" / name;
+    fs::copy_file(program, executable, fs::copy_options::overwrite_existing);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(RealDisplay::shared().name()));
+    process_->setProcessEnvironment(environment);
+    process_->start(QString::fromStdString(executable.string()), arguments);
+    ready_ =
+        process_->waitForStarted() && process_->waitForReadyRead(10'000) && process_->readLine().trimmed() == "ready";
+}
+
+BundledApp::~BundledApp() {
+    process_->kill();
+    process_->waitForFinished();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+bool BundledApp::ended(std::chrono::milliseconds limit) {
+    return process_->waitForFinished(static_cast<int>(limit.count()));
 }
 
 RunningApp::~RunningApp() {

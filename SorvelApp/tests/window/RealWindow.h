@@ -6,6 +6,7 @@
 
 #include <QtCore/QRect>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
@@ -13,9 +14,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QProcess;
 
 namespace sorvel::real_window {
 
@@ -100,6 +104,25 @@ private:
     std::filesystem::path home_;
     std::filesystem::path probe_;
     int pid_ = -1;
+};
+
+// A running app of ours: `program` copied into "<name>.app" (with that bundle identifier) in a scratch folder and
+// started on the tour's display with `arguments`; ready once it printed "ready". Killed and removed when it goes.
+class BundledApp {
+public:
+    BundledApp(const std::string& program, const std::string& name, const std::string& identifier,
+               const QStringList& arguments);
+    ~BundledApp();
+    BundledApp(const BundledApp&) = delete;
+    BundledApp& operator=(const BundledApp&) = delete;
+    bool ready() const { return ready_; }
+    // Whether it ended within the limit.
+    bool ended(std::chrono::milliseconds limit);
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<QProcess> process_;
+    bool ready_ = false;
 };
 
 // The leftmost visible widget of that name (a sidebar row before the screen's own title).

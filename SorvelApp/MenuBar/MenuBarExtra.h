@@ -1,11 +1,13 @@
-// The menu-bar extra: a status icon in the desktop's tray, present while "menuBarMonitor" is on, whose
-// click shows its panel window (or the main window while the panel has no content yet).
+// The menu-bar extra: a status icon in the desktop's tray, present while "menuBarMonitor" is on, drawn with the
+// chosen meters and mirrored in its tooltip. It runs the storage monitor exactly while the icon is shown; a click
+// shows its panel (or the main window while the panel has no content).
 #pragma once
 
 #include "SorvelApp/Shared/MenuBarPreferences.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtWidgets/QSystemTrayIcon>
 #include <QtWidgets/QWidget>
 
@@ -14,6 +16,7 @@
 
 namespace sorvel {
 
+class SorvelStorageMonitor;
 class UserDefaults;
 
 class MenuBarExtra : public QObject {
@@ -22,7 +25,8 @@ class MenuBarExtra : public QObject {
 public:
     static constexpr std::string_view monitorKey = MenuBarPreferences::monitorKey;
 
-    explicit MenuBarExtra(UserDefaults& defaults, QObject* parent = nullptr);
+    // Without a monitor the icon shows the symbol alone.
+    explicit MenuBarExtra(UserDefaults& defaults, SorvelStorageMonitor* monitor = nullptr, QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
     // The setting asks for the extra.
@@ -30,19 +34,29 @@ public:
     // The tray's icon; nullptr when not inserted or the desktop has no tray.
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QWidget* panel() const { return panel_; }
+    // What the icon shows and says now.
+    QString meterText() const;
+    QString accessibilityText() const;
+    QImage trayImage() const;
 
-    // The panel's content (the storage and vitals panel); the click opens the main window without it.
+    // The panel's content; the click opens the main window without it.
     std::function<QWidget*()> makePanelContent;
     std::function<void()> openMainWindow;
+    // The panel came on screen or left it.
+    std::function<void()> panelShown;
+    std::function<void()> panelHidden;
 
     // The icon's click.
     void activate();
+    void hidePanel();
 
 private:
     void setInserted(bool inserted);
     void showPanel();
+    void redraw();
 
     UserDefaults& defaults_;
+    SorvelStorageMonitor* monitor_;
     bool inserted_ = false;
     QPointer<QSystemTrayIcon> tray_;
     QPointer<QWidget> panel_;

@@ -1,0 +1,148 @@
+#include "SorvelApp/MenuBar/MenuBarPresenter.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+using namespace MenuBarPresenter;
+
+const SorvelStorageStatus roomy{"Data", 500'000'000'000, 120'000'000'000};
+
+TEST(MenuBarPresenterTest, TheLabelShowsTheSwitchedOnMetersWithDashesForMissingReadings) {
+    Vitals read;
+    read.memory = MemoryReading{999, 1000, MemoryPressure::normal};
+    read.cpuUsage = 0.995;
+    struct Row {
+        std::optional<SorvelStorageStatus> status;
+        Vitals vitals;
+        Meters meters;
+        QString text;
+    };
+    const std::vector<Row> rows = {
+        {roomy, {}, {}, QStringLiteral("120 GB")},
+        {roomy, read, {false, false, false}, QString()},
+        {std::nullopt, {}, {true, true, true}, QStringLiteral("\u2014  Mem \u2014  CPU \u2014")},
+        {roomy, read, {true, true, true}, QStringLiteral("120 GB  Mem 99%  CPU 100%")},
+        {roomy, read, {false, false, true}, QStringLiteral("CPU 100%")},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(meterText(row.status, row.vitals, row.meters), row.text) << row.text.toStdString();
+    EXPECT_EQ(memoryMeter(MemoryReading{0, 0}), QStringLiteral("Mem 0%"));
+}
+
+TEST(MenuBarPresenterTest, TheSpokenLabelSaysWhenSpaceIsLow) {
+    EXPECT_EQ(labelAccessibility(QStringLiteral("120 GB"), roomy),
+              QStringLiteral("Sorvel menu bar monitor. 120 GB. 120 GB free of 500 GB on Data"));
+    EXPECT_EQ(labelAccessibility(QString(), std::nullopt),
+              QStringLiteral("Sorvel menu bar monitor. . Storage unavailable"));
+    const SorvelStorageStatus low{"Data", 500'000'000'000, 14'999'999'999};
+    EXPECT_TRUE(labelAccessibility({}, low).contains(QStringLiteral("Storage low. 15 GB free")));
+    const SorvelStorageStatus edge{"Data", 500'000'000'000, 15'000'000'000};
+    EXPECT_FALSE(labelAccessibility({}, edge).contains(QStringLiteral("Storage low")));
+}
+
+TEST(MenuBarPresenterTest, TheStorageCardFollowsTheStatus) {
+    const auto card = storageCard(roomy, true);
+    EXPECT_EQ(card.title, QStringLiteral("STORAGE \u00B7 DATA"));
+    EXPECT_EQ(card.chip, (Chip{QStringLiteral("Healthy"), false}));
+    EXPECT_EQ(card.free, QStringLiteral("120 GB"));
+    EXPECT_EQ(card.total, QStringLiteral("free of 500 GB"));
+    EXPECT_EQ(card.used, QStringLiteral("Used 380 GB"));
+    EXPECT_EQ(card.available, QStringLiteral("Available 120 GB"));
+    EXPECT_DOUBLE_EQ(card.usedFraction, 0.76);
+    EXPECT_FALSE(card.banner);
+
+    const SorvelStorageStatus low{"Data", 500'000'000'000, 14'999'999'999};
+    for (const bool warning : {true, false}) {
+        const auto lowCard = storageCard(low, warning);
+        EXPECT_EQ(lowCard.chip, (Chip{QStringLiteral("Almost full"), true}));
+        EXPECT_TRUE(lowCard.lowSpace);
+        EXPECT_EQ(lowCard.banner, warning) << "only the banner follows the switch";
+        EXPECT_TRUE(lowCard.barAccessibility.startsWith(QStringLiteral("Storage low. ")));
+    }
+    const auto empty = storageCard(SorvelStorageStatus{"Data", 0, 0}, true);
+    EXPECT_EQ(empty.chip.text, QStringLiteral("Healthy"));
+    EXPECT_EQ(empty.usedFraction, 0);
+    const auto none = storageCard(std::nullopt, true);
+    EXPECT_EQ(none.title, QStringLiteral("STORAGE \u00B7 STARTUP DISK"));
+    EXPECT_EQ(none.chip, (Chip{QStringLiteral("Unavailable"), false}));
+    EXPECT_FALSE(none.hasStatus);
+}
+
+TEST(MenuBarPresenterTest, TheHeadlinePutsLowSpaceBeforeMemoryPressure) {
+    EXPECT_EQ(headline(true, true), QStringLiteral("Space is running low"));
+    EXPECT_EQ(headline(false, true), QStringLiteral("Memory is under pressure"));
+    EXPECT_EQ(headline(false, false), QStringLiteral("Your Mac at a glance"));
+    Vitals vitals;
+    const std::vector<std::pair<MemoryPressure, Chip>> chips = {
+        {MemoryPressure::normal, {QStringLiteral("Normal"), false}},
+        {MemoryPressure::warning, {QStringLiteral("Raised"), true}},
+        {MemoryPressure::critical, {QStringLiteral("High"), true}},
+        {MemoryPressure::unknown, {QStringLiteral("Unavailable"), false}},
+    };
+    for (const auto& [pressure, chip] : chips) {
+        vitals.memory = MemoryReading{1, 2, pressure};
+        EXPECT_EQ(pressureChip(vitals.memory), chip);
+        EXPECT_EQ(memoryRaised(vitals), chip.raised);
+    }
+    EXPECT_EQ(pressureChip(std::nullopt), (Chip{QStringLiteral("Unavailable"), false}));
+}
+
+TEST(MenuBarPresenterTest, ScansAndQuitsWaitForTheGuideAndForRunningWork) {
+    EXPECT_FALSE(scanDisabled(true, false, false, false));
+    EXPECT_TRUE(scanDisabled(false, false, false, false));
+    EXPECT_TRUE(scanDisabled(true, true, false, false));
+    EXPECT_TRUE(scanDisabled(true, false, true, false));
+    EXPECT_TRUE(scanDisabled(true, false, false, true));
+    EXPECT_EQ(scanButtonTitle(true), QStringLiteral("Scanning\u2026"));
+    EXPECT_EQ(scanButtonTitle(false), QStringLiteral("Full scan"));
+}
+
+TEST(MenuBarPresenterTest, TilesAndTheLastScanLine) {
+    EXPECT_EQ(cpuTile(std::nullopt, 8), (Tile{QStringLiteral("Measuring\u2026"), QStringLiteral("8 logical cores")}));
+    EXPECT_EQ(cpuTile(0.125, 4).value, QStringLiteral("13%"));
+    EXPECT_EQ(batteryTile(std::nullopt), (Tile{QStringLiteral("\u2014"), QStringLiteral("No battery reported")}));
+    EXPECT_EQ(batteryTile(BatteryReading{80, true, true}).detail, QStringLiteral("Charging"));
+    EXPECT_EQ(batteryTile(BatteryReading{80, false, true}).detail, QStringLiteral("On power adapter"));
+    EXPECT_EQ(batteryTile(BatteryReading{42, false, false}),
+              (Tile{QStringLiteral("42%"), QStringLiteral("On battery")}));
+    const auto date = [](std::chrono::system_clock::time_point) { return QStringLiteral("Mar 4, 2025 at 9:30"); };
+    EXPECT_EQ(lastScanLine(std::nullopt, date), QString());
+    EXPECT_EQ(lastScanLine(SorvelScanSummary{{}, 1'500'000'000, 2'000'000'000}, date),
+              QStringLiteral("Last scan: 1.5 GB ready at Mar 4, 2025 at 9:30. Scan again for current results."));
+}
+
+TEST(MenuBarPresenterTest, TheMemorySectionInBinaryUnits) {
+    EXPECT_EQ(memoryBytes(8ull << 30), QStringLiteral("8 GB"));
+    EXPECT_EQ(memoryBytes(1536ull << 20), QStringLiteral("1.5 GB"));
+    EXPECT_EQ(memoryBytes(~0ull), QStringLiteral("8 EB")) << "above the largest signed count reads as that count";
+    EXPECT_EQ(memoryFigures(MemoryReading{8ull << 30, 16ull << 30}), QStringLiteral("8 GB of 16 GB"));
+    EXPECT_EQ(memoryFigures(std::nullopt), QStringLiteral("Unavailable"));
+    EXPECT_EQ(appBarFraction(5, std::nullopt), 1.0);
+    EXPECT_EQ(appBarFraction(5, MemoryReading{0, 0}), 1.0);
+    EXPECT_EQ(appBarFraction(25, MemoryReading{50, 100}), 0.25);
+    EXPECT_EQ(appName(std::nullopt), QStringLiteral("Application"));
+    EXPECT_EQ(appsNote(true), QStringLiteral("App memory readings are unavailable."));
+    EXPECT_EQ(appsNote(false), QStringLiteral("App readings show main-process memory only."));
+    EXPECT_EQ(quitDialog(QStringLiteral("Mail")),
+              (QuitDialogTexts{QStringLiteral("Quit Mail?"),
+                               QStringLiteral("The app may ask you to save open work. Sorvel never force-quits it."),
+                               QStringLiteral("Quit Mail")}));
+}
+
+TEST(MenuBarPresenterTest, ThePanelsSizeFollowsTextScaleAndScreen) {
+    EXPECT_DOUBLE_EQ(panelWidth(1.0), 372);
+    EXPECT_DOUBLE_EQ(panelWidth(1.15), 417);
+    EXPECT_DOUBLE_EQ(panelWidth(1.3), 462);
+    EXPECT_DOUBLE_EQ(panelWidth(0.9), 372);
+    EXPECT_DOUBLE_EQ(scrollHeight(600), 400);
+    EXPECT_DOUBLE_EQ(scrollHeight(400), 280);
+    EXPECT_DOUBLE_EQ(scrollHeight(1000), 520);
+    EXPECT_DOUBLE_EQ(scrollHeight(std::nullopt), 520);
+    EXPECT_DOUBLE_EQ(nameColumnWidth(1.3), 114.4);
+    EXPECT_DOUBLE_EQ(sizeColumnWidth(1.3), 74.1);
+}
+
+}  // namespace
+}  // namespace sorvel
