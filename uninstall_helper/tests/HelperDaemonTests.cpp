@@ -140,7 +140,9 @@ TEST(HelperDaemonTest, TheApplicationsClientRemovesThroughItAndKnowsWhenNothingW
         ChildProcess::Launch copy = genuineClient(world, {"send", kept});
         copy.arguments[0] = world.clientCopy();
         ChildProcess client(copy);
-        EXPECT_EQ(client.nextLine(), unavailable + "Connection reset by peer");
+        // Which error the client meets depends on whether its request was written before the helper hung up.
+        const std::string line = client.nextLine();
+        EXPECT_TRUE(line == unavailable + "Connection reset by peer" || line == unavailable + "Broken pipe") << line;
         EXPECT_EQ(client.finish(), 0);
     }
     ChildProcess client(genuineClient(world, {"send", reviewed}));
