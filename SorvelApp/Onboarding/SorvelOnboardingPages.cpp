@@ -243,11 +243,13 @@ QWidget* helperCard(SorvelOnboardingView& view, SorvelOnboardingPages& pages) {
     QObject::connect(pages.helperNotNow, &QAbstractButton::clicked, &view, [&view] { view.declineAdminHelper(); });
     QObject::connect(pages.helperOpenSettings, &QAbstractButton::clicked, &view,
                      [&view] { view.openLoginItemsSettings(); });
-    return new SorvelOnboardingPermissionCard("lock.shield", QStringLiteral("Administrator helper"), pages.helperChip,
-                                              {"Removes apps installed with administrator rights",
-                                               "Cleans system caches, logs and leftovers in /Library",
-                                               "Asks you before every deletion, never runs on its own"},
-                                              fillWidth(pages.helperNote), fillWidth(actions));
+    auto* card = new SorvelOnboardingPermissionCard(
+        "lock.shield", QStringLiteral("Administrator helper"), pages.helperChip,
+        {"Removes apps installed with administrator rights", "Cleans system caches, logs and leftovers in /Library",
+         "Asks you before every deletion, never runs on its own"},
+        fillWidth(pages.helperNote), fillWidth(actions));
+    card->setHeadline(QStringLiteral("Reach what needs admin rights"));
+    return card;
 }
 
 QWidget* permissionsPage(SorvelOnboardingView& view, SorvelOnboardingPages& pages) {

@@ -145,6 +145,7 @@ TEST(SorvelOnboardingView, APersonWalksEveryStepToHome) {
 
 TEST(SorvelOnboardingView, PermissionCardsAnswerTheirButtons) {
     GuideHarness g(SorvelOnboardingStaging{.step = Step::permissions});
+    EXPECT_TRUE(g.find<Text>(QStringLiteral("Reach what needs admin rights")));
     g.clickText(QStringLiteral("Not now"));
     EXPECT_TRUE(g.find<Text>(QStringLiteral("Skipped for now. Without it, some locations may be skipped.")));
     EXPECT_TRUE(g.view->findChildren<SorvelOnboardingOption*>().size() > 0);
