@@ -110,6 +110,7 @@ SorvelOnboardingFooter onboardingFooter(const SorvelOnboardingFooterFacts& facts
     } else {
         footer.left = SorvelOnboardingFooter::Left::back;
         footer.leftText = "Back";
+        footer.leftSymbol = "chevron.left";
         footer.backTarget = step == Step::results ? Step::permissions : *onboardingStep(rawValue(step) - 1);
     }
 

@@ -68,6 +68,7 @@ struct SorvelOnboardingFooter {
     Left left = Left::skip;
     std::string leftText;
     std::string leftTooltip;
+    std::optional<std::string> leftSymbol;
     bool leftEnabled = true;
     std::optional<SorvelOnboardingStep> backTarget;
     std::optional<std::string> primary;  // none on the scanning step

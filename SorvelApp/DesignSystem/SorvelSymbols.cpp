@@ -32,6 +32,7 @@ constexpr std::array entries{
     SymbolEntry{"checkmark.shield", "checkmark.shield.svg"},
     SymbolEntry{"checkmark.square.fill", "checkmark.square.fill.svg"},
     SymbolEntry{"chevron.down", "chevron.down.svg"},
+    SymbolEntry{"chevron.left", "chevron.left.svg"},
     SymbolEntry{"chevron.left.forwardslash.chevron.right", "chevron.left.forwardslash.chevron.right.svg"},
     SymbolEntry{"chevron.right", "chevron.right.svg"},
     SymbolEntry{"chevron.up", "chevron.up.svg"},

@@ -10,6 +10,7 @@
 #include "SorvelApp/Duplicates/DuplicatesScreenController.h"
 #include "SorvelApp/Duplicates/DuplicatesView.h"
 #include "SorvelApp/Frame/FolderDialog.h"
+#include "SorvelApp/Shared/FolderPanel.h"
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/ScanExclusions.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
@@ -17,7 +18,6 @@
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/ExploreTelemetry.h"
 #include "SorvelApp/Frame/ShellServices.h"
-#include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Relocation/RelocationView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
@@ -208,13 +208,15 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .cleanup = *services.cleanup,
                 .telemetry = services.telemetry,
                 .notifications = services.notifications,
+                // The shell's chooser stands in for the folder panel where one is given (the frame's tests).
                 .chooseFolders = [choose = services.chooseFolder]() -> std::optional<std::vector<FileURL>> {
-                    const auto folders =
-                        choose ? choose(std::nullopt)
-                               : FolderDialog::choose(nullptr, std::nullopt, QStringLiteral("Choose folders to move"),
-                                                      QStringLiteral("Add"));
-                    if (!folders) return std::nullopt;
-                    return std::vector<FileURL>{*folders};
+                    if (!choose)
+                        return FolderPanel::chooseFolders(
+                            QApplication::activeWindow(),
+                            {QStringLiteral("Add"), QStringLiteral("Choose folders to move")});
+                    const auto folder = choose(std::nullopt);
+                    if (!folder) return std::nullopt;
+                    return std::vector<FileURL>{*folder};
                 },
                 .quitApp = quitRunningApp,
             });

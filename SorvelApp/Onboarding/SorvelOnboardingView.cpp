@@ -286,6 +286,7 @@ void SorvelOnboardingView::refreshFooter() {
         .hasResult = home.result->has_value(),
     });
     c.left->setText(qs(footer.leftText));
+    c.left->setSymbol(footer.leftSymbol);
     c.left->setToolTip(qs(footer.leftTooltip));
     c.left->setEnabled(footer.leftEnabled);
     c.left->updateGeometry();

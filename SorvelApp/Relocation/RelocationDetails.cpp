@@ -12,15 +12,19 @@
 
 #include <QtCore/QUrl>
 
+#include <algorithm>
+
 namespace sorvel {
 
 namespace RelocationDetailsText {
 
-std::string driveRowLabel(const RelocationJournal& journal) {
-    std::string format = "APFS";
-    if (journal.destinationFormat == RelocationFormat::hfs) format = "Mac OS Extended";
-    if (journal.destinationFormat == RelocationFormat::exfat) format = "exFAT";
-    return "On \u201C" + journal.destinationVolumeName + "\u201D (" + format + ")";
+std::string driveRowLabel(const RelocationJournal& journal, const std::vector<RelocationDrive>& drives) {
+    const std::string on = "On \u201C" + journal.destinationVolumeName + "\u201D";
+    const auto drive = std::ranges::find(drives, journal.destinationVolume, &RelocationDrive::volumeID);
+    if (drive != drives.end() && !drive->formatName.empty()) return on + " (" + drive->formatName + ")";
+    // Stored "apfs" also stands for this system's own formats; while the drive is away which one is unknown.
+    if (journal.destinationFormat == RelocationFormat::apfs) return on;
+    return on + " (" + std::string(displayName(journal.destinationFormat)) + ")";
 }
 
 std::string stepLine(const RelocationJournal& journal) {
@@ -65,13 +69,13 @@ QWidget* detailRow(const std::string& label, const std::string& path) {
 
 }  // namespace
 
-QWidget* relocationRecordDetails(const RelocationJournal& journal, std::function<void()> showRecords,
-                                 std::function<void()> close) {
+QWidget* relocationRecordDetails(const RelocationJournal& journal, const std::vector<RelocationDrive>& drives,
+                                 std::function<void()> showRecords, std::function<void()> close) {
     namespace Text_ = RelocationDetailsText;
     Box* column = VStack(Qt::AlignLeft, 12,
                          {new Text(qs(journal.name), {.size = 19, .weight = FontWeight::semibold}),
                           detailRow("Original location", journal.source.path),
-                          detailRow(Text_::driveRowLabel(journal), journal.destination.path)});
+                          detailRow(Text_::driveRowLabel(journal, drives), journal.destination.path)});
     if (Text_::showsKeptOriginal(journal)) column->add(detailRow("Original kept for undo", journal.backup.path));
     column->add(new Text(qs(Text_::stepLine(journal)), {.size = 10, .color = SorvelPalette::inkMuted}));
     if (journal.error) column->add(new SorvelNotice(qs(*journal.error), "exclamationmark.triangle"));

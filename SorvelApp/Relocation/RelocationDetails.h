@@ -2,6 +2,7 @@
 #pragma once
 
 #include "SorvelScanner/Relocation/RelocationJournal.h"
+#include "SorvelScanner/RelocationEngine/RelocationDrive.h"
 
 #include <functional>
 #include <string>
@@ -13,7 +14,8 @@ namespace sorvel {
 
 namespace RelocationDetailsText {
 
-std::string driveRowLabel(const RelocationJournal& journal);
+// Names the drive's real format when it is connected (the journal records ext4, xfs and btrfs as APFS).
+std::string driveRowLabel(const RelocationJournal& journal, const std::vector<RelocationDrive>& drives);
 std::string stepLine(const RelocationJournal& journal);
 bool showsKeptOriginal(const RelocationJournal& journal);
 
@@ -27,8 +29,9 @@ const std::vector<StorageHint>& storageHints();
 }  // namespace RelocationDetailsText
 
 // The details sheet's content; `showRecords` reveals the move records, `close` ends the sheet.
-QWidget* relocationRecordDetails(const RelocationJournal& journal, std::function<void()> showRecords,
-                                 std::function<void()> close);
+// `drives` are the connected drives, to name the record's drive format.
+QWidget* relocationRecordDetails(const RelocationJournal& journal, const std::vector<RelocationDrive>& drives,
+                                 std::function<void()> showRecords, std::function<void()> close);
 // The guides popover's content; `openURL` opens a guide, `developer` shows the Developer section.
 QWidget* relocationStorageHints(std::function<void(const std::string&)> openURL, std::function<void()> developer);
 

@@ -78,7 +78,7 @@ RelocationView::RelocationView(Services services, QWidget* parent)
     dismiss->setAccessibleName(QStringLiteral("Dismiss message"));
     connect(dismiss, &QAbstractButton::clicked, this, [this] { controller().dismissMessage(); });
     dismiss_ = dismiss;
-    banner_ = HStack(Qt::AlignTop, 10, {fillWidth(bannerNotice_), showRecords_, dismiss_});
+    banner_ = HStack(Qt::AlignVCenter, 10, {fillWidth(bannerNotice_), showRecords_, dismiss_});
 
     candidates_ = new RelocationCandidateList({
         .tab = [this](RelocationController::Tab tab) { controller().setTab(tab); },
@@ -175,6 +175,7 @@ bool RelocationView::isBusy() const { return controller().busy.get() || services
 QWidget* RelocationView::header() {
     auto* guides = new SorvelLinkButton(QStringLiteral("Docker, Python and AI models"));
     guides->setObjectName(QStringLiteral("relocationGuides"));
+    guides->setSymbol("questionmark.circle");
     connect(guides, &QAbstractButton::clicked, this, [this] { showGuides(); });
     guidesButton_ = guides;
     auto* row = HStack(Qt::AlignTop, 12,

@@ -147,8 +147,8 @@ void RelocationView::presentDetails() {
     if (detailsWindow_ || !details_) return;
     const auto self = std::weak_ptr<RelocationView*>(self_);
     auto* content = relocationRecordDetails(
-        *details_, [this] { reveal(ScanHistory::directory().appending("Relocations", true)); },
-        [this] { closeDetails(); });
+        *details_, controller().drives.get(),
+        [this] { reveal(ScanHistory::directory().appending("Relocations", true)); }, [this] { closeDetails(); });
     detailsWindow_ = Sheets::present(window(), content, [self](int) {
         auto view = self.lock();
         if (!view || !*view) return;

@@ -192,6 +192,8 @@ TEST(SorvelOnboardingPresenter, FooterByStepAndState) {
     EXPECT_EQ(footer({.step = Step::pains, .painsStored = true}).primary, "Show my plan");
     EXPECT_EQ(footer({.step = Step::results}).backTarget, Step::permissions);
     EXPECT_EQ(footer({.step = Step::plan}).backTarget, Step::pains);
+    EXPECT_EQ(footer({.step = Step::plan}).leftSymbol, "chevron.left");
+    EXPECT_FALSE(footer({.step = Step::welcome}).leftSymbol);
 
     auto busy = footer({.step = Step::permissions, .cleanupBusy = true, .scanning = true});
     EXPECT_FALSE(busy.primaryEnabled);

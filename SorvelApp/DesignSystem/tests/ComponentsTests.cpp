@@ -274,6 +274,37 @@ TEST_F(ComponentTest, LinksFadeWhilePressed) {
     EXPECT_EQ(textLink->sizeHint().height(), qCeil(QFontMetricsF(textLink->labelFont()).height() + 8));
 }
 
+TEST_F(ComponentTest, LinkSymbolLeadsTheTitleAndScalesWithIt) {
+    SorvelLinkButton link(QStringLiteral("Back"));
+    const QSize plain = link.sizeHint();
+    link.setSymbol("chevron.left");
+    EXPECT_DOUBLE_EQ(link.symbolSide(), SorvelSymbols::side(11));
+    EXPECT_GT(link.sizeHint().width(), plain.width() + link.symbolSide());
+    link.setSymbol("no.such.symbol");
+    EXPECT_EQ(link.sizeHint(), plain) << "an unknown symbol takes no room";
+    link.setSymbol("chevron.left");
+    Environment::setTextScale(&link, 1.5);
+    EXPECT_DOUBLE_EQ(link.symbolSide(), SorvelSymbols::side(11, 1.5));
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Environment::setColorScheme(&link, scheme);
+        link.resize(link.sizeHint());
+        QImage image(link.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        link.render(&image);
+        // The symbol's column is drawn in the label's colour.
+        const QColor ink = link.labelColor();
+        bool found = false;
+        for (int y = 0; y < image.height() && !found; ++y)
+            for (int x = 0; x < qFloor(link.symbolSide()) && !found; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                found = pixel.alpha() > 200 && std::abs(pixel.red() - ink.red()) < 40 &&
+                        std::abs(pixel.blue() - ink.blue()) < 40;
+            }
+        EXPECT_TRUE(found) << "scheme " << static_cast<int>(scheme);
+    }
+}
+
 TEST_F(ComponentTest, CheckBoxAndItsToggle) {
     SorvelCheckBox off(false);
     EXPECT_EQ(off.fillColor(), std::nullopt);

@@ -178,13 +178,34 @@ TEST(RelocationRecordRules, Dialogs) {
 
 TEST(RelocationRecordRules, DetailsNameTheFormatStepAndLink) {
     auto journal = record(RelocationStatus::of(Kind::onDrive)).journal;
-    journal.destinationFormat = RelocationFormat::exfat;
+    journal.destinationVolume = "t7-volume";
+    const auto drive = [](std::string id, std::string format) {
+        RelocationDrive connected;
+        connected.volumeID = std::move(id);
+        connected.formatName = std::move(format);
+        return connected;
+    };
+    const RelocationDrive ext4 = drive("t7-volume", "ext4");
+    const RelocationDrive other = drive("other", "xfs");
+    // The journal stores ext4 as apfs: the connected drive names the real format, else none is claimed.
+    const struct {
+        RelocationFormat stored;
+        std::vector<RelocationDrive> drives;
+        std::string label;
+    } cases[] = {
+        {RelocationFormat::apfs, {other, ext4}, "On \u201CT7\u201D (ext4)"},
+        {RelocationFormat::apfs, {other}, "On \u201CT7\u201D"},
+        {RelocationFormat::apfs, {}, "On \u201CT7\u201D"},
+        {RelocationFormat::exfat, {}, "On \u201CT7\u201D (exFAT)"},
+        {RelocationFormat::hfs, {other}, "On \u201CT7\u201D (Mac OS Extended)"},
+    };
+    for (const auto& c : cases) {
+        journal.destinationFormat = c.stored;
+        EXPECT_EQ(RelocationDetailsText::driveRowLabel(journal, c.drives), c.label);
+    }
     journal.link = RelocationLink::symlink;
-    EXPECT_EQ(RelocationDetailsText::driveRowLabel(journal), "On \u201CT7\u201D (exFAT)");
     EXPECT_EQ(RelocationDetailsText::stepLine(journal), "Step: active \u00B7 link at the original location");
     journal.link = RelocationLink::launcher;
-    journal.destinationFormat = RelocationFormat::hfs;
-    EXPECT_EQ(RelocationDetailsText::driveRowLabel(journal), "On \u201CT7\u201D (Mac OS Extended)");
     EXPECT_EQ(RelocationDetailsText::stepLine(journal), "Step: active \u00B7 launcher app at the original location");
     EXPECT_TRUE(RelocationDetailsText::showsKeptOriginal(journal));
     journal.phase = RelocationPhase::rolledBack;

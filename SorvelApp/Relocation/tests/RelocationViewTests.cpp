@@ -5,6 +5,7 @@
 
 #include "SorvelApp/Controllers/tests/RelocationFixture.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/Relocation/RelocationCandidateList.h"
@@ -304,6 +305,15 @@ TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {
         s.c().message = std::string("Editor didn\u2019t open.");
         test::processEvents();
         shoot(&s.window, QStringLiteral("screen"), scheme);
+        QWidget* banner = s.view->banner();
+        for (auto* button : banner->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() != QStringLiteral("Dismiss message")) continue;
+            EXPECT_NEAR(button->mapTo(banner, button->rect().center()).y(), banner->rect().center().y(), 1)
+                << "the dismiss button sits centred on the notice";
+        }
+        const auto* guides = s.view->findChild<SorvelLinkButton*>(QStringLiteral("relocationGuides"));
+        ASSERT_TRUE(guides);
+        EXPECT_EQ(guides->symbol(), "questionmark.circle");
 
         const std::vector<RelocationConfirmItem> items = {
             {"/h/Movies", "Movies", RelocationKind::folder, 2'400'000'000, {"Some files are in use."}},
@@ -351,8 +361,12 @@ TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {
         auto journal = fixtureRecord(RelocationStatus::of(Kind::needsRecovery)).journal;
         journal.error = "The copy stopped: the drive is full.";
         journal.warnings = {"Some files are in use."};
+        journal.destinationVolume = "t7-volume";
+        RelocationDrive drive;
+        drive.volumeID = "t7-volume";
+        drive.formatName = "ext4";
         std::unique_ptr<QWidget> details(relocationRecordDetails(
-            journal, [] {}, [] {}));
+            journal, {drive}, [] {}, [] {}));
         std::unique_ptr<QWidget> hints(relocationStorageHints([](const std::string&) {}, [] {}));
         for (const auto& [widget, name] : {std::pair{details.get(), "details"}, std::pair{hints.get(), "guides"}}) {
             Environment::setColorScheme(widget, scheme);
@@ -361,7 +375,7 @@ TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {
             widget->show();
             shoot(widget, QString::fromLatin1(name), scheme);
         }
-        EXPECT_TRUE(shows(details.get(), QStringLiteral("On \u201CT7\u201D (APFS)")));
+        EXPECT_TRUE(shows(details.get(), QStringLiteral("On \u201CT7\u201D (ext4)")));
     }
 }
 
