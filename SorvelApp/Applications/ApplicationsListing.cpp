@@ -63,7 +63,7 @@ std::string sizeText(const std::optional<std::int64_t>& bytes) {
     return bytes ? sharedByteCountFormatter().string(*bytes) : std::string("…");
 }
 
-std::string countText(std::size_t count) { return std::to_string(count) + " apps"; }
+std::string countText(std::size_t count) { return std::to_string(count) + (count == 1 ? " app" : " apps"); }
 
 std::string emptyText(bool refreshing) { return refreshing ? "Reading application folders…" : "No matching apps."; }
 

@@ -94,6 +94,14 @@ void SimilarPhotosController::cancelAnalysis() {
     if (comparison_) comparison_->request_stop();
 }
 
+void SimilarPhotosController::startOver() {
+    if (comparing.get()) return;
+    selected.set({});
+    analysis = std::nullopt;
+    folder = std::nullopt;
+    message = std::string(initialMessage);
+}
+
 void SimilarPhotosController::setTicked(const SimilarPhotoPair& pair, const std::string& path, bool on) {
     if (operationRunning()) return;
     std::map<std::string, std::string> ticks = selected.get();

@@ -71,6 +71,8 @@ public:
     bool operationRunning() const;
     void chooseFolder();
     void cancelAnalysis();
+    // Back to the first state: no folder, pairs or ticks, the first message. Never while a comparison runs.
+    void startOver();
     void setTicked(const SimilarPhotoPair& pair, const std::string& path, bool on);
     bool isTicked(const SimilarPhotoPair& pair, const std::string& path) const;
     bool canDelete(const SimilarPhotoPair& pair) const;

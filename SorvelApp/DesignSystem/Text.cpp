@@ -4,6 +4,7 @@
 #include "SorvelApp/Toolkit/Environment.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtGui/QTextDocument>
 
 #include <algorithm>
@@ -150,6 +151,13 @@ bool Text::wrapsAt(int width) const {
 
 bool Text::hasHeightForWidth() const { return style_.wrapsBelowMinimumScale || QLabel::hasHeightForWidth(); }
 
+bool Text::overflowsLineLimit(int width) const {
+    if (!style_.wraps || style_.lineLimit <= 0) return false;
+    const QMargins margins = contentsMargins();
+    return QLabel::heightForWidth(width) - margins.top() - margins.bottom() >
+           style_.lineLimit * fontMetrics().lineSpacing();
+}
+
 int Text::heightForWidth(int width) const {
     if (const auto found = heights_.constFind(width); found != heights_.constEnd()) return *found;
     const int height = measuredHeightForWidth(width);
@@ -159,6 +167,10 @@ int Text::heightForWidth(int width) const {
 }
 
 int Text::measuredHeightForWidth(int width) const {
+    if (overflowsLineLimit(width)) {
+        const QMargins margins = contentsMargins();
+        return style_.lineLimit * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+    }
     if (!style_.wrapsBelowMinimumScale) return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();
@@ -178,7 +190,42 @@ QString Text::displayedText() const {
     return metrics.elidedText(text_, style_.truncationMode, width);
 }
 
+void Text::paintLimitedLines() {
+    const QRect area = contentsRect();
+    const QFontMetrics metrics = fontMetrics();
+    QTextLayout layout(text_, font());
+    QTextOption option(style_.alignment);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int restStart = -1;
+    for (int line = 0; line < style_.lineLimit; ++line) {
+        QTextLine next = layout.createLine();
+        if (!next.isValid()) break;
+        next.setLineWidth(area.width());
+        next.setPosition(QPointF(0, line * metrics.lineSpacing()));
+        if (line + 1 == style_.lineLimit) restStart = next.textStart();
+    }
+    layout.endLayout();
+
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const int shown = restStart < 0 ? layout.lineCount() : layout.lineCount() - 1;
+    for (int line = 0; line < shown; ++line) layout.lineAt(line).draw(&painter, area.topLeft());
+    if (restStart < 0) return;
+    // The last line shown takes the rest of the text, cut at its end.
+    const QString rest = metrics.elidedText(text_.mid(restStart).simplified(), Qt::ElideRight, area.width());
+    painter.drawText(QRectF(area.left(), area.top() + (style_.lineLimit - 1) * metrics.lineSpacing(), area.width(),
+                            metrics.lineSpacing()),
+                     static_cast<int>(style_.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, rest);
+}
+
 void Text::paintEvent(QPaintEvent* event) {
+    if (overflowsLineLimit(width())) {
+        paintLimitedLines();
+        return;
+    }
     if (!style_.truncates || style_.wraps) {
         QLabel::paintEvent(event);
         return;

@@ -22,6 +22,8 @@ struct TextStyle {
     std::optional<DynamicColor> color = std::nullopt;
     // Wraps onto as many lines as it needs and takes the width it is offered.
     bool wraps = false;
+    // A wrapping text shows at most this many lines, the last cut with an ellipsis; 0 for no limit.
+    int lineLimit = 0;
     // One line, cut with an ellipsis when narrower than the text.
     bool truncates = false;
     // Where a truncated line is cut: at its end, or in its middle (paths, names with a telling end).
@@ -70,6 +72,9 @@ private:
     // The smallest allowed size is still too wide for `width` and the style wraps then.
     bool wrapsAt(int width) const;
     int measuredHeightForWidth(int width) const;
+    // Wraps past its line limit at this width.
+    bool overflowsLineLimit(int width) const;
+    void paintLimitedLines();
 
     QString text_;
     TextStyle style_;

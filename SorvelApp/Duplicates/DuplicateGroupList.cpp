@@ -4,6 +4,8 @@
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Duplicates/DuplicateCardElement.h"
+#include "SorvelApp/Duplicates/DuplicateCardLayout.h"
 #include "SorvelApp/Duplicates/DuplicateDecorations.h"
 #include "SorvelApp/Duplicates/DuplicateResults.h"
 #include "SorvelApp/Duplicates/DuplicatesScreenController.h"
@@ -15,6 +17,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
@@ -26,106 +29,18 @@
 
 namespace sorvel {
 
-namespace {
-
-constexpr double cardSpacing = 12;
-constexpr double cardRadius = 18;
-constexpr double badgeSide = 38;
-constexpr double checkSide = 20;
-constexpr double checkGap = 8;
-const QString linkTitle = QStringLiteral("Keep this one instead");
-const QString keeperPill = QStringLiteral("KEEPS");
-
-// Fonts and line heights of a card at one text scale; measured once per scale.
-struct Metrics {
-    double scale = 1;
-    QFont name, count, size, badge, path, link, pill, note;
-    double nameHeight = 0, countHeight = 0, pathHeight = 0, pillHeight = 0, noteHeight = 0;
-    double linkWidth = 0, pillWidth = 0;
-    double headerHeight = 0, keeperHeight = 0, copyHeight = 0, noteRowHeight = 0;
-
-    static const Metrics& of(double scale) {
-        static Metrics cached;
-        if (cached.headerHeight > 0 && cached.scale == scale) return cached;
-        Metrics m;
-        m.scale = scale;
-        m.name = sorvelFont(14, FontWeight::semibold, std::nullopt, scale);
-        m.count = sorvelFont(12, std::nullopt, std::nullopt, scale);
-        m.size = sorvelFont(13, FontWeight::semibold, std::nullopt, scale);
-        m.badge = sorvelFont(10, FontWeight::bold, std::nullopt, scale);
-        m.path = sorvelFont(11, std::nullopt, FontDesign::monospaced, scale);
-        m.link = sorvelFont(11, std::nullopt, std::nullopt, scale);
-        m.pill = sorvelFont(10, FontWeight::bold, std::nullopt, scale);
-        m.note = sorvelFont(11, std::nullopt, std::nullopt, scale);
-        m.nameHeight = QFontMetricsF(m.name).height();
-        m.countHeight = QFontMetricsF(m.count).height();
-        m.pathHeight = QFontMetricsF(m.path).height();
-        m.pillHeight = QFontMetricsF(m.pill).height() + 6;
-        m.noteHeight = QFontMetricsF(m.note).height();
-        m.linkWidth = QFontMetricsF(m.link).horizontalAdvance(linkTitle);
-        m.pillWidth = QFontMetricsF(m.pill).horizontalAdvance(keeperPill) + 16;
-        m.headerHeight = std::max(badgeSide, m.nameHeight + 1 + m.countHeight);
-        m.keeperHeight = 20 + std::max(m.pathHeight, m.pillHeight);
-        m.copyHeight = 16 + std::max(checkSide, m.pathHeight);
-        m.noteRowHeight = 20 + m.noteHeight;
-        cached = m;
-        return cached;
-    }
-};
-
-std::size_t shownCount(const DuplicateGroup& group) {
-    return std::min(group.files.size() - 1, DuplicateResults::shownCopyLimit);
-}
-
-bool hasNote(const DuplicateGroup& group) { return group.files.size() - 1 > DuplicateResults::shownCopyLimit; }
-
-double cardHeight(const DuplicateGroup& group, const Metrics& m) {
-    return 16 + m.headerHeight + 10 + m.keeperHeight + double(shownCount(group)) * m.copyHeight +
-           (hasNote(group) ? m.noteRowHeight : 0) + 16;
-}
-
-// Where the parts of one card lie inside the item's rectangle.
-struct CardLayout {
-    QRectF card, inner, header;
-    QRectF keeperRow;
-    std::vector<QRectF> copyRows;
-    QRectF noteRow;
-
-    CardLayout(const QRectF& item, const DuplicateGroup& group, const Metrics& m) {
-        card = item.adjusted(0, 0, 0, -cardSpacing);
-        inner = card.adjusted(18, 16, -18, -16);
-        header = QRectF(inner.left(), inner.top(), inner.width(), m.headerHeight);
-        double y = header.bottom() + 10;
-        keeperRow = QRectF(inner.left(), y, inner.width(), m.keeperHeight);
-        y = keeperRow.bottom();
-        const std::size_t shown = shownCount(group);
-        copyRows.reserve(shown);
-        for (std::size_t index = 0; index < shown; ++index, y += m.copyHeight)
-            copyRows.emplace_back(inner.left(), y, inner.width(), m.copyHeight);
-        if (hasNote(group)) noteRow = QRectF(inner.left(), y, inner.width(), m.noteRowHeight);
-    }
-
-    QRectF checkBox(const QRectF& row) const {
-        return QRectF(row.left() + 4, row.center().y() - checkSide / 2, checkSide, checkSide);
-    }
-    QRectF link(const QRectF& row, const Metrics& m) const {
-        return QRectF(row.right() - 4 - m.linkWidth, row.top(), m.linkWidth, row.height());
-    }
-    // The check box with its label: everything left of the link.
-    QRectF toggle(const QRectF& row, const Metrics& m) const {
-        return QRectF(row.left(), row.top(), link(row, m).left() - 12 - row.left(), row.height());
-    }
-};
-
-}  // namespace
+using namespace GroupCardGeometry;
 
 class DuplicateGroupList::Model : public QAbstractListModel {
 public:
     explicit Model(DuplicateGroupList& list) : list_(list) {}
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(list_.visible_.size()); }
+    // The first row holds the leading widget; a group's card is one row further down.
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(list_.visible_.size()) + 1;
+    }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || role != Qt::DisplayRole) return {};
-        const DuplicateGroup& group = list_.group(index.row());
+        if (!index.isValid() || index.row() == 0 || role != Qt::DisplayRole) return {};
+        const DuplicateGroup& group = list_.group(index.row() - 1);
         return qs(group.keeper().url.lastPathComponent() + ", " + DuplicateResults::countLine(group));
     }
     void reset(std::vector<std::size_t> visible) {
@@ -144,11 +59,16 @@ public:
         : QStyledItemDelegate(&list), list_(list), controller_(controller) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        if (index.row() == 0) return QSize(list_.viewport()->width(), list_.leadingHeight());
         const Metrics& m = Metrics::of(Environment::of(&list_).sorvelTextScale);
-        return QSize(list_.viewport()->width(), int(std::ceil(cardHeight(list_.group(index.row()), m) + cardSpacing)));
+        return QSize(list_.viewport()->width(),
+                     int(std::ceil(cardHeight(list_.group(index.row() - 1), m) + cardSpacing)));
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& modelIndex) const override {
+        if (modelIndex.row() == 0) return;
+        // Rows counted by group from here on.
+        const QModelIndex index = modelIndex.siblingAtRow(modelIndex.row() - 1);
         const EnvironmentValues env = Environment::of(&list_);
         const ColorScheme scheme = env.colorScheme;
         const Metrics& m = Metrics::of(env.sorvelTextScale);
@@ -249,6 +169,15 @@ public:
             painter->setPen(SorvelPalette::violet.resolve(scheme));
             painter->drawText(layout.link(row, m), Qt::AlignRight | Qt::AlignVCenter, linkTitle);
             painter->setOpacity(list_.entranceOpacity(index.row()));
+            const DuplicateGroupList::FocusItem& focus = list_.focusItem();
+            if (list_.showsFocusRing() && focus.row == index.row() && focus.copy == shown) {
+                QColor ring = SorvelPalette::violet.resolve(scheme);
+                ring.setAlphaF(0.55f);
+                painter->setPen(QPen(ring, 2.0));
+                painter->setBrush(Qt::NoBrush);
+                const QRectF item = focus.link ? layout.link(row, m) : layout.toggle(row, m);
+                painter->drawRoundedRect(item.adjusted(-2, 3, 2, -3), 6, 6);
+            }
         }
         if (!layout.noteRow.isEmpty()) {
             hairline(layout.noteRow);
@@ -267,6 +196,8 @@ private:
 
 DuplicateGroupList::DuplicateGroupList(DuplicatesScreenController& controller, QWidget* parent)
     : QListView(parent), controller_(controller), model_(new Model(*this)), delegate_(new Delegate(*this, controller)) {
+    // Before the model: setting it already asks for the list's interface, which then stays cached.
+    installDuplicateCardElements();
     setObjectName(QStringLiteral("duplicateGroupList"));
     setModel(model_);
     setItemDelegate(delegate_);
@@ -280,19 +211,22 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesScreenController& controller, Q
     setBatchSize(200);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Groups of copies"));
+    setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setVerticalScrollBar(new ThinScrollBar);
     verticalScrollBar()->setSingleStep(24);
 }
 
-DuplicateGroupList::~DuplicateGroupList() = default;
+DuplicateGroupList::~DuplicateGroupList() { forgetAccessibleParts(); }
 
 const DuplicateGroup& DuplicateGroupList::group(int row) const {
     return controller_.groups()[visible_[std::size_t(row)]];
 }
 
 void DuplicateGroupList::showGroups(std::vector<std::size_t> visible) {
+    forgetAccessibleParts();
+    focus_ = {};
     model_->reset(std::move(visible));
     entrance_.start();
     // The first eight cards enter one after another within half a second.
@@ -319,9 +253,9 @@ double DuplicateGroupList::entranceOpacity(int row) const {
 DuplicateGroupList::Target DuplicateGroupList::targetAt(const QPoint& point) const {
     Target target;
     const QModelIndex index = indexAt(point);
-    if (!index.isValid()) return target;
-    target.row = index.row();
-    const DuplicateGroup& group = this->group(index.row());
+    if (!index.isValid() || index.row() == 0) return target;
+    target.row = index.row() - 1;
+    const DuplicateGroup& group = this->group(target.row);
     const Metrics& m = Metrics::of(Environment::of(this).sorvelTextScale);
     const CardLayout layout(QRectF(visualRect(index)), group, m);
     const QPointF at(point);
@@ -353,14 +287,201 @@ DuplicateGroupList::Target DuplicateGroupList::targetAt(const QPoint& point) con
 std::optional<QPoint> DuplicateGroupList::copyPoint(int row, std::size_t shownCopy, bool link) const {
     if (row < 0 || std::size_t(row) >= visible_.size()) return std::nullopt;
     const Metrics& m = Metrics::of(Environment::of(this).sorvelTextScale);
-    const CardLayout layout(QRectF(visualRect(model_->index(row))), group(row), m);
+    const CardLayout layout(QRectF(visualRect(cardIndex(row))), group(row), m);
     if (shownCopy >= layout.copyRows.size()) return std::nullopt;
     const QRectF& copy = layout.copyRows[shownCopy];
     return (link ? layout.link(copy, m) : layout.checkBox(copy)).center().toPoint();
 }
 
+QRect DuplicateGroupList::partRect(const PartAddress& address) const {
+    if (address.row < 0 || std::size_t(address.row) >= visible_.size()) return {};
+    const Metrics& m = Metrics::of(Environment::of(this).sorvelTextScale);
+    const QRect item = visualRect(cardIndex(address.row));
+    if (item.isEmpty()) return {};
+    const CardLayout layout(QRectF(item), group(address.row), m);
+    const auto copyRow = [&]() -> QRectF {
+        return address.copy < layout.copyRows.size() ? layout.copyRows[address.copy] : QRectF();
+    };
+    switch (address.part) {
+    case Part::card: return layout.card.toAlignedRect();
+    case Part::header: return layout.header.toAlignedRect();
+    case Part::keeper: return layout.keeperRow.toAlignedRect();
+    case Part::copyRow: return copyRow().toAlignedRect();
+    case Part::checkBox: return copyRow().isEmpty() ? QRect() : layout.toggle(copyRow(), m).toAlignedRect();
+    case Part::link: return copyRow().isEmpty() ? QRect() : layout.link(copyRow(), m).toAlignedRect();
+    case Part::note: return layout.noteRow.toAlignedRect();
+    }
+    return {};
+}
+
+std::size_t DuplicateGroupList::shownCopyCount(int row) const { return shownCount(group(row)); }
+
+bool DuplicateGroupList::hasHiddenNote(int row) const { return hasNote(group(row)); }
+
+std::string DuplicateGroupList::shownCopyPath(int row, std::size_t copy) const {
+    const std::vector<DuplicateFile> copies = DuplicateResults::shownCopies(group(row));
+    return copy < copies.size() ? copies[copy].url.path : std::string();
+}
+
+QModelIndex DuplicateGroupList::cardIndex(int row) const { return model_->index(row + 1); }
+
+int DuplicateGroupList::cardRowAt(const QPoint& point) const {
+    const QModelIndex index = indexAt(point);
+    return index.isValid() ? index.row() - 1 : -1;
+}
+
+void DuplicateGroupList::setLeading(QWidget* leading) {
+    leading_ = leading;
+    leading_->setParent(viewport());
+    leading_->installEventFilter(this);
+    leading_->show();
+    scheduleDelayedItemsLayout();
+}
+
+int DuplicateGroupList::leadingHeight() const {
+    if (leading_ == nullptr) return 0;
+    const int width = viewport()->width();
+    return leading_->hasHeightForWidth() ? leading_->heightForWidth(width) : leading_->sizeHint().height();
+}
+
+void DuplicateGroupList::updateGeometries() {
+    QListView::updateGeometries();
+    if (leading_ == nullptr) return;
+    const QRect rect = visualRect(model_->index(0));
+    leading_->setGeometry(0, rect.top(), viewport()->width(), leadingHeight());
+}
+
+bool DuplicateGroupList::eventFilter(QObject* watched, QEvent* event) {
+    // New texts or a chip row shown or hidden: the first row takes the leading widget's new height.
+    if (watched == leading_ && event->type() == QEvent::LayoutRequest) scheduleDelayedItemsLayout();
+    return QListView::eventFilter(watched, event);
+}
+
+bool DuplicateGroupList::isBusy() const { return controller_.isBusy(); }
+
+bool DuplicateGroupList::isCopySelected(const std::string& path) const {
+    return controller_.selected.get().contains(path);
+}
+
+void DuplicateGroupList::toggleCopy(int row, std::size_t copy) {
+    if (controller_.isBusy()) return;
+    const std::string path = shownCopyPath(row, copy);
+    if (!path.empty()) controller_.setCopySelected(path, !controller_.selected.get().contains(path));
+}
+
+void DuplicateGroupList::keepCopyInstead(int row, std::size_t copy) {
+    if (controller_.isBusy()) return;
+    const std::string path = shownCopyPath(row, copy);
+    if (!path.empty()) controller_.keepInstead(group(row), path);
+}
+
+void DuplicateGroupList::setFocusItem(FocusItem item) {
+    focus_ = item;
+    if (focus_.row < 0) return;
+    scrollTo(cardIndex(focus_.row));
+    // A tall card may hold the item below or above the part scrolled to.
+    const QRect rect = partRect({focus_.row, focus_.link ? Part::link : Part::checkBox, focus_.copy});
+    const QRect view = viewport()->rect();
+    if (rect.bottom() > view.bottom())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + rect.bottom() - view.bottom() + 8);
+    else if (rect.top() < view.top())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - (view.top() - rect.top()) - 8);
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(accessiblePart({focus_.row, focus_.link ? Part::link : Part::checkBox, focus_.copy}),
+                               QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool DuplicateGroupList::stepFocus(bool next) {
+    const int rows = int(visible_.size());
+    if (rows == 0) return false;
+    FocusItem item = focus_;
+    const auto firstWithCopies = [&](int row, int step) {
+        for (; row >= 0 && row < rows; row += step)
+            if (shownCopyCount(row) > 0) return row;
+        return -1;
+    };
+    if (item.row < 0) {
+        // The first item of the topmost card in view.
+        const int row = firstWithCopies(std::max(cardRowAt(QPoint(1, 1)), 0), 1);
+        if (row < 0) return false;
+        setFocusItem({row, 0, false});
+        return true;
+    }
+    if (next) {
+        if (!item.link) {
+            item.link = true;
+        } else if (item.copy + 1 < shownCopyCount(item.row)) {
+            item = {item.row, item.copy + 1, false};
+        } else {
+            const int row = firstWithCopies(item.row + 1, 1);
+            if (row < 0) return false;
+            item = {row, 0, false};
+        }
+    } else {
+        if (item.link) {
+            item.link = false;
+        } else if (item.copy > 0) {
+            item = {item.row, item.copy - 1, true};
+        } else {
+            const int row = firstWithCopies(item.row - 1, -1);
+            if (row < 0) return false;
+            item = {row, shownCopyCount(row) - 1, true};
+        }
+    }
+    setFocusItem(item);
+    return true;
+}
+
+bool DuplicateGroupList::focusNextPrevChild(bool next) {
+    keyboardPlaced_ = true;
+    if (hasFocus() && stepFocus(next)) return true;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void DuplicateGroupList::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    // A click places the keyboard itself, on release.
+    if (event->reason() == Qt::MouseFocusReason) return viewport()->update();
+    keyboardPlaced_ = true;
+    if (focus_.row < 0 || std::size_t(focus_.row) >= visible_.size()) {
+        focus_ = {};
+        stepFocus(true);
+    } else {
+        setFocusItem(focus_);
+    }
+}
+
+void DuplicateGroupList::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void DuplicateGroupList::keyPressEvent(QKeyEvent* event) {
+    // Keys the header's controls leave unhandled reach here too; only the cards' own are taken.
+    if (!hasFocus()) return event->ignore();
+    keyboardPlaced_ = true;
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right: stepFocus(true); return;
+    case Qt::Key_Up:
+    case Qt::Key_Left: stepFocus(false); return;
+    case Qt::Key_Space:
+        if (focus_.row >= 0) toggleCopy(focus_.row, focus_.copy);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (focus_.row >= 0 && focus_.link) keepCopyInstead(focus_.row, focus_.copy);
+        return;
+    default: QListView::keyPressEvent(event);
+    }
+}
+
 void DuplicateGroupList::mousePressEvent(QMouseEvent* event) {
     pressedRow_ = targetAt(event->position().toPoint()).row;
+    keyboardPlaced_ = false;
     QListView::mousePressEvent(event);
 }
 
@@ -379,6 +500,10 @@ void DuplicateGroupList::mouseReleaseEvent(QMouseEvent* event) {
     if (!same || event->button() != Qt::LeftButton || !target.file || target.keeperRow || controller_.isBusy()) return;
     const DuplicateGroup& group = this->group(target.row);
     const std::string path = group.files[*target.file].url.path;
+    const std::vector<DuplicateFile> copies = DuplicateResults::shownCopies(group);
+    const auto shown = std::ranges::find(copies, path, [](const DuplicateFile& file) { return file.url.path; });
+    if (shown != copies.end() && (target.onLink || target.onCheckBox))
+        focus_ = {target.row, std::size_t(shown - copies.begin()), target.onLink};
     if (target.onLink) {
         controller_.keepInstead(group, path);
     } else if (target.onCheckBox) {

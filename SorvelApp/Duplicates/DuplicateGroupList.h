@@ -1,14 +1,19 @@
 // The results' groups of copies, one painted card per visible group in a list view, so that tens of thousands
 // of groups open and scroll at once: the card shows the keeper apart from up to 23 extra copies, with a check
-// box and "Keep this one instead" on each copy, and "Show in Finder" in a context menu.
+// box and "Keep this one instead" on each copy, and "Show in Finder" in a context menu. The keyboard moves
+// between the copies' controls, and assistive technologies see each card's parts as elements of their own.
 #pragma once
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QListView>
 
 #include <cstddef>
+#include <map>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace sorvel {
@@ -30,6 +35,12 @@ public:
     void repaintCards();
 
     std::size_t groupCount() const { return visible_.size(); }
+    // What scrolls above the cards (the results' header and filters), laid out at the viewport's width.
+    void setLeading(QWidget* leading);
+    int leadingHeight() const;
+    // A card's row in the model, and the card under a point of the viewport (-1 for none).
+    QModelIndex cardIndex(int row) const;
+    int cardRowAt(const QPoint& point) const;
     const std::vector<std::size_t>& visibleGroups() const { return visible_; }
     const DuplicateGroup& group(int row) const;
 
@@ -47,6 +58,37 @@ public:
     // The point at the centre of a copy's check box or link, for tests that click.
     std::optional<QPoint> copyPoint(int row, std::size_t shownCopy, bool link) const;
 
+    // The parts of a card that assistive technologies see; `copy` counts the shown copies.
+    enum class Part { card, header, keeper, copyRow, checkBox, link, note };
+    struct PartAddress {
+        int row = -1;
+        Part part = Part::card;
+        std::size_t copy = 0;
+        auto operator<=>(const PartAddress&) const = default;
+    };
+    // In the viewport's coordinates; empty for rows not laid out.
+    QRect partRect(const PartAddress& address) const;
+    std::size_t shownCopyCount(int row) const;
+    bool hasHiddenNote(int row) const;
+    std::string shownCopyPath(int row, std::size_t copy) const;
+    bool isBusy() const;
+    bool isCopySelected(const std::string& path) const;
+    // One interface per part, kept until the groups change.
+    QAccessibleInterface* accessiblePart(const PartAddress& address) const;
+
+    // The keyboard's place: a shown copy's check box or its link.
+    struct FocusItem {
+        int row = -1;
+        std::size_t copy = 0;
+        bool link = false;
+    };
+    const FocusItem& focusItem() const { return focus_; }
+    // Ringed only when the keyboard put it there; a click leaves no ring.
+    bool showsFocusRing() const { return hasFocus() && keyboardPlaced_; }
+    // Both act as the mouse does, and only while nothing is busy.
+    void toggleCopy(int row, std::size_t copy);
+    void keepCopyInstead(int row, std::size_t copy);
+
     // How long the cards take to enter, for the first eight.
     double entranceOpacity(int row) const;
 
@@ -55,6 +97,12 @@ public:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,6 +118,15 @@ private:
     Delegate* delegate_;
     QElapsedTimer entrance_;
     int pressedRow_ = -1;
+    QWidget* leading_ = nullptr;
+    FocusItem focus_;
+    bool keyboardPlaced_ = false;
+    mutable std::map<PartAddress, QAccessible::Id> accessibleParts_;
+
+    // Moves the keyboard's place one item on; false at either end of the list.
+    bool stepFocus(bool next);
+    void setFocusItem(FocusItem item);
+    void forgetAccessibleParts();
 };
 
 }  // namespace sorvel

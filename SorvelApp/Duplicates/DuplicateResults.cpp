@@ -187,6 +187,14 @@ std::string countLine(const DuplicateGroup& group) {
            byteCountText(sizeOf(group.keeper())) + " each";
 }
 
+std::string headerReading(const DuplicateGroup& group) {
+    return group.keeper().url.lastPathComponent() + ", " + countLine(group) + ", " + byteCountText(extraSpace(group));
+}
+
+std::string copyCheckBoxLabel(std::string_view path) { return "Select duplicate copy " + std::string(path); }
+
+std::string keepInsteadLabel(std::string_view path) { return "Keep " + std::string(path) + " instead"; }
+
 std::int64_t extraSpace(const DuplicateGroup& group) {
     return static_cast<std::int64_t>(group.files.size() - 1) * sizeOf(group.keeper());
 }

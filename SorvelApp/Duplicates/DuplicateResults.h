@@ -66,6 +66,10 @@ std::size_t hiddenCount(const DuplicateGroup& group);
 std::string countLine(const DuplicateGroup& group);
 std::int64_t extraSpace(const DuplicateGroup& group);
 std::string hiddenNote(std::size_t hidden);
+// What assistive technologies read: the header as one text, and each copy's controls by full path.
+std::string headerReading(const DuplicateGroup& group);
+std::string copyCheckBoxLabel(std::string_view path);
+std::string keepInsteadLabel(std::string_view path);
 // The card's entrance delay in seconds by its position in the list.
 double entranceDelay(std::size_t position);
 

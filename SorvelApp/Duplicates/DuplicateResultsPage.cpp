@@ -37,9 +37,6 @@ DuplicateResultsPage::DuplicateResultsPage(DuplicatesScreenController& controlle
     header->add(toggle_);
     header->add(scanAgain_);
     SorvelFadeUp::apply(header);
-    // The list, or the line saying none matches, takes the height left.
-    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    add(header);
 
     auto* chips = HStack(Qt::AlignVCenter, 8, {});
     chips->setAccessibleName(QStringLiteral("Filter by type"));
@@ -51,25 +48,23 @@ DuplicateResultsPage::DuplicateResultsPage(DuplicatesScreenController& controlle
     }
     chips->addSpacer();
     filterRow_ = chips;
-    filterRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    add(filterRow_);
-
-    list_ = new DuplicateGroupList(controller_);
-    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     empty_ =
         new Text(QStringLiteral("No groups of copies match this filter."),
                  TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter | Qt::AlignTop});
-    // The list takes the height left; without it the line saying none matches sits at the top of that height.
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
-    bodyLayout->addWidget(list_, 1);
-    bodyLayout->addWidget(padded(empty_, Edges::all(35)));
-    bodyLayout->addStretch(0);
-    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    add(fillWidth(body));
-    static_cast<QBoxLayout*>(layout())->setStretchFactor(body, 1);
+
+    // The header, the chips and the line saying none matches scroll with the cards, as the list's first row.
+    leading_ = VStack(Qt::AlignLeft, 16,
+                      {fillWidth(header), fillWidth(filterRow_), fillWidth(padded(empty_, Edges::all(35)))});
+    leading_->padding(Edges{0, 0, 16, 0});
+    list_ = new DuplicateGroupList(controller_);
+    list_->setLeading(leading_);
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    add(fillWidth(list_));
+    static_cast<QBoxLayout*>(layout())->setStretchFactor(list_, 1);
+}
+
+void DuplicateResultsPage::holdScreenHeader(QWidget* header) {
+    static_cast<QBoxLayout*>(leading_->layout())->insertWidget(0, header);
 }
 
 void DuplicateResultsPage::refreshGroups() {
@@ -84,7 +79,6 @@ void DuplicateResultsPage::refreshGroups() {
     std::vector<std::size_t> visible = controller_.visibleGroups();
     const bool shows = !visible.empty();
     list_->showGroups(std::move(visible));
-    list_->setVisible(any && shows);
     empty_->parentWidget()->setVisible(any && !shows);
     refreshSelection();
 }

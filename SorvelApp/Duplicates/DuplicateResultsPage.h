@@ -25,6 +25,8 @@ public:
     void refreshGroups();
     // The selection or the busy state changed: texts, enabled states and the cards' ticks.
     void refreshSelection();
+    // The screen's header row scrolls with the results while they show.
+    void holdScreenHeader(QWidget* header);
 
     Text* title() const { return title_; }
     Text* subtitle() const { return subtitle_; }
@@ -45,6 +47,7 @@ private:
     std::vector<DuplicateChip*> chips_;
     DuplicateGroupList* list_ = nullptr;
     Text* empty_ = nullptr;
+    Box* leading_ = nullptr;
 };
 
 }  // namespace sorvel

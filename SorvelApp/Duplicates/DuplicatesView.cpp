@@ -82,10 +82,10 @@ DuplicatesView::DuplicatesView(Services services, QWidget* parent)
 
     column_ = new QWidget;
     column_->setMaximumWidth(1100 + 64);
-    auto* columnLayout = new QVBoxLayout(column_);
-    columnLayout->setSpacing(20);
-    columnLayout->addWidget(headerRow_);
-    columnLayout->addWidget(pages_, 1);
+    columnLayout_ = new QVBoxLayout(column_);
+    columnLayout_->setSpacing(20);
+    columnLayout_->addWidget(headerRow_);
+    columnLayout_->addWidget(pages_, 1);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(column_, 1);
@@ -139,7 +139,6 @@ QWidget* DuplicatesView::shownPage() const { return pages_->currentWidget(); }
 void DuplicatesView::refreshLayout() {
     const double width = windowWidth();
     const int padding = int(DuplicatesTexts::pagePadding(width));
-    headerRow_->setContentsMargins(padding, 26, padding, 0);
     for (Box* holder : {startHolder_, progressHolder_}) holder->padding(Edges{0, double(padding), 32, double(padding)});
     resultsPage_->setContentsMargins(padding, 0, padding, 16);
     similarPage_->setContentsMargins(padding - 24, 0, padding - 24, 0);
@@ -150,6 +149,9 @@ void DuplicatesView::refreshLayout() {
 void DuplicatesView::refresh() {
     DuplicatesScreenController& controller = *services_.controller;
     const bool similar = controller.similarMode.get();
+    // Each switch to similar photos opens that screen afresh.
+    if (similar && !showedSimilar_) services_.similar->startOver();
+    showedSimilar_ = similar;
     const bool busy = controller.isBusy();
     const bool wide = DuplicatesTexts::isWide(windowWidth());
     title_->setText(similar ? QStringLiteral("Similar photos") : QStringLiteral("Duplicate files"));
@@ -174,8 +176,21 @@ void DuplicatesView::refresh() {
         }
     }
     pages_->setCurrentWidget(page);
+    placeHeader(page == resultsPage_);
     results_->refreshSelection();
     refreshSelection();
+}
+
+void DuplicatesView::placeHeader(bool withResults) {
+    // Over the results the header scrolls with them, inside the results' own padding.
+    const int padding = int(DuplicatesTexts::pagePadding(windowWidth()));
+    if (withResults) {
+        headerRow_->setContentsMargins(0, 26, 0, 4);
+        if (headerRow_->parentWidget() == column_) results_->holdScreenHeader(headerRow_);
+    } else {
+        headerRow_->setContentsMargins(padding, 26, padding, 0);
+        if (headerRow_->parentWidget() != column_) columnLayout_->insertWidget(0, headerRow_);
+    }
 }
 
 void DuplicatesView::refreshSelection() {

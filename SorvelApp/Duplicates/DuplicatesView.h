@@ -8,6 +8,7 @@
 #include <memory>
 
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace sorvel {
 
@@ -61,6 +62,7 @@ private:
     void refresh();
     void refreshLayout();
     void refreshSelection();
+    void placeHeader(bool withResults);
 
     Services services_;
     QWidget* column_ = nullptr;
@@ -77,6 +79,8 @@ private:
     QWidget* progressPage_ = nullptr;
     QWidget* resultsPage_ = nullptr;
     QWidget* similarPage_ = nullptr;
+    bool showedSimilar_ = false;
+    QVBoxLayout* columnLayout_ = nullptr;
     DuplicateStartCard* start_ = nullptr;
     DuplicateProgressCard* progress_ = nullptr;
     DuplicateResultsPage* results_ = nullptr;

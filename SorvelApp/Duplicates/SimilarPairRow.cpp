@@ -4,12 +4,12 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
-#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "platform/SharedFormatters.h"
 
@@ -104,13 +104,16 @@ SimilarPairRow::SimilarPairRow(SimilarPhotosController& controller, QWidget* par
 
 Box* SimilarPairRow::makeColumn(Column& column, int index) {
     column.preview = new SimilarPhotoPreview;
-    column.name = new Text(QString(), TextStyle{.size = 12, .weight = FontWeight::medium, .wraps = true});
-    column.path =
-        new Text(QString(), TextStyle{.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .selectable = true});
+    column.name =
+        new Text(QString(), TextStyle{.size = 12, .weight = FontWeight::medium, .wraps = true, .lineLimit = 2});
+    column.path = new Text(
+        QString(),
+        TextStyle{.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .lineLimit = 3, .selectable = true});
     column.size = new Text(QString(), TextStyle{.size = 11});
     column.tick = new SorvelCheckBoxToggle(QStringLiteral("Select this photo for deletion"));
     column.tick->label()->setStyle(TextStyle{.size = 11});
-    column.reveal = SorvelLinkButton::textLink(QStringLiteral("Show in Finder"), SorvelPalette::violet, 11);
+    column.reveal = new PlainButton(new Text(QStringLiteral("Show in Finder")));
+    column.reveal->setAccessibleName(QStringLiteral("Show in Finder"));
     connect(column.tick, &QAbstractButton::clicked, this, [this, index](bool on) {
         if (!pair_) return;
         const DuplicateFile& photo = index == 0 ? pair_->first : pair_->second;

@@ -19,7 +19,7 @@ namespace sorvel {
 class SimilarPhotosController;
 class SorvelButton;
 class SorvelCheckBoxToggle;
-class SorvelLinkButton;
+class PlainButton;
 class Text;
 
 // The thumbnail of one photo in a 180-point-high area; "Preview unavailable" until it has one.
@@ -66,7 +66,7 @@ public:
         Text* path = nullptr;
         Text* size = nullptr;
         SorvelCheckBoxToggle* tick = nullptr;
-        SorvelLinkButton* reveal = nullptr;
+        PlainButton* reveal = nullptr;
     };
     const Column& column(int index) const { return columns_[std::size_t(index)]; }
     SorvelButton* deleteButton() const { return delete_; }

@@ -1,6 +1,7 @@
 #include "SorvelApp/Frame/AuxiliaryWindows.h"
 
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
@@ -69,14 +70,13 @@ QWidget* AuxiliaryWindows::menuBarSettings(UserDefaults& defaults) {
     auto* toggle = new SorvelSwitchToggle(QStringLiteral("Show Sorvel in the menu bar"), SorvelPalette::violet);
     toggle->setObjectName(QStringLiteral("menu-bar-switch"));
     UserDefaultBinding::bind(toggle, defaults, std::string(MenuBarExtra::monitorKey),
-                             [toggle](const UserDefaultBinding& binding) { toggle->setOn(binding.boolValue(false)); });
+                             [toggle](const UserDefaultBinding& binding) {
+                                 toggle->setOn(binding.boolValue(MenuBarPreferences::monitorDefault));
+                             });
     QObject::connect(toggle, &QAbstractButton::toggled, toggle,
                      [&defaults](bool on) { defaults.set(MenuBarExtra::monitorKey, PropertyListValue(on)); });
     content->add(fillWidth(padded(toggle, Edges::all(20))));
-    auto* divider = new Box(Box::Axis::vertical, {}, 0);
-    divider->background(SorvelPalette::line);
-    divider->setFixedHeight(1);
-    content->add(fillWidth(divider));
+    content->add(fillWidth(sorvelDivider()));
     content->add(fillWidth(new SorvelMenuBarPreferences(defaults)));
 
     auto* layout = new QVBoxLayout(window);

@@ -17,7 +17,9 @@
 #include "SorvelApp/Explore/ExploreServices.h"
 #include "SorvelApp/Explore/ExploreTelemetry.h"
 #include "SorvelApp/Frame/ShellServices.h"
+#include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/History/HistoryView.h"
+#include "SorvelApp/Relocation/RelocationView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
@@ -30,6 +32,7 @@
 #include "SorvelApp/Vitals/SystemURLOpener.h"
 #include "vitals/ActivityMonitor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/RunningApps/RunningApplication.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -100,6 +103,15 @@ DuplicatesView::Services duplicatesServices(const ShellServices& services) {
         .duplicates = *services.duplicates,
         .cleanup = cleanup,
     };
+}
+
+// Asks the running app at `path` to quit the ordinary way: it may ask to save or refuse; nothing waits for it.
+void quitRunningApp(const std::string& path) {
+    for (const auto& app : RunningApplications::list())
+        if (app.bundleURL && app.bundleURL->path == path) {
+            PoliteQuit::system().request(app.processID, app.startTime);
+            return;
+        }
 }
 
 }  // namespace
@@ -189,7 +201,24 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
     case SorvelSection::duplicates:  // exact copies first, nothing selected
         if (scanning && services.duplicates) return new DuplicatesView(duplicatesServices(services));
         break;
-    case SorvelSection::ssd:  // RelocationView: session
+    case SorvelSection::ssd:  // its controller made once per page
+        if (services.cleanup && services.makeRelocation) {
+            return new RelocationView(RelocationView::Services{
+                .controller = std::shared_ptr<RelocationController>(services.makeRelocation()),
+                .cleanup = *services.cleanup,
+                .telemetry = services.telemetry,
+                .notifications = services.notifications,
+                .chooseFolders = [choose = services.chooseFolder]() -> std::optional<std::vector<FileURL>> {
+                    const auto folders =
+                        choose ? choose(std::nullopt)
+                               : FolderDialog::choose(nullptr, std::nullopt, QStringLiteral("Choose folders to move"),
+                                                      QStringLiteral("Add"));
+                    if (!folders) return std::nullopt;
+                    return std::vector<FileURL>{*folders};
+                },
+                .quitApp = quitRunningApp,
+            });
+        }
         break;
     case SorvelSection::activity:  // its monitor and startup items made once per page
         return new ActivityView(ActivityView::Services{

@@ -56,10 +56,12 @@ private:
 
 MenuBarExtra::MenuBarExtra(UserDefaults& defaults, SorvelStorageMonitor* monitor, QObject* parent)
     : QObject(parent), defaults_(defaults), monitor_(monitor) {
-    UserDefaultBinding::bind(this, defaults_, std::string(monitorKey),
-                             [this](const UserDefaultBinding& binding) { setInserted(binding.boolValue(false)); });
-    for (const char* key : {"menuBarShowStorage", "menuBarShowMemory", "menuBarShowCPU"})
-        UserDefaultBinding::bind(this, defaults_, key, [this](const UserDefaultBinding&) { redraw(); });
+    UserDefaultBinding::bind(this, defaults_, std::string(monitorKey), [this](const UserDefaultBinding& binding) {
+        setInserted(binding.boolValue(MenuBarPreferences::monitorDefault));
+    });
+    for (const std::string_view key :
+         {MenuBarPreferences::showStorageKey, MenuBarPreferences::showMemoryKey, MenuBarPreferences::showCPUKey})
+        UserDefaultBinding::bind(this, defaults_, std::string(key), [this](const UserDefaultBinding&) { redraw(); });
     if (monitor_) Observe::changes(this, monitor_->status, monitor_->vitals, [this] { redraw(); });
     // A click elsewhere closes the panel, as a menu would; its own sheets do not.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -82,9 +84,12 @@ MenuBarExtra::~MenuBarExtra() {
 QString MenuBarExtra::meterText() const {
     if (!monitor_) return {};
     const MenuBarPresenter::Meters meters{
-        UserDefaultBinding(defaults_, "menuBarShowStorage").boolValue(true),
-        UserDefaultBinding(defaults_, "menuBarShowMemory").boolValue(false),
-        UserDefaultBinding(defaults_, "menuBarShowCPU").boolValue(false),
+        UserDefaultBinding(defaults_, std::string(MenuBarPreferences::showStorageKey))
+            .boolValue(MenuBarPreferences::showStorageDefault),
+        UserDefaultBinding(defaults_, std::string(MenuBarPreferences::showMemoryKey))
+            .boolValue(MenuBarPreferences::showMemoryDefault),
+        UserDefaultBinding(defaults_, std::string(MenuBarPreferences::showCPUKey))
+            .boolValue(MenuBarPreferences::showCPUDefault),
     };
     return MenuBarPresenter::meterText(monitor_->status.get(), *monitor_->vitals, meters);
 }

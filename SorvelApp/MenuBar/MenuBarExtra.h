@@ -1,4 +1,4 @@
-// The menu-bar extra: a status icon in the desktop's tray, present while "menuBarMonitor" is on, drawn with the
+// The menu-bar extra: a status icon in the desktop's tray, present while the monitor setting is on, drawn with the
 // chosen meters and mirrored in its tooltip. It runs the storage monitor exactly while the icon is shown; a click
 // shows its panel (or the main window while the panel has no content).
 #pragma once

@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Shared/MenuBarPreferences.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
@@ -12,10 +13,14 @@
 namespace sorvel {
 
 const std::array<SorvelMenuBarPreferences::Setting, 4> SorvelMenuBarPreferences::settings{{
-    {"menuBarShowStorage", true, "Free space", "Available space on your startup disk."},
-    {"menuBarShowMemory", false, "Memory in use", "Percentage of physical memory in use."},
-    {"menuBarShowCPU", false, "Processor load", "Off by default. Usage across all processor cores."},
-    {"menuBarLowSpaceWarning", true, "Low-space warning", "Show a warning in the panel below 15 GB free."},
+    {MenuBarPreferences::showStorageKey, MenuBarPreferences::showStorageDefault, "Free space",
+     "Available space on your startup disk."},
+    {MenuBarPreferences::showMemoryKey, MenuBarPreferences::showMemoryDefault, "Memory in use",
+     "Percentage of physical memory in use."},
+    {MenuBarPreferences::showCPUKey, MenuBarPreferences::showCPUDefault, "Processor load",
+     "Off by default. Usage across all processor cores."},
+    {MenuBarPreferences::lowSpaceWarningKey, MenuBarPreferences::lowSpaceWarningDefault, "Low-space warning",
+     "Show a warning in the panel below 15 GB free."},
 }};
 
 SorvelMenuBarPreferences::SorvelMenuBarPreferences(UserDefaults& defaults, QWidget* parent)
@@ -34,12 +39,12 @@ SorvelMenuBarPreferences::SorvelMenuBarPreferences(UserDefaults& defaults, QWidg
         auto* toggle = new SorvelSwitchToggle(QString::fromUtf8(setting.title), SorvelPalette::violet);
         toggle->label()->hide();
         toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        toggle->setObjectName(QString::fromUtf8(setting.key));
+        toggle->setObjectName(QString::fromUtf8(setting.key.data(), static_cast<qsizetype>(setting.key.size())));
         Accessibility::setLabel(toggle, QString::fromUtf8(setting.title));
         toggles_[index] = toggle;
         auto* texts = fillWidth(VStack(Qt::AlignLeft, 4, {title, detail}));
         add(fillWidth(HStack(Qt::AlignVCenter, 16, {texts, toggle})));
-        UserDefaultBinding::bind(toggle, defaults, setting.key,
+        UserDefaultBinding::bind(toggle, defaults, std::string(setting.key),
                                  [toggle, fallback = setting.fallback](const UserDefaultBinding& binding) {
                                      toggle->setOn(binding.boolValue(fallback));
                                  });
@@ -53,9 +58,11 @@ SorvelMenuBarPreferences::SorvelMenuBarPreferences(UserDefaults& defaults, QWidg
         TextStyle{.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
     add(fillWidth(footer));
     // Only read here: the switch above the list turns the extra on and off.
-    UserDefaultBinding::bind(this, defaults, "menuBarMonitor", [this](const UserDefaultBinding& binding) {
-        for (auto* toggle : toggles_) toggle->setEnabled(binding.boolValue(false));
-    });
+    UserDefaultBinding::bind(this, defaults, std::string(MenuBarPreferences::monitorKey),
+                             [this](const UserDefaultBinding& binding) {
+                                 for (auto* toggle : toggles_)
+                                     toggle->setEnabled(binding.boolValue(MenuBarPreferences::monitorDefault));
+                             });
 }
 
 }  // namespace sorvel

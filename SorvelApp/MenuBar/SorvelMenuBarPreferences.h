@@ -5,6 +5,7 @@
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <array>
+#include <string_view>
 
 namespace sorvel {
 
@@ -16,7 +17,7 @@ class SorvelMenuBarPreferences : public Box {
 
 public:
     struct Setting {
-        const char* key;
+        std::string_view key;
         bool fallback;
         const char* title;
         const char* detail;

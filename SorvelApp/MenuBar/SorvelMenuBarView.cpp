@@ -9,6 +9,8 @@
 #include "SorvelApp/MenuBar/MenuBarButton.h"
 #include "SorvelApp/MenuBar/MenuBarMemorySection.h"
 #include "SorvelApp/MenuBar/MenuBarStorageCard.h"
+#include "SorvelApp/Shared/MenuBarPreferences.h"
+#include "SorvelApp/Telemetry/TelemetryConsent.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -133,8 +135,10 @@ SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
     Observe::changes(this, services_.monitor.status, services_.monitor.vitals, services_.monitor.apps,
                      services_.monitor.lastScan, services_.scanning, services_.preparingCleanup, services_.cleanupBusy,
                      [this] { refresh(); });
-    for (const char* key : {"menuBarLowSpaceWarning", "onboardingCompletedVersion", "onboardingReplayRequested"})
-        UserDefaultBinding::bind(this, services_.defaults, key, [this](const UserDefaultBinding&) { refresh(); });
+    for (const std::string_view key : {MenuBarPreferences::lowSpaceWarningKey, TelemetryConsent::onboardingCompletedKey,
+                                       TelemetryConsent::onboardingReplayKey})
+        UserDefaultBinding::bind(this, services_.defaults, std::string(key),
+                                 [this](const UserDefaultBinding&) { refresh(); });
     resize();
     refresh();
 }
@@ -163,8 +167,8 @@ QWidget* SorvelMenuBarView::tile(const QString& title, Text*& value, Text*& deta
 }
 
 bool SorvelMenuBarView::canScan() const {
-    return services_.defaults.integerForKey("onboardingCompletedVersion") > 0 &&
-           !services_.defaults.boolForKey("onboardingReplayRequested");
+    return services_.defaults.integerForKey(TelemetryConsent::onboardingCompletedKey) > 0 &&
+           !services_.defaults.boolForKey(TelemetryConsent::onboardingReplayKey);
 }
 
 bool SorvelMenuBarView::scanDisabled() const {
@@ -174,7 +178,9 @@ bool SorvelMenuBarView::scanDisabled() const {
 
 void SorvelMenuBarView::refresh() {
     const auto& monitor = services_.monitor;
-    const bool lowSpaceWarning = UserDefaultBinding(services_.defaults, "menuBarLowSpaceWarning").boolValue(true);
+    const bool lowSpaceWarning =
+        UserDefaultBinding(services_.defaults, std::string(MenuBarPreferences::lowSpaceWarningKey))
+            .boolValue(MenuBarPreferences::lowSpaceWarningDefault);
     const auto card = MenuBarPresenter::storageCard(monitor.status.get(), lowSpaceWarning);
     const bool raised = MenuBarPresenter::memoryRaised(*monitor.vitals);
     const bool disabled = scanDisabled();

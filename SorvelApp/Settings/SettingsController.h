@@ -64,10 +64,6 @@ public:
     StoredDefault<std::string> density;
     StoredDefault<bool> menuBarMonitor;
     StoredDefault<bool> reduceAnimations;
-    StoredDefault<bool> menuBarShowStorage;
-    StoredDefault<bool> menuBarShowMemory;
-    StoredDefault<bool> menuBarShowCPU;
-    StoredDefault<bool> menuBarLowSpaceWarning;
     StoredDefault<bool> scanSystemJunk;
     StoredDefault<bool> shareAnonymousAnalytics;
     StoredDefault<bool> shareCrashDiagnostics;
@@ -78,6 +74,8 @@ public:
     StoredDefault<std::int64_t> reminderHour;
     StoredDefault<std::int64_t> reminderMinute;
 
+    // For views that bind their own keys, such as the menu-bar meters.
+    UserDefaults& defaults() const { return services_.defaults; }
     SorvelTelemetry& telemetry() const { return services_.telemetry; }
     SorvelReminders& reminders() const { return services_.reminders; }
     SorvelFullDiskAccess& fullDiskAccess() const { return services_.fullDiskAccess; }

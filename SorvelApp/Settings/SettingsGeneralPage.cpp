@@ -1,7 +1,6 @@
 // The General tab: Appearance, Menu bar, Reminders and About Sorvel.
 #include "SorvelApp/DesignSystem/SorvelBrandLogo.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
-#include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
@@ -10,6 +9,7 @@
 #include "SorvelApp/DesignSystem/SorvelTimePicker.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/MenuBar/SorvelMenuBarPreferences.h"
 #include "SorvelApp/Reminders/SorvelReminders.h"
 #include "SorvelApp/Settings/SettingsBindings.h"
 #include "SorvelApp/Settings/SettingsCard.h"
@@ -70,48 +70,10 @@ QWidget* appearanceCard(SettingsController& c) {
     return card;
 }
 
-// The menu-bar preferences: a heading, the meter switches with a line between them and the note, on one padded
-// column; the switches are usable only while the monitor is on.
+// The menu-bar extra's own preferences view, locked by the monitor switch in Appearance above.
 QWidget* menuBarCard(SettingsController& c) {
-    auto* column = new Box(Box::Axis::vertical, Qt::AlignLeft, 16);
-    column->add(
-        new Text(QStringLiteral("SHOW IN THE MENU BAR"),
-                 {.size = 11, .weight = FontWeight::semibold, .tracking = 1, .color = SorvelPalette::inkMuted}));
-    struct Meter {
-        StoredDefault<bool>& setting;
-        const char* title;
-        const char* detail;
-    };
-    const Meter meters[] = {
-        {c.menuBarShowStorage, "Free space", "Available space on your startup disk."},
-        {c.menuBarShowMemory, "Memory in use", "Percentage of physical memory in use."},
-        {c.menuBarShowCPU, "Processor load", "Off by default. Usage across all processor cores."},
-        {c.menuBarLowSpaceWarning, "Low-space warning", "Show a warning in the panel below 15 GB free."},
-    };
-    std::vector<QWidget*> switches;
-    for (const auto& meter : meters) {
-        if (!switches.empty()) column->add(fillWidth(sorvelDivider(SorvelPalette::divider)));
-        auto* toggle = boundSwitch(meter.setting, QString::fromUtf8(meter.title));
-        switches.push_back(toggle);
-        auto* heading = VStack(
-            Qt::AlignLeft, 4,
-            {new Text(QString::fromUtf8(meter.title), {.size = 13, .weight = FontWeight::medium}),
-             new Text(QString::fromUtf8(meter.detail), {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true})});
-        column->add(fillWidth(HStack(Qt::AlignVCenter, 16, {fillWidth(heading), toggle})));
-    }
-    column->add(fillWidth(new Text(
-        QStringLiteral("Enable the menu bar monitor above to use these meters. With every meter off, only the cat icon "
-                       "is shown. System readings update every 5 seconds, or every second while the panel is open. "
-                       "App memory is read only while open. Readings stay on this Mac; no files are scanned."),
-        {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true})));
-    column->padding(20);
     auto* card = new SettingsCard();
-    card->addRow(column);
-    const auto enable = [switches, &c] {
-        for (QWidget* toggle : switches) toggle->setEnabled(c.menuBarMonitor.get());
-    };
-    enable();
-    Observe::changes(card, c.menuBarMonitor.value, enable);
+    card->addRow(new SorvelMenuBarPreferences(c.defaults()));
     return card;
 }
 

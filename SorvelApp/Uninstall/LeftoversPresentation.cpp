@@ -115,7 +115,8 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
     for (auto& group : groupsOf(controller)) {
         LeftoverGroupPresentation block;
         block.id = group.id;
-        block.subtitle = "No current owner found · " + std::to_string(group.items.size()) + " locations";
+        block.subtitle = "No current owner found · " + std::to_string(group.items.size()) +
+                         (group.items.size() == 1 ? " location" : " locations");
         block.bytes = controller.totalBytes(group.items);
         block.size = byteCountText(block.bytes);
         block.readyPaths = readyPathsOf(controller, group.items);

@@ -64,7 +64,7 @@ TEST(ApplicationsListingTest, RowTextsAndCheckBoxes) {
     EXPECT_TRUE(ApplicationsListing::rowDetail(atlas, "opened", {{atlas.id(), Date(std::chrono::hours(24 * 20000))}})
                     .starts_with("Opened "));
     EXPECT_EQ(ApplicationsListing::sizeText(std::nullopt), "…");
-    EXPECT_EQ(ApplicationsListing::countText(1), "1 apps");
+    EXPECT_EQ(ApplicationsListing::countText(1), "1 app");
     EXPECT_EQ(ApplicationsListing::emptyText(true), "Reading application folders…");
     EXPECT_EQ(ApplicationsListing::emptyText(false), "No matching apps.");
     EXPECT_EQ(ApplicationsListing::checkBoxLabel(atlas), "Select Atlas for uninstall");

@@ -283,7 +283,7 @@ TEST(ApplicationsViewTest, TheListFollowsSearchSortAndCheckBoxes) {
     EXPECT_EQ(view.detailVersion()->text(), QStringLiteral("Version 2.4 · com.example.atlas"));
 
     QTest::keyClicks(list.search(), QStringLiteral("maps"));
-    EXPECT_EQ(list.count()->text(), QStringLiteral("1 apps"));
+    EXPECT_EQ(list.count()->text(), QStringLiteral("1 app"));
     EXPECT_NE(list.row(folder.path("Beacon.app")), nullptr);
     EXPECT_EQ(list.row(folder.path("Atlas.app")), nullptr);
     list.search()->setText(QStringLiteral("zzz"));

@@ -148,6 +148,10 @@ TEST_F(SimilarPhotos, OnePhotoOfAPairIsDeletedWithItsPartnerKept) {
     ASSERT_TRUE(cleanup->lastOutcome.get());
     EXPECT_EQ(cleanup->lastOutcome.get()->entries.at(0).status, CleanupStatus::deleted);
     EXPECT_EQ(cleanup->lastOutcome.get()->entries.at(0).bytes, pair.second.identity.size);
+
+    controller->startOver();
+    EXPECT_FALSE(controller->folder.get());
+    EXPECT_EQ(controller->message.get(), SimilarPhotosController::initialMessage);
 }
 
 TEST_F(SimilarPhotos, AnEditedPhotoIsRefusedAndTheReviewStillEnds) {

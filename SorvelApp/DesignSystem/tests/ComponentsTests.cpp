@@ -370,6 +370,18 @@ TEST_F(ComponentTest, SheetWidths) {
     EXPECT_EQ(detailed.detail()->style().lineSpacing, 2);
 }
 
+TEST_F(ComponentTest, AWrappingTextStopsAtItsLineLimit) {
+    const QString words = QString(40, QLatin1Char('w')).replace(QLatin1Char('w'), QStringLiteral("word "));
+    Text capped(words, TextStyle{.wraps = true, .lineLimit = 2});
+    Text free(words, TextStyle{.wraps = true});
+    const int line = QFontMetrics(capped.font()).lineSpacing();
+    EXPECT_EQ(capped.heightForWidth(200), 2 * line);
+    EXPECT_GT(free.heightForWidth(200), 3 * line);
+    // A text within its limit takes its own height.
+    Text shortText(QStringLiteral("word"), TextStyle{.wraps = true, .lineLimit = 2});
+    EXPECT_LT(shortText.heightForWidth(200), 2 * line);
+}
+
 TEST_F(ComponentTest, NoticeWrapsWithItsIconAtTheTop) {
     SorvelNotice notice(QString(40, QLatin1Char('w')).replace(QLatin1Char('w'), QStringLiteral("word ")),
                         "lock.shield");

@@ -175,10 +175,109 @@ TEST_F(DuplicatesViewTest, ClicksOnACardTickCopiesAndChangeTheKeeper) {
     screen().setCopySelected(DuplicateResults::shownCopies(list->group(0))[0].url.path, true);
     QTest::mouseClick(view->results()->chips()[3], Qt::LeftButton);  // "Music"
     EXPECT_EQ(screen().filter.get(), "Music");
-    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(list->groupCount(), 0u);
     EXPECT_TRUE(view->results()->emptyText()->isVisible());
     EXPECT_EQ(screen().selected->size(), 1u);
     EXPECT_TRUE(view->deleteButton()->isEnabled());
+}
+
+TEST_F(DuplicatesViewTest, EachSwitchToSimilarPhotosStartsAfresh) {
+    makeView();
+    screen().setSimilarMode(true);
+    view->similar().folder = FileURL(photos, true);
+    view->similar().message = std::string(SimilarPhotosController::reviewFinishedMessage);
+    screen().setSimilarMode(false);
+    screen().setSimilarMode(true);
+    test::processEvents();
+    EXPECT_FALSE(view->similar().folder.get());
+    EXPECT_EQ(view->similar().message.get(), SimilarPhotosController::initialMessage);
+}
+
+TEST_F(DuplicatesViewTest, TheKeyboardTicksACopyAndChangesTheKeeper) {
+    makeView();
+    search();
+    test::processEvents();
+    DuplicateGroupList* list = view->results()->list();
+    list->setFocus(Qt::TabFocusReason);
+    test::processEvents();
+    ASSERT_EQ(list->focusItem().row, 0);
+    const std::string first = list->shownCopyPath(0, 0);
+    const std::string second = list->shownCopyPath(0, 1);
+    ASSERT_FALSE(second.empty());
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(screen().selected.get(), DuplicateResults::Selection{first});
+    // Check box, its link, then the next copy's check box.
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->focusItem().copy, 1u);
+    EXPECT_FALSE(list->focusItem().link);
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(screen().selected.get(), DuplicateResults::Selection{first});
+    // Enter on a check box changes nothing; on "Keep … instead" it makes that copy the keeper.
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(cleanup->busy.get());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Backtab);
+    QTest::keyClick(list, Qt::Key_Right);
+    ASSERT_TRUE(list->focusItem().link);
+    ASSERT_EQ(list->focusItem().copy, 0u);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(cleanup->busy.get());
+    // Nothing else is taken while the change runs.
+    QTest::keyClick(list, Qt::Key_Space);
+    pump([&] { return !cleanup->busy.get(); });
+    EXPECT_EQ(groupOf(first)->keeper().url.path, first);
+    EXPECT_TRUE(screen().selected->empty());
+}
+
+TEST_F(DuplicatesViewTest, AssistiveTechnologiesReadEachCardsParts) {
+    makeView();
+    search();
+    test::processEvents();
+    DuplicateGroupList* list = view->results()->list();
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::List);
+    ASSERT_EQ(tree->childCount(), int(list->groupCount()));
+
+    const auto cardOf = [&](const std::string& path) -> QAccessibleInterface* {
+        for (int row = 0; row < tree->childCount(); ++row)
+            if (list->group(row).id == groupOf(path)->id) return tree->child(row);
+        return nullptr;
+    };
+    const DuplicateGroup many = *groupOf(root + "/many/copy 01.dat");
+    QAccessibleInterface* card = cardOf(root + "/many/copy 01.dat");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->parent(), tree);
+    // Header, kept copy, 23 copy rows and the note on those left out.
+    ASSERT_EQ(card->childCount(), 2 + 23 + 1);
+    QAccessibleInterface* header = card->child(0);
+    EXPECT_EQ(header->role(), QAccessible::StaticText);
+    EXPECT_EQ(header->text(QAccessible::Name).toStdString(), DuplicateResults::headerReading(many));
+    QAccessibleInterface* keeper = card->child(1);
+    EXPECT_EQ(keeper->text(QAccessible::Name), QStringLiteral("Kept copy"));
+    EXPECT_EQ(keeper->text(QAccessible::Value).toStdString(), many.keeper().url.path);
+    EXPECT_EQ(keeper->childCount(), 0);
+    EXPECT_EQ(card->child(25)->text(QAccessible::Name).toStdString(),
+              DuplicateResults::hiddenNote(DuplicateResults::hiddenCount(many)));
+
+    QAccessibleInterface* row = card->child(2);
+    EXPECT_EQ(card->indexOfChild(row), 2);
+    ASSERT_EQ(row->childCount(), 2);
+    QAccessibleInterface* box = row->child(0);
+    QAccessibleInterface* link = row->child(1);
+    const std::string path = DuplicateResults::shownCopies(many)[0].url.path;
+    EXPECT_EQ(box->role(), QAccessible::CheckBox);
+    EXPECT_EQ(box->text(QAccessible::Name).toStdString(), "Select duplicate copy " + path);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name).toStdString(), "Keep " + path + " instead");
+    EXPECT_EQ(box->parent(), row);
+    EXPECT_FALSE(box->state().checked);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(screen().selected->contains(path));
+    EXPECT_TRUE(box->state().checked);
 }
 
 void DuplicatesViewTest::photographSearch(double width) {
@@ -221,6 +320,8 @@ void DuplicatesViewTest::photographResults(double width) {
     for (std::size_t index = 1; index < 4; ++index) screen().setCopySelected(many.files[index].url.path, true);
     view->results()->list()->scrollToBottom();
     test::processEvents();
+    // The header and the filters scroll away with the cards.
+    EXPECT_LT(view->results()->filterRow()->mapTo(view.get(), QPoint()).y(), 0);
     shootBoth(QStringLiteral("results-selected-") + size);
     screen().selectFilter("Music");
     test::processEvents();

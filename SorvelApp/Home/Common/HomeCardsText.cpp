@@ -1,5 +1,6 @@
 // The results page: the selection summary and the category cards.
 #include "SorvelApp/Home/Common/HomePresenter.h"
+#include "SorvelApp/Home/Common/HomeTexts.h"
 
 #include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"
@@ -38,7 +39,7 @@ void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
     std::int64_t sum = 0;
     for (const JunkCandidate* member : group.members) sum = SaturatingMath::addBytes(sum, member->bytes);
     card.size = homeBytes(sum);
-    card.sizeDetail = std::to_string(group.members.size()) + " locations";
+    card.sizeDetail = countedNoun(static_cast<std::int64_t>(group.members.size()), "location", "locations");
 }
 
 void setToolSizeLine(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, const std::string& one,
@@ -97,7 +98,7 @@ std::optional<std::string> HomePresenter::macWideNote() const {
 }
 
 std::string HomePresenter::limitedCoverageLine() const {
-    return std::to_string(limitedCoverageCount()) + " locations incomplete or unavailable";
+    return countedNoun(limitedCoverageCount(), "location", "locations") + " incomplete or unavailable";
 }
 
 std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {

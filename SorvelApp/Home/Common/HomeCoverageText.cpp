@@ -46,7 +46,7 @@ std::string HomePresenter::coverageScope() const {
 std::optional<std::string> HomePresenter::coverageCountLine() const {
     if (!facts_.result) return std::nullopt;
     static const DateFormatter dates(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
-    return std::to_string(facts_.result->scannedLocations) + " locations checked · " +
+    return countedNoun(facts_.result->scannedLocations, "location", "locations") + " checked · " +
            dates.string(facts_.result->date);
 }
 

@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Review/CleanupReviewModel.h"
 
+#include "SorvelApp/Home/Common/HomeTexts.h"
 #include "platform/LocalizedStandardCompare.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
@@ -243,7 +244,8 @@ std::string CleanupReviewModel::summaryTotal() const {
 }
 
 std::string CleanupReviewModel::summaryCountLine() const {
-    return "Temporary files · " + std::to_string(inputs_.candidates.size()) + " locations";
+    return "Temporary files · " +
+           countedNoun(static_cast<std::int64_t>(inputs_.candidates.size()), "location", "locations");
 }
 
 CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {

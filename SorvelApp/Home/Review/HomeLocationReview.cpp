@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Review/HomeLocationReview.h"
 
 #include "SorvelApp/Home/Common/HomeQuitPrompt.h"
+#include "SorvelApp/Home/Common/HomeTexts.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
 #include "platform/SaturatingMath.h"
@@ -164,7 +165,8 @@ HomeReviewFooter footer(const std::vector<JunkCandidate>& selected, const HomeFa
         tools.insert(location.toolsToClose.begin(), location.toolsToClose.end());
     }
     HomeReviewFooter footer;
-    footer.headline = std::to_string(selected.size()) + " locations · " + bytes.string(total) + " selected";
+    footer.headline = countedNoun(static_cast<std::int64_t>(selected.size()), "location", "locations") + " · " +
+                      bytes.string(total) + " selected";
     footer.note = selected.empty() ? "Select at least one location to continue."
                                    : bytes.string(readyTotal) + " ready to clean. Deletion is permanent and can’t be "
                                                                 "undone.";

@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Review/HomeStorageResults.h"
 
+#include "SorvelApp/Home/Common/HomeTexts.h"
 #include "SorvelApp/Home/Review/HomeLocationReview.h"
 #include "SorvelScanner/Junk/StorageDetails.h"
 #include "platform/SharedFormatters.h"
@@ -52,7 +53,9 @@ std::vector<HomeStorageResults::Row> HomeStorageResults::rows(const std::string&
     return made;
 }
 
-std::string HomeStorageResults::countText(std::size_t count) { return std::to_string(count) + " locations"; }
+std::string HomeStorageResults::countText(std::size_t count) {
+    return countedNoun(static_cast<std::int64_t>(count), "location", "locations");
+}
 
 int HomeStorageResults::tableHeight(std::size_t rows) {
     const auto shown = static_cast<int>(std::max<std::size_t>(rows, 3));

@@ -124,7 +124,7 @@ TEST(HomeCards, GroupsAreCheckedByWhatTheScanCovered) {
     cards = HomePresenter(facts).categoryCards();
     EXPECT_EQ(cards[0].footerText, "Not included in this scan");
     EXPECT_EQ(cards[4].size, byteCountText(500));
-    EXPECT_EQ(cards[4].sizeDetail, "1 locations");
+    EXPECT_EQ(cards[4].sizeDetail, "1 location");
     EXPECT_EQ(cards[4].footerText, "Review first");
     EXPECT_FALSE(cards[4].checkBox.has_value());
 }

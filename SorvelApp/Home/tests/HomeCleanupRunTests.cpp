@@ -182,7 +182,7 @@ TEST(HomeKindsView, KindPagesOpenTheirSheetWhoseTicksFoldIntoTheSelection) {
     ASSERT_NE(tick, nullptr);
     QTest::mouseClick(tick, Qt::LeftButton);
     test::processEvents();
-    EXPECT_TRUE(showsText(h.sheet, QStringLiteral("1 locations · ") + qs(sharedByteCountFormatter().string(2000)) +
+    EXPECT_TRUE(showsText(h.sheet, QStringLiteral("1 location · ") + qs(sharedByteCountFormatter().string(2000)) +
                                        QStringLiteral(" selected")));
     auto* filter = static_cast<HomeCategorySheet*>(h.view->categorySheet())->filterField();
     QTest::keyClicks(filter, QStringLiteral("TWO"));

@@ -444,6 +444,7 @@ TEST(HomeLocationReview, TicksFooterAndCommitCarryTheSameLocations) {
 
     const HomeReviewFooter empty = HomeLocationReview::footer({}, facts, false);
     EXPECT_EQ(empty.headline, "0 locations · " + sizeText(0) + " selected");
+    EXPECT_EQ(HomeLocationReview::footer({selected[0]}, facts, false).headline.rfind("1 location · ", 0), 0U);
     EXPECT_EQ(empty.note, "Select at least one location to continue.");
     EXPECT_FALSE(empty.buttons[0].enabled);
     const HomeReviewFooter waiting = HomeLocationReview::footer({tools, tools}, facts, false);
@@ -485,7 +486,7 @@ TEST(HomeStorageResults, FiltersSelectsAndExplainsStorageFindings) {
     EXPECT_EQ(list.rows("cache").size(), 0U);  // a temporary file never shows here
     EXPECT_EQ(list.rows("")[0].size, "≥ " + sizeText(5'000'000));
     EXPECT_EQ(list.rows("")[1].size, sizeText(5'000'000));
-    EXPECT_EQ(HomeStorageResults::countText(1), "1 locations");
+    EXPECT_EQ(HomeStorageResults::countText(1), "1 location");
 
     const std::pair<std::size_t, int> heights[] = {{0, 156}, {1, 156}, {3, 156}, {4, 198}, {7, 300}, {40, 300}};
     for (const auto& [rows, height] : heights) EXPECT_EQ(HomeStorageResults::tableHeight(rows), height);

@@ -173,7 +173,7 @@ TEST(HomeDetailsScreenshots, TheDeepStorageList) {
         test::processEvents();
         EXPECT_TRUE(
             showsText(h.sheet, QStringLiteral("May return when this project, model or environment is used again.")));
-        EXPECT_TRUE(showsText(h.sheet, QStringLiteral("1 locations")));
+        EXPECT_TRUE(showsText(h.sheet, QStringLiteral("1 location")));
         home_testing::saveScreenshot(test::render(h.sheet, 2.0, SorvelPalette::canvas.resolve(scheme)),
                                      schemed("storage", scheme));
     }

@@ -118,6 +118,9 @@ TEST(HomeHero, NoticesForSkippedLimitedAndChangedPlaces) {
     auto notices = HomePresenter(facts).resultNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].text, "3 places were skipped. See “What was checked” for details.");
+    facts.result->issues = {"one"};
+    EXPECT_EQ(HomePresenter(facts).resultNotices()[0].text, "1 place was skipped. See “What was checked” for details.");
+    facts.result->issues = {"one", "two", "three"};
 
     facts.result->coverage = {ScanCoverage(FileURL("/p"), CoverageState::partial, "busy")};
     facts.result->candidates[0].scanPartial = true;
@@ -129,12 +132,16 @@ TEST(HomeHero, NoticesForSkippedLimitedAndChangedPlaces) {
     EXPECT_EQ(notices[0].text, facts.result->protectedSkips[0].note() + " " + facts.result->protectedSkips[1].note());
     EXPECT_EQ(notices[0].icon, "lock.shield");
     EXPECT_EQ(notices[1].text, "Some folders changed while Sorvel was checking them. Scan again to include them.");
-    EXPECT_EQ(notices[2].text, "A few places couldn’t be checked. 1 location needed permission or were unavailable, "
+    EXPECT_EQ(notices[2].text, "A few places couldn’t be checked. 1 location needed permission or was unavailable, "
                                "so these results cover only the places checked.");
     ASSERT_TRUE(notices[2].button.has_value());
     EXPECT_EQ(notices[2].button->title, "About access");
     facts.result->coverage.push_back(ScanCoverage(FileURL("/q"), CoverageState::unavailable, "gone"));
-    EXPECT_NE(HomePresenter(facts).resultNotices()[2].text.find("2 locations needed"), std::string::npos);
+    EXPECT_NE(HomePresenter(facts).resultNotices()[2].text.find("2 locations needed permission or were unavailable"),
+              std::string::npos);
+    EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "2 locations incomplete or unavailable");
+    facts.result->coverage.pop_back();
+    EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "1 location incomplete or unavailable");
 
     facts.message = "Scan stopped: x";
     facts.needsRescan = true;

@@ -86,7 +86,7 @@ TEST(HomeJunkScanView, WhatWasCheckedOpensTheCoverageSheetAndDoneClosesIt) {
     h.scanner = [found](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) { return found; };
     h.controller->startScan();
     h.finishWork();
-    EXPECT_TRUE(showsText(h.content(), "1 locations incomplete or unavailable"));
+    EXPECT_TRUE(showsText(h.content(), "1 location incomplete or unavailable"));
     QTest::mouseClick(findButton(h.content(), "What was checked"), Qt::LeftButton);
     ASSERT_NE(h.sheet, nullptr);
     EXPECT_TRUE(h.view->state().showCoverage);

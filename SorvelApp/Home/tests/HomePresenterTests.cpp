@@ -114,6 +114,11 @@ TEST(HomeDerivedValues, ActionTitlesAndCountLines) {
     facts.screen.selectedCleanup = {"/a"};
     EXPECT_EQ(HomePresenter(facts).selectionCountLine(), "1 location selected");
     EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "0 locations incomplete or unavailable");
+    for (const auto& [checked, line] :
+         {std::pair<std::int64_t, std::string>{1, "1 location checked · "}, {2, "2 locations checked · "}}) {
+        facts.result->scannedLocations = checked;
+        EXPECT_EQ(HomePresenter(facts).coverageCountLine()->rfind(line, 0), 0U) << line;
+    }
 }
 TEST(HomeDerivedValues, WorkingAndMotion) {
     HomeFacts facts;

@@ -381,7 +381,8 @@ TEST(QuitCleanSheetTest, WaitingPageFollowsTheAppsThenTheCleanup) {
     ASSERT_TRUE(h.answer->has_value());
     EXPECT_FALSE((*h.answer)->allStopped);
     EXPECT_EQ((*h.answer)->stillRunning, std::set<std::string>{"com.refuses"});
-    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Skipped · files kept")));
+    // The page follows on the event loop's next turns, which a loaded machine may take a while to reach.
+    EXPECT_TRUE(test::waitUntil([&] { return showsText(h.sheet.get(), QStringLiteral("Skipped · files kept")); }));
     EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Continuing cleanup…")));
 
     // The screen moves on to the cleanup; before the engine reports anything the bar waits and nothing cancels.

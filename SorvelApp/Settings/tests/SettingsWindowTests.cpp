@@ -3,6 +3,7 @@
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/DesignSystem/SorvelTimePicker.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/MenuBar/SorvelMenuBarPreferences.h"
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SorvelSafetyHero.h"
 #include "SorvelApp/Settings/tests/SettingsTestKit.h"
@@ -137,6 +138,12 @@ TEST(SorvelSettings, GeneralControlsFollowAndWriteTheirKeys) {
     EXPECT_FALSE(freeSpace->isEnabled());
     EXPECT_FALSE(settingsToggle(h, QStringLiteral("Memory in use"))->isOn());
     EXPECT_TRUE(settingsToggle(h, QStringLiteral("Low-space warning"))->isOn());
+    // The meters are the menu-bar extra's own preferences, shown in the "Menu bar" section.
+    auto* menuBarSection = h.find<QWidget>(QStringLiteral("section-Menu bar"));
+    ASSERT_NE(menuBarSection, nullptr);
+    auto* preferences = menuBarSection->findChild<SorvelMenuBarPreferences*>();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_TRUE(preferences->isAncestorOf(freeSpace));
 
     chooseOption(appearance, QStringLiteral("Dark"));
     chooseOption(appearance, QStringLiteral("Dark"));

@@ -137,7 +137,7 @@ TEST(LeftoversPresentation, GroupsLargestFirstThenByIdentifier) {
     EXPECT_EQ(group.rows[0].path, cache.url.path);
     EXPECT_EQ(LeftoversPresentation::rowCheckLabel(group.rows[1]), "Select org.gone.plist in Preferences");
     model.checked({cache}, {});
-    EXPECT_EQ(model.shown().groups.at(0).subtitle, "No current owner found · 1 locations");
+    EXPECT_EQ(model.shown().groups.at(0).subtitle, "No current owner found · 1 location");
     EXPECT_TRUE(model.shown().summary.value_or("").starts_with("1 app group · ")) << model.shown().summary.value_or("");
 }
 

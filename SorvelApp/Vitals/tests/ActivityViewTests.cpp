@@ -10,7 +10,11 @@
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "vitals/ActivityMonitor.h"
 
+#include "vitals/KernelFiles.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -74,6 +78,16 @@ struct ActivityBench {
         return names;
     }
     QString cell(std::size_t row) const { return view->table()->rows().at(row).cpu; }
+    // A reading of this machine's own counters: the kernel's tick counts must have moved since the last one, or
+    // the processor share of two readings a few milliseconds apart is no share at all.
+    void sampleAfterATick() {
+        const auto ticks = [] { return KernelFiles::read("/proc/stat").value_or("").substr(0, 120); };
+        const std::string before = ticks();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (ticks() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        view->monitor().sample();
+    }
 
     const std::int32_t self = static_cast<std::int32_t>(::getpid());
     const std::int32_t gone = 999'999'999;
@@ -116,7 +130,7 @@ TEST(ActivityView, ReadsOnlyWhileActiveAndResetsOnReturn) {
 
     bench.clock.date += std::chrono::seconds(2);
     bench.clock.seconds += 2;
-    bench.view->monitor().sample();
+    bench.sampleAfterATick();
     test::processEvents();
     EXPECT_TRUE(bench.view->processorCard()->unit()->text() == "%");
     EXPECT_EQ(bench.view->processorCard()->age()->text(), "2 seconds ago");

@@ -101,13 +101,17 @@ TEST(UiTour, Duplicates) {
         tour.shoot("dup-04-results-wide", 1500ms);
 
         // The first card's first extra copy: its check box, then the second copy's "Keep this one instead".
+        // The cards start under the filters, which scroll with them.
         const QRect cards = list->rect;
-        const QPoint firstTick(cards.left() + 32, cards.top() + 121);
+        const auto filters = app.waitFor(QStringLiteral("Other"), {}, 5s);
+        ASSERT_TRUE(filters);
+        const int top = filters->rect.bottom() + 17;
+        const QPoint firstTick(cards.left() + 32, top + 121);
         app.click(firstTick);
         EXPECT_TRUE(app.waitFor(QStringLiteral("1 copy selected"), {}, 2s) ||
                     app.waitForPrefix(QStringLiteral("1 copy selected"), 5s));
         tour.shoot("dup-05-one-ticked");
-        const QPoint secondKeep(cards.right() - 80, cards.top() + 121 + 36);
+        const QPoint secondKeep(cards.right() - 80, top + 121 + 36);
         app.click(secondKeep);
         tour.shoot("dup-06-keeper-changed", 2500ms);
 

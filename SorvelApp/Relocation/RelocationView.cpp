@@ -1,0 +1,334 @@
+#include "SorvelApp/Relocation/RelocationView.h"
+
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
+#include "SorvelApp/DesignSystem/SorvelPageHeader.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelSpinner.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Relocation/RelocationCandidateList.h"
+#include "SorvelApp/Relocation/RelocationConfirmSheet.h"
+#include "SorvelApp/Relocation/RelocationDetails.h"
+#include "SorvelApp/Relocation/RelocationDriveArea.h"
+#include "SorvelApp/Relocation/RelocationMovedItemsList.h"
+#include "SorvelApp/Relocation/RelocationScreenRules.h"
+#include "SorvelApp/Relocation/RelocationTaskSheet.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Notifications.h"
+#include "SorvelApp/Shared/RevealInFileManager.h"
+#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/KeyHandling.h"
+#include "SorvelApp/Toolkit/LocalFileURL.h"
+#include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
+#include "model/ScanHistory.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QVBoxLayout>
+
+#include <filesystem>
+
+namespace sorvel {
+
+namespace Screen = RelocationScreenRules;
+namespace Record = RelocationRecordRules;
+
+RelocationView::RelocationView(Services services, QWidget* parent)
+    : SectionScreen(parent), services_(std::move(services)), self_(std::make_shared<RelocationView*>(this)) {
+    setObjectName(QStringLiteral("relocation"));
+    setAcceptDrops(true);
+    if (!services_.presentDialog) services_.presentDialog = presentRelocationDialog;
+    if (!services_.exists)
+        services_.exists = [](const std::string& path) {
+            std::error_code ignored;
+            return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+        };
+    RelocationController& c = controller();
+
+    driveArea_ = new RelocationDriveArea({.select =
+                                              [this](const RelocationDrive& drive) {
+                                                  services_.telemetry.trackFeatureAction(
+                                                      SorvelFeature::ssd, TelemetryAction::chooseDestination);
+                                                  controller().selectDrive(drive.volumeID);
+                                              },
+                                          .recheck = [this] { refreshDrivesAndRecords(); }});
+    auto* driveCard = HStack(Qt::AlignVCenter, 16, {fillWidth(driveArea_)});
+    driveCard->padding(16)
+        ->background(SorvelPalette::card, Shape::rounded(18))
+        ->border(SorvelPalette::line.withOpacity(0.55));
+
+    bannerNotice_ = new SorvelNotice({}, "info.circle");
+    bannerNotice_->text()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    showRecords_ = new SorvelButton(QStringLiteral("Show records"), false);
+    connect(showRecords_, &QAbstractButton::clicked, this,
+            [this] { reveal(ScanHistory::directory().appending("Relocations", true)); });
+    auto* dismiss = new PlainButton(new SymbolView("xmark", 11, SorvelPalette::inkMuted));
+    dismiss->setAccessibleName(QStringLiteral("Dismiss message"));
+    connect(dismiss, &QAbstractButton::clicked, this, [this] { controller().dismissMessage(); });
+    dismiss_ = dismiss;
+    banner_ = HStack(Qt::AlignTop, 10, {fillWidth(bannerNotice_), showRecords_, dismiss_});
+
+    candidates_ = new RelocationCandidateList({
+        .tab = [this](RelocationController::Tab tab) { controller().setTab(tab); },
+        .search = [this](const std::string& text) { controller().setSearch(text); },
+        .toggle =
+            [this](const RelocationItem& item) {
+                if (isBusy() || controller().unavailableReason(item)) return;
+                auto selection = controller().selection.get();
+                if (!selection.erase(item.id())) selection.insert(item.id());
+                controller().select(std::move(selection));
+            },
+        .quit =
+            [this](const RelocationItem& item) {
+                if (services_.quitApp) services_.quitApp(item.id());
+            },
+        .reveal = [this](const RelocationItem& item) { reveal(item.url); },
+        .toggleUnavailable =
+            [this] {
+                showUnavailable_ = !showUnavailable_;
+                updateCandidates();
+            },
+        .chooseFolders = [this] { chooseFolders(); },
+    });
+    candidatesCard_ =
+        VStack(Qt::AlignLeft, 10, {applyFrame(candidates_, {.maxWidth = infinity, .maxHeight = infinity})});
+    candidatesCard_->padding(16)->background(SorvelPalette::card, Shape::rounded(18));
+    setDropTargeted(false);
+
+    moved_ = new RelocationMovedItemsList({
+        .command = [this](const RelocationRecord& record, Record::Command command) { runCommand(record, command); },
+        .reveal = [this](const FileURL& url) { reveal(url); },
+        .detailsFromMenu =
+            [this](const RelocationJournal& journal) {
+                services_.telemetry.trackFeatureAction(SorvelFeature::ssd, TelemetryAction::inspect);
+                showDetails(journal);
+            },
+        .exists = services_.exists,
+    });
+    auto* movedCard = VStack(Qt::AlignLeft, 10, {applyFrame(moved_, {.maxWidth = infinity, .maxHeight = infinity})});
+    movedCard->padding(16)
+        ->background(SorvelPalette::card, Shape::rounded(18))
+        ->border(SorvelPalette::line.withOpacity(0.55));
+    auto* main = HStack(Qt::AlignTop, 16,
+                        {applyFrame(candidatesCard_, {.maxWidth = infinity, .maxHeight = infinity}),
+                         applyFrame(movedCard, {.maxWidth = infinity, .maxHeight = infinity})});
+
+    auto* page = VStack(Qt::AlignLeft, 16,
+                        {fillWidth(header()), fillWidth(driveCard), fillWidth(banner_),
+                         applyFrame(main, {.maxWidth = infinity, .maxHeight = infinity}), fillWidth(moveBar())});
+    page->padding(Edges{19, 30, 22, 30});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+
+    // Many values change at once; the screen is drawn once after them.
+    auto schedule = [this, pending = std::make_shared<bool>(false)] {
+        if (*pending) return;
+        *pending = true;
+        QTimer::singleShot(0, this, [this, pending] {
+            *pending = false;
+            refresh();
+        });
+    };
+    Observe::changes(this, c.drives, c.selectedDriveID, c.records, c.corrupt, c.message, c.apps, c.folders,
+                     c.loadingApps, c.loadingFolders, c.tab, c.search, c.selection, c.task, c.busy,
+                     services_.cleanup.busy, schedule);
+    // The records are read again after every cleanup run, among them the runs that free originals.
+    Observe::keep(this, services_.cleanup.busy.observeChanges([this](bool busy) {
+        if (!busy) controller().reloadRecords();
+    }));
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive || !isActive()) return;
+        refreshDrivesAndRecords();
+        controller().refreshRunningApps();
+    });
+    connect(this, &SectionScreen::activeChanged, this, [this](bool active) {
+        if (!active) return;
+        refreshDrivesAndRecords();
+        controller().loadApps();
+        controller().loadFolders();
+    });
+    refresh();
+}
+
+RelocationView::~RelocationView() {
+    // The sheets' buttons act on this screen: they go with it.
+    *self_ = nullptr;
+    for (SheetWindow* sheet : {confirmWindow_, taskWindow_, detailsWindow_})
+        if (sheet) Sheets::end(sheet, 0);
+}
+
+bool RelocationView::isBusy() const { return controller().busy.get() || services_.cleanup.busy.get(); }
+
+QWidget* RelocationView::header() {
+    auto* guides = new SorvelLinkButton(QStringLiteral("Docker, Python and AI models"));
+    guides->setObjectName(QStringLiteral("relocationGuides"));
+    connect(guides, &QAbstractButton::clicked, this, [this] { showGuides(); });
+    guidesButton_ = guides;
+    auto* row = HStack(Qt::AlignTop, 12,
+                       {new SorvelPageHeader(QStringLiteral("Move to SSD"),
+                                             QStringLiteral("Keep big apps and folders on an external drive. They "
+                                                            "keep opening from the same place.")),
+                        Spacer{}, padded(guides, Edges{6, 0, 0, 0})});
+    return row;
+}
+
+QWidget* RelocationView::moveBar() {
+    summary_ = new Text({}, {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced});
+    spaceNote_ = new Text({}, {.size = 11, .design = FontDesign::monospaced});
+    spinner_ = new SorvelSpinner(14, SorvelPalette::inkMuted);
+    moveButton_ = new SorvelButton({}, true);
+    moveButton_->setObjectName(QStringLiteral("relocationMove"));
+    connect(moveButton_, &QAbstractButton::clicked, this, [this] { openMoveConfirmation(); });
+    KeyHandling::onKeyPress(this, Qt::Key_Return, [this] {
+        if (!moveButton_->isEnabled()) return false;
+        openMoveConfirmation();
+        return true;
+    });
+    auto* bar = HStack(Qt::AlignVCenter, 14, {summary_, spaceNote_, Spacer{}, spinner_, moveButton_});
+    bar->padding(Edges::symmetric(18, 12))->background(SorvelPalette::fill, Shape::rounded(16));
+    return bar;
+}
+
+void RelocationView::refresh() {
+    RelocationController& c = controller();
+    driveArea_->update(c.drives.get(), c.selectedDrive());
+    updateBanner();
+    updateCandidates();
+    moved_->update(c.records.get(), !isBusy() && !c.corrupt.get());
+    updateMoveBar();
+    updateTaskSheet();
+}
+
+void RelocationView::updateBanner() {
+    const auto& message = controller().message.get();
+    banner_->setVisible(message.has_value());
+    if (!message) return;
+    const bool corrupt = controller().corrupt.get();
+    bannerNotice_->text()->setText(qs(*message));
+    bannerNotice_->icon()->setName(corrupt ? "exclamationmark.triangle" : "info.circle");
+    showRecords_->setVisible(corrupt);
+    dismiss_->setVisible(!corrupt);
+}
+
+void RelocationView::updateCandidates() {
+    RelocationController& c = controller();
+    RelocationCandidateList::State state;
+    state.tab = c.tab.get();
+    state.search = c.search.get();
+    state.loading = state.tab == RelocationController::Tab::apps ? c.loadingApps.get() : c.loadingFolders.get();
+    state.visible = c.visibleItems();
+    for (const auto& item : state.visible) state.reasons.push_back(c.unavailableReason(item));
+    state.drive = c.selectedDrive();
+    state.selection = c.selection.get();
+    state.busy = isBusy();
+    state.showUnavailable = showUnavailable_;
+    state.home = services_.cleanup.home().path;
+    candidates_->update(state);
+}
+
+void RelocationView::updateMoveBar() {
+    RelocationController& c = controller();
+    const auto bar = Screen::moveBar(c.selectedItems(), c.selectedBytes(), c.selectedDrive(), isBusy(), c.corrupt.get(),
+                                     c.task.get().has_value());
+    summary_->setText(qs(bar.summary));
+    summary_->setColor(bar.hasSelection ? SorvelPalette::ink : SorvelPalette::inkMuted);
+    spaceNote_->setVisible(bar.spaceNote.has_value());
+    spaceNote_->setText(qs(bar.spaceNote.value_or("")));
+    spaceNote_->setColor(bar.shortOfSpace ? SorvelPalette::coralInk : SorvelPalette::inkMuted);
+    spinner_->setVisible(bar.spinner);
+    moveButton_->setText(qs(bar.buttonTitle));
+    moveButton_->updateGeometry();
+    moveButton_->setEnabled(bar.buttonEnabled);
+}
+
+void RelocationView::setDropTargeted(bool targeted) {
+    dropTargeted_ = targeted;
+    if (targeted)
+        candidatesCard_->border(SorvelPalette::violet, 2);
+    else
+        candidatesCard_->border(SorvelPalette::line.withOpacity(0.55), 1);
+}
+
+void RelocationView::dragEnterEvent(QDragEnterEvent* event) {
+    const QPoint at = candidatesCard_->mapFrom(this, event->position().toPoint());
+    if (!event->mimeData()->hasUrls() || !candidatesCard_->rect().contains(at)) return;
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void RelocationView::dragLeaveEvent(QDragLeaveEvent*) { setDropTargeted(false); }
+
+void RelocationView::dropEvent(QDropEvent* event) {
+    setDropTargeted(false);
+    std::vector<FileURL> urls;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) urls.emplace_back(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+    acceptDroppedURLs(urls);
+}
+
+// Dropped items are added one at a time, as each is read.
+void RelocationView::acceptDroppedURLs(const std::vector<FileURL>& urls) {
+    for (const auto& url : urls) controller().addFolders({url});
+}
+
+void RelocationView::chooseFolders() {
+    services_.telemetry.trackFeatureAction(SorvelFeature::ssd, TelemetryAction::chooseFolder);
+    std::optional<std::vector<FileURL>> chosen;
+    if (services_.chooseFolders) chosen = services_.chooseFolders();
+    if (!chosen) {
+        services_.telemetry.trackFeatureAction(SorvelFeature::ssd, TelemetryAction::pickerCancelled);
+        return;
+    }
+    controller().addFolders(*chosen);
+}
+
+void RelocationView::reveal(const FileURL& url) {
+    if (services_.reveal)
+        services_.reveal(url);
+    else
+        revealInFileManager(url, this);
+}
+
+void RelocationView::showGuides() {
+    if (showGuides_) return;
+    showGuides_ = true;
+    auto* popover = new Popover(this);
+    auto* layout = new QVBoxLayout(popover);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto self = std::weak_ptr<RelocationView*>(self_);
+    QPointer<Popover> weak(popover);
+    layout->addWidget(relocationStorageHints(
+        [this](const std::string& address) {
+            if (services_.openURL)
+                services_.openURL(address);
+            else
+                QDesktopServices::openUrl(QUrl(qs(address)));
+        },
+        [this, weak] {
+            if (weak) weak->close();
+            services_.notifications.post(Notifications::Navigate{"developer"});
+        }));
+    connect(popover, &QObject::destroyed, this, [self] {
+        if (auto view = self.lock(); view && *view) (*view)->showGuides_ = false;
+    });
+    popover->adjustSize();
+    popover->move(
+        guidesButton_->mapToGlobal(QPoint(guidesButton_->width() - popover->width(), guidesButton_->height() + 6)));
+    popover->show();
+}
+
+}  // namespace sorvel

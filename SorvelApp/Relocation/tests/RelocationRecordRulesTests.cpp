@@ -1,0 +1,198 @@
+#include "SorvelApp/Relocation/RelocationRecordRules.h"
+
+#include "SorvelApp/Relocation/RelocationDetails.h"
+
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "platform/SharedFormatters.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace relocation_record_rules_tests {
+
+namespace Rules = RelocationRecordRules;
+using Kind = RelocationStatus::Kind;
+using Rules::ButtonStyle;
+using Rules::Command;
+
+RelocationRecord record(RelocationStatus status, RelocationKind kind = RelocationKind::folder,
+                        RelocationPhase phase = RelocationPhase::active, std::optional<std::string> error = {}) {
+    RelocationJournal journal;
+    journal.id = Uuid::random();
+    journal.kind = kind;
+    journal.name = "Movies";
+    journal.source = FileURL("/home/u/Movies");
+    journal.destination = FileURL("/media/T7/Movies");
+    journal.backup = FileURL("/home/u/.Movies.sorvel-backup");
+    journal.destinationVolumeName = "T7";
+    journal.bytes = 2'000'000'000;
+    journal.phase = phase;
+    journal.error = std::move(error);
+    return {journal, std::move(status)};
+}
+
+std::vector<std::string> titles(const std::vector<Rules::Button>& buttons) {
+    std::vector<std::string> result;
+    for (const auto& button : buttons) result.push_back(button.title);
+    return result;
+}
+
+TEST(RelocationRecordRules, EveryStatusHasItsLabelProblemAndButtons) {
+    const std::string size = sharedByteCountFormatter().string(2'000'000'000);
+    using S = RelocationStatus;
+    struct Case {
+        RelocationRecord record;
+        std::string label;
+        DynamicColor foreground;
+        std::optional<std::string> problem;
+        std::vector<std::string> buttons;
+    };
+    const std::vector<Case> cases = {
+        {record(S::backOnMac(false, false)),
+         "Back on this Mac",
+         SorvelPalette::inkMuted,
+         std::nullopt,
+         {"Keep and hide"}},
+        {record(S::backOnMac(true, false)),
+         "Back on this Mac",
+         SorvelPalette::inkMuted,
+         "A copy is still on \u201CT7\u201D.",
+         {"Remove copy from drive", "Keep and hide"}},
+        {record(S::backOnMac(true, true)),
+         "Back on this Mac",
+         SorvelPalette::inkMuted,
+         "The original from before the move is still on this Mac, next to the version you brought back.",
+         {"Remove old original", "Remove copy from drive", "Keep and hide"}},
+        {record(S::driveRenamed("Backup")),
+         "Drive renamed to \u201CBackup\u201D",
+         SorvelPalette::amber,
+         "Links still use the name \u201CT7\u201D. Rename \u201CBackup\u201D back to \u201CT7\u201D in Finder.",
+         {"Undo"}},
+        {record(S::of(Kind::needsRecovery)),
+         "Stopped part-way",
+         SorvelPalette::coralInk,
+         "A step was interrupted. Fix puts everything back safely.",
+         {"Fix", "Details"}},
+        {record(S::of(Kind::needsRecovery), RelocationKind::folder, RelocationPhase::copying, "Disk full."),
+         "Stopped part-way",
+         SorvelPalette::coralInk,
+         "Disk full.",
+         {"Fix", "Details"}},
+        {record(S::of(Kind::readyToConfirm)),
+         "Check it works, then free " + size,
+         SorvelPalette::amber,
+         "Open it from its usual place to make sure it works. The original is still on this Mac until you confirm.",
+         {"It works \u2014 free " + size, "Open", "Undo"}},
+        {record(S::of(Kind::onDrive)), "On \u201CT7\u201D", SorvelPalette::green, std::nullopt, {"Move back"}},
+        {record(S::of(Kind::driveMissing)),
+         "\u201CT7\u201D isn't connected",
+         SorvelPalette::inkMuted,
+         "Connect \u201CT7\u201D to open it. Undo works without the drive.",
+         {"Undo"}},
+        {record(S::of(Kind::driveMissing), RelocationKind::folder, RelocationPhase::returned),
+         "\u201CT7\u201D isn't connected",
+         SorvelPalette::inkMuted,
+         "Connect \u201CT7\u201D to open it.",
+         {}},
+        {record(S::of(Kind::linkReplaced), RelocationKind::app),
+         "A new copy is on this Mac",
+         SorvelPalette::amber,
+         "The app probably reinstalled itself during an update. The copy on \u201CT7\u201D is older.",
+         {"Details", "Stop tracking"}},
+        {record(S::of(Kind::linkReplaced)),
+         "The original location changed",
+         SorvelPalette::amber,
+         "Something else is now at the original location, so Sorvel leaves it alone.",
+         {"Details", "Stop tracking"}},
+        {record(S::of(Kind::readyToSwitch)),
+         "Copied, not switched yet",
+         SorvelPalette::amber,
+         "Finish to start using the copy on the drive, or cancel to remove it.",
+         {"Finish move", "Cancel"}},
+        {record(S::of(Kind::readyToSwitch), RelocationKind::folder, RelocationPhase::linking, "Link failed."),
+         "Copied, not switched yet",
+         SorvelPalette::amber,
+         "Link failed.",
+         {"Finish move", "Cancel"}},
+        {record(S::of(Kind::cancelled)), "Cancelled", SorvelPalette::inkMuted, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        const auto label = Rules::statusLabel(c.record);
+        EXPECT_EQ(label.text, c.label);
+        EXPECT_EQ(label.foreground, c.foreground) << c.label;
+        EXPECT_EQ(Rules::problemText(c.record), c.problem) << c.label;
+        EXPECT_EQ(titles(Rules::buttons(c.record)), c.buttons) << c.label;
+    }
+}
+
+TEST(RelocationRecordRules, ButtonsCarryTheirCommandsAndStyles) {
+    const auto confirm = Rules::buttons(record(RelocationStatus::of(Kind::readyToConfirm)));
+    EXPECT_EQ(confirm[0].style, ButtonStyle::primary);
+    EXPECT_EQ(confirm[0].command, Command::confirmRemoveOriginal);
+    EXPECT_EQ(confirm[1].tooltip, "Open \u201CMovies\u201D from its usual place to check that it works.");
+    EXPECT_EQ(confirm[2].command, Command::undo);
+    // Cancelling a copy that was never switched is the same operation as fixing one that stopped part-way.
+    EXPECT_EQ(Rules::buttons(record(RelocationStatus::of(Kind::readyToSwitch)))[1].command, Command::cancelSwitch);
+    EXPECT_EQ(Rules::buttons(record(RelocationStatus::of(Kind::needsRecovery)))[1].style, ButtonStyle::link);
+    const auto back = Rules::buttons(record(RelocationStatus::backOnMac(true, true)));
+    EXPECT_EQ(back[0].command, Command::confirmRemoveOldOriginal);
+    EXPECT_EQ(back[1].command, Command::confirmRemoveDriveCopy);
+    EXPECT_EQ(back[2].command, Command::keepAndHide);
+}
+
+TEST(RelocationRecordRules, Dialogs) {
+    auto journal = record(RelocationStatus::of(Kind::onDrive)).journal;
+    const std::string size = sharedByteCountFormatter().string(journal.bytes);
+
+    const auto original = Rules::removeOriginal(journal);
+    EXPECT_EQ(original.title, "Remove the original of \u201CMovies\u201D from this Mac?");
+    EXPECT_EQ(original.summary, "About " + size + " of originals");
+    EXPECT_EQ(original.item->second, "/home/u/.Movies.sorvel-backup");
+    EXPECT_TRUE(original.destructive);
+
+    EXPECT_EQ(Rules::moveBack(journal).title, "Move \u201CMovies\u201D back to this Mac?");
+    EXPECT_FALSE(Rules::moveBack(journal).destructive);
+
+    EXPECT_EQ(Rules::stopTracking(journal).message,
+              "Nothing is deleted. The copy on \u201CT7\u201D stays at /media/T7/Movies, and the original kept for "
+              "undo stays at /home/u/.Movies.sorvel-backup. Remove them in Finder if you don't need them.");
+    journal.backupRemoved = true;
+    EXPECT_EQ(Rules::stopTracking(journal).message,
+              "Nothing is deleted. The copy on \u201CT7\u201D stays at /media/T7/Movies. Remove them in Finder if you "
+              "don't need them.");
+
+    const auto copy = Rules::removeDriveCopy(journal);
+    EXPECT_EQ(copy.title, "Remove the copy of \u201CMovies\u201D on \u201CT7\u201D?");
+    EXPECT_EQ(copy.summary, "About " + size);
+    EXPECT_EQ(copy.item->second, "/media/T7/Movies");
+    const auto old = Rules::removeOldOriginal(journal);
+    EXPECT_EQ(old.title, "Remove the original from before the move of \u201CMovies\u201D on this Mac?");
+    EXPECT_EQ(old.item->second, "/home/u/.Movies.sorvel-backup");
+    EXPECT_EQ(old.action, "Remove copy");
+
+    const auto keep = Rules::keepDriveChanges(journal);
+    EXPECT_EQ(keep.title, "Keep the changes made on the drive?");
+    EXPECT_EQ(keep.action, "Move back");
+    EXPECT_EQ(Rules::revealDriveCopyTitle(journal), "Show on \u201CT7\u201D");
+}
+
+TEST(RelocationRecordRules, DetailsNameTheFormatStepAndLink) {
+    auto journal = record(RelocationStatus::of(Kind::onDrive)).journal;
+    journal.destinationFormat = RelocationFormat::exfat;
+    journal.link = RelocationLink::symlink;
+    EXPECT_EQ(RelocationDetailsText::driveRowLabel(journal), "On \u201CT7\u201D (exFAT)");
+    EXPECT_EQ(RelocationDetailsText::stepLine(journal), "Step: active \u00B7 link at the original location");
+    journal.link = RelocationLink::launcher;
+    journal.destinationFormat = RelocationFormat::hfs;
+    EXPECT_EQ(RelocationDetailsText::driveRowLabel(journal), "On \u201CT7\u201D (Mac OS Extended)");
+    EXPECT_EQ(RelocationDetailsText::stepLine(journal), "Step: active \u00B7 launcher app at the original location");
+    EXPECT_TRUE(RelocationDetailsText::showsKeptOriginal(journal));
+    journal.phase = RelocationPhase::rolledBack;
+    EXPECT_FALSE(RelocationDetailsText::showsKeptOriginal(journal));
+    journal.phase = RelocationPhase::active;
+    journal.backupRemoved = true;
+    EXPECT_FALSE(RelocationDetailsText::showsKeptOriginal(journal));
+}
+
+}  // namespace relocation_record_rules_tests
+}  // namespace sorvel

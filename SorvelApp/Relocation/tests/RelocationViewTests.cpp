@@ -1,0 +1,365 @@
+// The "Move to SSD" screen offscreen over the real controller and engine: a whole move on a loop-mounted drive
+// (confirm, task, check, free), the moved items' rows in every state, and its states and sheets in light and dark
+// under build/screenshots/relocation/.
+#include "SorvelApp/Relocation/RelocationView.h"
+
+#include "SorvelApp/Controllers/tests/RelocationFixture.h"
+#include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelPillButton.h"
+#include "SorvelApp/Relocation/RelocationCandidateList.h"
+#include "SorvelApp/Relocation/RelocationConfirmSheet.h"
+#include "SorvelApp/Relocation/RelocationDetails.h"
+#include "SorvelApp/Relocation/RelocationDriveArea.h"
+#include "SorvelApp/Relocation/RelocationMovedItemsList.h"
+#include "SorvelApp/Relocation/RelocationSmallViews.h"
+#include "SorvelApp/Relocation/RelocationTaskSheet.h"
+#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/tests/AppTestSupport.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace relocation_view_tests {
+
+using testing::RelocationBench;
+
+// The screen in a window of its own over the bench's controller; record dialogs are answered by `answer`.
+struct Screen {
+    explicit Screen(bool withController = true) {
+        if (withController) bench.make();
+        window.resize(1280, 820);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new RelocationView(RelocationView::Services{
+            .controller = std::shared_ptr<RelocationController>(&bench.c(), [](RelocationController*) {}),
+            .cleanup = bench.h.engine(),
+            .telemetry = telemetry.telemetry,
+            .notifications = notifications,
+            .reveal = [this](const FileURL& url) { revealed.push_back(url.path); },
+            .quitApp = [](const std::string&) {},
+            .presentDialog =
+                [this](const RelocationRecordRules::Dialog& dialog,
+                       const std::vector<std::pair<std::string, std::string>>&, QWidget* over,
+                       std::function<void()> confirmed) {
+                    dialogs.push_back(dialog.title);
+                    dialogOwners.push_back(over);
+                    if (answer) confirmed();
+                    return true;
+                },
+        });
+        layout->addWidget(view);
+        Environment::setReduceMotion(&window, true);
+        window.show();
+        view->setActive(true);
+        settle();
+    }
+    ~Screen() {
+        delete view;
+        view = nullptr;
+    }
+    void settle() {
+        for (int round = 0; round < 4; ++round) {
+            bench.settle();
+            test::processEvents();
+        }
+    }
+    RelocationController& c() { return bench.c(); }
+
+    RelocationBench bench;
+    telemetry_testing::TelemetryHarness telemetry;
+    NotificationCenter notifications;
+    QWidget window;
+    RelocationView* view = nullptr;
+    bool answer = true;
+    std::vector<std::string> dialogs;
+    std::vector<QWidget*> dialogOwners;
+    std::vector<std::string> revealed;
+};
+
+bool shows(QWidget* root, const QString& text) {
+    for (auto* label : root->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisibleTo(root)) return true;
+    for (auto* button : root->findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisibleTo(root)) return true;
+    return false;
+}
+
+QAbstractButton* named(QWidget* root, const char* name) {
+    for (auto* button : root->findChildren<QAbstractButton*>(QString::fromLatin1(name)))
+        if (button->isVisibleTo(root)) return button;
+    return nullptr;
+}
+
+void shoot(QWidget* widget, const QString& name, ColorScheme scheme) {
+    test::processEvents();
+    EXPECT_TRUE(test::saveScreenshot(QStringLiteral("relocation"),
+                                     test::render(widget, 2.0, SorvelPalette::canvas.resolve(scheme)),
+                                     name + (scheme == ColorScheme::dark ? "-dark" : "-light")));
+}
+
+TEST(RelocationView, ConfirmTaskCheckAndFreeOnALoopDrive) {
+    Screen s;
+    REQUIRE_DRIVE(s.bench.drive.path());
+    RelocationView& view = *s.view;
+    EXPECT_TRUE(shows(view.driveArea(), QStringLiteral("TestDrive")));
+    EXPECT_TRUE(shows(view.driveArea(), QStringLiteral("Change drive")));
+    EXPECT_EQ(view.moveButton()->text(), QStringLiteral("Move to \u201CTestDrive\u201D"));
+    EXPECT_FALSE(view.moveButton()->isEnabled()) << "nothing is selected";
+
+    s.bench.folder("Projects");
+    s.settle();
+    EXPECT_EQ(view.moveButton()->text(), QStringLiteral("Move 1 item to \u201CTestDrive\u201D"));
+    ASSERT_TRUE(view.moveButton()->isEnabled());
+    EXPECT_TRUE(view.spaceNote()->text().endsWith(QStringLiteral(" left on \u201CTestDrive\u201D after")));
+
+    // The confirmation opens unticked; Move does nothing until the acknowledgement is ticked.
+    view.moveButton()->click();
+    test::processEvents();
+    ASSERT_NE(view.confirmSheet(), nullptr);
+    EXPECT_TRUE(view.confirming());
+    EXPECT_FALSE(view.confirmSheet()->moveButton()->isEnabled());
+    EXPECT_EQ(view.confirmSheet()->moveButton()->toolTip(), QStringLiteral("Tick the box above first."));
+    view.acceptMoveConfirmation();
+    test::processEvents();
+    EXPECT_TRUE(view.confirming()) << "Move without the acknowledgement leaves the sheet up";
+    view.cancelMoveConfirmation();
+    s.settle();
+    EXPECT_EQ(view.confirmSheet(), nullptr);
+    EXPECT_FALSE(s.c().task.get()) << "a cancelled confirmation starts nothing";
+
+    view.moveButton()->click();
+    test::processEvents();
+    ASSERT_NE(view.confirmSheet(), nullptr);
+    EXPECT_FALSE(view.acknowledged()) << "every opening starts unticked";
+    view.toggleAcknowledged();
+    EXPECT_TRUE(view.confirmSheet()->moveButton()->isEnabled());
+    view.confirmSheet()->moveButton()->click();
+    test::processEvents();
+    EXPECT_EQ(view.confirmSheet(), nullptr) << "the confirmation goes before the task starts";
+    s.settle();
+
+    // The task sheet follows the finished move to its check view.
+    ASSERT_TRUE(s.c().task.get());
+    RelocationTaskSheet* sheet = view.taskSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(shows(sheet, QStringLiteral("Projects is on TestDrive")));
+    ASSERT_NE(sheet->freeButton(), nullptr);
+    EXPECT_FALSE(sheet->freeButton()->isEnabled()) << "not opened yet";
+    EXPECT_EQ(sheet->freeButton()->toolTip(), QStringLiteral("Open Projects first."));
+    ASSERT_NE(named(sheet, "relocationOpen"), nullptr);
+    named(sheet, "relocationOpen")->click();
+    s.settle();
+    ASSERT_NE(sheet->freeButton(), nullptr);
+    EXPECT_TRUE(sheet->freeButton()->isEnabled());
+
+    // Freeing (Return presses the free button) asks on the task sheet itself, then frees through the cleanup
+    // engine.
+    QTest::keyClick(sheet, Qt::Key_Return);
+    s.settle();
+    ASSERT_FALSE(s.dialogs.empty());
+    EXPECT_EQ(s.dialogs.back(), "Remove the original of \u201CProjects\u201D from this Mac?");
+    EXPECT_EQ(s.dialogOwners.back(), sheet->window());
+    ASSERT_TRUE(s.c().task.get());
+    EXPECT_EQ(s.c().task.get()->after.kind, RelocationTask::After::Kind::freed);
+    EXPECT_TRUE(shows(sheet, QStringLiteral("Move something else")));
+    named(sheet, "relocationDone")->click();
+    s.settle();
+    EXPECT_FALSE(s.c().task.get());
+    EXPECT_EQ(view.taskSheet(), nullptr);
+
+    ASSERT_EQ(view.movedItems()->rows().size(), 1u);
+    EXPECT_EQ(view.movedItems()->rows()[0]->chipText(), QStringLiteral("On \u201CTestDrive\u201D"));
+    EXPECT_EQ(view.movedItems()->countText(), QStringLiteral("1"));
+}
+
+TEST(RelocationView, AChangedDriveCopyIsAskedAboutOnTheTaskSheet) {
+    Screen s;
+    REQUIRE_DRIVE(s.bench.drive.path());
+    s.bench.folder("Notes");
+    s.bench.move();
+    s.settle();
+    RelocationTaskSheet* sheet = s.view->taskSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(s.c().records.get().size(), 1u);
+    testing::writeFile(s.c().records.get()[0].journal.destination.path + "/edited on the drive", "mine");
+
+    s.answer = false;
+    ASSERT_NE(named(sheet, "relocationUndo"), nullptr);
+    named(sheet, "relocationUndo")->click();
+    s.settle();
+    ASSERT_FALSE(s.dialogs.empty());
+    EXPECT_EQ(s.dialogs.back(), "Keep the changes made on the drive?");
+    EXPECT_EQ(s.dialogOwners.back(), sheet->window()) << "never lost behind the task sheet";
+    EXPECT_TRUE(RelocationBench::isLink(s.c().records.get()[0].journal.source.path)) << "nothing was undone";
+}
+
+TEST(RelocationView, ASheetGoesWithTheScreen) {
+    Screen s;
+    s.view->openMoveConfirmation();
+    test::processEvents();
+    ASSERT_NE(s.view->confirmSheet(), nullptr);
+    delete s.view;
+    s.view = nullptr;
+    test::processEvents();
+    EXPECT_EQ(Sheets::attachedSheet(&s.window), nullptr);
+    EXPECT_FALSE(s.c().task.get()) << "no move starts from a sheet whose screen is gone";
+}
+
+TEST(RelocationLane, TokenTravelsFadesAndHoldsStillUnderReducedMotion) {
+    const auto still = RelocationLane::geometry(1.3, 226, true);
+    EXPECT_DOUBLE_EQ(still.tokenX, 100) << "the middle of the strip";
+    EXPECT_DOUBLE_EQ(still.tokenOpacity, 1);
+    EXPECT_DOUBLE_EQ(still.dashOffset, 0);
+    EXPECT_DOUBLE_EQ(RelocationLane::geometry(1.2, 20, false).tokenX, 0) << "narrower than the token";
+    EXPECT_DOUBLE_EQ(RelocationLane::geometry(0, 226, false).tokenOpacity, 0);
+    EXPECT_NEAR(RelocationLane::geometry(2.4 * 0.95, 226, false).tokenOpacity, 0.05 / 0.12, 1e-9);
+    EXPECT_DOUBLE_EQ(RelocationLane::geometry(2.4 * 0.5, 226, false).tokenOpacity, 1);
+    EXPECT_DOUBLE_EQ(RelocationLane::geometry(0.3, 226, false).dashOffset, 6);
+}
+
+RelocationRecord fixtureRecord(RelocationStatus status, RelocationPhase phase = RelocationPhase::active) {
+    RelocationJournal journal;
+    journal.id = Uuid::random();
+    journal.name = "Movies";
+    journal.source = FileURL("/nonexistent/home/Movies");
+    journal.destination = FileURL("/nonexistent/drive/Movies");
+    journal.backup = FileURL("/nonexistent/home/.Movies-backup");
+    journal.destinationVolumeName = "T7";
+    journal.bytes = 3'000'000'000;
+    journal.phase = phase;
+    return {journal, std::move(status)};
+}
+
+TEST(RelocationView, MovedItemRowsFollowTheirStatusAndTheBusyFlag) {
+    Screen s;
+    RelocationView& view = *s.view;
+    EXPECT_TRUE(view.movedItems()->emptyState()->isVisibleTo(view.movedItems()));
+    EXPECT_TRUE(view.movedItems()->countText().isEmpty());
+
+    using Kind = RelocationStatus::Kind;
+    s.c().records = std::vector<RelocationRecord>{
+        fixtureRecord(RelocationStatus::of(Kind::readyToConfirm)),
+        fixtureRecord(RelocationStatus::of(Kind::driveMissing), RelocationPhase::returned),
+        fixtureRecord(RelocationStatus::backOnMac(true, true)),
+        fixtureRecord(RelocationStatus::of(Kind::cancelled)),
+    };
+    test::processEvents();
+    const auto& rows = view.movedItems()->rows();
+    EXPECT_EQ(view.movedItems()->countText(), QStringLiteral("4"));
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0]->buttons().size(), 3u);
+    EXPECT_TRUE(rows[1]->buttons().empty()) << "no undo once the move is no longer active";
+    EXPECT_EQ(rows[1]->problem(), QStringLiteral("Connect \u201CT7\u201D to open it."));
+    EXPECT_EQ(rows[2]->buttons().size(), 3u);
+    EXPECT_EQ(rows[3]->chipText(), QStringLiteral("Cancelled"));
+    EXPECT_TRUE(rows[3]->problem().isEmpty());
+
+    // Nothing exists at the fixture's paths: the menu offers only the details, which work while busy.
+    EXPECT_EQ(rows[0]->menuEntries(), QStringList{QStringLiteral("Details")});
+    s.c().busy = true;
+    test::processEvents();
+    EXPECT_FALSE(rows[0]->buttons()[0]->isEnabled() && rows[0]->buttons()[0]->isEnabledTo(rows[0]));
+    rows[0]->triggerMenuEntry(QStringLiteral("Details"));
+    test::processEvents();
+    ASSERT_TRUE(view.details());
+    EXPECT_EQ(view.details()->name, "Movies");
+    view.closeDetails();
+    s.c().busy = false;
+    test::processEvents();
+
+    // "It works — free" asks first and names the original kept on this computer.
+    s.answer = false;
+    rows[0]->buttons()[0]->click();
+    EXPECT_EQ(s.dialogs.back(), "Remove the original of \u201CMovies\u201D from this Mac?");
+    EXPECT_EQ(s.dialogOwners.back(), nullptr) << "without a task sheet, on the window";
+}
+
+TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Screen s;
+        Environment::setColorScheme(&s.window, scheme);
+        test::processEvents();
+        shoot(&s.window, QStringLiteral("screen-empty"), scheme);
+        using Kind = RelocationStatus::Kind;
+        RelocationItem app{FileURL("/Applications/Editor.app"), {}, 812'000'000, false};
+        app.candidate = {app.url, RelocationKind::app, "Editor.app", std::nullopt, std::nullopt, {}};
+        RelocationItem running{FileURL("/Applications/Player.app"), {}, 402'000'000, true};
+        running.candidate = {running.url, RelocationKind::app, "Player.app", std::nullopt, std::nullopt, {}};
+        s.c().apps = std::vector<RelocationItem>{app, running};
+        s.c().records = std::vector<RelocationRecord>{fixtureRecord(RelocationStatus::of(Kind::readyToConfirm)),
+                                                      fixtureRecord(RelocationStatus::of(Kind::onDrive))};
+        s.c().message = std::string("Editor didn\u2019t open.");
+        test::processEvents();
+        shoot(&s.window, QStringLiteral("screen"), scheme);
+
+        const std::vector<RelocationConfirmItem> items = {
+            {"/h/Movies", "Movies", RelocationKind::folder, 2'400'000'000, {"Some files are in use."}},
+            {"/A/Editor.app", "Editor", RelocationKind::app, 812'000'000, {}}};
+        RelocationConfirmSheet confirm(items, {"T7", 500'000'000'000, 1'000'000'000'000}, true, {[] {}, [] {}, [] {}});
+        Environment::setColorScheme(&confirm, scheme);
+        Environment::setReduceMotion(&confirm, true);
+        confirm.adjustSize();
+        confirm.show();
+        shoot(&confirm, QStringLiteral("confirm"), scheme);
+
+        RelocationTask task;
+        task.drive = "T7";
+        task.names = {"Movies", "Editor"};
+        task.kinds = {RelocationKind::folder, RelocationKind::app};
+        task.progress = {RelocationProgress::Stage::copying, 1'200'000'000, 2'400'000'000, {}};
+        RelocationTaskSheet sheet({[] {}, [](const auto&) {}, [](const auto&) {}, [](const auto&) {}, [] {}, [] {}},
+                                  {});
+        Environment::setColorScheme(&sheet, scheme);
+        Environment::setReduceMotion(&sheet, true);
+        sheet.update(task, {}, false);
+        sheet.adjustSize();
+        sheet.show();
+        shoot(&sheet, QStringLiteral("task-running"), scheme);
+
+        const RelocationMovedItem movies{
+            Uuid::random(), "Movies", RelocationKind::folder, 2'400'000'000, FileURL("/home/u/Movies"), "T7"};
+        task.finished = true;
+        task.outcomes = {{"Movies", RelocationTask::Moved{movies}}, {"Editor", RelocationTask::Failed{"It is open."}}};
+        task.opened = {movies.id};
+        sheet.update(task, {movies.id}, false);
+        sheet.adjustSize();
+        shoot(&sheet, QStringLiteral("task-check"), scheme);
+        task.after = RelocationTask::After::freed(2'400'000'000);
+        sheet.update(task, {}, false);
+        sheet.adjustSize();
+        shoot(&sheet, QStringLiteral("task-freed"), scheme);
+        task.outcomes = {{"Movies", RelocationTask::Failed{"The drive is full."}},
+                         {"Editor", RelocationTask::Cancelled{}}};
+        task.after = {};
+        sheet.update(task, {}, false);
+        sheet.adjustSize();
+        shoot(&sheet, QStringLiteral("task-nothing-moved"), scheme);
+
+        auto journal = fixtureRecord(RelocationStatus::of(Kind::needsRecovery)).journal;
+        journal.error = "The copy stopped: the drive is full.";
+        journal.warnings = {"Some files are in use."};
+        std::unique_ptr<QWidget> details(relocationRecordDetails(
+            journal, [] {}, [] {}));
+        std::unique_ptr<QWidget> hints(relocationStorageHints([](const std::string&) {}, [] {}));
+        for (const auto& [widget, name] : {std::pair{details.get(), "details"}, std::pair{hints.get(), "guides"}}) {
+            Environment::setColorScheme(widget, scheme);
+            widget->adjustSize();
+            widget->resize(widget->width(), widget->heightForWidth(widget->width()));
+            widget->show();
+            shoot(widget, QString::fromLatin1(name), scheme);
+        }
+        EXPECT_TRUE(shows(details.get(), QStringLiteral("On \u201CT7\u201D (APFS)")));
+    }
+}
+
+}  // namespace relocation_view_tests
+}  // namespace sorvel

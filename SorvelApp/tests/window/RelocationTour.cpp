@@ -1,0 +1,114 @@
+// "Move to SSD" in the real program, light and dark, on a loop-mounted drive (root only): the screen with the
+// drive, a folder ticked, the move confirmation, the task sheet's check view, the moved item and its undo.
+// Runs under scripts/ui-tour.
+#include "SorvelApp/tests/window/RealWindow.h"
+#include "SorvelScanner/RelocationEngine/tests/LoopDrive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace sorvel::real_window {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string volumeID(const std::string& mountPoint) {
+    std::string id;
+    if (FILE* pipe = ::popen(("findmnt -no UUID '" + mountPoint + "'").c_str(), "r")) {
+        char buffer[128];
+        while (std::fgets(buffer, sizeof buffer, pipe)) id += buffer;
+        ::pclose(pipe);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+}
+
+// A folder of the home offered as an added candidate, and the tour's drive chosen, so no other drive on this
+// machine is ever used.
+void prepare(const std::filesystem::path& home, const std::string& drive) {
+    std::filesystem::create_directories(home / "Projects/site");
+    std::ofstream(home / "Projects/site/index.html") << "<p>hello</p>\n";
+    std::ofstream(home / "Projects/notes.txt") << std::string(200000, 'n');
+    const auto plist = home / "Library/Preferences/local.sorvel.app.plist";
+    std::stringstream text;
+    text << std::ifstream(plist).rdbuf();
+    std::string contents = text.str();
+    const std::string extra = "<key>ssd.addedFolders</key><array><string>" + (home / "Projects").string() +
+                              "</string></array>\n<key>ssd.selectedDrive</key><string>" + drive + "</string>\n";
+    contents.insert(contents.rfind("</dict>"), extra);
+    std::ofstream(plist) << contents;
+}
+
+TEST(UiTour, MoveToSSDSection) {
+    const char* out = std::getenv("SORVEL_TOUR_OUT");
+    if (out == nullptr) GTEST_SKIP() << "scripts/ui-tour runs the tour";
+    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    std::filesystem::create_directories(out);
+
+    for (const bool dark : {false, true}) {
+        const std::string scheme = dark ? "dark" : "light";
+        testing::LoopDrive drive(testing::LoopDrive::Format::ext4, "TourDrive");
+        if (drive.empty()) GTEST_SKIP() << "needs root and loop devices for the tour's drive";
+        const std::string id = volumeID(drive.path());
+        ASSERT_FALSE(id.empty());
+        RunningApp app(LaunchOptions{.dark = dark, .prepareHome = [&](const auto& home) { prepare(home, id); }});
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Move to SSD"), {}, 60s));
+        bool opened = false;
+        for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+            app.click(leftmost(app, QStringLiteral("Move to SSD")));
+            opened = app.waitFor(QStringLiteral("Moved items"), {}, 10s).has_value();
+        }
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(app.waitFor(QStringLiteral("TourDrive"), {}, 10s));
+        tourPhotograph(app, out, "ssd-01-screen", scheme, 1s);
+
+        app.click(*app.waitFor(QStringLiteral("Folders"), {}, 10s));
+        const auto row = app.waitFor(QStringLiteral("Projects"), {}, 20s);
+        ASSERT_TRUE(row);
+        // the size is measured before the folder can move
+        ASSERT_TRUE(app.waitForPrefix(QStringLiteral("Move to \u201CTourDrive\u201D"), 10s));
+        std::this_thread::sleep_for(2s);
+        app.click(*row);
+        const auto move = app.waitFor(QStringLiteral("Move 1 item to \u201CTourDrive\u201D"), {}, 10s);
+        ASSERT_TRUE(move);
+        tourPhotograph(app, out, "ssd-02-selected", scheme, 700ms);
+
+        app.click(*move);
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Move to TourDrive"), {}, 10s));
+        tourPhotograph(app, out, "ssd-03-confirm", scheme, 1500ms);
+        std::optional<ProbedWidget> tick;
+        for (const auto& widget : app.ofKind(QStringLiteral("sorvel::PlainButton")))
+            if (widget.name.startsWith(QStringLiteral("I have")) || widget.name.contains(QStringLiteral("backup")))
+                tick = widget;
+        ASSERT_TRUE(tick);
+        app.click(*tick);
+        std::this_thread::sleep_for(700ms);
+        tourPhotograph(app, out, "ssd-04-confirm-ticked", scheme, 300ms);
+        app.click(*app.waitFor(QStringLiteral("Move to TourDrive"), {}, 10s));
+
+        const auto open = app.waitFor(QStringLiteral("Open Projects"), {}, 60s);
+        ASSERT_TRUE(open) << "the check view of the finished move";
+        tourPhotograph(app, out, "ssd-05-check", scheme, 1500ms);
+        // The desktop here has no opener for folders: the sheet says so and keeps the original.
+        app.click(*open);
+        EXPECT_TRUE(app.waitForPrefix(QStringLiteral("\u201CProjects\u201D didn\u2019t open"), 10s) ||
+                    app.waitForPrefix(QStringLiteral("\u201CProjects\u201D didn't open"), 2s));
+        tourPhotograph(app, out, "ssd-06-open-failed", scheme, 1s);
+        app.click(*app.waitFor(QStringLiteral("Decide later"), {}, 10s));
+        const auto undo = app.waitFor(QStringLiteral("Undo"), {}, 20s);
+        ASSERT_TRUE(undo) << "the moved item waits for its check";
+        tourPhotograph(app, out, "ssd-07-moved-item", scheme, 1s);
+        app.click(*undo);
+        EXPECT_TRUE(app.waitFor(QStringLiteral("Back on this Mac"), {}, 60s)) << "the undone move";
+        tourPhotograph(app, out, "ssd-08-back", scheme, 1s);
+    }
+}
+
+}  // namespace
+}  // namespace sorvel::real_window
