@@ -9,10 +9,7 @@
 
 namespace sorvel {
 
-SorvelWindowChrome::SorvelWindowChrome(QWidget* parent) : View(parent) {
-    // It covers all it holds with the canvas: what lies under it (the window's own background) is not drawn.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+SorvelWindowChrome::SorvelWindowChrome(QWidget* parent) : View(parent) {}
 
 bool SorvelWindowChrome::dragStarts(QPoint pressedAt, QPoint now) {
     return (now - pressedAt).manhattanLength() >= QApplication::startDragDistance();

@@ -31,7 +31,6 @@ const QString ShellSidebar::tagline = QStringLiteral("Clear space, safely.");
 
 ShellSidebar::ShellSidebar(QWidget* parent) : View(parent) {
     setObjectName(QStringLiteral("sidebar"));
-    setAttribute(Qt::WA_OpaquePaintEvent);  // the panel covers it whole
     setFixedWidth(static_cast<int>(SidebarStyle::width));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     Environment::setForeground(this, SidebarStyle::selectedForeground);
