@@ -92,7 +92,7 @@ ApplicationsView::ApplicationsView(Services services, QWidget* parent)
                      u.adminHelperMessage, u.pendingVendorApp, u.vendorResult, u.checkingVendor, u.vendorLeftovers,
                      [this] { refresh(); });
     Observe::changes(this, u.measuring, [this] {
-        if (uninstall_->measuring.get()) updates_->forgetMessage();
+        if (uninstall_->measuring.get() && updates_) updates_->forgetMessage();
     });
     Observe::changes(this, u.bulkInspections, u.bulkSelection, u.bulkErrors, u.bulkMeasuring, [this] { refresh(); });
     Observe::changes(this, u.preparation().waiting, u.preparation().message, u.batch().running, u.batch().index,
@@ -233,10 +233,8 @@ QWidget* ApplicationsView::makeBulkPane() {
     return pane;
 }
 
+// The app's and the several apps' panes are built when first shown: most visits show the empty state.
 QWidget* ApplicationsView::makeDetail() {
-    appPane_ = makeAppPane();
-    bulkDetail_ = makeBulkPane();
-
     Box* empty = VStack(Qt::AlignHCenter, 10,
                         {new SymbolView("app.dashed", 32, SorvelPalette::violet),
                          new Text(QStringLiteral("Choose an app"), TextStyle{.size = 18, .weight = FontWeight::medium}),
@@ -264,10 +262,9 @@ QWidget* ApplicationsView::makeDetail() {
     }
 
     auto* detail = new QWidget;
-    auto* layout = new QVBoxLayout(detail);
+    detailLayout_ = new QVBoxLayout(detail);
+    QVBoxLayout* layout = detailLayout_;
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(appPane_, 1);
-    layout->addWidget(bulkDetail_, 1);
     layout->addWidget(empty, 1);
     layout->addWidget(leftoversDetail_, 1);
     return detail;
@@ -303,8 +300,17 @@ void ApplicationsView::refresh() {
 
     const auto app = controller_->selectedApp();
     const bool bulk = !controller_->bulkApps->empty();
-    appPane_->setVisible(!leftovers && !bulk && app.has_value());
-    bulkDetail_->setVisible(!leftovers && bulk);
+    const bool showsApp = !leftovers && !bulk && app.has_value();
+    if (showsApp && appPane_ == nullptr) {
+        appPane_ = makeAppPane();
+        detailLayout_->insertWidget(0, appPane_, 1);
+    }
+    if (!leftovers && bulk && bulkDetail_ == nullptr) {
+        bulkDetail_ = makeBulkPane();
+        detailLayout_->insertWidget(appPane_ ? 1 : 0, bulkDetail_, 1);
+    }
+    if (appPane_) appPane_->setVisible(showsApp);
+    if (bulkDetail_) bulkDetail_->setVisible(!leftovers && bulk);
     emptyDetail_->setVisible(!leftovers && !bulk && !app);
     leftoversDetail_->setVisible(leftovers);
     if (app && !bulk) refreshApp(*app, busy);

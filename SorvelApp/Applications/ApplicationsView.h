@@ -14,6 +14,7 @@
 #include <string_view>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace sorvel {
 
@@ -68,7 +69,8 @@ public:
     SorvelButton* installedToggle() const { return installedToggle_; }
     SorvelButton* leftoversToggle() const { return leftoversToggle_; }
     Text* messageLine() const { return message_; }
-    // The detail area's widgets: the chosen app's header, or the empty state, or the leftovers.
+    // The detail area's widgets: the chosen app's header, or the empty state, or the leftovers. The app's and the
+    // several apps' widgets exist once an app (or several) has been chosen.
     Text* detailTitle() const { return detailTitle_; }
     Text* detailVersion() const { return detailVersion_; }
     QWidget* emptyDetail() const { return emptyDetail_; }
@@ -128,6 +130,7 @@ private:
     UninstallActionBar* actionBar_ = nullptr;
     SorvelNotice* oneDriveNote_ = nullptr;
     QWidget* adobeNote_ = nullptr;
+    QVBoxLayout* detailLayout_ = nullptr;
     QWidget* appPane_ = nullptr;
     QWidget* bulkDetail_ = nullptr;
     AppBulkUninstallView* bulkList_ = nullptr;

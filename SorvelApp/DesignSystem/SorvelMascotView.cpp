@@ -106,11 +106,13 @@ void SorvelMascotView::setPose(SorvelMascotPose pose) {
 }
 
 void SorvelMascotView::setActive(bool active) {
+    if (active == active_) return;
     active_ = active;
     render();
 }
 
 void SorvelMascotView::setShownByOwner(bool visible) {
+    if (visible == visible_) return;
     visible_ = visible;
     render();
 }

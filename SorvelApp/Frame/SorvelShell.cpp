@@ -222,7 +222,7 @@ void SorvelShell::ensurePage(SorvelSection section) {
 
 void SorvelShell::showSelectedPage(bool animated) {
     QWidget* selected = pageWidgets_.at(section_);
-    for (auto& [section, page] : pageWidgets_) page->setEnabled(section == section_);
+    // Hidden pages take no input already; disabling them would walk every widget of two pages on each switch.
     pages_->setCurrentWidget(selected);
     if (!animated || reduceMotion()) return;
     // The page fades in from the canvas under it.

@@ -289,12 +289,19 @@ void HomeJunkScanView::refresh() {
     }
     case HomeMainArea::hero: {
         const bool wide = width >= HomeHeroCard::wideWidth;
+        HomeHeroCard* hero = nullptr;
         mainSlot_->show(HomeHeroCard::keyOf(presenter, wide, now), [&] {
-            auto* hero = new HomeHeroCard(presenter, act, wide, now);
+            hero = new HomeHeroCard(presenter, act, wide, now);
             hero->padding(23)->background(SorvelPalette::card, Shape::rounded(22));
             hero->setMinimumHeight(300);
             return fillWidth(hero);
         });
+        // A hero kept from before follows whether the screen is in view without being built again.
+        if (QWidget* part = mainSlot_->part(); hero == nullptr && part) {
+            hero = qobject_cast<HomeHeroCard*>(part);
+            if (hero == nullptr) hero = part->findChild<HomeHeroCard*>();
+            if (hero) hero->setMotion(presenter);
+        }
         break;
     }
     case HomeMainArea::reviewList: mainSlot_->keep(fillWidth(reviewListContent(current))); break;

@@ -19,11 +19,22 @@ public:
     // A capped stack lays out at its cap, however wide it is offered. The width here still includes the
     // layout's own margins (QBoxLayout takes them off), so only the widget's margins come off the cap.
     int heightForWidth(int width) const override {
+        // QBoxLayout measures its items only when asked whether any wraps; its height for a width needs them.
+        if (!QBoxLayout::hasHeightForWidth()) return -1;
         if (const QWidget* widget = parentWidget(); widget != nullptr && widget->maximumWidth() < QWIDGETSIZE_MAX) {
             const QMargins margins = widget->contentsMargins();
             width = std::min(width, widget->maximumWidth() - margins.left() - margins.right());
         }
         return QBoxLayout::heightForWidth(width);
+    }
+
+    // Asked of the items alone: QBoxLayout measures every item below it to answer, which made building a page
+    // (each part added asks it of the part) cost a measuring pass per level.
+    bool hasHeightForWidth() const override {
+        for (int index = 0; index < count(); ++index) {
+            if (itemAt(index)->hasHeightForWidth()) return true;
+        }
+        return false;
     }
 };
 

@@ -129,7 +129,6 @@ TEST(SorvelShell, ScreensAreMadeOnTheFirstVisitAndKeptAlive) {
     h.navigate("overview");
     EXPECT_FALSE(files->isActive());
     EXPECT_FALSE(shell->page(S::explore)->isVisible());
-    EXPECT_FALSE(shell->page(S::explore)->isEnabled());
     h.navigate("explore");
     EXPECT_EQ(shell->screen(S::explore), files);
     EXPECT_EQ(h.screens.made, (std::map<S, int>{{S::overview, 1}, {S::explore, 1}}));

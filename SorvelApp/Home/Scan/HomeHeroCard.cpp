@@ -21,6 +21,11 @@ namespace sorvel {
 
 namespace {
 
+bool mascotActive(const HomePresenter& presenter) {
+    const HomeFacts& facts = presenter.facts();
+    return facts.isActive && !presenter.motionPaused() && !facts.cancellationRequested;
+}
+
 QWidget* activityRow(const std::string& text, bool active) {
     auto* dot = new SorvelActivityDot(active);
     auto* label = new Text(qs(text), {.size = 11, .truncates = true, .truncationMode = Qt::ElideMiddle});
@@ -102,7 +107,6 @@ HomeHeroCard::Key HomeHeroCard::keyOf(const HomePresenter& presenter, bool wide,
         .resultNotices = facts.result ? presenter.resultNotices() : std::vector<HomeNotice>{},
         .closingNotices = presenter.closingNotices(),
         .wide = wide,
-        .isActive = facts.isActive,
     };
     if (facts.scanning) {
         key.scanDot = facts.isActive && !facts.cancellationRequested;
@@ -121,10 +125,7 @@ HomeHeroCard::Key HomeHeroCard::keyOf(const HomePresenter& presenter, bool wide,
         key.details = HomeScanProgress::progressDetails(facts.cleanupFileActivity);
         if (facts.cleanupProgress) key.cleanupFraction = presenter.cleanupFraction();
     }
-    if (wide) {
-        key.pose = presenter.mascotPose();
-        key.mascotActive = facts.isActive && !presenter.motionPaused() && !facts.cancellationRequested;
-    }
+    if (wide) key.pose = presenter.mascotPose();
     return key;
 }
 
@@ -168,12 +169,17 @@ HomeHeroCard::HomeHeroCard(const HomePresenter& presenter, const HomeActions& ac
     column->setMinimumWidth(300);
     column->setMaximumWidth(520);
     add(column);
-    const bool active = facts.isActive && !presenter.motionPaused() && !facts.cancellationRequested;
-    auto* mascot = new SorvelMascotView(presenter.mascotPose(), active, facts.isActive);
-    mascot->setFixedSize(230, 230);
-    Accessibility::setHidden(mascot);
-    add(mascot);
+    mascot_ = new SorvelMascotView(presenter.mascotPose(), mascotActive(presenter), facts.isActive);
+    mascot_->setFixedSize(230, 230);
+    Accessibility::setHidden(mascot_);
+    add(mascot_);
     addSpacer();
+}
+
+void HomeHeroCard::setMotion(const HomePresenter& presenter) {
+    if (mascot_ == nullptr) return;
+    mascot_->setActive(mascotActive(presenter));
+    mascot_->setShownByOwner(presenter.facts().isActive);
 }
 
 }  // namespace sorvel

@@ -11,6 +11,8 @@
 
 namespace sorvel {
 
+class SorvelMascotView;
+
 class HomeHeroCard : public Box {
     Q_OBJECT
 
@@ -34,7 +36,7 @@ public:
         std::optional<double> cleanupFraction = {};
         bool hasResult = false;
         std::vector<HomeNotice> resultNotices = {}, closingNotices = {};
-        bool wide = false, mascotActive = false, isActive = false;
+        bool wide = false;
         SorvelMascotPose pose = {};
 
         bool operator==(const Key&) const = default;
@@ -45,9 +47,12 @@ public:
                  QWidget* parent = nullptr);
 
     bool showsMascot() const { return showsMascot_; }
+    // Whether the screen is in view moves only the mascot: the card stays as it is.
+    void setMotion(const HomePresenter& presenter);
 
 private:
     bool showsMascot_ = false;
+    SorvelMascotView* mascot_ = nullptr;
 };
 
 }  // namespace sorvel

@@ -158,6 +158,24 @@ TEST(HomeCards, ACardRendersItsModelAndItsCheckBoxSelectsItsPaths) {
     EXPECT_TRUE(showsText(&withText, "Requires Full scan"));
 }
 
+TEST(HomeJunkScanView, LeavingAndComingBackKeepsTheHeroAndOnlyMovesTheMascot) {
+    ViewHarness h;
+    h.drawn();
+    auto* hero = h.content()->findChild<HomeHeroCard*>();
+    ASSERT_NE(hero, nullptr);
+    auto* mascot = hero->findChild<SorvelMascotView*>();
+    ASSERT_NE(mascot, nullptr);
+    const bool playing = mascot->shouldPlay();
+    h.view->setActive(false);
+    h.drawn();
+    EXPECT_EQ(h.content()->findChild<HomeHeroCard*>(), hero);
+    EXPECT_FALSE(mascot->shouldPlay());
+    h.view->setActive(true);
+    h.drawn();
+    EXPECT_EQ(h.content()->findChild<HomeHeroCard*>(), hero);
+    EXPECT_EQ(mascot->shouldPlay(), playing);
+}
+
 TEST(HomeCards, TheHeroLeavesTheMascotOutWhenNarrow) {
     HomeFacts facts;
     const HomePresenter presenter(facts);
