@@ -32,6 +32,8 @@
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -71,6 +73,7 @@ public:
         FileURL applications{"/Applications", true};
         FileURL library{"/Library", true};
         std::uint32_t rootOwner = 0;
+        std::uint32_t runningAccount = ::getuid();  // the account Sorvel runs as; a bundle it owns needs no helper
     };
 
     // Where the engine looks at the world; an empty member gets the system's own source.

@@ -99,7 +99,9 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     if (request.applicationBundleRoot && request.applicationBundleRoot->path == request.url.path && bundleID &&
         !retiring) {
         policy.applicationBundleRoot = request.applicationBundleRoot;
-        if (request.expected.owner == rootOwner) policy.protectedBundleAccess = ProtectedBundleAccess{::getuid()};
+        const std::uint32_t account = privilegedRemoval ? privilegedRemoval->runningAccount : ::getuid();
+        if (request.expected.owner == rootOwner && request.expected.owner != account)
+            policy.protectedBundleAccess = ProtectedBundleAccess{account};
     }
     policy.allowSafariCacheHardLinks = true;
     // A cache cleaned as such.

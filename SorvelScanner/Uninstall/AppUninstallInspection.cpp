@@ -86,14 +86,16 @@ FilePolicy bundlePolicy(const InstalledApplication& app, const FileIdentity& ide
         (identity.flags & FileFlagBits::restricted) != 0)
         throw ReviewFailure(changedOrProtectedText);
     policy.applicationBundleRoot = app.url;
-    if (identity.owner == environment.rootOwner) {
+    // Only a bundle the administrator owns and this account does not needs the helper: running as the
+    // administrator, such a bundle is the account's own and goes as any other.
+    if (identity.owner == environment.rootOwner && identity.owner != environment.runningAccount) {
         // A bundle this account cannot even list cannot be reviewed, whichever folder it lies in: say so rather
         // than name a rule about where administrator-installed apps live.
         if (!listable(app.url)) throw IdentityError::unavailable();
         if (auto refusal = ProtectedUninstall::refusal(app.url, identity, app.bundleID, environment.applications,
                                                        environment.rootOwner))
             throw ReviewFailure(*refusal);
-        policy.protectedBundleAccess = ProtectedBundleAccess{::getuid()};
+        policy.protectedBundleAccess = ProtectedBundleAccess{environment.runningAccount};
         needsAdministrator = true;
     }
     return policy;

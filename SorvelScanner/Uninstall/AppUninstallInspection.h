@@ -12,6 +12,8 @@
 #include "platform/CodeIdentity.h"
 #include "platform/FileURL.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -26,6 +28,7 @@ struct AppUninstallInspection {
     struct Environment {
         FileURL applications;  // the applications folder of the privileged-removal rules
         std::uint32_t rootOwner = 0;  // the administrator's user id
+        std::uint32_t runningAccount = ::getuid();  // the account Sorvel runs as: what it owns is the user's own
         CodeIdentity::TrustedTeams trustedTeams;  // who may sign team statements; none by default
 
         Environment();

@@ -253,13 +253,14 @@ TEST(ApplicationsControllerTest, MeasuresUnmeasuredBundlesOneAtATimeWhileActiveB
     h.executor.runPending();
     EXPECT_TRUE(c.sizes->empty());  // inactive: nothing measured
     c.setActive(true);
-    ASSERT_TRUE(h.until([&] { return c.sizes->size() == 3; }));
+    // The selected app's size comes from its own inspection, not from the list's measuring.
+    ASSERT_TRUE(h.until([&] { return c.sizes->size() == 4; }));
     EXPECT_EQ(measured, (std::vector<std::string>{"Beacon.app", "Quiet.app", "Sorvel.app"}));
     EXPECT_GE(c.sizes->at(folder.path("Beacon.app")), 120'000);
-    EXPECT_EQ(c.sizes->count(folder.path("Atlas.app")), 0u);
+    EXPECT_GE(c.sizes->at(folder.path("Atlas.app")), 30'000);
 
     c.setSortOrder("size");
-    EXPECT_EQ(listedNames(c.visibleApps()), (std::vector<std::string>{"Beacon", "Sorvel", "Quiet", "Atlas"}));
+    EXPECT_EQ(listedNames(c.visibleApps()), (std::vector<std::string>{"Beacon", "Atlas", "Sorvel", "Quiet"}));
     EXPECT_EQ(h.telemetry.defaults.stringForKey("applicationsSort"), "size");
 }
 
@@ -370,7 +371,7 @@ TEST(ApplicationsScreenshots, StatesInLightAndDark) {
             view.show();
             ASSERT_TRUE(h.until([&] { return h.controller().apps->size() == 4; }));
             h.controller().setActive(true);
-            ASSERT_TRUE(h.until([&] { return h.controller().sizes->size() == 3; }));
+            ASSERT_TRUE(h.until([&] { return h.controller().sizes->size() == 4; }));
             state.prepare(h, folder);
             test::processEvents();
             EXPECT_TRUE(test::saveScreenshot(QStringLiteral("apps"),

@@ -85,6 +85,7 @@ public:
         };
         removal.applications = FileURL(folder.root, true);
         removal.rootOwner = rootOwner();
+        removal.runningAccount = runningAccount();
         cleanup->privilegedRemoval = removal;
     }
 
@@ -114,6 +115,7 @@ public:
                     AppUninstallInspection::Environment environment;
                     environment.applications = FileURL(folder_.root, true);
                     environment.rootOwner = rootOwner();
+                    environment.runningAccount = runningAccount();
                     return AppUninstallInspection::inspect(app, creativeCloud, installed, policy, stop, environment);
                 },
             .openHandoff =
@@ -192,7 +194,9 @@ public:
         running.push_back(app);
     }
 
+    // As the administrator, this tree's owner stands for root and Sorvel runs as another account.
     std::uint32_t rootOwner() const { return administrator_ ? ::getuid() : 4242; }
+    std::uint32_t runningAccount() const { return administrator_ ? 4243 : ::getuid(); }
 
     telemetry_testing::TelemetryHarness telemetry;
     QueuedExecutor executor;

@@ -118,7 +118,11 @@ TEST(RelocationView, ConfirmTaskCheckAndFreeOnALoopDrive) {
     s.bench.folder("Projects");
     s.settle();
     EXPECT_EQ(view.moveButton()->text(), QStringLiteral("Move 1 item to \u201CTestDrive\u201D"));
-    ASSERT_TRUE(view.moveButton()->isEnabled());
+    // The folder's size is measured in the background; a loaded machine may take a few turns more.
+    ASSERT_TRUE(test::waitUntil([&] {
+        s.settle();
+        return view.moveButton()->isEnabled();
+    }));
     EXPECT_TRUE(view.spaceNote()->text().endsWith(QStringLiteral(" left on \u201CTestDrive\u201D after")));
 
     // The confirmation opens unticked; Move does nothing until the acknowledgement is ticked.

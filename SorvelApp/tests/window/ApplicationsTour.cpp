@@ -100,9 +100,9 @@ TEST(UiTour, Applications) {
         tour.shoot("apps-03-selected-narrow", 1500ms);
 
         tour.bulk("apps-04");
-        // The tour's program runs as root here, so these bundles in a home are the administrator's and outside
-        // /Applications: the screen refuses them and says why, which is what the photographs show. The removal
-        // itself is walked offscreen by the screen's tests.
+        // The tour's program runs as root here, so these root-owned bundles are its own account's: the screen
+        // offers them for removal as any app, which is what the photographs show. The removal itself is walked
+        // offscreen by the screen's tests.
         tour.click(QStringLiteral("Drafts"));
         EXPECT_TRUE(app.waitFor(QStringLiteral("Clear selection"), {}, 10s));
         tour.click(QStringLiteral("Clear selection"));

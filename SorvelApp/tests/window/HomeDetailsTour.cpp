@@ -30,7 +30,7 @@ void writeCache(const std::filesystem::path& path, std::size_t bytes) {
     for (std::size_t written = 0; written < bytes; written += block.size()) out << block;
 }
 
-// Browser and app caches, app logs and crash reports in their usual places.
+// Browser, app and package caches, app logs and crash reports in their usual places.
 void fillCachesHome(const std::filesystem::path& home) {
     writeCache(home / "Library/Caches/Google/Chrome/Default/Cache/data_1", 6 << 20);
     writeCache(home / "Library/Caches/Google/Chrome/Default/Code Cache/js/index", 2 << 20);
@@ -46,6 +46,9 @@ void fillCachesHome(const std::filesystem::path& home) {
         if (index % 200 == 0) std::filesystem::create_directories(folder);
         std::ofstream(folder / (std::to_string(index) + ".jpg")) << "t";
     }
+    // Package caches, counted under Developer storage.
+    writeCache(home / ".npm/_cacache/content-v2/sha512/ab/package.tgz", 5 << 20);
+    writeCache(home / "Library/Caches/pip/http/wheel.whl", 2 << 20);
     // Where OLLAMA_MODELS points: a tool's folder the next Full scan can include.
     writeCache(home / "models/ollama/blobs/sha256-1", 1 << 20);
 }

@@ -161,6 +161,7 @@ TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
         std::string app;
         std::string data;
         bool elsewhere = false;  // the applications folder is another one
+        bool runningAsOwner = false;  // Sorvel runs as the administrator, so the bundle is its own
     };
     const std::vector<Case> cases = {
         {"no helper", false, {}, nullptr, needsHelper, "blocked 0: " + stopped},
@@ -212,6 +213,14 @@ TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
          "unconfirmed 0: Deletion not confirmed: The administrator helper stopped responding, so Sorvel can't "
          "confirm what was deleted. Refresh the inventory.",
          "blocked 0: " + retained},
+        {"running as the administrator, outside the applications folder",
+         true,
+         {true},
+         nullptr,
+         "deleted 7: " + deletedText,
+         "deleted 0: " + deletedText,
+         true,
+         true},
     };
     for (const auto& c : cases) {
         EngineHarness h;
@@ -221,8 +230,11 @@ TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
         h.make();
         std::size_t readinessChecks = 0;
         int removals = 0;
+        CleanupCoordinator::PrivilegedRemoval helper;
+        helper.applications = h.tree.url(c.elsewhere ? "Other" : "Applications", true);
+        helper.rootOwner = ::getuid();  // the bundle's owner stands for the administrator here
+        helper.runningAccount = c.runningAsOwner ? ::getuid() : ::getuid() + 1;
         if (c.installed) {
-            CleanupCoordinator::PrivilegedRemoval helper;
             helper.isReady = [&] {
                 const bool ready = c.readiness.at(std::min(readinessChecks, c.readiness.size() - 1));
                 ++readinessChecks;
@@ -233,10 +245,8 @@ TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
                 EXPECT_EQ(bundleID, "com.example.tool");
                 return c.helper();
             };
-            helper.applications = h.tree.url(c.elsewhere ? "Other" : "Applications", true);
-            helper.rootOwner = ::getuid();  // the bundle's owner stands for the administrator here
-            h.engine().privilegedRemoval = helper;
         }
+        h.engine().privilegedRemoval = helper;
         const FileURL app = h.tree.url("Applications/Tool.app", true);
         auto bundle = h.request("Applications/Tool.app", 7);
         auto data = h.request("home/Library/Caches/com.example.tool");
@@ -248,7 +258,7 @@ TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
                   (Lines{"Applications/Tool.app " + c.app, "home/Library/Caches/com.example.tool " + c.data}))
             << c.name;
         EXPECT_EQ(removals, c.helper ? 1 : 0) << c.name;
-        EXPECT_TRUE(h.tree.exists("Applications/Tool.app/Contents/Info.plist")) << c.name;
+        EXPECT_EQ(h.tree.exists("Applications/Tool.app/Contents/Info.plist"), !c.runningAsOwner) << c.name;
     }
 }
 

@@ -175,6 +175,38 @@ TEST(AppUninstallInspectionTest, AnAdministratorOwnedBundleNeedsTheHelperUnlessT
     EXPECT_FALSE(h.inspect(h.app("Part"), false).bundleComponent()->needsAdministrator);
 }
 
+TEST(AppUninstallInspectionTest, OnlyTheAdministratorsBundleNeedsTheHelperAndNotWhenSorvelRunsAsTheAdministrator) {
+    UninstallHarness h;
+    h.install("Tool.app", "com.example.tool");
+    const std::string elsewhere =
+        "Not selected: Only apps directly in the Applications folder can be removed with administrator rights.";
+    const std::uint32_t owner = ::getuid();  // the tree's owner stands for whoever the case names
+    struct Case {
+        std::string name;
+        std::uint32_t rootOwner;
+        std::uint32_t runningAccount;
+        bool needsAdministrator;
+        std::optional<std::string> outsideTheApplicationsFolder;  // the block reason there
+    };
+    const std::vector<Case> cases = {
+        {"the administrator's app, an ordinary account", owner, UninstallHarness::otherAccount, true, elsewhere},
+        {"the administrator's app, running as the administrator", owner, owner, false, std::nullopt},
+        {"the user's own app", UninstallHarness::otherRoot, owner, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto environment = h.environment(c.rootOwner, c.runningAccount);
+        const auto inside = h.inspect(h.app("Tool"), environment);
+        ASSERT_NE(inside.bundleComponent(), nullptr) << c.name;
+        EXPECT_EQ(inside.bundleComponent()->needsAdministrator, c.needsAdministrator) << c.name;
+        EXPECT_EQ(inside.removablePaths().count(h.app("Tool").url.path), 1u) << c.name;
+
+        environment.applications = h.tree.url("home/Applications", true);
+        const auto outside = h.inspect(h.app("Tool"), environment);
+        ASSERT_NE(outside.bundleComponent(), nullptr) << c.name;
+        EXPECT_EQ(outside.bundleComponent()->blockReason, c.outsideTheApplicationsFolder) << c.name;
+    }
+}
+
 TEST(AppUninstallInspectionTest, ARootOwnedBundleThisAccountCannotListIsUnreadableNotMisplaced) {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to own the bundle";
     UninstallHarness h;
@@ -186,9 +218,9 @@ TEST(AppUninstallInspectionTest, ARootOwnedBundleThisAccountCannotListIsUnreadab
     const auto app = h.app("Locked");
     const auto installed = h.inventory();
     const FilePolicy policy = h.engine().currentPolicy();
-    AppUninstallInspection::Environment environment;
-    environment.rootOwner = 0;  // the real administrator; the bundle lies outside its applications folder
     const auto report = [&] {
+        AppUninstallInspection::Environment environment;  // runs as whoever calls
+        environment.rootOwner = 0;  // the real administrator; the bundle lies outside its applications folder
         const auto inspection = AppUninstallInspection::inspect(app, std::nullopt, installed, policy, {}, environment);
         const AppComponent* component = inspection.bundleComponent();
         if (!component) return std::string("no bundle");
@@ -196,10 +228,8 @@ TEST(AppUninstallInspectionTest, ARootOwnedBundleThisAccountCannotListIsUnreadab
     };
     EXPECT_EQ(testing::Unprivileged::run([&](const testing::Unprivileged::Channel&) { return report(); }),
               "Not selected: The file is unavailable, inaccessible, or an ancestor is a symbolic link. (partial)");
-    // Root reads it: the rules about where administrator-installed apps live apply as written.
-    EXPECT_EQ(report(),
-              "Not selected: Only apps directly in the Applications folder can be removed with administrator rights. "
-              "(partial)");
+    // Running as root, the bundle is the account's own: no rule about administrator-installed apps applies.
+    EXPECT_EQ(report(), "removable");
 }
 
 TEST(AppUninstallInspectionTest, AHandoffLeavesNothingToRemove) {

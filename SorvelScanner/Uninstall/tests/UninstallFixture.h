@@ -112,18 +112,25 @@ public:
         throw std::runtime_error("no app named " + name);
     }
 
-    // With `administrator`, this tree's owner stands for root, so its bundles go through the helper; otherwise root
-    // is some other user and the ordinary removal takes them.
+    // With `administrator`, this tree's owner stands for root and Sorvel runs as some other account, so its
+    // bundles go through the helper; otherwise root is some other user and the ordinary removal takes them.
     AppUninstallInspection::Environment environment(bool administrator) const {
+        return environment(administrator ? ::getuid() : otherRoot, administrator ? otherAccount : ::getuid());
+    }
+    AppUninstallInspection::Environment environment(std::uint32_t rootOwner, std::uint32_t runningAccount) const {
         AppUninstallInspection::Environment environment;
         environment.applications = tree.url("Applications", true);
-        environment.rootOwner = administrator ? ::getuid() : otherRoot;
+        environment.rootOwner = rootOwner;
+        environment.runningAccount = runningAccount;
         return environment;
     }
     AppUninstallInspection inspect(const InstalledApplication& app, bool administrator = false,
                                    std::stop_token stop = {}) {
-        return AppUninstallInspection::inspect(app, std::nullopt, inventory(), engine().currentPolicy(), stop,
-                                               environment(administrator));
+        return inspect(app, environment(administrator), stop);
+    }
+    AppUninstallInspection inspect(const InstalledApplication& app, const AppUninstallInspection::Environment& where,
+                                   std::stop_token stop = {}) {
+        return AppUninstallInspection::inspect(app, std::nullopt, inventory(), engine().currentPolicy(), stop, where);
     }
 
     // The administrator helper, on, removing what it is asked to as the daemon would after its own checks.
@@ -138,10 +145,12 @@ public:
         };
         helper.applications = tree.url("Applications", true);
         helper.rootOwner = administrator ? ::getuid() : otherRoot;
+        helper.runningAccount = administrator ? otherAccount : ::getuid();
         coordinator->privilegedRemoval = helper;
     }
 
     static constexpr std::uint32_t otherRoot = 4242;
+    static constexpr std::uint32_t otherAccount = 4243;
     std::vector<std::string> helperRemovals;
 };
 
