@@ -143,6 +143,21 @@ TEST(SorvelOnboardingView, APersonWalksEveryStepToHome) {
     EXPECT_EQ(g.h.defaults.object("onboardingPains")->stringValue()->c_str(), std::string("caches_and_logs"));
 }
 
+TEST(SorvelOnboardingView, TheResultsAreTheGuidesOwnRunOnly) {
+    GuideHarness g;
+    g.view->guide().go(Step::permissions);
+    test::processEvents();
+    g.clickText(QStringLiteral("Start my first scan"));
+    ASSERT_TRUE(g.h.controller->scanning.get());
+    // A result that turns up while the guide's run has not completed is someone else's.
+    g.h.controller->result = home_testing::resultWith({home_testing::candidate("/home/ada/.cache/other", 9'000'000)});
+    g.h.controller->scanning = false;
+    g.h.clock.advance(1.6);
+    test::processEvents();
+    EXPECT_EQ(g.find<Text>(QStringLiteral("Developer storage")), nullptr);
+    EXPECT_NE(g.headingTitle().toStdString(), "Sorvel found " + byteCountText(9'000'000) + " you can review.");
+}
+
 TEST(SorvelOnboardingView, PermissionCardsAnswerTheirButtons) {
     GuideHarness g(SorvelOnboardingStaging{.step = Step::permissions});
     EXPECT_TRUE(g.find<Text>(QStringLiteral("Reach what needs admin rights")));
