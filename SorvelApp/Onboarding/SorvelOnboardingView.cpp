@@ -125,6 +125,8 @@ void SorvelOnboardingView::build() {
     heading->add(c.mascot);
     heading->padding(Edges{22, 42, 18, 42});
     content->add(fillWidth(heading));
+    // The room a short page leaves is shared above and below it.
+    content->addSpacer(0);
     // Only the current page takes room: a hidden page is left out of the column's layout.
     auto* stack = new Box(Axis::vertical, Qt::AlignLeft, 0);
     for (auto* page : buildOnboardingPages(*this, *pages_)) {
