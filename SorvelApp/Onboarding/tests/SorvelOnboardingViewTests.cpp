@@ -193,6 +193,20 @@ TEST(SorvelOnboardingView, ModeCardsShareTheirRowAndTheProgressCardSaysHowFarItI
     g.h.finishWork();
 }
 
+TEST(SorvelOnboardingView, EachShowingFocusesTheHeading) {
+    GuideHarness g;
+    const auto focused = [&] {
+        auto* text = qobject_cast<Text*>(g.view->focusWidget());
+        return text != nullptr ? text->text() : QString();
+    };
+    EXPECT_EQ(focused(), g.headingTitle());
+    g.find<SorvelButton>(QStringLiteral("Get started"))->setFocus();
+    g.view->hide();
+    g.view->show();
+    test::processEvents();
+    EXPECT_EQ(focused(), g.headingTitle());
+}
+
 TEST(SorvelOnboardingView, PermissionCardsAnswerTheirButtons) {
     GuideHarness g(SorvelOnboardingStaging{.step = Step::permissions});
     EXPECT_TRUE(g.find<Text>(QStringLiteral("Reach what needs admin rights")));
