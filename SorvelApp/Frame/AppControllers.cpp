@@ -4,6 +4,7 @@
 
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Shared/DesktopSettingsPage.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
@@ -69,9 +70,9 @@ std::unique_ptr<SorvelAdminHelper> AppControllers::adminHelper() {
         .loaderVariables = SorvelAdminHelper::loaderVariablesOf(environ),
         .background = qtBackgroundRunner(),
     };
+    // The desktop's start-up programs page when it has one; otherwise the request goes nowhere.
     environment.control.openApprovalSettings = [] {
-        QDesktopServices::openUrl(
-            QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
+        openDesktopSettings(DesktopSettingsPage::startupItems(), startDetachedProgram);
     };
     return std::make_unique<SorvelAdminHelper>(std::move(environment), QtMainThreadExecutor::shared());
 }

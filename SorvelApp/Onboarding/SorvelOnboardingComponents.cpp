@@ -1,5 +1,7 @@
 #include "SorvelApp/Onboarding/SorvelOnboardingComponents.h"
 
+#include "SorvelApp/DesignSystem/SorvelDivider.h"
+
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -121,16 +123,14 @@ SorvelOnboardingPlanList::SorvelOnboardingPlanList(QWidget* parent) : Box(Axis::
         line->add(fillWidth(texts));
         line->padding(Edges{13, 0, 13, 0});
         row.box->add(line);
-        auto* rule = new Box(Axis::horizontal, Qt::AlignLeft, 0);
-        rule->background(SorvelPalette::divider);
-        rule->setFixedHeight(1);
+        // The row's own left-aligned column would give the rule only its hint's width: both fill the row.
         auto* indented = new Box(Axis::horizontal, Qt::AlignLeft, 0);
         indented->padding(Edges{0, 50, 0, 0});
-        indented->add(fillWidth(rule));
+        indented->add(sorvelDivider(SorvelPalette::divider));
         Accessibility::setHidden(indented);
         row.divider = indented;
-        row.box->add(indented);
-        add(row.box);
+        row.box->add(fillWidth(indented));
+        add(fillWidth(row.box));
         rows_.push_back(row);
     }
     padding(Edges{4, 18, 4, 18});

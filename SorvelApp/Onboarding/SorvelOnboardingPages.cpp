@@ -132,9 +132,12 @@ QWidget* preferencesPage(SorvelOnboardingView& view, SorvelOnboardingPages& page
         mode.button->setAccessibleName(QString::fromUtf8(modes[i].title));
         QObject::connect(mode.button, &QAbstractButton::clicked, mode.button,
                          [&view, m = modes[i].mode] { view.setScanMode(m); });
-        cards->add(fillWidth(mode.button));
+        // Both cards take the row's height: the taller text sets it.
+        cards->add(applyFrame(mode.button, {.maxWidth = infinity, .maxHeight = infinity}));
     }
     page->add(fillWidth(cards));
+    // The row itself stays as tall as its taller card, not as tall as the page offers.
+    cards->setSizePolicy(cards->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
     auto* panel = new Box(Box::Axis::vertical, Qt::AlignLeft, 4);
     pages.systemJunk = new SorvelCheckBoxToggle(QStringLiteral("Include system caches, logs and leftovers"));

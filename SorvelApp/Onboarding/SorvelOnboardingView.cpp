@@ -32,6 +32,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QScrollBar>
 
 #include <cmath>
@@ -124,6 +125,8 @@ void SorvelOnboardingView::build() {
     heading->add(c.mascot);
     heading->padding(Edges{22, 42, 18, 42});
     content->add(fillWidth(heading));
+    // The room a short page leaves is shared above and below it.
+    content->addSpacer(0);
     // Only the current page takes room: a hidden page is left out of the column's layout.
     auto* stack = new Box(Axis::vertical, Qt::AlignLeft, 0);
     for (auto* page : buildOnboardingPages(*this, *pages_)) {
@@ -182,9 +185,6 @@ SorvelOnboardingScanFacts SorvelOnboardingView::scanFacts() const {
     const auto& guide = *services_.guide;
     SorvelOnboardingScanFacts facts;
     facts.launched = guide.scanLaunched();
-    // Only the guide's own scan counts: a start clears the result, a refused one leaves an older one behind.
-    const bool own = facts.launched && home.result->has_value() && !home.scanning.get();
-    facts.finished = own;
     if (home.terminal->kind == HomeScanTerminalState::cancelled)
         facts.stop = SorvelOnboardingScanFacts::Stop::cancelled;
     if (home.terminal->kind == HomeScanTerminalState::failed) {
@@ -192,6 +192,10 @@ SorvelOnboardingScanFacts SorvelOnboardingView::scanFacts() const {
         facts.failure = home.terminal->message;
     }
     if (!facts.launched) facts.stop = SorvelOnboardingScanFacts::Stop::none;
+    // Only the guide's own run counts: one that completed after its start, or one it saw stop with what it kept.
+    const bool stopped = facts.stop != SorvelOnboardingScanFacts::Stop::none && !home.scanning.get();
+    const bool own = home.result->has_value() && (guide.ownScanCompleted() || stopped);
+    facts.finished = own;
     std::vector<SorvelOnboardingFindings::Extra> extra = services_.extraFindings;
     if (scanSystemJunk_.get() && services_.systemJunk.checked.get()) {
         const auto total = services_.systemJunk.totalBytes(services_.systemJunk.items.get());
@@ -319,11 +323,14 @@ void SorvelOnboardingView::leftPressed() {
 
 void SorvelOnboardingView::showEvent(QShowEvent* event) {
     Box::showEvent(event);
-    if (appeared_) return;
-    appeared_ = true;
-    services_.guide->appear();
-    services_.fullDiskAccess.reprobe();
-    services_.adminHelper.refresh();
+    if (!appeared_) {
+        appeared_ = true;
+        services_.guide->appear();
+        services_.fullDiskAccess.reprobe();
+        services_.adminHelper.refresh();
+    }
+    // Each showing starts at the current step's heading, a resumed step's included.
+    if (!event->spontaneous()) chrome_->title->setFocus(Qt::OtherFocusReason);
 }
 
 void SorvelOnboardingView::openAccessSettings() {

@@ -19,6 +19,7 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/SharedFormatters.h"
 
+#include <QtCore/QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -127,6 +128,9 @@ void SorvelOnboardingView::refreshPages(const SorvelOnboardingScanFacts& facts) 
     p.statusLine->setText(qs(elapsedStatus(home, home.clock().uptime())));
     p.progressCard->setToolTip(qs(home.progress.get()));
     Accessibility::setLabel(p.progressCard, cancelling ? QStringLiteral("Stopping the scan") : qs(stage.label()));
+    p.progressCard->setAccessibleDescription(QString::number(percent) + QStringLiteral(" percent, ") +
+                                             QLocale().toString(qlonglong(stage.filesChecked)) +
+                                             QStringLiteral(" files checked"));
     p.modeDescription->setText(qs(home.scanMode.get() == JunkScanMode::deep
                                       ? SorvelOnboardingTexts::fullScanDescription
                                       : SorvelOnboardingTexts::quickScanDescription));

@@ -5,14 +5,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QStringList>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 
 namespace sorvel {
 
 namespace {
-
-bool openWithDesktop(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 // The path is one argument of its own: no shell line is ever built from it.
 bool startProcess(const ReopenCommand& command) {
@@ -28,7 +25,7 @@ void quitApplication() { QCoreApplication::quit(); }
 
 SorvelFullDiskAccess::SorvelFullDiskAccess(Probe probe, QObject* parent)
     : QObject(parent),
-      openURL(openWithDesktop),
+      openPrivacySettings([] { return openDesktopSettings(DesktopSettingsPage::privacy(), startDetachedProgram); }),
       startDetached(startProcess),
       terminate(quitApplication),
       probe_(std::move(probe)) {
@@ -51,12 +48,7 @@ SorvelFullDiskAccess& SorvelFullDiskAccess::shared() {
 
 void SorvelFullDiskAccess::reprobe() { status = probe_(); }
 
-bool SorvelFullDiskAccess::openSettings() {
-    const QUrl url(QString::fromLatin1(settingsURL.data(), static_cast<qsizetype>(settingsURL.size())),
-                   QUrl::StrictMode);
-    if (!url.isValid() || !openURL) return false;
-    return openURL(url);
-}
+bool SorvelFullDiskAccess::openSettings() { return openPrivacySettings && openPrivacySettings(); }
 
 void SorvelFullDiskAccess::relaunch() {
     const ReopenCommand command =

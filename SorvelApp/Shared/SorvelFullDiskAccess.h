@@ -3,15 +3,14 @@
 // permission and relaunches the application so that a new permission takes effect.
 #pragma once
 
+#include "SorvelApp/Shared/DesktopSettingsPage.h"
 #include "SorvelApp/Shared/ReopenCommand.h"
 #include "model/FullDiskAccessStatus.h"
 #include "platform/Published.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QUrl>
 
 #include <functional>
-#include <string_view>
 
 namespace sorvel {
 
@@ -20,9 +19,6 @@ class SorvelFullDiskAccess : public QObject {
 
 public:
     using Probe = std::function<FullDiskAccessStatus()>;
-
-    static constexpr std::string_view settingsURL =
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
 
     // Probes once, synchronously, then again each time the application becomes active. Main thread only.
     explicit SorvelFullDiskAccess(Probe probe, QObject* parent = nullptr);
@@ -37,14 +33,15 @@ public:
     // status := probe(); announced even when the value did not change.
     void reprobe();
 
-    // Asks the desktop to open the permission's settings page; whether it accepted the request.
+    // Opens the desktop's privacy settings, the nearest this platform has to the permission's page;
+    // whether they started (false when the desktop has none).
     bool openSettings();
     // Starts the reopen process for this process and executable, then asks the application to quit;
     // when the process cannot be started nothing else happens.
     void relaunch();
 
     // How the requests reach the system; tests replace them.
-    std::function<bool(const QUrl&)> openURL;
+    std::function<bool()> openPrivacySettings;
     std::function<bool(const ReopenCommand&)> startDetached;
     std::function<void()> terminate;
 

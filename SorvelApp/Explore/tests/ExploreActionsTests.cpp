@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
+#include <QtCore/QUrl>
 #include <unistd.h>
 #include <QtDBus/QDBusConnection>
 #include <QtGui/QClipboard>

@@ -16,7 +16,7 @@ namespace sorvel::explore_testing {
 
 struct ExploreTestKit {
     ExploreTestKit() {
-        access.openURL = [this](const QUrl&) {
+        access.openPrivacySettings = [this] {
             ++settingsRequests;
             return false;
         };

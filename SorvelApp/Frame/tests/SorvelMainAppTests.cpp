@@ -90,20 +90,28 @@ TEST(SorvelMainApp, AFirstLaunchShowsTheWelcomeGuideUntilItIsFinishedOrReplayed)
         auto* view = main->findChild<SorvelOnboardingView*>();
         return view != nullptr && view->isVisible() ? view : nullptr;
     };
+    // The menu commands that would start or stop work behind the guide.
+    const auto commandsEnabled = [&] {
+        std::vector<bool> enabled;
+        for (const char* name : {"Open Folder or Volume\u2026", "Scan for Temporary Files", "Cancel Scan"})
+            enabled.push_back(h.action(name)->isEnabled());
+        return enabled;
+    };
     ASSERT_NE(guide(), nullptr);
     EXPECT_FALSE(h.app->shell()->isVisible());
-    EXPECT_FALSE(h.action("Open Folder or Volume\u2026")->isEnabled()) << "the menus wait for the guide";
+    EXPECT_EQ(commandsEnabled(), std::vector<bool>(3, false)) << "the menus wait for the guide";
 
     guide()->guide().skipSetup();
     h.takePosted();
     EXPECT_EQ(guide(), nullptr);
     EXPECT_TRUE(h.app->shell()->isVisible());
     EXPECT_EQ(h.telemetry.defaults.object("onboardingCompletedVersion")->integerValue(), 1);
-    EXPECT_TRUE(h.action("Open Folder or Volume\u2026")->isEnabled());
+    EXPECT_EQ(commandsEnabled(), std::vector<bool>(3, true));
 
     h.telemetry.defaults.set("onboardingReplayRequested", PropertyListValue(true));
     test::processEvents();
     ASSERT_NE(guide(), nullptr);
+    EXPECT_EQ(commandsEnabled(), std::vector<bool>(3, false)) << "a replay turns them off again";
     EXPECT_EQ(guide()->guide().page.get(), SorvelOnboardingStep::welcome);
     guide()->guide().skipSetup();
     test::processEvents();

@@ -11,11 +11,13 @@
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,68 @@ TEST(SorvelOnboardingView, APersonWalksEveryStepToHome) {
     g.clickText(QStringLiteral("Go to Home"));
     EXPECT_EQ(g.finishes, std::vector<bool>{false});
     EXPECT_EQ(g.h.defaults.object("onboardingPains")->stringValue()->c_str(), std::string("caches_and_logs"));
+}
+
+TEST(SorvelOnboardingView, TheResultsAreTheGuidesOwnRunOnly) {
+    GuideHarness g;
+    g.view->guide().go(Step::permissions);
+    test::processEvents();
+    g.clickText(QStringLiteral("Start my first scan"));
+    ASSERT_TRUE(g.h.controller->scanning.get());
+    // A result that turns up while the guide's run has not completed is someone else's.
+    g.h.controller->result = home_testing::resultWith({home_testing::candidate("/home/ada/.cache/other", 9'000'000)});
+    g.h.controller->scanning = false;
+    g.h.clock.advance(1.6);
+    test::processEvents();
+    EXPECT_EQ(g.find<Text>(QStringLiteral("Developer storage")), nullptr);
+    EXPECT_NE(g.headingTitle().toStdString(), "Sorvel found " + byteCountText(9'000'000) + " you can review.");
+}
+
+TEST(SorvelOnboardingView, ModeCardsShareTheirRowAndTheProgressCardSaysHowFarItIs) {
+    GuideHarness g;
+    g.clickText(QStringLiteral("Get started"));
+    g.option(QStringLiteral("Free up space fast"));  // suggests the Full scan: its card carries a pill
+    g.clickText(QStringLiteral("See what bugs you"));
+    g.clickText(QStringLiteral("Skip to my plan"));
+    g.clickText(QStringLiteral("Choose my scan"));
+    const auto card = [&](const char* title) {
+        for (auto* button : g.view->findChildren<PlainButton*>())
+            if (button->accessibleName() == QLatin1String(title)) return button;
+        return static_cast<PlainButton*>(nullptr);
+    };
+    ASSERT_NE(card("Quick scan"), nullptr);
+    ASSERT_NE(card("Full scan"), nullptr);
+    // At some of these widths the two cards' texts wrap to different heights.
+    for (int width = 640; width <= 1100; width += 20) {
+        g.view->resize(width, 900);
+        test::processEvents();
+        EXPECT_EQ(card("Quick scan")->height(), card("Full scan")->height()) << width;
+    }
+    g.view->resize(1100, 900);
+
+    g.clickText(QStringLiteral("Set up permissions"));
+    g.clickText(QStringLiteral("Start my first scan"));
+    ASSERT_EQ(g.step(), Step::scanning);
+    const QRegularExpression value(QStringLiteral("^\\d+ percent, [\\d,.\u00a0]+ files checked$"));
+    bool found = false;
+    for (auto* widget : g.view->findChildren<QWidget*>())
+        found = found || value.match(widget->accessibleDescription()).hasMatch();
+    EXPECT_TRUE(found);
+    g.h.finishWork();
+}
+
+TEST(SorvelOnboardingView, EachShowingFocusesTheHeading) {
+    GuideHarness g;
+    const auto focused = [&] {
+        auto* text = qobject_cast<Text*>(g.view->focusWidget());
+        return text != nullptr ? text->text() : QString();
+    };
+    EXPECT_EQ(focused(), g.headingTitle());
+    g.find<SorvelButton>(QStringLiteral("Get started"))->setFocus();
+    g.view->hide();
+    g.view->show();
+    test::processEvents();
+    EXPECT_EQ(focused(), g.headingTitle());
 }
 
 TEST(SorvelOnboardingView, PermissionCardsAnswerTheirButtons) {

@@ -37,7 +37,7 @@ struct SettingsHarness {
                                                 .control = {}},
                  QtMainThreadExecutor::shared()),
           withUpdates_(withUpdates) {
-        access.openURL = [this](const QUrl&) { return settingsOpen; };
+        access.openPrivacySettings = [this] { return settingsOpen; };
         // Usage events are recorded only while analytics runs.
         telemetry.telemetry.setConsent(true, false);
         telemetry.analytics.events.clear();

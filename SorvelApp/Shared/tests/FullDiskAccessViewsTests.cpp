@@ -27,7 +27,7 @@ struct TestAccess {
     int settingsRequests = 0;
     SorvelFullDiskAccess access{[this] { return answer; }};
     TestAccess() {
-        access.openURL = [this](const QUrl&) {
+        access.openPrivacySettings = [this] {
             ++settingsRequests;
             return false;
         };

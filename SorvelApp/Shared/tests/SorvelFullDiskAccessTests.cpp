@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 
 #include "SorvelApp/Shared/ReopenCommand.h"
@@ -77,23 +78,66 @@ TEST(SorvelFullDiskAccess, AnActivationAfterTheStoreIsGoneIsIgnored) {
     EXPECT_EQ(probe.calls, 1);
 }
 
-TEST(SorvelFullDiskAccess, OpenSettingsHandsTheWrittenAddressToTheDesktopAndReturnsItsAnswer) {
+// PATH for the test's length: one folder, with the named programs as executables.
+struct TestPath {
+    QTemporaryDir folder;
+    QByteArray saved = qgetenv("PATH");
+    explicit TestPath(std::initializer_list<const char*> programs) {
+        for (const char* program : programs) {
+            const fs::path path = fs::path(folder.path().toStdString()) / program;
+            std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+            fs::permissions(path, fs::perms::owner_all);
+        }
+        qputenv("PATH", folder.path().toLocal8Bit());
+    }
+    ~TestPath() { qputenv("PATH", saved); }
+    std::string at(const char* program) const { return (fs::path(folder.path().toStdString()) / program).string(); }
+};
+
+TEST(SorvelFullDiskAccess, OpenSettingsStartsTheDesktopsPrivacySettingsOnlyWhenInstalled) {
     ScriptedProbe probe;
     SorvelFullDiskAccess access(probe.function());
-    std::vector<QUrl> opened;
-    for (bool accepted : {false, true}) {
-        access.openURL = [&](const QUrl& url) {
-            opened.push_back(url);
-            return accepted;
-        };
-        EXPECT_EQ(access.openSettings(), accepted);
+    {
+        const TestPath none({});
+        EXPECT_FALSE(access.openSettings());
     }
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0].toString(),
-              QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
-    EXPECT_EQ(opened[0].scheme(), QStringLiteral("x-apple.systempreferences"));
-    EXPECT_EQ(access.status.get(), FullDiskAccessStatus::notGranted);  // no re-probe of its own
-    EXPECT_EQ(probe.calls, 1);
+    {
+        const TestPath desktop({"gnome-control-center"});
+        EXPECT_TRUE(access.openSettings());
+    }
+    EXPECT_EQ(probe.calls, 1);  // no re-probe of its own
+}
+
+TEST(DesktopSettingsPage, TriesEachDesktopInTurnAndNeverPassesAnAddress) {
+    std::vector<std::string> started;
+    const ProgramStarter start = [&](const std::string& path, const std::vector<std::string>& arguments) {
+        started.push_back(path);
+        for (const std::string& argument : arguments) EXPECT_EQ(argument.find(':'), std::string::npos) << argument;
+        return true;
+    };
+    {
+        const TestPath gnome({"gnome-control-center"});
+        std::vector<std::string> arguments;
+        EXPECT_FALSE(openDesktopSettings(DesktopSettingsPage::privacy(),
+                                         [&](const std::string&, const std::vector<std::string>& given) {
+                                             arguments = given;
+                                             return false;  // found but did not start
+                                         }));
+        EXPECT_EQ(arguments, std::vector<std::string>{"privacy"});
+    }
+    const TestPath kde({"systemsettings"});
+    EXPECT_TRUE(openDesktopSettings(DesktopSettingsPage::startupItems(), start));
+    EXPECT_FALSE(openDesktopSettings(DesktopSettingsPage::privacy(), start));
+    EXPECT_EQ(started, std::vector<std::string>{kde.at("systemsettings")});
+    for (const auto* pages : {&DesktopSettingsPage::privacy(), &DesktopSettingsPage::startupItems()})
+        for (const DesktopSettingsPage& page : *pages)
+            for (const std::string& argument : page.arguments) EXPECT_EQ(argument.find(':'), std::string::npos);
+}
+
+TEST(DesktopSettingsPage, StartsARealProgramDetached) {
+    const TestPath desktop({"gnome-control-center"});
+    EXPECT_TRUE(openDesktopSettings(DesktopSettingsPage::privacy(), startDetachedProgram));
+    EXPECT_FALSE(startDetachedProgram(desktop.at("missing"), {}));
 }
 
 TEST(SorvelFullDiskAccess, RelaunchStartsTheReopenProcessThenQuitsAndDoesNothingWhenItCannotStart) {
