@@ -1,6 +1,7 @@
 #include "SorvelApp/Applications/ApplicationsView.h"
 
 #include "SorvelApp/Applications/AdministratorCard.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Applications/ApplicationIcon.h"
 #include "SorvelApp/Applications/ApplicationComponents.h"
 #include "SorvelApp/Applications/ApplicationDetailPresentation.h"
@@ -167,7 +168,7 @@ QWidget* ApplicationsView::makeAppPane() {
 
     updates_ = new ApplicationUpdatesSection(services_.telemetry,
                                              ApplicationUpdatesSection::Actions{.openPage = [](std::string_view url) {
-                                                 return QDesktopServices::openUrl(QUrl(qs(url)));
+                                                 return openSystemURL(std::string(url));
                                              }});
     Box* updatesPanel = padded(updates_, Edges::all(14));
     updatesPanel->background(SorvelPalette::canvas, Shape::rounded(14));

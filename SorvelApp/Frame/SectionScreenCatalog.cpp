@@ -29,7 +29,7 @@
 #include "SorvelApp/Controllers/StartupInspectionController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "SorvelApp/Vitals/ActivityView.h"
-#include "SorvelApp/Vitals/SystemURLOpener.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "vitals/ActivityMonitor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"

@@ -43,6 +43,7 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
 #include "platform/UserDirectories.h"
@@ -430,7 +431,7 @@ SorvelSettings::Services SorvelMainApp::settingsServices() {
         .executor = QtMainThreadExecutor::shared(),
         .chooseFolder = std::move(chooseFolder),
         .openMainWindow = [this] { openWindow("main"); },
-        .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+        .openURL = [](const std::string& url) { openSystemURL(url); },
     });
     return SorvelSettings::Services{
         .controller = std::move(controller),

@@ -411,8 +411,6 @@ void HomeJunkScanView::perform(const HomeButton& button) {
             services_.openFullDiskAccess();
         } else if (services_.fullDiskAccess) {
             services_.fullDiskAccess->openSettings();
-        } else {
-            QDesktopServices::openUrl(QUrl(qs(fullDiskAccessAddress)));
         }
         break;
     case HomeCommand::reviewFiles: setChoosingFiles(!state_.choosingFiles); break;
@@ -467,12 +465,7 @@ void HomeJunkScanView::perform(const HomeButton& button) {
     case HomeCommand::reviewSystemJunk: setShowingSystemJunk(true); break;
     case HomeCommand::setUpAdminHelper: setUpAdminHelper(); break;
     case HomeCommand::openApprovalSettings:
-        if (services_.openApprovalSettings) {
-            services_.openApprovalSettings();
-        } else {
-            QDesktopServices::openUrl(
-                QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension")));
-        }
+        if (services_.openApprovalSettings) services_.openApprovalSettings();
         break;
     case HomeCommand::setScanMode:
         if (button.mode && !HomePresenter(facts()).isWorking()) services_.controller.setScanMode(*button.mode);

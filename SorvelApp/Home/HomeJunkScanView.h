@@ -41,9 +41,6 @@ class HomeJunkScanView : public SectionScreen {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view fullDiskAccessAddress =
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
-
     // What the frame builds the screen with; every reference must outlive it.
     struct Services {
         HomeJunkScanController& controller;

@@ -15,7 +15,7 @@
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Vitals/SecurityControlCard.h"
 #include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
-#include "SorvelApp/Vitals/SystemURLOpener.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 #include "vitals/SecurityStatusCommandRunner.h"
 
 #include <QtCore/QTimer>

@@ -1,4 +1,4 @@
-#include "SorvelApp/Vitals/SystemURLOpener.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
 
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
