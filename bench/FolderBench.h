@@ -54,4 +54,12 @@ inline long peakResidentKiB() {
     return usage.ru_maxrss;
 }
 
+// The processor time of every thread of the process so far, user and system, in seconds.
+inline double cpuSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace sorvel::bench

@@ -7,6 +7,7 @@
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/IdentityError.h"
+#include "model/ParentFolderCache.h"
 #include "platform/CancellationError.h"
 #include "platform/FileError.h"
 #include "platform/ParallelWork.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -134,6 +136,16 @@ struct Buffers {
     std::span<std::uint8_t> first;
     std::span<std::uint8_t> second;
 };
+
+// An open of the file proved to be the recorded regular file with a single link.
+UniqueFd verified(UniqueFd fd, const DuplicateFile& file) {
+    if (!fd) throw IdentityError::unavailable();
+    const auto current = VerifiedFile::identityOf(fd.get());
+    if (!current || *current != file.identity || !file.identity.isRegular() || file.identity.links != 1) {
+        throw ReviewFailure(changedOrShared);
+    }
+    return fd;
+}
 
 void verifyUnchangedAfterHashing(const DuplicateFile& file) {
     if (VerifiedFile::identityAt(file.url) != file.identity) throw ReviewFailure(changedDuringHashing);
@@ -254,68 +266,95 @@ void confirm(DigestBucket& bucket, const std::stop_token& stop, Buffers& buffers
     }
 }
 
-// What one size bucket gave: its groups and the paths that had to be left out.
+// A candidate: its recorded size and its node.
+using Candidate = std::pair<int64_t, NodeID>;
+
+// What a candidate's first block gave: a cheap key of its bytes, which files of one size share only when they begin
+// alike (or, rarely, by chance), or a failure to read it.
+struct FirstBlock {
+    std::size_t key = 0;
+    int64_t counted = 0;  // bytes reported as compared so far
+    bool failed = false;  // left out, counted as skipped
+};
+
+// What the first blocks or one size bucket gave: the paths that had to be left out and, for a bucket, its groups.
 struct BucketOutcome {
     std::vector<DuplicateGroup> groups;
     std::vector<std::string> skipped;
 };
 
-// One file of a size bucket on its way to a digest: first its first block, then, while another file shares
-// that block, the rest, continuing the same computation so that no byte is read twice.
-struct HashedFile {
-    explicit HashedFile(DuplicateFile recorded) : file(std::move(recorded)) {}
-
-    DuplicateFile file;
-    std::string digest;  // of the whole file when `complete`, else of its first block
-    bool complete = false;
-    bool failed = false;  // left out, counted as skipped
-    bool unique = false;  // no other file of its size begins with its first block
-    std::optional<Sha256> rest;  // the computation after the first block
-    int64_t counted = 0;  // bytes reported as compared so far
-};
-
-// A worker of the analysis: hashes whole size buckets, one at a time, reusing its buffers and hash.
+// A thread's share of the analysis, reusing its buffers, hash and open folder. Only the analysing thread's worker
+// reports.
 class HashingWorker {
 public:
     HashingWorker(DuplicateProgressReporter& reporter, bool reports, std::stop_token stop)
         : reporter_(reporter), reports_(reports && reporter.active()), stop_(std::move(stop)) {}
 
-    void hashBucket(const NodeStore& store, std::span<const std::pair<int64_t, NodeID>> members,
+    // Candidates are taken in node order, so that one folder's files follow one another: each is opened in the
+    // folder opened for the one before. A path replaced meanwhile cannot pass for the file: the open is proved
+    // against the recorded identity, and whatever goes on to a digest is opened again from its path.
+    void readFirstBlock(const NodeStore& store, const Candidate& candidate, FirstBlock& block, BucketOutcome& outcome) {
+        const auto& [size, id] = candidate;
+        const DuplicateFile file(store.url(id), *store.identity(id));
+        reporter_.startFile(file.url.path);
+        if (reports_) reporter_.throttled();
+        try {
+            UniqueFd fd = verified(
+                folders_.withParent(
+                    file.url, [](int parent, const std::string& name) { return VerifiedFile::openAt(parent, name); }),
+                file);
+            checkCancellation(stop_);
+            const auto bytes = nextChunk(buffers_.first, std::min<int64_t>(size, firstBlockSize));
+            // A file that ended early is keyed as read: should it meet another, hashing it catches the change.
+            const std::size_t read = VerifiedFile::read(fd.get(), bytes, file.url).count;
+            count(block.counted, int64_t(read));
+            block.key =
+                std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), read));
+            checkCancellation(stop_);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            outcome.skipped.push_back(file.url.path);
+            block.failed = true;
+            finish(block.counted, size);
+        }
+    }
+
+    // Hashes the files of one size bucket that share their first block with another, then byte-verifies those
+    // whose digests meet.
+    void hashBucket(const NodeStore& store, std::span<const Candidate> members, std::span<FirstBlock> blocks,
                     BucketOutcome& outcome) {
-        std::vector<HashedFile> files;
-        files.reserve(members.size());
-        for (const auto& [size, id] : members) {
-            HashedFile& hashed = files.emplace_back(DuplicateFile(store.url(id), *store.identity(id)));
-            startFile(hashed);
-            attempt(hashed, outcome, [&] { hashFirstBlock(hashed); });
-            if (hashed.complete || hashed.failed) finishFile(hashed);
-        }
-
-        // A file whose first block no other file of its size shares cannot be a duplicate: it is done.
-        std::unordered_map<std::string, int> sharing;
-        for (const HashedFile& hashed : files)
-            if (!hashed.complete && !hashed.failed) ++sharing[hashed.digest];
-        for (HashedFile& hashed : files)
-            if (!hashed.complete && !hashed.failed) hashed.unique = sharing[hashed.digest] < 2;
-        for (HashedFile& hashed : files) {
-            if (hashed.complete || hashed.failed) continue;
-            if (hashed.unique) {  // takes no further part, and is not counted as skipped
-                hashed.rest.reset();
-                finishFile(hashed);
-                continue;
-            }
-            startFile(hashed);
-            attempt(hashed, outcome, [&] { hashRest(hashed); });
-            finishFile(hashed);
-        }
-
+        // A file whose first block no other file of its size shares cannot be a duplicate: it is done, and is
+        // not counted as skipped.
+        std::unordered_map<std::size_t, int> sharing;
+        for (const FirstBlock& block : blocks)
+            if (!block.failed) ++sharing[block.key];
         std::vector<DigestBucket> byDigest;
         std::unordered_map<std::string, std::size_t> digestIndex;
-        for (HashedFile& hashed : files) {
-            if (hashed.failed || hashed.unique) continue;
-            auto [at, inserted] = digestIndex.try_emplace(hashed.digest, byDigest.size());
-            if (inserted) byDigest.push_back(DigestBucket{hashed.digest, {}});
-            byDigest[at->second].files.push_back(std::move(hashed.file));
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const auto& [size, id] = members[i];
+            FirstBlock& block = blocks[i];
+            if (block.failed) continue;
+            if (sharing[block.key] < 2) {
+                finish(block.counted, size);
+                continue;
+            }
+            DuplicateFile file(store.url(id), *store.identity(id));
+            reporter_.startFile(file.url.path);
+            if (reports_) reporter_.throttled();
+            std::string digest;
+            try {
+                digest = hashWhole(file, block.counted);
+            } catch (const CancellationError&) {
+                throw;
+            } catch (const std::exception&) {
+                outcome.skipped.push_back(file.url.path);
+            }
+            finish(block.counted, size);
+            if (digest.empty()) continue;
+            auto [at, inserted] = digestIndex.try_emplace(digest, byDigest.size());
+            if (inserted) byDigest.push_back(DigestBucket{std::move(digest), {}});
+            byDigest[at->second].files.push_back(std::move(file));
         }
         for (auto& bucket : byDigest) {
             if (bucket.files.size() < 2) continue;
@@ -335,60 +374,34 @@ public:
     }
 
 private:
-    template <class Step>
-    void attempt(HashedFile& hashed, BucketOutcome& outcome, Step&& step) {
-        try {
-            step();
-        } catch (const CancellationError&) {
-            throw;
-        } catch (const std::exception&) {
-            outcome.skipped.push_back(hashed.file.url.path);
-            hashed.failed = true;
-            hashed.rest.reset();
-        }
-    }
-
-    void hashFirstBlock(HashedFile& hashed) {
-        UniqueFd fd = openCandidate(hashed.file);
+    // From the first byte again: the first block's few bytes are read twice rather than kept, and counted once.
+    std::string hashWhole(const DuplicateFile& file, int64_t& counted) {
+        UniqueFd fd = openCandidate(file);
         hash_.start();
         checkCancellation(stop_);
-        const int64_t size = hashed.file.identity.size;
-        const int64_t length = std::min<int64_t>(size, firstBlockSize);
-        const int64_t read =
-            hashBytes(fd.get(), hashed.file, length, buffers_.first, hash_, chunkFunction(hashed), stop_);
-        hashed.complete = length == size || read < length;
-        if (!hashed.complete) hashed.rest.emplace(hash_);
-        hashed.digest = hash_.hex();
+        int64_t reread = counted;
+        hashBytes(
+            fd.get(), file, file.identity.size, buffers_.first, hash_,
+            [this, &counted, &reread](int64_t bytes) {
+                const int64_t skip = std::min(bytes, reread);
+                reread -= skip;
+                count(counted, bytes - skip);
+            },
+            stop_);
+        return hash_.hex();
     }
 
-    void hashRest(HashedFile& hashed) {
-        UniqueFd fd = openCandidate(hashed.file);
-        checkCancellation(stop_);
-        if (::lseek(fd.get(), off_t(firstBlockSize), SEEK_SET) < 0) throw FileError::reading(hashed.file.url, errno);
-        hashBytes(fd.get(), hashed.file, hashed.file.identity.size - int64_t(firstBlockSize), buffers_.first,
-                  *hashed.rest, chunkFunction(hashed), stop_);
-        hashed.digest = hashed.rest->hex();
-        hashed.complete = true;
-        hashed.rest.reset();
-    }
-
-    ChunkFunction chunkFunction(HashedFile& hashed) {
-        return [this, &hashed](int64_t bytes) {
-            hashed.counted += bytes;
-            reporter_.addComparedBytes(bytes);
-            if (reports_) reporter_.throttled();
-        };
-    }
-
-    void startFile(const HashedFile& hashed) {
-        reporter_.startFile(hashed.file.url.path);
+    void count(int64_t& counted, int64_t bytes) {
+        if (bytes <= 0) return;
+        counted += bytes;
+        reporter_.addComparedBytes(bytes);
         if (reports_) reporter_.throttled();
     }
 
     // Counted whole, whatever was read of it.
-    void finishFile(HashedFile& hashed) {
-        reporter_.finishFile(hashed.file.identity.size - hashed.counted);
-        hashed.counted = hashed.file.identity.size;
+    void finish(int64_t& counted, int64_t size) {
+        reporter_.finishFile(size - counted);
+        counted = size;
         if (reports_) reporter_.throttled();
     }
 
@@ -397,20 +410,14 @@ private:
     const std::stop_token stop_;
     Buffers buffers_{workerChunkSize};
     Sha256 hash_;
+    ParentFolderCache folders_;
 };
 
 }  // namespace
 
 bool isExcluded(std::string_view path, const PathMatcher& exclusions) { return exclusions.contains(path); }
 
-UniqueFd openCandidate(const DuplicateFile& file) {
-    UniqueFd fd = VerifiedFile::open(file.url);
-    const auto current = VerifiedFile::identityOf(fd.get());
-    if (!current || *current != file.identity || !file.identity.isRegular() || file.identity.links != 1) {
-        throw ReviewFailure(changedOrShared);
-    }
-    return fd;
-}
+UniqueFd openCandidate(const DuplicateFile& file) { return verified(VerifiedFile::open(file.url), file); }
 
 std::string digest(const DuplicateFile& file, std::stop_token stop) { return digest(file, ChunkFunction{}, stop); }
 
@@ -477,7 +484,7 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
 
     // Size pass: every regular file of the tree; candidates are kept as (size, node) until they are hashed.
     const PathMatcher excluded(exclusions);
-    std::vector<std::pair<int64_t, NodeID>> candidates;
+    std::vector<Candidate> candidates;
     std::unordered_map<int64_t, int64_t> bucketSizes;  // for the progress counts only
     int64_t filesChecked = 0;
     for (NodeID id = 0; id < store.count(); ++id) {
@@ -514,31 +521,63 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
     reporter.state.stage = DuplicateProgress::Stage::comparing;
     reporter.sendNow();
 
-    // Size buckets of two or more, largest size first (the groups' final order), ascending ids within one.
+    // Size buckets of two or more, largest size first (the groups' final order), ascending ids within one; their
+    // members side by side.
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
-    std::vector<std::span<const std::pair<int64_t, NodeID>>> buckets;
+    std::vector<Candidate> members;
+    std::vector<std::pair<std::size_t, std::size_t>> buckets;  // first member, count
     for (std::size_t first = 0; first < candidates.size();) {
         std::size_t end = first + 1;
         while (end < candidates.size() && candidates[end].first == candidates[first].first) ++end;
-        if (end - first >= 2) buckets.emplace_back(candidates.data() + first, end - first);
+        if (end - first >= 2) {
+            buckets.emplace_back(members.size(), end - first);
+            members.insert(members.end(), candidates.begin() + long(first), candidates.begin() + long(end));
+        }
         first = end;
     }
+    candidates = {};
 
-    // Buckets in parallel, each whole on one worker; only the analysing thread (worker 0) reports, also while it
-    // waits for the others.
-    std::vector<BucketOutcome> outcomes(buckets.size());
-    const int threads = ParallelWork::threadCount(buckets.size(), mostHashingThreads);
+    // Work in parallel; only the analysing thread (worker 0) reports, also while it waits for the others. First
+    // the first blocks, in node order and in runs of neighbours, then the buckets, each whole on one worker.
+    constexpr std::size_t runLength = 256;
+    std::vector<std::uint32_t> inNodeOrder(members.size());
+    std::iota(inNodeOrder.begin(), inNodeOrder.end(), 0u);
+    std::sort(inNodeOrder.begin(), inNodeOrder.end(),
+              [&members](std::uint32_t a, std::uint32_t b) { return members[a].second < members[b].second; });
+    const std::size_t runs = (members.size() + runLength - 1) / runLength;
+    std::vector<FirstBlock> blocks(members.size());
+    std::vector<BucketOutcome> outcomes(runs + buckets.size());
+    const int threads = ParallelWork::threadCount(std::max(runs, buckets.size()), mostHashingThreads);
     std::vector<std::unique_ptr<HashingWorker>> workers(static_cast<std::size_t>(threads));
+    const auto workerFor = [&](int worker) -> HashingWorker& {
+        auto& state = workers[std::size_t(worker)];
+        if (!state) state = std::make_unique<HashingWorker>(reporter, worker == 0, stop);
+        return *state;
+    };
+    const auto idle = [&reporter] { reporter.throttled(); };
+    const auto interval = std::chrono::milliseconds(progressInterval / 1'000'000);
+    ParallelWork::forEach(
+        runs, threads,
+        [&](std::size_t run, int worker) {
+            HashingWorker& hashing = workerFor(worker);
+            const std::size_t end = std::min(members.size(), (run + 1) * runLength);
+            for (std::size_t i = run * runLength; i < end; ++i) {
+                const std::uint32_t member = inNodeOrder[i];
+                hashing.readFirstBlock(store, members[member], blocks[member], outcomes[run]);
+            }
+        },
+        idle, interval);
+    inNodeOrder = {};
     ParallelWork::forEach(
         buckets.size(), threads,
         [&](std::size_t bucket, int worker) {
-            auto& state = workers[std::size_t(worker)];
-            if (!state) state = std::make_unique<HashingWorker>(reporter, worker == 0, stop);
-            state->hashBucket(store, buckets[bucket], outcomes[bucket]);
+            const auto [first, count] = buckets[bucket];
+            workerFor(worker).hashBucket(store, std::span(members).subspan(first, count),
+                                         std::span(blocks).subspan(first, count), outcomes[runs + bucket]);
         },
-        [&reporter] { reporter.throttled(); }, std::chrono::milliseconds(progressInterval / 1'000'000));
+        idle, interval);
     workers.clear();
 
     std::vector<DuplicateGroup> groups;

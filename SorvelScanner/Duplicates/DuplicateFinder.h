@@ -26,8 +26,9 @@ using ProgressFunction = std::function<void(const DuplicateProgress&)>;
 using ChunkFunction = std::function<void(int64_t)>;
 
 constexpr std::size_t chunkSize = 1 << 20;
-// The analysis reads a file's first block first; the rest only while another file of its size shares that block.
-constexpr std::size_t firstBlockSize = 64 << 10;
+// The analysis reads a file's first block first; the whole file only while another file of its size shares that
+// block. One page: it already tells apart nearly every file that differs.
+constexpr std::size_t firstBlockSize = 4 << 10;
 // Size buckets are hashed in parallel on up to this many threads, each holding at most two files open.
 constexpr int mostHashingThreads = 8;
 constexpr int64_t progressInterval = 80'000'000;  // nanoseconds between throttled reports

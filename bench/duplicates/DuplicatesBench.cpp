@@ -19,10 +19,13 @@ int main(int argc, char** argv) {
 
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    const double startCpu = sorvel::bench::cpuSeconds();
     const auto store = sorvel::bench::scanOrExit("duplicates_bench", sorvel::VolumeScanner(), path);
     const auto scanned = Clock::now();
+    const double scannedCpu = sorvel::bench::cpuSeconds();
     const sorvel::DuplicateAnalysis analysis = sorvel::DuplicateFinder::analyze(*store, {});
     const auto end = Clock::now();
+    const double endCpu = sorvel::bench::cpuSeconds();
 
     long long files = 0;
     for (const auto& group : analysis.groups) {
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
     std::printf("skipped %lld\n", static_cast<long long>(analysis.skippedCount));
     std::printf("scan_seconds %.3f\n", std::chrono::duration<double>(scanned - start).count());
     std::printf("seconds %.3f\n", std::chrono::duration<double>(end - start).count());
+    std::printf("scan_cpu_seconds %.3f\n", scannedCpu - startCpu);
+    std::printf("cpu_seconds %.3f\n", endCpu - startCpu);
     std::printf("peak_rss_kib %ld\n", sorvel::bench::peakResidentKiB());
     return 0;
 }

@@ -172,7 +172,8 @@ long long bytesReadSoFar() {
 }
 
 // Four files of one size: two identical, one differing in its first byte, one in its last. Only the two form a
-// group; the one that differs at once is read no further than its first block, and no byte is hashed twice.
+// group; the one that differs at once is read no further than its first block, and nothing but first blocks is
+// read twice before the byte check.
 TEST_F(DuplicateFinderTest, FilesAreReadOnceAndPastTheFirstBlockOnlyWhileTied) {
     constexpr std::size_t size = 1 << 20;
     const std::string same(size, 'a');
@@ -191,8 +192,8 @@ TEST_F(DuplicateFinderTest, FilesAreReadOnceAndPastTheFirstBlockOnlyWhileTied) {
     const long long read = bytesReadSoFar() - before;
     EXPECT_EQ(groupsOf(analysis.groups), (std::set<std::set<std::string>>{{"a1", "a2"}}));
     EXPECT_EQ(analysis.skippedCount, 0);
-    // Hashing: the first block of "first", the three others whole; then the byte check of the group's two.
-    const auto expected = static_cast<long long>(DuplicateFinder::firstBlockSize + 3 * size + 2 * size);
+    // Four first blocks, the three files still tied whole; then the byte check of the group's two.
+    const auto expected = static_cast<long long>(4 * DuplicateFinder::firstBlockSize + 3 * size + 2 * size);
     EXPECT_GE(read, expected);
     EXPECT_LT(read, expected + 16 * 1024);
 }
