@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -326,17 +327,26 @@ public:
                     BucketOutcome& outcome) {
         // A file whose first block no other file of its size shares cannot be a duplicate: it is done, and is
         // not counted as skipped.
-        std::unordered_map<std::size_t, int> sharing;
-        for (const FirstBlock& block : blocks)
-            if (!block.failed) ++sharing[block.key];
+        std::unordered_map<std::size_t, std::vector<std::size_t>> sharing;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (!blocks[i].failed) sharing[blocks[i].key].push_back(i);
         std::vector<DigestBucket> byDigest;
         std::unordered_map<std::string, std::size_t> digestIndex;
         for (std::size_t i = 0; i < members.size(); ++i) {
             const auto& [size, id] = members[i];
             FirstBlock& block = blocks[i];
             if (block.failed) continue;
-            if (sharing[block.key] < 2) {
+            const std::vector<std::size_t>& tied = sharing[block.key];
+            if (tied.size() < 2) {
                 finish(block.counted, size);
+                continue;
+            }
+            if (tied.size() == 2) {
+                if (tied[0] == i) {
+                    const std::size_t other = tied[1];
+                    comparePair(store, size, {id, members[other].second}, {&block.counted, &blocks[other].counted},
+                                outcome);
+                }
                 continue;
             }
             DuplicateFile file(store.url(id), *store.identity(id));
@@ -374,6 +384,79 @@ public:
     }
 
 private:
+    // Two files that alone share their size and first block: read side by side, each byte once, so that hashing
+    // the first and comparing it with the second take one pass. Equal bytes give equal digests, so the second is
+    // not hashed; the identity read after the contents answers for both hashing and byte verification, and files
+    // that differ are left out as files of unequal digests are.
+    void comparePair(const NodeStore& store, int64_t size, std::array<NodeID, 2> ids, std::array<int64_t*, 2> counted,
+                     BucketOutcome& outcome) {
+        std::array<DuplicateFile, 2> files{DuplicateFile(store.url(ids[0]), *store.identity(ids[0])),
+                                           DuplicateFile(store.url(ids[1]), *store.identity(ids[1]))};
+        if (textBefore(files[1].url.path, files[0].url.path)) {  // the reference: first in path order
+            std::swap(files[0], files[1]);
+            std::swap(counted[0], counted[1]);
+        }
+        const auto done = [&] {
+            finish(*counted[0], size);
+            finish(*counted[1], size);
+        };
+        reporter_.startFile(files[0].url.path);
+        if (reports_) reporter_.throttled();
+        std::array<UniqueFd, 2> fds;
+        std::array<std::span<std::uint8_t>, 2> buffers{buffers_.first, buffers_.second};
+        std::array<int64_t, 2> reread{*counted[0], *counted[1]};
+        std::size_t current = 0;  // the file a failure concerns
+        try {
+            for (current = 0; current < 2; ++current) fds[current] = openCandidate(files[current]);
+            hash_.start();
+            checkCancellation(stop_);
+            for (int64_t remaining = size; remaining > 0;) {
+                std::array<VerifiedFile::ReadResult, 2> chunks;
+                for (current = 0; current < 2; ++current) {
+                    chunks[current] = VerifiedFile::read(fds[current].get(), nextChunk(buffers[current], remaining),
+                                                         files[current].url);
+                }
+                if (chunks[0].count != chunks[1].count ||
+                    std::memcmp(buffers[0].data(), buffers[1].data(), chunks[0].count) != 0) {
+                    done();
+                    return;
+                }
+                if (chunks[0].count == 0) break;
+                hash_.update(buffers[0].first(chunks[0].count));
+                remaining -= int64_t(chunks[0].count);
+                for (current = 0; current < 2; ++current) {
+                    const int64_t skip = std::min(int64_t(chunks[current].count), reread[current]);
+                    reread[current] -= skip;
+                    count(*counted[current], int64_t(chunks[current].count) - skip);
+                }
+                checkCancellation(stop_);
+                if (chunks[0].reachedEnd) break;
+            }
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            outcome.skipped.push_back(files[std::min<std::size_t>(current, 1)].url.path);
+            done();
+            return;
+        }
+        fds = {};
+        bool unchanged = true;
+        for (const DuplicateFile& file : files) {
+            try {
+                verifyUnchangedAfterHashing(file);
+            } catch (const std::exception&) {
+                outcome.skipped.push_back(file.url.path);
+                unchanged = false;
+            }
+        }
+        if (unchanged) {
+            std::string id = hash_.hex() + files[0].url.path;
+            outcome.groups.push_back(
+                DuplicateGroup{std::move(id), rankedForKeeping({std::move(files[0]), std::move(files[1])})});
+        }
+        done();
+    }
+
     // From the first byte again: the first block's few bytes are read twice rather than kept, and counted once.
     std::string hashWhole(const DuplicateFile& file, int64_t& counted) {
         UniqueFd fd = openCandidate(file);
