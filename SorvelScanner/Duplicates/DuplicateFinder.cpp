@@ -36,6 +36,8 @@ namespace {
 // The analysis' workers read in smaller chunks than the single-file operations, so that several at once hold
 // little memory.
 constexpr std::size_t workerChunkSize = 256 << 10;
+// The chunks of files read side by side share this many bytes, each at most a worker's chunk.
+constexpr std::size_t sideBySideBytes = 2 << 20;
 
 constexpr const char* changedOrShared = "A duplicate candidate changed or shares its inode.";
 constexpr const char* changedDuringHashing = "File changed during hashing.";
@@ -284,6 +286,22 @@ struct BucketOutcome {
     std::vector<std::string> skipped;
 };
 
+// One of a few files read side by side: its chunk buffer and the bytes of it read last.
+struct SideBySideReader {
+    DuplicateFile file;
+    int64_t* counted;  // bytes of it reported as compared
+    int64_t reread;  // bytes of its first block still to read again, uncounted
+    UniqueFd fd;
+    std::span<std::uint8_t> buffer;
+    std::span<std::uint8_t> chunk;
+};
+
+// Files read side by side that have been alike so far, in path order, and the digest of what they read.
+struct AlikeFiles {
+    std::vector<SideBySideReader*> readers;
+    std::unique_ptr<Sha256> hash;
+};
+
 // A thread's share of the analysis, reusing its buffers, hash and open folder. Only the analysing thread's worker
 // reports.
 class HashingWorker {
@@ -341,12 +359,8 @@ public:
                 finish(block.counted, size);
                 continue;
             }
-            if (tied.size() == 2) {
-                if (tied[0] == i) {
-                    const std::size_t other = tied[1];
-                    comparePair(store, size, {id, members[other].second}, {&block.counted, &blocks[other].counted},
-                                outcome);
-                }
+            if (tied.size() <= mostFilesSideBySide) {
+                if (tied[0] == i) compareSideBySide(store, size, members, blocks, tied, outcome);
                 continue;
             }
             DuplicateFile file(store.url(id), *store.identity(id));
@@ -384,77 +398,131 @@ public:
     }
 
 private:
-    // Two files that alone share their size and first block: read side by side, each byte once, so that hashing
-    // the first and comparing it with the second take one pass. Equal bytes give equal digests, so the second is
-    // not hashed; the identity read after the contents answers for both hashing and byte verification, and files
-    // that differ are left out as files of unequal digests are.
-    void comparePair(const NodeStore& store, int64_t size, std::array<NodeID, 2> ids, std::array<int64_t*, 2> counted,
-                     BucketOutcome& outcome) {
-        std::array<DuplicateFile, 2> files{DuplicateFile(store.url(ids[0]), *store.identity(ids[0])),
-                                           DuplicateFile(store.url(ids[1]), *store.identity(ids[1]))};
-        if (textBefore(files[1].url.path, files[0].url.path)) {  // the reference: first in path order
-            std::swap(files[0], files[1]);
-            std::swap(counted[0], counted[1]);
+    // A few files that alone share their size and first block: read side by side, each byte once, compared chunk by
+    // chunk and hashed once for each set of files still alike (equal bytes give equal digests). A file that parts
+    // from every other is done, left out as a file of a digest no other shares; the identity read after the
+    // contents answers for hashing and byte verification alike. Files alike to the end are a group, its reference
+    // the first of them in path order.
+    void compareSideBySide(const NodeStore& store, int64_t size, std::span<const Candidate> members,
+                           std::span<FirstBlock> blocks, const std::vector<std::size_t>& tied, BucketOutcome& outcome) {
+        std::vector<SideBySideReader> readers;
+        readers.reserve(tied.size());
+        for (const std::size_t member : tied) {
+            const NodeID id = members[member].second;
+            int64_t& counted = blocks[member].counted;
+            readers.push_back(
+                SideBySideReader{DuplicateFile(store.url(id), *store.identity(id)), &counted, counted, {}, {}, {}});
         }
-        const auto done = [&] {
-            finish(*counted[0], size);
-            finish(*counted[1], size);
-        };
-        reporter_.startFile(files[0].url.path);
+        std::sort(readers.begin(), readers.end(), [](const SideBySideReader& a, const SideBySideReader& b) {
+            return textBefore(a.file.url.path, b.file.url.path);
+        });
+        reporter_.startFile(readers.front().file.url.path);
         if (reports_) reporter_.throttled();
-        std::array<UniqueFd, 2> fds;
-        std::array<std::span<std::uint8_t>, 2> buffers{buffers_.first, buffers_.second};
-        std::array<int64_t, 2> reread{*counted[0], *counted[1]};
-        std::size_t current = 0;  // the file a failure concerns
-        try {
-            for (current = 0; current < 2; ++current) fds[current] = openCandidate(files[current]);
-            hash_.start();
-            checkCancellation(stop_);
-            for (int64_t remaining = size; remaining > 0;) {
-                std::array<VerifiedFile::ReadResult, 2> chunks;
-                for (current = 0; current < 2; ++current) {
-                    chunks[current] = VerifiedFile::read(fds[current].get(), nextChunk(buffers[current], remaining),
-                                                         files[current].url);
-                }
-                if (chunks[0].count != chunks[1].count ||
-                    std::memcmp(buffers[0].data(), buffers[1].data(), chunks[0].count) != 0) {
-                    done();
-                    return;
-                }
-                if (chunks[0].count == 0) break;
-                hash_.update(buffers[0].first(chunks[0].count));
-                remaining -= int64_t(chunks[0].count);
-                for (current = 0; current < 2; ++current) {
-                    const int64_t skip = std::min(int64_t(chunks[current].count), reread[current]);
-                    reread[current] -= skip;
-                    count(*counted[current], int64_t(chunks[current].count) - skip);
-                }
-                checkCancellation(stop_);
-                if (chunks[0].reachedEnd) break;
-            }
-        } catch (const CancellationError&) {
-            throw;
-        } catch (const std::exception&) {
-            outcome.skipped.push_back(files[std::min<std::size_t>(current, 1)].url.path);
-            done();
-            return;
-        }
-        fds = {};
-        bool unchanged = true;
-        for (const DuplicateFile& file : files) {
+
+        const auto leave = [&](SideBySideReader& reader, bool skip) {
+            if (skip) outcome.skipped.push_back(reader.file.url.path);
+            reader.fd.reset();
+            finish(*reader.counted, size);
+        };
+        const std::size_t chunk = std::min(workerChunkSize, sideBySideBytes / readers.size());
+        std::vector<AlikeFiles> reading(1);
+        for (std::size_t i = 0; i < readers.size(); ++i) {
             try {
-                verifyUnchangedAfterHashing(file);
+                readers[i].fd = openCandidate(readers[i].file);
+                readers[i].buffer = sideBySideBuffer(i).first(chunk);
+                reading[0].readers.push_back(&readers[i]);
+            } catch (const CancellationError&) {
+                throw;
             } catch (const std::exception&) {
-                outcome.skipped.push_back(file.url.path);
-                unchanged = false;
+                leave(readers[i], true);
             }
         }
-        if (unchanged) {
-            std::string id = hash_.hex() + files[0].url.path;
-            outcome.groups.push_back(
-                DuplicateGroup{std::move(id), rankedForKeeping({std::move(files[0]), std::move(files[1])})});
+        checkCancellation(stop_);
+        reading[0].hash = std::make_unique<Sha256>();
+        reading[0].hash->start();
+        std::vector<AlikeFiles> ended;
+        for (int64_t remaining = size; remaining > 0 && !reading.empty();) {
+            const std::size_t length = std::size_t(std::min<int64_t>(remaining, int64_t(chunk)));
+            std::vector<AlikeFiles> next;
+            for (AlikeFiles& alike : reading) {
+                for (auto& part : readChunk(alike, length, leave)) {
+                    if (part.readers.size() < 2) {
+                        leave(*part.readers.front(), false);
+                        continue;
+                    }
+                    (part.readers.front()->chunk.size() < length ? ended : next).push_back(std::move(part));
+                }
+            }
+            reading = std::move(next);
+            remaining -= int64_t(length);
+            checkCancellation(stop_);
         }
-        done();
+        for (auto& alike : reading) ended.push_back(std::move(alike));
+
+        for (AlikeFiles& alike : ended) {
+            std::vector<DuplicateFile> group;
+            for (SideBySideReader* reader : alike.readers) {
+                reader->fd.reset();
+                try {
+                    verifyUnchangedAfterHashing(reader->file);
+                    group.push_back(reader->file);
+                } catch (const std::exception&) {
+                    outcome.skipped.push_back(reader->file.url.path);
+                }
+                finish(*reader->counted, size);
+            }
+            if (group.size() < 2) continue;
+            std::string id = alike.hash->hex() + group.front().url.path;
+            outcome.groups.push_back(DuplicateGroup{std::move(id), rankedForKeeping(std::move(group))});
+        }
+    }
+
+    // The next `length` bytes of every file of `alike` (a file that cannot be read is left, and counted as
+    // skipped), then the files split by what they read, each part in path order and hashed on with its bytes.
+    template <class Leave>
+    std::vector<AlikeFiles> readChunk(AlikeFiles& alike, std::size_t length, const Leave& leave) {
+        std::vector<AlikeFiles> parts;
+        for (SideBySideReader* reader : alike.readers) {
+            try {
+                reader->chunk = reader->buffer.first(
+                    VerifiedFile::read(reader->fd.get(), reader->buffer.first(length), reader->file.url).count);
+            } catch (const std::exception&) {
+                leave(*reader, true);
+                continue;
+            }
+            const int64_t skip = std::min(int64_t(reader->chunk.size()), reader->reread);
+            reader->reread -= skip;
+            count(*reader->counted, int64_t(reader->chunk.size()) - skip);
+            const auto same = std::find_if(parts.begin(), parts.end(), [reader](const AlikeFiles& part) {
+                const auto& chunk = part.readers.front()->chunk;
+                return chunk.size() == reader->chunk.size() &&
+                       std::memcmp(chunk.data(), reader->chunk.data(), chunk.size()) == 0;
+            });
+            if (same != parts.end())
+                same->readers.push_back(reader);
+            else
+                parts.push_back(AlikeFiles{{reader}, nullptr});
+        }
+        // Every part that goes on continues the digest so far: a copy for all but the first.
+        for (auto& part : parts)
+            if (part.readers.size() >= 2 && &part != firstLasting(parts))
+                part.hash = std::make_unique<Sha256>(*alike.hash);
+        if (AlikeFiles* first = firstLasting(parts)) first->hash = std::move(alike.hash);
+        for (auto& part : parts)
+            if (part.hash) part.hash->update(part.readers.front()->chunk);
+        return parts;
+    }
+
+    static AlikeFiles* firstLasting(std::vector<AlikeFiles>& parts) {
+        const auto first =
+            std::find_if(parts.begin(), parts.end(), [](const AlikeFiles& part) { return part.readers.size() >= 2; });
+        return first == parts.end() ? nullptr : &*first;
+    }
+
+    std::span<std::uint8_t> sideBySideBuffer(std::size_t index) {
+        while (sideBySide_.size() <= index)
+            sideBySide_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(workerChunkSize));
+        return {sideBySide_[index].get(), workerChunkSize};
     }
 
     // From the first byte again: the first block's few bytes are read twice rather than kept, and counted once.
@@ -492,6 +560,7 @@ private:
     const bool reports_;
     const std::stop_token stop_;
     Buffers buffers_{workerChunkSize};
+    std::vector<std::unique_ptr<std::uint8_t[]>> sideBySide_;
     Sha256 hash_;
     ParentFolderCache folders_;
 };

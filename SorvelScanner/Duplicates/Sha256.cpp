@@ -11,9 +11,15 @@ namespace sorvel {
 void Sha256::FreeDigest::operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
 void Sha256::FreeContext::operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 
-// The digest is looked up once per computation object.
+// The digest is looked up once per computation object; copies share it.
 Sha256::Sha256() : digest_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {
     if (!digest_ || !context_) throw std::bad_alloc();
+}
+
+Sha256::Sha256(const Sha256& other) : context_(EVP_MD_CTX_new()) {
+    if (EVP_MD_up_ref(other.digest_.get()) != 1) throw std::bad_alloc();
+    digest_.reset(other.digest_.get());
+    if (!context_ || EVP_MD_CTX_copy_ex(context_.get(), other.context_.get()) != 1) throw std::bad_alloc();
 }
 
 Sha256::~Sha256() = default;

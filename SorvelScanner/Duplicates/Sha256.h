@@ -1,4 +1,4 @@
-// An incremental SHA-256 computation, reusable from one digest to the next.
+// An incremental SHA-256 computation whose state can be copied, so a digest can be continued later.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace sorvel {
 class Sha256 {
 public:
     Sha256();  // throws std::bad_alloc
-    Sha256(const Sha256&) = delete;
+    Sha256(const Sha256& other);  // the same state, to continue separately
     Sha256& operator=(const Sha256&) = delete;
     ~Sha256();
 

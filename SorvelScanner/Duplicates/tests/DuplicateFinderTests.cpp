@@ -172,8 +172,8 @@ long long bytesReadSoFar() {
 }
 
 // Four files of one size: two identical, one differing in its first byte, one in its last. Only the two form a
-// group; the one that differs at once is read no further than its first block, and nothing but first blocks is
-// read twice before the byte check.
+// group; the one that differs at once is read no further than its first block, and the three still tied are read
+// once more, side by side, for their digest and their byte check together.
 TEST_F(DuplicateFinderTest, FilesAreReadOnceAndPastTheFirstBlockOnlyWhileTied) {
     constexpr std::size_t size = 1 << 20;
     const std::string same(size, 'a');
@@ -192,10 +192,52 @@ TEST_F(DuplicateFinderTest, FilesAreReadOnceAndPastTheFirstBlockOnlyWhileTied) {
     const long long read = bytesReadSoFar() - before;
     EXPECT_EQ(groupsOf(analysis.groups), (std::set<std::set<std::string>>{{"a1", "a2"}}));
     EXPECT_EQ(analysis.skippedCount, 0);
-    // Four first blocks, the three files still tied whole; then the byte check of the group's two.
-    const auto expected = static_cast<long long>(4 * DuplicateFinder::firstBlockSize + 3 * size + 2 * size);
+    const auto expected = static_cast<long long>(4 * DuplicateFinder::firstBlockSize + 3 * size);
     EXPECT_GE(read, expected);
     EXPECT_LT(read, expected + 16 * 1024);
+}
+
+// Files of one size that begin alike and part later, in two sets of two and one alone: each set is a group whose id
+// is its own digest and reference, and the one alone is neither grouped nor skipped. Then more alike files than are
+// read side by side: one group all the same.
+TEST_F(DuplicateFinderTest, FilesThatBeginAlikeSplitIntoTheGroupsOfTheirContents) {
+    constexpr std::size_t size = 3 * DuplicateFinder::firstBlockSize + 5;
+    const std::string first(size, 'a');
+    std::string second = first;
+    second[2 * DuplicateFinder::firstBlockSize] = 'b';
+    std::string alone = first;
+    alone.back() = 'c';
+    for (auto name : {"x/a2", "a1"}) folder.file(name, first);
+    for (auto name : {"b2", "b1"}) folder.file(name, second);
+    folder.file("c", alone);
+    const std::size_t many = DuplicateFinder::mostFilesSideBySide + 1;
+    for (std::size_t i = 0; i < many; ++i) folder.file("many/" + std::to_string(i), std::string(size + 1, 'm'));
+
+    const auto analysis = DuplicateFinder::analyze(*scan(), {});
+    std::set<std::string> manyNames;
+    for (std::size_t i = 0; i < many; ++i) manyNames.insert("many/" + std::to_string(i));
+    EXPECT_EQ(groupsOf(analysis.groups), (std::set<std::set<std::string>>{{"a1", "x/a2"}, {"b1", "b2"}, manyNames}));
+    EXPECT_EQ(analysis.skippedCount, 0);
+    std::set<std::string> ids;
+    for (const auto& group : analysis.groups) ids.insert(group.id);
+    EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("a1")) + folder / "a1"));
+    EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("b1")) + folder / "b1"));
+    EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("many/0")) + folder / "many/0"));
+}
+
+// A file that changes while it is read beside its twin is skipped, and its twin, left alone, is not grouped.
+TEST_F(DuplicateFinderTest, AFileChangedWhileReadBesideItsTwinIsSkipped) {
+    folder.sparse("a", off_t(512) << 20);
+    folder.sparse("b", off_t(512) << 20);
+    const auto store = scan();
+    bool changed = false;
+    const auto analysis = DuplicateFinder::analyze(*store, {}, [&](const DuplicateProgress& progress) {
+        if (!changed && progress.comparedBytes > int64_t(2 * DuplicateFinder::firstBlockSize))
+            changed = ::chmod((folder / "b").c_str(), 0600) == 0;
+    });
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(analysis.groups.empty());
+    EXPECT_EQ(analysis.skippedCount, 1);
 }
 
 // Many size buckets hashed at once: every report still comes from the analysing thread, the counts add up, and
