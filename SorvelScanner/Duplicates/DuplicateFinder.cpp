@@ -126,6 +126,36 @@ bool textBefore(const std::string& a, const std::string& b) {
     return order != 0 ? order < 0 : a < b;
 }
 
+// The keeping order with each file's creation date already read (absent: the distant future).
+std::vector<DuplicateFile> rankedWithCreation(std::vector<DuplicateFile> files,
+                                              const std::vector<std::optional<StatxTime>>& created) {
+    struct Keyed {
+        int penalty;
+        std::optional<StatxTime> created;
+        std::size_t length;
+        std::size_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        keys.push_back(Keyed{keepingPenalty(files[i].url), created[i], characterCount(files[i].url.path), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&files](const Keyed& a, const Keyed& b) {
+        if (a.penalty != b.penalty) return a.penalty < b.penalty;
+        if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
+        if (a.created && *a.created != *b.created) {
+            return a.created->seconds != b.created->seconds ? a.created->seconds < b.created->seconds
+                                                            : a.created->nanoseconds < b.created->nanoseconds;
+        }
+        if (a.length != b.length) return a.length < b.length;
+        return textBefore(files[a.index].url.path, files[b.index].url.path);
+    });
+    std::vector<DuplicateFile> ranked;
+    ranked.reserve(files.size());
+    for (const auto& key : keys) ranked.push_back(std::move(files[key.index]));
+    return ranked;
+}
+
 // The chunk buffers one reader reuses from file to file; their pages become resident as reads fill them.
 struct Buffers {
     explicit Buffers(std::size_t size = chunkSize)
@@ -150,8 +180,11 @@ UniqueFd verified(UniqueFd fd, const DuplicateFile& file) {
     return fd;
 }
 
-void verifyUnchangedAfterHashing(const DuplicateFile& file) {
-    if (VerifiedFile::identityAt(file.url) != file.identity) throw ReviewFailure(changedDuringHashing);
+// The file's creation date, from the same status read.
+std::optional<StatxTime> verifyUnchangedAfterHashing(const DuplicateFile& file) {
+    const StatxRecord status = VerifiedFile::statusAt(file.url);
+    if (FileIdentity::fromStatx(status) != file.identity) throw ReviewFailure(changedDuringHashing);
+    return status.born;
 }
 
 // The reads stop at the recorded size: a file that grew is caught by the identity read afterwards.
@@ -461,10 +494,11 @@ private:
 
         for (AlikeFiles& alike : ended) {
             std::vector<DuplicateFile> group;
+            std::vector<std::optional<StatxTime>> created;
             for (SideBySideReader* reader : alike.readers) {
                 reader->fd.reset();
                 try {
-                    verifyUnchangedAfterHashing(reader->file);
+                    created.push_back(verifyUnchangedAfterHashing(reader->file));
                     group.push_back(reader->file);
                 } catch (const std::exception&) {
                     outcome.skipped.push_back(reader->file.url.path);
@@ -473,7 +507,7 @@ private:
             }
             if (group.size() < 2) continue;
             std::string id = alike.hash->hex() + group.front().url.path;
-            outcome.groups.push_back(DuplicateGroup{std::move(id), rankedForKeeping(std::move(group))});
+            outcome.groups.push_back(DuplicateGroup{std::move(id), rankedWithCreation(std::move(group), created)});
         }
     }
 
@@ -601,32 +635,10 @@ int keepingPenalty(const FileURL& url) {
 }
 
 std::vector<DuplicateFile> rankedForKeeping(std::vector<DuplicateFile> files) {
-    struct Keyed {
-        int penalty;
-        std::optional<StatxTime> created;  // absent: the distant future
-        std::size_t length;
-        std::size_t index;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        keys.push_back(
-            Keyed{keepingPenalty(files[i].url), creationDate(files[i].url), characterCount(files[i].url.path), i});
-    }
-    std::stable_sort(keys.begin(), keys.end(), [&files](const Keyed& a, const Keyed& b) {
-        if (a.penalty != b.penalty) return a.penalty < b.penalty;
-        if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
-        if (a.created && *a.created != *b.created) {
-            return a.created->seconds != b.created->seconds ? a.created->seconds < b.created->seconds
-                                                            : a.created->nanoseconds < b.created->nanoseconds;
-        }
-        if (a.length != b.length) return a.length < b.length;
-        return textBefore(files[a.index].url.path, files[b.index].url.path);
-    });
-    std::vector<DuplicateFile> ranked;
-    ranked.reserve(files.size());
-    for (const auto& key : keys) ranked.push_back(std::move(files[key.index]));
-    return ranked;
+    std::vector<std::optional<StatxTime>> created;
+    created.reserve(files.size());
+    for (const DuplicateFile& file : files) created.push_back(creationDate(file.url));
+    return rankedWithCreation(std::move(files), created);
 }
 
 DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>& exclusions,

@@ -545,6 +545,12 @@ TEST_F(DuplicateFinderTest, KeepingOrder) {
     DuplicateFile p3(FileURL("/nowhere/ab"), {});
     ranked = DuplicateFinder::rankedForKeeping({p1, p2, p3});
     EXPECT_EQ(ranked, (std::vector<DuplicateFile>{p2, p3, p1}));
+
+    // The analysis ranks its groups by the creation dates read with their last identities: the same order.
+    const auto analysis = DuplicateFinder::analyze(*scan(), {});
+    ASSERT_EQ(analysis.groups.size(), 1u);
+    EXPECT_EQ(analysis.groups[0].files.size(), 6u);
+    EXPECT_EQ(analysis.groups[0].files, DuplicateFinder::rankedForKeeping(analysis.groups[0].files));
 }
 
 }  // namespace
