@@ -36,8 +36,6 @@ namespace {
 // The analysis' workers read in smaller chunks than the single-file operations, so that several at once hold
 // little memory.
 constexpr std::size_t workerChunkSize = 256 << 10;
-// The chunks of files read side by side share this many bytes, each at most a worker's chunk.
-constexpr std::size_t sideBySideBytes = 2 << 20;
 
 constexpr const char* changedOrShared = "A duplicate candidate changed or shares its inode.";
 constexpr const char* changedDuringHashing = "File changed during hashing.";
@@ -392,7 +390,7 @@ public:
                 finish(block.counted, size);
                 continue;
             }
-            if (tied.size() <= mostFilesSideBySide) {
+            if (tied.size() <= mostFilesSideBySide || size <= int64_t(sideBySideBytes / tied.size())) {
                 if (tied[0] == i) compareSideBySide(store, size, members, blocks, tied, outcome);
                 continue;
             }
@@ -457,20 +455,14 @@ private:
             reader.fd.reset();
             finish(*reader.counted, size);
         };
+        // Each its share of the buffer; files that fit in it whole are read in one round, one open at a time.
         const std::size_t chunk = std::min(workerChunkSize, sideBySideBytes / readers.size());
+        if (!sideBySide_) sideBySide_ = std::make_unique_for_overwrite<std::uint8_t[]>(sideBySideBytes);
         std::vector<AlikeFiles> reading(1);
         for (std::size_t i = 0; i < readers.size(); ++i) {
-            try {
-                readers[i].fd = openCandidate(readers[i].file);
-                readers[i].buffer = sideBySideBuffer(i).first(chunk);
-                reading[0].readers.push_back(&readers[i]);
-            } catch (const CancellationError&) {
-                throw;
-            } catch (const std::exception&) {
-                leave(readers[i], true);
-            }
+            readers[i].buffer = std::span(sideBySide_.get() + i * chunk, chunk);
+            reading[0].readers.push_back(&readers[i]);
         }
-        checkCancellation(stop_);
         reading[0].hash = std::make_unique<Sha256>();
         reading[0].hash->start();
         std::vector<AlikeFiles> ended;
@@ -478,7 +470,7 @@ private:
             const std::size_t length = std::size_t(std::min<int64_t>(remaining, int64_t(chunk)));
             std::vector<AlikeFiles> next;
             for (AlikeFiles& alike : reading) {
-                for (auto& part : readChunk(alike, length, leave)) {
+                for (auto& part : readChunk(alike, length, int64_t(length) == remaining, leave)) {
                     if (part.readers.size() < 2) {
                         leave(*part.readers.front(), false);
                         continue;
@@ -511,15 +503,21 @@ private:
         }
     }
 
-    // The next `length` bytes of every file of `alike` (a file that cannot be read is left, and counted as
-    // skipped), then the files split by what they read, each part in path order and hashed on with its bytes.
+    // The next `length` bytes of every file of `alike`, opened at its first chunk and closed after its `last` (a
+    // file that cannot be opened or read is left, and counted as skipped), then the files split by what they read,
+    // each part in path order and hashed on with its bytes.
     template <class Leave>
-    std::vector<AlikeFiles> readChunk(AlikeFiles& alike, std::size_t length, const Leave& leave) {
+    std::vector<AlikeFiles> readChunk(AlikeFiles& alike, std::size_t length, bool last, const Leave& leave) {
         std::vector<AlikeFiles> parts;
         for (SideBySideReader* reader : alike.readers) {
             try {
+                if (!reader->fd) reader->fd = openCandidate(reader->file);
+                checkCancellation(stop_);
                 reader->chunk = reader->buffer.first(
                     VerifiedFile::read(reader->fd.get(), reader->buffer.first(length), reader->file.url).count);
+                if (last) reader->fd.reset();
+            } catch (const CancellationError&) {
+                throw;
             } catch (const std::exception&) {
                 leave(*reader, true);
                 continue;
@@ -551,12 +549,6 @@ private:
         const auto first =
             std::find_if(parts.begin(), parts.end(), [](const AlikeFiles& part) { return part.readers.size() >= 2; });
         return first == parts.end() ? nullptr : &*first;
-    }
-
-    std::span<std::uint8_t> sideBySideBuffer(std::size_t index) {
-        while (sideBySide_.size() <= index)
-            sideBySide_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(workerChunkSize));
-        return {sideBySide_[index].get(), workerChunkSize};
     }
 
     // From the first byte again: the first block's few bytes are read twice rather than kept, and counted once.
@@ -594,7 +586,7 @@ private:
     const bool reports_;
     const std::stop_token stop_;
     Buffers buffers_{workerChunkSize};
-    std::vector<std::unique_ptr<std::uint8_t[]>> sideBySide_;
+    std::unique_ptr<std::uint8_t[]> sideBySide_;  // sideBySideBytes
     Sha256 hash_;
     ParentFolderCache folders_;
 };

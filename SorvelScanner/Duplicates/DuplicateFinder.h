@@ -29,9 +29,11 @@ constexpr std::size_t chunkSize = 1 << 20;
 // The analysis reads a file's first block first; the whole file only while another file of its size shares that
 // block. One page: it already tells apart nearly every file that differs.
 constexpr std::size_t firstBlockSize = 4 << 10;
-// Files tied by their first block are read side by side, compared and hashed in one pass, when there are at most
-// this many; more are hashed one by one and then compared.
+// Files tied by their first block are read side by side, compared and hashed in one pass, sharing a buffer of
+// sideBySideBytes, when there are at most mostFilesSideBySide of them or they fit in it whole; others are hashed one
+// by one and then compared.
 constexpr std::size_t mostFilesSideBySide = 32;
+constexpr std::size_t sideBySideBytes = 2 << 20;
 // Size buckets are hashed in parallel on up to this many threads, each holding at most mostFilesSideBySide files
 // open.
 constexpr int mostHashingThreads = 8;

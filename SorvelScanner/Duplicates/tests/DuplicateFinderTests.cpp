@@ -199,7 +199,7 @@ TEST_F(DuplicateFinderTest, FilesAreReadOnceAndPastTheFirstBlockOnlyWhileTied) {
 
 // Files of one size that begin alike and part later, in two sets of two and one alone: each set is a group whose id
 // is its own digest and reference, and the one alone is neither grouped nor skipped. Then more alike files than are
-// read side by side: one group all the same.
+// read side by side, small ones that are all the same, and larger ones that are hashed one by one: one group each.
 TEST_F(DuplicateFinderTest, FilesThatBeginAlikeSplitIntoTheGroupsOfTheirContents) {
     constexpr std::size_t size = 3 * DuplicateFinder::firstBlockSize + 5;
     const std::string first(size, 'a');
@@ -211,18 +211,27 @@ TEST_F(DuplicateFinderTest, FilesThatBeginAlikeSplitIntoTheGroupsOfTheirContents
     for (auto name : {"b2", "b1"}) folder.file(name, second);
     folder.file("c", alone);
     const std::size_t many = DuplicateFinder::mostFilesSideBySide + 1;
-    for (std::size_t i = 0; i < many; ++i) folder.file("many/" + std::to_string(i), std::string(size + 1, 'm'));
+    const std::size_t manySize = DuplicateFinder::sideBySideBytes / many + 1;  // too many to read side by side
+    for (std::size_t i = 0; i < many; ++i) folder.file("many/" + std::to_string(i), std::string(manySize, 'm'));
+
+    for (std::size_t i = 0; i < many; ++i) folder.file("small/" + std::to_string(i), "small");
 
     const auto analysis = DuplicateFinder::analyze(*scan(), {});
     std::set<std::string> manyNames;
-    for (std::size_t i = 0; i < many; ++i) manyNames.insert("many/" + std::to_string(i));
-    EXPECT_EQ(groupsOf(analysis.groups), (std::set<std::set<std::string>>{{"a1", "x/a2"}, {"b1", "b2"}, manyNames}));
+    std::set<std::string> smallNames;
+    for (std::size_t i = 0; i < many; ++i) {
+        manyNames.insert("many/" + std::to_string(i));
+        smallNames.insert("small/" + std::to_string(i));
+    }
+    EXPECT_EQ(groupsOf(analysis.groups),
+              (std::set<std::set<std::string>>{{"a1", "x/a2"}, {"b1", "b2"}, manyNames, smallNames}));
     EXPECT_EQ(analysis.skippedCount, 0);
     std::set<std::string> ids;
     for (const auto& group : analysis.groups) ids.insert(group.id);
     EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("a1")) + folder / "a1"));
     EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("b1")) + folder / "b1"));
     EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("many/0")) + folder / "many/0"));
+    EXPECT_TRUE(ids.contains(DuplicateFinder::digest(recorded("small/0")) + folder / "small/0"));
 }
 
 // A file that changes while it is read beside its twin is skipped, and its twin, left alone, is not grouped.
