@@ -678,22 +678,23 @@ DuplicateAnalysis analyze(const NodeStore& store, const std::vector<std::string>
     reporter.sendNow();
 
     // Size buckets of two or more, largest size first (the groups' final order), ascending ids within one; their
-    // members side by side.
+    // members kept in place, one bucket after another, the others dropped.
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
-    std::vector<Candidate> members;
     std::vector<std::pair<std::size_t, std::size_t>> buckets;  // first member, count
+    std::size_t kept = 0;
     for (std::size_t first = 0; first < candidates.size();) {
         std::size_t end = first + 1;
         while (end < candidates.size() && candidates[end].first == candidates[first].first) ++end;
         if (end - first >= 2) {
-            buckets.emplace_back(members.size(), end - first);
-            members.insert(members.end(), candidates.begin() + long(first), candidates.begin() + long(end));
+            buckets.emplace_back(kept, end - first);
+            for (std::size_t i = first; i < end; ++i) candidates[kept++] = candidates[i];
         }
         first = end;
     }
-    candidates = {};
+    candidates.resize(kept);
+    const std::vector<Candidate>& members = candidates;
 
     // Work in parallel; only the analysing thread (worker 0) reports, also while it waits for the others. First
     // the first blocks, in node order and in runs of neighbours, then the buckets, each whole on one worker.

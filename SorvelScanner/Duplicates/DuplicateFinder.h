@@ -33,7 +33,7 @@ constexpr std::size_t firstBlockSize = 4 << 10;
 // sideBySideBytes, when there are at most mostFilesSideBySide of them or they fit in it whole; others are hashed one
 // by one and then compared.
 constexpr std::size_t mostFilesSideBySide = 32;
-constexpr std::size_t sideBySideBytes = 2 << 20;
+constexpr std::size_t sideBySideBytes = 512 << 10;
 // Size buckets are hashed in parallel on up to this many threads, each holding at most mostFilesSideBySide files
 // open.
 constexpr int mostHashingThreads = 8;

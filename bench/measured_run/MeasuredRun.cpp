@@ -1,5 +1,6 @@
-// Runs one program and writes "SECONDS KIB" to FIGURES_FILE: its wall time from just before the fork until it has
-// ended, to the microsecond, and its peak resident memory as wait4 reports it for that process alone.
+// Runs one program and writes "SECONDS KIB CPU_SECONDS" to FIGURES_FILE: its wall time from just before the fork until
+// it has ended, to the microsecond, and its peak resident memory and processor time (user and system, all its
+// threads) as wait4 reports them for that process alone.
 //   measured_run FIGURES_FILE PROGRAM [ARGUMENTS...]
 // The program keeps this one's standard streams. Exits 1 when it cannot run or ends with any other status than 0.
 #include <sys/resource.h>
@@ -49,7 +50,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     FILE* figures = std::fopen(argv[1], "w");
-    if (!figures || std::fprintf(figures, "%.6f %ld\n", seconds, usage.ru_maxrss) < 0 || std::fclose(figures) != 0) {
+    const auto cpu = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    const double cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
+    if (!figures || std::fprintf(figures, "%.6f %ld %.6f\n", seconds, usage.ru_maxrss, cpuSeconds) < 0 ||
+        std::fclose(figures) != 0) {
         std::perror("measured_run: figures file");
         return 1;
     }
