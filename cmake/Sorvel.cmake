@@ -122,3 +122,28 @@ function(sorvel_unity_batches directory)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   endforeach()
 endfunction()
+
+# sorvel_qt_free_library(name SOURCES file... TESTS file... LIBS library...)
+# A library of the application that needs no Qt, with SOURCES relative to the calling folder. It builds in the
+# sanitizer build too; its TESTS join the one test program of these libraries (sorvel_qt_free_tests), and the
+# application leaves its files to it.
+function(sorvel_qt_free_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;TESTS;LIBS" ${ARGN})
+  list(TRANSFORM L_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  list(TRANSFORM L_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_QT_FREE_LIBRARIES ${name})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_QT_FREE_FILES ${L_SOURCES} ${L_TESTS})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_QT_FREE_TESTS ${L_TESTS})
+endfunction()
+
+# The test program of every sorvel_qt_free_library.
+function(sorvel_qt_free_tests name)
+  get_property(tests GLOBAL PROPERTY SORVEL_QT_FREE_TESTS)
+  get_property(libraries GLOBAL PROPERTY SORVEL_QT_FREE_LIBRARIES)
+  if(tests)
+    sorvel_library_test(${name} SOURCES ${tests} LIBS ${libraries})
+  endif()
+endfunction()

@@ -1,7 +1,7 @@
 #include "SorvelApp/Applications/ApplicationsController.h"
 
 #include "SorvelApp/Applications/InventoryAbsentRoots.h"
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"

@@ -30,7 +30,7 @@
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Frame/OnboardingHost.h"
@@ -59,7 +59,6 @@
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/ScanHistory.h"
-#include "platform/CancellationError.h"
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QProcess>
@@ -106,8 +105,10 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .defaults = services_.defaults,
           .telemetry = services_.telemetry,
       })),
-      home_(services_.homeScan ? nullptr
-                               : AppControllers::homeScan(*cleanup_, services_.defaults, services_.keepsHistories)),
+      home_(services_.homeScan
+                ? nullptr
+                : AppControllers::homeScan(*cleanup_, services_.defaults, services_.keepsHistories, *leftovers_,
+                                           [this] { return !homeQuit_ || !homeQuit_->needsRescan.get(); })),
       adminHelper_(AppControllers::adminHelper()),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
@@ -124,16 +125,8 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       reminders_(std::make_unique<SorvelReminders>(*reminderCenter_, services_.defaults)) {
     if (home_) {
         services_.homeScan = home_.get();
-        // A full Home scan ends with a fresh list of removed apps' leftovers; without it the Home card would wait
-        // for a search nothing started.
-        home_->scanLeftovers = [leftovers = leftovers_.get()](std::stop_token stop,
-                                                              std::function<void(std::exception_ptr)> done) {
-            leftovers->refresh(std::move(stop), [done = std::move(done)](bool cancelled) {
-                done(cancelled ? std::make_exception_ptr(CancellationError()) : nullptr);
-            });
-        };
-        homeQuit_ =
-            std::make_unique<HomeQuitController>(HomeQuitController::Services{.scan = *home_, .cleanup = *cleanup_});
+        homeQuit_ = std::make_unique<HomeQuitController>(HomeQuitController::Services{
+            .scan = *home_, .cleanup = *cleanup_, .requestQuit = politeQuit_->requester()});
         homeRun_ = std::make_unique<HomeCleanupRun>(HomeCleanupRun::Services{
             .scan = *home_,
             .quit = *homeQuit_,

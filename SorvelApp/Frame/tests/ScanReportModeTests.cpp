@@ -167,7 +167,7 @@ TEST(ScanReportMode, ABusyApplicationOrADeclinedScanStartsNothingAndLeavesNothin
         std::optional<OperationLock::Token> operation;
         if (situation == "cleanup") operation = h.cleanup->beginExternalOperation();
         if (situation == "scan") h.controller->startScan();
-        if (situation == "declined") h.controller->canStartScan = [] { return false; };
+        if (situation == "declined") h.startAllowed = false;
         const std::size_t pending = h.workers.pending();
         EXPECT_TRUE(h.run());
         EXPECT_EQ(h.lines, std::vector<std::string>{busy}) << situation;
@@ -177,7 +177,7 @@ TEST(ScanReportMode, ABusyApplicationOrADeclinedScanStartsNothingAndLeavesNothin
 
         // The frame's callback is the one in place: a scan started later writes no report.
         if (operation) h.cleanup->endExternalOperation(*operation);
-        h.controller->canStartScan = [] { return true; };
+        h.startAllowed = true;
         h.workers.runNext();
         h.executor.runPending();
         h.controller->startScan();
