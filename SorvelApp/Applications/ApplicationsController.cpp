@@ -183,7 +183,7 @@ void ApplicationsController::loadListDetails() {
             }
             if (stopped()) return;
             if (!size) continue;
-            post([this, stop, path, bytes = *size] {
+            post([this, stop, path = path, bytes = *size] {
                 if (stop.stop_requested() || sizes->count(path) != 0) return;
                 auto updated = sizes.get();
                 updated[path] = bytes;

@@ -36,9 +36,20 @@
 namespace sorvel {
 
 std::unique_ptr<CleanupCoordinator> AppControllers::cleanup(OperationLock& lock, NotificationCenter& notifications,
-                                                            UserDefaults& defaults, bool keepsHistories) {
+                                                            UserDefaults& defaults, bool keepsHistories,
+                                                            SorvelAdminHelper& helper) {
     CleanupCoordinator::Providers providers;
     providers.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    CleanupCoordinator::PrivilegedRemoval removal;
+    // As last read: the service manager is asked at activation and after each change, never here.
+    removal.isReady = [&helper] { return helper.status->kind == SorvelAdminHelper::Status::Kind::on; };
+    removal.remove = [&helper](const ReviewedItem& item, const std::string& bundleID) {
+        return helper.removeApplication(item, bundleID);
+    };
+    removal.removeSystem = [&helper](const ReviewedItem& item, SystemJunk::Kind kind) {
+        return helper.removeSystemItem(item, kind);
+    };
+    providers.privilegedRemoval = std::move(removal);
     const auto post = [&notifications](std::string_view name) {
         if (name == Notifications::StorageChanged::name) notifications.post(Notifications::StorageChanged{});
     };

@@ -20,9 +20,9 @@ class UserDefaults;
 namespace AppControllers {
 
 // The one cleanup engine: on the lock, posting through the centre, keeping its history in the data folder when
-// histories are kept, reading the user's exclusions at each run.
+// histories are kept, reading the user's exclusions at each run, removing root-owned items through `helper`.
 std::unique_ptr<CleanupCoordinator> cleanup(OperationLock& lock, NotificationCenter& notifications,
-                                            UserDefaults& defaults, bool keepsHistories);
+                                            UserDefaults& defaults, bool keepsHistories, SorvelAdminHelper& helper);
 // The Home scan: Full scans, no scan while the engine is busy, every completed result told to the engine, the
 // running apps askable where the desktop offers a channel, a full scan ending with a fresh list of `leftovers`, and
 // no recheck while `resultCurrent` says no.

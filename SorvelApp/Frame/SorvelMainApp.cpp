@@ -83,7 +83,9 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       lockPublisher_(std::make_unique<OperationLockPublisher>(lock_, services_.notifications)),
-      cleanup_(AppControllers::cleanup(lock_, services_.notifications, services_.defaults, services_.keepsHistories)),
+      adminHelper_(AppControllers::adminHelper()),
+      cleanup_(AppControllers::cleanup(lock_, services_.notifications, services_.defaults, services_.keepsHistories,
+                                       *adminHelper_)),
       cleanupLockObservation_(lockPublisher_->state.observeChanges(
           [cleanup = cleanup_.get()](const OperationLock::State&) { cleanup->syncWithLock(); })),
       leftovers_(AppControllers::leftovers(services_.defaults, *cleanup_)),
@@ -109,7 +111,6 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
                 ? nullptr
                 : AppControllers::homeScan(*cleanup_, services_.defaults, services_.keepsHistories, *leftovers_,
                                            [this] { return !homeQuit_ || !homeQuit_->needsRescan.get(); })),
-      adminHelper_(AppControllers::adminHelper()),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
@@ -480,7 +481,6 @@ void SorvelMainApp::launchTask() {
     updater_->start(*cleanup_, QtMainThreadExecutor::shared());
 
     // The cleanup engine removes root-owned items through the administrator helper, which shares the lock.
-    installPrivilegedRemoval();
     shareOperationLockWithHelper();
 
     // Once per process: the scan-report mode, else the folder named at launch.
@@ -488,20 +488,6 @@ void SorvelMainApp::launchTask() {
     launchScanHandled_ = true;
     if (scanReport_ && scanReport_->runIfRequested()) return;
     scanLaunchPath();
-}
-
-void SorvelMainApp::installPrivilegedRemoval() {
-    SorvelAdminHelper* helper = adminHelper_.get();
-    CleanupCoordinator::PrivilegedRemoval removal;
-    // As last read: the service manager is asked at activation and after each change, never here.
-    removal.isReady = [helper] { return helper->status->kind == SorvelAdminHelper::Status::Kind::on; };
-    removal.remove = [helper](const ReviewedItem& item, const std::string& bundleID) {
-        return helper->removeApplication(item, bundleID);
-    };
-    removal.removeSystem = [helper](const ReviewedItem& item, SystemJunk::Kind kind) {
-        return helper->removeSystemItem(item, kind);
-    };
-    cleanup_->privilegedRemoval = std::move(removal);
 }
 
 void SorvelMainApp::shareOperationLockWithHelper() {

@@ -2,6 +2,7 @@
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,7 +74,7 @@ struct ModeHarness : ControllerHarness {
         };
     }
 
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     NotificationCenter::Observation navigation;
     std::vector<std::string> navigated;
     std::vector<std::string> lines;
