@@ -247,13 +247,14 @@ private:
     Clock::time_point now() const;
     // Keeps the damaged archive as it is for the engine's life, and says so.
     void keepDamagedHistory(const std::string& damage);
+    // The helper's removals, as handed in.
+    const std::optional<PrivilegedRemoval>& privilegedRemoval() const { return providers_.privilegedRemoval; }
 
     FileURL home_;
     FileURL journalsDirectory_;
     std::optional<FileURL> historyDirectory_;
     bool historyWritable_ = true;
     Providers providers_;
-    const std::optional<PrivilegedRemoval>& privilegedRemoval() const { return providers_.privilegedRemoval; }
     OperationLock& lock_;
     MainThreadExecutor& executor_;
     Post post_;
