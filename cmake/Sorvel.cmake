@@ -122,3 +122,35 @@ function(sorvel_unity_batches directory)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   endforeach()
 endfunction()
+
+# sorvel_qt_free_library(name SOURCES file... TESTS file... [ALONE file...] LIBS library...)
+# A library of the application that needs no Qt, with SOURCES relative to the calling folder. It builds in the
+# sanitizer build too; its TESTS join the one test program of these libraries (sorvel_qt_free_tests), those also
+# named ALONE outside its unity batches (their names clash with another library's tests), and the application
+# leaves its files to it.
+function(sorvel_qt_free_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;TESTS;ALONE;LIBS" ${ARGN})
+  list(TRANSFORM L_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  list(TRANSFORM L_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  list(TRANSFORM L_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
+  set_property(GLOBAL APPEND PROPERTY SORVEL_QT_FREE_TESTS_ALONE ${L_ALONE})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_QT_FREE_LIBRARIES ${name})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_QT_FREE_FILES ${L_SOURCES} ${L_TESTS})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_QT_FREE_TESTS ${L_TESTS})
+endfunction()
+
+# The test program of every sorvel_qt_free_library.
+function(sorvel_qt_free_tests name)
+  get_property(tests GLOBAL PROPERTY SORVEL_QT_FREE_TESTS)
+  get_property(libraries GLOBAL PROPERTY SORVEL_QT_FREE_LIBRARIES)
+  get_property(alone GLOBAL PROPERTY SORVEL_QT_FREE_TESTS_ALONE)
+  if(tests)
+    sorvel_library_test(${name} SOURCES ${tests} LIBS ${libraries})
+  endif()
+  if(alone AND TARGET ${name})
+    set_source_files_properties(${alone} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()

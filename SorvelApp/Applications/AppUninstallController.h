@@ -6,7 +6,7 @@
 #pragma once
 
 #include "SorvelApp/Applications/AppUninstallPresentation.h"
-#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Uninstall/BulkUninstallPresentation.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelApp/Controllers/AppUninstallBatch.h"

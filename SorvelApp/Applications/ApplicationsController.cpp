@@ -1,7 +1,7 @@
 #include "SorvelApp/Applications/ApplicationsController.h"
 
 #include "SorvelApp/Applications/InventoryAbsentRoots.h"
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
@@ -183,7 +183,7 @@ void ApplicationsController::loadListDetails() {
             }
             if (stopped()) return;
             if (!size) continue;
-            post([this, stop, path, bytes = *size] {
+            post([this, stop, path = path, bytes = *size] {
                 if (stop.stop_requested() || sizes->count(path) != 0) return;
                 auto updated = sizes.get();
                 updated[path] = bytes;

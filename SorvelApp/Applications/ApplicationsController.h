@@ -6,7 +6,7 @@
 
 #include "SorvelApp/Applications/ApplicationsListing.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
-#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventoryResult.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"

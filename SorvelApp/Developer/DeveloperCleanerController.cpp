@@ -1,6 +1,6 @@
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
 
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"

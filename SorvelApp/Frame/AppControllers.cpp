@@ -3,9 +3,10 @@
 #include "SorvelApp/Frame/LauncherIcon.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Shared/DesktopSettingsPage.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
@@ -19,6 +20,7 @@
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
 #include "model/CleanupHistory.h"
+#include "platform/CancellationError.h"
 #include "model/ScanHistory.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDirectories.h"
@@ -34,9 +36,20 @@
 namespace sorvel {
 
 std::unique_ptr<CleanupCoordinator> AppControllers::cleanup(OperationLock& lock, NotificationCenter& notifications,
-                                                            UserDefaults& defaults, bool keepsHistories) {
+                                                            UserDefaults& defaults, bool keepsHistories,
+                                                            SorvelAdminHelper& helper) {
     CleanupCoordinator::Providers providers;
     providers.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    CleanupCoordinator::PrivilegedRemoval removal;
+    // As last read: the service manager is asked at activation and after each change, never here.
+    removal.isReady = [&helper] { return helper.status->kind == SorvelAdminHelper::Status::Kind::on; };
+    removal.remove = [&helper](const ReviewedItem& item, const std::string& bundleID) {
+        return helper.removeApplication(item, bundleID);
+    };
+    removal.removeSystem = [&helper](const ReviewedItem& item, SystemJunk::Kind kind) {
+        return helper.removeSystemItem(item, kind);
+    };
+    providers.privilegedRemoval = std::move(removal);
     const auto post = [&notifications](std::string_view name) {
         if (name == Notifications::StorageChanged::name) notifications.post(Notifications::StorageChanged{});
     };
@@ -47,17 +60,32 @@ std::unique_ptr<CleanupCoordinator> AppControllers::cleanup(OperationLock& lock,
 }
 
 std::unique_ptr<HomeJunkScanController> AppControllers::homeScan(CleanupCoordinator& cleanup, UserDefaults& defaults,
-                                                                 bool keepsHistories) {
+                                                                 bool keepsHistories, AppLeftoversController& leftovers,
+                                                                 std::function<bool()> resultCurrent) {
+    HomeScanOperations operations = HomeScanOperations::system();
+    // The desktop is looked up when asked, not when the controller is made.
+    operations.runningApps = [] {
+        return PoliteQuit::system().reachable([] { return CleanupRunningApp::running(std::nullopt); })();
+    };
     auto home = std::make_unique<HomeJunkScanController>(HomeJunkScanController::Services{
         .executor = QtMainThreadExecutor::shared(),
         .clock = QtHomeScanClock::shared(),
         .cleanup = cleanup,
         .defaults = defaults,
         .home = homeDirectory(),
+        .operations = std::move(operations),
         .historyDirectory = keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
+        .canStartScan = [&cleanup] { return !cleanup.busy.get(); },
+        // Without it the Home card would wait for a search nothing started.
+        .scanLeftovers =
+            [&leftovers](std::stop_token stop, std::function<void(std::exception_ptr)> done) {
+                leftovers.refresh(std::move(stop), [done = std::move(done)](bool cancelled) {
+                    done(cancelled ? std::make_exception_ptr(CancellationError()) : nullptr);
+                });
+            },
+        .resultCurrent = std::move(resultCurrent),
     });
     home->setScanMode(JunkScanMode::deep);
-    home->canStartScan = [&cleanup] { return !cleanup.busy.get(); };
     return home;
 }
 

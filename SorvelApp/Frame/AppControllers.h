@@ -20,12 +20,15 @@ class UserDefaults;
 namespace AppControllers {
 
 // The one cleanup engine: on the lock, posting through the centre, keeping its history in the data folder when
-// histories are kept, reading the user's exclusions at each run.
+// histories are kept, reading the user's exclusions at each run, removing root-owned items through `helper`.
 std::unique_ptr<CleanupCoordinator> cleanup(OperationLock& lock, NotificationCenter& notifications,
-                                            UserDefaults& defaults, bool keepsHistories);
-// The Home scan: Full scans, no scan while the engine is busy, every completed result told to the engine.
+                                            UserDefaults& defaults, bool keepsHistories, SorvelAdminHelper& helper);
+// The Home scan: Full scans, no scan while the engine is busy, every completed result told to the engine, the
+// running apps askable where the desktop offers a channel, a full scan ending with a fresh list of `leftovers`, and
+// no recheck while `resultCurrent` says no.
 std::unique_ptr<HomeJunkScanController> homeScan(CleanupCoordinator& cleanup, UserDefaults& defaults,
-                                                 bool keepsHistories);
+                                                 bool keepsHistories, AppLeftoversController& leftovers,
+                                                 std::function<bool()> resultCurrent);
 // The administrator helper's client: the running program against the installed application, the helper's systemd
 // unit, and the approval page the texts name (no desktop here handles that address).
 std::unique_ptr<SorvelAdminHelper> adminHelper();

@@ -1,7 +1,7 @@
 #include "SorvelApp/Frame/HomeScanAnalytics.h"
 
 #include "SorvelApp/Frame/HomeScanReport.h"
-#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 
 namespace sorvel {

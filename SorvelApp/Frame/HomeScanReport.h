@@ -2,7 +2,7 @@
 // number of locations found.
 #pragma once
 
-#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
 #include "SorvelApp/Telemetry/TelemetryOperationStatus.h"
 

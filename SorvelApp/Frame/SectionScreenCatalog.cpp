@@ -12,7 +12,7 @@
 #include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/Shared/FolderPanel.h"
 #include "SorvelApp/Session/DuplicatesController.h"
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/ExploreServices.h"

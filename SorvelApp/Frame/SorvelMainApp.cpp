@@ -30,7 +30,7 @@
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Frame/OnboardingHost.h"
@@ -59,7 +59,6 @@
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/ScanHistory.h"
-#include "platform/CancellationError.h"
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QProcess>
@@ -84,7 +83,9 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       lockPublisher_(std::make_unique<OperationLockPublisher>(lock_, services_.notifications)),
-      cleanup_(AppControllers::cleanup(lock_, services_.notifications, services_.defaults, services_.keepsHistories)),
+      adminHelper_(AppControllers::adminHelper()),
+      cleanup_(AppControllers::cleanup(lock_, services_.notifications, services_.defaults, services_.keepsHistories,
+                                       *adminHelper_)),
       cleanupLockObservation_(lockPublisher_->state.observeChanges(
           [cleanup = cleanup_.get()](const OperationLock::State&) { cleanup->syncWithLock(); })),
       leftovers_(AppControllers::leftovers(services_.defaults, *cleanup_)),
@@ -106,9 +107,10 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .defaults = services_.defaults,
           .telemetry = services_.telemetry,
       })),
-      home_(services_.homeScan ? nullptr
-                               : AppControllers::homeScan(*cleanup_, services_.defaults, services_.keepsHistories)),
-      adminHelper_(AppControllers::adminHelper()),
+      home_(services_.homeScan
+                ? nullptr
+                : AppControllers::homeScan(*cleanup_, services_.defaults, services_.keepsHistories, *leftovers_,
+                                           [this] { return !homeQuit_ || !homeQuit_->needsRescan.get(); })),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
       commands_(std::make_unique<SorvelMenuCommands>(services_.notifications)),
@@ -124,16 +126,8 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
       reminders_(std::make_unique<SorvelReminders>(*reminderCenter_, services_.defaults)) {
     if (home_) {
         services_.homeScan = home_.get();
-        // A full Home scan ends with a fresh list of removed apps' leftovers; without it the Home card would wait
-        // for a search nothing started.
-        home_->scanLeftovers = [leftovers = leftovers_.get()](std::stop_token stop,
-                                                              std::function<void(std::exception_ptr)> done) {
-            leftovers->refresh(std::move(stop), [done = std::move(done)](bool cancelled) {
-                done(cancelled ? std::make_exception_ptr(CancellationError()) : nullptr);
-            });
-        };
-        homeQuit_ =
-            std::make_unique<HomeQuitController>(HomeQuitController::Services{.scan = *home_, .cleanup = *cleanup_});
+        homeQuit_ = std::make_unique<HomeQuitController>(HomeQuitController::Services{
+            .scan = *home_, .cleanup = *cleanup_, .requestQuit = politeQuit_->requester()});
         homeRun_ = std::make_unique<HomeCleanupRun>(HomeCleanupRun::Services{
             .scan = *home_,
             .quit = *homeQuit_,
@@ -487,7 +481,6 @@ void SorvelMainApp::launchTask() {
     updater_->start(*cleanup_, QtMainThreadExecutor::shared());
 
     // The cleanup engine removes root-owned items through the administrator helper, which shares the lock.
-    installPrivilegedRemoval();
     shareOperationLockWithHelper();
 
     // Once per process: the scan-report mode, else the folder named at launch.
@@ -495,20 +488,6 @@ void SorvelMainApp::launchTask() {
     launchScanHandled_ = true;
     if (scanReport_ && scanReport_->runIfRequested()) return;
     scanLaunchPath();
-}
-
-void SorvelMainApp::installPrivilegedRemoval() {
-    SorvelAdminHelper* helper = adminHelper_.get();
-    CleanupCoordinator::PrivilegedRemoval removal;
-    // As last read: the service manager is asked at activation and after each change, never here.
-    removal.isReady = [helper] { return helper->status->kind == SorvelAdminHelper::Status::Kind::on; };
-    removal.remove = [helper](const ReviewedItem& item, const std::string& bundleID) {
-        return helper->removeApplication(item, bundleID);
-    };
-    removal.removeSystem = [helper](const ReviewedItem& item, SystemJunk::Kind kind) {
-        return helper->removeSystemItem(item, kind);
-    };
-    cleanup_->privilegedRemoval = std::move(removal);
 }
 
 void SorvelMainApp::shareOperationLockWithHelper() {

@@ -140,14 +140,15 @@ private:
     void updateMenuState();
     void scanLaunchPath();
     SorvelUpdater::Options updaterOptions();
-    // The launch steps that give the cleanup engine the helper's removals and the helper the one-operation lock.
-    void installPrivilegedRemoval();
+    // The launch step that gives the helper the one-operation lock.
     void shareOperationLockWithHelper();
 
     Services services_;
     // Each service is declared after those it uses, so it goes before them.
     OperationLock lock_;
     std::unique_ptr<OperationLockPublisher> lockPublisher_;
+    // The administrator helper's client; the engine removes root-owned items through it.
+    std::unique_ptr<SorvelAdminHelper> adminHelper_;
     std::unique_ptr<CleanupCoordinator> cleanup_;
     // The engine follows the lock when other operations take it.
     Subscription cleanupLockObservation_;
@@ -160,8 +161,6 @@ private:
     // Home's quitting apps and cleanup run, over the Home scan; they go before the controller.
     std::unique_ptr<HomeQuitController> homeQuit_;
     std::unique_ptr<HomeCleanupRun> homeRun_;
-    // The administrator helper's client; the engine removes root-owned items through it.
-    std::unique_ptr<SorvelAdminHelper> adminHelper_;
     std::unique_ptr<SorvelAppDelegate> delegate_;
     std::unique_ptr<SorvelMenuCommands> commands_;
     // The menu-bar extra's data source, for the application's whole life; the extra shows it.

@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelWindowChrome.h"
 #include "SorvelApp/Frame/FolderDialog.h"
-#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Frame/SectionScreenCatalog.h"

@@ -43,8 +43,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
             .onClean = [this](const std::vector<JunkCandidate>& locations) { startCleanup(locations, false); },
             .onQuit =
                 [this](const std::set<std::string>& apps) {
-                    if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get() || apps.empty())
-                        return;
+                    if (HomePresenter(facts()).isWorking() || services_.quit.needsRescan.get() || apps.empty()) return;
                     state_.category.reset();
                     services_.quit.quitAppsAndRescan(apps);
                 },

@@ -118,12 +118,13 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     HomeJunkScanController& controller = services_.controller;
     Observe::changes(this, controller.result, [this] { ++resultRevision_; });
     Observe::changes(this, controller.recheckingID, [this] { refreshQuitPrompt(); });
-    Observe::changes(
-        this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
-        controller.progress, controller.stageProgress, controller.message, controller.needsRescan, controller.terminal,
-        controller.recheckingID, controller.checkingLeftovers, services_.quit.preparingCleanup, controller.quitMessage,
-        services_.quit.waitingForApps, controller.scanMode, controller.additionalRoots, controller.configuredLocations,
-        services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history, [this] { refreshSoon(); });
+    Observe::changes(this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
+                     controller.progress, controller.stageProgress, controller.message, services_.quit.needsRescan,
+                     controller.terminal, controller.recheckingID, controller.checkingLeftovers,
+                     services_.quit.preparingCleanup, services_.quit.quitMessage, services_.quit.waitingForApps,
+                     controller.scanMode, controller.additionalRoots, controller.configuredLocations,
+                     services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history,
+                     [this] { refreshSoon(); });
     if (auto* leftovers = services_.leftovers) {
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
                          leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
@@ -153,11 +154,11 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.preview = controller.preview.get();
     facts.scanning = controller.scanning.get();
     facts.cancellationRequested = controller.cancellationRequested.get();
-    facts.needsRescan = controller.needsRescan.get();
+    facts.needsRescan = services_.quit.needsRescan.get();
     facts.checkingLeftovers = controller.checkingLeftovers.get();
     facts.terminal = controller.terminal.get();
     facts.message = controller.message.get();
-    facts.quitMessage = controller.quitMessage.get();
+    facts.quitMessage = services_.quit.quitMessage.get();
     facts.recheckingID = controller.recheckingID.get();
     facts.progress = controller.progress.get();
     facts.stageProgress = controller.stageProgress.get();
@@ -493,7 +494,7 @@ void HomeJunkScanView::perform(const HomeButton& button) {
 }
 
 void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
-    if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
+    if (HomePresenter(facts()).isWorking() || services_.quit.needsRescan.get()) return;
     for (const auto& path : paths) {
         if (on) {
             state_.selectedCleanup.insert(path);
@@ -505,7 +506,7 @@ void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
 }
 
 void HomeJunkScanView::selectIn(HomeSelectionTarget target, const std::set<std::string>& paths, bool on) {
-    if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
+    if (HomePresenter(facts()).isWorking() || services_.quit.needsRescan.get()) return;
     const auto change = [&](std::set<std::string> selected) {
         for (const auto& path : paths) {
             if (on) {

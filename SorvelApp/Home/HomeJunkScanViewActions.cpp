@@ -55,7 +55,7 @@ void HomeJunkScanView::commitCategorySelection() {
 }
 
 void HomeJunkScanView::tick(const std::string& path, bool on) {
-    if (HomePresenter(facts()).isWorking() || services_.controller.needsRescan.get()) return;
+    if (HomePresenter(facts()).isWorking() || services_.quit.needsRescan.get()) return;
     if (on) {
         state_.selection.insert(path);
     } else {
@@ -101,7 +101,7 @@ void HomeJunkScanView::recheckLocation(const std::string& path) {
 
 void HomeJunkScanView::quitAndRescan(const std::set<std::string>& identifiers) {
     if (HomePresenter(facts()).isWorking()) return;
-    if (services_.controller.needsRescan.get() || identifiers.empty()) return;
+    if (services_.quit.needsRescan.get() || identifiers.empty()) return;
     state_.category.reset();
     services_.quit.quitAppsAndRescan(identifiers);
     refresh();

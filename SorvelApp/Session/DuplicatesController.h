@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SorvelApp/Session/DuplicateAnalysisState.h"
-#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Duplicates/DuplicateAnalysis.h"
 #include "SorvelScanner/Duplicates/DuplicateGroup.h"
 #include "SorvelScanner/Duplicates/DuplicateProgress.h"

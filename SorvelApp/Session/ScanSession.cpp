@@ -1,8 +1,8 @@
 #include "SorvelApp/Session/ScanSession.h"
 
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Session/ScanNavigation.h"
-#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Policy/FilePolicy.h"

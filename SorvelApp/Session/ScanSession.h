@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SorvelApp/Session/ScanFocus.h"
-#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataSkip.h"
 #include "SorvelScanner/Scanning/ScanProgress.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"

@@ -1,7 +1,6 @@
 #include "SorvelApp/Shared/NotificationCenter.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QMetaObject>
+#include "platform/MainThreadExecutor.h"
 
 #include <map>
 #include <mutex>
@@ -49,25 +48,15 @@ struct NotificationCenter::Registry {
     }
 };
 
-NotificationCenter::NotificationCenter() : registry_(std::make_shared<Registry>()) {}
+NotificationCenter::NotificationCenter(MainThreadExecutor& executor)
+    : executor_(executor), registry_(std::make_shared<Registry>()) {}
 
 NotificationCenter::~NotificationCenter() = default;
 
-NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter* const center = new NotificationCenter;
-    return *center;
-}
-
 void NotificationCenter::post(std::type_index type, std::shared_ptr<const void> note) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) return;
-    std::weak_ptr<Registry> registry = registry_;
-    QMetaObject::invokeMethod(
-        application,
-        [registry, type, note = std::move(note)] {
-            if (auto live = registry.lock()) live->deliver(type, note.get());
-        },
-        Qt::QueuedConnection);
+    executor_.post([registry = std::weak_ptr<Registry>(registry_), type, note = std::move(note)] {
+        if (auto live = registry.lock()) live->deliver(type, note.get());
+    });
 }
 
 NotificationCenter::Observation NotificationCenter::observe(std::type_index type,

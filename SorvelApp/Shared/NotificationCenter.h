@@ -12,21 +12,25 @@
 
 namespace sorvel {
 
+class MainThreadExecutor;
+
 class NotificationCenter {
 public:
     // Ends one observation when destroyed (or on cancel()); safe to outlive the centre. An observation
     // ended on the main thread is not called again, not even for notifications already queued.
     using Observation = Subscription;
 
-    NotificationCenter();
+    // Notifications are delivered through `executor`, which must outlive the centre.
+    explicit NotificationCenter(MainThreadExecutor& executor);
     ~NotificationCenter();
     NotificationCenter(const NotificationCenter&) = delete;
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
-    // The centre of the process, which the frame hands to everything that posts or observes.
+    // The centre of the process, on the application's main thread, which the frame hands to everything that posts
+    // or observes.
     static NotificationCenter& defaultCenter();
 
-    // Queues the notification for the main thread; needs the QCoreApplication. Returns at once.
+    // Queues the notification for the main thread. Returns at once.
     template <class Note>
     void post(Note note) {
         post(typeid(Note), std::make_shared<const Note>(std::move(note)));
@@ -52,6 +56,7 @@ private:
     Observation observe(std::type_index type, std::function<void(const void*)> observer);
     bool hasObservers(std::type_index type) const;
 
+    MainThreadExecutor& executor_;
     std::shared_ptr<Registry> registry_;
 };
 

@@ -2,12 +2,8 @@
 
 #include "SorvelApp/Telemetry/AnalyticsClient.h"
 #include "SorvelApp/Telemetry/CrashReportingClient.h"
-#include "SorvelApp/Telemetry/SorvelCrashReporter.h"
-#include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
-#include "SorvelApp/Telemetry/SorvelAnalyticsClient.h"
 #include "SorvelApp/Telemetry/TelemetryConsent.h"
 #include "SorvelApp/Telemetry/TelemetrySchema.h"
-#include "model/AppStorageLocation.h"
 #include "platform/PlatformInfo.h"
 #include "platform/UserDefaults.h"
 
@@ -33,26 +29,6 @@ SorvelTelemetry::SorvelTelemetry(AnalyticsClient* analytics, CrashReportingClien
       log_(std::move(log)) {
     analyticsConfigured = analytics_ != nullptr && analytics_->isConfigured();
     crashReportingConfigured = crashReporting_ != nullptr;
-}
-
-SorvelTelemetry& SorvelTelemetry::shared() {
-    // Lives to the end of the process, like the analytics client it starts and stops; never torn down.
-    static SorvelTelemetry* const instance = [] {
-        SorvelAnalyticsClient::Options options;
-        options.dataFolder = AppStorageLocation::directory();
-        auto* client = new SorvelAnalyticsClient(UserDefaults::standard(), std::move(options));
-        const auto& configuration = SorvelServiceConfiguration::shared();
-        auto* crashReporter = new SorvelCrashReporter(
-            UserDefaults::standard(),
-            {SorvelCrashReporter::defaultRecordFolder(), configuration.crashReportAddress, {}, systemLog});
-        // The records an earlier run left are handled once the event loop runs, configured or not: they are
-        // deleted, and sent only with an address and the user's consent.
-        QTimer::singleShot(0, crashReporter, &SorvelCrashReporter::sendPendingReports);
-        const bool crashReportsConfigured =
-            SorvelServiceConfiguration::isValidCrashReportAddress(configuration.crashReportAddress);
-        return new SorvelTelemetry(client, crashReportsConfigured ? crashReporter : nullptr, UserDefaults::standard());
-    }();
-    return *instance;
 }
 
 double SorvelTelemetry::systemUptime() {

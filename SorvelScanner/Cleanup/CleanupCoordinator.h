@@ -63,7 +63,7 @@ public:
     // Manifests revalidated at once.
     static constexpr std::size_t revalidationWindow = 6;
 
-    // The administrator helper's functions, installed by the application frame once it runs. `remove` and
+    // The administrator helper's functions, which the application frame hands in. `remove` and
     // `removeSystem` block until the helper answers and are called off the main thread; once the request went
     // out, a lost or unreadable answer must be ProtectedUninstall::OutcomeUnknown (the item may be gone).
     struct PrivilegedRemoval {
@@ -102,6 +102,8 @@ public:
         std::function<Clock::time_point()> now;
         // How often the stall watcher samples a run; zero leaves sampling to sampleProgress() calls.
         std::chrono::milliseconds watchInterval{200};
+        // The administrator helper's removals; none refuses what only the helper may remove.
+        std::optional<PrivilegedRemoval> privilegedRemoval;
     };
 
     // `journalsDirectory` holds the relocation journals; without `historyDirectory` no cleanup history is
@@ -116,9 +118,6 @@ public:
     void beginSeries();
     void addToSeries(const std::vector<CleanupEntryOutcome>& entries);
     CleanupOutcome endSeries(const std::vector<CleanupEntryOutcome>& entries);
-
-    // Installed by the application frame; absent until then.
-    std::optional<PrivilegedRemoval> privilegedRemoval;
 
     const FileURL& home() const override { return home_; }
     const FileURL& journalsDirectory() const { return journalsDirectory_; }
@@ -248,6 +247,8 @@ private:
     Clock::time_point now() const;
     // Keeps the damaged archive as it is for the engine's life, and says so.
     void keepDamagedHistory(const std::string& damage);
+    // The helper's removals, as handed in.
+    const std::optional<PrivilegedRemoval>& privilegedRemoval() const { return providers_.privilegedRemoval; }
 
     FileURL home_;
     FileURL journalsDirectory_;

@@ -81,7 +81,7 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
                                              const std::optional<std::string>& bundleID) const {
     FilePolicy policy = base;
     const bool retiring = request.retirement.has_value();
-    const std::uint32_t rootOwner = privilegedRemoval ? privilegedRemoval->rootOwner : 0;
+    const std::uint32_t rootOwner = privilegedRemoval() ? privilegedRemoval()->rootOwner : 0;
 
     // Retained keepers.
     if (!request.requiredKeepers.empty()) {
@@ -99,7 +99,7 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     if (request.applicationBundleRoot && request.applicationBundleRoot->path == request.url.path && bundleID &&
         !retiring) {
         policy.applicationBundleRoot = request.applicationBundleRoot;
-        const std::uint32_t account = privilegedRemoval ? privilegedRemoval->runningAccount : ::getuid();
+        const std::uint32_t account = privilegedRemoval() ? privilegedRemoval()->runningAccount : ::getuid();
         if (request.expected.owner == rootOwner && request.expected.owner != account)
             policy.protectedBundleAccess = ProtectedBundleAccess{account};
     }
@@ -108,7 +108,7 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     if (request.cacheCleanup && !retiring) policy.setCleanupCacheRoots({request.url.path});
     // A Mac-wide item.
     if (request.systemJunk && !bundleID && !request.cacheCleanup && !retiring && request.expected.owner == rootOwner) {
-        policy.systemLibrary = privilegedRemoval ? privilegedRemoval->library : SystemJunk::library();
+        policy.systemLibrary = privilegedRemoval() ? privilegedRemoval()->library : SystemJunk::library();
         policy.systemJunkRoot = request.url;
         policy.systemJunkAccess = ProtectedBundleAccess{::getuid()};
     }

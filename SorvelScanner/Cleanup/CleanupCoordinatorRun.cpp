@@ -115,20 +115,22 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
 std::optional<std::string> CleanupCoordinator::helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
                                                                const std::optional<std::string>& bundleID) const {
     // Asked only for the items that need the helper: an ordinary item passes without calling it.
-    auto ready = [this] { return privilegedRemoval && privilegedRemoval->isReady && privilegedRemoval->isReady(); };
+    auto ready = [this] {
+        return privilegedRemoval() && privilegedRemoval()->isReady && privilegedRemoval()->isReady();
+    };
     if (request.systemJunk) {
         if (!ready())
             return "Mac-wide caches, logs and leftovers need Sorvel's administrator helper. Turn it on in Settings › "
                    "Scan & safety, then try again.";
-        return SystemJunk::refusal(request.url, request.expected, *request.systemJunk, privilegedRemoval->library,
-                                   privilegedRemoval->rootOwner, SystemJunk::exists);
+        return SystemJunk::refusal(request.url, request.expected, *request.systemJunk, privilegedRemoval()->library,
+                                   privilegedRemoval()->rootOwner, SystemJunk::exists);
     }
     if (policy.protectedBundleAccess) {
         if (!ready())
             return "This app was installed with administrator rights. Set up Sorvel's administrator helper in Apps, "
                    "then try again.";
-        return ProtectedUninstall::refusal(request.url, request.expected, bundleID, privilegedRemoval->applications,
-                                           privilegedRemoval->rootOwner);
+        return ProtectedUninstall::refusal(request.url, request.expected, bundleID, privilegedRemoval()->applications,
+                                           privilegedRemoval()->rootOwner);
     }
     return std::nullopt;
 }
@@ -274,15 +276,15 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         auto root = item.inventory().find("");
         if (request.systemJunk) {
             path = Path::system;
-            if (!privilegedRemoval || root == item.inventory().end() ||
-                root->second.owner != privilegedRemoval->rootOwner || !privilegedRemoval->isReady ||
-                !privilegedRemoval->removeSystem || !privilegedRemoval->isReady())
+            if (!privilegedRemoval() || root == item.inventory().end() ||
+                root->second.owner != privilegedRemoval()->rootOwner || !privilegedRemoval()->isReady ||
+                !privilegedRemoval()->removeSystem || !privilegedRemoval()->isReady())
                 throw ReviewFailure("Sorvel's administrator helper isn't on. Nothing was deleted.");
         } else if (policy.protectedBundleAccess) {
             path = Path::application;
-            if (!privilegedRemoval || !run->applicationBundleID || root == item.inventory().end() ||
-                root->second.owner != privilegedRemoval->rootOwner || !privilegedRemoval->isReady ||
-                !privilegedRemoval->remove || !privilegedRemoval->isReady())
+            if (!privilegedRemoval() || !run->applicationBundleID || root == item.inventory().end() ||
+                root->second.owner != privilegedRemoval()->rootOwner || !privilegedRemoval()->isReady ||
+                !privilegedRemoval()->remove || !privilegedRemoval()->isReady())
                 throw ReviewFailure("Sorvel's administrator helper isn't set up. Nothing was deleted.");
         }
     } catch (...) {
@@ -295,12 +297,12 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
     std::function<void()> removal;
     switch (path) {
     case Path::system:
-        removal = [removeSystem = privilegedRemoval->removeSystem, item, kind = *request.systemJunk, helper] {
+        removal = [removeSystem = privilegedRemoval()->removeSystem, item, kind = *request.systemJunk, helper] {
             *helper = removeSystem(item, kind);
         };
         break;
     case Path::application:
-        removal = [remove = privilegedRemoval->remove, item, bundleID = *run->applicationBundleID, helper] {
+        removal = [remove = privilegedRemoval()->remove, item, bundleID = *run->applicationBundleID, helper] {
             *helper = remove(item, bundleID);
         };
         break;

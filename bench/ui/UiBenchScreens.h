@@ -11,6 +11,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "platform/UserDefaults.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <functional>
 #include <memory>
@@ -26,7 +27,7 @@ struct Engine {
     std::string folder;
     UserDefaults defaults;
     OperationLock lock{[](std::string_view) {}};
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     std::unique_ptr<CleanupCoordinator> cleanup;
 };
 

@@ -24,6 +24,7 @@
 #include "platform/PathComponents.h"
 #include "platform/PropertyListValue.h"
 #include "platform/tests/ScratchFolder.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -132,7 +133,7 @@ struct ApplicationsHarness {
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     std::unique_ptr<AppLeftoversController> leftovers;
     std::unique_ptr<ApplicationsView> view;
 };

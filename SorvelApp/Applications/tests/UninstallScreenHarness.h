@@ -15,6 +15,7 @@
 #include "SorvelScanner/Uninstall/AppUninstallInspection.h"
 #include "platform/tests/CodeSigningFixture.h"
 #include "platform/tests/ScratchFolder.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ public:
         removal.applications = FileURL(folder.root, true);
         removal.rootOwner = rootOwner();
         removal.runningAccount = runningAccount();
-        cleanup->privilegedRemoval = removal;
+        cleanup = session_testing::makeTestCleanup(lock, executor, std::move(removal));
     }
 
     ApplicationsView& make(std::function<AppUninstallInspection(const InstalledApplication&)> craft = {}) {
@@ -201,8 +202,8 @@ public:
     telemetry_testing::TelemetryHarness telemetry;
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
-    std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
-    NotificationCenter notifications;
+    std::unique_ptr<CleanupCoordinator> cleanup;  // with the helper's stand-in
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     SorvelAdminHelper::ServiceState helperState = SorvelAdminHelper::ServiceState::notRegistered;
     int approvalPagesOpened = 0;
     std::unique_ptr<SorvelAdminHelper> helper;

@@ -49,7 +49,7 @@ struct ExploreTestKit {
         access.reprobe();
     }
 
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     FullDiskAccessStatus answer = FullDiskAccessStatus::notGranted;
     int settingsRequests = 0;
     SorvelFullDiskAccess access{[this] { return answer; }};

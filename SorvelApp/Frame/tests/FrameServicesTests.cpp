@@ -7,6 +7,7 @@
 #include "SorvelApp/Frame/StorageGauge.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/UserDirectories.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -84,7 +85,7 @@ TEST(SidebarScrollIndicators, KeepsTheBarsOffAndGivesTheSettingsBack) {
 
 // A store whose reads wait until the test runs them, with a short follow-up.
 struct StoreHarness {
-    NotificationCenter center;
+    NotificationCenter center{QtMainThreadExecutor::shared()};
     std::vector<std::function<void()>> reads;
     std::vector<std::string> readPaths;
     std::int64_t free = 500;

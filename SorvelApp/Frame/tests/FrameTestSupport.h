@@ -11,13 +11,14 @@
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -211,7 +212,7 @@ struct FrameHarness {
     void navigate(std::string target) { post(Notifications::Navigate{std::move(target)}); }
 
     telemetry_testing::TelemetryHarness telemetry;
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     OperationLock lock{[](std::string_view) {}};
     OperationLockPublisher lockPublisher;
     // Work of the controllers never comes back: the tests publish what they need.

@@ -2,6 +2,7 @@
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,7 +74,7 @@ struct ModeHarness : ControllerHarness {
         };
     }
 
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     NotificationCenter::Observation navigation;
     std::vector<std::string> navigated;
     std::vector<std::string> lines;
@@ -167,7 +168,7 @@ TEST(ScanReportMode, ABusyApplicationOrADeclinedScanStartsNothingAndLeavesNothin
         std::optional<OperationLock::Token> operation;
         if (situation == "cleanup") operation = h.cleanup->beginExternalOperation();
         if (situation == "scan") h.controller->startScan();
-        if (situation == "declined") h.controller->canStartScan = [] { return false; };
+        if (situation == "declined") h.startAllowed = false;
         const std::size_t pending = h.workers.pending();
         EXPECT_TRUE(h.run());
         EXPECT_EQ(h.lines, std::vector<std::string>{busy}) << situation;
@@ -177,7 +178,7 @@ TEST(ScanReportMode, ABusyApplicationOrADeclinedScanStartsNothingAndLeavesNothin
 
         // The frame's callback is the one in place: a scan started later writes no report.
         if (operation) h.cleanup->endExternalOperation(*operation);
-        h.controller->canStartScan = [] { return true; };
+        h.startAllowed = true;
         h.workers.runNext();
         h.executor.runPending();
         h.controller->startScan();

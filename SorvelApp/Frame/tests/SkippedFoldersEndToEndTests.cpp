@@ -3,7 +3,7 @@
 // it again. The application's own controllers and engine on a small tree in a fake home.
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/Settings/SkippedFoldersRow.h"
 #include "SorvelApp/Settings/SorvelSettings.h"

@@ -239,7 +239,7 @@ TEST(SorvelMenuCommands, TheFramesOwnHomeScanControllerTurnsItsCommandOn) {
     // The frame always has its scan session, and builds its Home scan controller when given none.
     ASSERT_NE(h.app->homeController(), nullptr);
     // Its full scans end with the leftovers search the Home card waits for.
-    EXPECT_TRUE(h.app->homeController()->scanLeftovers);
+    EXPECT_TRUE(h.app->homeController()->scansLeftovers());
     EXPECT_TRUE(h.action("Open Folder or Volume…")->isEnabled());
     EXPECT_TRUE(h.action("Scan for Temporary Files")->isEnabled());
     EXPECT_TRUE(h.action("Scan history")->isEnabled());

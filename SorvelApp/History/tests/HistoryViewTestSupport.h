@@ -11,6 +11,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "platform/MainThreadExecutor.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +55,7 @@ struct HistoryHarness {
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
     session_testing::TestSession session{executor, *cleanup, telemetry.defaults, telemetry.telemetry,
                                          ScanHistory::directory()};
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     std::unique_ptr<HistoryView> view = std::make_unique<HistoryView>(HistoryView::Services{
         .session = session,
         .navigation = session.navigation,

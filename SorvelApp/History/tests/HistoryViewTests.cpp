@@ -11,6 +11,7 @@
 
 #include "HistoryFixtures.h"
 #include "HistoryViewTestSupport.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtTest/QTest>
 
@@ -156,7 +157,7 @@ TEST(HistoryView, ADamagedCleanupHistoryIsShownAndKept) {
                                [](std::string_view) {});
     session_testing::TestSession session{executor, cleanup, telemetry.defaults, telemetry.telemetry,
                                          ScanHistory::directory()};
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     HistoryView view(HistoryView::Services{
         .session = session,
         .navigation = session.navigation,

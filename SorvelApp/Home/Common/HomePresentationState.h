@@ -2,7 +2,7 @@
 #pragma once
 
 #include "SorvelApp/DesignSystem/SorvelMascotPose.h"
-#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Controllers/HomeScanActivity.h"
 
 #include <array>
 #include <string_view>

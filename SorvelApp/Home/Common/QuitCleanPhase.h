@@ -2,7 +2,7 @@
 // quit, the chosen apps are asked to quit and waited for, then the cleanup runs.
 #pragma once
 
-#include "SorvelApp/Cleanup/HomeQuitCopy.h"
+#include "SorvelApp/Controllers/HomeQuitCopy.h"
 
 #include <cstdint>
 #include <set>

@@ -2,7 +2,7 @@
 // wait, what may be cleaned then and which apps are left alone, and the copy of the cleaning card.
 #pragma once
 
-#include "SorvelApp/Cleanup/HomeQuitCopy.h"
+#include "SorvelApp/Controllers/HomeQuitCopy.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
 #include "SorvelApp/Home/Common/HomeQuitPrompt.h"

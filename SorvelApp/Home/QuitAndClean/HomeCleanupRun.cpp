@@ -28,7 +28,7 @@ HomeCleanupStart::Decision HomeCleanupRun::start(const std::vector<JunkCandidate
         HomeCleanupStart::decide(items, includeExtras, facts, working, services_.scan.runningApps());
     if (start.decision == HomeCleanupStart::Decision::refused) return start.decision;
     if (start.decision == HomeCleanupStart::Decision::appsChanged) {
-        services_.scan.requireRescan(std::string(HomeCleanupStart::appsChangedMessage));
+        services_.quit.requireRescan(std::string(HomeCleanupStart::appsChangedMessage));
         return start.decision;
     }
     if (includeExtras) pendingExtras_ = std::move(extras);

@@ -1,7 +1,6 @@
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 #include <algorithm>
@@ -47,7 +46,17 @@ struct HomeQuitController::QuitWait {
 };
 
 HomeQuitController::HomeQuitController(Services services)
-    : services_(std::move(services)), self_(std::make_shared<HomeQuitController*>(this)) {}
+    : services_(std::move(services)), self_(std::make_shared<HomeQuitController*>(this)) {
+    resultsObservation_ = services_.scan.resultsSetAside.observeChanges([this](std::uint64_t) {
+        needsRescan = false;
+        quitMessage = std::nullopt;
+    });
+}
+
+void HomeQuitController::requireRescan(std::string text) {
+    quitMessage = std::move(text);
+    needsRescan = true;
+}
 
 HomeQuitController::~HomeQuitController() {
     self_.reset();
@@ -80,14 +89,14 @@ std::vector<CleanupRunningApp> HomeQuitController::blockingApps(const QuitWait& 
 
 void HomeQuitController::quitAppsAndRescan(const std::set<std::string>& identifiers) {
     const HomeJunkScanController& scan = services_.scan;
-    if (scan.scanning.get() || preparingCleanup.get() || scan.needsRescan.get() || !scan.result->has_value()) return;
+    if (scan.scanning.get() || preparingCleanup.get() || needsRescan.get() || !scan.result->has_value()) return;
     const std::set<std::string> quittable = quittableIdentifiers(identifiers);
     if (quittable.empty()) return;
     const auto token = services_.cleanup.beginExternalOperation();
     if (!token) return;
     preparingCleanup = true;
     waitingForApps = std::vector<std::string>{};
-    services_.scan.showQuitMessage("Asking applications to quit. Save any work if prompted…");
+    quitMessage = std::string("Asking applications to quit. Save any work if prompted…");
     auto wait = std::make_shared<QuitWait>();
     wait->identifiers = quittable;
     wait->token = token;
@@ -110,7 +119,7 @@ void HomeQuitController::prepareCleanup(const std::set<std::string>& identifiers
     skippedDuringQuit = std::set<std::string>{};
     skipWaitRequested_ = false;
     quitCancellationRequested_ = false;
-    services_.scan.showQuitMessage(std::nullopt);
+    quitMessage = std::nullopt;
     auto wait = std::make_shared<QuitWait>();
     wait->identifiers = quittable;
     wait->forCleanup = true;
@@ -155,11 +164,7 @@ void HomeQuitController::startQuitWait(std::shared_ptr<QuitWait> wait) {
     }
     for (const auto& app : wait->blocking) {
         if (!app.canRequestQuit || !wait->asked.insert(app.processID).second) continue;
-        if (services_.requestQuit) {
-            services_.requestQuit(app);
-        } else {
-            PoliteQuit::system().request(app.processID, app.startTime);
-        }
+        if (services_.requestQuit) services_.requestQuit(app);
     }
     checkQuitWait(wait);
 }
@@ -211,12 +216,12 @@ void HomeQuitController::endQuitWait(QuitWait& wait, CleanupQuitResult answer) {
 void HomeQuitController::endQuitAndRescan(QuitWait& wait, const CleanupQuitResult& answer) {
     quitTask_.reset();
     waitingForApps = std::vector<std::string>{};
-    services_.scan.showQuitMessage(answer.message);
+    quitMessage = answer.message;
     preparingCleanup = false;
     services_.cleanup.endExternalOperation(*wait.token);
     if (answer.allStopped) {
         services_.scan.startScan(std::nullopt);
-        services_.scan.showQuitMessage("Applications closed. Review the fresh scan results before cleaning.");
+        quitMessage = std::string("Applications closed. Review the fresh scan results before cleaning.");
     }
 }
 
@@ -229,8 +234,8 @@ void HomeQuitController::endCleanupPreparation(QuitWait& wait, const CleanupQuit
     const auto done = std::move(wait.done);
     if (quitCancellationRequested_ || (wait.cancelled && !skipWaitRequested_)) {
         openDuringQuit = std::set<std::string>{};
-        services_.scan.showQuitMessage(
-            "Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.");
+        quitMessage =
+            std::string("Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.");
         if (done) done(std::nullopt);
         return;
     }

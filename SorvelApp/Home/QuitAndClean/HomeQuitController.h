@@ -10,6 +10,7 @@
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "platform/Published.h"
+#include "platform/Subscription.h"
 
 #include <functional>
 #include <memory>
@@ -31,8 +32,8 @@ public:
     struct Services {
         HomeJunkScanController& scan;
         CleanupEngine& cleanup;
-        // Asks the app to quit the way a click on its close button would; the app may ask to save first. The
-        // desktop's polite quit when empty.
+        // Asks the app to quit the way a click on its close button would; the app may ask to save first. None: no
+        // app is asked, and the wait ends when its limit is reached.
         std::function<void(const CleanupRunningApp& app)> requestQuit = {};
     };
 
@@ -46,6 +47,10 @@ public:
     Published<std::vector<std::string>> waitingForApps;
     Published<std::set<std::string>> openDuringQuit;
     Published<std::set<std::string>> skippedDuringQuit;
+    // The line about quitting apps; set aside with the scan's result.
+    Published<std::optional<std::string>> quitMessage;
+    // The apps on screen no longer match the running ones: nothing may be cleaned or rechecked until a new scan.
+    Published<bool> needsRescan{false};
 
     const std::set<std::string>& activeQuitIDs() const { return activeQuitIDs_; }
     bool quitCancellationRequested() const { return quitCancellationRequested_; }
@@ -58,6 +63,8 @@ public:
     void prepareCleanup(const std::set<std::string>& identifiers,
                         std::function<void(std::optional<CleanupQuitResult>)> done);
     void skipWaiting(const std::set<std::string>& identifiers);
+    // The running apps changed since the scan: says so with `text` until the result is set aside.
+    void requireRescan(std::string text);
     void cancelQuit();
 
 private:
@@ -80,6 +87,7 @@ private:
     std::shared_ptr<QuitWait> cleanupQuitTask_ = {};
     // Continuations hold this weakly: they do nothing once the controller is gone.
     std::shared_ptr<HomeQuitController*> self_ = {};
+    Subscription resultsObservation_;
 };
 
 }  // namespace sorvel

@@ -1,6 +1,6 @@
 #include "SorvelApp/Home/QuitAndClean/QuitCleanChoice.h"
 
-#include "SorvelApp/Cleanup/HomeQuitCopy.h"
+#include "SorvelApp/Controllers/HomeQuitCopy.h"
 #include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"
 

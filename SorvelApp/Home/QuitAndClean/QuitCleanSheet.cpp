@@ -177,6 +177,13 @@ void QuitCleanSheet::toggleBackground() {
 void QuitCleanSheet::rebuild() {
     const std::size_t phase = inputs_.phase.value.index();
     const bool entering = shownPhase_ != phase;
+    // The cleaning page is built once per finish; new progress changes its texts, bar and button in place.
+    const auto* cleaning = inputs_.phase.asCleaning();
+    if (cleaning && !entering && cleaning_ && cleaning_->phase == *cleaning && cleaning_->title) {
+        showCleaningProgress();
+        return;
+    }
+    cleaning_.reset();
     previousLooks_ = std::exchange(looks_, {});
     if (entering) previousLooks_.clear();
     QWidget* page = nullptr;
@@ -185,7 +192,7 @@ void QuitCleanSheet::rebuild() {
         if (!ticks_->isActive()) ticks_->start();
     } else {
         ticks_->stop();
-        if (const auto* cleaning = inputs_.phase.asCleaning()) {
+        if (cleaning) {
             page = cleaningPage(*cleaning);
         } else {
             page = choosePage();
@@ -456,7 +463,6 @@ QWidget* QuitCleanSheet::quittingPage(const QuitCleanPhase::Quitting& quitting) 
 
 QWidget* QuitCleanSheet::cleaningPage(const QuitCleanPhase::Cleaning& cleaning) {
     const bool reduceMotion = environment().sorvelReduceMotion;
-    const auto& progress = inputs_.cleanup.progress.get();
     const DynamicColor tint = tintOf(cleaning.finish.tone);
     auto* page = VStack(Qt::AlignHCenter, 12, {});
     page->setObjectName(QStringLiteral("quit-clean-cleaning"));
@@ -465,8 +471,7 @@ QWidget* QuitCleanSheet::cleaningPage(const QuitCleanPhase::Cleaning& cleaning) 
     Accessibility::setHidden(mascot);
     page->add(mascot);
     page->add(new SorvelEyebrow(qs(cleaning.finish.eyebrow), tint));
-    auto* title =
-        sheetText(QuitCleanWait::cleaningTitle(progress), {.size = 22, .weight = FontWeight::bold, .tracking = -0.4});
+    auto* title = sheetText({}, {.size = 22, .weight = FontWeight::bold, .tracking = -0.4});
     Accessibility::setHeader(title);
     page->add(title);
     auto* detail = sheetText(
@@ -475,26 +480,38 @@ QWidget* QuitCleanSheet::cleaningPage(const QuitCleanPhase::Cleaning& cleaning) 
     // Its lines are centred in a column of at most 410 points, in the middle of the page.
     detail->setFixedWidth(410);
     page->add(fillWidth(HStack(Qt::AlignTop, 0, {Spacer{}, detail, Spacer{}})));
-    auto* bar = new SorvelProgressBar(QuitCleanWait::cleaningFraction(progress), 8, SorvelPalette::violet);
+    auto* bar = new SorvelProgressBar(std::nullopt, 8, SorvelPalette::violet);
     bar->setMaximumWidth(320);
     bar->setMinimumWidth(320);
     Accessibility::setLabel(bar, QStringLiteral("Cleaning"));
-    bar->setAccessibleDescription(qs(inputs_.cleanup.statusText()));
     auto* barSpace = VStack(Qt::AlignHCenter, 0, {bar});
     barSpace->padding(Edges{6, 0, 0, 0});
     page->add(barSpace);
-    page->add(sheetText(inputs_.cleanup.statusText(), {.size = 12, .color = SorvelPalette::inkMuted}));
-    if (inputs_.cleanup.canCancel()) {
-        auto* cancel = new SorvelPillButton(QStringLiteral("Cancel cleanup"), false);
-        connect(cancel, &QAbstractButton::clicked, this, [this] {
-            if (inputs_.onStopCleaning) inputs_.onStopCleaning();
-        });
-        page->add(cancel);
-    }
+    auto* status = sheetText({}, {.size = 12, .color = SorvelPalette::inkMuted});
+    page->add(status);
+    auto* cancel = new SorvelPillButton(QStringLiteral("Cancel cleanup"), false);
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        if (inputs_.onStopCleaning) inputs_.onStopCleaning();
+    });
+    page->add(cancel);
     page->padding(Edges{4, 0, 10, 0});
-    // It enters once; a page built again for new progress stays put.
+    cleaning_ = CleaningParts{cleaning, title, bar, status, cancel};
+    showCleaningProgress();
+    // It enters once: a page built again for another finish stays put.
     if (!reduceMotion && shownPhase_ != inputs_.phase.value.index()) SorvelFadeUp::apply(page);
     return page;
+}
+
+void QuitCleanSheet::showCleaningProgress() {
+    const auto& progress = inputs_.cleanup.progress.get();
+    const QString status = qs(inputs_.cleanup.statusText());
+    const QString title = qs(QuitCleanWait::cleaningTitle(progress));
+    if (cleaning_->title->text() != title) cleaning_->title->setText(title);
+    const std::optional<double> fraction = QuitCleanWait::cleaningFraction(progress);
+    if (cleaning_->bar->fraction() != fraction) cleaning_->bar->setFraction(fraction);
+    cleaning_->bar->setAccessibleDescription(status);
+    if (cleaning_->status->text() != status) cleaning_->status->setText(status);
+    cleaning_->cancel->setVisible(inputs_.cleanup.canCancel());
 }
 
 void QuitCleanSheet::keyPressEvent(QKeyEvent* event) {

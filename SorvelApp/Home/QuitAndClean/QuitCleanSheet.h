@@ -26,6 +26,7 @@ struct Animation;
 class CleanupEngine;
 class HomeJunkScanController;
 class HomeQuitController;
+class SorvelProgressBar;
 class Text;
 
 class QuitCleanSheet : public Box {
@@ -66,6 +67,7 @@ private:
     void countTo(Text* label, std::int64_t bytes, bool reduceMotion);
     QWidget* quittingPage(const QuitCleanPhase::Quitting& quitting);
     QWidget* cleaningPage(const QuitCleanPhase::Cleaning& cleaning);
+    void showCleaningProgress();
     void setKeptOpen(std::set<std::int32_t> keptOpen);
     // Notes how a row looks now; when it looked different in the page before, the old look fades out over it.
     void follow(QWidget* row, const std::string& key, const std::string& look, const Animation& animation);
@@ -92,6 +94,15 @@ private:
     std::optional<std::int64_t> shownTickedBytes_;
     std::optional<std::int64_t> shownTotalBytes_;
     QPointer<QWidget> stayOpenList_;
+    // The widgets of the cleaning page that follow the engine's progress, and the phase it was built for.
+    struct CleaningParts {
+        QuitCleanPhase::Cleaning phase;
+        QPointer<Text> title;
+        QPointer<SorvelProgressBar> bar;
+        QPointer<Text> status;
+        QPointer<QWidget> cancel;
+    };
+    std::optional<CleaningParts> cleaning_;
     bool expanding_ = false;
 };
 

@@ -3,7 +3,7 @@
 // worked out at every tick of the sheet from the Home scan controller's quit-wait sets.
 #pragma once
 
-#include "SorvelApp/Cleanup/HomeQuitCopy.h"
+#include "SorvelApp/Controllers/HomeQuitCopy.h"
 #include "SorvelScanner/Cleanup/CleanupProgress.h"
 #include "SorvelApp/Home/Common/HomeQuitApp.h"
 

@@ -1,8 +1,8 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
-#include "SorvelApp/Session/ScanExclusions.h"
-#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Storage/StorageScanHistory.h"
@@ -19,6 +19,9 @@ HomeJunkScanController::HomeJunkScanController(Services services)
       defaults_(services.defaults),
       home_(std::move(services.home)),
       operations_(std::move(services.operations)),
+      canStartScan_(std::move(services.canStartScan)),
+      resultCurrent_(std::move(services.resultCurrent)),
+      scanLeftovers_(std::move(services.scanLeftovers)),
       applicationRoots_(ApplicationInventory::defaultRoots(home_)),
       historyDirectory_(std::move(services.historyDirectory)),
       self_(std::make_shared<HomeJunkScanController*>(this)) {
@@ -64,7 +67,7 @@ std::stop_source HomeJunkScanController::startWorker(std::function<void(std::sto
 // Starting and clearing
 
 void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
-    if (task_ || !canStartScan()) return;
+    if (task_ || (canStartScan_ && !canStartScan_())) return;
 
     generation_ = Uuid::random();
     auto run = std::make_shared<ScanRun>();
@@ -78,10 +81,9 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     cancellationRequested = false;
     result = std::nullopt;
     message = std::nullopt;
-    needsRescan = false;
     terminal = TerminalState{};
     preview = std::nullopt;
-    quitMessage = std::nullopt;
+    resultsSetAside = resultsSetAside.get() + 1;
     progress = "Identifying installed applications…";
     scanStartedAt_ = clock_.uptime();
     timeEstimate = ScanTimeEstimate{};
@@ -105,9 +107,8 @@ void HomeJunkScanController::clearResult() {
     if (task_ || scanning.get()) return;
     result = std::nullopt;
     preview = std::nullopt;
-    needsRescan = false;
     message = std::nullopt;
-    quitMessage = std::nullopt;
+    resultsSetAside = resultsSetAside.get() + 1;
     terminal = TerminalState{};
 }
 
@@ -219,9 +220,9 @@ void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
     }
     if (generation_ != run->generation) return;
     run->result->performance.applicationSeconds = run->inventorySeconds;
-    if (!run->category && scanLeftovers) {
+    if (!run->category && scanLeftovers_) {
         checkingLeftovers = true;
-        scanLeftovers(run->task->stop.get_token(), [weak = std::weak_ptr(self_), run](std::exception_ptr failure) {
+        scanLeftovers_(run->task->stop.get_token(), [weak = std::weak_ptr(self_), run](std::exception_ptr failure) {
             if (const auto self = weak.lock()) (*self)->leftoversFinished(run, failure);
         });
         return;
@@ -265,13 +266,6 @@ void HomeJunkScanController::setAdditionalRoots(std::vector<FileURL> roots) {
 }
 
 void HomeJunkScanController::showMessage(std::string text) { message = std::move(text); }
-
-void HomeJunkScanController::showQuitMessage(std::optional<std::string> text) { quitMessage = std::move(text); }
-
-void HomeJunkScanController::requireRescan(std::string text) {
-    quitMessage = std::move(text);
-    needsRescan = true;
-}
 
 void HomeJunkScanController::updateStorageHistory(const ScanRun& run) {
     StorageScanSnapshot snapshot(*result.get(), home_, run.additionalRoots, run.exclusions);

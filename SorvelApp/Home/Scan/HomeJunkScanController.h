@@ -11,8 +11,8 @@
 #include "SorvelApp/Home/Common/HomeScanEnd.h"
 #include "SorvelApp/Home/Scan/HomeScanOperations.h"
 #include "SorvelApp/Home/Common/ScanTimeEstimate.h"
-#include "SorvelApp/Session/SessionWorkers.h"
-#include "SorvelApp/Shared/HomeScanActivity.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
+#include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
@@ -62,6 +62,14 @@ public:
         HomeScanOperations operations = HomeScanOperations::system();
         // Where the deep scans' comparison history is kept; none keeps it in memory only.
         std::optional<FileURL> historyDirectory = std::nullopt;
+        // Whether a scan or recheck may start now; each holds what it uses weakly.
+        std::function<bool()> canStartScan = [] { return true; };
+        // The leftovers step after a scan of every category; `done` gets its failure, or null. `stop` is the
+        // scan's own: cancelling the scan ends the step with a cancellation. None: the step is skipped.
+        std::function<void(std::stop_token stop, std::function<void(std::exception_ptr)> done)> scanLeftovers = {};
+        // Whether the result still matches the running apps (the quit flow's say); a recheck waits for a new scan
+        // otherwise. None: it always does.
+        std::function<bool()> resultCurrent = {};
     };
 
     explicit HomeJunkScanController(Services services);
@@ -77,7 +85,6 @@ public:
     Published<ScanTimeEstimate> timeEstimate;
     Published<ScanStageProgress> stageProgress;
     Published<std::optional<std::string>> message;
-    Published<bool> needsRescan{false};
     Published<TerminalState> terminal;
     Published<JunkScanMode> scanMode{JunkScanMode::quick};
     Published<std::optional<JunkCategory>> scanningCategory;
@@ -88,18 +95,16 @@ public:
     Published<std::vector<ConfiguredStorageLocation>> configuredLocations;
     // Size changes of the last deep scan against the newest comparable one before it.
     Published<std::vector<StorageSizeChange>> storageChanges;
-    Published<std::optional<std::string>> quitMessage;
 
+    // How many times the result was set aside for a new scan or on request; what was said about the old one goes
+    // with it.
+    Published<std::uint64_t> resultsSetAside{0};
     // How many scans ran to their end and published their result (`result`), told before `scanning` turns off.
     Published<std::uint64_t> completedScans{0};
 
-    // Installed by the frame; each holds what it uses weakly.
-    std::function<bool()> canStartScan = [] { return true; };
-    // The leftovers step after a scan of every category; `done` gets its failure, or null. `stop` is the scan's
-    // own: cancelling the scan ends the step with a cancellation.
-    std::function<void(std::stop_token stop, std::function<void(std::exception_ptr)> done)> scanLeftovers;
-
     const FileURL& home() const { return home_; }
+    // A scan of every category ends with the leftovers step.
+    bool scansLeftovers() const { return static_cast<bool>(scanLeftovers_); }
     const std::vector<FileURL>& applicationRoots() const { return applicationRoots_; }
     double scanStartedAt() const { return scanStartedAt_; }
     const Uuid& generation() const { return generation_; }
@@ -129,10 +134,6 @@ public:
     void setAdditionalRoots(std::vector<FileURL> roots);
     // The status line, from whoever acts on the scan (the command-line report).
     void showMessage(std::string text);
-    // The apps on screen no longer match the running ones: nothing may be cleaned or rechecked until a new scan.
-    void requireRescan(std::string text);
-    // The line about quitting apps; a scan's start clears it.
-    void showQuitMessage(std::optional<std::string> text);
 
     // Measures one found location again and merges it into the result.
     void recheck(const JunkCandidate& candidate);
@@ -171,6 +172,9 @@ private:
     UserDefaults& defaults_;
     FileURL home_ = {};
     HomeScanOperations operations_;
+    std::function<bool()> canStartScan_;
+    std::function<bool()> resultCurrent_;
+    std::function<void(std::stop_token, std::function<void(std::exception_ptr)>)> scanLeftovers_;
     std::vector<FileURL> applicationRoots_ = {};
     std::optional<FileURL> historyDirectory_ = {};
     std::vector<StorageScanSnapshot> storageHistory_ = {};

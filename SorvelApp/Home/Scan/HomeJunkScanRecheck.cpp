@@ -2,7 +2,7 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
-#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
@@ -27,7 +27,7 @@ std::int64_t candidateBytes(const std::vector<JunkCandidate>& candidates) {
 }  // namespace
 
 void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
-    if (task_ || needsRescan.get() || !canStartScan()) return;
+    if (task_ || (resultCurrent_ && !resultCurrent_()) || (canStartScan_ && !canStartScan_())) return;
     if (!result->has_value()) return;
     const auto& candidates = (*result)->candidates;
     const auto found = std::find_if(candidates.begin(), candidates.end(),

@@ -1,7 +1,6 @@
 #include "SorvelApp/Home/Scan/HomeScanOperations.h"
 #include "SorvelApp/Home/Scan/HomeAbsentPlaces.h"
 
-#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Junk/JunkRecheck.h"
 #include "SorvelScanner/Junk/RunningAppOwnership.h"
@@ -62,10 +61,7 @@ HomeScanOperations HomeScanOperations::system() {
         }
         return identifiers;
     };
-    // The desktop is looked up when asked, not when the controller is made.
-    operations.runningApps = [] {
-        return PoliteQuit::system().reachable([] { return CleanupRunningApp::running(std::nullopt); })();
-    };
+    operations.runningApps = [] { return CleanupRunningApp::running(std::nullopt); };
     operations.configuredLocations = [](const FileURL& home) {
         return StorageConfiguration::discover(home, processEnvironment());
     };

@@ -57,7 +57,7 @@ struct HomeScanOperations {
     std::function<std::stop_source(std::function<void(std::stop_token)> work)> startWorker;
 
     // The system's: the inventory, the junk scan, the deep storage scan and the recheck, the user's running apps
-    // (askable where the desktop offers a channel) and the process's environment.
+    // (none of them askable: the desktop's channels are the application's to add) and the process's environment.
     static HomeScanOperations system();
 };
 

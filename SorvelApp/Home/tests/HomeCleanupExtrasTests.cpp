@@ -9,6 +9,7 @@
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/FileIdentity.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct ExtrasHarness : home_testing::ControllerHarness {
     std::unique_ptr<SystemJunkController> systemJunk;
     std::unique_ptr<SorvelAdminHelper> adminHelper;
     telemetry_testing::TelemetryHarness telemetry;
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     std::unique_ptr<HomeJunkScanView> view;
     std::vector<CleanupProgress> reported;
 

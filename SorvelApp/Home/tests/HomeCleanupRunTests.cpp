@@ -113,8 +113,8 @@ TEST(HomeCleanupRunView, AnAppReopenedSinceThePlanRefusesTheCleanup) {
     h.running[0].startTime = 99;
     h.view->perform(HomeButton{"", HomeCommand::clean});
     test::processEvents();
-    EXPECT_EQ(h.controller->quitMessage.get(), std::string(HomeCleanupStart::appsChangedMessage));
-    EXPECT_TRUE(h.controller->needsRescan.get());
+    EXPECT_EQ(h.quit->quitMessage.get(), std::string(HomeCleanupStart::appsChangedMessage));
+    EXPECT_TRUE(h.quit->needsRescan.get());
     EXPECT_TRUE(h.quitRequests.empty());
     EXPECT_FALSE(h.run->state->quitPrompt);
     EXPECT_TRUE(std::filesystem::exists(ofBrowser.url.path));

@@ -29,7 +29,7 @@ TEST(HomeScanRun, AScanClearsTheOldStateReportsOnTheMainThreadAndPublishesItsRes
     auto& controller = *harness.controller;
     harness.scanTo({candidate("/old", 10)});
     controller.message = "an old message";
-    controller.quitMessage = "an old quit line";
+    harness.quit->requireRescan("an old quit line");
     int recorded = 0;
     const auto counting = controller.completedScans.observeChanges([&](std::uint64_t) { ++recorded; });
     harness.scanner = [](const JunkScanRequest&, const JunkScanCallbacks& reports, std::stop_token) {
@@ -46,7 +46,8 @@ TEST(HomeScanRun, AScanClearsTheOldStateReportsOnTheMainThreadAndPublishesItsRes
     EXPECT_TRUE(controller.hasTask());
     EXPECT_FALSE(controller.result->has_value());
     EXPECT_FALSE(controller.message->has_value());
-    EXPECT_FALSE(controller.quitMessage->has_value());
+    EXPECT_FALSE(harness.quit->quitMessage->has_value());
+    EXPECT_FALSE(harness.quit->needsRescan.get());
     EXPECT_EQ(controller.progress.get(), "Identifying installed applications…");
     EXPECT_EQ(controller.stageProgress->stage, ScanStage::applications);
     EXPECT_EQ(controller.stageProgress->stepCount(), 3);
@@ -92,14 +93,13 @@ TEST(HomeScanRun, AScanIsRefusedWithoutAnyChangeWhileBusy) {
 }
 
 TEST(HomeScanRun, OneCategoryIsAlwaysQuickAndSkipsTheLeftoversStep) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
-    controller.scanMode = JunkScanMode::deep;
     bool leftoversAsked = false;
-    controller.scanLeftovers = [&](std::stop_token, std::function<void(std::exception_ptr)> done) {
+    ControllerHarness harness([&](std::stop_token, std::function<void(std::exception_ptr)> done) {
         leftoversAsked = true;
         done(nullptr);
-    };
+    });
+    auto& controller = *harness.controller;
+    controller.scanMode = JunkScanMode::deep;
     controller.startScan(JunkCategory::browser);
     EXPECT_EQ(controller.scanningCategory.get(), JunkCategory::browser);
     EXPECT_FALSE(controller.stageProgress->deep);
@@ -230,12 +230,10 @@ TEST(HomeScanRun, ReportsOfAnOlderScanChangeNothing) {
 
 TEST(HomeScanRun, TheLeftoversStepRunsAfterTheScanAndItsFailureKeepsTheCompletedResult) {
     for (const bool fails : {false, true}) {
-        ControllerHarness harness;
-        auto& controller = *harness.controller;
         std::function<void(std::exception_ptr)> finishLeftovers;
-        controller.scanLeftovers = [&](std::stop_token, std::function<void(std::exception_ptr)> done) {
-            finishLeftovers = done;
-        };
+        ControllerHarness harness(
+            [&](std::stop_token, std::function<void(std::exception_ptr)> done) { finishLeftovers = done; });
+        auto& controller = *harness.controller;
         harness.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
             return resultWith({candidate("/found", 5)});
         };
@@ -262,17 +260,18 @@ TEST(HomeScanRun, TheLeftoversStepRunsAfterTheScanAndItsFailureKeepsTheCompleted
 }
 
 TEST(HomeScanRun, CancelScanStopsTheLeftoversStepAndFreesTheScreenForANewScan) {
-    ControllerHarness harness;
-    auto& controller = *harness.controller;
     // Answers as the leftovers controller does: once the scan's stop reaches it, with a cancellation.
     std::optional<std::stop_callback<std::function<void()>>> onStop;
     int asked = 0;
-    controller.scanLeftovers = [&](std::stop_token stop, std::function<void(std::exception_ptr)> done) {
+    MainThreadExecutor* executor = nullptr;
+    ControllerHarness harness([&](std::stop_token stop, std::function<void(std::exception_ptr)> done) {
         ++asked;
-        onStop.emplace(stop, std::function<void()>([&harness, done] {
-                           harness.executor.post([done] { done(std::make_exception_ptr(CancellationError())); });
+        onStop.emplace(stop, std::function<void()>([executor, done] {
+                           executor->post([done] { done(std::make_exception_ptr(CancellationError())); });
                        }));
-    };
+    });
+    executor = &harness.executor;
+    auto& controller = *harness.controller;
     controller.startScan();
     harness.finishWork();
     ASSERT_TRUE(controller.checkingLeftovers.get());
@@ -316,7 +315,7 @@ TEST(HomeScanRun, ClearingKeepsAResultWithCandidates) {
     ControllerHarness harness;
     auto& controller = *harness.controller;
     harness.scanTo({candidate("/a", 3)});
-    controller.needsRescan = true;
+    harness.quit->needsRescan = true;
     controller.clearResultIfEmpty();
     EXPECT_TRUE(controller.result->has_value());
     harness.scanTo({});
@@ -392,9 +391,9 @@ TEST(HomeRecheck, IsRefusedSilently) {
     controller.message = "unchanged";
     controller.recheck(candidate("/a/b/c", 0));  // no recheck target
     controller.recheck(candidate("/nowhere", 0));
-    controller.needsRescan = true;
+    harness.quit->needsRescan = true;
     controller.recheck(candidate("/a/b", 0));
-    controller.needsRescan = false;
+    harness.quit->needsRescan = false;
     const auto other = harness.cleanup->beginExternalOperation("Moving");
     controller.recheck(candidate("/a/b", 0));
     harness.cleanup->endExternalOperation(*other);

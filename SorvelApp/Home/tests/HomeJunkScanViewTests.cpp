@@ -408,7 +408,7 @@ TEST(HomeRecheck, AStaleResultKeepsItsSelectionAndStartsNoRecheck) {
     const std::string path = h.scratch.path() + "/home/Library/Caches/a";
     h.scanTo({candidate(path, 10)});
     ASSERT_EQ(h.view->state().selectedCleanup, std::set<std::string>{path});
-    h.controller->requireRescan("Files changed.");
+    h.quit->requireRescan("Files changed.");
     h.view->recheckLocation(path);
     EXPECT_EQ(h.view->state().selectedCleanup, std::set<std::string>{path});
     EXPECT_FALSE(h.controller->recheckingID->has_value());

@@ -30,7 +30,7 @@ TEST(HomeQuitAndRescan, WaitsForTheAppThenScansAgainAndReleasesTheLock) {
     EXPECT_TRUE(harness.cleanup->busy.get());
     EXPECT_EQ(harness.quitRequests, std::vector<std::int32_t>{10});
     EXPECT_EQ(quit.waitingForApps.get(), std::vector<std::string>{"Alpha"});
-    EXPECT_EQ(controller.quitMessage->value(), "Asking applications to quit. Save any work if prompted…");
+    EXPECT_EQ(quit.quitMessage->value(), "Asking applications to quit. Save any work if prompted…");
 
     harness.clock.advance(10);  // closes after ten seconds
     EXPECT_TRUE(quit.preparingCleanup.get());
@@ -38,7 +38,7 @@ TEST(HomeQuitAndRescan, WaitsForTheAppThenScansAgainAndReleasesTheLock) {
     harness.clock.advance(HomeQuitController::quitCheckInterval);
     EXPECT_FALSE(quit.preparingCleanup.get());
     EXPECT_TRUE(controller.scanning.get());
-    EXPECT_EQ(controller.quitMessage->value(), "Applications closed. Review the fresh scan results before cleaning.");
+    EXPECT_EQ(quit.quitMessage->value(), "Applications closed. Review the fresh scan results before cleaning.");
     EXPECT_EQ(harness.clock.pendingTimers(), 0u);
     harness.finishWork();
     EXPECT_FALSE(harness.cleanup->busy.get());
@@ -61,7 +61,7 @@ TEST(HomeQuitAndRescan, AnAppThatMayNotBeAskedIsWaitedForEightyChecksAndReported
     EXPECT_FALSE(quit.preparingCleanup.get());
     EXPECT_FALSE(harness.cleanup->busy.get());
     EXPECT_FALSE(controller.scanning.get());
-    EXPECT_EQ(controller.quitMessage->value(),
+    EXPECT_EQ(quit.quitMessage->value(),
               "Still running: Alpha, Beta. Save your work or finish quitting, then scan again. No files were removed.");
 }
 
@@ -82,7 +82,7 @@ TEST(HomeQuitAndRescan, CancellingTheWaitSaysSoAndKeepsTheLockFree) {
     harness.running = {runningApp(10, "Alpha", "com.a")};
     quit.quitAppsAndRescan({"com.a"});
     quit.cancelQuit();
-    EXPECT_EQ(controller.quitMessage->value(),
+    EXPECT_EQ(quit.quitMessage->value(),
               "Waiting cancelled. Apps that were asked to quit may still close. No files were removed.");
     EXPECT_FALSE(quit.preparingCleanup.get());
     EXPECT_FALSE(harness.cleanup->busy.get());
@@ -144,7 +144,6 @@ TEST(HomePrepareCleanup, SkippingTheLastOpenAppEndsTheWaitWithItStillRunning) {
 
 TEST(HomePrepareCleanup, CancellingAnswersNothingAndRefusalsAnswerAtOnce) {
     ControllerHarness harness;
-    auto& controller = *harness.controller;
     auto& quit = *harness.quit;
     std::vector<std::optional<CleanupQuitResult>> answers;
     const auto record = [&](std::optional<CleanupQuitResult> result) { answers.push_back(result); };
@@ -161,7 +160,7 @@ TEST(HomePrepareCleanup, CancellingAnswersNothingAndRefusalsAnswerAtOnce) {
     quit.cancelQuit();
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_FALSE(answers[2].has_value());
-    EXPECT_EQ(controller.quitMessage->value(),
+    EXPECT_EQ(quit.quitMessage->value(),
               "Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.");
     EXPECT_TRUE(quit.openDuringQuit->empty());
     EXPECT_FALSE(harness.cleanup->busy.get());

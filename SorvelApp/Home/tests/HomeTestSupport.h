@@ -102,7 +102,9 @@ inline CleanupRunningApp runningApp(std::int32_t processID, std::string name, st
 struct ControllerHarness {
     using Scanner = std::function<JunkScanResult(const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token)>;
 
-    ControllerHarness() {
+    using LeftoversStep = std::function<void(std::stop_token, std::function<void(std::exception_ptr)>)>;
+
+    explicit ControllerHarness(LeftoversStep leftovers = {}) {
         HomeScanOperations operations;
         operations.inventory = [](const std::vector<FileURL>&, const std::vector<std::string>&, std::stop_token) {
             return ApplicationInventoryResult{};
@@ -128,8 +130,10 @@ struct ControllerHarness {
             .defaults = defaults,
             .home = FileURL(scratch.path() + "/home", true),
             .operations = std::move(operations),
+            .canStartScan = [this] { return startAllowed && !cleanup->busy.get(); },
+            .scanLeftovers = std::move(leftovers),
+            .resultCurrent = [this] { return !quit || !quit->needsRescan.get(); },
         });
-        controller->canStartScan = [this] { return !cleanup->busy.get(); };
         quit = std::make_unique<HomeQuitController>(HomeQuitController::Services{
             .scan = *controller,
             .cleanup = *cleanup,
@@ -171,6 +175,7 @@ struct ControllerHarness {
     std::vector<std::int32_t> quitRequests;
     std::unique_ptr<HomeJunkScanController> controller;
     std::unique_ptr<HomeQuitController> quit;  // quitting apps for `controller`
+    bool startAllowed = true;  // besides the engine being idle
     std::unique_ptr<HomeCleanupRun> run;  // the Home cleanup run over both
 };
 

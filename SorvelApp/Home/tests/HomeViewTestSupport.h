@@ -8,6 +8,7 @@
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtWidgets/QAbstractButton>
 
@@ -91,7 +92,7 @@ struct ViewHarness : ControllerHarness {
     }
 
     telemetry_testing::TelemetryHarness telemetry;
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     int accessOpened = 0;
     // What the Full Disk Access probe answers; reprobe() makes the screen hear of a change.
     FullDiskAccessStatus access = FullDiskAccessStatus::granted;

@@ -2,7 +2,7 @@
 // controller with running apps that quit, refuse, or cannot be asked, its cleaning page, the byte bar, and the
 // photographs of its pages in light and dark.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Cleanup/HomeQuitCopy.h"
+#include "SorvelApp/Controllers/HomeQuitCopy.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanBar.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanChoice.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
@@ -392,6 +392,18 @@ TEST(QuitCleanSheetTest, WaitingPageFollowsTheAppsThenTheCleanup) {
     EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Deleting selected files")));
     EXPECT_EQ(buttonTitled(h.sheet.get(), QStringLiteral("Cancel cleanup")), nullptr);
     h.photograph(QStringLiteral("quit-clean-cleaning"));
+
+    // The engine's news update the page in place: the same widgets, never a page built again.
+    auto* page = h.sheet->findChild<QWidget*>(QStringLiteral("quit-clean-cleaning"));
+    ASSERT_NE(page, nullptr);
+    const auto texts = page->findChildren<Text*>();
+    const auto operation = h.cleanup->beginExternalOperation();
+    ASSERT_TRUE(operation.has_value());
+    h.cleanup->endExternalOperation(*operation);
+    test::processEvents();
+    EXPECT_EQ(h.sheet->findChildren<QWidget*>(QStringLiteral("quit-clean-cleaning")), QList<QWidget*>{page});
+    EXPECT_EQ(page->findChildren<Text*>(), texts);
+    EXPECT_TRUE(showsText(h.sheet.get(), QStringLiteral("Deleting selected files")));
 }
 
 TEST(QuitCleanSheetTest, CancellingTheWaitDeletesNothing) {
@@ -403,7 +415,7 @@ TEST(QuitCleanSheetTest, CancellingTheWaitDeletesNothing) {
     cancel->click();
     ASSERT_TRUE(h.answer.has_value());
     EXPECT_FALSE(h.answer->has_value());
-    EXPECT_EQ(h.controller->quitMessage->value(),
+    EXPECT_EQ(h.quit->quitMessage->value(),
               "Cleanup cancelled. No files were deleted. Apps already asked to quit may still close.");
     EXPECT_FALSE(h.cleanup->busy.get());
 }

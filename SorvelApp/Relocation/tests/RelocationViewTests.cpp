@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Relocation/RelocationCandidateList.h"
 #include "SorvelApp/Relocation/RelocationConfirmSheet.h"
 #include "SorvelApp/Relocation/RelocationDetails.h"
@@ -21,6 +22,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/tests/AppTestSupport.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -77,7 +79,7 @@ struct Screen {
 
     RelocationBench bench;
     telemetry_testing::TelemetryHarness telemetry;
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     QWidget window;
     RelocationView* view = nullptr;
     bool answer = true;

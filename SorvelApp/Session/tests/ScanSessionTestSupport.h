@@ -94,10 +94,14 @@ public:
 };
 
 // A cleanup engine for tests: no history, the lock and executor given, nothing posted.
-inline std::unique_ptr<CleanupCoordinator> makeTestCleanup(OperationLock& lock, MainThreadExecutor& executor) {
-    return std::make_unique<CleanupCoordinator>(
-        homeDirectory(), ScanHistory::directory().appending("Relocations", true), std::nullopt,
-        CleanupCoordinator::Providers{}, lock, executor, [](std::string_view) {});
+inline std::unique_ptr<CleanupCoordinator>
+makeTestCleanup(OperationLock& lock, MainThreadExecutor& executor,
+                std::optional<CleanupCoordinator::PrivilegedRemoval> privilegedRemoval = std::nullopt) {
+    CleanupCoordinator::Providers providers;
+    providers.privilegedRemoval = std::move(privilegedRemoval);
+    return std::make_unique<CleanupCoordinator>(homeDirectory(),
+                                                ScanHistory::directory().appending("Relocations", true), std::nullopt,
+                                                std::move(providers), lock, executor, [](std::string_view) {});
 }
 
 inline void writeFile(const std::string& path, std::size_t bytes, char fill = 'x') {

@@ -1,6 +1,7 @@
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/FileURL.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtCore/QThread>
 
@@ -14,7 +15,7 @@ namespace {
 using namespace Notifications;
 
 TEST(NotificationCenter, DeliversOnTheMainThreadInPostingOrder) {
-    NotificationCenter center;
+    NotificationCenter center{QtMainThreadExecutor::shared()};
     std::vector<std::string> received;
     std::vector<bool> onMainThread;
     auto navigate = center.observe<Navigate>([&](const Navigate& note) {
@@ -38,7 +39,7 @@ TEST(NotificationCenter, DeliversOnTheMainThreadInPostingOrder) {
 }
 
 TEST(NotificationCenter, AnEndedObservationHearsNothingMoreEvenOfQueuedNotifications) {
-    NotificationCenter center;
+    NotificationCenter center{QtMainThreadExecutor::shared()};
     int first = 0;
     int second = 0;
     NotificationCenter::Observation secondObservation;
@@ -69,7 +70,7 @@ TEST(NotificationCenter, ObservationsAndQueuedPostsOutliveTheCentreSafely) {
     NotificationCenter::Observation observation;
     int calls = 0;
     {
-        NotificationCenter center;
+        NotificationCenter center{QtMainThreadExecutor::shared()};
         observation = center.observe<RequestOpenPanel>([&](const RequestOpenPanel&) { ++calls; });
         center.post(RequestOpenPanel{});
     }
@@ -79,7 +80,7 @@ TEST(NotificationCenter, ObservationsAndQueuedPostsOutliveTheCentreSafely) {
 }
 
 TEST(NotificationCenter, EachObserverHearsOnlyItsOwnNotification) {
-    NotificationCenter center;
+    NotificationCenter center{QtMainThreadExecutor::shared()};
     std::vector<std::string> received;
     auto inspect = center.observe<InspectApplication>(
         [&](const InspectApplication& note) { received.push_back("inspect " + note.application.path); });

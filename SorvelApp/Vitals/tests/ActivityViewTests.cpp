@@ -11,6 +11,7 @@
 #include "vitals/ActivityMonitor.h"
 
 #include "vitals/KernelFiles.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ struct ActivityBench {
     std::vector<std::chrono::steady_clock::time_point> readAt;
     vitals_testing::LaunchFolders fixture;
     telemetry_testing::TelemetryHarness harness;
-    NotificationCenter notifications;
+    NotificationCenter notifications{QtMainThreadExecutor::shared()};
     std::unique_ptr<ActivityView> view;
 };
 

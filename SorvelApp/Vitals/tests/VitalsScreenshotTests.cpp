@@ -10,6 +10,7 @@
 #include "SorvelApp/Vitals/tests/VitalsTestKit.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "vitals/ActivityMonitor.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ void photographVitals(QWidget* widget, const char* name, ColorScheme scheme) {
 TEST(VitalsScreenshots, ActivityScreenWithStartupItems) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         telemetry_testing::TelemetryHarness harness;
-        NotificationCenter notifications;
+        NotificationCenter notifications{QtMainThreadExecutor::shared()};
         vitals_testing::LaunchFolders fixture;
         // A handful of this machine's processes, so the table fits the photograph.
         auto processes = ActivityReader::processes();

@@ -51,10 +51,10 @@ TEST(CleanupUninstallTest, AllOrNothing) {
         EngineHarness h;
         h.tree.file("Tool.app/Contents/Info.plist", testing::infoPlist("com.example.tool"));
         h.tree.file("home/Library/Caches/com.example.tool/cache.db");
-        h.make();
         // Not administrator-owned here: the ordinary removal takes the bundle.
-        h.engine().privilegedRemoval = CleanupCoordinator::PrivilegedRemoval{
+        h.privilegedRemoval = CleanupCoordinator::PrivilegedRemoval{
             [] { return false; }, {}, {}, FileURL("/Applications", true), FileURL("/Library", true), 4242};
+        h.make();
         const FileURL app = h.tree.url("Tool.app", true);
         auto bundle = h.request("Tool.app");
         auto data = h.request("home/Library/Caches/com.example.tool");
@@ -122,7 +122,6 @@ TEST(CleanupPrivilegedTest, MacWideItemsThroughTheHelper) {
         EngineHarness h;
         h.tree.file("Library/Caches/com.vendor.cache/blob");
         h.tree.file("plain");
-        h.make();
         int calls = 0;
         if (c.installed) {
             CleanupCoordinator::PrivilegedRemoval helper;
@@ -134,8 +133,9 @@ TEST(CleanupPrivilegedTest, MacWideItemsThroughTheHelper) {
             };
             helper.library = h.tree.url("Library", true);
             helper.rootOwner = ::getuid();
-            h.engine().privilegedRemoval = helper;
+            h.privilegedRemoval = helper;
         }
+        h.make();
         auto item = h.request("Library/Caches/com.vendor.cache", 9);
         item.systemJunk = SystemJunk::Kind::cache;
         const auto outcome = h.clean({item, h.request("plain")});
@@ -227,7 +227,6 @@ TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
         h.tree.file("Applications/Tool.app/Contents/Info.plist", testing::infoPlist("com.example.tool"));
         h.tree.folder("Other");
         h.tree.file("home/Library/Caches/com.example.tool/cache.db");
-        h.make();
         std::size_t readinessChecks = 0;
         int removals = 0;
         CleanupCoordinator::PrivilegedRemoval helper;
@@ -246,7 +245,8 @@ TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
                 return c.helper();
             };
         }
-        h.engine().privilegedRemoval = helper;
+        h.privilegedRemoval = helper;
+        h.make();
         const FileURL app = h.tree.url("Applications/Tool.app", true);
         auto bundle = h.request("Applications/Tool.app", 7);
         auto data = h.request("home/Library/Caches/com.example.tool");
@@ -266,14 +266,14 @@ TEST(CleanupPrivilegedTest, OrdinaryItemsNeverAskTheHelper) {
     EngineHarness h;
     h.tree.file("plain/a");
     h.tree.file("loose");
-    h.make();
     int readinessChecks = 0;
     CleanupCoordinator::PrivilegedRemoval helper;
     helper.isReady = [&] {
         ++readinessChecks;
         return true;
     };
-    h.engine().privilegedRemoval = helper;
+    h.privilegedRemoval = helper;
+    h.make();
     EXPECT_EQ(describe(h.clean({h.request("plain"), h.request("loose")}), h.tree.path()),
               (Lines{"plain deleted 0: " + deletedText, "loose deleted 0: " + deletedText}));
     EXPECT_EQ(readinessChecks, 0);

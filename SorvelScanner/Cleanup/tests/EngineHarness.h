@@ -36,6 +36,7 @@ public:
         providers.manifest = manifest;
         providers.now = [this] { return clock; };
         providers.watchInterval = std::chrono::milliseconds(0);
+        providers.privilegedRemoval = privilegedRemoval;
         coordinator = std::make_unique<CleanupCoordinator>(
             home.value_or(tree.url("home", true)), tree.url("journals", true), tree.url("history", true),
             std::move(providers), lock, executor,
@@ -90,6 +91,7 @@ public:
     DeveloperProcessSnapshot developer = DeveloperProcessSnapshot::testing({}, true);
     std::function<void(const ReviewedItem&, const FilePolicy&)> remove;
     std::function<ReviewedItem(const CleanupRequest&, const FilePolicy&)> manifest;
+    std::optional<CleanupCoordinator::PrivilegedRemoval> privilegedRemoval;  // the helper's, set before make()
     CleanupCoordinator::Clock::time_point clock = CleanupCoordinator::Clock::now();
     std::unique_ptr<CleanupCoordinator> coordinator;
 };

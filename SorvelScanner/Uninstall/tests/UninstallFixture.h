@@ -133,9 +133,9 @@ public:
         return AppUninstallInspection::inspect(app, std::nullopt, inventory(), engine().currentPolicy(), stop, where);
     }
 
-    // The administrator helper, on, removing what it is asked to as the daemon would after its own checks.
+    // The administrator helper, on, removing what it is asked to as the daemon would after its own checks. Makes
+    // the engine again: call it before anything holds the engine.
     void useHelper(bool administrator) {
-        if (!coordinator) make();
         CleanupCoordinator::PrivilegedRemoval helper;
         helper.isReady = [] { return true; };
         helper.remove = [this](const ReviewedItem& item, const std::string& bundleID) {
@@ -146,7 +146,8 @@ public:
         helper.applications = tree.url("Applications", true);
         helper.rootOwner = administrator ? ::getuid() : otherRoot;
         helper.runningAccount = administrator ? otherAccount : ::getuid();
-        coordinator->privilegedRemoval = helper;
+        privilegedRemoval = helper;
+        make();
     }
 
     static constexpr std::uint32_t otherRoot = 4242;

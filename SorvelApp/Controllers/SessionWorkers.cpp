@@ -1,4 +1,4 @@
-#include "SorvelApp/Session/SessionWorkers.h"
+#include "SorvelApp/Controllers/SessionWorkers.h"
 
 #include <utility>
 

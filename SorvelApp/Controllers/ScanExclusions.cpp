@@ -1,4 +1,4 @@
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 
 #include "platform/UnicodeText.h"
 #include "platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "SorvelApp/Cleanup/HomeQuitCopy.h"
+#include "SorvelApp/Controllers/HomeQuitCopy.h"
 
 namespace sorvel::HomeQuitCopy {
 

@@ -1,5 +1,5 @@
 // The skipped folders' stored list: what readers take from it and how it grows and shrinks.
-#include "SorvelApp/Session/ScanExclusions.h"
+#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "platform/UserDefaults.h"
 #include "platform/tests/ScratchFolder.h"
 

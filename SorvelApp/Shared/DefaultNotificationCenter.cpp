@@ -1,0 +1,13 @@
+// The process's centre, delivering on the application's event loop; the centre itself needs no Qt.
+#include "SorvelApp/Shared/NotificationCenter.h"
+
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+
+namespace sorvel {
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+    static NotificationCenter* const center = new NotificationCenter(QtMainThreadExecutor::shared());
+    return *center;
+}
+
+}  // namespace sorvel
