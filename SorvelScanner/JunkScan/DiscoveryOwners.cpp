@@ -4,6 +4,8 @@
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <vector>
 #include <utility>
 
 namespace sorvel {
@@ -57,16 +59,15 @@ std::string JunkDiscoveryRun::ownerDescription(const std::set<std::string>& bund
     return joined(bundleIDs);
 }
 
-void JunkDiscoveryRun::insertDiscoveredTarget(const JunkScanTarget& target) {
+void JunkDiscoveryRun::insertDiscoveredTarget(JunkScanTarget target, const FileIdentity* checked) {
     if (!categories_.contains(target.category())) return;
-    if (!discoveryIdentity(target.url(), false)) return;
-    const std::string key = JunkDiscoveryPaths::key(target.url());
+    if (!checked && !discoveryIdentity(target.url(), false)) return;
+    std::string key = JunkDiscoveryPaths::key(target.url());
     const auto recorded = targets_.find(key);
     if (recorded == targets_.end()) {
-        JunkScanTarget stored = target;
-        stored.developerLocation = false;
-        stored.atomic = false;
-        targets_.emplace(key, std::move(stored));
+        target.developerLocation = false;
+        target.atomic = false;
+        targets_.emplace(std::move(key), std::move(target));
         return;
     }
     const JunkScanTarget& first = recorded->second;
@@ -82,17 +83,35 @@ void JunkDiscoveryRun::insertDiscoveredTarget(const JunkScanTarget& target) {
     recorded->second = std::move(merged);
 }
 
-std::vector<JunkScanTarget> JunkDiscoveryRun::sortedTargets() const {
-    // Each path composed once, not at every comparison.
-    std::vector<std::pair<std::string, const JunkScanTarget*>> keyed;
-    keyed.reserve(targets_.size());
-    for (const auto& [key, target] : targets_) keyed.emplace_back(UnicodeText::nfc(target.url().path), &target);
+namespace {
+
+// The table's targets in path order, each path composed once, not at every comparison.
+template <class Table>
+auto pathOrder(Table& targets) {
+    using Target = std::conditional_t<std::is_const_v<Table>, const JunkScanTarget, JunkScanTarget>;
+    std::vector<std::pair<std::string, Target*>> keyed;
+    keyed.reserve(targets.size());
+    for (auto& [key, target] : targets) keyed.emplace_back(UnicodeText::nfc(target.url().path), &target);
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second->url().path < b.second->url().path;
     });
+    return keyed;
+}
+
+}  // namespace
+
+std::vector<JunkScanTarget> JunkDiscoveryRun::sortedTargets() const {
     std::vector<JunkScanTarget> sorted;
-    sorted.reserve(keyed.size());
-    for (const auto& [key, target] : keyed) sorted.push_back(*target);
+    sorted.reserve(targets_.size());
+    for (const auto& [path, target] : pathOrder(targets_)) sorted.push_back(*target);
+    return sorted;
+}
+
+std::vector<JunkScanTarget> JunkDiscoveryRun::takeSortedTargets() {
+    std::vector<JunkScanTarget> sorted;
+    sorted.reserve(targets_.size());
+    for (const auto& [path, target] : pathOrder(targets_)) sorted.push_back(std::move(*target));
+    targets_.clear();
     return sorted;
 }
 

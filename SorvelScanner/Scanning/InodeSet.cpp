@@ -38,9 +38,17 @@ bool InodeSet::insert(InodeKey key) {
     }
 }
 
-void InodeSet::grow() {
+void InodeSet::reserve(size_t count) {
+    size_t slots = slots_.empty() ? 64 : slots_.size();
+    while (count * 2 > slots) slots *= 2;
+    if (slots != slots_.size()) rehash(slots);
+}
+
+void InodeSet::grow() { rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+
+void InodeSet::rehash(size_t slots) {
     std::vector<InodeKey> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, InodeKey{});
+    slots_.assign(slots, InodeKey{});
     const size_t mask = slots_.size() - 1;
     for (const InodeKey& key : old) {
         if (isEmpty(key)) continue;
