@@ -178,6 +178,8 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
     std::vector<FileURL> roots;
     for (const JunkScanTarget* target : ordered) roots.push_back(target->url());
     run.candidates.reserve(ordered.size());
+    run.coverage.reserve(run.coverage.size() + ordered.size());
+    run.performance.locations.reserve(ordered.size());
     // The processors are asked once for the run, not again for each location's walk.
     JunkScanContext walking = context.withFolders(&run.folders);
     walking.activeProcessors = context.processors();

@@ -3,9 +3,12 @@
 namespace sorvel {
 
 size_t InodeSet::hash(InodeKey key) {
-    uint64_t h = key.ino * 0x9e3779b97f4a7c15ULL ^ (key.dev + 0x632be59bd9b4e019ULL) * 0xbf58476d1ce4e5b9ULL;
+    // Sixteen neighbouring inodes (a folder's files are mostly made together) keep neighbouring slots, so that
+    // counting a folder touches a few cache lines instead of one for each file; the runs themselves are spread.
+    const uint64_t run = key.ino >> runBits;
+    uint64_t h = run * 0x9e3779b97f4a7c15ULL ^ (key.dev + 0x632be59bd9b4e019ULL) * 0xbf58476d1ce4e5b9ULL;
     h ^= h >> 31;
-    return static_cast<size_t>(h);
+    return static_cast<size_t>((h << runBits) | (key.ino & ((1u << runBits) - 1)));
 }
 
 bool InodeSet::contains(InodeKey key) const {

@@ -25,6 +25,7 @@ public:
     bool empty() const { return size_ == 0; }
 
     static size_t hash(InodeKey key);
+    static constexpr unsigned runBits = 4;
 
 private:
     static bool isEmpty(InodeKey key) { return key.dev == 0 && key.ino == 0; }
