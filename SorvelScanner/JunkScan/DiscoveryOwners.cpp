@@ -4,6 +4,8 @@
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
+#include <deque>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 #include <utility>
@@ -85,17 +87,24 @@ void JunkDiscoveryRun::insertDiscoveredTarget(JunkScanTarget target, const FileI
 
 namespace {
 
-// The table's targets in path order, each path composed once, not at every comparison.
-template <class Table>
-auto pathOrder(Table& targets) {
+// The table's targets in path order, each path composed once, not at every comparison; an ASCII path is its own
+// composed form and is compared where it lies.
+template <class Table, class Body>
+void inPathOrder(Table& targets, Body&& body) {
     using Target = std::conditional_t<std::is_const_v<Table>, const JunkScanTarget, JunkScanTarget>;
-    std::vector<std::pair<std::string, Target*>> keyed;
+    std::deque<std::string> composed;
+    std::vector<std::pair<std::string_view, Target*>> keyed;
     keyed.reserve(targets.size());
-    for (auto& [key, target] : targets) keyed.emplace_back(UnicodeText::nfc(target.url().path), &target);
+    for (auto& [key, target] : targets) {
+        const std::string& path = target.url().path;
+        keyed.emplace_back(UnicodeText::isASCII(path) ? std::string_view(path)
+                                                      : std::string_view(composed.emplace_back(UnicodeText::nfc(path))),
+                           &target);
+    }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second->url().path < b.second->url().path;
     });
-    return keyed;
+    for (const auto& [path, target] : keyed) body(*target);
 }
 
 }  // namespace
@@ -103,14 +112,14 @@ auto pathOrder(Table& targets) {
 std::vector<JunkScanTarget> JunkDiscoveryRun::sortedTargets() const {
     std::vector<JunkScanTarget> sorted;
     sorted.reserve(targets_.size());
-    for (const auto& [path, target] : pathOrder(targets_)) sorted.push_back(*target);
+    inPathOrder(targets_, [&](const JunkScanTarget& target) { sorted.push_back(target); });
     return sorted;
 }
 
 std::vector<JunkScanTarget> JunkDiscoveryRun::takeSortedTargets() {
     std::vector<JunkScanTarget> sorted;
     sorted.reserve(targets_.size());
-    for (const auto& [path, target] : pathOrder(targets_)) sorted.push_back(std::move(*target));
+    inPathOrder(targets_, [&](JunkScanTarget& target) { sorted.push_back(std::move(target)); });
     targets_.clear();
     return sorted;
 }
