@@ -253,6 +253,8 @@ void measureFolder(MeasuringRun& run, LocationMeasure& location) {
         rootIdentity.device == location.identity.device && rootIdentity.inode == location.identity.inode && again &&
         again->device == location.identity.device && again->inode == rootIdentity.inode && again->isDirectory();
 
+    // The table grows once for the whole tree, not step by step while it is counted.
+    run.countedObjects.reserve(run.countedObjects.size() + static_cast<size_t>(store.count()));
     FolderFacts folder(static_cast<size_t>(store.count()));
     EntryChecks checks(run, location, store, folder);
     checks.countLinks();

@@ -44,7 +44,7 @@ LocationMeasure prepared(MeasuringRun& run, const JunkScanTarget& target, std::s
         policy.setCleanupCacheRoots(std::move(roots));
     if (std::vector<std::string> roots = only(target.developerLocation); policy.developerRoots() != roots)
         policy.setDeveloperRoots(std::move(roots));
-    return LocationMeasure{target, index, run.context.now(), 0, 0, {}, std::nullopt, policy, {}};
+    return LocationMeasure{target, index, run.context.now(), 0, 0, {}, nullptr, std::nullopt, policy, {}};
 }
 
 void prepareOwnersAndTools(const MeasuringRun& run, LocationMeasure& location) {
@@ -68,9 +68,13 @@ void measureFile(MeasuringRun& run, LocationMeasure& location) {
     const JunkScanTarget& target = location.target;
     const FileURL& url = target.url();
     location.entries = 1;
-    const std::int64_t allocated = run.folders.withParent(url, [&](int parent, const std::string& name) {
-        return allocatedSizeIfUnchanged(parent, name, location.identity);
-    });
+    // The status the identity was made from was read relative to the parent without following links: its blocks
+    // are the allocated size of that very identity, with no second read to compare.
+    const std::int64_t allocated = location.status
+                                       ? allocatedBytes(*location.status)
+                                       : run.folders.withParent(url, [&](int parent, const std::string& name) {
+                                             return allocatedSizeIfUnchanged(parent, name, location.identity);
+                                         });
     const bool counted = run.count(location.identity.device, location.identity.inode);
     const std::int64_t bytes = counted ? allocated : 0;
     run.measuredBytes = SaturatingMath::addBytes(run.measuredBytes, bytes);
@@ -111,6 +115,7 @@ void measureLocation(MeasuringRun& run, LocationMeasure& location) {
     location.identity = run.walks->identity(location.index);
     try {
         const std::optional<StatxRecord>& status = run.walks->status(location.index);
+        if (status) location.status = &*status;
         location.volumeID = status ? run.volumes.of(url, *status) : run.volumes.of(url);
     } catch (const std::exception&) {
         location.volumeID.reset();
@@ -173,6 +178,8 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
     std::vector<FileURL> roots;
     for (const JunkScanTarget* target : ordered) roots.push_back(target->url());
     run.candidates.reserve(ordered.size());
+    run.coverage.reserve(run.coverage.size() + ordered.size());
+    run.performance.locations.reserve(ordered.size());
     // The processors are asked once for the run, not again for each location's walk.
     JunkScanContext walking = context.withFolders(&run.folders);
     walking.activeProcessors = context.processors();

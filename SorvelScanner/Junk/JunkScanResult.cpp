@@ -3,6 +3,7 @@
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace sorvel {
 
@@ -11,9 +12,11 @@ void absorbProtectedDataGate(JunkScanResult& result, const ProtectedDataGate& ga
     result.permissionSkipped.clear();
     for (const ProtectedDataSkip& skip : result.protectedSkips)
         if (skip.reason == ProtectedDataSkipReason::permission) result.permissionSkipped.push_back(skip.kind);
+    std::vector<ScanCoverage> added = gate.coverage();
+    if (added.empty()) return;  // nothing to compare the scan's own entries with
     std::unordered_set<std::string> present;
     for (const ScanCoverage& entry : result.coverage) present.insert(entry.id());
-    for (ScanCoverage& entry : gate.coverage()) {
+    for (ScanCoverage& entry : added) {
         if (!present.insert(entry.id()).second) continue;
         result.issues.push_back(entry.url.path + " \u2014 " + entry.detail);
         result.coverage.push_back(std::move(entry));

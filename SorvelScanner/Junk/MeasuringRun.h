@@ -68,6 +68,7 @@ struct LocationMeasure {
     std::int64_t entries = 0;
     double enumerationSeconds = 0;
     FileIdentity identity;  // read at the start
+    const StatxRecord* status = nullptr;  // that read's status, when it gave one (the run's walks keep it)
     std::optional<std::string> volumeID;
     FilePolicy& policy;  // the run's, set up for this location
     LocationFacts facts;

@@ -11,11 +11,15 @@
 
 namespace sorvel::JunkMeasuring {
 
+std::int64_t allocatedBytes(const StatxRecord& record) {
+    constexpr std::uint64_t maxBlocks = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 512;
+    return static_cast<std::int64_t>(std::min(record.blocks, maxBlocks) * 512);
+}
+
 std::int64_t allocatedSizeIfUnchanged(int parent, const std::string& name, const FileIdentity& expected) {
     const auto record = Statx::at(parent, name);
     if (!record || FileIdentity::fromStatx(*record) != expected) throw IdentityError::unavailable();
-    constexpr std::uint64_t maxBlocks = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / 512;
-    return static_cast<std::int64_t>(std::min(record->blocks, maxBlocks) * 512);
+    return allocatedBytes(*record);
 }
 
 std::set<std::string> runningTools(const std::set<std::string>& running, const std::set<std::string>& required) {

@@ -7,6 +7,7 @@
 #include "ScanPerformance.h"
 #include "model/FileIdentity.h"
 #include "platform/FileURL.h"
+#include "platform/Statx.h"
 
 #include <cstdint>
 #include <set>
@@ -15,6 +16,8 @@
 
 namespace sorvel::JunkMeasuring {
 
+// The allocated bytes (512-byte blocks) a status gives.
+std::int64_t allocatedBytes(const StatxRecord& record);
 // Allocated bytes (512-byte blocks) of `name` in the open folder `parent`, read without following a link;
 // the identity read there must equal `expected`. Throws IdentityError::unavailable otherwise.
 std::int64_t allocatedSizeIfUnchanged(int parent, const std::string& name, const FileIdentity& expected);

@@ -99,6 +99,7 @@ checkNodesInParallel(const NodeStore& store, const FilePolicy& policy, std::int6
     if (count == 0) return texts;
     const std::int64_t chunkSize = policyCheckChunkSize(count, context.processors());
     const std::int64_t chunks = (count + chunkSize - 1) / chunkSize;
+    if (chunks == 1) return checkChunk(store, policy, 0, count, context.stop).texts;
 
     const auto exchange = std::make_shared<ChunkExchange>();
     const std::stop_token stop = context.stop;

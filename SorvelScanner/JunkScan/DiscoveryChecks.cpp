@@ -100,7 +100,9 @@ std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& u
     return std::nullopt;
 }
 
-std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, bool reportMissing) {
+std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, bool reportMissing,
+                                                         std::vector<FileIdentity>* identities) {
+    if (identities) identities->clear();
     const std::optional<FileIdentity> before = discoveryIdentity(url, reportMissing);
     if (!before || !before->isDirectory()) return {};
     if (progress_) progress_(url.path);
@@ -128,6 +130,7 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
                 continue;
             }
             kept.push_back(identity->isDirectory() ? FileURL(entry.path, true) : FileURL(entry.path));
+            if (identities) identities->push_back(*identity);
         }
         if (after == *before)
             coverage_.emplace_back(url, CoverageState::measured, enumeratedText);
@@ -137,11 +140,11 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
     } catch (const CancellationError&) {
         throw;
     } catch (const ProtectedDataAccessError&) {
-        return {};
     } catch (const std::exception&) {
         coverage_.emplace_back(url, CoverageState::unavailable, unstableText);
-        return {};
     }
+    if (identities) identities->clear();
+    return {};
 }
 
 bool JunkDiscoveryRun::isWithinAny(const FileURL& url, const std::vector<FileURL>& roots) {

@@ -4,6 +4,10 @@
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
+#include <deque>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 #include <utility>
 
 namespace sorvel {
@@ -57,16 +61,15 @@ std::string JunkDiscoveryRun::ownerDescription(const std::set<std::string>& bund
     return joined(bundleIDs);
 }
 
-void JunkDiscoveryRun::insertDiscoveredTarget(const JunkScanTarget& target) {
+void JunkDiscoveryRun::insertDiscoveredTarget(JunkScanTarget target, const FileIdentity* checked) {
     if (!categories_.contains(target.category())) return;
-    if (!discoveryIdentity(target.url(), false)) return;
-    const std::string key = JunkDiscoveryPaths::key(target.url());
+    if (!checked && !discoveryIdentity(target.url(), false)) return;
+    std::string key = JunkDiscoveryPaths::key(target.url());
     const auto recorded = targets_.find(key);
     if (recorded == targets_.end()) {
-        JunkScanTarget stored = target;
-        stored.developerLocation = false;
-        stored.atomic = false;
-        targets_.emplace(key, std::move(stored));
+        target.developerLocation = false;
+        target.atomic = false;
+        targets_.emplace(std::move(key), std::move(target));
         return;
     }
     const JunkScanTarget& first = recorded->second;
@@ -82,17 +85,42 @@ void JunkDiscoveryRun::insertDiscoveredTarget(const JunkScanTarget& target) {
     recorded->second = std::move(merged);
 }
 
-std::vector<JunkScanTarget> JunkDiscoveryRun::sortedTargets() const {
-    // Each path composed once, not at every comparison.
-    std::vector<std::pair<std::string, const JunkScanTarget*>> keyed;
-    keyed.reserve(targets_.size());
-    for (const auto& [key, target] : targets_) keyed.emplace_back(UnicodeText::nfc(target.url().path), &target);
+namespace {
+
+// The table's targets in path order, each path composed once, not at every comparison; an ASCII path is its own
+// composed form and is compared where it lies.
+template <class Table, class Body>
+void inPathOrder(Table& targets, Body&& body) {
+    using Target = std::conditional_t<std::is_const_v<Table>, const JunkScanTarget, JunkScanTarget>;
+    std::deque<std::string> composed;
+    std::vector<std::pair<std::string_view, Target*>> keyed;
+    keyed.reserve(targets.size());
+    for (auto& [key, target] : targets) {
+        const std::string& path = target.url().path;
+        keyed.emplace_back(UnicodeText::isASCII(path) ? std::string_view(path)
+                                                      : std::string_view(composed.emplace_back(UnicodeText::nfc(path))),
+                           &target);
+    }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second->url().path < b.second->url().path;
     });
+    for (const auto& [path, target] : keyed) body(*target);
+}
+
+}  // namespace
+
+std::vector<JunkScanTarget> JunkDiscoveryRun::sortedTargets() const {
     std::vector<JunkScanTarget> sorted;
-    sorted.reserve(keyed.size());
-    for (const auto& [key, target] : keyed) sorted.push_back(*target);
+    sorted.reserve(targets_.size());
+    inPathOrder(targets_, [&](const JunkScanTarget& target) { sorted.push_back(target); });
+    return sorted;
+}
+
+std::vector<JunkScanTarget> JunkDiscoveryRun::takeSortedTargets() {
+    std::vector<JunkScanTarget> sorted;
+    sorted.reserve(targets_.size());
+    inPathOrder(targets_, [&](JunkScanTarget& target) { sorted.push_back(std::move(target)); });
+    targets_.clear();
     return sorted;
 }
 

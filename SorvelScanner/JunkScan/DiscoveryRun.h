@@ -45,7 +45,9 @@ public:
     std::optional<FileIdentity> discoveryIdentity(const FileURL& url, bool reportMissing,
                                                   std::optional<StatxRecord>* status = nullptr);
     // The entries of a directory that may be examined, listed between two identity reads, in listing order.
-    std::vector<FileURL> discoveryChildren(const FileURL& url, bool reportMissing);
+    // `identities`, when given, receives each kept entry's identity as its check read it.
+    std::vector<FileURL> discoveryChildren(const FileURL& url, bool reportMissing,
+                                           std::vector<FileIdentity>* identities = nullptr);
     static bool isWithinAny(const FileURL& url, const std::vector<FileURL>& roots);
     // The names usable as one path component.
     static std::set<std::string> plainComponentNames(const std::set<std::string>& names);
@@ -57,16 +59,21 @@ public:
                                         const std::vector<InstalledApplication>& applications);
     // The name of an app's bundle folder without its extension.
     static std::string bundleFileStem(const FileURL& bundle);
-    // Records the target, or merges it into the one already recorded at its location.
-    void insertDiscoveredTarget(const JunkScanTarget& target);
+    // Records the target, or merges it into the one already recorded at its location. `checked`: the identity
+    // check of its location made just before, which then stands for this one.
+    void insertDiscoveredTarget(JunkScanTarget target, const FileIdentity* checked = nullptr);
 
     // The walks of broad folders.
     void setKnownLocations(const std::vector<std::string>& paths);
     void setSkipPaths(const std::vector<std::string>& paths);
     void setEvidence(Evidence evidence) { evidence_ = std::move(evidence); }
+    // `checked`, in these walks: the identity check of `url` made just before by the caller (a listing's, or a
+    // re-read), which then stands for the walk's own check of the same location.
     void discoverAroundKnownLocations(const FileURL& url, JunkCategory category, const std::set<std::string>& owners,
-                                      const std::optional<std::string>& guidance, bool cacheDomain, int depth);
-    void discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth);
+                                      const std::optional<std::string>& guidance, bool cacheDomain, int depth,
+                                      const FileIdentity* checked = nullptr);
+    void discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
+                         const FileIdentity* checked = nullptr);
     void discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners);
 
     const std::set<std::string>& knownBundleIDs() const { return knownBundleIDs_; }
@@ -75,6 +82,8 @@ public:
     std::vector<ScanCoverage>& coverage() { return coverage_; }
     // The targets recorded so far, sorted by path.
     std::vector<JunkScanTarget> sortedTargets() const;
+    // The same, moved out of the table, which is left empty.
+    std::vector<JunkScanTarget> takeSortedTargets();
     std::vector<std::string> targetPaths() const;
     bool holdsTarget(const FileURL& url) const;
     const JunkScanContext& context() const { return context_; }

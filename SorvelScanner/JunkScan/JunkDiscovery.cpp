@@ -148,9 +148,13 @@ public:
 
     void userLogs() {
         if (!run_.selected(JunkCategory::user) && !run_.selected(JunkCategory::system)) return;
-        for (const FileURL& entry : run_.discoveryChildren(home_.appending("Library/Logs", true), true)) {
+        std::vector<FileIdentity> identities;
+        const std::vector<FileURL> entries =
+            run_.discoveryChildren(home_.appending("Library/Logs", true), true, &identities);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const FileURL& entry = entries[i];
             if (!JunkRules::reportFolderNames().contains(entry.lastPathComponent())) {
-                run_.discoverLogTree(entry, {}, 0);
+                run_.discoverLogTree(entry, {}, 0, &identities[i]);
                 continue;
             }
             for (const FileURL& report : run_.discoveryChildren(entry, false)) {
@@ -253,7 +257,7 @@ JunkDiscoveryResult discover(const FileURL& home, const std::set<std::string>& i
     discovery.xcodeBuildOutput();
     discovery.macWideCaches();
     context.checkCancellation();
-    return {run.sortedTargets(), std::move(run.coverage())};
+    return {run.takeSortedTargets(), std::move(run.coverage())};
 }
 
 }  // namespace sorvel::JunkDiscovery

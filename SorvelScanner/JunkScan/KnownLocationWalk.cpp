@@ -48,7 +48,7 @@ std::optional<JunkCategory> JunkDiscoveryRun::promotedCategory(const std::set<st
 void JunkDiscoveryRun::discoverAroundKnownLocations(const FileURL& url, JunkCategory category,
                                                     const std::set<std::string>& owners,
                                                     const std::optional<std::string>& guidance, bool cacheDomain,
-                                                    int depth) {
+                                                    int depth, const FileIdentity* checked) {
     context_.checkCancellation();
     const std::string key = JunkDiscoveryPaths::key(url);
     if (skipPaths_.contains(key) || targets_.contains(key)) return;
@@ -71,9 +71,10 @@ void JunkDiscoveryRun::discoverAroundKnownLocations(const FileURL& url, JunkCate
     JunkCategory leafCategory = category;
     if (category == JunkCategory::applications)
         leafCategory = promotedCategory(leafOwners).value_or(JunkCategory::applications);
-    JunkScanTarget target(url, leafCategory, ownerDescription(leafOwners, name, applications_), leafOwners, {},
-                          cacheDomain ? evidence_.cache : evidence_.log, guidance, cacheDomain);
-    insertDiscoveredTarget(target);
+    std::string owner = ownerDescription(leafOwners, name, applications_);
+    insertDiscoveredTarget(JunkScanTarget(url, leafCategory, std::move(owner), std::move(leafOwners), {},
+                                          cacheDomain ? evidence_.cache : evidence_.log, guidance, cacheDomain),
+                           checked);
 }
 
 }  // namespace sorvel

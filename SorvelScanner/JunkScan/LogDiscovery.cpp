@@ -25,9 +25,10 @@ bool isRecognizedLog(const FileURL& url) {
 
 }  // namespace
 
-void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth) {
+void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
+                                       const FileIdentity* checked) {
     if (holdsTarget(url)) return;
-    const std::optional<FileIdentity> identity = discoveryIdentity(url, false);
+    const std::optional<FileIdentity> identity = checked ? std::optional(*checked) : discoveryIdentity(url, false);
     if (!identity) return;
     std::set<std::string> inherited = owners;
     const std::set<std::string> byName = logOwnerBundleIDs(url.lastPathComponent(), knownBundleIDs_, applications_);
@@ -37,7 +38,7 @@ void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::s
         const std::optional<FileIdentity> again = discoveryIdentity(url, false);
         if (!again || !again->isRegular()) return;
         if (isRecognizedLog(url))
-            discoverAroundKnownLocations(url, JunkCategory::user, inherited, std::nullopt, false, 0);
+            discoverAroundKnownLocations(url, JunkCategory::user, inherited, std::nullopt, false, 0, &*again);
         else
             coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
         return;
@@ -46,14 +47,16 @@ void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::s
         coverage_.emplace_back(url, CoverageState::partial, logDepthText);
         return;
     }
-    for (const FileURL& entry : discoveryChildren(url, false)) discoverLogTree(entry, inherited, depth + 1);
+    std::vector<FileIdentity> identities;
+    const std::vector<FileURL> entries = discoveryChildren(url, false, &identities);
+    for (size_t i = 0; i < entries.size(); ++i) discoverLogTree(entries[i], inherited, depth + 1, &identities[i]);
 }
 
 void JunkDiscoveryRun::discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners) {
     const std::optional<FileIdentity> identity = discoveryIdentity(url, false);
     if (!identity || !identity->isRegular()) return;
     if (isRecognizedLog(url))
-        discoverAroundKnownLocations(url, category, owners, std::nullopt, false, 0);
+        discoverAroundKnownLocations(url, category, owners, std::nullopt, false, 0, &*identity);
     else
         coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
 }

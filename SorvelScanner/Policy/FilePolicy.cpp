@@ -26,9 +26,9 @@ const char* const unsupportedText = "Protected filesystem flags or an unsupporte
 const char* const managedText =
     "Managed runtimes, worktrees, models and virtual machines are inspection-only; use the owning tool.";
 
-const std::set<std::string, std::less<>>& lowerManagedRuntimeNames() {
-    static const std::set<std::string, std::less<>> names = [] {
-        std::set<std::string, std::less<>> result;
+const NameSet& lowerManagedRuntimeNames() {
+    static const NameSet names = [] {
+        NameSet result;
         for (auto name : managedRuntimeNames) result.insert(lowercased(name));
         return result;
     }();

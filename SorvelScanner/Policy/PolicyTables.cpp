@@ -5,9 +5,9 @@
 
 namespace sorvel {
 
-const std::set<std::string, std::less<>>& lowercasedProtectedNames() {
-    static const std::set<std::string, std::less<>> names = [] {
-        std::set<std::string, std::less<>> result;
+const NameSet& lowercasedProtectedNames() {
+    static const NameSet names = [] {
+        NameSet result;
         for (auto name : protectedNames) result.insert(UnicodeText::lowercased(name));
         return result;
     }();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace sorvel {
 
@@ -34,8 +35,16 @@ inline constexpr std::array<std::string_view, 7> mountParents = {"/Users", "/App
 inline constexpr std::array<std::string_view, 12> protectedNames = {
     "Group Containers",        "Containers",      "Mobile Documents", "CloudStorage", ".Trash",     ".Trashes",
     ".DocumentRevisions-V100", ".Spotlight-V100", ".fseventsd",       "pyvenv.cfg",   "Docker.raw", "Docker.qcow2"};
+// Names looked up by view, each found by one hash rather than a walk of comparisons: the policy asks for every
+// component of every path it checks.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
 // The protected names lower-cased, built once: a quick first test before the case-insensitive one.
-const std::set<std::string, std::less<>>& lowercasedProtectedNames();
+const NameSet& lowercasedProtectedNames();
 // A volume's own trash folder here is ".Trash-<uid>".
 inline constexpr std::string_view volumeTrashPrefix = ".trash-";
 

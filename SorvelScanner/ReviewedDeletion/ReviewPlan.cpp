@@ -192,11 +192,27 @@ ReviewInventory inventory(const FileURL& url, const FilePolicy& policy, bool ver
     return manifest;
 }
 
+namespace {
+
+// The order of two sibling names as their keys, and their subtrees' keys, sort: each name as if followed by "/".
+bool beforeAsKey(std::string_view a, std::string_view b) {
+    const size_t shared = std::min(a.size(), b.size());
+    if (const int order = a.substr(0, shared).compare(b.substr(0, shared)); order != 0) return order < 0;
+    if (a.size() == b.size()) return false;
+    return a.size() < b.size() ? '/' < static_cast<unsigned char>(b[shared])
+                               : static_cast<unsigned char>(a[shared]) < '/';
+}
+
+}  // namespace
+
 void storeInventory(NodeID node, std::string path, const NodeStore& store, ReviewInventory& into,
                     std::stop_token stop) {
     // A stack of its own instead of recursion: a chain of any depth is walked without exhausting the thread's stack.
+    // Children are taken in the order of their keys, so that almost every key is the largest yet and goes in at
+    // the map's end without a search; a key that is not still goes where it belongs.
     std::vector<std::pair<NodeID, std::string>> waiting;
     waiting.emplace_back(node, std::move(path));
+    std::vector<NodeID> children;
     while (!waiting.empty()) {
         auto [current, key] = std::move(waiting.back());
         waiting.pop_back();
@@ -205,8 +221,11 @@ void storeInventory(NodeID node, std::string path, const NodeStore& store, Revie
         if (!identity || store.flags(current).contains(FileFlags::unreadable))
             throw ReviewFailure("Incomplete scan. Review this location again.");
         // The key moves into the map, whose keys stay put: the children's keys are made from it there.
-        const std::string& stored = into.insert_or_assign(std::move(key), *identity).first->first;
-        for (NodeID child : store.childIDs(current))
+        const std::string& stored = into.insert_or_assign(into.end(), std::move(key), *identity)->first;
+        children = store.childIDs(current);
+        std::sort(children.begin(), children.end(),
+                  [&](NodeID a, NodeID b) { return beforeAsKey(store.nameBytes(b), store.nameBytes(a)); });
+        for (NodeID child : children)
             waiting.emplace_back(child, WalkSupport::childKey(stored, store.nameBytes(child)));
     }
 }

@@ -3,9 +3,12 @@
 namespace sorvel {
 
 size_t InodeSet::hash(InodeKey key) {
-    uint64_t h = key.ino * 0x9e3779b97f4a7c15ULL ^ (key.dev + 0x632be59bd9b4e019ULL) * 0xbf58476d1ce4e5b9ULL;
+    // Sixteen neighbouring inodes (a folder's files are mostly made together) keep neighbouring slots, so that
+    // counting a folder touches a few cache lines instead of one for each file; the runs themselves are spread.
+    const uint64_t run = key.ino >> runBits;
+    uint64_t h = run * 0x9e3779b97f4a7c15ULL ^ (key.dev + 0x632be59bd9b4e019ULL) * 0xbf58476d1ce4e5b9ULL;
     h ^= h >> 31;
-    return static_cast<size_t>(h);
+    return static_cast<size_t>((h << runBits) | (key.ino & ((1u << runBits) - 1)));
 }
 
 bool InodeSet::contains(InodeKey key) const {
@@ -38,9 +41,17 @@ bool InodeSet::insert(InodeKey key) {
     }
 }
 
-void InodeSet::grow() {
+void InodeSet::reserve(size_t count) {
+    size_t slots = slots_.empty() ? 64 : slots_.size();
+    while (count * 2 > slots) slots *= 2;
+    if (slots != slots_.size()) rehash(slots);
+}
+
+void InodeSet::grow() { rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+
+void InodeSet::rehash(size_t slots) {
     std::vector<InodeKey> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, InodeKey{});
+    slots_.assign(slots, InodeKey{});
     const size_t mask = slots_.size() - 1;
     for (const InodeKey& key : old) {
         if (isEmpty(key)) continue;

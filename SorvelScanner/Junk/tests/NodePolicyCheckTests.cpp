@@ -67,20 +67,23 @@ std::shared_ptr<NodeStore> treeOf(int64_t count) {
 }
 
 TEST(NodePolicyCheckTest, EveryNodeInOrderWhateverTheChunksFinishingOrder) {
-    const auto store = treeOf(130);
     const FilePolicy policy({}, {}, FileURL("/tmp/home", true));
-    for (int64_t processors : {1, 2, 8}) {
-        JunkScanContext context;
-        context.activeProcessors = processors;
-        const auto texts = JunkMeasuring::checkNodesInParallel(*store, policy, 0, {}, context);
-        ASSERT_EQ(texts.size(), 130u);
-        for (NodeID n = 0; n < 130; ++n) {
-            const bool refused = n % 7 == 0 && n != 0;
-            EXPECT_EQ(texts[static_cast<size_t>(n)].has_value(), refused) << n;
+    // One chunk, checked on the calling thread, and several: the same answers.
+    for (int64_t count : {40, 130}) {
+        const auto store = treeOf(count);
+        for (int64_t processors : {1, 2, 8}) {
+            JunkScanContext context;
+            context.activeProcessors = processors;
+            const auto texts = JunkMeasuring::checkNodesInParallel(*store, policy, 0, {}, context);
+            ASSERT_EQ(texts.size(), static_cast<size_t>(count));
+            for (NodeID n = 0; n < count; ++n) {
+                const bool refused = n % 7 == 0 && n != 0;
+                EXPECT_EQ(texts[static_cast<size_t>(n)].has_value(), refused) << n;
+            }
+            EXPECT_EQ(texts[7], "This item belongs to another user or a system installer. Sorvel cannot remove it "
+                                "with your current permissions.");
+            EXPECT_FALSE(texts[5]);
         }
-        EXPECT_EQ(texts[7], "This item belongs to another user or a system installer. Sorvel cannot remove it with "
-                            "your current permissions.");
-        EXPECT_FALSE(texts[5]);
     }
     EXPECT_TRUE(JunkMeasuring::checkNodesInParallel(NodeStore(), policy, 0, {}, {}).empty());
 }

@@ -142,6 +142,24 @@ TEST_F(ReviewPlanTest, StoreInventory) {
     EXPECT_EQ(refusalOf([&] { ReviewPlan::storeInventory(root, "", *store, incomplete); }),
               "Incomplete scan. Review this location again.");
     (void)bare;
+
+    // Siblings whose names begin alike, with bytes sorting before and after "/" and above ASCII: every entry is
+    // there, whatever order the walk met them in.
+    auto siblings = std::make_shared<NodeStore>();
+    const NodeID top = siblings->addNode(invalidNodeID, "/x/top", 0, 0, FileFlags::directory, folder);
+    ReviewInventory expected{{"", folder}};
+    for (const char* name : {"a", "a-b", "a0", "a.", "aÃ©", "b"}) {
+        const NodeID dir = siblings->addNode(top, name, 0, 0, FileFlags::directory, folder);
+        expected.emplace(name, folder);
+        for (const char* child : {"z", "-", "a"}) {
+            siblings->addNode(dir, child, 1, 1, FileFlags(), file);
+            expected.emplace(std::string(name) + "/" + child, file);
+        }
+    }
+    siblings->finalize();
+    ReviewInventory whole;
+    ReviewPlan::storeInventory(top, "", *siblings, whole);
+    EXPECT_EQ(whole, expected);
 }
 
 TEST_F(ReviewPlanTest, Revalidate) {

@@ -22,6 +22,16 @@ TEST(InodeSet, RemembersEveryPairOnceThroughGrowth) {
     EXPECT_EQ(set.size(), 20001u);
 }
 
+TEST(InodeSet, ReservingKeepsWhatIsThereAndEveryLaterPair) {
+    InodeSet set;
+    for (uint64_t i = 1; i <= 100; ++i) set.insert({1, i});
+    set.reserve(50);  // less than it holds: nothing lost
+    set.reserve(30000);
+    for (uint64_t i = 1; i <= 100; ++i) EXPECT_TRUE(set.contains({1, i}));
+    for (uint64_t i = 1; i <= 30000; ++i) EXPECT_EQ(set.insert({1, i}), i > 100);
+    EXPECT_EQ(set.size(), 30000u);
+}
+
 // Workers meeting the same directories through different paths: each pair is claimed by exactly one of them.
 TEST(SharedInodeSet, EachPairIsNewToExactlyOneOfManyInserters) {
     SharedInodeSet set;
