@@ -4,6 +4,9 @@
 
 namespace sorvel::HeapGrowth {
 
-void useLargeSteps() { ::mallopt(M_TOP_PAD, 1 << 20); }
+void useLargeSteps() {
+    ::mallopt(M_TOP_PAD, 1 << 20);
+    ::mallopt(M_ARENA_MAX, 2);
+}
 
 }  // namespace sorvel::HeapGrowth
