@@ -174,13 +174,14 @@ void NodeStore::appendIdentity(const FileIdentity& identity, int64_t logicalSize
             into[0] = static_cast<uint32_t>(value);
             into[1] = static_cast<uint32_t>(value >> 32);
         };
-        split(identity.inode, stored.inode);
+        stored.inodeLow = static_cast<uint32_t>(identity.inode);
         split(static_cast<uint64_t>(*modified), stored.modified);
         split(static_cast<uint64_t>(*changed), stored.changed);
         stored.owner = owner;
         stored.links = static_cast<uint16_t>(identity.links);
         stored.mode = identity.mode;
-        stored.device = tableIndex(devices_, identity.device, asideDevice);
+        stored.device = tableIndex(
+            devices_, DeviceAndInodeHigh{identity.device, static_cast<uint32_t>(identity.inode >> 32)}, maxDevices);
     }
     if (stored.device == asideDevice) identitiesAside_.emplace_back(slot, identity);
     identities_.push_back(stored);
@@ -394,8 +395,9 @@ std::optional<FileIdentity> NodeStore::identity(NodeID id) const {
         }
     };
     FileIdentity identity;
-    identity.device = devices_[stored.device];
-    identity.inode = joined(stored.inode);
+    const DeviceAndInodeHigh& device = devices_[stored.device];
+    identity.device = device.device;
+    identity.inode = uint64_t{device.inodeHigh} << 32 | stored.inodeLow;
     identity.mode = stored.mode;
     identity.owner = owners_[stored.owner];
     identity.links = stored.links;
@@ -442,11 +444,11 @@ NodeStore::MemoryUsage NodeStore::memoryUsage() const {
     add(nameOffset_);
     usage.nameBytes = nameBlob_.size();
     usage.identityBytes = identities_.size() * sizeof(StoredIdentity) +
-                          identitiesAside_.size() * sizeof(identitiesAside_[0]) + devices_.size() * sizeof(uint64_t) +
-                          owners_.size() * sizeof(uint32_t);
+                          identitiesAside_.size() * sizeof(identitiesAside_[0]) +
+                          devices_.size() * sizeof(DeviceAndInodeHigh) + owners_.size() * sizeof(uint32_t);
     usage.reservedBytes += nameBlob_.capacity() + identities_.capacity() * sizeof(StoredIdentity) +
                            identitiesAside_.capacity() * sizeof(identitiesAside_[0]) +
-                           devices_.capacity() * sizeof(uint64_t) + owners_.capacity() * sizeof(uint32_t);
+                           devices_.capacity() * sizeof(DeviceAndInodeHigh) + owners_.capacity() * sizeof(uint32_t);
     return usage;
 }
 

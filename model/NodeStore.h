@@ -142,15 +142,16 @@ public:
     static constexpr size_t finalizedBranchBytes = sizeof(NodeID) + 3 * sizeof(int64_t);
     static constexpr size_t buildingBranchBytes = 2 * sizeof(NodeID);
     // Bytes per identity kept.
-    static constexpr size_t identityBytesPerNode = 32;
+    static constexpr size_t identityBytesPerNode = 28;
 
 private:
-    // An identity as kept: times as nanoseconds since 1970, the device and the owner as indices into the store's
-    // few devices and owners, the size as the node's logical size. One whose fields do not fit (far times, more than
-    // 65,535 links, any flag, a size other than the node's, too many owners) is kept aside whole, its device index
-    // `asideDevice`.
+    // An identity as kept: times as nanoseconds since 1970, the owner as an index into the store's few owners, the
+    // device with the inode's upper half as an index into its few such pairs (inode numbers of one file system
+    // share their upper bits in runs), the size as the node's logical size. One whose fields do not fit (far times,
+    // more than 65,535 links, any flag, a size other than the node's, too many owners or pairs) is kept aside whole,
+    // its device index `asideDevice`.
     struct StoredIdentity {
-        uint32_t inode[2];
+        uint32_t inodeLow;
         uint32_t modified[2];
         uint32_t changed[2];
         uint16_t owner;
@@ -160,8 +161,10 @@ private:
     };
     static_assert(sizeof(StoredIdentity) == identityBytesPerNode);
     static constexpr uint16_t asideDevice = UINT16_MAX;
-    // A tree has a few owners; past this many, the linear look-up would cost more than keeping the identity aside.
+    // A tree has a few owners and pairs; past this many, the linear look-up would cost more than keeping the identity
+    // aside.
     static constexpr size_t maxOwners = 256;
+    static constexpr size_t maxDevices = 1024;
 
     // Own sizes in 32 bits: the logical size below 4 GiB, the physical size as 512-byte blocks below 2 TiB (what the
     // file system counts in). Any other size is kept aside, its column holding `wideSize`.
@@ -208,7 +211,12 @@ private:
     std::vector<int32_t> identityIndex_;
     std::vector<StoredIdentity> identities_;
     std::vector<std::pair<int32_t, FileIdentity>> identitiesAside_;  // by slot, ascending
-    std::vector<uint64_t> devices_;
+    struct DeviceAndInodeHigh {
+        uint64_t device = 0;
+        uint32_t inodeHigh = 0;
+        bool operator==(const DeviceAndInodeHigh&) const = default;
+    };
+    std::vector<DeviceAndInodeHigh> devices_;
     std::vector<uint32_t> owners_;
     std::vector<int32_t> nameOffset_;
     std::string nameBlob_;
@@ -219,7 +227,7 @@ private:
 };
 
 static_assert(NodeStore::finalizedColumnBytesPerNode <= 40, "a finished node must stay within 40 bytes");
-static_assert(NodeStore::identityBytesPerNode == 32, "an identity is kept in 32 bytes");
+static_assert(NodeStore::identityBytesPerNode == 28, "an identity is kept in 28 bytes");
 static_assert(std::atomic_ref<int32_t>::required_alignment <= alignof(int32_t));
 
 }  // namespace sorvel

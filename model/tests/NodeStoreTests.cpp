@@ -252,20 +252,22 @@ TEST(NodeStore, IdentitiesKeepEveryFieldWhateverTheirRange) {
     }
 }
 
-TEST(NodeStore, IdentitiesOfManyDevicesAndOwnersKeepThem) {
+TEST(NodeStore, IdentitiesOfManyDevicesInodeRangesAndOwnersKeepThem) {
     NodeStore store;
     FileIdentity identity;
     const NodeID root = store.addNode(invalidNodeID, "/r", 0, 0, dir, identity);
-    constexpr uint64_t devices = 70'000;  // more than a packed identity can name, owners too
+    constexpr uint64_t devices = 3'000;  // more than a packed identity can name, owners too
     for (uint64_t device = 1; device <= devices; ++device) {
-        identity.device = device * 977;
-        identity.owner = static_cast<uint32_t>(device % 1000 * 31);
+        identity.device = device % 2 * 977;
+        identity.inode = device << 31;  // with the device, more pairs of device and inode's upper half too
+        identity.owner = static_cast<uint32_t>(device % 300 * 31);  // more owners too
         store.addNode(root, "d", 0, 0, none, identity);
     }
     store.finalize();
     for (NodeID id = 1; id < store.count(); ++id) {
-        ASSERT_EQ(store.identity(id)->device, uint64_t(id) * 977) << id;
-        ASSERT_EQ(store.identity(id)->owner, uint32_t(id) % 1000 * 31) << id;
+        ASSERT_EQ(store.identity(id)->device, uint64_t(id) % 2 * 977) << id;
+        ASSERT_EQ(store.identity(id)->inode, uint64_t(id) << 31) << id;
+        ASSERT_EQ(store.identity(id)->owner, uint32_t(id) % 300 * 31) << id;
     }
 }
 
@@ -383,10 +385,10 @@ TEST(NodeStore, ColumnsStayCompactAfterFinalize) {
         EXPECT_EQ(usage.columnBytes, columns) << reserved;
         EXPECT_EQ(usage.nameBytes, size_t{2} + 12 * (n - 1)) << reserved;
         // One device and one owner, and every identity packed (its size is its node's).
-        EXPECT_EQ(usage.identityBytes, size_t{n / 2} * NodeStore::identityBytesPerNode + 8 + 4) << reserved;
+        EXPECT_EQ(usage.identityBytes, size_t{n / 2} * NodeStore::identityBytesPerNode + 16 + 4) << reserved;
         EXPECT_GE(usage.reservedBytes, usage.total());
         if (reserved) {  // exactly what was reserved: no regrowth, last-child column gone
-            EXPECT_EQ(usage.reservedBytes, columns + size_t{n} * (16 + NodeStore::identityBytesPerNode) + 8 + 4);
+            EXPECT_EQ(usage.reservedBytes, columns + size_t{n} * (16 + NodeStore::identityBytesPerNode) + 16 + 4);
         }
     }
 }
