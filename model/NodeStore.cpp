@@ -29,7 +29,7 @@ void NodeStore::reserveCapacity(int64_t nodeCount) {
     reserveAtLeast(nextSibling_, n);
     reserveAtLeast(branch_, n);
     reserveAtLeast(logicalSize_, n);
-    reserveAtLeast(physicalSize_, n);
+    reserveAtLeast(physicalBlocks_, n);
     reserveAtLeast(kindID_, n);
     reserveAtLeast(flags_, n);
     if (!identityIndex_.empty()) reserveAtLeast(identityIndex_, n);
@@ -58,8 +58,7 @@ NodeID NodeStore::addNode(NodeID parent, std::string_view name, int64_t logicalS
         parent_.push_back(parent);
         nextSibling_.push_back(invalidNodeID);
         branch_.push_back(-1);
-        logicalSize_.push_back(logicalSize);
-        physicalSize_.push_back(physicalSize);
+        appendSizes(logicalSize, physicalSize);
         kindID_.push_back(0);
         flags_.push_back(flags);
         if (identity)
@@ -101,6 +100,28 @@ void NodeStore::linkChild(NodeID parent, NodeID child) {
     branchLastChild_[branch] = child;
 }
 
+void NodeStore::appendSizes(int64_t logicalSize, int64_t physicalSize) {
+    const auto id = static_cast<NodeID>(logicalSize_.size());
+    if (logicalSize >= 0 && logicalSize < int64_t{wideSize}) {
+        logicalSize_.push_back(static_cast<uint32_t>(logicalSize));
+    } else {
+        logicalAside_.emplace_back(id, logicalSize);
+        logicalSize_.push_back(wideSize);
+    }
+    if (physicalSize >= 0 && physicalSize % blockBytes == 0 && physicalSize / blockBytes < int64_t{wideSize}) {
+        physicalBlocks_.push_back(static_cast<uint32_t>(physicalSize / blockBytes));
+    } else {
+        physicalAside_.emplace_back(id, physicalSize);
+        physicalBlocks_.push_back(wideSize);
+    }
+}
+
+int64_t NodeStore::wideSizeOf(const WideSizes& aside, NodeID id) {
+    const auto found = std::lower_bound(aside.begin(), aside.end(), id,
+                                        [](const auto& entry, NodeID value) { return entry.first < value; });
+    return found->second;
+}
+
 // Out of memory part-way through adding: every column back to the node count, so the store stays consistent.
 void NodeStore::truncateColumns(size_t nameBytes, size_t identities) {
     const size_t n = static_cast<size_t>(count_);
@@ -111,8 +132,10 @@ void NodeStore::truncateColumns(size_t nameBytes, size_t identities) {
     for (auto* column : {&parent_, &nextSibling_, &branch_, &nameOffset_, &kindID_})
         if (column->size() > n) column->resize(n);
     if (identityIndex_.size() > n) identityIndex_.resize(n);
-    for (auto* column : {&logicalSize_, &physicalSize_})
+    for (auto* column : {&logicalSize_, &physicalBlocks_})
         if (column->size() > n) column->resize(n);
+    for (auto* aside : {&logicalAside_, &physicalAside_})
+        while (!aside->empty() && static_cast<size_t>(aside->back().first) >= n) aside->pop_back();
     if (flags_.size() > n) flags_.resize(n);
 }
 
@@ -126,13 +149,14 @@ std::optional<int64_t> NodeStore::packedTime(int64_t seconds, int64_t nanosecond
     return packed;
 }
 
-uint16_t NodeStore::deviceIndex(uint64_t device) {
-    // A tree spans a handful of devices; the one asked for is nearly always the last or the first.
-    for (size_t i = devices_.size(); i-- > 0;)
-        if (devices_[i] == device) return static_cast<uint16_t>(i);
-    if (devices_.size() >= asideDevice) return asideDevice;
-    devices_.push_back(device);
-    return static_cast<uint16_t>(devices_.size() - 1);
+// A tree spans a handful of devices and owners; the one asked for is nearly always the last or the first.
+template <class Value>
+uint16_t NodeStore::tableIndex(std::vector<Value>& table, Value value, size_t limit) {
+    for (size_t i = table.size(); i-- > 0;)
+        if (table[i] == value) return static_cast<uint16_t>(i);
+    if (table.size() >= limit) return asideDevice;
+    table.push_back(value);
+    return static_cast<uint16_t>(table.size() - 1);
 }
 
 void NodeStore::appendIdentity(const FileIdentity& identity, int64_t logicalSize) {
@@ -141,20 +165,23 @@ void NodeStore::appendIdentity(const FileIdentity& identity, int64_t logicalSize
     const auto changed = packedTime(identity.changedSeconds, identity.changedNanoseconds);
     StoredIdentity stored{};
     stored.device = asideDevice;
-    if (modified && changed && identity.size == logicalSize && identity.links <= UINT16_MAX &&
-        identity.flags <= UINT16_MAX) {
+    const uint16_t owner =
+        modified && changed && identity.size == logicalSize && identity.links <= UINT16_MAX && identity.flags == 0
+            ? tableIndex(owners_, identity.owner, maxOwners)
+            : asideDevice;
+    if (owner != asideDevice) {
         const auto split = [](uint64_t value, uint32_t(&into)[2]) {
             into[0] = static_cast<uint32_t>(value);
             into[1] = static_cast<uint32_t>(value >> 32);
         };
-        split(identity.inode, stored.inode);
+        stored.inodeLow = static_cast<uint32_t>(identity.inode);
         split(static_cast<uint64_t>(*modified), stored.modified);
         split(static_cast<uint64_t>(*changed), stored.changed);
-        stored.owner = identity.owner;
+        stored.owner = owner;
         stored.links = static_cast<uint16_t>(identity.links);
-        stored.flags = static_cast<uint16_t>(identity.flags);
         stored.mode = identity.mode;
-        stored.device = deviceIndex(identity.device);
+        stored.device = tableIndex(
+            devices_, DeviceAndInodeHigh{identity.device, static_cast<uint32_t>(identity.inode >> 32)}, maxDevices);
     }
     if (stored.device == asideDevice) identitiesAside_.emplace_back(slot, identity);
     identities_.push_back(stored);
@@ -179,8 +206,7 @@ void NodeStore::populateColumns(int64_t target) {
     // volume maps no more than twice what it fills.
     const int64_t ahead = std::min(populateAhead, target);
     const auto nodes = static_cast<size_t>(std::min<int64_t>(target + ahead, static_cast<int64_t>(parent_.capacity())));
-    // Fewer nodes than this fault in their few pages for less than the calls that would map them.
-    if (static_cast<int64_t>(nodes) - populated_ < populateAtLeast) return;
+    if (static_cast<int64_t>(nodes) - populated_ < populateAhead) return;
     const auto from = static_cast<size_t>(populated_);
     const auto populate = [&](auto& column, size_t perNode) {
         if (column.capacity() < nodes) return;
@@ -193,8 +219,8 @@ void NodeStore::populateColumns(int64_t target) {
     populate(parent_, sizeof(NodeID));
     populate(nextSibling_, sizeof(NodeID));
     populate(branch_, sizeof(int32_t));
-    populate(logicalSize_, sizeof(int64_t));
-    populate(physicalSize_, sizeof(int64_t));
+    populate(logicalSize_, sizeof(uint32_t));
+    populate(physicalBlocks_, sizeof(uint32_t));
     populate(kindID_, sizeof(int32_t));
     populate(flags_, sizeof(FileFlags));
     populate(identities_, sizeof(StoredIdentity));
@@ -244,8 +270,7 @@ void NodeStore::addNodes(const NodeColumns& nodes) {
         appendAll(parent_, nodes.parents);
         appendFilled(nextSibling_, invalidNodeID);
         appendFilled(branch_, int32_t{-1});
-        appendAll(logicalSize_, nodes.logicalSizes);
-        appendAll(physicalSize_, nodes.physicalSizes);
+        for (size_t i = 0; i < n; ++i) appendSizes(nodes.logicalSizes[i], nodes.physicalSizes[i]);
         appendFilled(kindID_, int32_t{0});
         appendAll(flags_, nodes.flags);
         identities_.reserve(identities_.size() + n);
@@ -284,7 +309,7 @@ void NodeStore::finalize() {
     branchFiles_.resize(branches);
     const auto own = [this](size_t i, SizeMode mode) -> int64_t {
         if (flags_[i].contains(FileFlags::hardLinkDuplicate)) return 0;
-        return mode == SizeMode::logical ? logicalSize_[i] : physicalSize_[i];
+        return size(static_cast<NodeID>(i), mode);
     };
     for (size_t i = 0; i < n; ++i) {
         if (branch_[i] < 0) continue;
@@ -370,15 +395,15 @@ std::optional<FileIdentity> NodeStore::identity(NodeID id) const {
         }
     };
     FileIdentity identity;
-    identity.device = devices_[stored.device];
-    identity.inode = joined(stored.inode);
+    const DeviceAndInodeHigh& device = devices_[stored.device];
+    identity.device = device.device;
+    identity.inode = uint64_t{device.inodeHigh} << 32 | stored.inodeLow;
     identity.mode = stored.mode;
-    identity.owner = stored.owner;
+    identity.owner = owners_[stored.owner];
     identity.links = stored.links;
-    identity.size = logicalSize_[index(id)];
+    identity.size = size(id, SizeMode::logical);
     unpack(stored.modified, identity.modifiedSeconds, identity.modifiedNanoseconds);
     unpack(stored.changed, identity.changedSeconds, identity.changedNanoseconds);
-    identity.flags = stored.flags;
     return identity;
 }
 
@@ -405,7 +430,9 @@ NodeStore::MemoryUsage NodeStore::memoryUsage() const {
     add(nextSibling_);
     add(branch_);
     add(logicalSize_);
-    add(physicalSize_);
+    add(physicalBlocks_);
+    add(logicalAside_);
+    add(physicalAside_);
     add(branchFirstChild_);
     add(branchLastChild_);
     add(branchLogical_);
@@ -417,10 +444,11 @@ NodeStore::MemoryUsage NodeStore::memoryUsage() const {
     add(nameOffset_);
     usage.nameBytes = nameBlob_.size();
     usage.identityBytes = identities_.size() * sizeof(StoredIdentity) +
-                          identitiesAside_.size() * sizeof(identitiesAside_[0]) + devices_.size() * sizeof(uint64_t);
+                          identitiesAside_.size() * sizeof(identitiesAside_[0]) +
+                          devices_.size() * sizeof(DeviceAndInodeHigh) + owners_.size() * sizeof(uint32_t);
     usage.reservedBytes += nameBlob_.capacity() + identities_.capacity() * sizeof(StoredIdentity) +
                            identitiesAside_.capacity() * sizeof(identitiesAside_[0]) +
-                           devices_.capacity() * sizeof(uint64_t);
+                           devices_.capacity() * sizeof(DeviceAndInodeHigh) + owners_.capacity() * sizeof(uint32_t);
     return usage;
 }
 

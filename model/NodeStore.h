@@ -88,7 +88,12 @@ public:
     }
     NodeID nextSiblingID(NodeID id) const { return nextSibling_[index(id)]; }
     int64_t size(NodeID id, SizeMode mode) const {
-        return mode == SizeMode::logical ? logicalSize_[index(id)] : physicalSize_[index(id)];
+        if (mode == SizeMode::logical) {
+            const uint32_t small = logicalSize_[index(id)];
+            return small != wideSize ? int64_t{small} : wideSizeOf(logicalAside_, id);
+        }
+        const uint32_t blocks = physicalBlocks_[index(id)];
+        return blocks != wideSize ? int64_t{blocks} * blockBytes : wideSizeOf(physicalAside_, id);
     }
     int64_t aggregatedSize(NodeID id, SizeMode mode) const {
         if (!isFinalized_) return 0;
@@ -128,7 +133,7 @@ public:
     // Column bytes per node once the build-only last-child column is released. A store where some nodes have
     // no identity adds an identity index of 4 bytes a node.
     static constexpr size_t finalizedColumnBytesPerNode = 3 * sizeof(NodeID)  // parent, next sibling, branch slot
-                                                          + 2 * sizeof(int64_t)  // own sizes
+                                                          + 2 * sizeof(uint32_t)  // own sizes, as most are
                                                           + sizeof(int32_t)  // kind id
                                                           + sizeof(FileFlags)  // flags
                                                           + sizeof(int32_t);  // name offset (names lie in id order)
@@ -137,32 +142,48 @@ public:
     static constexpr size_t finalizedBranchBytes = sizeof(NodeID) + 3 * sizeof(int64_t);
     static constexpr size_t buildingBranchBytes = 2 * sizeof(NodeID);
     // Bytes per identity kept.
-    static constexpr size_t identityBytesPerNode = 36;
+    static constexpr size_t identityBytesPerNode = 28;
 
 private:
-    // An identity as kept: times as nanoseconds since 1970, the device as an index into the store's few devices,
-    // the size as the node's logical size. One whose fields do not fit (far times, more than 65,535 links, rare
-    // flags, a size other than the node's) is kept aside whole, its device index `asideDevice`.
+    // An identity as kept: times as nanoseconds since 1970, the owner as an index into the store's few owners, the
+    // device with the inode's upper half as an index into its few such pairs (inode numbers of one file system
+    // share their upper bits in runs), the size as the node's logical size. One whose fields do not fit (far times,
+    // more than 65,535 links, any flag, a size other than the node's, too many owners or pairs) is kept aside whole,
+    // its device index `asideDevice`.
     struct StoredIdentity {
-        uint32_t inode[2];
+        uint32_t inodeLow;
         uint32_t modified[2];
         uint32_t changed[2];
-        uint32_t owner;
+        uint16_t owner;
         uint16_t links;
-        uint16_t flags;
         uint16_t mode;
         uint16_t device;
     };
     static_assert(sizeof(StoredIdentity) == identityBytesPerNode);
     static constexpr uint16_t asideDevice = UINT16_MAX;
+    // A tree has a few owners and pairs; past this many, the linear look-up would cost more than keeping the identity
+    // aside.
+    static constexpr size_t maxOwners = 256;
+    static constexpr size_t maxDevices = 1024;
+
+    // Own sizes in 32 bits: the logical size below 4 GiB, the physical size as 512-byte blocks below 2 TiB (what the
+    // file system counts in). Any other size is kept aside, its column holding `wideSize`.
+    static constexpr uint32_t wideSize = UINT32_MAX;
+    static constexpr int64_t blockBytes = 512;
+    using WideSizes = std::vector<std::pair<NodeID, int64_t>>;  // by node, ascending
+    static int64_t wideSizeOf(const WideSizes& aside, NodeID id);
+    void appendSizes(int64_t logicalSize, int64_t physicalSize);
 
     static size_t index(NodeID id) { return static_cast<size_t>(id); }
     void truncateColumns(size_t nameBytes, size_t identities);
     void populateColumns(int64_t target);
-    static constexpr int64_t populateAhead = 16384;  // nodes
-    static constexpr int64_t populateAtLeast = 4096;  // nodes
+    // Nodes mapped ahead: the room a finished store keeps mapped and never fills. Fewer new nodes than this fault in
+    // their few pages for less than the calls that would map them.
+    static constexpr int64_t populateAhead = 2048;
     void appendIdentity(const FileIdentity& identity, int64_t logicalSize);
-    uint16_t deviceIndex(uint64_t device);
+    // The value's index in `table`, added when new; asideDevice when the table holds `limit` values already.
+    template <class Value>
+    static uint16_t tableIndex(std::vector<Value>& table, Value value, size_t limit);
     static constexpr int64_t nanosecondsPerSecond = 1'000'000'000;
     static std::optional<int64_t> packedTime(int64_t seconds, int64_t nanoseconds);
     // Gives `parent` its branch slot when it gets its first child; room was made before (makeBranchRoom).
@@ -173,8 +194,10 @@ private:
     std::vector<NodeID> parent_;
     std::vector<NodeID> nextSibling_;
     std::vector<int32_t> branch_;  // slot in the branch columns, -1 for a node without children
-    std::vector<int64_t> logicalSize_;
-    std::vector<int64_t> physicalSize_;
+    std::vector<uint32_t> logicalSize_;
+    std::vector<uint32_t> physicalBlocks_;
+    WideSizes logicalAside_;
+    WideSizes physicalAside_;
     std::vector<int32_t> kindID_;
     std::vector<FileFlags> flags_;
     // Branch columns, one row per node with children, in the order they got their first child.
@@ -188,7 +211,13 @@ private:
     std::vector<int32_t> identityIndex_;
     std::vector<StoredIdentity> identities_;
     std::vector<std::pair<int32_t, FileIdentity>> identitiesAside_;  // by slot, ascending
-    std::vector<uint64_t> devices_;
+    struct DeviceAndInodeHigh {
+        uint64_t device = 0;
+        uint32_t inodeHigh = 0;
+        bool operator==(const DeviceAndInodeHigh&) const = default;
+    };
+    std::vector<DeviceAndInodeHigh> devices_;
+    std::vector<uint32_t> owners_;
     std::vector<int32_t> nameOffset_;
     std::string nameBlob_;
     int64_t count_ = 0;
@@ -198,7 +227,7 @@ private:
 };
 
 static_assert(NodeStore::finalizedColumnBytesPerNode <= 40, "a finished node must stay within 40 bytes");
-static_assert(NodeStore::identityBytesPerNode == 36, "an identity is kept in 36 bytes");
+static_assert(NodeStore::identityBytesPerNode == 28, "an identity is kept in 28 bytes");
 static_assert(std::atomic_ref<int32_t>::required_alignment <= alignof(int32_t));
 
 }  // namespace sorvel

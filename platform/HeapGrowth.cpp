@@ -4,6 +4,10 @@
 
 namespace sorvel::HeapGrowth {
 
-void useLargeSteps() { ::mallopt(M_TOP_PAD, 1 << 20); }
+void useLargeSteps() {
+    ::mallopt(M_TOP_PAD, 1 << 20);
+    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
 
 }  // namespace sorvel::HeapGrowth

@@ -6,6 +6,10 @@ namespace sorvel::HeapGrowth {
 // Heaps grow and shrink 1 MiB at a time instead of a page or so. Each step changes the address space under a lock
 // every thread's page faults wait for; a scan's workers, allocating as they walk, otherwise took dozens of such
 // steps and stalled one another behind them. Untouched room costs address space only.
+// Threads share two heaps instead of one each per processor: what a worker freed stays resident in its own heap
+// for no other thread to reuse (3–15 MB more at the app's peak), and the walks allocate too rarely to queue for them.
+// Blocks of 128 KiB and more always get mappings of their own, returned whole when freed: left to itself, the
+// allocator raises that bound to the largest block freed so far, and a scan's freed read buffers then stayed resident.
 void useLargeSteps();
 
 }  // namespace sorvel::HeapGrowth

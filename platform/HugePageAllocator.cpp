@@ -1,6 +1,7 @@
 #include "platform/HugePageAllocator.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -10,7 +11,12 @@ namespace {
 
 constexpr std::size_t hugePage = std::size_t(2) << 20;
 
-std::size_t mappedLength(std::size_t bytes) { return (bytes + hugePage - 1) & ~(hugePage - 1); }
+// To the small page: the part of the last 2 MiB that the block does not reach is never mapped, so it cannot be
+// backed by a huge page that would be resident whole (up to 2 MiB a block, untouched).
+std::size_t mappedLength(std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) & ~(page - 1);
+}
 
 }  // namespace
 

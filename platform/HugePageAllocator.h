@@ -1,5 +1,5 @@
-// An allocator for image-sized buffers: large blocks are whole 2 MiB pages the kernel may back with huge
-// pages, so touching them first costs a handful of page faults instead of thousands.
+// An allocator for image-sized buffers: large blocks start on a 2 MiB boundary, so the kernel may back every whole
+// 2 MiB of them with a huge page and touching them first costs a handful of page faults instead of thousands.
 #pragma once
 
 #include <cstddef>

@@ -87,9 +87,9 @@ void SorvelAlphaMovieCoordinator::update(const QString& url, bool shouldPlay, bo
 void SorvelAlphaMovieCoordinator::load(const QString& url) {
     teardown();
     currentURL_ = url;
+    // Only the frame shown stays decoded: kept, a movie's frames would hold 400 KiB each for the whole session.
     auto* movie = new QMovie(url, QByteArray(), this);
-    // Every frame stays decoded, so the view can seek to any of them.
-    movie->setCacheMode(QMovie::CacheAll);
+    movie->setCacheMode(QMovie::CacheNone);
     player_ = movie;
     if (setReady_) setReady_(false);
     if (setFailed_) setFailed_(false);
@@ -173,12 +173,20 @@ void SorvelAlphaMovieCoordinator::showLastFrame() {
         std::find(frameDurations_.begin(), frameDurations_.end(), 0) != frameDurations_.end()) {
         frameDurations_.assign(static_cast<std::size_t>(count), 0);
         for (int i = 0; i < count; ++i) {
-            if (!player_->jumpToFrame(i)) break;
+            if (!seekTo(i)) break;
             frameDurations_[static_cast<std::size_t>(i)] = player_->nextFrameDelay();
         }
     }
-    player_->jumpToFrame(AlphaMovie::settledFrameIndex(frameDurations_));
+    seekTo(AlphaMovie::settledFrameIndex(frameDurations_));
     if (view_) view_->update();
+}
+
+// A frame may draw over the one before it, so frames are decoded in order from the first.
+bool SorvelAlphaMovieCoordinator::seekTo(int frame) {
+    if (player_->currentFrameNumber() > frame && !player_->jumpToFrame(0)) return false;
+    for (int next = std::max(player_->currentFrameNumber() + 1, 0); next <= frame; ++next)
+        if (!player_->jumpToFrame(next)) return false;
+    return player_->currentFrameNumber() == frame;
 }
 
 bool SorvelAlphaMovieCoordinator::eligible() const { return shouldPlay_ && view_ && view_->isActuallyVisible(); }

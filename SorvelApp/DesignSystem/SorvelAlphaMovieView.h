@@ -61,6 +61,7 @@ private:
     void displayReady();
     void itemEnded();
     void showLastFrame();
+    bool seekTo(int frame);
     void perform(SorvelPlaybackCommand command);
     bool eligible() const;
     void writeDiagnostics(bool eligible, SorvelPlaybackCommand command) const;

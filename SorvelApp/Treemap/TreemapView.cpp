@@ -138,7 +138,11 @@ void TreemapView::takeInputs() {
     if (renderInputsChanged) {
         hovered_ = invalidNodeID;
         pendingResize_.stop();
-        startRender();
+        // A view never sized nor shown (just made, before its page is laid out) has neither its size nor its
+        // window's scale: a rendering now would be thrown away at once, after holding memory for a guessed size
+        // (640 x 480 at scale 2: 10 MB). Its first size or its showing renders it.
+        renderOnShow_ = inStore_ && !testAttribute(Qt::WA_Resized) && !isVisible();
+        if (!renderOnShow_) startRender();
     } else if (marksChanged) {
         update();
         if (selection != invalidNodeID) postAccessibilityEvent(QAccessible::SelectionWithin);
@@ -146,6 +150,7 @@ void TreemapView::takeInputs() {
 }
 
 void TreemapView::startRender() {
+    renderOnShow_ = false;
     if (!inStore_) {
         renderer_.clear();
         return;
@@ -215,7 +220,7 @@ void TreemapView::resizeEvent(QResizeEvent* event) {
 
 void TreemapView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!rendered()) scheduleRender(false);
+    if (!rendered() || renderOnShow_) scheduleRender(false);
 }
 
 // Drawing

@@ -155,6 +155,7 @@ private:
     std::set<std::int32_t> inHighlight_;
     QSizeF lastRenderedSize_;
     QTimer pendingResize_;
+    bool renderOnShow_ = false;  // inputs came before the view's first size
     std::optional<SelectionCache> selectionCache_;
     NodeID pressedNode_ = invalidNodeID;
     QPointF pressLocation_;

@@ -11,7 +11,7 @@
 namespace sorvel {
 
 namespace {
-constexpr size_t kChunkNodes = 1024;
+constexpr size_t kChunkNodes = 512;
 constexpr size_t kNameBytesPerChunk = kChunkNodes * 64;  // a chunk closes early when its names fill this
 constexpr size_t kSpareChunks =
     6;  // as many as may be on their way into the store, so chunks are rarely allocated anew

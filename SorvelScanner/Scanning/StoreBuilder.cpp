@@ -15,7 +15,7 @@ namespace {
 
 constexpr int64_t kProgressInterval = 4096;
 constexpr size_t kBacklogChunks = 4;
-constexpr int64_t kBytesPerNode = 96;  // the store's columns, identity and a short name
+constexpr int64_t kBytesPerNode = 80;  // the store's columns, identity and a short name
 
 // Nodes a scan of `path` can hardly exceed: the inodes in use on its file system (a mount point or extra hard-link
 // names more are rare), within a quarter of the memory. 0 when the file system keeps no count.

@@ -252,17 +252,63 @@ TEST(NodeStore, IdentitiesKeepEveryFieldWhateverTheirRange) {
     }
 }
 
-TEST(NodeStore, IdentitiesOfManyDevicesKeepTheirDevice) {
+TEST(NodeStore, IdentitiesOfManyDevicesInodeRangesAndOwnersKeepThem) {
     NodeStore store;
     FileIdentity identity;
     const NodeID root = store.addNode(invalidNodeID, "/r", 0, 0, dir, identity);
-    constexpr uint64_t devices = 70'000;  // more than a packed identity can name
+    constexpr uint64_t devices = 3'000;  // more than a packed identity can name, owners too
     for (uint64_t device = 1; device <= devices; ++device) {
-        identity.device = device * 977;
+        identity.device = device % 2 * 977;
+        identity.inode = device << 31;  // with the device, more pairs of device and inode's upper half too
+        identity.owner = static_cast<uint32_t>(device % 300 * 31);  // more owners too
         store.addNode(root, "d", 0, 0, none, identity);
     }
     store.finalize();
-    for (NodeID id = 1; id < store.count(); ++id) ASSERT_EQ(store.identity(id)->device, uint64_t(id) * 977) << id;
+    for (NodeID id = 1; id < store.count(); ++id) {
+        ASSERT_EQ(store.identity(id)->device, uint64_t(id) % 2 * 977) << id;
+        ASSERT_EQ(store.identity(id)->inode, uint64_t(id) << 31) << id;
+        ASSERT_EQ(store.identity(id)->owner, uint32_t(id) % 300 * 31) << id;
+    }
+}
+
+TEST(NodeStore, OwnSizesKeepEveryValueWhateverTheirRange) {
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    const std::vector<std::pair<int64_t, int64_t>> sizes = {
+        {0, 0},
+        {1, 512},
+        {4'294'967'294, 2'199'023'255'040},  // the largest kept in 32 bits
+        {4'294'967'295, 2'199'023'255'552},  // the smallest that is not
+        {int64_t{1} << 40, 4097},  // not whole blocks
+        {-1, -512},
+        {max, max},
+        {std::numeric_limits<int64_t>::min(), 511},
+    };
+    NodeStore single;
+    NodeStore bulk;
+    const NodeID root = single.addNode(invalidNodeID, "/r", 7, 1024, dir);
+    bulk.addNode(invalidNodeID, "/r", 7, 1024, dir);
+    std::vector<NodeID> parents;
+    std::vector<uint32_t> nameEnds;
+    std::vector<int64_t> logical, physical;
+    for (const auto& [l, p] : sizes) {
+        single.addNode(root, "f", l, p, none);
+        parents.push_back(root);
+        nameEnds.push_back(static_cast<uint32_t>(nameEnds.size() + 1));
+        logical.push_back(l);
+        physical.push_back(p);
+    }
+    const std::vector<FileFlags> flags(sizes.size(), none);
+    const std::vector<FileIdentity> identities(sizes.size());
+    bulk.addNodes({parents, std::string(sizes.size(), 'f'), nameEnds, logical, physical, flags, identities});
+    for (const NodeStore* store : {&single, &bulk}) {
+        EXPECT_EQ(store->size(root, SizeMode::logical), 7);
+        EXPECT_EQ(store->size(root, SizeMode::physical), 1024);
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const auto id = static_cast<NodeID>(i + 1);
+            EXPECT_EQ(store->size(id, SizeMode::logical), sizes[i].first) << i;
+            EXPECT_EQ(store->size(id, SizeMode::physical), sizes[i].second) << i;
+        }
+    }
 }
 
 // What a scan hands over column by column must be the same tree as the same nodes added one by one.
@@ -316,7 +362,7 @@ TEST(NodeStore, NodesAddedInBulkEqualNodesAddedOneByOne) {
 TEST(NodeStore, ColumnsStayCompactAfterFinalize) {
     static_assert(sizeof(NodeID) == 4);
     static_assert(sizeof(FileFlags) == 1);
-    static_assert(NodeStore::finalizedColumnBytesPerNode == 37);
+    static_assert(NodeStore::finalizedColumnBytesPerNode == 29);
     for (bool reserved : {false, true}) {
         NodeStore store;
         constexpr int n = 5000;
@@ -326,7 +372,7 @@ TEST(NodeStore, ColumnsStayCompactAfterFinalize) {
         identity.size = 1;
         NodeID root = store.addNode(invalidNodeID, "/r", 0, 0, dir);
         for (int i = 1; i < n; ++i)
-            store.addNode(root + (i - 1) / 20, "name-0000000", 1, 1, i % 3 ? none : dir,
+            store.addNode(root + (i - 1) / 20, "name-0000000", 1, 512, i % 3 ? none : dir,
                           i % 2 ? std::optional<FileIdentity>(identity) : std::nullopt);
         // Half the nodes lack an identity, so the store keeps an identity index; only nodes with children have
         // branch columns, and their last-child column goes with finalisation.
@@ -338,11 +384,11 @@ TEST(NodeStore, ColumnsStayCompactAfterFinalize) {
             size_t{n} * (NodeStore::finalizedColumnBytesPerNode + 4) + branches * NodeStore::finalizedBranchBytes;
         EXPECT_EQ(usage.columnBytes, columns) << reserved;
         EXPECT_EQ(usage.nameBytes, size_t{2} + 12 * (n - 1)) << reserved;
-        // One device, and every identity packed (its size is its node's).
-        EXPECT_EQ(usage.identityBytes, size_t{n / 2} * NodeStore::identityBytesPerNode + 8) << reserved;
+        // One device and one owner, and every identity packed (its size is its node's).
+        EXPECT_EQ(usage.identityBytes, size_t{n / 2} * NodeStore::identityBytesPerNode + 16 + 4) << reserved;
         EXPECT_GE(usage.reservedBytes, usage.total());
         if (reserved) {  // exactly what was reserved: no regrowth, last-child column gone
-            EXPECT_EQ(usage.reservedBytes, columns + size_t{n} * (16 + NodeStore::identityBytesPerNode) + 8);
+            EXPECT_EQ(usage.reservedBytes, columns + size_t{n} * (16 + NodeStore::identityBytesPerNode) + 16 + 4);
         }
     }
 }

@@ -1,7 +1,11 @@
 #include "platform/HugePageAllocator.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +20,14 @@ TEST(HugePageAllocator, LargeBlocksStartOnAHugePageAndHoldTheirWholeSize) {
     ids.back() = 2;
     EXPECT_EQ(ids[count / 2], -1);
     EXPECT_EQ(ids.back(), 2);
+    // The mapping ends with the small page holding the block's last byte, short of the next 2 MiB boundary.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto end = reinterpret_cast<std::uintptr_t>(ids.data() + count);
+    const auto beyond = (end + page - 1) & ~(page - 1);
+    unsigned char resident = 0;
+    EXPECT_EQ(::mincore(reinterpret_cast<void*>(beyond - page), page, &resident), 0);
+    EXPECT_EQ(::mincore(reinterpret_cast<void*>(beyond), page, &resident), -1);
+    EXPECT_EQ(errno, ENOMEM);
 
     // Growing moves the contents to a new block.
     ids.resize(count * 2, 7);

@@ -43,11 +43,11 @@ TEST(NodeBuffer, AChunkMovesOnlyOnceEveryRowReservedInItIsWritten) {
     NodeStore store;
     std::vector<NodeBuffer::Segment> early, late;
     ASSERT_EQ(reserveNamed(buffer, 0, 3, early), 0);
-    ASSERT_EQ(reserveNamed(buffer, 3, 1500, late), 3);  // fills the first chunk and opens another
+    ASSERT_EQ(reserveNamed(buffer, 3, 700, late), 3);  // fills the first chunk and opens another
     EXPECT_GT(late.size(), 1u);
 
     NodeBuffer::Writer lateRows(late);
-    for (NodeID id = 3; id < 1503; ++id) writeNode(lateRows, id);
+    for (NodeID id = 3; id < 703; ++id) writeNode(lateRows, id);
     EXPECT_FALSE(lateRows.finish());
     EXPECT_FALSE(buffer.hasReadyChunk());
     EXPECT_TRUE(buffer.takeReadyChunks().empty());
@@ -59,13 +59,13 @@ TEST(NodeBuffer, AChunkMovesOnlyOnceEveryRowReservedInItIsWritten) {
     ASSERT_EQ(ready.size(), 1u);  // the open chunk stays
     NodeBuffer::moveInto(store, *ready.front());
     for (const auto& chunk : buffer.takeAll()) NodeBuffer::moveInto(store, *chunk);
-    expectNodes(store, 1503);
+    expectNodes(store, 703);
 }
 
 TEST(NodeBuffer, LongNamesSpreadOneReservationOverSeveralChunks) {
     NodeBuffer buffer;
     std::vector<NodeBuffer::Segment> rows;
-    const std::vector<uint32_t> lengths(1000, 255);  // 255,000 bytes of names: four chunks' worth
+    const std::vector<uint32_t> lengths(1000, 255);  // 255,000 bytes of names: eight chunks' worth
     ASSERT_EQ(buffer.reserve(lengths, rows), 0);
     EXPECT_GE(rows.size(), 4u);
     NodeBuffer::Writer writer(rows);
