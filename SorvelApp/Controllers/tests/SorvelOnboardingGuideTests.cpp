@@ -62,6 +62,25 @@ struct Fixture {
     }
 };
 
+// Facts spelled out field by field: designated initializers that leave fields out trip g++'s warning.
+SorvelOnboardingScanFacts scanFacts(bool finished, bool launched, SorvelOnboardingScanFacts::Stop stop) {
+    SorvelOnboardingScanFacts facts;
+    facts.finished = finished;
+    facts.launched = launched;
+    facts.stop = stop;
+    return facts;
+}
+
+SorvelOnboardingHelperFacts helperFacts(SorvelOnboardingHelperFacts::Status status, std::string reason,
+                                        std::optional<std::string> message, bool declined) {
+    SorvelOnboardingHelperFacts facts;
+    facts.status = status;
+    facts.reason = std::move(reason);
+    facts.message = std::move(message);
+    facts.declined = declined;
+    return facts;
+}
+
 TEST(SorvelOnboardingGuide, FullScanPresetRunsOnceOnTheFirstEntryOnly) {
     struct Case {
         const char* goal;
@@ -219,12 +238,12 @@ TEST(SorvelOnboardingPresenter, ResultsSayWhatTheGuidesOwnScanDid) {
     using Facts = SorvelOnboardingScanFacts;
     EXPECT_EQ(onboardingHeading(Step::results, {}).subtitle,
               "The scan couldn\u2019t start because Sorvel was busy. No files were changed. You can scan from Home.");
-    EXPECT_EQ(onboardingHeading(Step::results, {.launched = true, .stop = Facts::Stop::failed}).subtitle,
+    EXPECT_EQ(onboardingHeading(Step::results, scanFacts(false, true, Facts::Stop::failed)).subtitle,
               "The scan stopped:  No files were changed. You can try again from Home.");
-    EXPECT_EQ(onboardingHeading(Step::results, {.finished = true}).title,
+    EXPECT_EQ(onboardingHeading(Step::results, scanFacts(true, false, Facts::Stop::none)).title,
               "Your Mac looks tidy in the places Sorvel checked.");
 
-    Facts partial{.finished = true, .launched = true, .stop = Facts::Stop::failed};
+    Facts partial = scanFacts(true, true, Facts::Stop::failed);
     partial.findings.total = 2048;
     partial.findings.rows = {{"App caches", 2048}};
     partial.protectedSkips = true;
@@ -261,11 +280,12 @@ TEST(SorvelOnboardingPresenter, PermissionCardsFollowTheirStates) {
     EXPECT_TRUE(attempted.buttons[1].enabled);
 
     using Helper = SorvelOnboardingHelperFacts;
-    auto failedThenDeclined = onboardingHelperCard({.message = "Registration failed.", .declined = true});
+    auto failedThenDeclined = onboardingHelperCard(helperFacts(Helper::Status::off, "", "Registration failed.", true));
     EXPECT_EQ(failedThenDeclined.note->symbol, "exclamationmark.circle.fill");
     EXPECT_EQ(failedThenDeclined.buttons, (std::vector<SorvelOnboardingButton>{{"Turn on", Kind::secondaryPill}}));
-    EXPECT_EQ(onboardingHelperCard({.status = Helper::Status::on, .message = "x"}).buttons.size(), 0u);
-    auto unavailable = onboardingHelperCard({.status = Helper::Status::unavailable, .reason = "Move it first."});
+    EXPECT_EQ(onboardingHelperCard(helperFacts(Helper::Status::on, "", "x", false)).buttons.size(), 0u);
+    auto unavailable =
+        onboardingHelperCard(helperFacts(Helper::Status::unavailable, "Move it first.", std::nullopt, false));
     EXPECT_EQ(unavailable.note->text, "Move it first.");
     EXPECT_EQ(unavailable.chip, "Unavailable");
 }
