@@ -7,6 +7,8 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
+#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "platform/UserDefaults.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelScanner/JunkScan/tests/FixtureHome.h"
 #include "bench/ui/UiBenchScreens.h"
@@ -152,9 +154,11 @@ void developerResort(ui_bench::Engine& engine, int runs) {
     report("developer_resort_500", figures, interactionGoal);
 }
 
-// The application's window with its shell; the sections a person moves between.
-void sectionsAndScan(const std::string& fixtureHome, int runs) {
+// The application's window with its shell; the sections a person moves between, then the Home scan.
+void sectionsAndScan(bool sections, bool scan, int runs) {
     QApplication::setApplicationName("Sorvel");
+    // A person past the first-run guide, which would otherwise cover the sections.
+    UserDefaults::standard().set(TelemetryConsent::onboardingCompletedKey, 1);
     SorvelMainApp app(SorvelMainApp::standardServices(1, std::vector<char*>{const_cast<char*>("ui_bench")}.data()));
     app.run();
     QWidget* window = nullptr;
@@ -174,23 +178,36 @@ void sectionsAndScan(const std::string& fixtureHome, int runs) {
         std::printf("section_switch: no main window\n");
         return;
     }
+    if (!shell->isVisible()) {
+        std::printf("section_switch: the sections are not on screen\n");
+        return;
+    }
     window->resize(1280, 820);
     runUntil([&] { return false; }, 1.0);  // the launch work
 
-    const std::vector<SorvelSection> sections{SorvelSection::overview, SorvelSection::applications,
-                                              SorvelSection::developer, SorvelSection::explore};
-    Figures firstVisits;
-    for (const SorvelSection section : sections) {
-        if (shell->section() == section) continue;
-        firstVisits.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
+    if (sections) {
+        const std::vector<SorvelSection> visited{SorvelSection::overview, SorvelSection::applications,
+                                                 SorvelSection::developer, SorvelSection::explore};
+        Figures firstVisits;
+        std::string each;
+        for (const SorvelSection section : visited) {
+            if (shell->section() == section) continue;
+            firstVisits.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
+            char figure[64];
+            std::snprintf(figure, sizeof figure, "  %s %.1f", SorvelSections::rawValue(section).data(),
+                          firstVisits.samples.back());
+            each += figure;
+        }
+        Figures switches;
+        for (int run = 0; run < runs; ++run) {
+            for (const SorvelSection section : visited)
+                switches.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
+        }
+        report("section_first_visit", firstVisits, interactionGoal);
+        std::printf("  first visits (ms):%s\n", each.c_str());
+        report("section_switch", switches, interactionGoal);
     }
-    Figures switches;
-    for (int run = 0; run < runs; ++run) {
-        for (const SorvelSection section : sections)
-            switches.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
-    }
-    report("section_first_visit", firstVisits, interactionGoal);
-    report("section_switch", switches, interactionGoal);
+    if (!scan) return;
 
     // The Home scan of the fixture home, with the Home screen in view.
     shell->selectSection(SorvelSection::overview);
@@ -200,7 +217,6 @@ void sectionsAndScan(const std::string& fixtureHome, int runs) {
         std::printf("home_scan_stall: no Home scan controller\n");
         return;
     }
-    (void)fixtureHome;
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
@@ -234,7 +250,7 @@ int main(int argc, char** argv) {
     long long files = 200000;
     int runs = 7;
     std::string root;
-    std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections
+    std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections, scan
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -247,16 +263,15 @@ int main(int argc, char** argv) {
         else if (!arg.empty() && arg[0] != '-' && root.empty())
             root = arg;
         else {
-            std::fprintf(
-                stderr,
-                "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections]\n");
+            std::fprintf(stderr, "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only "
+                                 "review|coverage|developer|sections|scan]\n");
             return 2;
         }
     }
     if (root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
         std::fprintf(
             stderr,
-            "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections]\n");
+            "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections|scan]\n");
         return 2;
     }
     root = std::filesystem::canonical(root).string();
@@ -290,7 +305,7 @@ int main(int argc, char** argv) {
         if (chosen("coverage")) coverageSheet(engine, runs);
         if (chosen("developer")) developerResort(engine, runs);
     }
-    if (only.empty() || only == "sections") sectionsAndScan(fixture.home().path, runs);
+    if (only.empty() || only == "sections" || only == "scan") sectionsAndScan(only != "scan", only != "sections", runs);
     std::filesystem::remove_all(root + "/fixture");
     return 0;
 }
