@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,28 +47,50 @@ void settle(QWidget* window) {
     window->repaint();
 }
 
-double timed(QWidget* window, const std::function<void()>& action) {
+// The interface thread's own processor time: on a shared machine the time it waited for a core shows apart.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Sample {
+    double wall = 0;
+    double processor = 0;
+};
+
+Sample timed(QWidget* window, const std::function<void()>& action) {
     settle(window);
     const auto start = Clock::now();
+    const double startProcessor = threadMilliseconds();
     action();
     settle(window);
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+            threadMilliseconds() - startProcessor};
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct Figures {
     std::vector<double> samples;
-    double median() const {
-        auto sorted = samples;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    std::vector<double> processor;
+    void add(Sample sample) {
+        samples.push_back(sample.wall);
+        processor.push_back(sample.processor);
     }
+    double median() const { return medianOf(samples); }
     double worst() const { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
 };
 
 void report(const char* name, const Figures& figures, double goal) {
     const double median = figures.median();
-    std::printf("%-34s median %8.1f ms  worst %8.1f ms  goal <= %.0f ms  %s\n", name, median, figures.worst(), goal,
-                median <= goal ? "ok" : "OVER");
+    std::printf("%-34s median %8.1f ms  worst %8.1f ms  goal <= %.0f ms  %s  (thread's processor time: median %.1f ms, "
+                "worst %.1f ms)\n",
+                name, median, figures.worst(), goal, median <= goal ? "ok" : "OVER", medianOf(figures.processor),
+                figures.processor.empty() ? 0 : *std::max_element(figures.processor.begin(), figures.processor.end()));
     std::fflush(stdout);
 }
 
@@ -108,7 +131,7 @@ void reviewTick(ui_bench::Engine& engine, int runs) {
             std::printf("review_list_tick_2000: no row check box\n");
             return;
         }
-        figures.samples.push_back(timed(screen.view.get(), [box] { box->click(); }));
+        figures.add(timed(screen.view.get(), [box] { box->click(); }));
     }
     report("review_list_tick_2000", figures, interactionGoal);
 }
@@ -121,7 +144,7 @@ void coverageSheet(ui_bench::Engine& engine, int runs) {
     settle(screen.view.get());
     Figures figures;
     for (int run = 0; run < runs; ++run) {
-        figures.samples.push_back(timed(screen.view.get(), [&] {
+        figures.add(timed(screen.view.get(), [&] {
             screen.view->openCoverage();
             if (screen.sheet) screen.sheet->repaint();
         }));
@@ -149,7 +172,7 @@ void developerResort(ui_bench::Engine& engine, int runs) {
     for (int run = 0; run < runs; ++run) {
         const auto order =
             run % 2 == 0 ? DeveloperScreenRules::ProjectOrder::name : DeveloperScreenRules::ProjectOrder::size;
-        figures.samples.push_back(timed(&view, [&] { view.setOrder(order); }));
+        figures.add(timed(&view, [&] { view.setOrder(order); }));
     }
     report("developer_resort_500", figures, interactionGoal);
 }
@@ -192,16 +215,16 @@ void sectionsAndScan(bool sections, bool scan, int runs) {
         std::string each;
         for (const SorvelSection section : visited) {
             if (shell->section() == section) continue;
-            firstVisits.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
-            char figure[64];
-            std::snprintf(figure, sizeof figure, "  %s %.1f", SorvelSections::rawValue(section).data(),
-                          firstVisits.samples.back());
+            firstVisits.add(timed(window, [&] { shell->selectSection(section); }));
+            char figure[96];
+            std::snprintf(figure, sizeof figure, "  %s %.1f (processor %.1f)", SorvelSections::rawValue(section).data(),
+                          firstVisits.samples.back(), firstVisits.processor.back());
             each += figure;
         }
         Figures switches;
         for (int run = 0; run < runs; ++run) {
             for (const SorvelSection section : visited)
-                switches.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
+                switches.add(timed(window, [&] { shell->selectSection(section); }));
         }
         report("section_first_visit", firstVisits, interactionGoal);
         std::printf("  first visits (ms):%s\n", each.c_str());
