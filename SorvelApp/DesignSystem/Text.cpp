@@ -224,7 +224,8 @@ void Text::paintLimitedLines() {
 bool Text::paintsPlainLine() const {
     return !style_.wraps && textFormat() == Qt::PlainText && textInteractionFlags() == Qt::NoTextInteraction &&
            isEnabled() && frameWidth() == 0 && margin() == 0 && indent() <= 0 && layoutDirection() == Qt::LeftToRight &&
-           !text_.isEmpty() && !text_.contains(QLatin1Char('\n')) && !text_.contains(QLatin1Char('\t'));
+           !text_.isEmpty() && !text_.contains(QLatin1Char('\n')) && !text_.contains(QLatin1Char('\t')) &&
+           QLabel::text() == text_;
 }
 
 void Text::paintPlainLine() {
