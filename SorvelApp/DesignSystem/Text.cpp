@@ -221,18 +221,71 @@ void Text::paintLimitedLines() {
                      static_cast<int>(style_.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, rest);
 }
 
+bool Text::paintsPlainLine() const {
+    return !style_.wraps && textFormat() == Qt::PlainText && textInteractionFlags() == Qt::NoTextInteraction &&
+           isEnabled() && frameWidth() == 0 && margin() == 0 && indent() <= 0 && layoutDirection() == Qt::LeftToRight &&
+           !text_.isEmpty() && !text_.contains(QLatin1Char('\n')) && !text_.contains(QLatin1Char('\t')) &&
+           QLabel::text() == text_;
+}
+
+void Text::paintPlainLine() {
+    // Laid out and placed as the label's own drawing does, so the pixels are the same.
+    if (!line_ || line_->text() != text_ || line_->font() != font()) {
+        line_ = std::make_unique<QTextLayout>(text_, font(), this);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        option.setTextDirection(Qt::LeftToRight);
+        line_->setTextOption(option);
+        line_->setCacheEnabled(true);
+        line_->beginLayout();
+        QTextLine line = line_->createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        line_->endLayout();
+    }
+    const QTextLine line = line_->lineAt(0);
+    const QRectF area = contentsRect();
+    const Qt::Alignment alignment = style_.alignment;
+    // The line's exact height, not rounded up as QTextLine::height() has it.
+    const double height = line.ascent() + line.descent();
+    double y = 0;
+    if (alignment & Qt::AlignBottom)
+        y = area.height() - height;
+    else if (alignment & Qt::AlignVCenter)
+        y = (area.height() - height) / 2;
+    const double advance = line.horizontalAdvance();
+    double x = 0;
+    if (alignment & Qt::AlignRight)
+        x = area.width() - advance;
+    else if (alignment & Qt::AlignHCenter)
+        x = (area.width() - advance) / 2;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().brush(QPalette::WindowText), 0));
+    if (!area.contains(QRectF(area.x() + x, area.y() + y, line.naturalTextWidth(), height)))
+        painter.setClipRect(area, Qt::IntersectClip);
+    line.draw(&painter, QPointF(area.x() + x, area.y() + y));
+}
+
+void Text::paintWhole(QPaintEvent* event) {
+    if (paintsPlainLine())
+        paintPlainLine();
+    else
+        QLabel::paintEvent(event);
+}
+
 void Text::paintEvent(QPaintEvent* event) {
     if (overflowsLineLimit(width())) {
         paintLimitedLines();
         return;
     }
     if (!style_.truncates || style_.wraps) {
-        QLabel::paintEvent(event);
+        paintWhole(event);
         return;
     }
     const QRect area = contentsRect();
     if (fontMetrics().horizontalAdvance(text_) <= area.width()) {
-        QLabel::paintEvent(event);
+        paintWhole(event);
         return;
     }
     QPainter painter(this);

@@ -2,6 +2,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelAppearance.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelFontWarmup.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelWindowChrome.h"
 #include "SorvelApp/Frame/FolderDialog.h"
@@ -36,6 +37,7 @@
 #include "platform/UserDirectories.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QStackedLayout>
@@ -263,8 +265,30 @@ void SorvelShell::resizeEvent(QResizeEvent* event) {
     updateScreens();
 }
 
+void SorvelShell::warmFonts() {
+    if (fontsWarmed_) return;
+    fontsWarmed_ = true;
+    SorvelFontWarmup::start(this, environment().sorvelTextScale);
+}
+
+bool SorvelShell::eventFilter(QObject* watched, QEvent* event) {
+    // The window paints on its first exposure; the fonts are warmed on the turns after that.
+    if (watched == window()->windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        warmFonts();
+    }
+    return View::eventFilter(watched, event);
+}
+
 void SorvelShell::showEvent(QShowEvent* event) {
     View::showEvent(event);
+    if (QWindow* handle = window()->windowHandle(); handle != nullptr && !fontsWarmed_) {
+        // Shown after the first-run guide, the window is on screen already.
+        if (handle->isExposed())
+            warmFonts();
+        else
+            handle->installEventFilter(this);
+    }
     // A window without a focus widget hands focus to the first in its tab chain when it becomes active: the
     // Home row, which would count as sidebar focus. The shell takes it instead; the sidebar waits for the user.
     QWidget* focused = window()->focusWidget();
