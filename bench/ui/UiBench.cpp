@@ -2,7 +2,8 @@
 // a row of a review list of 2,000 locations, opening the coverage sheet with 100 places, re-sorting a Developer
 // list of 500 findings, switching sections in the application's window, and the longest stall of the interface
 // thread while a Home scan of a fixture home of 200,000 files runs. An interaction's time runs from the input to
-// the window painted with everything the input left for the event loop done. One line a measurement, with its goal.
+// the event loop's one paint of what changed, with everything the input left for it done; a grab afterwards, not
+// timed, checks that the screen then shows the whole page. One line a measurement, with its goal.
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
@@ -17,6 +18,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -38,13 +42,28 @@ using Clock = std::chrono::steady_clock;
 constexpr double interactionGoal = 16;
 constexpr double stallGoal = 50;
 
-// Runs what the last input left for the event loop (deferred redraws and deletions, layout) and paints.
-void settle(QWidget* window) {
+// Runs what the last input left for the event loop: deferred deletions, layout, and the one paint of the changed
+// area the event loop does, as it does after a real input.
+void drain() {
     for (int round = 0; round < 4; ++round) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A clean start for the next measurement: everything drained and the whole window painted.
+void settle(QWidget* window) {
+    drain();
     window->repaint();
+}
+
+// Whether the screen shows what the window would paint now: the timed span left nothing unpainted.
+bool paintedOnScreen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (screen == nullptr) return false;
+    const QImage shown = screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown.size() == fresh.size() && shown == fresh;
 }
 
 // The interface thread's own processor time: on a shared machine the time it waited for a core shows apart.
@@ -64,7 +83,7 @@ Sample timed(QWidget* window, const std::function<void()>& action) {
     const auto start = Clock::now();
     const double startProcessor = threadMilliseconds();
     action();
-    settle(window);
+    drain();
     return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
             threadMilliseconds() - startProcessor};
 }
@@ -213,22 +232,31 @@ void sectionsAndScan(bool sections, bool scan, int runs) {
                                                  SorvelSection::developer, SorvelSection::explore};
         Figures firstVisits;
         std::string each;
+        int unpainted = 0;  // interactions whose timed span ended with the screen not yet showing the page
         for (const SorvelSection section : visited) {
             if (shell->section() == section) continue;
             firstVisits.add(timed(window, [&] { shell->selectSection(section); }));
-            char figure[96];
-            std::snprintf(figure, sizeof figure, "  %s %.1f (processor %.1f)", SorvelSections::rawValue(section).data(),
-                          firstVisits.samples.back(), firstVisits.processor.back());
+            const bool painted = paintedOnScreen(window);
+            unpainted += painted ? 0 : 1;
+            char figure[128];
+            std::snprintf(figure, sizeof figure, "  %s %.1f (processor %.1f)%s",
+                          SorvelSections::rawValue(section).data(), firstVisits.samples.back(),
+                          firstVisits.processor.back(), painted ? "" : " NOT PAINTED");
             each += figure;
         }
         Figures switches;
         for (int run = 0; run < runs; ++run) {
-            for (const SorvelSection section : visited)
+            for (const SorvelSection section : visited) {
                 switches.add(timed(window, [&] { shell->selectSection(section); }));
+                unpainted += paintedOnScreen(window) ? 0 : 1;
+            }
         }
         report("section_first_visit", firstVisits, interactionGoal);
         std::printf("  first visits (ms):%s\n", each.c_str());
         report("section_switch", switches, interactionGoal);
+        std::printf("  painted on screen at the end of the timed span: %zu of %zu\n",
+                    firstVisits.samples.size() + switches.samples.size() - static_cast<std::size_t>(unpainted),
+                    firstVisits.samples.size() + switches.samples.size());
     }
     if (!scan) return;
 

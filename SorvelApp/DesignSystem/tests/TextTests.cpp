@@ -10,7 +10,7 @@ namespace sorvel {
 namespace {
 
 // A plain line keeps its shaping between paints; it must still draw the very pixels the label's own drawing does,
-// at every alignment, in a box taller, shorter and narrower than the line.
+// at every alignment, in a box taller, shorter and narrower than the line, and ask for the size the label does.
 TEST(Text, APlainLinePaintsAsTheLabelDoes) {
     struct Case {
         QString text;
@@ -28,6 +28,7 @@ TEST(Text, APlainLinePaintsAsTheLabelDoes) {
          TextStyle{.size = 17, .weight = FontWeight::medium, .alignment = Qt::AlignLeft | Qt::AlignTop},
          {120, 9}},
         {QStringLiteral("Cut off by a narrow box"), TextStyle{.size = 14}, {60, 20}},
+        {QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD, right to left"), TextStyle{.size = 13}, {200, 20}},
         {QStringLiteral("0123456789"),
          TextStyle{.size = 13, .design = FontDesign::monospaced, .tracking = 0.5},
          {150, 20}},
@@ -45,6 +46,9 @@ TEST(Text, APlainLinePaintsAsTheLabelDoes) {
         const QImage fromText = text.grab().toImage();
         const QImage fromLabel = label.grab().toImage();
         EXPECT_EQ(fromText, fromLabel);
+        // Sized from one measure of the line, as the label sizes it.
+        EXPECT_EQ(text.sizeHint(), label.sizeHint());
+        EXPECT_EQ(text.minimumSizeHint(), label.minimumSizeHint());
         // Painted again from the kept shaping.
         EXPECT_EQ(text.grab().toImage(), fromLabel);
     }
