@@ -23,15 +23,20 @@ void warm(const QFont& font) {
     (void)metrics.boundingRect(QStringLiteral("Wy"));
 }
 
-void warmSome(QPointer<QObject> owner, std::shared_ptr<std::vector<QFont>> left) {
-    if (!owner || left->empty()) return;
+void warmSome(QPointer<QObject> owner, std::shared_ptr<std::vector<QFont>> left, std::function<void()> then) {
+    if (!owner) return;
     QElapsedTimer turn;
     turn.start();
     while (!left->empty() && turn.nsecsElapsed() < turnBudgetNanoseconds) {
         warm(left->back());
         left->pop_back();
     }
-    if (!left->empty()) QTimer::singleShot(0, owner, [owner, left] { warmSome(owner, left); });
+    if (left->empty()) {
+        if (then) then();
+        return;
+    }
+    QTimer::singleShot(0, owner,
+                       [owner, left, then = std::move(then)]() mutable { warmSome(owner, left, std::move(then)); });
 }
 
 }  // namespace
@@ -53,10 +58,11 @@ std::vector<QFont> fonts(double scale) {
     return made;
 }
 
-void start(QObject* owner, double scale) {
+void start(QObject* owner, double scale, std::function<void()> then) {
     auto left = std::make_shared<std::vector<QFont>>(fonts(scale));
     QPointer<QObject> guarded(owner);
-    QTimer::singleShot(0, owner, [guarded, left] { warmSome(guarded, left); });
+    QTimer::singleShot(0, owner,
+                       [guarded, left, then = std::move(then)]() mutable { warmSome(guarded, left, std::move(then)); });
 }
 
 }  // namespace sorvel::SorvelFontWarmup

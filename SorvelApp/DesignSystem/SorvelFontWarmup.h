@@ -4,6 +4,7 @@
 
 #include <QtGui/QFont>
 
+#include <functional>
 #include <vector>
 
 class QObject;
@@ -14,7 +15,7 @@ namespace sorvel::SorvelFontWarmup {
 std::vector<QFont> fonts(double scale);
 
 // Warms `fonts(scale)` a few at a time, each turn of the event loop at most about a millisecond; stops with
-// `owner`.
-void start(QObject* owner, double scale);
+// `owner`. `then` runs on the turn the last font is warmed.
+void start(QObject* owner, double scale, std::function<void()> then = {});
 
 }  // namespace sorvel::SorvelFontWarmup

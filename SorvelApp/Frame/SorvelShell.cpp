@@ -2,7 +2,6 @@
 
 #include "SorvelApp/DesignSystem/SorvelAppearance.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
-#include "SorvelApp/DesignSystem/SorvelFontWarmup.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelWindowChrome.h"
 #include "SorvelApp/Frame/FolderDialog.h"
@@ -50,8 +49,6 @@ namespace {
 SorvelFeature featureOf(SorvelSection section) {
     return sorvelFeature(SorvelSections::rawValue(section)).value_or(SorvelFeature::overview);
 }
-
-QString sectionTitle(SorvelSection section) { return QString::fromUtf8(SorvelSections::title(section).data()); }
 
 }  // namespace
 
@@ -206,41 +203,6 @@ void SorvelShell::selectSection(SorvelSection section) {
     setSidebarFocus(SorvelSidebarFocusTarget::sectionTarget(SorvelSections::rawValue(section)));
 }
 
-void SorvelShell::ensurePage(SorvelSection section) {
-    if (pageWidgets_.count(section) != 0) return;
-    SectionScreen* screen = services_.makeScreen(section);
-    auto* page = new View;
-    page->setObjectName(QStringLiteral("page-") + QString::fromUtf8(SorvelSections::rawValue(section).data()));
-    Environment::setSectionTitle(page, sectionTitle(section));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(screen);
-    pages_->addWidget(page);
-    pageWidgets_[section] = page;
-    screens_[section] = screen;
-    screen->setWindowWidth(windowWidth_);
-    screen->setActive(presented_ && section == section_);
-}
-
-void SorvelShell::showSelectedPage(bool animated) {
-    QWidget* selected = pageWidgets_.at(section_);
-    // Hidden pages take no input already; disabling them would walk every widget of two pages on each switch.
-    pages_->setCurrentWidget(selected);
-    if (!animated || reduceMotion()) return;
-    // The page fades in from the canvas under it.
-    FadeCover::fadeIn(selected, SorvelPalette::canvas, Animation::easeInOut(0.22), false);
-}
-
-SectionScreen* SorvelShell::screen(SorvelSection section) const {
-    const auto found = screens_.find(section);
-    return found == screens_.end() ? nullptr : found->second;
-}
-
-QWidget* SorvelShell::page(SorvelSection section) const {
-    const auto found = pageWidgets_.find(section);
-    return found == pageWidgets_.end() ? nullptr : found->second;
-}
-
 void SorvelShell::updateScreens() {
     for (auto& [section, screen] : screens_) {
         screen->setWindowWidth(windowWidth_);
@@ -263,21 +225,6 @@ void SorvelShell::resizeEvent(QResizeEvent* event) {
     windowWidth_ = width();
     sidebar_->setCompact(isSidebarCompact());
     updateScreens();
-}
-
-void SorvelShell::warmFonts() {
-    if (fontsWarmed_) return;
-    fontsWarmed_ = true;
-    SorvelFontWarmup::start(this, environment().sorvelTextScale);
-}
-
-bool SorvelShell::eventFilter(QObject* watched, QEvent* event) {
-    // The window paints on its first exposure; the fonts are warmed on the turns after that.
-    if (watched == window()->windowHandle() && event->type() == QEvent::Expose) {
-        watched->removeEventFilter(this);
-        warmFonts();
-    }
-    return View::eventFilter(watched, event);
 }
 
 void SorvelShell::showEvent(QShowEvent* event) {

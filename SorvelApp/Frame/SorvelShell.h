@@ -125,6 +125,8 @@ private:
     bool reduceMotion() const;
     // The fonts' first use is paid once, on idle turns after the window's first paint.
     void warmFonts();
+    // Builds one page of a section not visited yet; false when none is left.
+    bool buildNextPage();
 
     ShellServices services_;
     SorvelSection section_ = SorvelSection::overview;

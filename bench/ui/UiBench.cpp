@@ -235,13 +235,15 @@ void sectionsAndScan(bool sections, bool scan, int runs) {
         int unpainted = 0;  // interactions whose timed span ended with the screen not yet showing the page
         for (const SorvelSection section : visited) {
             if (shell->section() == section) continue;
+            const bool madeBefore = shell->page(section) != nullptr;  // built on an idle turn after launch
             firstVisits.add(timed(window, [&] { shell->selectSection(section); }));
             const bool painted = paintedOnScreen(window);
             unpainted += painted ? 0 : 1;
             char figure[128];
-            std::snprintf(figure, sizeof figure, "  %s %.1f (processor %.1f)%s",
+            std::snprintf(figure, sizeof figure, "  %s %.1f (processor %.1f%s)%s",
                           SorvelSections::rawValue(section).data(), firstVisits.samples.back(),
-                          firstVisits.processor.back(), painted ? "" : " NOT PAINTED");
+                          firstVisits.processor.back(), madeBefore ? ", page made before" : "",
+                          painted ? "" : " NOT PAINTED");
             each += figure;
         }
         Figures switches;
