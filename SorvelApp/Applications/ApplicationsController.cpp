@@ -62,15 +62,28 @@ bool ApplicationsController::isRunning(const InstalledApplication& app) const {
     return false;
 }
 
-void ApplicationsController::refreshRunningOwners() {
+namespace {
+
+struct OwnersFound {
     std::set<std::string> identifiers;
     std::vector<std::string> paths;
-    for (const auto& running : services_.runningApplications()) {
-        identifiers.merge(RunningAppOwnership::identifiers(running.bundleURL, running.bundleIdentifier));
-        if (running.bundleURL) paths.push_back(running.bundleURL->path);
+};
+
+OwnersFound ownersOf(const std::vector<RunningApplication>& running) {
+    OwnersFound owners;
+    for (const auto& app : running) {
+        owners.identifiers.merge(RunningAppOwnership::identifiers(app.bundleURL, app.bundleIdentifier));
+        if (app.bundleURL) owners.paths.push_back(app.bundleURL->path);
     }
-    runningOwnerIDs = std::move(identifiers);
-    runningBundlePaths = std::move(paths);
+    return owners;
+}
+
+}  // namespace
+
+void ApplicationsController::refreshRunningOwners() {
+    auto owners = ownersOf(services_.runningApplications());
+    runningOwnerIDs = std::move(owners.identifiers);
+    runningBundlePaths = std::move(owners.paths);
 }
 
 void ApplicationsController::refreshInventory(std::function<void()> done) {
@@ -78,10 +91,17 @@ void ApplicationsController::refreshInventory(std::function<void()> done) {
     if (refreshing.get()) return;
     const auto operation =
         services_.telemetry.startOperation(SorvelFeature::applications, SorvelOperation::appInventory);
-    refreshRunningOwners();
     refreshing = true;
     const auto roots = services_.inventoryRoots.value_or(ApplicationInventory::defaultRoots(services_.cleanup.home()));
-    workers_.start([this, roots, exclusions = exclusions(), operation](std::stop_token stop) {
+    // The process list is read with the inventory: on the main thread it held a screen's first showing up.
+    workers_.start([this, roots, exclusions = exclusions(), operation,
+                    running = services_.runningApplications](std::stop_token stop) {
+        OwnersFound owners;
+        try {
+            owners = ownersOf(running());
+        } catch (...) {
+            // No process list: no app counts as running until the next read.
+        }
         std::optional<ApplicationInventoryResult> result;
         try {
             result = ApplicationInventory::scan(roots, exclusions, stop);
@@ -90,7 +110,11 @@ void ApplicationsController::refreshInventory(std::function<void()> done) {
             // A failed inventory is an empty, partial one.
         }
         if (stop.stop_requested()) return;
-        post([this, result = std::move(result), operation]() mutable { applyInventory(std::move(result), operation); });
+        post([this, result = std::move(result), owners = std::move(owners), operation]() mutable {
+            runningOwnerIDs = std::move(owners.identifiers);
+            runningBundlePaths = std::move(owners.paths);
+            applyInventory(std::move(result), operation);
+        });
     });
 }
 

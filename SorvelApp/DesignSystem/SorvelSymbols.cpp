@@ -3,12 +3,14 @@
 #include "SorvelApp/DesignSystem/BundleImage.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QHash>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 #include <string_view>
 
 namespace sorvel::SorvelSymbols {
@@ -189,16 +191,15 @@ std::optional<QString> resourcePath(std::string_view name) {
 
 QImage render(std::string_view name, double side, const QColor& color, double devicePixelRatio,
               std::optional<FontWeight> weight) {
+    if (side <= 0) return {};
+    // Every painted symbol asks again: the key is compared as it stands, without formatting it into text.
+    using Key = std::tuple<std::string, double, QRgb, double, int>;
+    Key key{std::string(name), side, color.rgba(), devicePixelRatio,
+            static_cast<int>(weight.value_or(FontWeight::regular))};
+    static std::map<Key, QImage> cache;
+    if (const auto found = cache.find(key); found != cache.end()) return found->second;
     const auto path = resourcePath(name);
-    if (!path || side <= 0) return {};
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                            .arg(*path)
-                            .arg(side)
-                            .arg(color.rgba())
-                            .arg(devicePixelRatio)
-                            .arg(static_cast<int>(weight.value_or(FontWeight::regular)));
-    static QHash<QString, QImage> cache;
-    if (auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+    if (!path) return {};
 
     QSvgRenderer renderer(iconSource(*path, weight));
     if (!renderer.isValid()) return {};
@@ -215,7 +216,7 @@ QImage render(std::string_view name, double side, const QColor& color, double de
     }
     image.setDevicePixelRatio(devicePixelRatio);
     if (cache.size() > 512) cache.clear();
-    cache.insert(key, image);
+    cache.emplace(std::move(key), image);
     return image;
 }
 

@@ -6,6 +6,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ Text::Text(const QString& text, TextStyle style, QWidget* parent) : QLabel(paren
 
 void Text::setStyle(const TextStyle& style) {
     style_ = style;
-    heights_.clear();
+    forgetMeasures();
     refresh();
 }
 
@@ -47,7 +48,7 @@ bool Text::event(QEvent* event) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::ContentsRectChange:
-    case QEvent::LayoutDirectionChange: heights_.clear(); break;
+    case QEvent::LayoutDirectionChange: forgetMeasures(); break;
     default: break;
     }
     if (event->type() == QEvent::ParentChange) {
@@ -80,7 +81,7 @@ void Text::refresh() {
     if (palette != this->palette() || !testAttribute(Qt::WA_SetPalette)) setPalette(palette);
 
     if (wordWrap() != style_.wraps || alignment() != style_.alignment) {
-        heights_.clear();
+        forgetMeasures();
         setWordWrap(style_.wraps);
         setAlignment(style_.alignment);
     }
@@ -114,15 +115,44 @@ void Text::refresh() {
                     .arg(text_.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
     }
     if (textFormat() == format && QLabel::text() == shown) return;
-    heights_.clear();
+    forgetMeasures();
     QLabel::setTextFormat(format);
     QLabel::setText(shown);
     updateGeometry();
     update();
 }
 
+void Text::forgetMeasures() {
+    heights_.clear();
+    lineHint_.reset();
+}
+
+bool Text::measuresPlainLine() const {
+    return !wordWrap() && textFormat() == Qt::PlainText && textInteractionFlags() == Qt::NoTextInteraction &&
+           frameWidth() == 0 && margin() == 0 && indent() <= 0 && buddy() == nullptr;
+}
+
+QSize Text::plainLineHint() const {
+    if (lineHint_) return lineHint_->expandedTo(minimumSize());
+    // Measured as the label measures one unwrapped line, which is as wide at any width it is offered.
+    const Qt::LayoutDirection direction = QLabel::text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags =
+        static_cast<int>(QStyle::visualAlignment(direction, alignment()) & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+    const QMargins margins = contentsMargins();
+    const QRect bounds = fontMetrics().boundingRect(0, 0, 2000, 2000, flags, QLabel::text());
+    lineHint_ = bounds.size() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    return lineHint_->expandedTo(minimumSize());
+}
+
+QSize Text::sizeHint() const {
+    ensurePolished();
+    return measuresPlainLine() ? plainLineHint() : QLabel::sizeHint();
+}
+
 QSize Text::minimumSizeHint() const {
-    QSize size = QLabel::minimumSizeHint();
+    ensurePolished();
+    // The label measures a line three times for its two hints, and each shapes the text anew.
+    QSize size = measuresPlainLine() ? plainLineHint() : QLabel::minimumSizeHint();
     if (style_.truncates)
         size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3));
     return size;
@@ -221,18 +251,72 @@ void Text::paintLimitedLines() {
                      static_cast<int>(style_.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop, rest);
 }
 
+bool Text::paintsPlainLine() const {
+    return !style_.wraps && textFormat() == Qt::PlainText && textInteractionFlags() == Qt::NoTextInteraction &&
+           isEnabled() && frameWidth() == 0 && margin() == 0 && indent() <= 0 && layoutDirection() == Qt::LeftToRight &&
+           !text_.isEmpty() && !text_.contains(QLatin1Char('\n')) && !text_.contains(QLatin1Char('\t')) &&
+           // The label sets a right-to-left text from its right edge.
+           !text_.isRightToLeft() && QLabel::text() == text_;
+}
+
+void Text::paintPlainLine() {
+    // Laid out and placed as the label's own drawing does, so the pixels are the same.
+    if (!line_ || line_->text() != text_ || line_->font() != font()) {
+        line_ = std::make_unique<QTextLayout>(text_, font(), this);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        option.setTextDirection(Qt::LeftToRight);
+        line_->setTextOption(option);
+        line_->setCacheEnabled(true);
+        line_->beginLayout();
+        QTextLine line = line_->createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        line_->endLayout();
+    }
+    const QTextLine line = line_->lineAt(0);
+    const QRectF area = contentsRect();
+    const Qt::Alignment alignment = style_.alignment;
+    // The line's exact height, not rounded up as QTextLine::height() has it.
+    const double height = line.ascent() + line.descent();
+    double y = 0;
+    if (alignment & Qt::AlignBottom)
+        y = area.height() - height;
+    else if (alignment & Qt::AlignVCenter)
+        y = (area.height() - height) / 2;
+    const double advance = line.horizontalAdvance();
+    double x = 0;
+    if (alignment & Qt::AlignRight)
+        x = area.width() - advance;
+    else if (alignment & Qt::AlignHCenter)
+        x = (area.width() - advance) / 2;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().brush(QPalette::WindowText), 0));
+    if (!area.contains(QRectF(area.x() + x, area.y() + y, line.naturalTextWidth(), height)))
+        painter.setClipRect(area, Qt::IntersectClip);
+    line.draw(&painter, QPointF(area.x() + x, area.y() + y));
+}
+
+void Text::paintWhole(QPaintEvent* event) {
+    if (paintsPlainLine())
+        paintPlainLine();
+    else
+        QLabel::paintEvent(event);
+}
+
 void Text::paintEvent(QPaintEvent* event) {
     if (overflowsLineLimit(width())) {
         paintLimitedLines();
         return;
     }
     if (!style_.truncates || style_.wraps) {
-        QLabel::paintEvent(event);
+        paintWhole(event);
         return;
     }
     const QRect area = contentsRect();
     if (fontMetrics().horizontalAdvance(text_) <= area.width()) {
-        QLabel::paintEvent(event);
+        paintWhole(event);
         return;
     }
     QPainter painter(this);

@@ -6,8 +6,10 @@
 #include "SorvelApp/Toolkit/DynamicColor.h"
 
 #include <QtCore/QHash>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QLabel>
 
+#include <memory>
 #include <optional>
 
 namespace sorvel {
@@ -59,6 +61,7 @@ public:
     QColor resolvedColor() const;
     double pointSize() const;
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -69,17 +72,29 @@ protected:
 
 private:
     void refresh();
+    void forgetMeasures();
+    // One unwrapped plain line, sized from a single measure of it.
+    bool measuresPlainLine() const;
+    QSize plainLineHint() const;
     // The smallest allowed size is still too wide for `width` and the style wraps then.
     bool wrapsAt(int width) const;
     int measuredHeightForWidth(int width) const;
     // Wraps past its line limit at this width.
     bool overflowsLineLimit(int width) const;
     void paintLimitedLines();
+    // One plain line as the label draws it, from a layout shaped once for its text and font.
+    bool paintsPlainLine() const;
+    void paintPlainLine();
+    // The whole text, uncut.
+    void paintWhole(QPaintEvent* event);
 
     QString text_;
     TextStyle style_;
     // Wrapped text is measured again at every layout pass otherwise: a page of them shapes its text each time.
     mutable QHash<int, int> heights_;
+    mutable std::optional<QSize> lineHint_;
+    // The plain line's shaping, kept from paint to paint: a page's repaint shaped every text again otherwise.
+    std::unique_ptr<QTextLayout> line_;
 };
 
 }  // namespace sorvel

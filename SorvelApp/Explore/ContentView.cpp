@@ -141,10 +141,13 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
                 new Text(QStringLiteral("Select a file or folder to see its size, path and available actions."),
                          TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     inspectorPlaceholder_ = new SorvelCard(placeholderText);
-    inspector_ = new ExploreInspector(
-        services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, *controllers_.largestChildren);
-    inspector_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    inspectorColumn_ = VStack(Qt::AlignLeft, 0, {inspectorPlaceholder_, inspector_, Spacer{0}});
+    // The pane is built for the first target: the screen's first showing has none.
+    inspectorHost_ = new QWidget;
+    auto* hostLayout = new QVBoxLayout(inspectorHost_);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    inspectorHost_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    inspectorHost_->setVisible(false);
+    inspectorColumn_ = VStack(Qt::AlignLeft, 0, {inspectorPlaceholder_, inspectorHost_, Spacer{0}});
     // The pane takes the column's height; the placeholder card keeps its own, the spacer below it.
     qobject_cast<QBoxLayout*>(inspectorColumn_->stackLayout())->setStretch(1, 1);
     inspectorColumn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -497,8 +500,16 @@ void ContentView::refreshInspector() {
     const auto& store = services_.session.store.get();
     const NodeID id = targetNodeID();
     const bool describes = store && id >= 0 && id < store->count();
+    if (describes && !inspector_) {
+        inspector_ = new ExploreInspector(
+            services_, [this] { showInfoForTarget(); }, [this] { previewTarget(); }, *controllers_.largestChildren);
+        inspector_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        inspectorHost_->layout()->addWidget(inspector_);
+        // At once, not on the next turn as a layout would show it: no frame shows the column empty.
+        inspector_->show();
+    }
     if (describes && inspector_->nodeID() != id) inspector_->setNodeID(id);
-    inspector_->setVisible(describes);
+    inspectorHost_->setVisible(describes);
     inspectorPlaceholder_->setVisible(!describes);
 }
 

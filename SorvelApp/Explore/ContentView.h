@@ -101,7 +101,8 @@ public:
     QAbstractButton* allowAccessButton() const { return allowAccess_; }
     QWidget* legendStrip() const { return legend_; }
     QWidget* inspectorColumn() const { return inspectorColumn_; }
-    // The inspector pane, shown in the column while the target lies in the tree (else the placeholder).
+    // The inspector pane, shown in the column while the target lies in the tree (else the placeholder); built for
+    // the first such target, none before.
     ExploreInspector* inspector() const { return inspector_; }
     QWidget* inspectorPlaceholder() const { return inspectorPlaceholder_; }
     QWidget* emptyState() const { return emptyState_; }
@@ -171,6 +172,8 @@ private:
     KindLegendStrip* legend_ = nullptr;
     QAbstractButton* kindsButton_ = nullptr;
     Box* inspectorColumn_ = nullptr;
+    // Holds the pane's place in the column until the pane is built.
+    QWidget* inspectorHost_ = nullptr;
     ExploreInspector* inspector_ = nullptr;
     QWidget* inspectorPlaceholder_ = nullptr;
     QPointer<QWidget> kindsPopover_;

@@ -36,6 +36,7 @@
 #include "platform/UserDirectories.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QStackedLayout>
@@ -48,8 +49,6 @@ namespace {
 SorvelFeature featureOf(SorvelSection section) {
     return sorvelFeature(SorvelSections::rawValue(section)).value_or(SorvelFeature::overview);
 }
-
-QString sectionTitle(SorvelSection section) { return QString::fromUtf8(SorvelSections::title(section).data()); }
 
 }  // namespace
 
@@ -204,41 +203,6 @@ void SorvelShell::selectSection(SorvelSection section) {
     setSidebarFocus(SorvelSidebarFocusTarget::sectionTarget(SorvelSections::rawValue(section)));
 }
 
-void SorvelShell::ensurePage(SorvelSection section) {
-    if (pageWidgets_.count(section) != 0) return;
-    SectionScreen* screen = services_.makeScreen(section);
-    auto* page = new View;
-    page->setObjectName(QStringLiteral("page-") + QString::fromUtf8(SorvelSections::rawValue(section).data()));
-    Environment::setSectionTitle(page, sectionTitle(section));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(screen);
-    pages_->addWidget(page);
-    pageWidgets_[section] = page;
-    screens_[section] = screen;
-    screen->setWindowWidth(windowWidth_);
-    screen->setActive(presented_ && section == section_);
-}
-
-void SorvelShell::showSelectedPage(bool animated) {
-    QWidget* selected = pageWidgets_.at(section_);
-    // Hidden pages take no input already; disabling them would walk every widget of two pages on each switch.
-    pages_->setCurrentWidget(selected);
-    if (!animated || reduceMotion()) return;
-    // The page fades in from the canvas under it.
-    FadeCover::fadeIn(selected, SorvelPalette::canvas, Animation::easeInOut(0.22), false);
-}
-
-SectionScreen* SorvelShell::screen(SorvelSection section) const {
-    const auto found = screens_.find(section);
-    return found == screens_.end() ? nullptr : found->second;
-}
-
-QWidget* SorvelShell::page(SorvelSection section) const {
-    const auto found = pageWidgets_.find(section);
-    return found == pageWidgets_.end() ? nullptr : found->second;
-}
-
 void SorvelShell::updateScreens() {
     for (auto& [section, screen] : screens_) {
         screen->setWindowWidth(windowWidth_);
@@ -265,6 +229,13 @@ void SorvelShell::resizeEvent(QResizeEvent* event) {
 
 void SorvelShell::showEvent(QShowEvent* event) {
     View::showEvent(event);
+    if (QWindow* handle = window()->windowHandle(); handle != nullptr && !fontsWarmed_) {
+        // Shown after the first-run guide, the window is on screen already.
+        if (handle->isExposed())
+            warmFonts();
+        else
+            handle->installEventFilter(this);
+    }
     // A window without a focus widget hands focus to the first in its tab chain when it becomes active: the
     // Home row, which would count as sidebar focus. The shell takes it instead; the sidebar waits for the user.
     QWidget* focused = window()->focusWidget();

@@ -100,6 +100,7 @@ signals:
     void sectionChanged(SorvelSection section);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -122,6 +123,10 @@ private:
     void cleanupProgressChanged();
     void cleanupOutcomeChanged();
     bool reduceMotion() const;
+    // The fonts' first use is paid once, on idle turns after the window's first paint.
+    void warmFonts();
+    // Builds one page of a section not visited yet; false when none is left.
+    bool buildNextPage();
 
     ShellServices services_;
     SorvelSection section_ = SorvelSection::overview;
@@ -141,6 +146,7 @@ private:
     std::optional<Uuid> bottomBarOutcome_;
     std::optional<FileURL> lastScannedURL_;
     bool scanning_ = false;
+    bool fontsWarmed_ = false;
 
     ShellSidebar* sidebar_;
     ShellStatusBar* statusBar_;

@@ -2,11 +2,14 @@
 // a row of a review list of 2,000 locations, opening the coverage sheet with 100 places, re-sorting a Developer
 // list of 500 findings, switching sections in the application's window, and the longest stall of the interface
 // thread while a Home scan of a fixture home of 200,000 files runs. An interaction's time runs from the input to
-// the window painted with everything the input left for the event loop done. One line a measurement, with its goal.
+// the event loop's one paint of what changed, with everything the input left for it done; a grab afterwards, not
+// timed, checks that the screen then shows the whole page. One line a measurement, with its goal.
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
+#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "platform/UserDefaults.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelScanner/JunkScan/tests/FixtureHome.h"
 #include "bench/ui/UiBenchScreens.h"
@@ -15,12 +18,16 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,37 +42,74 @@ using Clock = std::chrono::steady_clock;
 constexpr double interactionGoal = 16;
 constexpr double stallGoal = 50;
 
-// Runs what the last input left for the event loop (deferred redraws and deletions, layout) and paints.
-void settle(QWidget* window) {
+// Runs what the last input left for the event loop: deferred deletions, layout, and the one paint of the changed
+// area the event loop does, as it does after a real input.
+void drain() {
     for (int round = 0; round < 4; ++round) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A clean start for the next measurement: everything drained and the whole window painted.
+void settle(QWidget* window) {
+    drain();
     window->repaint();
 }
 
-double timed(QWidget* window, const std::function<void()>& action) {
+// Whether the screen shows what the window would paint now: the timed span left nothing unpainted.
+bool paintedOnScreen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (screen == nullptr) return false;
+    const QImage shown = screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown.size() == fresh.size() && shown == fresh;
+}
+
+// The interface thread's own processor time: on a shared machine the time it waited for a core shows apart.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Sample {
+    double wall = 0;
+    double processor = 0;
+};
+
+Sample timed(QWidget* window, const std::function<void()>& action) {
     settle(window);
     const auto start = Clock::now();
+    const double startProcessor = threadMilliseconds();
     action();
-    settle(window);
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    drain();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+            threadMilliseconds() - startProcessor};
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct Figures {
     std::vector<double> samples;
-    double median() const {
-        auto sorted = samples;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    std::vector<double> processor;
+    void add(Sample sample) {
+        samples.push_back(sample.wall);
+        processor.push_back(sample.processor);
     }
+    double median() const { return medianOf(samples); }
     double worst() const { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
 };
 
 void report(const char* name, const Figures& figures, double goal) {
     const double median = figures.median();
-    std::printf("%-34s median %8.1f ms  worst %8.1f ms  goal <= %.0f ms  %s\n", name, median, figures.worst(), goal,
-                median <= goal ? "ok" : "OVER");
+    std::printf("%-34s median %8.1f ms  worst %8.1f ms  goal <= %.0f ms  %s  (thread's processor time: median %.1f ms, "
+                "worst %.1f ms)\n",
+                name, median, figures.worst(), goal, median <= goal ? "ok" : "OVER", medianOf(figures.processor),
+                figures.processor.empty() ? 0 : *std::max_element(figures.processor.begin(), figures.processor.end()));
     std::fflush(stdout);
 }
 
@@ -106,7 +150,7 @@ void reviewTick(ui_bench::Engine& engine, int runs) {
             std::printf("review_list_tick_2000: no row check box\n");
             return;
         }
-        figures.samples.push_back(timed(screen.view.get(), [box] { box->click(); }));
+        figures.add(timed(screen.view.get(), [box] { box->click(); }));
     }
     report("review_list_tick_2000", figures, interactionGoal);
 }
@@ -119,7 +163,7 @@ void coverageSheet(ui_bench::Engine& engine, int runs) {
     settle(screen.view.get());
     Figures figures;
     for (int run = 0; run < runs; ++run) {
-        figures.samples.push_back(timed(screen.view.get(), [&] {
+        figures.add(timed(screen.view.get(), [&] {
             screen.view->openCoverage();
             if (screen.sheet) screen.sheet->repaint();
         }));
@@ -147,14 +191,16 @@ void developerResort(ui_bench::Engine& engine, int runs) {
     for (int run = 0; run < runs; ++run) {
         const auto order =
             run % 2 == 0 ? DeveloperScreenRules::ProjectOrder::name : DeveloperScreenRules::ProjectOrder::size;
-        figures.samples.push_back(timed(&view, [&] { view.setOrder(order); }));
+        figures.add(timed(&view, [&] { view.setOrder(order); }));
     }
     report("developer_resort_500", figures, interactionGoal);
 }
 
-// The application's window with its shell; the sections a person moves between.
-void sectionsAndScan(const std::string& fixtureHome, int runs) {
+// The application's window with its shell; the sections a person moves between, then the Home scan.
+void sectionsAndScan(bool sections, bool scan, int runs) {
     QApplication::setApplicationName("Sorvel");
+    // A person past the first-run guide, which would otherwise cover the sections.
+    UserDefaults::standard().set(TelemetryConsent::onboardingCompletedKey, 1);
     SorvelMainApp app(SorvelMainApp::standardServices(1, std::vector<char*>{const_cast<char*>("ui_bench")}.data()));
     app.run();
     QWidget* window = nullptr;
@@ -174,23 +220,47 @@ void sectionsAndScan(const std::string& fixtureHome, int runs) {
         std::printf("section_switch: no main window\n");
         return;
     }
+    if (!shell->isVisible()) {
+        std::printf("section_switch: the sections are not on screen\n");
+        return;
+    }
     window->resize(1280, 820);
     runUntil([&] { return false; }, 1.0);  // the launch work
 
-    const std::vector<SorvelSection> sections{SorvelSection::overview, SorvelSection::applications,
-                                              SorvelSection::developer, SorvelSection::explore};
-    Figures firstVisits;
-    for (const SorvelSection section : sections) {
-        if (shell->section() == section) continue;
-        firstVisits.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
+    if (sections) {
+        const std::vector<SorvelSection> visited{SorvelSection::overview, SorvelSection::applications,
+                                                 SorvelSection::developer, SorvelSection::explore};
+        Figures firstVisits;
+        std::string each;
+        int unpainted = 0;  // interactions whose timed span ended with the screen not yet showing the page
+        for (const SorvelSection section : visited) {
+            if (shell->section() == section) continue;
+            const bool madeBefore = shell->page(section) != nullptr;  // built on an idle turn after launch
+            firstVisits.add(timed(window, [&] { shell->selectSection(section); }));
+            const bool painted = paintedOnScreen(window);
+            unpainted += painted ? 0 : 1;
+            char figure[128];
+            std::snprintf(figure, sizeof figure, "  %s %.1f (processor %.1f%s)%s",
+                          SorvelSections::rawValue(section).data(), firstVisits.samples.back(),
+                          firstVisits.processor.back(), madeBefore ? ", page made before" : "",
+                          painted ? "" : " NOT PAINTED");
+            each += figure;
+        }
+        Figures switches;
+        for (int run = 0; run < runs; ++run) {
+            for (const SorvelSection section : visited) {
+                switches.add(timed(window, [&] { shell->selectSection(section); }));
+                unpainted += paintedOnScreen(window) ? 0 : 1;
+            }
+        }
+        report("section_first_visit", firstVisits, interactionGoal);
+        std::printf("  first visits (ms):%s\n", each.c_str());
+        report("section_switch", switches, interactionGoal);
+        std::printf("  painted on screen at the end of the timed span: %zu of %zu\n",
+                    firstVisits.samples.size() + switches.samples.size() - static_cast<std::size_t>(unpainted),
+                    firstVisits.samples.size() + switches.samples.size());
     }
-    Figures switches;
-    for (int run = 0; run < runs; ++run) {
-        for (const SorvelSection section : sections)
-            switches.samples.push_back(timed(window, [&] { shell->selectSection(section); }));
-    }
-    report("section_first_visit", firstVisits, interactionGoal);
-    report("section_switch", switches, interactionGoal);
+    if (!scan) return;
 
     // The Home scan of the fixture home, with the Home screen in view.
     shell->selectSection(SorvelSection::overview);
@@ -200,7 +270,6 @@ void sectionsAndScan(const std::string& fixtureHome, int runs) {
         std::printf("home_scan_stall: no Home scan controller\n");
         return;
     }
-    (void)fixtureHome;
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
@@ -234,7 +303,7 @@ int main(int argc, char** argv) {
     long long files = 200000;
     int runs = 7;
     std::string root;
-    std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections
+    std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections, scan
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -247,16 +316,15 @@ int main(int argc, char** argv) {
         else if (!arg.empty() && arg[0] != '-' && root.empty())
             root = arg;
         else {
-            std::fprintf(
-                stderr,
-                "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections]\n");
+            std::fprintf(stderr, "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only "
+                                 "review|coverage|developer|sections|scan]\n");
             return 2;
         }
     }
     if (root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
         std::fprintf(
             stderr,
-            "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections]\n");
+            "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections|scan]\n");
         return 2;
     }
     root = std::filesystem::canonical(root).string();
@@ -290,7 +358,7 @@ int main(int argc, char** argv) {
         if (chosen("coverage")) coverageSheet(engine, runs);
         if (chosen("developer")) developerResort(engine, runs);
     }
-    if (only.empty() || only == "sections") sectionsAndScan(fixture.home().path, runs);
+    if (only.empty() || only == "sections" || only == "scan") sectionsAndScan(only != "scan", only != "sections", runs);
     std::filesystem::remove_all(root + "/fixture");
     return 0;
 }

@@ -179,7 +179,7 @@ TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     test::processEvents();
     EXPECT_EQ(nothing.contentStack()->currentWidget(), nothing.emptyState());
     EXPECT_NE(qobject_cast<EmptyStateView*>(nothing.emptyState()), nullptr);
-    EXPECT_FALSE(nothing.inspector()->isVisibleTo(&nothing));
+    EXPECT_EQ(nothing.inspector(), nullptr);  // nothing to describe: the pane is not even built
     EXPECT_TRUE(nothing.inspectorPlaceholder()->isVisibleTo(&nothing));
 }
 

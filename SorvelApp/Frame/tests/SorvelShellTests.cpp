@@ -147,6 +147,29 @@ TEST(SorvelShell, ScreensAreMadeOnTheFirstVisitAndKeptAlive) {
     EXPECT_TRUE(shell->screen(S::duplicates)->isActive());
 }
 
+// After launch the first sections a person opens are made on idle turns, out of sight and inactive, so that a
+// first visit only shows them; no other section is made before its visit.
+TEST(SorvelShell, TheFirstSectionsArePreparedOnIdleTurnsOutOfSight) {
+    FrameHarness h;
+    SorvelShell* shell = h.makeShell();
+    ASSERT_TRUE(test::waitUntil([&] { return h.screens.made.size() == 4; }));
+    EXPECT_EQ(h.screens.made,
+              (std::map<S, int>{{S::overview, 1}, {S::applications, 1}, {S::developer, 1}, {S::explore, 1}}));
+    EXPECT_EQ(shell->section(), S::overview);
+    EXPECT_EQ(shell->visited(), std::set<S>{S::overview});
+    for (const S section : {S::applications, S::developer, S::explore}) {
+        EXPECT_FALSE(shell->screen(section)->isActive());
+        EXPECT_FALSE(shell->page(section)->isVisible());
+    }
+    test::processEvents();
+    EXPECT_EQ(h.screens.made.size(), 4u);
+
+    h.navigate("apps");
+    EXPECT_EQ(h.screens.made.at(S::applications), 1);
+    EXPECT_TRUE(shell->screen(S::applications)->isActive());
+    EXPECT_TRUE(shell->page(S::applications)->isVisible());
+}
+
 TEST(SorvelShell, CompactLayoutsFollowTheWindowWidth) {
     struct Row {
         int width;
