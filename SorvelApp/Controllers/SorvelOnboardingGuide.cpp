@@ -116,4 +116,17 @@ void SorvelOnboardingGuide::poll(std::uint64_t generation, double startedAt) {
     if (page.get() == SorvelOnboardingStep::scanning) go(SorvelOnboardingStep::results);
 }
 
+void SorvelOnboardingGuide::accessSettingsTried(bool opened) {
+    accessAttempted = true;
+    accessSettingsOpened = opened;
+}
+
+void SorvelOnboardingGuide::declineAccess() { accessDeclined = true; }
+
+void SorvelOnboardingGuide::helperRequested() { helperDeclined = false; }
+
+void SorvelOnboardingGuide::declineHelper() { helperDeclined = true; }
+
+void SorvelOnboardingGuide::helperAnswered(std::optional<std::string> message) { helperMessage = std::move(message); }
+
 }  // namespace sorvel

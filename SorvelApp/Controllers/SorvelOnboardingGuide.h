@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sorvel {
@@ -85,6 +86,12 @@ public:
     void togglePain(SorvelOnboardingPain pain);
     // Set before relaunching for Full Disk Access; the next showing opens at permissions.
     void rememberResumeAtAccess();
+    // What the person did on the permissions step, and what the helper answered.
+    void accessSettingsTried(bool opened);
+    void declineAccess();
+    void helperRequested();
+    void declineHelper();
+    void helperAnswered(std::optional<std::string> message);
 
 private:
     void setPage(SorvelOnboardingStep step);

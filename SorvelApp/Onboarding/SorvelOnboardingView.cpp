@@ -335,11 +335,10 @@ void SorvelOnboardingView::showEvent(QShowEvent* event) {
 
 void SorvelOnboardingView::openAccessSettings() {
     services_.track("onboarding_access", "access_settings");
-    services_.guide->accessAttempted = true;
-    services_.guide->accessSettingsOpened = services_.openAccessSettings();
+    services_.guide->accessSettingsTried(services_.openAccessSettings());
 }
 
-void SorvelOnboardingView::declineFullDiskAccess() { services_.guide->accessDeclined = true; }
+void SorvelOnboardingView::declineFullDiskAccess() { services_.guide->declineAccess(); }
 
 void SorvelOnboardingView::reopenForFullDiskAccess() {
     services_.track("onboarding_access", "access_settings");
@@ -349,9 +348,9 @@ void SorvelOnboardingView::reopenForFullDiskAccess() {
 
 void SorvelOnboardingView::turnOnAdminHelper() {
     services_.track("onboarding_access", "login_items");
-    services_.guide->helperDeclined = false;
+    services_.guide->helperRequested();
     services_.adminHelper.enable([alive = QPointer<SorvelOnboardingView>(this)](std::optional<std::string> text) {
-        if (alive) alive->services_.guide->helperMessage = std::move(text);
+        if (alive) alive->services_.guide->helperAnswered(std::move(text));
     });
 }
 
@@ -360,7 +359,7 @@ void SorvelOnboardingView::openLoginItemsSettings() {
     services_.adminHelper.openApprovalSettings();
 }
 
-void SorvelOnboardingView::declineAdminHelper() { services_.guide->helperDeclined = true; }
+void SorvelOnboardingView::declineAdminHelper() { services_.guide->declineHelper(); }
 
 void SorvelOnboardingView::setScanMode(JunkScanMode mode) { services_.homeScan.setScanMode(mode); }
 

@@ -202,6 +202,22 @@ TEST(SorvelOnboardingGuide, AnswersAreStoredAsTheyAreChosen) {
     EXPECT_EQ(*f.defaults.object(SorvelOnboardingStored::painsKey)->stringValue(), "app_leftovers,big_files");
 }
 
+TEST(SorvelOnboardingGuide, PermissionAnswersAreKeptByTheGuide) {
+    Fixture f;
+    f.guide->accessSettingsTried(false);
+    EXPECT_TRUE(f.guide->accessAttempted.get());
+    EXPECT_FALSE(f.guide->accessSettingsOpened.get()) << "settings that did not open are not reported as opened";
+    f.guide->declineAccess();
+    EXPECT_TRUE(f.guide->accessDeclined.get());
+    f.guide->declineHelper();
+    f.guide->helperAnswered(std::string("Approve Sorvel in Login Items."));
+    f.guide->helperRequested();
+    EXPECT_FALSE(f.guide->helperDeclined.get()) << "asking again takes the refusal back";
+    EXPECT_EQ(f.guide->helperMessage.get(), "Approve Sorvel in Login Items.");
+    f.guide->helperAnswered(std::nullopt);
+    EXPECT_FALSE(f.guide->helperMessage.get());
+}
+
 TEST(SorvelOnboardingPresenter, FooterByStepAndState) {
     using Facts = SorvelOnboardingFooterFacts;
     auto footer = [](Facts facts) { return onboardingFooter(facts); };

@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/ThinScrollBar.h"
 
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
@@ -29,6 +30,8 @@ HomeCoverageList::HomeCoverageList(Content content, QWidget* parent) : QTextEdit
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The platform's scroll bar would stay light on a dark sheet.
+    setVerticalScrollBar(new ThinScrollBar);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

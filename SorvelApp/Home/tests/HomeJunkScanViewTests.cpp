@@ -8,6 +8,7 @@
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/ThinScrollBar.h"
 
 #include <QtTest/QTest>
 
@@ -93,6 +94,7 @@ TEST(HomeJunkScanView, WhatWasCheckedOpensTheCoverageSheetAndDoneClosesIt) {
     auto* list = h.sheet->findChild<HomeCoverageList*>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->toPlainText(), QStringLiteral("Unavailable · 1\n/locked\nPermission was denied."));
+    EXPECT_NE(qobject_cast<ThinScrollBar*>(list->verticalScrollBar()), nullptr) << "the list scrolls with the slim bar";
     QTest::mouseClick(findButton(h.sheet, "Review file access"), Qt::LeftButton);
     EXPECT_EQ(h.accessOpened, 1);
     EXPECT_TRUE(h.view->state().showCoverage);
