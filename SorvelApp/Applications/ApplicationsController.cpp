@@ -88,6 +88,7 @@ void ApplicationsController::refreshRunningOwners() {
 
 void ApplicationsController::refreshInventory(std::function<void()> done) {
     if (done) refreshWaiters_.push_back(std::move(done));
+    listed_ = true;
     if (refreshing.get()) return;
     const auto operation =
         services_.telemetry.startOperation(SorvelFeature::applications, SorvelOperation::appInventory);
@@ -157,7 +158,8 @@ void ApplicationsController::cleanupAnnounced(const CleanupOutcome& outcome) {
 }
 
 void ApplicationsController::revisionChanged(std::int64_t revision) {
-    if (revision < 1) return;
+    // A list nobody has opened yet reads the folders at its first showing, not after every cleanup.
+    if (revision < 1 || !listed_) return;
     if (services_.cleanup.busy.get()) {
         revisionPending_ = true;
         return;

@@ -136,6 +136,7 @@ private:
     Services services_;
     bool suppressAutomaticSelection_ = false;
     bool revisionPending_ = false;
+    bool listed_ = false;
     std::vector<std::function<void()>> refreshWaiters_;
     std::optional<std::stop_source> listDetails_;
     std::shared_ptr<ApplicationsController*> self_ = std::make_shared<ApplicationsController*>(this);

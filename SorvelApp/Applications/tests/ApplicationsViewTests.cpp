@@ -228,18 +228,25 @@ TEST(ApplicationsControllerTest, AnAbsentRootIsNoGapAnUnreadableOneIsAndARevisio
 
     AppsFolder again;
     ApplicationsHarness second(again);
+    // Never listed: a cleanup elsewhere reads nothing; the first showing will.
+    second.cleanup->outcomes.notify(CleanupOutcome{.entries = {{FileURL("/x"), CleanupStatus::deleted, "", 0}}});
+    second.executor.runPending();
+    EXPECT_FALSE(second.controller().refreshing.get());
+    EXPECT_TRUE(second.controller().apps->empty());
+    ASSERT_TRUE(second.refreshed());
+    again.bundle("Comet.app", "com.example.comet", "1.2", 1'000);
     auto token = second.cleanup->beginExternalOperation("Working");
     ASSERT_TRUE(token);
     // A cleanup elsewhere removed something: the list may be stale. Nothing moves for one that removed nothing.
     second.cleanup->outcomes.notify(CleanupOutcome{.entries = {{FileURL("/x"), CleanupStatus::blocked, "", 0}}});
-    EXPECT_EQ(second.controller().inventoryRevision.get(), 0);
-    second.cleanup->outcomes.notify(CleanupOutcome{.entries = {{FileURL("/x"), CleanupStatus::deleted, "", 0}}});
     EXPECT_EQ(second.controller().inventoryRevision.get(), 1);
+    second.cleanup->outcomes.notify(CleanupOutcome{.entries = {{FileURL("/x"), CleanupStatus::deleted, "", 0}}});
+    EXPECT_EQ(second.controller().inventoryRevision.get(), 2);
     second.executor.runPending();
     EXPECT_FALSE(second.controller().refreshing.get());  // nothing read while files are being removed
-    EXPECT_TRUE(second.controller().apps->empty());
+    EXPECT_EQ(second.controller().apps->size(), 4u);
     second.cleanup->endExternalOperation(*token);
-    EXPECT_TRUE(second.until([&] { return second.controller().apps->size() == 4; }));
+    EXPECT_TRUE(second.until([&] { return second.controller().apps->size() == 5; }));
 }
 
 TEST(ApplicationsControllerTest, MeasuresUnmeasuredBundlesOneAtATimeWhileActiveButNotTheSelectedOne) {
