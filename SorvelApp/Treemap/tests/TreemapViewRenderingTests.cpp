@@ -160,6 +160,28 @@ TEST_F(TreemapViewRendering, ResizingRendersOnceAfterTheLastSizeChange) {
     EXPECT_EQ(view.rendered()->pixelHeight, static_cast<int>(std::lround(225 * ratio)));
 }
 
+// A view made with the tree already there, before its page is laid out: nothing at a guessed size, then one
+// rendering at the size it is shown at.
+TEST_F(TreemapViewRendering, AViewNeverSizedNorShownRendersOnceWhenShownAtItsSize) {
+    loadFixtureTree();
+    const auto started = renderer_->renderGeneration();
+    view_ = std::make_unique<TreemapView>(
+        *session_, session_->navigation, *renderer_, false, [](NodeID, QWidget*, QMouseEvent*) {}, [](NodeID) {});
+    TreemapView& view = *view_;
+    processEvents();
+    EXPECT_EQ(view.renderGeneration(), started);
+
+    view.resize(320, 240);
+    processEvents();
+    EXPECT_EQ(view.renderGeneration(), started);  // hidden: its resize waits for its showing
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.rendered() != nullptr && !view.isResizePending(); }));
+    EXPECT_EQ(view.renderGeneration(), started + 1);
+    const double ratio = view.windowHandle()->devicePixelRatio();
+    EXPECT_EQ(view.rendered()->pixelWidth, static_cast<int>(std::lround(320 * ratio)));
+    EXPECT_EQ(view.rendered()->pixelHeight, static_cast<int>(std::lround(240 * ratio)));
+}
+
 TEST_F(TreemapViewRendering, AppearanceChoosesTheBorderColour) {
     loadFixtureTree();
     TreemapView& view = makeView();
