@@ -151,12 +151,13 @@ std::optional<int64_t> NodeStore::packedTime(int64_t seconds, int64_t nanosecond
 
 // A tree spans a handful of devices and owners; the one asked for is nearly always the last or the first.
 template <class Value>
-uint16_t NodeStore::tableIndex(std::vector<Value>& table, Value value, size_t limit) {
+uint16_t NodeStore::tableIndex(std::vector<Value>& table, uint16_t& last, Value value, size_t limit) {
+    if (last < table.size() && table[last] == value) return last;
     for (size_t i = table.size(); i-- > 0;)
-        if (table[i] == value) return static_cast<uint16_t>(i);
+        if (table[i] == value) return last = static_cast<uint16_t>(i);
     if (table.size() >= limit) return asideDevice;
     table.push_back(value);
-    return static_cast<uint16_t>(table.size() - 1);
+    return last = static_cast<uint16_t>(table.size() - 1);
 }
 
 void NodeStore::appendIdentity(const FileIdentity& identity, int64_t logicalSize) {
@@ -167,7 +168,7 @@ void NodeStore::appendIdentity(const FileIdentity& identity, int64_t logicalSize
     stored.device = asideDevice;
     const uint16_t owner =
         modified && changed && identity.size == logicalSize && identity.links <= UINT16_MAX && identity.flags == 0
-            ? tableIndex(owners_, identity.owner, maxOwners)
+            ? tableIndex(owners_, lastOwner_, identity.owner, maxOwners)
             : asideDevice;
     if (owner != asideDevice) {
         const auto split = [](uint64_t value, uint32_t(&into)[2]) {
@@ -180,8 +181,9 @@ void NodeStore::appendIdentity(const FileIdentity& identity, int64_t logicalSize
         stored.owner = owner;
         stored.links = static_cast<uint16_t>(identity.links);
         stored.mode = identity.mode;
-        stored.device = tableIndex(
-            devices_, DeviceAndInodeHigh{identity.device, static_cast<uint32_t>(identity.inode >> 32)}, maxDevices);
+        stored.device =
+            tableIndex(devices_, lastDevice_,
+                       DeviceAndInodeHigh{identity.device, static_cast<uint32_t>(identity.inode >> 32)}, maxDevices);
     }
     if (stored.device == asideDevice) identitiesAside_.emplace_back(slot, identity);
     identities_.push_back(stored);

@@ -162,9 +162,9 @@ private:
     static_assert(sizeof(StoredIdentity) == identityBytesPerNode);
     static constexpr uint16_t asideDevice = UINT16_MAX;
     // A tree has a few owners and pairs; past this many, the linear look-up would cost more than keeping the identity
-    // aside.
+    // aside. File systems that hand out hashed 64-bit inode numbers fill the pair table at once, so it stays short.
     static constexpr size_t maxOwners = 256;
-    static constexpr size_t maxDevices = 1024;
+    static constexpr size_t maxDevices = 64;
 
     // Own sizes in 32 bits: the logical size below 4 GiB, the physical size as 512-byte blocks below 2 TiB (what the
     // file system counts in). Any other size is kept aside, its column holding `wideSize`.
@@ -181,9 +181,10 @@ private:
     // their few pages for less than the calls that would map them.
     static constexpr int64_t populateAhead = 2048;
     void appendIdentity(const FileIdentity& identity, int64_t logicalSize);
-    // The value's index in `table`, added when new; asideDevice when the table holds `limit` values already.
+    // The value's index in `table`, added when new; asideDevice when the table holds `limit` values already. `last`
+    // remembers the previous answer: neighbouring nodes nearly always share owner and device.
     template <class Value>
-    static uint16_t tableIndex(std::vector<Value>& table, Value value, size_t limit);
+    static uint16_t tableIndex(std::vector<Value>& table, uint16_t& last, Value value, size_t limit);
     static constexpr int64_t nanosecondsPerSecond = 1'000'000'000;
     static std::optional<int64_t> packedTime(int64_t seconds, int64_t nanoseconds);
     // Gives `parent` its branch slot when it gets its first child; room was made before (makeBranchRoom).
@@ -218,6 +219,8 @@ private:
     };
     std::vector<DeviceAndInodeHigh> devices_;
     std::vector<uint32_t> owners_;
+    uint16_t lastDevice_ = 0;
+    uint16_t lastOwner_ = 0;
     std::vector<int32_t> nameOffset_;
     std::string nameBlob_;
     int64_t count_ = 0;
