@@ -1,21 +1,11 @@
 #include "SorvelApp/Controllers/SorvelOnboardingFindings.h"
 
+#include "SorvelApp/Controllers/JunkCategoryTitle.h"
+
 #include <algorithm>
 #include <numeric>
 
 namespace sorvel {
-
-std::string_view onboardingRowTitle(JunkCategory category) {
-    switch (category) {
-    case JunkCategory::developer: return "Developer storage";
-    case JunkCategory::user: return "Logs & reports";
-    case JunkCategory::applications: return "App caches";
-    case JunkCategory::browser: return "Browser caches";
-    case JunkCategory::editor: return "Editor caches";
-    case JunkCategory::system: return "System caches";
-    }
-    return "Logs & reports";
-}
 
 SorvelOnboardingFindings SorvelOnboardingFindings::make(const std::optional<JunkScanResult>& result,
                                                         const std::vector<Extra>& extra) {
@@ -31,7 +21,7 @@ SorvelOnboardingFindings SorvelOnboardingFindings::make(const std::optional<Junk
         std::int64_t sum = 0;
         for (const auto& candidate : candidates)
             if (candidate.category == category) sum += candidate.bytes;
-        if (sum > 0) findings.rows.push_back({std::string(onboardingRowTitle(category)), sum});
+        if (sum > 0) findings.rows.push_back({std::string(junkCategoryTitle(category)), sum});
     }
     for (const auto& pair : extra) {
         if (pair.bytes <= 0) continue;

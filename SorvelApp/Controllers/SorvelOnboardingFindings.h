@@ -30,6 +30,4 @@ struct SorvelOnboardingFindings {
     static SorvelOnboardingFindings make(const std::optional<JunkScanResult>& result, const std::vector<Extra>& extra);
 };
 
-std::string_view onboardingRowTitle(JunkCategory category);
-
 }  // namespace sorvel

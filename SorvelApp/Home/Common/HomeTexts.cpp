@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Common/HomeTexts.h"
 
+#include "SorvelApp/Controllers/JunkCategoryTitle.h"
 #include "platform/SharedFormatters.h"
 
 namespace sorvel {
@@ -18,17 +19,7 @@ std::optional<std::string> scanModeNote(bool resultDeep, bool selectedDeep) {
            (selectedDeep ? "Full" : "Quick") + " scan.";
 }
 
-std::string homeCategoryTitle(JunkCategory category) {
-    switch (category) {
-    case JunkCategory::developer: return "Developer storage";
-    case JunkCategory::user: return "Logs & reports";
-    case JunkCategory::applications: return "App caches";
-    case JunkCategory::browser: return "Browser caches";
-    case JunkCategory::editor: return "Editor caches";
-    case JunkCategory::system: return "System caches";
-    }
-    return "Logs & reports";
-}
+std::string homeCategoryTitle(JunkCategory category) { return std::string(junkCategoryTitle(category)); }
 
 std::vector<std::string> homeCategoryTitles(const std::set<JunkCategory>& categories) {
     std::vector<std::string> titles;
