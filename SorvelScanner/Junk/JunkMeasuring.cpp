@@ -34,75 +34,45 @@ std::vector<JunkCategory> orderedCategories(const std::set<JunkCategory>& reques
 }
 
 LocationMeasure prepared(MeasuringRun& run, const JunkScanTarget& target, std::size_t index) {
-    // The run's policy differs from one location to the next only in these roots: a copy of the whole policy for
-    // each location cost more than measuring a single file.
-    FilePolicy& policy = run.policy;
-    const auto only = [&](bool applies) {
-        return applies ? std::vector<std::string>{target.url().path} : std::vector<std::string>{};
-    };
-    if (std::vector<std::string> roots = only(target.cacheDomain()); policy.cleanupCacheRoots() != roots)
-        policy.setCleanupCacheRoots(std::move(roots));
-    if (std::vector<std::string> roots = only(target.developerLocation); policy.developerRoots() != roots)
-        policy.setDeveloperRoots(std::move(roots));
-    return LocationMeasure{target, index, run.context.now(), 0, 0, {}, nullptr, std::nullopt, policy, {}};
+    setUpPolicy(run.policy, target);
+    return LocationMeasure{target, index, run.context.now(), 0, 0, {}, nullptr, std::nullopt, run.policy, {}};
 }
 
 void prepareOwnersAndTools(const MeasuringRun& run, LocationMeasure& location) {
-    const JunkScanTarget& target = location.target;
-    LocationFacts& facts = location.facts;
-    facts.target = &target;
-    for (const std::string& id : target.ownerBundleIDs())
-        if (run.request.runningBundleIDs.contains(id)) facts.runningOwners.insert(id);
-    std::set<std::string> required = run.processRequirements.requiredProcesses(target.url());
-    required.insert(target.processes().begin(), target.processes().end());
-    facts.runningTools = runningTools(run.request.runningProcesses.names, required);
-    facts.toolChecksIncomplete = !required.empty() && !run.request.runningProcesses.complete;
-    facts.scanVolumeID = location.volumeID;
-
-    const NormalizedPath path(PathComponents::trimmed(target.url().path));
-    location.insideUV = run.uvCache.key() == path.key() || run.uvCache.covers(path.key());
-    location.holdsUV = !location.insideUV && path.covers(run.uvCache.key());
+    location.facts = locationFacts(run.inputs(), location.target);
+    location.facts.scanVolumeID = location.volumeID;
+    const UVPlacement uv = uvPlacement(run.inputs(), location.target);
+    location.insideUV = uv.inside;
+    location.holdsUV = uv.holds;
 }
 
-void measureFile(MeasuringRun& run, LocationMeasure& location) {
+// The file's reading merged into the run: its object counted, its candidate with its volume and manifest, coverage.
+void measureFile(MeasuringRun& run, LocationMeasure& location, FileReading reading) {
+    location.entries = 1;
+    if (reading.sizeError) std::rethrow_exception(reading.sizeError);
     const JunkScanTarget& target = location.target;
     const FileURL& url = target.url();
-    location.entries = 1;
-    // The status the identity was made from was read relative to the parent without following links: its blocks
-    // are the allocated size of that very identity, with no second read to compare.
-    const std::int64_t allocated = location.status
-                                       ? allocatedBytes(*location.status)
-                                       : run.folders.withParent(url, [&](int parent, const std::string& name) {
-                                             return allocatedSizeIfUnchanged(parent, name, location.identity);
-                                         });
-    const bool counted = run.count(location.identity.device, location.identity.inode);
-    const std::int64_t bytes = counted ? allocated : 0;
+    const FileIdentity& identity = location.identity;
+    const bool counted = run.count(identity.device, identity.inode);
+    const std::int64_t bytes = counted ? reading.allocated : 0;
     run.measuredBytes = SaturatingMath::addBytes(run.measuredBytes, bytes);
-    const std::optional<FileIdentity> again = run.readAgain(url);
-    const bool unchanged = again && *again == location.identity;
 
-    std::optional<std::string> refusal;
-    try {
-        location.policy.validate(url, location.identity);
-    } catch (const std::exception& failure) {
-        refusal = failure.what();  // every error of the policy is a refusal of this file
-    }
-    if (!refusal && (location.insideUV || location.holdsUV) && location.identity.links >= 2) refusal = hardLinkText;
-
-    JunkCandidate candidate = measuredCandidate(url, location.identity, bytes, counted ? location.identity.size : 0,
-                                                unchanged, location.facts);
-    candidate.recognizedJunk = !refusal && !target.guidance();
-    candidate.sharedBytes = location.identity.links >= 2 ? bytes : 0;
-    std::optional<std::string> blockText = target.guidance() ? target.guidance() : refusal;
-    if (!blockText && location.facts.toolChecksIncomplete) blockText = toolsIncompleteText;
-    applyReviewState(candidate, unchanged, std::move(blockText), location.facts);
+    LocationFacts& facts = reading.facts;
+    facts.scanVolumeID = location.volumeID;
+    JunkCandidate candidate =
+        measuredCandidate(url, identity, bytes, counted ? identity.size : 0, reading.unchanged, facts);
+    candidate.recognizedJunk = !reading.refusal && !target.guidance();
+    candidate.sharedBytes = identity.links >= 2 ? bytes : 0;
+    std::optional<std::string> blockText = target.guidance() ? target.guidance() : std::move(reading.refusal);
+    if (!blockText && facts.toolChecksIncomplete) blockText = toolsIncompleteText;
+    applyReviewState(candidate, reading.unchanged, std::move(blockText), facts);
     if (candidate.canReview)
         candidate.reviewedItem =
             ReviewedItem(url, target.evidence(), location.volumeID ? *location.volumeID : run.volumes.of(url),
-                         ReviewInventory{{"", location.identity}});
+                         ReviewInventory{{"", identity}});
 
     run.candidates.push_back(std::move(candidate));
-    if (unchanged)
+    if (reading.unchanged)
         run.coverage.emplace_back(url, CoverageState::measured, "File measured.");
     else
         run.coverage.emplace_back(url, CoverageState::partial,
@@ -126,11 +96,21 @@ void measureLocation(MeasuringRun& run, LocationMeasure& location) {
         run.issues.push_back("Skipped linked or special item: " + url.path);
         return;
     }
+    if (run.files)
+        if (std::optional<FileReading> ahead = run.files->take(location.index)) {
+            // Its time was spent before the run reached it.
+            location.start -= run.files->seconds(location.index);
+            measureFile(run, location, std::move(*ahead));
+            return;
+        }
     prepareOwnersAndTools(run, location);
-    if (location.identity.isRegular())
-        measureFile(run, location);
-    else
+    if (location.identity.isRegular()) {
+        measureFile(run, location,
+                    readFile(location.target, location.identity, location.status, location.policy, run.folders,
+                             location.facts, {location.insideUV, location.holdsUV}));
+    } else {
         measureFolder(run, location);
+    }
 }
 
 void recordTiming(MeasuringRun& run, const LocationMeasure& location) {
@@ -184,6 +164,11 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
     JunkScanContext walking = context.withFolders(&run.folders);
     walking.activeProcessors = context.processors();
     run.walks.emplace(std::move(roots), request.exclusions, walking, walking.activeProcessors);
+    // Single files are read and checked side by side unless a test stands in for the identity reads or the clock,
+    // which then see one call at a time.
+    if (!context.readIdentity && !context.uptime && walking.activeProcessors > 1)
+        run.files.emplace(ordered, run.inputs(), run.policy, context,
+                          static_cast<std::size_t>(walking.activeProcessors - 1));
 
     auto publishAt = [&](std::int64_t index) {
         const PublishInputs inputs{ordered,        categories, request.categories, run.coverage,
@@ -195,6 +180,7 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
         const auto index = static_cast<std::int64_t>(i);
         publishAt(index);
         context.checkCancellation();
+        if (run.files) run.files->reach(i, *run.walks);
         run.walks->reach(i);
         LocationMeasure location = prepared(run, *ordered[i], i);
         if (run.publish.lastPublishedIndex == index)

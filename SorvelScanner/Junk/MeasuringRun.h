@@ -1,6 +1,7 @@
 // The state of one junk measuring run, shared by its single-file and folder measuring.
 #pragma once
 
+#include "FilesAhead.h"
 #include "FolderCandidates.h"
 #include "JunkMeasuring.h"
 #include "JunkProcessRequirements.h"
@@ -43,6 +44,9 @@ struct MeasuringRun {
     ParentFolderCache folders;  // of the run's identity reads
     VolumeIDs volumes{&folders};
     std::optional<WalksAhead> walks;  // of the ordered targets, once they are known
+    std::optional<FilesAhead> files;  // of the same targets, when they are measured side by side
+
+    RunInputs inputs() const { return {request, processRequirements, uvCache}; }
 
     MeasuringRun(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks,
                  const JunkScanContext& context);

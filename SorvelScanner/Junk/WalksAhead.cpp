@@ -103,12 +103,15 @@ void WalksAhead::reach(std::size_t index) {
     const std::size_t end = std::min(state_->slots.size(), index + ahead);
     for (; submitted_ < end; ++submitted_) {
         Identity& read = identities_[submitted_];
-        try {
-            const FileURL& root = state_->roots[submitted_];
-            read.status = state_->context.status(root);
-            read.value = read.status ? FileIdentity::fromStatx(*read.status) : state_->context.identity(root);
-        } catch (...) {
-            read.error = std::current_exception();
+        if (!read.read) {
+            read.read = true;
+            try {
+                const FileURL& root = state_->roots[submitted_];
+                read.status = state_->context.status(root);
+                read.value = read.status ? FileIdentity::fromStatx(*read.status) : state_->context.identity(root);
+            } catch (...) {
+                read.error = std::current_exception();
+            }
         }
         // A file has nothing to walk: a job would cost more than measuring it.
         if (!read.error && read.value.isDirectory())

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvel::JunkMeasuring {
@@ -37,6 +38,14 @@ public:
     WalksAhead(const WalksAhead&) = delete;
     WalksAhead& operator=(const WalksAhead&) = delete;
 
+    // A location's identity as read when it was reached (or handed in before).
+    struct Identity {
+        FileIdentity value;
+        std::optional<StatxRecord> status;
+        std::exception_ptr error;
+        bool read = false;
+    };
+
     struct Walk {
         std::shared_ptr<NodeStore> tree;
         double seconds = 0;  // the walk's own duration
@@ -50,18 +59,18 @@ public:
     FileIdentity identity(std::size_t index);
     // The status that identity was made from, when the read gave one (see JunkScanContext::status).
     const std::optional<StatxRecord>& status(std::size_t index) const { return identities_[index].status; }
+    // The identity of roots[index] when it has been read already; nothing otherwise.
+    const Identity* known(std::size_t index) const { return index < submitted_ ? &identities_[index] : nullptr; }
+    // Hands in the identity of roots[index], read by someone else before it was reached; it is not read again.
+    void supply(std::size_t index, Identity read) {
+        if (index >= submitted_) identities_[index] = std::move(read);
+    }
     // The walk of roots[index] (taken once, in increasing order); its progress reports go to `progress` first.
     // Throws what the walk threw.
     Walk take(std::size_t index, const ScanProgressFunction& progress);
 
 private:
     struct State;
-
-    struct Identity {
-        FileIdentity value;
-        std::optional<StatxRecord> status;
-        std::exception_ptr error;
-    };
 
     std::shared_ptr<State> state_;
     std::vector<Identity> identities_;  // the taker's alone

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <stop_token>
 #include <thread>
+#include <tuple>
 
 namespace sorvel {
 namespace {
@@ -109,6 +110,117 @@ TEST(JunkMeasuringTest, SingleFiles) {
     ASSERT_EQ(result.performance.locations.size(), 5u);
     EXPECT_EQ(result.performance.locations[0].entries, 1);
     EXPECT_EQ(result.performance.locations[4].entries, 0);
+}
+
+// Single files are measured side by side when there are processors for it: the result is the one the run gets
+// measuring them one after another, across batches, for every kind of file, refusal and block.
+TEST(JunkMeasuringTest, SingleFilesSideBySideAgreeWithOneAfterAnother) {
+    MeasuringHome home;
+    std::vector<JunkScanTarget> targets;
+    auto file = [&](const std::string& relative, std::set<std::string> owners = {},
+                    std::set<std::string> processes = {}, std::optional<std::string> guidance = std::nullopt,
+                    JunkCategory category = JunkCategory::user) {
+        return JunkScanTarget(home.url(relative, false), category, "owner of " + relative, std::move(owners),
+                              std::move(processes), "Evidence " + relative, std::move(guidance),
+                              relative.starts_with("Library/Caches"));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "Library/Logs/run-" + std::to_string(i) + ".log";
+        home.file(name, 100 + 50 * static_cast<size_t>(i % 7));
+        targets.push_back(file(name));
+    }
+    home.file("Library/Caches/linked", 9000);
+    home.hardLink("Library/Caches/linked", "Library/Caches/linked-2");
+    home.file("Library/Caches/uv/wheel.whl", 3000);
+    home.hardLink("Library/Caches/uv/wheel.whl", "Library/Caches/uv/wheel-2.whl");
+    for (const char* name :
+         {"Caches/owned", "Caches/tooled", "Caches/guided", "Caches/kept", "Caches/folder/x", "Developer/tool.cache"})
+        home.file(std::string("Library/") + name, 10);
+    ASSERT_EQ(::symlink("/tmp", home.path("Library/Caches/link").c_str()), 0);
+    JunkScanTarget developer = file("Library/Developer/tool.cache", {}, {}, std::nullopt, JunkCategory::developer);
+    developer.developerLocation = true;
+    const std::vector<JunkScanTarget> tricky = {
+        file("Library/Logs/run-3.log"),  // again, across a batch: counted once
+        file("Library/Caches/linked"),
+        file("Library/Caches/linked-2"),
+        file("Library/Caches/uv/wheel.whl"),
+        file("Library/Caches/owned", {"com.example.owner"}),
+        file("Library/Caches/tooled", {}, {"node"}),
+        file("Library/Caches/guided", {}, {}, std::string("Use the app to clear it.")),
+        file("Library/Caches/kept"),
+        file("Library/Caches/link"),
+        file("Library/Caches/missing"),
+        JunkScanTarget(home.url("Library/Caches/folder"), JunkCategory::user, "f", {}, {}, "Folder", std::nullopt,
+                       true),
+        developer,
+        file("Library/Caches/owned", {}, {}, std::nullopt, JunkCategory::browser),
+    };
+    for (size_t i = 0; i < tricky.size(); ++i)
+        targets.insert(targets.begin() + static_cast<std::ptrdiff_t>(20 * i + 7), tricky[i]);
+    JunkMeasuringRequest request = home.request(targets);
+    request.categories.erase(JunkCategory::browser);
+    request.runningBundleIDs = {"com.example.owner"};
+    request.runningProcesses = RunningProcessSnapshot{{"zsh"}, false};
+    request.exclusions = {home.path("Library/Caches/kept")};
+
+    auto measured = [&](std::int64_t processors) {
+        JunkScanContext context;
+        context.activeProcessors = processors;
+        return measure(request, {}, context);
+    };
+    const JunkScanResult alone = measured(1);
+    for (std::int64_t processors : {2, 4}) {
+        SCOPED_TRACE(processors);
+        const JunkScanResult sideBySide = measured(processors);
+        EXPECT_EQ(sideBySide.measuredBytes, alone.measuredBytes);
+        EXPECT_EQ(sideBySide.scannedLocations, alone.scannedLocations);
+        EXPECT_EQ(sideBySide.issues, alone.issues);
+        EXPECT_EQ(sideBySide.countedObjects.size(), alone.countedObjects.size());
+        ASSERT_EQ(sideBySide.coverage.size(), alone.coverage.size());
+        for (size_t i = 0; i < alone.coverage.size(); ++i) {
+            EXPECT_EQ(sideBySide.coverage[i].url, alone.coverage[i].url);
+            EXPECT_EQ(sideBySide.coverage[i].state, alone.coverage[i].state);
+            EXPECT_EQ(sideBySide.coverage[i].detail, alone.coverage[i].detail);
+        }
+        ASSERT_EQ(sideBySide.performance.locations.size(), alone.performance.locations.size());
+        for (size_t i = 0; i < alone.performance.locations.size(); ++i) {
+            EXPECT_EQ(sideBySide.performance.locations[i].category, alone.performance.locations[i].category);
+            EXPECT_EQ(sideBySide.performance.locations[i].entries, alone.performance.locations[i].entries);
+        }
+        ASSERT_EQ(sideBySide.candidates.size(), alone.candidates.size());
+        for (size_t i = 0; i < alone.candidates.size(); ++i) {
+            const JunkCandidate& a = alone.candidates[i];
+            const JunkCandidate& b = sideBySide.candidates[i];
+            SCOPED_TRACE(a.url.path);
+            EXPECT_EQ(b.url, a.url);
+            EXPECT_EQ(b.identity, a.identity);
+            EXPECT_EQ(std::tie(b.bytes, b.logicalBytes, b.sharedBytes),
+                      std::tie(a.bytes, a.logicalBytes, a.sharedBytes));
+            EXPECT_EQ(std::tie(b.canReview, b.recognizedJunk, b.scanPartial, b.cacheCleanup, b.developerLocation),
+                      std::tie(a.canReview, a.recognizedJunk, a.scanPartial, a.cacheCleanup, a.developerLocation));
+            EXPECT_EQ(b.blockReason, a.blockReason);
+            EXPECT_EQ(std::tie(b.appsToQuit, b.toolsToClose, b.runningOwnerBundleIDs),
+                      std::tie(a.appsToQuit, a.toolsToClose, a.runningOwnerBundleIDs));
+            EXPECT_EQ(b.reviewedItem, a.reviewedItem);
+            EXPECT_EQ(b.scanVolumeID, a.scanVolumeID);
+            EXPECT_EQ(std::tie(b.owner, b.evidence, b.ownerBundleID), std::tie(a.owner, a.evidence, a.ownerBundleID));
+            ASSERT_TRUE(a.recheckTarget && b.recheckTarget);
+            EXPECT_EQ(b.recheckTarget->url(), a.recheckTarget->url());
+        }
+    }
+    // The table holds what it means to: each kind of file met its own rule.
+    EXPECT_EQ(candidateAt(alone, home.path("Library/Caches/uv/wheel.whl"))->blockReason,
+              "Hard-linked files are inspection-only; their space is shared.");
+    EXPECT_EQ(candidateAt(alone, home.path("Library/Caches/owned"))->blockReason,
+              "Quit the owning application and rescan before cleanup.");
+    EXPECT_EQ(candidateAt(alone, home.path("Library/Caches/tooled"))->blockReason,
+              "Running-tool checks are incomplete. Close build and package tools, then rescan.");
+    EXPECT_EQ(candidateAt(alone, home.path("Library/Caches/guided"))->blockReason, "Use the app to clear it.");
+    EXPECT_FALSE(candidateAt(alone, home.path("Library/Caches/kept"))->canReview);
+    EXPECT_TRUE(candidateAt(alone, home.path("Library/Developer/tool.cache"))->developerLocation);
+    EXPECT_EQ(candidateAt(alone, home.path("Library/Caches/linked-2"))->bytes, 0);
+    EXPECT_EQ(coverageAt(alone, home.path("Library/Caches/missing"))->state, CoverageState::unavailable);
+    EXPECT_EQ(alone.scannedLocations, 300 + 10);
 }
 
 TEST(JunkMeasuringTest, AllocatedSizeNeedsTheSameIdentity) {
