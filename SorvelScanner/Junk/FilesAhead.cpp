@@ -6,6 +6,7 @@
 #include "platform/PathComponents.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -73,8 +74,9 @@ FileReading readFile(const JunkScanTarget& target, const FileIdentity& identity,
     return reading;
 }
 
-// What the batch's readers share. A pool job that starts after its batch was done finds no work and returns; one
-// that starts after the run ended finds the state abandoned.
+// What the readers share: two batches, the one the run measures and the next, which the pool's jobs read meanwhile.
+// A job that starts after its batch was done finds no work and returns; one that starts after the run ended finds
+// the state abandoned.
 struct FilesAhead::State {
     struct Lane {
         FilePolicy policy;
@@ -83,14 +85,23 @@ struct FilesAhead::State {
     };
     struct Slot {
         WalksAhead::Identity read;
-        bool known = false;  // read by the walks before the batch
         std::optional<FileReading> reading;  // a regular file measured
         double seconds = 0;
+    };
+    // Locations [from, to), chunks handed out from `next`, `done` of them read.
+    struct Batch {
+        std::vector<Slot> slots = std::vector<Slot>(batchSize);
+        std::size_t from = 0;
+        std::size_t to = 0;
+        std::size_t next = 0;
+        std::size_t done = 0;
+
+        bool covers(std::size_t index) const { return index >= from && index < to; }
     };
 
     State(std::vector<const JunkScanTarget*> targets, RunInputs inputs, const FilePolicy& policy,
           const JunkScanContext& context)
-        : targets(std::move(targets)), inputs(inputs), policy(policy), context(context), slots(batchSize) {}
+        : targets(std::move(targets)), inputs(inputs), policy(policy), context(context) {}
 
     std::unique_ptr<Lane> takeLane() {
         {
@@ -110,14 +121,12 @@ struct FilesAhead::State {
         const double start = context.now();
         const JunkScanTarget& target = *targets[index];
         WalksAhead::Identity& read = slot.read;
-        if (!slot.known) {
-            read.read = true;
-            try {
-                read.status = lane.context.status(target.url());
-                read.value = read.status ? FileIdentity::fromStatx(*read.status) : lane.context.identity(target.url());
-            } catch (...) {
-                read.error = std::current_exception();
-            }
+        read.read = true;
+        try {
+            read.status = lane.context.status(target.url());
+            read.value = read.status ? FileIdentity::fromStatx(*read.status) : lane.context.identity(target.url());
+        } catch (...) {
+            read.error = std::current_exception();
         }
         if (read.error || !read.value.isRegular()) return;
         try {
@@ -131,30 +140,47 @@ struct FilesAhead::State {
         slot.seconds = context.now() - start;
     }
 
-    // Reads chunks of the batch until none is left.
-    void work(Lane& lane) {
+    // A chunk of either batch not handed out yet, the earlier batch first; false when there is none.
+    bool claim(Batch*& batch, std::size_t& begin, std::size_t& end) {
+        if (abandoned) return false;
+        Batch* first = &batches[0];
+        Batch* second = &batches[1];
+        if (second->from < first->from) std::swap(first, second);
+        for (Batch* candidate : {first, second}) {
+            if (candidate->next >= candidate->to) continue;
+            batch = candidate;
+            begin = candidate->next;
+            end = std::min(candidate->to, begin + chunkSize);
+            candidate->next = end;
+            return true;
+        }
+        return false;
+    }
+
+    // Reads chunks until none is left, or, given `only`, until that batch has none left.
+    void work(Lane& lane, const Batch* only = nullptr) {
         for (;;) {
+            Batch* batch = nullptr;
             std::size_t begin = 0;
             std::size_t end = 0;
             {
                 std::lock_guard guard(lock);
-                if (abandoned || next >= to) return;
-                begin = next;
-                end = std::min(to, next + chunkSize);
-                next = end;
+                if (only && only->next >= only->to) return;
+                if (!claim(batch, begin, end)) return;
             }
             for (std::size_t i = begin; i < end; ++i)
-                if (!context.cancelled()) read(lane, slots[i - from], i);
+                if (!context.cancelled()) read(lane, batch->slots[i - batch->from], i);
             std::lock_guard guard(lock);
-            done += end - begin;
-            if (done == to - from) changed.notify_all();
+            batch->done += end - begin;
+            if (batch->done == batch->to - batch->from) changed.notify_all();
         }
     }
 
     void help() {
         {
             std::lock_guard guard(lock);
-            if (abandoned || next >= to) return;
+            if (abandoned || std::none_of(batches.begin(), batches.end(), [](const Batch& b) { return b.next < b.to; }))
+                return;
             ++active;
         }
         std::unique_ptr<Lane> lane = takeLane();
@@ -163,6 +189,15 @@ struct FilesAhead::State {
         idle.push_back(std::move(lane));
         --active;
         changed.notify_all();
+    }
+
+    // Sets `batch` up for [from, to); the caller holds the lock and no reader holds a chunk of it.
+    void open(Batch& batch, std::size_t from) {
+        batch.from = from;
+        batch.to = std::min(targets.size(), from + batchSize);
+        batch.next = from;
+        batch.done = 0;
+        for (std::size_t i = 0; i < batch.to - batch.from; ++i) batch.slots[i] = Slot{};
     }
 
     const std::vector<const JunkScanTarget*> targets;
@@ -174,12 +209,8 @@ struct FilesAhead::State {
     bool abandoned = false;
     int active = 0;  // pool jobs reading
     std::vector<std::unique_ptr<Lane>> idle;
-    // The batch: locations [from, to), chunks handed out from `next`, `done` of them read.
-    std::vector<Slot> slots;
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::size_t next = 0;
-    std::size_t done = 0;
+    std::array<Batch, 2> batches;
+    std::size_t current = 0;  // the batch the run measures
 };
 
 FilesAhead::FilesAhead(std::vector<const JunkScanTarget*> targets, RunInputs inputs, const FilePolicy& policy,
@@ -195,52 +226,58 @@ FilesAhead::~FilesAhead() {
 
 void FilesAhead::reach(std::size_t index, WalksAhead& walks) {
     State& state = *state_;
-    if (index >= state.from && index < state.to) return;
+    if (state.batches[state.current].covers(index)) return;
+    State::Batch* batch = nullptr;
+    bool opened = false;
     {
         std::lock_guard guard(state.lock);
-        state.from = index;
-        state.to = std::min(state.targets.size(), index + batchSize);
-        state.next = index;
-        state.done = 0;
-        for (std::size_t i = index; i < state.to; ++i) {
-            State::Slot& slot = state.slots[i - index];
-            slot.reading.reset();
-            slot.seconds = 0;
-            const WalksAhead::Identity* known = walks.known(i);
-            slot.known = known != nullptr;
-            slot.read = known ? *known : WalksAhead::Identity{};
-        }
+        const std::size_t other = 1 - state.current;
+        opened = !state.batches[other].covers(index);
+        if (opened) state.open(state.batches[other], index);
+        state.current = other;
+        batch = &state.batches[other];
     }
-    const std::size_t chunks = (state.to - state.from + chunkSize - 1) / chunkSize;
-    const std::size_t helpers = std::min({helpers_, chunks > 0 ? chunks - 1 : 0, WorkerPool::shared().size()});
-    // The run waits for these: ahead of the walks queued.
-    for (std::size_t i = 0; i < helpers; ++i) WorkerPool::shared().submitFirst([state = state_] { state->help(); });
+    if (opened) askHelpers();
+    // What the pool has not read of it yet is read here.
     std::unique_ptr<State::Lane> lane = state.takeLane();
-    state.work(*lane);
+    state.work(*lane, batch);
     {
         std::unique_lock guard(state.lock);
         state.idle.push_back(std::move(lane));
-        state.changed.wait(guard, [&] { return state.done == state.to - state.from; });
+        state.changed.wait(guard, [&] { return batch->done == batch->to - batch->from; });
     }
-    for (std::size_t i = state.from; i < state.to; ++i) {
-        State::Slot& slot = state.slots[i - state.from];
-        if (slot.reading && !slot.known) walks.supply(i, std::move(slot.read));
+    for (std::size_t i = batch->from; i < batch->to; ++i) {
+        State::Slot& slot = batch->slots[i - batch->from];
+        if (slot.reading) walks.supply(i, std::move(slot.read));
     }
+    walks.readOnlyBefore(batch->to);
+    if (batch->to >= state.targets.size()) return;
+    // The next batch is read by the pool while the run measures this one.
+    {
+        std::lock_guard guard(state.lock);
+        state.open(state.batches[1 - state.current], batch->to);
+    }
+    askHelpers();
+}
+
+void FilesAhead::askHelpers() {
+    // Ahead of the walks queued: the run waits for these.
+    const std::size_t helpers = std::min(helpers_, WorkerPool::shared().size());
+    for (std::size_t i = 0; i < helpers; ++i) WorkerPool::shared().submitFirst([state = state_] { state->help(); });
 }
 
 std::optional<FileReading> FilesAhead::take(std::size_t index) {
-    State& state = *state_;
-    if (index < state.from || index >= state.to) return std::nullopt;
-    State::Slot& slot = state.slots[index - state.from];
+    State::Batch& batch = state_->batches[state_->current];
+    if (!batch.covers(index)) return std::nullopt;
+    State::Slot& slot = batch.slots[index - batch.from];
     std::optional<FileReading> reading = std::move(slot.reading);
     slot.reading.reset();
     return reading;
 }
 
 double FilesAhead::seconds(std::size_t index) const {
-    const State& state = *state_;
-    if (index < state.from || index >= state.to) return 0;
-    return state.slots[index - state.from].seconds;
+    const State::Batch& batch = state_->batches[state_->current];
+    return batch.covers(index) ? batch.slots[index - batch.from].seconds : 0;
 }
 
 }  // namespace sorvel::JunkMeasuring

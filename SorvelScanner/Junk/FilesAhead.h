@@ -54,11 +54,11 @@ struct FileReading {
 FileReading readFile(const JunkScanTarget& target, const FileIdentity& identity, const StatxRecord* status,
                      const FilePolicy& policy, ParentFolderCache& folders, LocationFacts facts, UVPlacement uv);
 
-// Reads the identities of the locations from the one reached on, a batch at a time, and measures those that are
-// regular files as readFile does, on the calling thread and on free workers of the shared pool; reach returns once
-// the batch is done. Each thread reads with a policy and kept folder of its own. Identities the walks have read are
-// used as they stand; those of the files read here are handed to the walks, so each is read once. Other locations
-// are left to the run as they were.
+// Reads the identities of the locations a batch at a time and measures those that are regular files as readFile
+// does: free workers of the shared pool read the batch after the one the run measures, and reach, at a batch's first
+// location, reads what they have not read of it yet and returns once it is done. Each thread reads with a policy and
+// kept folder of its own. The identities of the files read here are handed to the walks, which read no identity past
+// the batch being measured, so each is read once; other locations are left to the run as they were.
 class FilesAhead {
 public:
     static constexpr std::size_t batchSize = 256;
@@ -81,6 +81,8 @@ public:
 
 private:
     struct State;
+
+    void askHelpers();
 
     std::shared_ptr<State> state_;
     std::size_t helpers_;

@@ -79,6 +79,7 @@ WalksAhead::WalksAhead(std::vector<FileURL> roots, std::vector<std::string> excl
                        std::int64_t inFlight)
     : state_(std::make_shared<State>(std::move(roots), std::move(exclusions), context)),
       identities_(state_->roots.size()),
+      readLimit_(state_->roots.size()),
       inFlight_(std::max<std::int64_t>(1, inFlight)) {}
 
 WalksAhead::~WalksAhead() {
@@ -100,7 +101,7 @@ void WalksAhead::reach(std::size_t index) {
             if (const auto& tree = state_->slots[i].tree) held += tree->count();
     }
     const std::size_t ahead = static_cast<std::size_t>(held < heldNodesLimit ? inFlight_ * farAhead : inFlight_);
-    const std::size_t end = std::min(state_->slots.size(), index + ahead);
+    const std::size_t end = std::min({state_->slots.size(), index + ahead, readLimit_});
     for (; submitted_ < end; ++submitted_) {
         Identity& read = identities_[submitted_];
         if (!read.read) {

@@ -59,9 +59,9 @@ public:
     FileIdentity identity(std::size_t index);
     // The status that identity was made from, when the read gave one (see JunkScanContext::status).
     const std::optional<StatxRecord>& status(std::size_t index) const { return identities_[index].status; }
-    // The identity of roots[index] when it has been read already; nothing otherwise.
-    const Identity* known(std::size_t index) const { return index < submitted_ ? &identities_[index] : nullptr; }
-    // Hands in the identity of roots[index], read by someone else before it was reached; it is not read again.
+    // Identities are read (and walks queued) for roots before `end` only: the others are being read elsewhere.
+    void readOnlyBefore(std::size_t end) { readLimit_ = end; }
+    // Hands in the identity of roots[index], read elsewhere before it was reached; it is not read again.
     void supply(std::size_t index, Identity read) {
         if (index >= submitted_) identities_[index] = std::move(read);
     }
@@ -76,6 +76,7 @@ private:
     std::vector<Identity> identities_;  // the taker's alone
     std::size_t submitted_ = 0;
     std::size_t released_ = 0;
+    std::size_t readLimit_;
     std::int64_t inFlight_;
 };
 

@@ -164,16 +164,21 @@ int main(int argc, char** argv) {
     for (const auto& location : warm.performance.locations) entries += location.entries;
     std::printf("entries %lld\n", entries);
 
-    std::vector<double> scanSeconds, duSeconds, scanCPU, duCPU;
+    std::vector<double> scanSeconds, duSeconds, scanCPU, duCPU, measuringSeconds;
+    // The measuring half of a scan: its wall time less discovery's.
+    const auto measuring = [&](std::pair<Timing, sorvel::JunkScanResult> run) {
+        measuringSeconds.push_back(run.first.wall - run.second.performance.discoverySeconds);
+        return run.first;
+    };
     for (int run = 0; run < runs; ++run) {
         // Alternate which goes first, so that neither always meets the other's cache state.
         Timing ours, du;
         if (run % 2 == 0) {
-            ours = scan().first;
+            ours = measuring(scan());
             du = timeDu(folders);
         } else {
             du = timeDu(folders);
-            ours = scan().first;
+            ours = measuring(scan());
         }
         scanSeconds.push_back(ours.wall);
         duSeconds.push_back(du.wall);
@@ -184,6 +189,7 @@ int main(int argc, char** argv) {
     std::printf("scan_median_seconds %.3f\n", median(scanSeconds));
     std::printf("du_median_seconds %.3f\n", median(duSeconds));
     std::printf("scan_median_cpu_seconds %.3f\n", median(scanCPU));
+    std::printf("measuring_median_seconds %.3f\n", median(measuringSeconds));
     std::printf("du_median_cpu_seconds %.3f\n", median(duCPU));
     // Ratios pair by pair: their median and spread, as a load that comes and goes skews both runs of a pair alike.
     const auto pairRatios = [](const char* name, const std::vector<double>& ours, const std::vector<double>& du) {
