@@ -3,7 +3,6 @@
 #include "MeasuringRun.h"
 #include "MeasuringUtilities.h"
 #include "WorkerPool.h"
-#include "platform/PathComponents.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +17,9 @@ LocationFacts locationFacts(const RunInputs& inputs, const JunkScanTarget& targe
     facts.target = &target;
     for (const std::string& id : target.ownerBundleIDs())
         if (inputs.request.runningBundleIDs.contains(id)) facts.runningOwners.insert(id);
-    std::set<std::string> required = inputs.requirements.requiredProcesses(target.url());
+    std::string storage;
+    std::set<std::string> required =
+        inputs.requirements.requiredProcesses(JunkRules::normalizedKey(target.url().path, storage));
     required.insert(target.processes().begin(), target.processes().end());
     facts.runningTools = runningTools(inputs.request.runningProcesses.names, required);
     facts.toolChecksIncomplete = !required.empty() && !inputs.request.runningProcesses.complete;
@@ -26,10 +27,11 @@ LocationFacts locationFacts(const RunInputs& inputs, const JunkScanTarget& targe
 }
 
 UVPlacement uvPlacement(const RunInputs& inputs, const JunkScanTarget& target) {
-    const NormalizedPath path(PathComponents::trimmed(target.url().path));
+    std::string storage;
+    const std::string_view path = JunkRules::normalizedKey(target.url().path, storage);
     UVPlacement placement;
-    placement.inside = inputs.uvCache.key() == path.key() || inputs.uvCache.covers(path.key());
-    placement.holds = !placement.inside && path.covers(inputs.uvCache.key());
+    placement.inside = JunkRules::coversKey(inputs.uvCache.key(), path);
+    placement.holds = !placement.inside && JunkRules::coversKey(path, inputs.uvCache.key());
     return placement;
 }
 

@@ -4,6 +4,7 @@
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "platform/PathComponents.h"
+#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -19,13 +20,11 @@ std::set<std::string> derivedDataProcesses() {
 }
 
 // The selection is the root, lies inside it, or contains it.
-bool overlaps(const NormalizedPath& selection, const NormalizedPath& root) {
+bool overlaps(std::string_view selection, std::string_view root) {
     // Each case needs the shorter key to begin the longer: most roots part from the selection there, at once.
-    const std::string_view a = selection.key();
-    const std::string_view b = root.key();
-    const size_t shorter = std::min(a.size(), b.size());
-    if (a.substr(0, shorter) != b.substr(0, shorter)) return false;
-    return a == b || selection.covers(b) || root.covers(a);
+    const size_t shorter = std::min(selection.size(), root.size());
+    if (selection.substr(0, shorter) != root.substr(0, shorter)) return false;
+    return coversKey(selection, root) || coversKey(root, selection);
 }
 
 }  // namespace
@@ -39,20 +38,37 @@ ProcessRequirements::ProcessRequirements(const FileURL& home) {
     add(derivedDataPath, derivedDataProcesses());
 }
 
+std::string_view normalizedKey(std::string_view path, std::string& storage) {
+    const std::string_view trimmed = PathComponents::trimmed(path);
+    if (UnicodeText::isASCII(trimmed)) return trimmed;  // its own normal form
+    storage = NormalizedPath::normalize(trimmed);
+    return storage;
+}
+
+bool coversKey(std::string_view ancestor, std::string_view path) {
+    if (!path.starts_with(ancestor)) return false;
+    return path.size() == ancestor.size() || ancestor == "/" || path[ancestor.size()] == '/';
+}
+
 std::set<std::string> ProcessRequirements::requiredProcesses(const FileURL& selection) const {
+    std::string storage;
+    return requiredProcesses(normalizedKey(selection.path, storage));
+}
+
+std::set<std::string> ProcessRequirements::requiredProcesses(std::string_view normalizedSelection) const {
     std::set<std::string> required;
-    const NormalizedPath selected(PathComponents::trimmed(selection.path));
     for (const auto& [root, processes] : roots)
-        if (overlaps(selected, root)) required.insert(processes.begin(), processes.end());
+        if (overlaps(normalizedSelection, root.key())) required.insert(processes.begin(), processes.end());
     return required;
 }
 
 std::set<std::string> requiredProcesses(const FileURL& selection, const FileURL& home) {
     std::set<std::string> required = DeveloperCatalog::requiredProcesses(selection, home);
-    const NormalizedPath selected(PathComponents::trimmed(selection.path));
+    std::string storage;
+    const std::string_view selected = normalizedKey(selection.path, storage);
     for (const JunkRule& rule : all()) {
         if (rule.processes.empty()) continue;
-        if (overlaps(selected, NormalizedPath(home.appending(rule.path, true).path)))
+        if (overlaps(selected, NormalizedPath(home.appending(rule.path, true).path).key()))
             required.insert(rule.processes.begin(), rule.processes.end());
     }
     const std::string derivedData = home.appending(derivedDataPath, true).path;

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,14 @@ struct ProcessRequirements {
 
     // The processes of every root the selection is, lies inside or contains. Touches no file.
     std::set<std::string> requiredProcesses(const FileURL& selection) const;
+    // The same for a selection already in normal form, trimmed of trailing "/".
+    std::set<std::string> requiredProcesses(std::string_view normalizedSelection) const;
 };
+
+// The normal form of `path` without trailing "/", in `storage` unless the path is its own normal form.
+std::string_view normalizedKey(std::string_view path, std::string& storage);
+// `ancestor` (a normalised key) is `path` or one of the folders above it, by whole components.
+bool coversKey(std::string_view ancestor, std::string_view path);
 
 // The processes of every junk rule, developer location rule and the derived-data folder that the
 // selection is, lies inside or contains (paths compared in their normal form).

@@ -121,7 +121,7 @@ void WalksAhead::reach(std::size_t index) {
 }
 
 FileIdentity WalksAhead::identity(std::size_t index) {
-    reach(index);
+    if (index >= submitted_) reach(index);
     const Identity& read = identities_[index];
     if (read.error) std::rethrow_exception(read.error);
     return read.value;

@@ -118,6 +118,23 @@ TEST(JunkProcessRequirementsTest, ComposedAndDecomposedSpellingsMeet) {
     EXPECT_TRUE(requirements.requiredProcesses(FileURL("/home/ue\xcc\x81/Library/Caches/pip", true)).contains("pip"));
 }
 
+TEST(JunkProcessRequirementsTest, KeysCoverWholeComponents) {
+    const struct {
+        const char* ancestor;
+        const char* path;
+        bool covers;
+    } cases[] = {
+        {"/", "/", true},     {"/", "/a", true},     {"/a", "/a", true},     {"/a", "/a/b", true},
+        {"/a", "/ab", false}, {"/a/b", "/a", false}, {"/a/", "/a/b", false}, {"", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JunkRules::coversKey(c.ancestor, c.path), c.covers) << c.ancestor << " " << c.path;
+    std::string storage;
+    EXPECT_EQ(JunkRules::normalizedKey("/a/b//", storage), "/a/b");
+    EXPECT_EQ(JunkRules::normalizedKey("/", storage), "/");
+    EXPECT_EQ(JunkRules::normalizedKey("/ue\xcc\x81/", storage), "/u\xc3\xa9");
+}
+
 JunkCandidate quickCandidate(const FileURL& home, const std::string& relative, JunkCategory category,
                              std::optional<std::string> owner) {
     JunkCandidate c;
