@@ -152,11 +152,13 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
     MeasuringRun run(request, callbacks, context);
     const std::vector<JunkCategory> categories = orderedCategories(request.categories);
     std::vector<const JunkScanTarget*> ordered;
+    ordered.reserve(request.targets.size());
     for (JunkCategory category : categories)
         for (const JunkScanTarget& target : request.targets)
             if (target.category() == category) ordered.push_back(&target);
-    std::vector<FileURL> roots;
-    for (const JunkScanTarget* target : ordered) roots.push_back(target->url());
+    std::vector<const FileURL*> roots;
+    roots.reserve(ordered.size());
+    for (const JunkScanTarget* target : ordered) roots.push_back(&target->url());
     run.candidates.reserve(ordered.size());
     run.coverage.reserve(run.coverage.size() + ordered.size());
     run.performance.locations.reserve(ordered.size());

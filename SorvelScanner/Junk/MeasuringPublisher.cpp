@@ -48,14 +48,17 @@ void publishMeasuringProgress(std::int64_t index, const PublishInputs& run, Publ
     const auto total = static_cast<std::int64_t>(run.targets.size());
     std::optional<JunkCategory> active;
     if (index < total) active = run.targets[static_cast<size_t>(index)]->category();
+    const bool throttled = index - state.lastPublishedIndex < 64 || now - state.lastPublishTime < 0.1;
+    // Most calls publish nothing: they need not build the finished set to learn that.
+    if (throttled && index != total && state.lastCompletedSet && active == state.lastActive) return;
     const std::set<JunkCategory> finished = finishedCategories(run.orderedCategories, active);
 
     const bool sameFinished = state.lastCompletedSet && *state.lastCompletedSet == finished;
-    const bool throttled = index - state.lastPublishedIndex < 64 || now - state.lastPublishTime < 0.1;
     if (sameFinished && index != total && throttled) return;
 
     state.lastPublishedIndex = index;
     state.lastPublishTime = now;
+    state.lastActive = active;
     if (!sameFinished) {
         if (callbacks.preview)
             state.lastCompletedResult = std::make_shared<const JunkScanResult>(completedResult(index, run, finished));

@@ -21,6 +21,7 @@ struct PublishState {
     std::int64_t lastPublishedIndex = -64;
     double lastPublishTime = 0;  // uptime seconds; the run's start at first
     std::optional<std::set<JunkCategory>> lastCompletedSet;
+    std::optional<JunkCategory> lastActive;  // at the last publish: the same active category finishes the same set
     std::shared_ptr<const JunkScanResult> lastCompletedResult;
 };
 

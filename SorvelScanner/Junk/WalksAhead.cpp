@@ -27,7 +27,7 @@ struct WalksAhead::State {
         void operator()() const { own->request_stop(); }
     };
 
-    State(std::vector<FileURL> roots, std::vector<std::string> exclusions, const JunkScanContext& caller)
+    State(std::vector<const FileURL*> roots, std::vector<std::string> exclusions, const JunkScanContext& caller)
         : roots(std::move(roots)), exclusions(std::move(exclusions)), slots(this->roots.size()), context(caller) {
         context.stop = own.get_token();
         forward.emplace(caller.stop, Forward{&own});
@@ -47,7 +47,7 @@ struct WalksAhead::State {
         std::vector<ScanProgress> reports;  // the walk's own calls come one at a time
         const double start = context.now();
         try {
-            tree = context.walk(roots[index], exclusions, [&](const ScanProgress& p) { reports.push_back(p); });
+            tree = context.walk(*roots[index], exclusions, [&](const ScanProgress& p) { reports.push_back(p); });
         } catch (...) {
             error = std::current_exception();
         }
@@ -63,7 +63,7 @@ struct WalksAhead::State {
         return true;
     }
 
-    const std::vector<FileURL> roots;
+    const std::vector<const FileURL*> roots;  // borrowed: read only before the walks are abandoned
     const std::vector<std::string> exclusions;
     std::vector<Slot> slots;
     std::mutex lock;
@@ -75,8 +75,8 @@ struct WalksAhead::State {
     std::optional<std::stop_callback<Forward>> forward;
 };
 
-WalksAhead::WalksAhead(std::vector<FileURL> roots, std::vector<std::string> exclusions, const JunkScanContext& context,
-                       std::int64_t inFlight)
+WalksAhead::WalksAhead(std::vector<const FileURL*> roots, std::vector<std::string> exclusions,
+                       const JunkScanContext& context, std::int64_t inFlight)
     : state_(std::make_shared<State>(std::move(roots), std::move(exclusions), context)),
       identities_(state_->roots.size()),
       readLimit_(state_->roots.size()),
@@ -107,7 +107,7 @@ void WalksAhead::reach(std::size_t index) {
         if (!read.read) {
             read.read = true;
             try {
-                const FileURL& root = state_->roots[submitted_];
+                const FileURL& root = *state_->roots[submitted_];
                 read.status = state_->context.status(root);
                 read.value = read.status ? FileIdentity::fromStatx(*read.status) : state_->context.identity(root);
             } catch (...) {

@@ -30,8 +30,8 @@ public:
     static constexpr std::int64_t heldNodesLimit = 262144;
 
     // A walk for each of `roots` (in the order they will be taken), at most `inFlight` × farAhead ahead of the last
-    // taken.
-    WalksAhead(std::vector<FileURL> roots, std::vector<std::string> exclusions, const JunkScanContext& context,
+    // taken. The roots are borrowed: they outlive the walks.
+    WalksAhead(std::vector<const FileURL*> roots, std::vector<std::string> exclusions, const JunkScanContext& context,
                std::int64_t inFlight);
     // Stops the walks still running and waits for them; walks not started never start.
     ~WalksAhead();
