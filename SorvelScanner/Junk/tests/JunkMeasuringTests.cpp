@@ -3,6 +3,7 @@
 #include "SorvelScanner/Junk/MeasuringUtilities.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
 #include "platform/CancellationError.h"
+#include "platform/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -171,7 +172,9 @@ TEST(JunkMeasuringTest, SingleFilesSideBySideAgreeWithOneAfterAnother) {
     const JunkScanResult alone = measured(1);
     for (std::int64_t processors : {2, 4}) {
         SCOPED_TRACE(processors);
+        const std::size_t descriptors = testing::openDescriptorCount();
         const JunkScanResult sideBySide = measured(processors);
+        EXPECT_EQ(testing::openDescriptorCount(), descriptors);  // every reader's kept folder is closed with the run
         EXPECT_EQ(sideBySide.measuredBytes, alone.measuredBytes);
         EXPECT_EQ(sideBySide.scannedLocations, alone.scannedLocations);
         EXPECT_EQ(sideBySide.issues, alone.issues);
@@ -694,6 +697,23 @@ TEST(JunkMeasuringTest, CancellationLeavesNoResult) {
         };
         EXPECT_THROW(measure(home.request({home.cache("A"), home.cache("B")}), callbacks, context), CancellationError);
         EXPECT_EQ(previews, 1);
+    }
+    {
+        // Stopped while single files are read side by side, a batch ahead of the run.
+        std::vector<JunkScanTarget> files;
+        for (int i = 0; i < 600; ++i) {
+            const std::string name = "Library/Logs/" + std::to_string(i) + ".log";
+            home.file(name, 10);
+            files.emplace_back(home.url(name, false), JunkCategory::user, "", std::set<std::string>{},
+                               std::set<std::string>{}, "Log", std::nullopt, false);
+        }
+        std::stop_source stop;
+        JunkScanContext context;
+        context.stop = stop.get_token();
+        context.activeProcessors = 2;
+        JunkScanCallbacks callbacks;
+        callbacks.preview = [&](const JunkScanPreview&) { stop.request_stop(); };
+        EXPECT_THROW(measure(home.request(files), callbacks, context), CancellationError);
     }
     {
         // Stopped while a folder is walked: the walk's own error ends the run the same way.
