@@ -204,6 +204,7 @@ JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const Jun
                           std::chrono::system_clock::now()};
     result.coverage = std::move(run.coverage);
     result.measuredBytes = run.measuredBytes;
+    result.discoveredRoots.reserve(request.targets.size());
     for (const JunkScanTarget& target : request.targets) result.discoveredRoots.push_back(target.url());
     result.countedObjects = std::move(run.countedObjects);
     result.performance = std::move(run.performance);
