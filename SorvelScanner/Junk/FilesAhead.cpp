@@ -250,7 +250,7 @@ void FilesAhead::reach(std::size_t index, WalksAhead& walks) {
     }
     for (std::size_t i = batch->from; i < batch->to; ++i) {
         State::Slot& slot = batch->slots[i - batch->from];
-        if (slot.reading) walks.supply(i, std::move(slot.read));
+        if (slot.reading && !walks.supply(i, std::move(slot.read))) slot.reading.reset();
     }
     walks.readOnlyBefore(batch->to);
     if (batch->to >= state.targets.size()) return;

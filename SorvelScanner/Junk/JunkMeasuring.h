@@ -34,7 +34,7 @@ namespace JunkMeasuring {
 // its candidates largest first. Only cancellation (the context's stop) ends it with an error, CancellationError,
 // and then no result; every other failure is one location's coverage entry and issue. Runs on the calling
 // thread; the folder walks and the parallel policy checks run threads of their own that end before the next
-// location starts.
+// location starts, and single files are read and checked on them a batch ahead, merged in order by the run.
 JunkScanResult measureJunkTargets(const JunkMeasuringRequest& request, const JunkScanCallbacks& callbacks,
                                   const JunkScanContext& context);
 

@@ -21,7 +21,7 @@ namespace sorvel::JunkMeasuring {
 // nothing of the run, go ahead of it, so that many small locations keep every processor busy. `inFlight` walks always go ahead;
 // up to `farAhead` times as many while the finished trees waiting to be taken hold fewer than heldNodesLimit
 // nodes, so that a run of large locations does not keep many large trees at once. A walk taken before a worker
-// started it runs on the taker's thread. A location's identity is read once, as its walk is queued; only folders are
+// started it runs on the taker's thread. A location's identity is read once, as its walk is queued (or handed in before); only folders are
 // walked. Whatever a walk reports or throws reaches the taker when it takes it, on
 // its own thread: the progress reports of a walk run ahead are replayed then.
 class WalksAhead {
@@ -61,9 +61,12 @@ public:
     const std::optional<StatxRecord>& status(std::size_t index) const { return identities_[index].status; }
     // Identities are read (and walks queued) for roots before `end` only: the others are being read elsewhere.
     void readOnlyBefore(std::size_t end) { readLimit_ = end; }
-    // Hands in the identity of roots[index], read elsewhere before it was reached; it is not read again.
-    void supply(std::size_t index, Identity read) {
-        if (index >= submitted_) identities_[index] = std::move(read);
+    // Hands in the identity of roots[index], read elsewhere before it was reached; it is not read again. False when
+    // it had been read here already, which stands.
+    bool supply(std::size_t index, Identity read) {
+        if (index < submitted_) return false;
+        identities_[index] = std::move(read);
+        return true;
     }
     // The walk of roots[index] (taken once, in increasing order); its progress reports go to `progress` first.
     // Throws what the walk threw.
