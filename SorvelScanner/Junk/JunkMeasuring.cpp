@@ -58,7 +58,7 @@ void measureFile(MeasuringRun& run, LocationMeasure& location, FileReading readi
     run.measuredBytes = SaturatingMath::addBytes(run.measuredBytes, bytes);
 
     LocationFacts& facts = reading.facts;
-    facts.scanVolumeID = location.volumeID;
+    facts.scanVolumeID = std::move(location.volumeID);
     JunkCandidate candidate =
         measuredCandidate(url, identity, bytes, counted ? identity.size : 0, reading.unchanged, facts);
     candidate.recognizedJunk = !reading.refusal && !target.guidance();
@@ -68,7 +68,7 @@ void measureFile(MeasuringRun& run, LocationMeasure& location, FileReading readi
     applyReviewState(candidate, reading.unchanged, std::move(blockText), facts);
     if (candidate.canReview)
         candidate.reviewedItem =
-            ReviewedItem(url, target.evidence(), location.volumeID ? *location.volumeID : run.volumes.of(url),
+            ReviewedItem(url, target.evidence(), facts.scanVolumeID ? *facts.scanVolumeID : run.volumes.of(url),
                          ReviewInventory{{"", identity}});
 
     run.candidates.push_back(std::move(candidate));
