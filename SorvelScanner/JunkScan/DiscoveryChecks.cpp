@@ -1,5 +1,7 @@
 #include "DiscoveryRun.h"
 
+#include "ParallelChunks.h"
+
 #include "SorvelScanner/Junk/JunkRules.h"
 #include "platform/PathComponents.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
@@ -25,6 +27,10 @@ constexpr const char* enumeratedText =
 constexpr const char* changedText =
     "Directory metadata changed during discovery. Successfully enumerated locations were retained and require "
     "separate measurement and validation.";
+// Listings this long have their entries' status reads shared with the pool's workers, this many entries a job.
+constexpr size_t readAheadMinimum = 256;
+constexpr size_t readAheadChunk = 128;
+
 constexpr const char* unstableText = "Directory could not be enumerated with a stable, no-follow observation.";
 
 // The no-follow status of `url`, which carries what identities leave out: whether it is a mount's root, and its
@@ -67,32 +73,48 @@ JunkDiscoveryRun::JunkDiscoveryRun(const std::vector<std::string>& exclusions, s
     }
 }
 
-bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
+bool JunkDiscoveryRun::excluded(const FileURL& url) const {
     if (exclusions_.empty()) return false;  // no path to put in normal form
     const std::string key = JunkDiscoveryPaths::key(url);
-    for (const NormalizedPath& exclusion : exclusions_) {
-        if (key != exclusion.key() && !exclusion.covers(key)) continue;
-        coverage_.emplace_back(url, CoverageState::excluded, excludedText);
-        return true;
-    }
+    for (const NormalizedPath& exclusion : exclusions_)
+        if (key == exclusion.key() || exclusion.covers(key)) return true;
     return false;
 }
 
+bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
+    if (!excluded(url)) return false;
+    coverage_.emplace_back(url, CoverageState::excluded, excludedText);
+    return true;
+}
+
 std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& url, bool reportMissing,
-                                                                std::optional<StatxRecord>* status) {
+                                                                std::optional<StatxRecord>* status,
+                                                                const ReadAhead* ahead) {
     context_.checkCancellation();
     if (isExcludedFromDiscovery(url)) return std::nullopt;
     FileIdentity identity;
-    try {
-        if (status) *status = context_.status(url);
-        identity = status && *status ? FileIdentity::fromStatx(**status) : context_.identity(url);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const ProtectedDataAccessError&) {
-        return std::nullopt;  // the gate keeps the skip
-    } catch (const std::exception&) {
-        const int error = errno;
-        if (reportMissing || error != ENOENT) coverage_.emplace_back(url, CoverageState::unavailable, unreadableText);
+    std::optional<int> error;
+    if (ahead && ahead->made) {
+        if (ahead->status) {
+            if (status) *status = ahead->status;
+            identity = FileIdentity::fromStatx(*ahead->status);
+        } else {
+            error = ahead->error;
+        }
+    } else {
+        try {
+            if (status) *status = context_.status(url);
+            identity = status && *status ? FileIdentity::fromStatx(**status) : context_.identity(url);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const ProtectedDataAccessError&) {
+            return std::nullopt;  // the gate keeps the skip
+        } catch (const std::exception&) {
+            error = errno;
+        }
+    }
+    if (error) {
+        if (reportMissing || *error != ENOENT) coverage_.emplace_back(url, CoverageState::unavailable, unreadableText);
         return std::nullopt;
     }
     if (isPlainKind(identity)) return identity;
@@ -100,9 +122,43 @@ std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& u
     return std::nullopt;
 }
 
+std::vector<std::pair<JunkDiscoveryRun::ReadAhead, JunkDiscoveryRun::ReadAhead>>
+JunkDiscoveryRun::readAhead(const std::vector<FileURL>& listed, bool again) const {
+    std::vector<std::pair<ReadAhead, ReadAhead>> reads;
+    // Below this the workers cost more to wake than the reads they would share; the gate's stand-ins read one
+    // way only.
+    if (listed.size() < readAheadMinimum || !context_.folders || context_.readIdentity) return reads;
+    reads.resize(listed.size());
+    const auto read = [this](const FileURL& url) {
+        ReadAhead made;
+        // A protected location's read stays with the scan's own thread, where the gate may have to ask.
+        if (excluded(url) || (context_.gate && context_.gate->kind(url))) return made;
+        try {
+            made.status = context_.status(url);
+            made.made = made.status.has_value();
+        } catch (const CancellationError&) {
+        } catch (const ProtectedDataAccessError&) {
+        } catch (const std::exception&) {
+            made.error = errno;
+            made.made = true;
+        }
+        return made;
+    };
+    runInParallelChunks(listed.size(), readAheadChunk, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            reads[i].first = read(listed[i]);
+            if (again && reads[i].first.status && FileIdentity::fromStatx(*reads[i].first.status).isRegular())
+                reads[i].second = read(listed[i]);
+        }
+    });
+    return reads;
+}
+
 std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, bool reportMissing,
-                                                         std::vector<FileIdentity>* identities) {
+                                                         std::vector<FileIdentity>* identities,
+                                                         std::vector<ReadAhead>* again) {
     if (identities) identities->clear();
+    if (again) again->clear();
     const std::optional<FileIdentity> before = discoveryIdentity(url, reportMissing);
     if (!before || !before->isDirectory()) return {};
     if (progress_) progress_(url.path);
@@ -114,9 +170,12 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
             throw IdentityError::unavailable();
         const std::optional<StatxRecord> folderStatus =
             listed.empty() ? std::nullopt : mountStatus(url, context_.folders);
-        for (const FileURL& entry : listed) {
+        const std::vector<std::pair<ReadAhead, ReadAhead>> reads = readAhead(listed, again != nullptr);
+        for (size_t i = 0; i < listed.size(); ++i) {
+            const FileURL& entry = listed[i];
             std::optional<StatxRecord> read;  // the status the identity was made from, when the read gave it
-            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false, &read);
+            const std::optional<FileIdentity> identity =
+                discoveryIdentity(entry, false, &read, reads.empty() ? nullptr : &reads[i].first);
             if (!identity) continue;
             // A mounted volume, or a bind mount of this same file system (of a folder or of a single file), is
             // never entered.
@@ -131,6 +190,7 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
             }
             kept.push_back(identity->isDirectory() ? FileURL(entry.path, true) : FileURL(entry.path));
             if (identities) identities->push_back(*identity);
+            if (again) again->push_back(reads.empty() ? ReadAhead{} : reads[i].second);
         }
         if (after == *before)
             coverage_.emplace_back(url, CoverageState::measured, enumeratedText);
@@ -144,6 +204,7 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
         coverage_.emplace_back(url, CoverageState::unavailable, unstableText);
     }
     if (identities) identities->clear();
+    if (again) again->clear();
     return {};
 }
 

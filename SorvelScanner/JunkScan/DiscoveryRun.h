@@ -34,6 +34,14 @@ public:
         std::string log;
     };
 
+    // A listed entry's status read made on a worker while the listing was checked, to stand in for the same read
+    // made later in turn: what it gave, or the errno of its failure. Not made: read it in turn.
+    struct ReadAhead {
+        bool made = false;
+        std::optional<StatxRecord> status;
+        int error = 0;
+    };
+
     JunkDiscoveryRun(const std::vector<std::string>& exclusions, std::set<std::string> knownBundleIDs,
                      const std::vector<InstalledApplication>& applications, std::set<JunkCategory> categories,
                      Progress progress, const JunkScanContext& context);
@@ -42,12 +50,16 @@ public:
     bool isExcludedFromDiscovery(const FileURL& url);
     // The identity of a plain directory or regular file that may be examined, or nothing. `status`, when given,
     // receives the status the identity was made from when the read gave one.
+    // `ahead`, when made, is that read.
     std::optional<FileIdentity> discoveryIdentity(const FileURL& url, bool reportMissing,
-                                                  std::optional<StatxRecord>* status = nullptr);
+                                                  std::optional<StatxRecord>* status = nullptr,
+                                                  const ReadAhead* ahead = nullptr);
     // The entries of a directory that may be examined, listed between two identity reads, in listing order.
-    // `identities`, when given, receives each kept entry's identity as its check read it.
+    // `identities`, when given, receives each kept entry's identity as its check read it; `again`, when given,
+    // each kept regular file's next status read, made after that check (possibly unmade).
     std::vector<FileURL> discoveryChildren(const FileURL& url, bool reportMissing,
-                                           std::vector<FileIdentity>* identities = nullptr);
+                                           std::vector<FileIdentity>* identities = nullptr,
+                                           std::vector<ReadAhead>* again = nullptr);
     static bool isWithinAny(const FileURL& url, const std::vector<FileURL>& roots);
     // The names usable as one path component.
     static std::set<std::string> plainComponentNames(const std::set<std::string>& names);
@@ -72,8 +84,9 @@ public:
     void discoverAroundKnownLocations(const FileURL& url, JunkCategory category, const std::set<std::string>& owners,
                                       const std::optional<std::string>& guidance, bool cacheDomain, int depth,
                                       const FileIdentity* checked = nullptr);
+    // `again`: the location's re-read made ahead, if any.
     void discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
-                         const FileIdentity* checked = nullptr);
+                         const FileIdentity* checked = nullptr, const ReadAhead* again = nullptr);
     void discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners);
 
     const std::set<std::string>& knownBundleIDs() const { return knownBundleIDs_; }
@@ -89,6 +102,10 @@ public:
     const JunkScanContext& context() const { return context_; }
 
 private:
+    bool excluded(const FileURL& url) const;
+    // The status reads of `listed` (and, with `again`, a second read of each regular file), made on the pool's
+    // workers; none for a listing too short to pay for it, or one that reads through the gate's stand-ins.
+    std::vector<std::pair<ReadAhead, ReadAhead>> readAhead(const std::vector<FileURL>& listed, bool again) const;
     bool hasBoundary(const FileURL& url, const std::string& key) const;
     std::optional<JunkCategory> promotedCategory(const std::set<std::string>& owners) const;
 

@@ -26,7 +26,7 @@ bool isRecognizedLog(const FileURL& url) {
 }  // namespace
 
 void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
-                                       const FileIdentity* checked) {
+                                       const FileIdentity* checked, const ReadAhead* again) {
     if (holdsTarget(url)) return;
     const std::optional<FileIdentity> identity = checked ? std::optional(*checked) : discoveryIdentity(url, false);
     if (!identity) return;
@@ -35,10 +35,10 @@ void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::s
     inherited.insert(byName.begin(), byName.end());
 
     if (identity->isRegular()) {
-        const std::optional<FileIdentity> again = discoveryIdentity(url, false);
-        if (!again || !again->isRegular()) return;
+        const std::optional<FileIdentity> reread = discoveryIdentity(url, false, nullptr, again);
+        if (!reread || !reread->isRegular()) return;
         if (isRecognizedLog(url))
-            discoverAroundKnownLocations(url, JunkCategory::user, inherited, std::nullopt, false, 0, &*again);
+            discoverAroundKnownLocations(url, JunkCategory::user, inherited, std::nullopt, false, 0, &*reread);
         else
             coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
         return;
@@ -48,8 +48,10 @@ void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::s
         return;
     }
     std::vector<FileIdentity> identities;
-    const std::vector<FileURL> entries = discoveryChildren(url, false, &identities);
-    for (size_t i = 0; i < entries.size(); ++i) discoverLogTree(entries[i], inherited, depth + 1, &identities[i]);
+    std::vector<ReadAhead> rereads;
+    const std::vector<FileURL> entries = discoveryChildren(url, false, &identities, &rereads);
+    for (size_t i = 0; i < entries.size(); ++i)
+        discoverLogTree(entries[i], inherited, depth + 1, &identities[i], &rereads[i]);
 }
 
 void JunkDiscoveryRun::discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners) {
