@@ -129,27 +129,30 @@ JunkDiscoveryRun::readAhead(const std::vector<FileURL>& listed, bool again) cons
     // way only.
     if (listed.size() < readAheadMinimum || !context_.folders || context_.readIdentity) return reads;
     reads.resize(listed.size());
-    const auto read = [this](const FileURL& url) {
-        ReadAhead made;
-        // A protected location's read stays with the scan's own thread, where the gate may have to ask.
-        if (excluded(url) || (context_.gate && context_.gate->kind(url))) return made;
-        try {
-            made.status = context_.status(url);
-            made.made = made.status.has_value();
-        } catch (const CancellationError&) {
-        } catch (const ProtectedDataAccessError&) {
-        } catch (const std::exception&) {
-            made.error = errno;
-            made.made = true;
-        }
-        return made;
-    };
     runInParallelChunks(listed.size(), readAheadChunk, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            reads[i].first = read(listed[i]);
-            if (again && reads[i].first.status && FileIdentity::fromStatx(*reads[i].first.status).isRegular())
-                reads[i].second = read(listed[i]);
-        }
+        // One look at the kept folder a chunk, not one an entry: the entries' reads then share no lock. Every
+        // entry lies right in the listed folder, the one the first entry's read goes through.
+        context_.folders->withParent(listed[begin], [&](int folder, const std::string& firstName) {
+            const std::string_view parent =
+                std::string_view(listed[begin].path).substr(0, listed[begin].path.size() - firstName.size());
+            const auto read = [&](const FileURL& url) {
+                ReadAhead made;
+                // A protected location's read stays with the scan's own thread, where the gate may have to ask.
+                if (context_.stop.stop_requested() || excluded(url) || (context_.gate && context_.gate->kind(url)))
+                    return made;
+                const std::string_view name = std::string_view(url.path).substr(parent.size());
+                if (!url.path.starts_with(parent) || name.empty() || name.find('/') != std::string_view::npos)
+                    return made;
+                made.status = Statx::at(folder, std::string(name), &made.error);
+                made.made = true;
+                return made;
+            };
+            for (size_t i = begin; i < end; ++i) {
+                reads[i].first = read(listed[i]);
+                if (again && reads[i].first.status && FileIdentity::fromStatx(*reads[i].first.status).isRegular())
+                    reads[i].second = read(listed[i]);
+            }
+        });
     });
     return reads;
 }

@@ -367,6 +367,38 @@ TEST(LogDiscoveryTest, FilesFoldersAndReportFolders) {
     }
 }
 
+TEST(LogDiscoveryTest, ALongListingReadOnWorkersAgreesWithOneReadAtATime) {
+    BareHome home;
+    for (int i = 0; i < 600; ++i)
+        home.file("Library/Logs/app-" + std::to_string(i) + (i % 7 == 0 ? ".txt" : i % 5 == 0 ? ".LOG" : ".log"));
+    home.file("Library/Logs/Folder/inner.log");
+    home.file("Library/Logs/DiagnosticReports/a.ips");
+    ASSERT_EQ(::symlink("app-1.log", home.path("Library/Logs/link.log").c_str()), 0);
+    ASSERT_EQ(::mkfifo(home.path("Library/Logs/pipe.log").c_str(), 0600), 0);
+    const std::vector<std::string> exclusions = {home.path("Library/Logs/app-12.log"),
+                                                 home.path("Library/Logs/Folder")};
+    const std::set<JunkCategory> logs = {JunkCategory::user, JunkCategory::system};
+    const JunkDiscoveryResult shared = home.discover(logs, false, exclusions);
+    // A stand-in for the identity reads keeps every read on the scan's own thread.
+    home.context.readIdentity = [](const FileURL& url) { return FileIdentity::read(url); };
+    const JunkDiscoveryResult alone = home.discover(logs, false, exclusions);
+    const auto summary = [](const std::vector<JunkScanTarget>& targets) {
+        std::vector<std::string> lines;
+        for (const JunkScanTarget& target : targets)
+            lines.push_back(target.url().path + " | " + target.owner() + " | " +
+                            std::string(rawValue(target.category())));
+        return lines;
+    };
+    EXPECT_EQ(summary(shared.targets), summary(alone.targets));
+    EXPECT_EQ(entries(shared.coverage, ""), entries(alone.coverage, ""));
+    EXPECT_EQ(shared.targets.size(), 600u - 86u - 1u + 1u);  // no .txt, not the excluded one, the report
+    const auto coverage = entries(shared.coverage, home.path("Library/Logs/"));
+    EXPECT_EQ(
+        std::count(coverage.begin(), coverage.end(), std::pair<std::string, std::string>{"pipe.log", notFollowed}), 1);
+    EXPECT_EQ(
+        std::count(coverage.begin(), coverage.end(), std::pair<std::string, std::string>{"link.log", notFollowed}), 1);
+}
+
 TEST(JunkDiscoveryTest, MissingStandardFoldersAndNoCategories) {
     BareHome home;
     const JunkDiscoveryResult bare = home.discover();
