@@ -71,6 +71,12 @@ JunkDiscoveryRun::JunkDiscoveryRun(const std::vector<std::string>& exclusions, s
                               rule.category == JunkCategory::developer;
         if (promotes && rule.bundleID) ruleCategoryByOwner_.try_emplace(*rule.bundleID, i, rule.category);
     }
+    for (const std::string& id : knownBundleIDs_) ownersByFoldedName_[UnicodeText::lowercased(id)].push_back(id);
+    for (const InstalledApplication& application : applications_) {
+        if (!application.bundleID) continue;
+        ownersByFoldedName_[UnicodeText::lowercased(application.name)].push_back(*application.bundleID);
+        ownersByFoldedName_[UnicodeText::lowercased(bundleFileStem(application.url))].push_back(*application.bundleID);
+    }
 }
 
 bool JunkDiscoveryRun::excluded(const FileURL& url) const {
@@ -168,6 +174,9 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
     std::vector<FileURL> kept;
     try {
         const std::vector<FileURL> listed = ProtectedDataGate::contents(url, context_.gate, context_.stop);
+        kept.reserve(listed.size());
+        if (identities) identities->reserve(listed.size());
+        if (again) again->reserve(listed.size());
         const FileIdentity after = context_.identity(url);
         if (after.device != before->device || after.inode != before->inode || !after.isDirectory())
             throw IdentityError::unavailable();

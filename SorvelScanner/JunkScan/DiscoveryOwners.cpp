@@ -51,6 +51,15 @@ std::set<std::string> JunkDiscoveryRun::logOwnerBundleIDs(const std::string& nam
     return owners;
 }
 
+std::set<std::string> JunkDiscoveryRun::ownersByName(const std::string& name) const {
+    if (ownersByFoldedName_.empty()) return {};  // nothing to fold the name for
+    std::string stem = folded(name);
+    if (stem.ends_with(".log")) stem.resize(stem.size() - 4);
+    const auto found = ownersByFoldedName_.find(stem);
+    if (found == ownersByFoldedName_.end()) return {};
+    return {found->second.begin(), found->second.end()};
+}
+
 std::string JunkDiscoveryRun::ownerDescription(const std::set<std::string>& bundleIDs, const std::string& fallback,
                                                const std::vector<InstalledApplication>& applications) {
     std::set<std::string> names;  // byte order of UTF-8 is code point order
@@ -62,9 +71,13 @@ std::string JunkDiscoveryRun::ownerDescription(const std::set<std::string>& bund
 }
 
 void JunkDiscoveryRun::insertDiscoveredTarget(JunkScanTarget target, const FileIdentity* checked) {
+    std::string key = JunkDiscoveryPaths::key(target.url());
+    insertDiscoveredTarget(std::move(key), std::move(target), checked);
+}
+
+void JunkDiscoveryRun::insertDiscoveredTarget(std::string key, JunkScanTarget target, const FileIdentity* checked) {
     if (!categories_.contains(target.category())) return;
     if (!checked && !discoveryIdentity(target.url(), false)) return;
-    std::string key = JunkDiscoveryPaths::key(target.url());
     const auto recorded = targets_.find(key);
     if (recorded == targets_.end()) {
         target.developerLocation = false;

@@ -67,6 +67,8 @@ public:
     // Owners and the targets table.
     static std::set<std::string> logOwnerBundleIDs(const std::string& name, const std::set<std::string>& installed,
                                                    const std::vector<InstalledApplication>& applications);
+    // The same for this run's known bundle ids and applications, found through names folded once.
+    std::set<std::string> ownersByName(const std::string& name) const;
     static std::string ownerDescription(const std::set<std::string>& bundleIDs, const std::string& fallback,
                                         const std::vector<InstalledApplication>& applications);
     // The name of an app's bundle folder without its extension.
@@ -103,6 +105,11 @@ public:
 
 private:
     bool excluded(const FileURL& url) const;
+    // As the public forms, with the location's key already made.
+    void insertDiscoveredTarget(std::string key, JunkScanTarget target, const FileIdentity* checked);
+    void discoverAroundKnownLocations(std::string key, const FileURL& url, JunkCategory category,
+                                      const std::set<std::string>& owners, const std::optional<std::string>& guidance,
+                                      bool cacheDomain, int depth, const FileIdentity* checked);
     // The status reads of `listed` (and, with `again`, a second read of each regular file), made on the pool's
     // workers; none for a listing too short to pay for it, or one that reads through the gate's stand-ins.
     std::vector<std::pair<ReadAhead, ReadAhead>> readAhead(const std::vector<FileURL>& listed, bool again) const;
@@ -123,6 +130,8 @@ private:
     std::unordered_set<std::string> skipPaths_;  // normalised
     // Each owner's first browser, editor or developer rule: its place in the table and its category.
     std::unordered_map<std::string, std::pair<size_t, JunkCategory>> ruleCategoryByOwner_;
+    // Folded known bundle ids, application names and bundle stems, to the bundle ids they name.
+    std::unordered_map<std::string, std::vector<std::string>> ownersByFoldedName_;
 };
 
 namespace JunkDiscoveryPaths {

@@ -49,8 +49,15 @@ void JunkDiscoveryRun::discoverAroundKnownLocations(const FileURL& url, JunkCate
                                                     const std::set<std::string>& owners,
                                                     const std::optional<std::string>& guidance, bool cacheDomain,
                                                     int depth, const FileIdentity* checked) {
+    discoverAroundKnownLocations(JunkDiscoveryPaths::key(url), url, category, owners, guidance, cacheDomain, depth,
+                                 checked);
+}
+
+void JunkDiscoveryRun::discoverAroundKnownLocations(std::string key, const FileURL& url, JunkCategory category,
+                                                    const std::set<std::string>& owners,
+                                                    const std::optional<std::string>& guidance, bool cacheDomain,
+                                                    int depth, const FileIdentity* checked) {
     context_.checkCancellation();
-    const std::string key = JunkDiscoveryPaths::key(url);
     if (skipPaths_.contains(key) || targets_.contains(key)) return;
     if (isExcludedFromDiscovery(url)) return;
 
@@ -66,13 +73,14 @@ void JunkDiscoveryRun::discoverAroundKnownLocations(const FileURL& url, JunkCate
 
     const std::string name = url.lastPathComponent();
     std::set<std::string> leafOwners = owners;
-    const std::set<std::string> byName = logOwnerBundleIDs(name, knownBundleIDs_, applications_);
+    const std::set<std::string> byName = ownersByName(name);
     leafOwners.insert(byName.begin(), byName.end());
     JunkCategory leafCategory = category;
     if (category == JunkCategory::applications)
         leafCategory = promotedCategory(leafOwners).value_or(JunkCategory::applications);
     std::string owner = ownerDescription(leafOwners, name, applications_);
-    insertDiscoveredTarget(JunkScanTarget(url, leafCategory, std::move(owner), std::move(leafOwners), {},
+    insertDiscoveredTarget(std::move(key),
+                           JunkScanTarget(url, leafCategory, std::move(owner), std::move(leafOwners), {},
                                           cacheDomain ? evidence_.cache : evidence_.log, guidance, cacheDomain),
                            checked);
 }

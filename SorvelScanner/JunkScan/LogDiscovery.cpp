@@ -27,18 +27,20 @@ bool isRecognizedLog(const FileURL& url) {
 
 void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
                                        const FileIdentity* checked, const ReadAhead* again) {
-    if (holdsTarget(url)) return;
+    std::string key = JunkDiscoveryPaths::key(url);
+    if (targets_.contains(key)) return;
     const std::optional<FileIdentity> identity = checked ? std::optional(*checked) : discoveryIdentity(url, false);
     if (!identity) return;
     std::set<std::string> inherited = owners;
-    const std::set<std::string> byName = logOwnerBundleIDs(url.lastPathComponent(), knownBundleIDs_, applications_);
+    const std::set<std::string> byName = ownersByName(url.lastPathComponent());
     inherited.insert(byName.begin(), byName.end());
 
     if (identity->isRegular()) {
         const std::optional<FileIdentity> reread = discoveryIdentity(url, false, nullptr, again);
         if (!reread || !reread->isRegular()) return;
         if (isRecognizedLog(url))
-            discoverAroundKnownLocations(url, JunkCategory::user, inherited, std::nullopt, false, 0, &*reread);
+            discoverAroundKnownLocations(std::move(key), url, JunkCategory::user, inherited, std::nullopt, false, 0,
+                                         &*reread);
         else
             coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
         return;

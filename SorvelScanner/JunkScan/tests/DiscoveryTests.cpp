@@ -237,6 +237,45 @@ TEST(DiscoveryOwnersTest, OwnersByNameAndOwnerTexts) {
               "Chatter Desktop, Notes");
 }
 
+TEST(DiscoveryOwnersTest, OwnersThroughFoldedNamesAgreeWithTheFullSearch) {
+    BareHome home;
+    home.applications = {
+        testing::installedApp(FileURL("/Applications/Chatter.app", true), "Chatter Desktop", "com.example.chatter"),
+        testing::installedApp(FileURL("/Applications/Notes.app", true), "Notes", "com.example.notes"),
+        testing::installedApp(FileURL("/Applications/Notes 2.app", true), "Notes", "com.example.notes2"),
+        testing::installedApp(FileURL("/Applications/Bare.app", true), "Bare", std::nullopt),
+        testing::installedApp(FileURL("/Applications/\u00c9dit.app", true), "\u00c9DITEUR", "org.\u00e9dit"),
+        testing::installedApp(FileURL("/Applications/Tool.log.app", true), "com.example.tool", "com.example.other"),
+    };
+    const std::set<std::string> installed = {"com.example.tool", "com.example.chatter", "COM.Example.Tool",
+                                             "org.\u00e9dit"};
+    const JunkDiscoveryRun run = home.run(testing::allJunkCategories(), {}, installed);
+    for (const std::string name : {"com.example.tool.LOG",
+                                   "COM.EXAMPLE.TOOL",
+                                   "com.example.tool",
+                                   "com.example.tool.log.log",
+                                   "chatter desktop",
+                                   "Chatter.log",
+                                   "Chatter.LOG",
+                                   "chatter",
+                                   "Bare",
+                                   "bare.log",
+                                   "Notes",
+                                   "notes.log",
+                                   "Notes 2",
+                                   "\u00e9diteur",
+                                   "\u00c9dit.log",
+                                   "ORG.\u00c9DIT",
+                                   "Tool.log",
+                                   "tool",
+                                   ".log",
+                                   "",
+                                   "x.log"})
+        EXPECT_EQ(run.ownersByName(name), JunkDiscoveryRun::logOwnerBundleIDs(name, installed, home.applications))
+            << name;
+    EXPECT_TRUE(home.run(testing::allJunkCategories(), {}, {}).ownersByName("anything.log").empty());
+}
+
 TEST(DiscoveryOwnersTest, TargetsMergeIntoTheFirstRecorded) {
     BareHome home;
     home.dir("Library/Caches/Vendor");
