@@ -173,7 +173,10 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
     if (progress_) progress_(url.path);
     std::vector<FileURL> kept;
     try {
-        const std::vector<FileURL> listed = ProtectedDataGate::contents(url, context_.gate, context_.stop);
+        const std::vector<FileURL> listed =
+            ProtectedDataGate::contents(url, context_.gate, context_.stop, [](size_t count, const auto& body) {
+                runInParallelChunks(count, readAheadChunk, body);
+            });
         kept.reserve(listed.size());
         if (identities) identities->reserve(listed.size());
         if (again) again->reserve(listed.size());
