@@ -78,13 +78,11 @@ void JunkDiscoveryRun::insertDiscoveredTarget(JunkScanTarget target, const FileI
 void JunkDiscoveryRun::insertDiscoveredTarget(std::string key, JunkScanTarget target, const FileIdentity* checked) {
     if (!categories_.contains(target.category())) return;
     if (!checked && !discoveryIdentity(target.url(), false)) return;
-    const auto recorded = targets_.find(key);
-    if (recorded == targets_.end()) {
-        target.developerLocation = false;
-        target.atomic = false;
-        targets_.emplace(std::move(key), std::move(target));
-        return;
-    }
+    target.developerLocation = false;
+    target.atomic = false;
+    // One look-up: a target met before is left where it is, and this one is not moved from.
+    const auto [recorded, inserted] = targets_.try_emplace(std::move(key), std::move(target));
+    if (inserted) return;
     const JunkScanTarget& first = recorded->second;
     std::set<std::string> owners = first.ownerBundleIDs();
     owners.insert(target.ownerBundleIDs().begin(), target.ownerBundleIDs().end());

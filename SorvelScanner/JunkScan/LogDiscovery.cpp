@@ -17,6 +17,23 @@ constexpr const char* unrecognizedText = "Unrecognized file in a log directory w
 constexpr const char* logDepthText = "Log discovery reached its directory-depth limit.";
 
 bool isRecognizedLog(const FileURL& url) {
+    // The usual name: its extension read where it lies and lowered byte by byte, as ASCII lowers.
+    std::string_view name = url.path;
+    while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
+    name = name.substr(name.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0 && dot + 1 < name.size() && name.size() <= 64 &&
+        UnicodeText::isASCII(name)) {
+        char lowered[64];
+        const std::string_view extension = name.substr(dot + 1);
+        for (size_t i = 0; i < extension.size(); ++i)
+            lowered[i] =
+                extension[i] >= 'A' && extension[i] <= 'Z' ? static_cast<char>(extension[i] - 'A' + 'a') : extension[i];
+        const std::string_view folded(lowered, extension.size());
+        for (std::string_view known : logExtensions)
+            if (folded == known) return true;
+        return false;
+    }
     const std::string extension = UnicodeText::lowercased(url.pathExtension());
     for (std::string_view known : logExtensions)
         if (extension == known) return true;

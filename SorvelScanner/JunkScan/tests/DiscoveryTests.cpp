@@ -311,19 +311,25 @@ TEST(KnownLocationWalkTest, SplitsAroundKnownLocations) {
     home.file("Library/Caches/V/com.example.tool/x");
     home.file("Library/Caches/Skipped/x");
     home.file("Library/Caches/Self/x");
+    home.file("Library/Caches/W/x");  // only siblings that start with its name are known
+    home.file("Library/Caches/U/deep/x");
+    home.file("Library/Caches/U/other/x");
     auto run = home.run(testing::allJunkCategories(), {}, {"com.example.tool"});
     run.insertDiscoveredTarget(JunkScanTarget(home.url("Library/Caches/V/B/C"), JunkCategory::browser, "Rule owner", {},
                                               {}, "rule", {}, true));
-    run.setKnownLocations({home.path("Library/Caches/V/B/C"), home.path("Library/Caches/Self")});
+    run.setKnownLocations({home.path("Library/Caches/V/B/C"), home.path("Library/Caches/Self"),
+                           home.path("Library/Caches/W-x"), home.path("Library/Caches/W.y/z"),
+                           home.path("Library/Caches/U-a"), home.path("Library/Caches/U/deep")});
     run.setSkipPaths({home.path("Library/Caches/Skipped")});
-    for (const char* name : {"V", "Skipped", "Self"})
+    for (const char* name : {"V", "Skipped", "Self", "W", "U"})
         run.discoverAroundKnownLocations(home.url(std::string("Library/Caches/") + name), JunkCategory::applications,
                                          {}, std::nullopt, true, 0);
     const auto targets = run.sortedTargets();
     const auto found = byPath(targets, home.path("Library/Caches/"));
     std::vector<std::string> paths;
     for (const auto& [path, target] : found) paths.push_back(path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"Self", "V/B/C", "V/B/other", "V/com.example.tool", "V/side"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"Self", "U/deep", "U/other", "V/B/C", "V/B/other", "V/com.example.tool",
+                                               "V/side", "W"}));
     EXPECT_EQ(found.at("V/B/C")->owner(), "Rule owner");
     EXPECT_EQ(found.at("V/side")->owner(), "side \u2014 owner unidentified");
     EXPECT_EQ(found.at("V/side")->evidence(), "cache evidence");
@@ -374,12 +380,17 @@ TEST(LogDiscoveryTest, FilesFoldersAndReportFolders) {
     home.file("Library/Logs/DiagnosticReports/Retired/d.spin");
     home.file("Library/Logs/DiagnosticReports/Retired/Folder/e.ips");
     home.file("Library/Logs/Code/x.log");  // a rule's location: left to its rule
+    home.file("Library/Logs/Loose/.log");
+    home.file("Library/Logs/Loose/trailing.");
+    home.file("Library/Logs/Loose/Caf\u00e9.LoG");
+    home.file("Library/Logs/Loose/x.CRASH");
     const JunkDiscoveryResult result = home.discover({JunkCategory::user, JunkCategory::system});
     const auto found = byPath(result.targets, home.path("Library/Logs/"));
     std::vector<std::string> paths;
     for (const auto& [path, target] : found) paths.push_back(path);
     EXPECT_EQ(paths, (std::vector<std::string>{"Code", "DiagnosticReports/Retired/d.spin", "DiagnosticReports/a.ips",
-                                               "Loose/Tool.log", "Tool/run.diag", "com.example.tool/a/b/deep.LOG"}));
+                                               "Loose/Caf\u00e9.LoG", "Loose/Tool.log", "Loose/x.CRASH",
+                                               "Tool/run.diag", "com.example.tool/a/b/deep.LOG"}));
     EXPECT_EQ(found.at("com.example.tool/a/b/deep.LOG")->owner(), "Tool");
     EXPECT_EQ(found.at("Tool/run.diag")->owner(), "Tool");
     EXPECT_EQ(found.at("Loose/Tool.log")->owner(), "Tool");
@@ -396,6 +407,8 @@ TEST(LogDiscoveryTest, FilesFoldersAndReportFolders) {
     const std::string kept = "unsupported: Unrecognized file in a log directory was preserved.";
     EXPECT_TRUE(has("com.example.tool/session.log.1", kept));
     EXPECT_TRUE(has("Loose/README", kept));
+    EXPECT_TRUE(has("Loose/.log", kept));
+    EXPECT_TRUE(has("Loose/trailing.", kept));
     EXPECT_TRUE(has("DiagnosticReports/b.txt", kept));
     EXPECT_TRUE(has(deep.substr(std::string("Library/Logs/").size(), deep.rfind('/') - 13),
                     "partial: Log discovery reached its directory-depth limit."));
