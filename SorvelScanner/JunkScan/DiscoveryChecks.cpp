@@ -101,9 +101,8 @@ std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& u
     FileIdentity identity;
     std::optional<int> error;
     if (ahead && ahead->made) {
-        if (ahead->status) {
-            if (status) *status = ahead->status;
-            identity = FileIdentity::fromStatx(*ahead->status);
+        if (ahead->identity) {
+            identity = *ahead->identity;
         } else {
             error = ahead->error;
         }
@@ -129,7 +128,8 @@ std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& u
 }
 
 std::vector<std::pair<JunkDiscoveryRun::ReadAhead, JunkDiscoveryRun::ReadAhead>>
-JunkDiscoveryRun::readAhead(const std::vector<FileURL>& listed, bool again) const {
+JunkDiscoveryRun::readAhead(const std::vector<FileURL>& listed, bool again,
+                            const std::optional<StatxRecord>& folderStatus) const {
     std::vector<std::pair<ReadAhead, ReadAhead>> reads;
     // Below this the workers cost more to wake than the reads they would share; the gate's stand-ins read one
     // way only.
@@ -149,13 +149,16 @@ JunkDiscoveryRun::readAhead(const std::vector<FileURL>& listed, bool again) cons
                 const std::string_view name = std::string_view(url.path).substr(parent.size());
                 if (!url.path.starts_with(parent) || name.empty() || name.find('/') != std::string_view::npos)
                     return made;
-                made.status = Statx::at(folder, std::string(name), &made.error);
+                const std::optional<StatxRecord> status = Statx::at(folder, std::string(name), &made.error);
                 made.made = true;
+                if (!status) return made;
+                made.identity = FileIdentity::fromStatx(*status);
+                made.mountInside = folderStatus && status->isMountInside(*folderStatus);
                 return made;
             };
             for (size_t i = begin; i < end; ++i) {
                 reads[i].first = read(listed[i]);
-                if (again && reads[i].first.status && FileIdentity::fromStatx(*reads[i].first.status).isRegular())
+                if (again && reads[i].first.identity && reads[i].first.identity->isRegular())
                     reads[i].second = read(listed[i]);
             }
         });
@@ -173,7 +176,7 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
     if (progress_) progress_(url.path);
     std::vector<FileURL> kept;
     try {
-        const std::vector<FileURL> listed =
+        std::vector<FileURL> listed =
             ProtectedDataGate::contents(url, context_.gate, context_.stop, [](size_t count, const auto& body) {
                 runInParallelChunks(count, readAheadChunk, body);
             });
@@ -185,17 +188,18 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
             throw IdentityError::unavailable();
         const std::optional<StatxRecord> folderStatus =
             listed.empty() ? std::nullopt : mountStatus(url, context_.folders);
-        const std::vector<std::pair<ReadAhead, ReadAhead>> reads = readAhead(listed, again != nullptr);
+        const std::vector<std::pair<ReadAhead, ReadAhead>> reads = readAhead(listed, again != nullptr, folderStatus);
         for (size_t i = 0; i < listed.size(); ++i) {
-            const FileURL& entry = listed[i];
+            FileURL& entry = listed[i];
+            const ReadAhead* ahead = reads.empty() ? nullptr : &reads[i].first;
             std::optional<StatxRecord> read;  // the status the identity was made from, when the read gave it
-            const std::optional<FileIdentity> identity =
-                discoveryIdentity(entry, false, &read, reads.empty() ? nullptr : &reads[i].first);
+            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false, &read, ahead);
             if (!identity) continue;
             // A mounted volume, or a bind mount of this same file system (of a folder or of a single file), is
             // never entered.
             const auto nested = [&] {
                 if (identity->device != before->device) return true;
+                if (ahead && ahead->made) return ahead->mountInside;  // from the status the identity came from
                 const std::optional<StatxRecord> status = read ? read : mountStatus(entry, context_.folders);
                 return folderStatus && status && status->isMountInside(*folderStatus);
             };
@@ -203,7 +207,7 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
                 coverage_.emplace_back(entry, CoverageState::unsupported, nestedVolumeText);
                 continue;
             }
-            kept.push_back(identity->isDirectory() ? FileURL(entry.path, true) : FileURL(entry.path));
+            kept.emplace_back(std::move(entry.path), identity->isDirectory());
             if (identities) identities->push_back(*identity);
             if (again) again->push_back(reads.empty() ? ReadAhead{} : reads[i].second);
         }

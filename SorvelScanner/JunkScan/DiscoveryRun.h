@@ -35,11 +35,12 @@ public:
     };
 
     // A listed entry's status read made on a worker while the listing was checked, to stand in for the same read
-    // made later in turn: what it gave, or the errno of its failure. Not made: read it in turn.
+    // made later in turn: the identity it gave, or the errno of its failure. Not made: read it in turn.
     struct ReadAhead {
         bool made = false;
-        std::optional<StatxRecord> status;
+        bool mountInside = false;  // what the status showed: a mount of its own inside the listed folder
         int error = 0;
+        std::optional<FileIdentity> identity;
     };
 
     JunkDiscoveryRun(const std::vector<std::string>& exclusions, std::set<std::string> knownBundleIDs,
@@ -112,7 +113,8 @@ private:
                                       bool cacheDomain, int depth, const FileIdentity* checked);
     // The status reads of `listed` (and, with `again`, a second read of each regular file), made on the pool's
     // workers; none for a listing too short to pay for it, or one that reads through the gate's stand-ins.
-    std::vector<std::pair<ReadAhead, ReadAhead>> readAhead(const std::vector<FileURL>& listed, bool again) const;
+    std::vector<std::pair<ReadAhead, ReadAhead>> readAhead(const std::vector<FileURL>& listed, bool again,
+                                                           const std::optional<StatxRecord>& folderStatus) const;
     bool hasBoundary(const FileURL& url, const std::string& key) const;
     std::optional<JunkCategory> promotedCategory(const std::set<std::string>& owners) const;
 
