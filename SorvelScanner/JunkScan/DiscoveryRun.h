@@ -10,11 +10,13 @@
 #include "model/FileIdentity.h"
 #include "platform/FileURL.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -46,6 +48,9 @@ public:
     JunkDiscoveryRun(const std::vector<std::string>& exclusions, std::set<std::string> knownBundleIDs,
                      const std::vector<InstalledApplication>& applications, std::set<JunkCategory> categories,
                      Progress progress, const JunkScanContext& context);
+    // The path order below points into the table's own entries: a copy would point into the original's.
+    JunkDiscoveryRun(const JunkDiscoveryRun&) = delete;
+    JunkDiscoveryRun(JunkDiscoveryRun&&) = default;
 
     // Location checks and listings.
     bool isExcludedFromDiscovery(const FileURL& url);
@@ -128,6 +133,11 @@ private:
 
     std::vector<ScanCoverage> coverage_;
     std::unordered_map<std::string, JunkScanTarget> targets_;  // by normalised path
+    // Each recorded target with its path composed, made as it is recorded: its key where the key is the path as it
+    // stands (ASCII, nothing trimmed), else a composed copy kept in `composedPaths_`. Entries of an unordered map
+    // stay where they are.
+    std::vector<std::pair<std::string_view, JunkScanTarget*>> pathOrder_;
+    std::deque<std::string> composedPaths_;
     std::multimap<std::string, std::string> knownLocations_;  // normalised path to the path as written
     std::unordered_set<std::string> skipPaths_;  // normalised
     // Each owner's first browser, editor or developer rule: its place in the table and its category.

@@ -3,6 +3,7 @@
 #include "SorvelScanner/JunkScan/JunkDiscovery.h"
 #include "SorvelScanner/Scanning/tests/ScanFixture.h"
 #include "platform/CancellationError.h"
+#include "platform/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <map>
 
 namespace sorvel {
@@ -274,6 +276,47 @@ TEST(DiscoveryOwnersTest, OwnersThroughFoldedNamesAgreeWithTheFullSearch) {
         EXPECT_EQ(run.ownersByName(name), JunkDiscoveryRun::logOwnerBundleIDs(name, installed, home.applications))
             << name;
     EXPECT_TRUE(home.run(testing::allJunkCategories(), {}, {}).ownersByName("anything.log").empty());
+}
+
+TEST(DiscoveryOwnersTest, TargetsComeInComposedPathOrder) {
+    BareHome home;
+    auto run = home.run();
+    const std::string base = home.path("x");
+    std::vector<std::string> paths = {base,
+                                      base + "/a",
+                                      base + "/a/b",
+                                      base + "/a-b",
+                                      base + "/a b",
+                                      base + "/ab",
+                                      base + "/A",
+                                      base + "/abcdefg",
+                                      base + "/abcdefgh",
+                                      base + "/abcdefgh1",
+                                      base + "/abcdefgh2",
+                                      base + "/abcdefgh1/x",
+                                      base + "/q/",
+                                      base + "/q0",
+                                      base + "/\u00e9",
+                                      base + "/o\u0308x",
+                                      base + "/\u00e9x",
+                                      base + "/\xFF",
+                                      base + "/\xFE",
+                                      base + "/z"};
+    const FileIdentity checked;
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path)
+        run.insertDiscoveredTarget(
+            JunkScanTarget(FileURL(*path, true), JunkCategory::user, "o", {}, {}, "e", std::nullopt, false), &checked);
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        const std::string x = UnicodeText::nfc(a), y = UnicodeText::nfc(b);
+        return x != y ? x < y : a < b;
+    });
+    std::vector<std::string> sorted;
+    for (const JunkScanTarget& target : run.sortedTargets()) sorted.push_back(target.url().path);
+    EXPECT_EQ(sorted, paths);
+    std::vector<std::string> taken;
+    for (const JunkScanTarget& target : run.takeSortedTargets()) taken.push_back(target.url().path);
+    EXPECT_EQ(taken, paths);
+    EXPECT_TRUE(run.takeSortedTargets().empty());
 }
 
 TEST(DiscoveryOwnersTest, TargetsMergeIntoTheFirstRecorded) {
