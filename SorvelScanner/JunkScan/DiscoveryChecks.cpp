@@ -181,6 +181,11 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
                 runInParallelChunks(count, readAheadChunk, body);
             });
         kept.reserve(listed.size());
+        if (listed.size() >= readAheadMinimum) {
+            // Each entry of a long listing may well become a target: the table grows once, not step by step.
+            targets_.reserve(targets_.size() + listed.size());
+            pathOrder_.reserve(pathOrder_.size() + listed.size());
+        }
         if (identities) identities->reserve(listed.size());
         if (again) again->reserve(listed.size());
         const FileIdentity after = context_.identity(url);
