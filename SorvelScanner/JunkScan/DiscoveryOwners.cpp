@@ -80,12 +80,12 @@ void JunkDiscoveryRun::insertDiscoveredTarget(std::string key, JunkScanTarget ta
     target.developerLocation = false;
     target.atomic = false;
     // One look-up: a target met before is left where it is, and this one is not moved from.
-    const auto [recorded, inserted] = targets_.try_emplace(std::move(key), std::move(target));
+    const auto [recorded, inserted] = targets_.try_emplace(std::pmr::string(key, arena_.get()), std::move(target));
     if (inserted) {
         const std::string& path = recorded->second.url().path;
-        const std::string& stored = recorded->first;
+        const std::string_view stored = recorded->first;
         pathOrder_.emplace_back(UnicodeText::isASCII(path) && stored.size() == path.size()
-                                    ? std::string_view(stored)
+                                    ? stored
                                     : std::string_view(composedPaths_.emplace_back(UnicodeText::nfc(path))),
                                 &recorded->second);
         return;

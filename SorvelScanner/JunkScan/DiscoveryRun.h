@@ -13,6 +13,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
@@ -132,7 +134,19 @@ private:
     Evidence evidence_;
 
     std::vector<ScanCoverage> coverage_;
-    std::unordered_map<std::string, JunkScanTarget> targets_;  // by normalised path
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    };
+    // The table's entries and keys live as long as the run and are let go together: they come from one arena.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_ =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::pmr::unordered_map<std::pmr::string, JunkScanTarget, KeyHash, KeyEqual> targets_{
+        arena_.get()};  // by normalised path
     // Each recorded target with its path composed, made as it is recorded: its key where the key is the path as it
     // stands (ASCII, nothing trimmed), else a composed copy kept in `composedPaths_`. Entries of an unordered map
     // stay where they are.
