@@ -22,9 +22,18 @@ std::unique_ptr<icu::Collator> numericCollator(icu::Collator::ECollationStrength
     return U_SUCCESS(status) ? std::move(collator) : nullptr;
 }
 
+bool hasCaseLevel(const icu::Collator* collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UColAttributeValue value = collator->getAttribute(UCOL_CASE_LEVEL, status);
+    return U_FAILURE(status) || value != UCOL_OFF;
+}
+
 struct Collators {
     std::unique_ptr<icu::Collator> caseless = numericCollator(icu::Collator::SECONDARY);
     std::unique_ptr<icu::Collator> cased = numericCollator(icu::Collator::TERTIARY);
+    // Without a case level, a sort key's levels come one after another, each ended by the byte 01 that no weight
+    // uses: the caseless key is the cased one cut after its second level.
+    bool caselessFromCased = caseless && cased && !hasCaseLevel(caseless.get()) && !hasCaseLevel(cased.get());
 };
 
 // ICU collators are cheap to use but not to make; each thread keeps its own pair.
@@ -64,7 +73,17 @@ LocalizedStandardKey localizedStandardKey(std::string_view name) {
     const auto& c = collators();
     const icu::UnicodeString text =
         icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-    return {sortKey(c.caseless.get(), text), sortKey(c.cased.get(), text), std::string(name)};
+    std::string cased = sortKey(c.cased.get(), text);
+    if (c.caselessFromCased) {
+        const size_t first = cased.find('\x01');
+        const size_t second = first == std::string::npos ? first : cased.find('\x01', first + 1);
+        if (second != std::string::npos) {
+            std::string caseless(cased, 0, second + 1);
+            caseless.back() = '\0';  // the key's end
+            return {std::move(caseless), std::move(cased), std::string(name)};
+        }
+    }
+    return {sortKey(c.caseless.get(), text), std::move(cased), std::string(name)};
 }
 
 int localizedStandardCompare(std::string_view a, std::string_view b) {

@@ -8,7 +8,6 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -135,7 +134,10 @@ std::string nfc(std::string_view text) {
 }
 
 bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Asked of every path read: one pass with no early exit lets the compiler take many bytes at a time.
+    unsigned char seen = 0;
+    for (char c : text) seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
 }
 
 std::string lowercased(std::string_view text) {

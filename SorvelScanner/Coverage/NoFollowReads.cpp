@@ -22,11 +22,13 @@ namespace sorvel {
 namespace {
 
 constexpr size_t readChunk = 16384;
+// Listings this long have their names collated in chunks through the caller's threads.
+constexpr size_t parallelKeysMinimum = 256;
 
 }  // namespace
 
-std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, const FileURL& url,
-                                           std::stop_token stop) {
+std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, const FileURL& url, std::stop_token stop,
+                                           const ChunkedRun& inParallel) {
     const std::string ownedName(name);
     UniqueFd fd(::openat(parent, ownedName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
     if (!fd) throw IdentityError::unavailable();
@@ -35,8 +37,9 @@ std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, co
     fd.release();  // the stream owns it now
 
     struct Entry {
-        LocalizedStandardKey key;  // made once, not at every comparison
-        bool isDirectory;
+        LocalizedStandardKey key;  // made once, not at every comparison; until then only its name
+        bool isDirectory = false;
+        bool keyed = false;
     };
     std::vector<Entry> entries;
     for (;;) {
@@ -48,13 +51,27 @@ std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, co
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        entries.push_back({localizedStandardKey(entry->d_name), entry->d_type == DT_DIR});
+        entries.push_back({{{}, {}, entry->d_name}, entry->d_type == DT_DIR});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const auto collate = [&entries](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            entries[i].key = localizedStandardKey(entries[i].key.name);
+            entries[i].keyed = true;
+        }
+    };
+    if (inParallel && entries.size() >= parallelKeysMinimum) inParallel(entries.size(), collate);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].keyed) collate(i, i + 1);  // what a chunk left
+    // Keys are long: the sort moves pointers, not entries. Only equal names have equal keys, so the order is the
+    // same whichever way the sort goes.
+    std::vector<const Entry*> order;
+    order.reserve(entries.size());
+    for (const Entry& entry : entries) order.push_back(&entry);
+    std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->key < b->key; });
 
     std::vector<FileURL> urls;
-    urls.reserve(entries.size());
-    for (const auto& entry : entries) urls.push_back(url.appending(entry.key.name, entry.isDirectory));
+    urls.reserve(order.size());
+    for (const Entry* entry : order) urls.push_back(url.appending(entry->key.name, entry->isDirectory));
     return urls;
 }
 

@@ -1,5 +1,7 @@
 #include "DiscoveryRun.h"
 
+#include "ParallelChunks.h"
+
 #include "SorvelScanner/Junk/JunkRules.h"
 #include "platform/PathComponents.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
@@ -25,6 +27,10 @@ constexpr const char* enumeratedText =
 constexpr const char* changedText =
     "Directory metadata changed during discovery. Successfully enumerated locations were retained and require "
     "separate measurement and validation.";
+// Listings this long have their entries' status reads shared with the pool's workers, this many entries a job.
+constexpr size_t readAheadMinimum = 256;
+constexpr size_t readAheadChunk = 128;
+
 constexpr const char* unstableText = "Directory could not be enumerated with a stable, no-follow observation.";
 
 // The no-follow status of `url`, which carries what identities leave out: whether it is a mount's root, and its
@@ -65,34 +71,55 @@ JunkDiscoveryRun::JunkDiscoveryRun(const std::vector<std::string>& exclusions, s
                               rule.category == JunkCategory::developer;
         if (promotes && rule.bundleID) ruleCategoryByOwner_.try_emplace(*rule.bundleID, i, rule.category);
     }
+    for (const std::string& id : knownBundleIDs_) ownersByFoldedName_[UnicodeText::lowercased(id)].push_back(id);
+    for (const InstalledApplication& application : applications_) {
+        if (!application.bundleID) continue;
+        ownersByFoldedName_[UnicodeText::lowercased(application.name)].push_back(*application.bundleID);
+        ownersByFoldedName_[UnicodeText::lowercased(bundleFileStem(application.url))].push_back(*application.bundleID);
+    }
 }
 
-bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
+bool JunkDiscoveryRun::excluded(const FileURL& url) const {
     if (exclusions_.empty()) return false;  // no path to put in normal form
     const std::string key = JunkDiscoveryPaths::key(url);
-    for (const NormalizedPath& exclusion : exclusions_) {
-        if (key != exclusion.key() && !exclusion.covers(key)) continue;
-        coverage_.emplace_back(url, CoverageState::excluded, excludedText);
-        return true;
-    }
+    for (const NormalizedPath& exclusion : exclusions_)
+        if (key == exclusion.key() || exclusion.covers(key)) return true;
     return false;
 }
 
+bool JunkDiscoveryRun::isExcludedFromDiscovery(const FileURL& url) {
+    if (!excluded(url)) return false;
+    coverage_.emplace_back(url, CoverageState::excluded, excludedText);
+    return true;
+}
+
 std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& url, bool reportMissing,
-                                                                std::optional<StatxRecord>* status) {
+                                                                std::optional<StatxRecord>* status,
+                                                                const ReadAhead* ahead) {
     context_.checkCancellation();
     if (isExcludedFromDiscovery(url)) return std::nullopt;
     FileIdentity identity;
-    try {
-        if (status) *status = context_.status(url);
-        identity = status && *status ? FileIdentity::fromStatx(**status) : context_.identity(url);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const ProtectedDataAccessError&) {
-        return std::nullopt;  // the gate keeps the skip
-    } catch (const std::exception&) {
-        const int error = errno;
-        if (reportMissing || error != ENOENT) coverage_.emplace_back(url, CoverageState::unavailable, unreadableText);
+    std::optional<int> error;
+    if (ahead && ahead->made) {
+        if (ahead->identity) {
+            identity = *ahead->identity;
+        } else {
+            error = ahead->error;
+        }
+    } else {
+        try {
+            if (status) *status = context_.status(url);
+            identity = status && *status ? FileIdentity::fromStatx(**status) : context_.identity(url);
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const ProtectedDataAccessError&) {
+            return std::nullopt;  // the gate keeps the skip
+        } catch (const std::exception&) {
+            error = errno;
+        }
+    }
+    if (error) {
+        if (reportMissing || *error != ENOENT) coverage_.emplace_back(url, CoverageState::unavailable, unreadableText);
         return std::nullopt;
     }
     if (isPlainKind(identity)) return identity;
@@ -100,28 +127,84 @@ std::optional<FileIdentity> JunkDiscoveryRun::discoveryIdentity(const FileURL& u
     return std::nullopt;
 }
 
+std::vector<std::pair<JunkDiscoveryRun::ReadAhead, JunkDiscoveryRun::ReadAhead>>
+JunkDiscoveryRun::readAhead(const std::vector<FileURL>& listed, bool again,
+                            const std::optional<StatxRecord>& folderStatus) const {
+    std::vector<std::pair<ReadAhead, ReadAhead>> reads;
+    // Below this the workers cost more to wake than the reads they would share; the gate's stand-ins read one
+    // way only.
+    if (listed.size() < readAheadMinimum || !context_.folders || context_.readIdentity) return reads;
+    reads.resize(listed.size());
+    runInParallelChunks(listed.size(), readAheadChunk, [&](size_t begin, size_t end) {
+        // One look at the kept folder a chunk, not one an entry: the entries' reads then share no lock. Every
+        // entry lies right in the listed folder, the one the first entry's read goes through.
+        context_.folders->withParent(listed[begin], [&](int folder, const std::string& firstName) {
+            const std::string_view parent =
+                std::string_view(listed[begin].path).substr(0, listed[begin].path.size() - firstName.size());
+            const auto read = [&](const FileURL& url) {
+                ReadAhead made;
+                // A protected location's read stays with the scan's own thread, where the gate may have to ask.
+                if (context_.stop.stop_requested() || excluded(url) || (context_.gate && context_.gate->kind(url)))
+                    return made;
+                const std::string_view name = std::string_view(url.path).substr(parent.size());
+                if (!url.path.starts_with(parent) || name.empty() || name.find('/') != std::string_view::npos)
+                    return made;
+                const std::optional<StatxRecord> status = Statx::at(folder, std::string(name), &made.error);
+                made.made = true;
+                if (!status) return made;
+                made.identity = FileIdentity::fromStatx(*status);
+                made.mountInside = folderStatus && status->isMountInside(*folderStatus);
+                return made;
+            };
+            for (size_t i = begin; i < end; ++i) {
+                reads[i].first = read(listed[i]);
+                if (again && reads[i].first.identity && reads[i].first.identity->isRegular())
+                    reads[i].second = read(listed[i]);
+            }
+        });
+    });
+    return reads;
+}
+
 std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, bool reportMissing,
-                                                         std::vector<FileIdentity>* identities) {
+                                                         std::vector<FileIdentity>* identities,
+                                                         std::vector<ReadAhead>* again) {
     if (identities) identities->clear();
+    if (again) again->clear();
     const std::optional<FileIdentity> before = discoveryIdentity(url, reportMissing);
     if (!before || !before->isDirectory()) return {};
     if (progress_) progress_(url.path);
     std::vector<FileURL> kept;
     try {
-        const std::vector<FileURL> listed = ProtectedDataGate::contents(url, context_.gate, context_.stop);
+        std::vector<FileURL> listed =
+            ProtectedDataGate::contents(url, context_.gate, context_.stop, [](size_t count, const auto& body) {
+                runInParallelChunks(count, readAheadChunk, body);
+            });
+        kept.reserve(listed.size());
+        if (listed.size() >= readAheadMinimum) {
+            // Each entry of a long listing may well become a target: the table grows once, not step by step.
+            targets_.reserve(targets_.size() + listed.size());
+            pathOrder_.reserve(pathOrder_.size() + listed.size());
+        }
+        if (identities) identities->reserve(listed.size());
+        if (again) again->reserve(listed.size());
         const FileIdentity after = context_.identity(url);
         if (after.device != before->device || after.inode != before->inode || !after.isDirectory())
             throw IdentityError::unavailable();
         const std::optional<StatxRecord> folderStatus =
             listed.empty() ? std::nullopt : mountStatus(url, context_.folders);
-        for (const FileURL& entry : listed) {
+        const std::vector<std::pair<ReadAhead, ReadAhead>> reads = readAhead(listed, again != nullptr, folderStatus);
+        for (size_t i = 0; i < listed.size(); ++i) {
+            FileURL& entry = listed[i];
+            const ReadAhead* ahead = reads.empty() ? nullptr : &reads[i].first;
             std::optional<StatxRecord> read;  // the status the identity was made from, when the read gave it
-            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false, &read);
+            const std::optional<FileIdentity> identity = discoveryIdentity(entry, false, &read, ahead);
             if (!identity) continue;
             // A mounted volume, or a bind mount of this same file system (of a folder or of a single file), is
             // never entered.
             const auto nested = [&] {
                 if (identity->device != before->device) return true;
+                if (ahead && ahead->made) return ahead->mountInside;  // from the status the identity came from
                 const std::optional<StatxRecord> status = read ? read : mountStatus(entry, context_.folders);
                 return folderStatus && status && status->isMountInside(*folderStatus);
             };
@@ -129,8 +212,9 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
                 coverage_.emplace_back(entry, CoverageState::unsupported, nestedVolumeText);
                 continue;
             }
-            kept.push_back(identity->isDirectory() ? FileURL(entry.path, true) : FileURL(entry.path));
+            kept.emplace_back(std::move(entry.path), identity->isDirectory());
             if (identities) identities->push_back(*identity);
+            if (again) again->push_back(reads.empty() ? ReadAhead{} : reads[i].second);
         }
         if (after == *before)
             coverage_.emplace_back(url, CoverageState::measured, enumeratedText);
@@ -144,6 +228,7 @@ std::vector<FileURL> JunkDiscoveryRun::discoveryChildren(const FileURL& url, boo
         coverage_.emplace_back(url, CoverageState::unavailable, unstableText);
     }
     if (identities) identities->clear();
+    if (again) again->clear();
     return {};
 }
 

@@ -4,9 +4,8 @@
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
-#include <deque>
+#include <cstdint>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 #include <utility>
 
@@ -51,6 +50,15 @@ std::set<std::string> JunkDiscoveryRun::logOwnerBundleIDs(const std::string& nam
     return owners;
 }
 
+std::set<std::string> JunkDiscoveryRun::ownersByName(const std::string& name) const {
+    if (ownersByFoldedName_.empty()) return {};  // nothing to fold the name for
+    std::string stem = folded(name);
+    if (stem.ends_with(".log")) stem.resize(stem.size() - 4);
+    const auto found = ownersByFoldedName_.find(stem);
+    if (found == ownersByFoldedName_.end()) return {};
+    return {found->second.begin(), found->second.end()};
+}
+
 std::string JunkDiscoveryRun::ownerDescription(const std::set<std::string>& bundleIDs, const std::string& fallback,
                                                const std::vector<InstalledApplication>& applications) {
     std::set<std::string> names;  // byte order of UTF-8 is code point order
@@ -62,14 +70,24 @@ std::string JunkDiscoveryRun::ownerDescription(const std::set<std::string>& bund
 }
 
 void JunkDiscoveryRun::insertDiscoveredTarget(JunkScanTarget target, const FileIdentity* checked) {
+    std::string key = JunkDiscoveryPaths::key(target.url());
+    insertDiscoveredTarget(std::move(key), std::move(target), checked);
+}
+
+void JunkDiscoveryRun::insertDiscoveredTarget(std::string key, JunkScanTarget target, const FileIdentity* checked) {
     if (!categories_.contains(target.category())) return;
     if (!checked && !discoveryIdentity(target.url(), false)) return;
-    std::string key = JunkDiscoveryPaths::key(target.url());
-    const auto recorded = targets_.find(key);
-    if (recorded == targets_.end()) {
-        target.developerLocation = false;
-        target.atomic = false;
-        targets_.emplace(std::move(key), std::move(target));
+    target.developerLocation = false;
+    target.atomic = false;
+    // One look-up: a target met before is left where it is, and this one is not moved from.
+    const auto [recorded, inserted] = targets_.try_emplace(std::pmr::string(key, arena_.get()), std::move(target));
+    if (inserted) {
+        const std::string& path = recorded->second.url().path;
+        const std::string_view stored = recorded->first;
+        pathOrder_.emplace_back(UnicodeText::isASCII(path) && stored.size() == path.size()
+                                    ? stored
+                                    : std::string_view(composedPaths_.emplace_back(UnicodeText::nfc(path))),
+                                &recorded->second);
         return;
     }
     const JunkScanTarget& first = recorded->second;
@@ -87,39 +105,61 @@ void JunkDiscoveryRun::insertDiscoveredTarget(JunkScanTarget target, const FileI
 
 namespace {
 
-// The table's targets in path order, each path composed once, not at every comparison; an ASCII path is its own
-// composed form and is compared where it lies.
-template <class Table, class Body>
-void inPathOrder(Table& targets, Body&& body) {
-    using Target = std::conditional_t<std::is_const_v<Table>, const JunkScanTarget, JunkScanTarget>;
-    std::deque<std::string> composed;
-    std::vector<std::pair<std::string_view, Target*>> keyed;
-    keyed.reserve(targets.size());
-    for (auto& [key, target] : targets) {
-        const std::string& path = target.url().path;
-        keyed.emplace_back(UnicodeText::isASCII(path) ? std::string_view(path)
-                                                      : std::string_view(composed.emplace_back(UnicodeText::nfc(path))),
-                           &target);
+using PathOrder = std::vector<std::pair<std::string_view, JunkScanTarget*>>;
+
+// Paths compared in their composed form, and by their bytes where that is the same.
+bool inPathOrder(const PathOrder::value_type& a, const PathOrder::value_type& b) {
+    return a.first != b.first ? a.first < b.first : a.second->url().path < b.second->url().path;
+}
+
+// The paths lie apart in memory and share a long start: each is first compared by its eight bytes past that start,
+// held beside it, and only paths equal there are compared whole.
+void sortInPathOrder(PathOrder& order) {
+    if (order.size() < 2) return;
+    const std::string_view first = order.front().first;
+    size_t shared = first.size();
+    for (const auto& [path, target] : order) {
+        size_t same = 0;
+        const size_t most = std::min(shared, path.size());
+        while (same < most && path[same] == first[same]) ++same;
+        shared = same;
     }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second->url().path < b.second->url().path;
+    struct Keyed {
+        std::uint64_t next = 0;  // big-endian, a byte past the end as zero: numbers order as the bytes do
+        PathOrder::value_type entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(order.size());
+    for (const auto& entry : order) {
+        std::uint64_t next = 0;
+        for (size_t at = shared; at < shared + 8; ++at)
+            next = (next << 8) | (at < entry.first.size() ? static_cast<unsigned char>(entry.first[at]) : 0u);
+        keyed.push_back({next, entry});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.next != b.next ? a.next < b.next : inPathOrder(a.entry, b.entry);
     });
-    for (const auto& [path, target] : keyed) body(*target);
+    for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].entry;
 }
 
 }  // namespace
 
 std::vector<JunkScanTarget> JunkDiscoveryRun::sortedTargets() const {
+    PathOrder order = pathOrder_;
+    sortInPathOrder(order);
     std::vector<JunkScanTarget> sorted;
-    sorted.reserve(targets_.size());
-    inPathOrder(targets_, [&](const JunkScanTarget& target) { sorted.push_back(target); });
+    sorted.reserve(order.size());
+    for (const auto& [path, target] : order) sorted.push_back(*target);
     return sorted;
 }
 
 std::vector<JunkScanTarget> JunkDiscoveryRun::takeSortedTargets() {
+    sortInPathOrder(pathOrder_);
     std::vector<JunkScanTarget> sorted;
-    sorted.reserve(targets_.size());
-    inPathOrder(targets_, [&](JunkScanTarget& target) { sorted.push_back(std::move(target)); });
+    sorted.reserve(pathOrder_.size());
+    for (const auto& [path, target] : pathOrder_) sorted.push_back(std::move(*target));
+    pathOrder_.clear();
+    composedPaths_.clear();
     targets_.clear();
     return sorted;
 }

@@ -10,11 +10,15 @@
 #include "model/FileIdentity.h"
 #include "platform/FileURL.h"
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -34,20 +38,36 @@ public:
         std::string log;
     };
 
+    // A listed entry's status read made on a worker while the listing was checked, to stand in for the same read
+    // made later in turn: the identity it gave, or the errno of its failure. Not made: read it in turn.
+    struct ReadAhead {
+        bool made = false;
+        bool mountInside = false;  // what the status showed: a mount of its own inside the listed folder
+        int error = 0;
+        std::optional<FileIdentity> identity;
+    };
+
     JunkDiscoveryRun(const std::vector<std::string>& exclusions, std::set<std::string> knownBundleIDs,
                      const std::vector<InstalledApplication>& applications, std::set<JunkCategory> categories,
                      Progress progress, const JunkScanContext& context);
+    // The path order below points into the table's own entries: a copy would point into the original's.
+    JunkDiscoveryRun(const JunkDiscoveryRun&) = delete;
+    JunkDiscoveryRun(JunkDiscoveryRun&&) = default;
 
     // Location checks and listings.
     bool isExcludedFromDiscovery(const FileURL& url);
     // The identity of a plain directory or regular file that may be examined, or nothing. `status`, when given,
     // receives the status the identity was made from when the read gave one.
+    // `ahead`, when made, is that read.
     std::optional<FileIdentity> discoveryIdentity(const FileURL& url, bool reportMissing,
-                                                  std::optional<StatxRecord>* status = nullptr);
+                                                  std::optional<StatxRecord>* status = nullptr,
+                                                  const ReadAhead* ahead = nullptr);
     // The entries of a directory that may be examined, listed between two identity reads, in listing order.
-    // `identities`, when given, receives each kept entry's identity as its check read it.
+    // `identities`, when given, receives each kept entry's identity as its check read it; `again`, when given,
+    // each kept regular file's next status read, made after that check (possibly unmade).
     std::vector<FileURL> discoveryChildren(const FileURL& url, bool reportMissing,
-                                           std::vector<FileIdentity>* identities = nullptr);
+                                           std::vector<FileIdentity>* identities = nullptr,
+                                           std::vector<ReadAhead>* again = nullptr);
     static bool isWithinAny(const FileURL& url, const std::vector<FileURL>& roots);
     // The names usable as one path component.
     static std::set<std::string> plainComponentNames(const std::set<std::string>& names);
@@ -55,6 +75,8 @@ public:
     // Owners and the targets table.
     static std::set<std::string> logOwnerBundleIDs(const std::string& name, const std::set<std::string>& installed,
                                                    const std::vector<InstalledApplication>& applications);
+    // The same for this run's known bundle ids and applications, found through names folded once.
+    std::set<std::string> ownersByName(const std::string& name) const;
     static std::string ownerDescription(const std::set<std::string>& bundleIDs, const std::string& fallback,
                                         const std::vector<InstalledApplication>& applications);
     // The name of an app's bundle folder without its extension.
@@ -72,8 +94,9 @@ public:
     void discoverAroundKnownLocations(const FileURL& url, JunkCategory category, const std::set<std::string>& owners,
                                       const std::optional<std::string>& guidance, bool cacheDomain, int depth,
                                       const FileIdentity* checked = nullptr);
+    // `again`: the location's re-read made ahead, if any.
     void discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
-                         const FileIdentity* checked = nullptr);
+                         const FileIdentity* checked = nullptr, const ReadAhead* again = nullptr);
     void discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners);
 
     const std::set<std::string>& knownBundleIDs() const { return knownBundleIDs_; }
@@ -89,6 +112,16 @@ public:
     const JunkScanContext& context() const { return context_; }
 
 private:
+    bool excluded(const FileURL& url) const;
+    // As the public forms, with the location's key already made.
+    void insertDiscoveredTarget(std::string key, JunkScanTarget target, const FileIdentity* checked);
+    void discoverAroundKnownLocations(std::string key, const FileURL& url, JunkCategory category,
+                                      const std::set<std::string>& owners, const std::optional<std::string>& guidance,
+                                      bool cacheDomain, int depth, const FileIdentity* checked);
+    // The status reads of `listed` (and, with `again`, a second read of each regular file), made on the pool's
+    // workers; none for a listing too short to pay for it, or one that reads through the gate's stand-ins.
+    std::vector<std::pair<ReadAhead, ReadAhead>> readAhead(const std::vector<FileURL>& listed, bool again,
+                                                           const std::optional<StatxRecord>& folderStatus) const;
     bool hasBoundary(const FileURL& url, const std::string& key) const;
     std::optional<JunkCategory> promotedCategory(const std::set<std::string>& owners) const;
 
@@ -101,11 +134,30 @@ private:
     Evidence evidence_;
 
     std::vector<ScanCoverage> coverage_;
-    std::unordered_map<std::string, JunkScanTarget> targets_;  // by normalised path
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    };
+    // The table's entries and keys live as long as the run and are let go together: they come from one arena.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_ =
+        std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::pmr::unordered_map<std::pmr::string, JunkScanTarget, KeyHash, KeyEqual> targets_{
+        arena_.get()};  // by normalised path
+    // Each recorded target with its path composed, made as it is recorded: its key where the key is the path as it
+    // stands (ASCII, nothing trimmed), else a composed copy kept in `composedPaths_`. Entries of an unordered map
+    // stay where they are.
+    std::vector<std::pair<std::string_view, JunkScanTarget*>> pathOrder_;
+    std::deque<std::string> composedPaths_;
     std::multimap<std::string, std::string> knownLocations_;  // normalised path to the path as written
     std::unordered_set<std::string> skipPaths_;  // normalised
     // Each owner's first browser, editor or developer rule: its place in the table and its category.
     std::unordered_map<std::string, std::pair<size_t, JunkCategory>> ruleCategoryByOwner_;
+    // Folded known bundle ids, application names and bundle stems, to the bundle ids they name.
+    std::unordered_map<std::string, std::vector<std::string>> ownersByFoldedName_;
 };
 
 namespace JunkDiscoveryPaths {

@@ -149,12 +149,13 @@ public:
     void userLogs() {
         if (!run_.selected(JunkCategory::user) && !run_.selected(JunkCategory::system)) return;
         std::vector<FileIdentity> identities;
+        std::vector<JunkDiscoveryRun::ReadAhead> rereads;
         const std::vector<FileURL> entries =
-            run_.discoveryChildren(home_.appending("Library/Logs", true), true, &identities);
+            run_.discoveryChildren(home_.appending("Library/Logs", true), true, &identities, &rereads);
         for (size_t i = 0; i < entries.size(); ++i) {
             const FileURL& entry = entries[i];
             if (!JunkRules::reportFolderNames().contains(entry.lastPathComponent())) {
-                run_.discoverLogTree(entry, {}, 0, &identities[i]);
+                run_.discoverLogTree(entry, {}, 0, &identities[i], &rereads[i]);
                 continue;
             }
             for (const FileURL& report : run_.discoveryChildren(entry, false)) {

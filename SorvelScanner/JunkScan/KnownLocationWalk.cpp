@@ -25,12 +25,21 @@ void JunkDiscoveryRun::setSkipPaths(const std::vector<std::string>& paths) {
 // A known location at or beneath the location, other than one written exactly as the location itself.
 bool JunkDiscoveryRun::hasBoundary(const FileURL& url, const std::string& key) const {
     const std::string_view written = PathComponents::trimmed(url.path);
-    const auto [first, last] = knownLocations_.equal_range(key);
-    for (auto it = first; it != last; ++it)
-        if (it->second != written) return true;
-    const std::string prefix = NormalizedPath::prefixForm(key);
-    const auto below = knownLocations_.lower_bound(prefix);
-    return below != knownLocations_.end() && below->first.starts_with(prefix);
+    if (key == "/") {
+        // Every path lies beneath the root, even the root itself when read as a prefix.
+        const auto below = knownLocations_.lower_bound(key);
+        return below != knownLocations_.end() && below->first.starts_with(key);
+    }
+    // The paths that start with the key lie together: the key itself, then its siblings and the places beneath it,
+    // in byte order. One pass over them, with no prefix to build.
+    for (auto it = knownLocations_.lower_bound(key); it != knownLocations_.end() && it->first.starts_with(key); ++it) {
+        if (it->first.size() == key.size()) {
+            if (it->second != written) return true;
+        } else if (it->first[key.size()] == '/') {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<JunkCategory> JunkDiscoveryRun::promotedCategory(const std::set<std::string>& owners) const {
@@ -49,8 +58,15 @@ void JunkDiscoveryRun::discoverAroundKnownLocations(const FileURL& url, JunkCate
                                                     const std::set<std::string>& owners,
                                                     const std::optional<std::string>& guidance, bool cacheDomain,
                                                     int depth, const FileIdentity* checked) {
+    discoverAroundKnownLocations(JunkDiscoveryPaths::key(url), url, category, owners, guidance, cacheDomain, depth,
+                                 checked);
+}
+
+void JunkDiscoveryRun::discoverAroundKnownLocations(std::string key, const FileURL& url, JunkCategory category,
+                                                    const std::set<std::string>& owners,
+                                                    const std::optional<std::string>& guidance, bool cacheDomain,
+                                                    int depth, const FileIdentity* checked) {
     context_.checkCancellation();
-    const std::string key = JunkDiscoveryPaths::key(url);
     if (skipPaths_.contains(key) || targets_.contains(key)) return;
     if (isExcludedFromDiscovery(url)) return;
 
@@ -66,13 +82,14 @@ void JunkDiscoveryRun::discoverAroundKnownLocations(const FileURL& url, JunkCate
 
     const std::string name = url.lastPathComponent();
     std::set<std::string> leafOwners = owners;
-    const std::set<std::string> byName = logOwnerBundleIDs(name, knownBundleIDs_, applications_);
+    const std::set<std::string> byName = ownersByName(name);
     leafOwners.insert(byName.begin(), byName.end());
     JunkCategory leafCategory = category;
     if (category == JunkCategory::applications)
         leafCategory = promotedCategory(leafOwners).value_or(JunkCategory::applications);
     std::string owner = ownerDescription(leafOwners, name, applications_);
-    insertDiscoveredTarget(JunkScanTarget(url, leafCategory, std::move(owner), std::move(leafOwners), {},
+    insertDiscoveredTarget(std::move(key),
+                           JunkScanTarget(url, leafCategory, std::move(owner), std::move(leafOwners), {},
                                           cacheDomain ? evidence_.cache : evidence_.log, guidance, cacheDomain),
                            checked);
 }

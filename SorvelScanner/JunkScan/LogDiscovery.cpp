@@ -17,6 +17,23 @@ constexpr const char* unrecognizedText = "Unrecognized file in a log directory w
 constexpr const char* logDepthText = "Log discovery reached its directory-depth limit.";
 
 bool isRecognizedLog(const FileURL& url) {
+    // The usual name: its extension read where it lies and lowered byte by byte, as ASCII lowers.
+    std::string_view name = url.path;
+    while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
+    name = name.substr(name.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0 && dot + 1 < name.size() && name.size() <= 64 &&
+        UnicodeText::isASCII(name)) {
+        char lowered[64];
+        const std::string_view extension = name.substr(dot + 1);
+        for (size_t i = 0; i < extension.size(); ++i)
+            lowered[i] =
+                extension[i] >= 'A' && extension[i] <= 'Z' ? static_cast<char>(extension[i] - 'A' + 'a') : extension[i];
+        const std::string_view folded(lowered, extension.size());
+        for (std::string_view known : logExtensions)
+            if (folded == known) return true;
+        return false;
+    }
     const std::string extension = UnicodeText::lowercased(url.pathExtension());
     for (std::string_view known : logExtensions)
         if (extension == known) return true;
@@ -26,19 +43,21 @@ bool isRecognizedLog(const FileURL& url) {
 }  // namespace
 
 void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
-                                       const FileIdentity* checked) {
-    if (holdsTarget(url)) return;
+                                       const FileIdentity* checked, const ReadAhead* again) {
+    std::string key = JunkDiscoveryPaths::key(url);
+    if (targets_.contains(key)) return;
     const std::optional<FileIdentity> identity = checked ? std::optional(*checked) : discoveryIdentity(url, false);
     if (!identity) return;
     std::set<std::string> inherited = owners;
-    const std::set<std::string> byName = logOwnerBundleIDs(url.lastPathComponent(), knownBundleIDs_, applications_);
+    const std::set<std::string> byName = ownersByName(url.lastPathComponent());
     inherited.insert(byName.begin(), byName.end());
 
     if (identity->isRegular()) {
-        const std::optional<FileIdentity> again = discoveryIdentity(url, false);
-        if (!again || !again->isRegular()) return;
+        const std::optional<FileIdentity> reread = discoveryIdentity(url, false, nullptr, again);
+        if (!reread || !reread->isRegular()) return;
         if (isRecognizedLog(url))
-            discoverAroundKnownLocations(url, JunkCategory::user, inherited, std::nullopt, false, 0, &*again);
+            discoverAroundKnownLocations(std::move(key), url, JunkCategory::user, inherited, std::nullopt, false, 0,
+                                         &*reread);
         else
             coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
         return;
@@ -48,8 +67,10 @@ void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::s
         return;
     }
     std::vector<FileIdentity> identities;
-    const std::vector<FileURL> entries = discoveryChildren(url, false, &identities);
-    for (size_t i = 0; i < entries.size(); ++i) discoverLogTree(entries[i], inherited, depth + 1, &identities[i]);
+    std::vector<ReadAhead> rereads;
+    const std::vector<FileURL> entries = discoveryChildren(url, false, &identities, &rereads);
+    for (size_t i = 0; i < entries.size(); ++i)
+        discoverLogTree(entries[i], inherited, depth + 1, &identities[i], &rereads[i]);
 }
 
 void JunkDiscoveryRun::discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners) {

@@ -209,10 +209,13 @@ StatxRecord ProtectedDataGate::readStatus(const FileURL& url, ProtectedDataGate*
         url, [url] { return ParentFolderCache().status(url); }, {}, stop);
 }
 
-std::vector<FileURL> ProtectedDataGate::contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop) {
-    auto list = [url, stop] {
-        return FileIdentity::withParent(
-            url, [&](int parent, const std::string& name) { return noFollowDirectoryURLs(parent, name, url, stop); });
+std::vector<FileURL> ProtectedDataGate::contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop,
+                                                 ChunkedRun inParallel) {
+    // Owns all it uses: a read on a thread of its own may outlive this call.
+    auto list = [url, stop, inParallel = std::move(inParallel)] {
+        return FileIdentity::withParent(url, [&](int parent, const std::string& name) {
+            return noFollowDirectoryURLs(parent, name, url, stop, inParallel);
+        });
     };
     if (!gate) return list();
     return gate->guardedRead(url, std::move(list), {}, stop);

@@ -4,6 +4,7 @@
 #include "ProtectedDataAccessError.h"
 #include "ProtectedDataKind.h"
 #include "ProtectedDataSkip.h"
+#include "SorvelScanner/Coverage/NoFollowReads.h"
 #include "SorvelScanner/Coverage/ScanCoverage.h"
 #include "SorvelScanner/Policy/NormalizedPath.h"
 #include "model/FileIdentity.h"
@@ -103,7 +104,8 @@ public:
                                   ParentFolderCache& folders);
     // The children of the directory at `url`, walked and listed without following links, in file-browser order.
     // Throws IdentityError, ProtectedDataAccessError or CancellationError.
-    static std::vector<FileURL> contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop = {});
+    static std::vector<FileURL> contents(const FileURL& url, ProtectedDataGate* gate, std::stop_token stop = {},
+                                         ChunkedRun inParallel = {});
     // open(path, O_RDONLY|O_NOFOLLOW|O_DIRECTORY|O_CLOEXEC): a descriptor the caller owns, or -1 with errno
     // set. A gate's refusal or cancellation also gives -1 (errno EACCES or ECANCELED).
     static int openDirectory(std::string_view path, ProtectedDataGate* gate, std::stop_token stop = {});

@@ -2,6 +2,7 @@
 #include "SorvelScanner/Coverage/ScanCoverage.h"
 #include "model/FileIdentity.h"
 #include "platform/CancellationError.h"
+#include "platform/LocalizedStandardCompare.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,9 +13,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sorvel {
@@ -85,11 +89,12 @@ protected:
     void write(const std::string& relative, const std::string& bytes) const {
         std::ofstream(root_ + "/" + relative, std::ios::binary) << bytes;
     }
-    std::vector<std::string> list(const std::string& relative, std::stop_token stop = {}) const {
+    std::vector<std::string> list(const std::string& relative, std::stop_token stop = {},
+                                  const ChunkedRun& inParallel = {}) const {
         const FileURL folder = url(relative, true);
         std::vector<std::string> names;
         for (const auto& child : FileIdentity::withParent(folder, [&](int parent, const std::string&name) {
-                 return noFollowDirectoryURLs(parent, name, folder, stop);
+                 return noFollowDirectoryURLs(parent, name, folder, stop, inParallel);
              }))
             names.push_back(child.lastPathComponent());
         return names;
@@ -121,6 +126,26 @@ TEST_F(NoFollowReadsTest, ListsInFileBrowserOrderWithoutDots) {
         folder, [&](int parent, const std::string& name) { return noFollowDirectoryURLs(parent, name, folder); });
     EXPECT_EQ(children[2], FileURL(root_ + "/apps/App 1", true));
     EXPECT_EQ(children[3], FileURL(root_ + "/apps/App 2", false));
+}
+
+TEST_F(NoFollowReadsTest, ALongListingCollatedInChunksKeepsItsOrder) {
+    fs::create_directory(root_ + "/many");
+    const std::vector<std::string> stems = {"Run ", "run ", "r\u00fcn ", "RUN-", "run_", "Ru\u0308n "};
+    for (int i = 0; i < 80; ++i)
+        for (const std::string& stem : stems) write("many/" + stem + std::to_string(i * 7 % 83), "");
+    // Chunks on threads of their own, and one chunk never made, as a runner may leave it.
+    const ChunkedRun threads = [](size_t count, const std::function<void(size_t, size_t)>& body) {
+        std::vector<std::thread> running;
+        for (size_t begin = 0, chunk = 0; begin < count; begin += 50, ++chunk)
+            if (chunk != 3) running.emplace_back([&body, begin, count] { body(begin, std::min(begin + 50, count)); });
+        for (std::thread& thread : running) thread.join();
+    };
+    const std::vector<std::string> alone = list("many");
+    ASSERT_EQ(alone.size(), 480u);
+    EXPECT_TRUE(std::is_sorted(alone.begin(), alone.end(), [](const std::string& a, const std::string& b) {
+        return localizedStandardCompare(a, b) < 0;
+    }));
+    EXPECT_EQ(list("many", {}, threads), alone);
 }
 
 TEST_F(NoFollowReadsTest, LinksAreNeverFollowed) {

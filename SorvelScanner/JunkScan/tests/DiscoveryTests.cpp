@@ -3,6 +3,7 @@
 #include "SorvelScanner/JunkScan/JunkDiscovery.h"
 #include "SorvelScanner/Scanning/tests/ScanFixture.h"
 #include "platform/CancellationError.h"
+#include "platform/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <map>
 
 namespace sorvel {
@@ -237,6 +239,86 @@ TEST(DiscoveryOwnersTest, OwnersByNameAndOwnerTexts) {
               "Chatter Desktop, Notes");
 }
 
+TEST(DiscoveryOwnersTest, OwnersThroughFoldedNamesAgreeWithTheFullSearch) {
+    BareHome home;
+    home.applications = {
+        testing::installedApp(FileURL("/Applications/Chatter.app", true), "Chatter Desktop", "com.example.chatter"),
+        testing::installedApp(FileURL("/Applications/Notes.app", true), "Notes", "com.example.notes"),
+        testing::installedApp(FileURL("/Applications/Notes 2.app", true), "Notes", "com.example.notes2"),
+        testing::installedApp(FileURL("/Applications/Bare.app", true), "Bare", std::nullopt),
+        testing::installedApp(FileURL("/Applications/\u00c9dit.app", true), "\u00c9DITEUR", "org.\u00e9dit"),
+        testing::installedApp(FileURL("/Applications/Tool.log.app", true), "com.example.tool", "com.example.other"),
+    };
+    const std::set<std::string> installed = {"com.example.tool", "com.example.chatter", "COM.Example.Tool",
+                                             "org.\u00e9dit"};
+    const JunkDiscoveryRun run = home.run(testing::allJunkCategories(), {}, installed);
+    for (const std::string name : {"com.example.tool.LOG",
+                                   "COM.EXAMPLE.TOOL",
+                                   "com.example.tool",
+                                   "com.example.tool.log.log",
+                                   "chatter desktop",
+                                   "Chatter.log",
+                                   "Chatter.LOG",
+                                   "chatter",
+                                   "Bare",
+                                   "bare.log",
+                                   "Notes",
+                                   "notes.log",
+                                   "Notes 2",
+                                   "\u00e9diteur",
+                                   "\u00c9dit.log",
+                                   "ORG.\u00c9DIT",
+                                   "Tool.log",
+                                   "tool",
+                                   ".log",
+                                   "",
+                                   "x.log"})
+        EXPECT_EQ(run.ownersByName(name), JunkDiscoveryRun::logOwnerBundleIDs(name, installed, home.applications))
+            << name;
+    EXPECT_TRUE(home.run(testing::allJunkCategories(), {}, {}).ownersByName("anything.log").empty());
+}
+
+TEST(DiscoveryOwnersTest, TargetsComeInComposedPathOrder) {
+    BareHome home;
+    auto run = home.run();
+    const std::string base = home.path("x");
+    std::vector<std::string> paths = {base,
+                                      base + "/a",
+                                      base + "/a/b",
+                                      base + "/a-b",
+                                      base + "/a b",
+                                      base + "/ab",
+                                      base + "/A",
+                                      base + "/abcdefg",
+                                      base + "/abcdefgh",
+                                      base + "/abcdefgh1",
+                                      base + "/abcdefgh2",
+                                      base + "/abcdefgh1/x",
+                                      base + "/q/",
+                                      base + "/q0",
+                                      base + "/\u00e9",
+                                      base + "/o\u0308x",
+                                      base + "/\u00e9x",
+                                      base + "/\xFF",
+                                      base + "/\xFE",
+                                      base + "/z"};
+    const FileIdentity checked;
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path)
+        run.insertDiscoveredTarget(
+            JunkScanTarget(FileURL(*path, true), JunkCategory::user, "o", {}, {}, "e", std::nullopt, false), &checked);
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        const std::string x = UnicodeText::nfc(a), y = UnicodeText::nfc(b);
+        return x != y ? x < y : a < b;
+    });
+    std::vector<std::string> sorted;
+    for (const JunkScanTarget& target : run.sortedTargets()) sorted.push_back(target.url().path);
+    EXPECT_EQ(sorted, paths);
+    std::vector<std::string> taken;
+    for (const JunkScanTarget& target : run.takeSortedTargets()) taken.push_back(target.url().path);
+    EXPECT_EQ(taken, paths);
+    EXPECT_TRUE(run.takeSortedTargets().empty());
+}
+
 TEST(DiscoveryOwnersTest, TargetsMergeIntoTheFirstRecorded) {
     BareHome home;
     home.dir("Library/Caches/Vendor");
@@ -272,19 +354,25 @@ TEST(KnownLocationWalkTest, SplitsAroundKnownLocations) {
     home.file("Library/Caches/V/com.example.tool/x");
     home.file("Library/Caches/Skipped/x");
     home.file("Library/Caches/Self/x");
+    home.file("Library/Caches/W/x");  // only siblings that start with its name are known
+    home.file("Library/Caches/U/deep/x");
+    home.file("Library/Caches/U/other/x");
     auto run = home.run(testing::allJunkCategories(), {}, {"com.example.tool"});
     run.insertDiscoveredTarget(JunkScanTarget(home.url("Library/Caches/V/B/C"), JunkCategory::browser, "Rule owner", {},
                                               {}, "rule", {}, true));
-    run.setKnownLocations({home.path("Library/Caches/V/B/C"), home.path("Library/Caches/Self")});
+    run.setKnownLocations({home.path("Library/Caches/V/B/C"), home.path("Library/Caches/Self"),
+                           home.path("Library/Caches/W-x"), home.path("Library/Caches/W.y/z"),
+                           home.path("Library/Caches/U-a"), home.path("Library/Caches/U/deep")});
     run.setSkipPaths({home.path("Library/Caches/Skipped")});
-    for (const char* name : {"V", "Skipped", "Self"})
+    for (const char* name : {"V", "Skipped", "Self", "W", "U"})
         run.discoverAroundKnownLocations(home.url(std::string("Library/Caches/") + name), JunkCategory::applications,
                                          {}, std::nullopt, true, 0);
     const auto targets = run.sortedTargets();
     const auto found = byPath(targets, home.path("Library/Caches/"));
     std::vector<std::string> paths;
     for (const auto& [path, target] : found) paths.push_back(path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"Self", "V/B/C", "V/B/other", "V/com.example.tool", "V/side"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"Self", "U/deep", "U/other", "V/B/C", "V/B/other", "V/com.example.tool",
+                                               "V/side", "W"}));
     EXPECT_EQ(found.at("V/B/C")->owner(), "Rule owner");
     EXPECT_EQ(found.at("V/side")->owner(), "side \u2014 owner unidentified");
     EXPECT_EQ(found.at("V/side")->evidence(), "cache evidence");
@@ -335,12 +423,17 @@ TEST(LogDiscoveryTest, FilesFoldersAndReportFolders) {
     home.file("Library/Logs/DiagnosticReports/Retired/d.spin");
     home.file("Library/Logs/DiagnosticReports/Retired/Folder/e.ips");
     home.file("Library/Logs/Code/x.log");  // a rule's location: left to its rule
+    home.file("Library/Logs/Loose/.log");
+    home.file("Library/Logs/Loose/trailing.");
+    home.file("Library/Logs/Loose/Caf\u00e9.LoG");
+    home.file("Library/Logs/Loose/x.CRASH");
     const JunkDiscoveryResult result = home.discover({JunkCategory::user, JunkCategory::system});
     const auto found = byPath(result.targets, home.path("Library/Logs/"));
     std::vector<std::string> paths;
     for (const auto& [path, target] : found) paths.push_back(path);
     EXPECT_EQ(paths, (std::vector<std::string>{"Code", "DiagnosticReports/Retired/d.spin", "DiagnosticReports/a.ips",
-                                               "Loose/Tool.log", "Tool/run.diag", "com.example.tool/a/b/deep.LOG"}));
+                                               "Loose/Caf\u00e9.LoG", "Loose/Tool.log", "Loose/x.CRASH",
+                                               "Tool/run.diag", "com.example.tool/a/b/deep.LOG"}));
     EXPECT_EQ(found.at("com.example.tool/a/b/deep.LOG")->owner(), "Tool");
     EXPECT_EQ(found.at("Tool/run.diag")->owner(), "Tool");
     EXPECT_EQ(found.at("Loose/Tool.log")->owner(), "Tool");
@@ -357,6 +450,8 @@ TEST(LogDiscoveryTest, FilesFoldersAndReportFolders) {
     const std::string kept = "unsupported: Unrecognized file in a log directory was preserved.";
     EXPECT_TRUE(has("com.example.tool/session.log.1", kept));
     EXPECT_TRUE(has("Loose/README", kept));
+    EXPECT_TRUE(has("Loose/.log", kept));
+    EXPECT_TRUE(has("Loose/trailing.", kept));
     EXPECT_TRUE(has("DiagnosticReports/b.txt", kept));
     EXPECT_TRUE(has(deep.substr(std::string("Library/Logs/").size(), deep.rfind('/') - 13),
                     "partial: Log discovery reached its directory-depth limit."));
@@ -365,6 +460,38 @@ TEST(LogDiscoveryTest, FilesFoldersAndReportFolders) {
         EXPECT_FALSE(path.starts_with("DiagnosticReports/Retired/Folder")) << path;
         EXPECT_FALSE(path.starts_with("Code/")) << path;
     }
+}
+
+TEST(LogDiscoveryTest, ALongListingReadOnWorkersAgreesWithOneReadAtATime) {
+    BareHome home;
+    for (int i = 0; i < 600; ++i)
+        home.file("Library/Logs/app-" + std::to_string(i) + (i % 7 == 0 ? ".txt" : i % 5 == 0 ? ".LOG" : ".log"));
+    home.file("Library/Logs/Folder/inner.log");
+    home.file("Library/Logs/DiagnosticReports/a.ips");
+    ASSERT_EQ(::symlink("app-1.log", home.path("Library/Logs/link.log").c_str()), 0);
+    ASSERT_EQ(::mkfifo(home.path("Library/Logs/pipe.log").c_str(), 0600), 0);
+    const std::vector<std::string> exclusions = {home.path("Library/Logs/app-12.log"),
+                                                 home.path("Library/Logs/Folder")};
+    const std::set<JunkCategory> logs = {JunkCategory::user, JunkCategory::system};
+    const JunkDiscoveryResult shared = home.discover(logs, false, exclusions);
+    // A stand-in for the identity reads keeps every read on the scan's own thread.
+    home.context.readIdentity = [](const FileURL& url) { return FileIdentity::read(url); };
+    const JunkDiscoveryResult alone = home.discover(logs, false, exclusions);
+    const auto summary = [](const std::vector<JunkScanTarget>& targets) {
+        std::vector<std::string> lines;
+        for (const JunkScanTarget& target : targets)
+            lines.push_back(target.url().path + " | " + target.owner() + " | " +
+                            std::string(rawValue(target.category())));
+        return lines;
+    };
+    EXPECT_EQ(summary(shared.targets), summary(alone.targets));
+    EXPECT_EQ(entries(shared.coverage, ""), entries(alone.coverage, ""));
+    EXPECT_EQ(shared.targets.size(), 600u - 86u - 1u + 1u);  // no .txt, not the excluded one, the report
+    const auto coverage = entries(shared.coverage, home.path("Library/Logs/"));
+    EXPECT_EQ(
+        std::count(coverage.begin(), coverage.end(), std::pair<std::string, std::string>{"pipe.log", notFollowed}), 1);
+    EXPECT_EQ(
+        std::count(coverage.begin(), coverage.end(), std::pair<std::string, std::string>{"link.log", notFollowed}), 1);
 }
 
 TEST(JunkDiscoveryTest, MissingStandardFoldersAndNoCategories) {
