@@ -41,8 +41,13 @@ bool AdaptiveGridLayout::hasHeightForWidth() const { return true; }
 int AdaptiveGridLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
 QSize AdaptiveGridLayout::minimumSize() const {
+    // The height follows the width (heightForWidth); a minimum of the one-column height would make a scroll view
+    // around the grid scroll by that much at every width.
     const QMargins m = contentsMargins();
-    return QSize(minimumColumnWidth_ + m.left() + m.right(), heightForWidth(minimumColumnWidth_));
+    int tallest = 0;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) tallest = std::max(tallest, item->minimumSize().height());
+    return QSize(minimumColumnWidth_ + m.left() + m.right(), tallest + m.top() + m.bottom());
 }
 
 QSize AdaptiveGridLayout::sizeHint() const {

@@ -8,6 +8,7 @@
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/AdaptiveGridLayout.h"
+#include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"
@@ -283,6 +284,13 @@ TEST(DeveloperStorageView, TheToolChipsFillAsManyColumnsAsTheWidthHolds) {
             EXPECT_GE(title->height(), title->heightForWidth(title->width())) << width;
         }
     }
+    // A page that fits does not scroll: the grid asks for its height at the width it has, not at one column.
+    s.view->resize(1100, 700);
+    test::processEvents();
+    auto* page = s.view->findChild<ScrollView*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_LT(page->contentHeight(), page->viewport()->height());
+    EXPECT_EQ(page->verticalScrollBar()->maximum(), 0);
 }
 
 // "Scan again" from a page scrolled down a little: while the scan runs the page is short, but when the new result
