@@ -2,6 +2,7 @@
 
 #include "MeasuringUtilities.h"
 #include "WorkerPool.h"
+#include "SorvelScanner/Policy/DescendantPlaces.h"
 #include "platform/CancellationError.h"
 
 #include <algorithm>
@@ -72,16 +73,60 @@ private:
     std::int64_t ended_ = 0;
 };
 
-FinishedChunk checkChunk(const NodeStore& store, const FilePolicy& policy, std::int64_t start, std::int64_t end,
-                         const std::stop_token& stop) {
+// Whether every name from below the root down to a node is plain, for the nodes of one chunk in order. A parent
+// outside the chunk is asked of its own ancestors; the children of one folder follow each other, so the last
+// answer is kept.
+class PlainNames {
+public:
+    PlainNames(const NodeStore& store, std::int64_t start, std::int64_t end)
+        : store_(store), start_(start), known_(static_cast<size_t>(end - start)) {}
+
+    // Called for every node of the chunk in order.
+    bool next(NodeID n) {
+        const bool plain =
+            n == store_.root() || (DescendantPlaces::isPlain(store_.nameBytes(n)) && below(store_.parentID(n), n));
+        known_[static_cast<size_t>(n - start_)] = plain;
+        return plain;
+    }
+
+private:
+    bool below(NodeID n, NodeID asking) {
+        if (n == invalidNodeID || n == store_.root()) return true;
+        if (n >= start_ && n < asking) return known_[static_cast<size_t>(n - start_)] != 0;
+        if (n == lastAsked_) return lastAnswer_;
+        const bool plain = DescendantPlaces::isPlain(store_.nameBytes(n)) && below(store_.parentID(n), asking);
+        lastAsked_ = n;
+        lastAnswer_ = plain;
+        return plain;
+    }
+
+    const NodeStore& store_;
+    std::int64_t start_;
+    std::vector<char> known_;
+    NodeID lastAsked_ = invalidNodeID;
+    bool lastAnswer_ = false;
+};
+
+// `shared`: the nodes strictly below the root reached through plain names share one place (DescendantPlaces),
+// read here from the first of them in the chunk.
+FinishedChunk checkChunk(const NodeStore& store, const FilePolicy& policy, bool shared, std::int64_t start,
+                         std::int64_t end, const std::stop_token& stop) {
     FinishedChunk chunk{start, std::vector<std::optional<std::string>>(static_cast<size_t>(end - start))};
+    PlainNames plainNames(store, start, end);
+    std::optional<FilePolicy::Place> place;
     for (std::int64_t i = start; i < end; ++i) {
         checkCancellation(stop);
         const auto node = static_cast<NodeID>(i);
+        const bool plain = shared && plainNames.next(node);
         const std::optional<FileIdentity> identity = store.identity(node);
         if (!identity) continue;
         try {
-            policy.validate(store.url(node), *identity);
+            if (plain && node != store.root()) {
+                if (!place) place = policy.place(store.url(node));
+                policy.validate(*place, *identity);
+            } else {
+                policy.validate(store.url(node), *identity);
+            }
         } catch (const std::exception& refusal) {
             chunk.texts[static_cast<size_t>(i - start)] = refusal.what();
         }
@@ -99,7 +144,8 @@ checkNodesInParallel(const NodeStore& store, const FilePolicy& policy, std::int6
     if (count == 0) return texts;
     const std::int64_t chunkSize = policyCheckChunkSize(count, context.processors());
     const std::int64_t chunks = (count + chunkSize - 1) / chunkSize;
-    if (chunks == 1) return checkChunk(store, policy, 0, count, context.stop).texts;
+    const bool shared = DescendantPlaces::shareOnePlace(policy, store.url(store.root()));
+    if (chunks == 1) return checkChunk(store, policy, shared, 0, count, context.stop).texts;
 
     const auto exchange = std::make_shared<ChunkExchange>();
     const std::stop_token stop = context.stop;
@@ -107,10 +153,10 @@ checkNodesInParallel(const NodeStore& store, const FilePolicy& policy, std::int6
         const std::int64_t start = chunk * chunkSize;
         const std::int64_t end = std::min(start + chunkSize, count);
         // The policy is only read, and the call outlives every chunk: the chunks share it.
-        WorkerPool::shared().submitFirst([exchange, &store, &policy, start, end, stop] {
+        WorkerPool::shared().submitFirst([exchange, &store, &policy, shared, start, end, stop] {
             if (exchange->failed()) return exchange->skip();
             try {
-                exchange->finish(checkChunk(store, policy, start, end, stop));
+                exchange->finish(checkChunk(store, policy, shared, start, end, stop));
             } catch (...) {
                 exchange->fail(std::current_exception());
             }
