@@ -6,7 +6,6 @@
 #include "platform/CancellationError.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -23,54 +22,60 @@ struct FinishedChunk {
     std::vector<std::optional<std::string>> texts;
 };
 
-// What the chunk jobs hand the calling thread: finished chunks in the order they finish, or the first error,
-// and how many jobs have ended, so that the caller leaves only once none still reads the tree.
+// What the chunks hand the calling thread: finished chunks in the order they finish, or the first error; which
+// chunks have been claimed, by a pool job or by the calling thread, so that each runs once; and how many jobs are
+// running one, so that the caller leaves only once none still reads the tree. Once closed, no job claims a chunk.
 class ChunkExchange {
 public:
-    void finish(FinishedChunk chunk) {
+    explicit ChunkExchange(std::int64_t chunks) : claimed_(static_cast<size_t>(chunks)) {}
+
+    // True for the one caller that may run `chunk`.
+    bool claim(std::int64_t chunk, bool byJob) {
+        std::lock_guard guard(lock_);
+        if (closed_ || failed_ || claimed_[static_cast<size_t>(chunk)]) return false;
+        claimed_[static_cast<size_t>(chunk)] = true;
+        if (byJob) ++running_;
+        return true;
+    }
+    void finish(FinishedChunk chunk, bool byJob) {
         std::lock_guard guard(lock_);
         finished_.push_back(std::move(chunk));
-        ++ended_;
+        if (byJob) --running_;
         changed_.notify_all();
     }
-    void fail(std::exception_ptr error) {
+    void fail(std::exception_ptr error, bool byJob) {
         std::lock_guard guard(lock_);
         if (!error_) error_ = std::move(error);
         failed_ = true;
-        ++ended_;
+        if (byJob) --running_;
         changed_.notify_all();
     }
-    void skip() {
-        std::lock_guard guard(lock_);
-        ++ended_;
-        changed_.notify_all();
-    }
-    bool failed() const { return failed_.load(); }
     // The next finished chunk, or nothing once a chunk failed.
     std::optional<FinishedChunk> next() {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return failed_.load() || !finished_.empty(); });
+        changed_.wait(guard, [&] { return failed_ || !finished_.empty(); });
         if (failed_) return std::nullopt;
         FinishedChunk chunk = std::move(finished_.front());
         finished_.pop_front();
         return chunk;
     }
-    void waitUntilEnded(std::int64_t jobs) {
+    // No job claims a chunk any more; returns once none still runs one, with the first error.
+    std::exception_ptr close() {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return ended_ == jobs; });
-    }
-    std::exception_ptr error() {
-        std::lock_guard guard(lock_);
+        closed_ = true;
+        changed_.wait(guard, [&] { return running_ == 0; });
         return error_;
     }
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
+    std::vector<char> claimed_;
     std::deque<FinishedChunk> finished_;
     std::exception_ptr error_;
-    std::atomic<bool> failed_{false};
-    std::int64_t ended_ = 0;
+    bool failed_ = false;
+    bool closed_ = false;
+    std::int64_t running_ = 0;
 };
 
 // Whether every name from below the root down to a node is plain, for the nodes of one chunk in order. A parent
@@ -147,20 +152,31 @@ checkNodesInParallel(const NodeStore& store, const FilePolicy& policy, std::int6
     const bool shared = DescendantPlaces::shareOnePlace(policy, store.url(store.root()));
     if (chunks == 1) return checkChunk(store, policy, shared, 0, count, context.stop).texts;
 
-    const auto exchange = std::make_shared<ChunkExchange>();
+    const auto exchange = std::make_shared<ChunkExchange>(chunks);
     const std::stop_token stop = context.stop;
+    const auto startOf = [&](std::int64_t chunk) { return chunk * chunkSize; };
+    const auto endOf = [&](std::int64_t chunk) { return std::min(startOf(chunk) + chunkSize, count); };
     for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
-        const std::int64_t start = chunk * chunkSize;
-        const std::int64_t end = std::min(start + chunkSize, count);
+        const std::int64_t start = startOf(chunk);
+        const std::int64_t end = endOf(chunk);
         // The policy is only read, and the call outlives every chunk: the chunks share it.
-        WorkerPool::shared().submitFirst([exchange, &store, &policy, shared, start, end, stop] {
-            if (exchange->failed()) return exchange->skip();
+        WorkerPool::shared().submitFirst([exchange, &store, &policy, shared, chunk, start, end, stop] {
+            if (!exchange->claim(chunk, true)) return;
             try {
-                exchange->finish(checkChunk(store, policy, shared, start, end, stop));
+                exchange->finish(checkChunk(store, policy, shared, start, end, stop), true);
             } catch (...) {
-                exchange->fail(std::current_exception());
+                exchange->fail(std::current_exception(), true);
             }
         });
+    }
+    // The calling thread checks the chunks no worker has taken yet rather than wait for one to come free.
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+        if (!exchange->claim(chunk, false)) continue;
+        try {
+            exchange->finish(checkChunk(store, policy, shared, startOf(chunk), endOf(chunk), stop), false);
+        } catch (...) {
+            exchange->fail(std::current_exception(), false);
+        }
     }
 
     std::int64_t checked = 0;
@@ -175,8 +191,8 @@ checkNodesInParallel(const NodeStore& store, const FilePolicy& policy, std::int6
             lastReported = checked;
         }
     }
-    exchange->waitUntilEnded(chunks);  // no job reads the tree any more
-    if (std::exception_ptr error = exchange->error()) std::rethrow_exception(error);
+    // Jobs not yet started find every chunk claimed and never read the tree.
+    if (std::exception_ptr error = exchange->close()) std::rethrow_exception(error);
     return texts;
 }
 

@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace sorvel {
 namespace {
@@ -125,6 +126,28 @@ TEST(NodePolicyCheckTest, SharedPlacesGiveTheFullChecksTexts) {
     }
     EXPECT_EQ(texts[5], "Managed runtimes, worktrees, models and virtual machines are inspection-only; use the owning "
                         "tool.");
+}
+
+TEST(NodePolicyCheckTest, TheCallerChecksTheChunksWhileEveryWorkerIsBusy) {
+    const FilePolicy policy({}, {}, FileURL("/tmp/home", true));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<size_t> holding = 0;
+    WorkerPool& pool = WorkerPool::shared();
+    for (size_t worker = 0; worker < pool.size(); ++worker)
+        pool.submit([&holding, released] {
+            ++holding;
+            released.wait();
+        });
+    while (holding.load() < pool.size()) std::this_thread::yield();
+    JunkScanContext context;
+    context.activeProcessors = 8;
+    const auto store = treeOf(1000);
+    const auto texts = JunkMeasuring::checkNodesInParallel(*store, policy, 0, {}, context);
+    release.set_value();  // the chunk jobs queued meanwhile find their chunks taken
+    EXPECT_EQ(texts.size(), 1000u);
+    EXPECT_TRUE(texts[7]);
+    EXPECT_FALSE(texts[8]);
 }
 
 TEST(NodePolicyCheckTest, FilesEventsEvery4096CheckedNodes) {
