@@ -16,13 +16,6 @@ namespace {
 // A name no longer than this is lower-cased on the stack; a longer one is simply not plain.
 constexpr size_t longestPlainName = 255;
 
-std::string asciiLowercased(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // The first component of a shared-storage fragment: only a name equal to one can begin a fragment below a root.
 bool beginsSharedStorage(std::string_view lowerName) {
     return std::any_of(sharedStorageFragments.begin(), sharedStorageFragments.end(), [&](std::string_view fragment) {
@@ -109,7 +102,7 @@ bool shareOnePlace(const FilePolicy& policy, const FileURL& root) {
     if (path.size() < 2 || path.front() != '/' || !UnicodeText::isASCII(path) ||
         PathComponents::standardized(path) != path)
         return false;
-    const std::string lower = asciiLowercased(path);
+    const std::string lower = UnicodeText::lowercased(path);
     // Bundles are looked up on disk for every entry; paths through them keep their own check.
     if (lower.find(".app") != std::string::npos || endsInsideSharedStorage(lower)) return false;
 
