@@ -160,7 +160,7 @@ private:
             if (needsFull_[i] || (identity.flags & restrictedFlag) != 0)
                 location_.policy.validate(store_.url(n), identity);
             else
-                shortcut_->check(store_.nameBytes(n), identity, [&] { return store_.url(n); });
+                shortcut_->checkIdentity(identity);  // the name was found to need no full validation above
         } catch (const std::exception& refusal) {
             folder_.blockText[i] = refusal.what();
         }

@@ -84,6 +84,10 @@ void DescendantShortcut::check(std::string_view name, const FileIdentity& identi
         policy_.validate(url(), identity);
         return;
     }
+    checkIdentity(identity);
+}
+
+void DescendantShortcut::checkIdentity(const FileIdentity& identity) const {
     const auto& access = policy_.protectedBundleAccess;
     const bool owned = identity.owner == policy_.user ||
                        (appResources_ && access && (identity.owner == 0 || identity.owner == access->user));

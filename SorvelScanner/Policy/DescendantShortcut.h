@@ -23,6 +23,8 @@ public:
     bool needsFullValidation(std::string_view name) const;
     // Throws ReviewFailure when the entry may not go. `url` is called only for a full validation.
     void check(std::string_view name, const FileIdentity& identity, const std::function<FileURL()>& url) const;
+    // `check` for an entry whose name needs no full validation.
+    void checkIdentity(const FileIdentity& identity) const;
 
     const FilePolicy& policy() const { return policy_; }
     bool generatedOutput() const { return generatedOutput_; }

@@ -26,15 +26,6 @@ const char* const unsupportedText = "Protected filesystem flags or an unsupporte
 const char* const managedText =
     "Managed runtimes, worktrees, models and virtual machines are inspection-only; use the owning tool.";
 
-const NameSet& lowerManagedRuntimeNames() {
-    static const NameSet names = [] {
-        NameSet result;
-        for (auto name : managedRuntimeNames) result.insert(lowercased(name));
-        return result;
-    }();
-    return names;
-}
-
 // The fixed roots, normalised once.
 template <size_t N>
 std::vector<NormalizedPath> normalizedRoots(const std::array<std::string_view, N>& table) {
@@ -46,11 +37,6 @@ bool isVolumeTrashName(std::string_view lowerName) {
     return std::all_of(lowerName.begin() + static_cast<ptrdiff_t>(volumeTrashPrefix.size()), lowerName.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
 }
-
-// Every relocation backup marker holds this: a path without it holds none of them.
-constexpr std::string_view backupMarkerCore = "-backup-";
-static_assert(std::all_of(relocationBackupMarkers.begin(), relocationBackupMarkers.end(),
-                          [](std::string_view marker) { return marker.find(backupMarkerCore) != marker.npos; }));
 
 // Whether the first place a shared-storage fragment appears in the lower-cased path ends a component. Each fragment
 // begins with "/", so the path's slashes, in order, are the only places its first appearance can begin.
@@ -267,7 +253,14 @@ bool FilePolicy::isProtectedLowerComponent(std::string_view lower, size_t positi
     return true;
 }
 
-void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) const {
+void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) const { validate(place(url), identity); }
+
+FilePolicy::Place FilePolicy::place(const FileURL& url) const {
+    Place place;
+    auto refused = [&](std::string text) {
+        place.refusal = std::move(text);
+        return place;
+    };
     const std::string path(PathComponents::trimmed(url.path));
     const std::string key = NormalizedPath::normalize(path);
     const std::string lowerPath = lowercased(path);
@@ -277,8 +270,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // An authorised relocation backup answers for itself.
     if (backupPaths_.coversNormalized(key)) {
-        if (identity.owner == user && isSafeType(identity) && (identity.flags & prohibitedFlags) == 0) return;
-        throw ReviewFailure("Ownership, file type, or filesystem flags prevent removing this copy.");
+        place.backup = true;
+        return place;
     }
 
     // Where the item lies.
@@ -293,6 +286,11 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     const bool inCleanupCache = cacheRoot && cachePaths_.coversNormalized(key);
     const auto devRoot = developerRoot(url);
     const bool developerLinks = !inCleanupCache && devRoot && devRoot->allowsLinks;
+    place.insideApplication = insideApplication;
+    place.insideSystemJunk = insideSystemJunk;
+    place.systemJunkRoot = insideSystemJunk && path == PathComponents::trimmed(systemJunkRoot->path);
+    place.inCleanupCache = inCleanupCache;
+    place.developerLinks = developerLinks;
 
     FileURL scope(path);
     if (developerLinks)
@@ -315,23 +313,21 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     } else {
         examined = PathComponents::of(PathComponents::trimmed(scope.path));
     }
-    const bool trusted = insideApplication || insideSystemJunk || developerLinks || inCleanupCache;
 
     // Saved data kept inside caches.
     if (inCleanupCache && CacheLocationPolicy::preservesSavedData(FileURL(path), *cacheRoot))
-        throw ReviewFailure(
+        return refused(
             "Saved sessions, offline website data and recovery history are retained inside cache locations.");
 
     // Adobe applications.
     if ((!lowerPathASCII || lowerPath.find(".app") != std::string::npos) && path != "/" &&
         liesInAdobeApplication(FileURL(path)))
-        throw ReviewFailure(
-            "Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
+        return refused("Use Creative Cloud to uninstall Adobe applications and choose which preferences to retain.");
 
     // Inspection-only storage.
     for (const auto& root : inspectionRoots(url))
         if (NormalizedPath(root).covers(key))
-            throw ReviewFailure(
+            return refused(
                 "This is managed or custom storage identified for inspection only. Use its owning application.");
 
     // Relocation backups.
@@ -343,8 +339,7 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
             const std::string lower = lowercased(component);
             for (auto any : relocationBackupMarkers)
                 if (lower.find(any) != std::string::npos)
-                    throw ReviewFailure(
-                        "Relocation backups can only be retired after explicit testing in Move to SSD.");
+                    return refused("Relocation backups can only be retired after explicit testing in Move to SSD.");
         }
         break;
     }
@@ -354,15 +349,15 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     constexpr std::string_view homeLibrary = "/Library";
     if (key == "/" || key == homeKey ||
         (key.size() == homeKey.size() + homeLibrary.size() && key.starts_with(homeKey) && key.ends_with(homeLibrary)))
-        throw ReviewFailure(protectedText);
+        return refused(protectedText);
     for (auto parent : mountParents)
-        if (key == parent) throw ReviewFailure(protectedText);
+        if (key == parent) return refused(protectedText);
     static const auto roots = normalizedRoots(protectedRoots);
     static const auto platformRoots = normalizedRoots(platformProtectedRoots);
     for (const auto& root : roots) {
         if (!root.covers(key)) continue;
         if (root.key() == "/Library" && (inCleanupCache || insideSystemJunk)) continue;
-        throw ReviewFailure(protectedText);
+        return refused(protectedText);
     }
     // Inside the user's own home the rules below decide, wherever the home lies: image-based systems keep homes
     // under /var. The folders above the home stay refused as themselves.
@@ -370,52 +365,68 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
     for (const auto& root : platformRoots) {
         if (!root.covers(key) || insideHome) continue;
         if (root.key() == "/run" && key.starts_with(std::string(removableMediaRoot) + "/")) continue;
-        throw ReviewFailure(protectedText);
+        return refused(protectedText);
     }
-    if (isUnderLibraryRoot(key) && !insideHome) throw ReviewFailure(protectedText);
+    if (isUnderLibraryRoot(key) && !insideHome) return refused(protectedText);
 
     // Personal places.
-    if (auto reason = locations_.personal.protectionReason(url, key)) throw ReviewFailure(*reason);
+    if (auto reason = locations_.personal.protectionReason(url, key)) return refused(std::move(*reason));
 
     // Protected components, and the home trash.
     const char* const componentText = "Shared, cloud-managed, container, or protected content is inspection-only.";
-    if (locations_.trash.covers(key)) throw ReviewFailure(componentText);
-    const bool inSafariContainerCache =
-        std::any_of(locations_.containerCaches.begin(), locations_.containerCaches.end(),
-                    [&](const NormalizedPath& root) { return root.covers(key); });
-    const bool exemptContainers = inCleanupCache || inSafariContainerCache;
+    if (locations_.trash.covers(key)) return refused(componentText);
+    place.inSafariContainerCache = std::any_of(locations_.containerCaches.begin(), locations_.containerCaches.end(),
+                                               [&](const NormalizedPath& root) { return root.covers(key); });
+    const bool exemptContainers = inCleanupCache || place.inSafariContainerCache;
     const LowercasedComponents lowered(examined);
     const std::vector<std::string_view>& lowerExamined = lowered.views();
     for (size_t i = 0; i < lowerExamined.size(); ++i)
-        if (isProtectedLowerComponent(lowerExamined[i], i, exemptContainers)) throw ReviewFailure(componentText);
+        if (isProtectedLowerComponent(lowerExamined[i], i, exemptContainers)) return refused(componentText);
 
     if (!inCleanupCache) {
         // Shared application storage.
         if (holdsSharedStorage(scopePath))
-            throw ReviewFailure(
-                "Shared application storage, recovery records or managed components are inspection-only.");
+            return refused("Shared application storage, recovery records or managed components are inspection-only.");
         // Managed runtimes.
         for (auto lower : lowerExamined)
-            if (lowerManagedRuntimeNames().contains(lower)) throw ReviewFailure(managedText);
+            if (lowercasedManagedRuntimeNames().contains(lower)) return refused(managedText);
     }
 
     // Virtual machines and disk images.
     for (auto component : examined) {
         const std::string_view extension = PathComponents::extension(component);
-        if (!extension.empty() && inTable(virtualMachineExtensions, lowercased(extension)))
-            throw ReviewFailure(managedText);
+        if (!extension.empty() && inTable(virtualMachineExtensions, lowercased(extension))) return refused(managedText);
     }
 
     // Exclusions.
-    if (excludedPaths_.coversNormalized(key)) throw ReviewFailure("This location is excluded in Settings.");
+    if (excludedPaths_.coversNormalized(key)) return refused("This location is excluded in Settings.");
+
+    // Keepers, refused only after the identity rules.
+    if (!keeperPaths_.empty()) {
+        const std::string prefix = NormalizedPath::prefixForm(key);
+        place.holdsKeeper = std::any_of(keeperPaths_.begin(), keeperPaths_.end(), [&](const std::string& keeper) {
+            return keeper == key || keeper.starts_with(prefix);
+        });
+    }
+    return place;
+}
+
+void FilePolicy::validate(const Place& place, const FileIdentity& identity) const {
+    if (place.backup) {
+        if (identity.owner == user && isSafeType(identity) && (identity.flags & prohibitedFlags) == 0) return;
+        throw ReviewFailure("Ownership, file type, or filesystem flags prevent removing this copy.");
+    }
+    if (place.refusal) throw ReviewFailure(*place.refusal);
+    const bool trusted =
+        place.insideApplication || place.insideSystemJunk || place.developerLinks || place.inCleanupCache;
 
     // Owner.
     if (identity.owner != user) {
         auto allowed = [&](const std::optional<ProtectedBundleAccess>& access) {
             return access && (identity.owner == 0 || identity.owner == access->user);
         };
-        const bool passes =
-            (insideApplication && allowed(protectedBundleAccess)) || (insideSystemJunk && allowed(systemJunkAccess));
+        const bool passes = (place.insideApplication && allowed(protectedBundleAccess)) ||
+                            (place.insideSystemJunk && allowed(systemJunkAccess));
         if (!passes)
             throw ReviewFailure(
                 "This item belongs to another user or a system installer. Sorvel cannot remove it with your current "
@@ -424,8 +435,8 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
 
     // File type.
     if (identity.isSymbolicLink()) {
-        const bool linkAllowed = insideApplication || developerLinks ||
-                                 (insideSystemJunk && path != PathComponents::trimmed(systemJunkRoot->path));
+        const bool linkAllowed =
+            place.insideApplication || place.developerLinks || (place.insideSystemJunk && !place.systemJunkRoot);
         if (!linkAllowed) throw ReviewFailure(unsupportedText);
     } else if (!identity.isDirectory() && !identity.isRegular()) {
         throw ReviewFailure(unsupportedText);
@@ -436,16 +447,12 @@ void FilePolicy::validate(const FileURL& url, const FileIdentity& identity) cons
         throw ReviewFailure(unsupportedText);
 
     // Hard links.
-    if (!identity.isDirectory() && !(inCleanupCache || insideApplication || developerLinks || insideSystemJunk) &&
-        identity.links != 1 && !(allowSafariCacheHardLinks && inSafariContainerCache))
+    if (!identity.isDirectory() && !trusted && identity.links != 1 &&
+        !(allowSafariCacheHardLinks && place.inSafariContainerCache))
         throw ReviewFailure("Hard-linked files are inspection-only; their space is shared.");
 
     // Keepers.
-    if (keeperPaths_.empty()) return;
-    const std::string prefix = NormalizedPath::prefixForm(key);
-    for (const auto& keeper : keeperPaths_)
-        if (keeper == key || keeper.starts_with(prefix))
-            throw ReviewFailure("This selection contains a required duplicate keeper.");
+    if (place.holdsKeeper) throw ReviewFailure("This selection contains a required duplicate keeper.");
 }
 
 std::optional<DescendantShortcut> FilePolicy::descendantShortcut(const FileURL& root) const {

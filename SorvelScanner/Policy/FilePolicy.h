@@ -98,6 +98,22 @@ public:
     // the text the user reads otherwise. Reads only the Info.plist of enclosing application bundles.
     void validate(const FileURL& url, const FileIdentity& identity) const;
 
+    // What `validate` learns from the path alone; entries that share it differ only by their identities.
+    struct Place {
+        bool backup = false;  // an authorised relocation backup: only its own identity rule applies
+        std::optional<std::string> refusal;  // the first rule about the path that refuses it
+        bool insideApplication = false;
+        bool insideSystemJunk = false;
+        bool systemJunkRoot = false;  // the system junk root itself
+        bool inCleanupCache = false;
+        bool developerLinks = false;
+        bool inSafariContainerCache = false;
+        bool holdsKeeper = false;  // a keeper lies at or beneath the path: refused after the identity rules
+    };
+    Place place(const FileURL& url) const;
+    // `validate` for an entry of `place` with `identity`.
+    void validate(const Place& place, const FileIdentity& identity) const;
+
     // Cheap pre-test: non-ASCII haystacks always pass; otherwise a plain byte search.
     static bool mayContain(std::string_view haystack, std::string_view needle);
     std::optional<RecognizedDeveloperRoot> developerRoot(const FileURL& url) const;

@@ -62,6 +62,7 @@ inline constexpr std::array<std::string_view, 21> managedRuntimeNames = {
     ".venv",   "venv",   ".pyenv",    ".nvm",      ".conda",   "miniconda3",        "anaconda3",
     ".ollama", ".codex", ".claude",   "worktrees", "Docker",   "com.docker.docker", "Parallels",
     ".colima", ".lima",  ".orbstack", ".lmstudio", ".android", "rancher-desktop",   "OrbStack"};
+const NameSet& lowercasedManagedRuntimeNames();
 
 // Compared with a lower-cased extension.
 inline constexpr std::array<std::string_view, 11> virtualMachineExtensions = {
@@ -69,6 +70,10 @@ inline constexpr std::array<std::string_view, 11> virtualMachineExtensions = {
 
 // Lower-cased name infixes of originals a move to an external drive kept here (current, then former name).
 inline constexpr std::array<std::string_view, 2> relocationBackupMarkers = {".sorvel-backup-", ".quenlow-backup-"};
+// Every relocation backup marker holds this: a path without it holds none of them.
+inline constexpr std::string_view backupMarkerCore = "-backup-";
+static_assert(std::all_of(relocationBackupMarkers.begin(), relocationBackupMarkers.end(),
+                          [](std::string_view marker) { return marker.find(backupMarkerCore) != marker.npos; }));
 
 // Places whose presence at or inside a root forbids the per-entry shortcut, the home path besides.
 inline constexpr std::array<std::string_view, 12> shortcutForbiddenPlaces = {

@@ -212,7 +212,7 @@ void storeInventory(NodeID node, std::string path, const NodeStore& store, Revie
     // the map's end without a search; a key that is not still goes where it belongs.
     std::vector<std::pair<NodeID, std::string>> waiting;
     waiting.emplace_back(node, std::move(path));
-    std::vector<NodeID> children;
+    std::vector<std::pair<std::string_view, NodeID>> children;  // reused from one folder to the next
     while (!waiting.empty()) {
         auto [current, key] = std::move(waiting.back());
         waiting.pop_back();
@@ -222,11 +222,11 @@ void storeInventory(NodeID node, std::string path, const NodeStore& store, Revie
             throw ReviewFailure("Incomplete scan. Review this location again.");
         // The key moves into the map, whose keys stay put: the children's keys are made from it there.
         const std::string& stored = into.insert_or_assign(into.end(), std::move(key), *identity)->first;
-        children = store.childIDs(current);
+        children.clear();
+        store.forEachChild(current, [&](NodeID child) { children.emplace_back(store.nameBytes(child), child); });
         std::sort(children.begin(), children.end(),
-                  [&](NodeID a, NodeID b) { return beforeAsKey(store.nameBytes(b), store.nameBytes(a)); });
-        for (NodeID child : children)
-            waiting.emplace_back(child, WalkSupport::childKey(stored, store.nameBytes(child)));
+                  [](const auto& a, const auto& b) { return beforeAsKey(b.first, a.first); });
+        for (const auto& [name, child] : children) waiting.emplace_back(child, WalkSupport::childKey(stored, name));
     }
 }
 

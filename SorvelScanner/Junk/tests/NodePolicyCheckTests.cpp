@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace sorvel {
 namespace {
@@ -86,6 +87,67 @@ TEST(NodePolicyCheckTest, EveryNodeInOrderWhateverTheChunksFinishingOrder) {
         }
     }
     EXPECT_TRUE(JunkMeasuring::checkNodesInParallel(NodeStore(), policy, 0, {}, {}).empty());
+}
+
+// Entries below plain names share one place; those below a name a rule reads are checked in full, also when their
+// folder lies in an earlier chunk: every text equals the full check's.
+TEST(NodePolicyCheckTest, SharedPlacesGiveTheFullChecksTexts) {
+    const FilePolicy policy({}, {}, FileURL("/tmp/home", true));
+    auto identityOf = [](mode_t type, uint32_t owner) {
+        FileIdentity identity;
+        identity.mode = static_cast<uint16_t>(type | 0644);
+        identity.owner = owner;
+        identity.links = 1;
+        return identity;
+    };
+    const uint32_t me = ::getuid();
+    auto store = std::make_shared<NodeStore>();
+    store->addNode(invalidNodeID, "/tmp/home/Library/Logs/App", 0, 4096, FileFlags::directory, identityOf(S_IFDIR, me));
+    const std::vector<std::pair<NodeID, std::string>> folders = {{0, ".venv"}, {0, "plain"}, {1, "sub"}, {2, "deep"}};
+    for (const auto& [parent, name] : folders)
+        store->addNode(parent, name, 1, 4096, FileFlags::directory, identityOf(S_IFDIR, me));
+    for (int i = 0; i < 400; ++i) {
+        const auto parent = static_cast<NodeID>(1 + i % 4);
+        const std::string name = i % 9 == 0 ? "Cookies" : "f" + std::to_string(i);
+        store->addNode(parent, name, 1, 4096, FileFlags(), identityOf(i % 5 == 0 ? S_IFLNK : S_IFREG, i % 7 ? me : 0));
+    }
+    store->finalize();
+    JunkScanContext context;
+    context.activeProcessors = 64;  // chunks of 64 nodes
+    const auto texts = JunkMeasuring::checkNodesInParallel(*store, policy, 0, {}, context);
+    for (NodeID n = 0; n < store->count(); ++n) {
+        std::optional<std::string> expected;
+        try {
+            policy.validate(store->url(n), *store->identity(n));
+        } catch (const std::exception& refusal) {
+            expected = refusal.what();
+        }
+        EXPECT_EQ(texts[static_cast<size_t>(n)], expected) << store->path(n);
+    }
+    EXPECT_EQ(texts[5], "Managed runtimes, worktrees, models and virtual machines are inspection-only; use the owning "
+                        "tool.");
+}
+
+TEST(NodePolicyCheckTest, TheCallerChecksTheChunksWhileEveryWorkerIsBusy) {
+    const FilePolicy policy({}, {}, FileURL("/tmp/home", true));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<size_t> holding = 0;
+    WorkerPool& pool = WorkerPool::shared();
+    for (size_t worker = 0; worker < pool.size(); ++worker)
+        pool.submit([&holding, released] {
+            ++holding;
+            released.wait();
+        });
+    while (holding.load() < pool.size()) std::this_thread::yield();
+    JunkScanContext context;
+    context.activeProcessors = 8;
+    const auto store = treeOf(1000);
+    const auto texts = JunkMeasuring::checkNodesInParallel(*store, policy, 0, {}, context);
+    release.set_value();  // the chunk jobs queued meanwhile find their chunks taken
+    EXPECT_EQ(texts.size(), 1000u);
+    EXPECT_TRUE(texts[7]);
+    EXPECT_FALSE(texts[8]);
 }
 
 TEST(NodePolicyCheckTest, FilesEventsEvery4096CheckedNodes) {

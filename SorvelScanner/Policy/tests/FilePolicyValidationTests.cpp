@@ -1,4 +1,6 @@
-// The refusal rules in the order they are applied, one table: every case names its rule and the exact text.
+// The refusal rules in the order they are applied, one table: every case names its rule and the exact text; and
+// the place entries below one folder share, against the full check of each.
+#include "SorvelScanner/Policy/DescendantPlaces.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
@@ -290,6 +292,141 @@ TEST_F(FilePolicyValidationTest, RulesInOrder) {
         FilePolicy policy({}, {}, FileURL(home, true), me);
         if (c.setup) c.setup(policy);
         EXPECT_EQ(verdict(policy, c.path, c.identity), c.expected) << c.rule << ": " << c.path;
+    }
+}
+
+TEST(DescendantPlacesNamesTest, PlainNames) {
+    for (const char* name : {"data_0", "Cache", "Default", "Profile 1", "a.b.c", "x.log", "Library2", ".cachex",
+                             "photos", "app", "x-backup", ".trashy", "WebKit"})
+        EXPECT_TRUE(DescendantPlaces::isPlain(name)) << name;
+    // Names a rule reads, in any case, and names that are not plain text.
+    const std::vector<std::string> named = {"",
+                                            ".",
+                                            "..",
+                                            "Caf\u00e9",
+                                            "x.app",
+                                            "X.APPle",
+                                            "a.Sorvel-Backup-1",
+                                            "b-backup-c",
+                                            ".trash",
+                                            ".Trash-1000",
+                                            ".TRASHES",
+                                            "containers",
+                                            "Group Containers",
+                                            "pyvenv.cfg",
+                                            ".venv",
+                                            "DOCKER",
+                                            "Cookies",
+                                            "Service Worker",
+                                            "Photos.PhotosLibrary",
+                                            "disk.VMDK",
+                                            "library",
+                                            "LIBRARY",
+                                            ".cache",
+                                            ".local"};
+    for (const std::string& name : named) EXPECT_FALSE(DescendantPlaces::isPlain(name)) << name;
+    EXPECT_TRUE(DescendantPlaces::isPlain(std::string(255, 'a')));
+    EXPECT_FALSE(DescendantPlaces::isPlain(std::string(256, 'a')));
+}
+
+// Every root of the table: whether its plain entries share one place, and, where they do, that the place of one
+// of them answers for every other plain entry at every depth, whatever its identity.
+TEST_F(FilePolicyValidationTest, SharedPlaceAgreesWithTheFullCheck) {
+    const std::string library = home + "/Library";
+    const std::string caches = library + "/Caches";
+    const std::string chrome = library + "/Application Support/Google/Chrome";
+    const std::string container = library + "/Containers/com.x";
+    auto offer = [](std::vector<std::string> roots) {
+        return [roots](FilePolicy& p) { p.setCleanupCacheRoots(roots); };
+    };
+    struct Root {
+        std::string label;
+        std::string path;
+        bool shares;
+        std::function<void(FilePolicy&)> setup = {};
+    };
+    const std::vector<Root> roots = {
+        {"log folder", library + "/Logs/Slack", true},
+        {"profile cache", chrome + "/Default/Cache", true},
+        {"profile folder", chrome + "/Default", false},
+        {"profile root", chrome, false},
+        {"opera cache", library + "/Application Support/com.operasoftware.Opera/Cache", true},
+        {"opera root", library + "/Application Support/com.operasoftware.Opera", false},
+        {"offered cache", caches + "/com.x", true, offer({caches + "/com.x"})},
+        {"cache not offered", caches + "/com.x", true},
+        {"the caches folder", caches, true},
+        {"container caches", container + "/Data/Library/Caches", true, offer({container + "/Data/Library/Caches"})},
+        {"inside container caches", container + "/Data/Library/Caches/x", true,
+         offer({container + "/Data/Library/Caches"})},
+        {"container data", container + "/Data", false},
+        {"shared storage", library + "/Application Support/Adobe/x", true},
+        {"above shared storage", library + "/Application Support", false},
+        {"models", home + "/.cache/huggingface", true},
+        {"relocation backup", home + "/Downloads/App.sorvel-backup-1", true},
+        {"authorised backup", library + "/App.sorvel-backup-1", true,
+         [&](FilePolicy& p) { p.setAuthorizedBackups({library + "/App.sorvel-backup-1"}); }},
+        {"backup inside", library + "/Logs/x", false,
+         [&](FilePolicy& p) { p.setAuthorizedBackups({library + "/Logs/x/App.sorvel-backup-1"}); }},
+        {"exclusion inside", library + "/Logs/x", false,
+         [&](FilePolicy& p) { p.setExclusions({library + "/Logs/x/y"}); }},
+        {"excluded", library + "/Logs/x", true, [&](FilePolicy& p) { p.setExclusions({library + "/Logs"}); }},
+        {"keeper inside", home + "/Pictures/a", false,
+         [&](FilePolicy& p) {
+             p.setKeepers({{home + "/Pictures/a/k.jpg", entry(S_IFREG)}});
+         }},
+        {"inspection only", home + "/Storage/x", true,
+         [&](FilePolicy& p) { p.inspectionOnlyRoots = {home + "/Storage"}; }},
+        {"system", "/System/Library/x", true},
+        {"protected roots inside", "/usr", true},
+        {"home", home, false},
+        {"above the home", "/Users", false},
+        {"the root", "/", false},
+        {"a bundle", "/Applications/Old.app/Contents", false},
+        {"non-ASCII", home + "/Caf\u00e9", false},
+        {"not standard", home + "/Downloads/../Logs", false},
+        {"trash", home + "/.local/share/Trash/files", true},
+        {"managed runtime", home + "/code/.venv/lib", true},
+        {"removable drive", "/run/media/u/Disk/x", true},
+        {"run", "/run", false},
+        {"a home under /var", "/var/home/u/Logs", true, [](FilePolicy& p) { p.setHome(FileURL("/var/home/u", true)); }},
+    };
+    const std::vector<std::string> chains = {"ref2",
+                                             "a",
+                                             "a/b",
+                                             "a/b/c/d/e",
+                                             "Cache/x",
+                                             "Default/Cache/x",
+                                             "Profile 1/GPUCache",
+                                             "Data/Library/Caches/x",
+                                             "WebKit/NetworkCache"};
+    const std::vector<FileIdentity> identities = {entry(S_IFREG),
+                                                  entry(S_IFDIR),
+                                                  entry(S_IFLNK),
+                                                  entry(S_IFIFO),
+                                                  entry(S_IFREG, 0),
+                                                  entry(S_IFREG, me, 2),
+                                                  entry(S_IFDIR, me, 5),
+                                                  entry(S_IFREG, me, 1, 0x2),
+                                                  entry(S_IFREG, me, 1, 0x20)};
+    for (const Root& root : roots) {
+        FilePolicy policy({}, {}, FileURL(home, true), me);
+        if (root.setup) root.setup(policy);
+        ASSERT_EQ(DescendantPlaces::shareOnePlace(policy, FileURL(root.path, true)), root.shares) << root.label;
+        if (!root.shares) continue;
+        const FilePolicy::Place place = policy.place(FileURL(root.path + "/ref", true));
+        for (const std::string& chain : chains) {
+            const FileURL url(root.path + "/" + chain);
+            for (const FileIdentity& identity : identities) {
+                std::string shared = passes;
+                try {
+                    policy.validate(place, identity);
+                } catch (const ReviewFailure& failure) {
+                    shared = failure.reason();
+                }
+                EXPECT_EQ(shared, verdict(policy, url.path, identity))
+                    << root.label << ": " << url.path << " mode " << identity.mode << " owner " << identity.owner;
+            }
+        }
     }
 }
 
