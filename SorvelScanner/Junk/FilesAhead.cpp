@@ -35,19 +35,26 @@ UVPlacement uvPlacement(const RunInputs& inputs, const JunkScanTarget& target) {
     return placement;
 }
 
-void setUpPolicy(FilePolicy& policy, const JunkScanTarget& target) {
+bool setUpPolicy(FilePolicy& policy, const JunkScanTarget& target) {
     // A copy of the whole policy for each location cost more than measuring a single file.
     const auto only = [&](bool applies) {
         return applies ? std::vector<std::string>{target.url().path} : std::vector<std::string>{};
     };
-    if (std::vector<std::string> roots = only(target.cacheDomain()); policy.cleanupCacheRoots() != roots)
+    bool changed = false;
+    if (std::vector<std::string> roots = only(target.cacheDomain()); policy.cleanupCacheRoots() != roots) {
         policy.setCleanupCacheRoots(std::move(roots));
-    if (std::vector<std::string> roots = only(target.developerLocation); policy.developerRoots() != roots)
+        changed = true;
+    }
+    if (std::vector<std::string> roots = only(target.developerLocation); policy.developerRoots() != roots) {
         policy.setDeveloperRoots(std::move(roots));
+        changed = true;
+    }
+    return changed;
 }
 
 FileReading readFile(const JunkScanTarget& target, const FileIdentity& identity, const StatxRecord* status,
-                     const FilePolicy& policy, ParentFolderCache& folders, LocationFacts facts, UVPlacement uv) {
+                     const FilePolicy& policy, ParentFolderCache& folders, LocationFacts facts, UVPlacement uv,
+                     SiblingPlaces* siblings) {
     const FileURL& url = target.url();
     FileReading reading;
     // The status the identity was made from was read relative to the parent without following links: its blocks
@@ -67,7 +74,10 @@ FileReading readFile(const JunkScanTarget& target, const FileIdentity& identity,
         reading.unchanged = false;
     }
     try {
-        policy.validate(url, identity);
+        if (siblings)
+            siblings->validate(policy, url, identity);
+        else
+            policy.validate(url, identity);
     } catch (const std::exception& failure) {
         reading.refusal = failure.what();  // every error of the policy is a refusal of this file
     }
@@ -84,6 +94,7 @@ struct FilesAhead::State {
         FilePolicy policy;
         ParentFolderCache folders;
         JunkScanContext context;
+        SiblingPlaces siblings;  // of `policy` as it is now
     };
     struct Slot {
         WalksAhead::Identity read;
@@ -114,7 +125,7 @@ struct FilesAhead::State {
                 return lane;
             }
         }
-        auto lane = std::unique_ptr<Lane>(new Lane{policy, {}, context});
+        auto lane = std::unique_ptr<Lane>(new Lane{policy, {}, context, {}});
         lane->context.folders = &lane->folders;
         return lane;
     }
@@ -132,9 +143,10 @@ struct FilesAhead::State {
         }
         if (read.error || !read.value.isRegular()) return;
         try {
-            setUpPolicy(lane.policy, target);
-            slot.reading = readFile(target, read.value, read.status ? &*read.status : nullptr, lane.policy,
-                                    lane.folders, locationFacts(inputs, target), uvPlacement(inputs, target));
+            if (setUpPolicy(lane.policy, target)) lane.siblings.forget();
+            slot.reading =
+                readFile(target, read.value, read.status ? &*read.status : nullptr, lane.policy, lane.folders,
+                         locationFacts(inputs, target), uvPlacement(inputs, target), &lane.siblings);
         } catch (...) {
             // Whatever else fails is the run's to meet, on its own thread, as it measures the file itself.
             slot.reading.reset();

@@ -7,6 +7,7 @@
 #include "JunkProcessRequirements.h"
 #include "WalksAhead.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "SorvelScanner/Policy/SiblingPlaces.h"
 #include "SorvelScanner/Policy/NormalizedPath.h"
 #include "model/FileIdentity.h"
 #include "model/ParentFolderCache.h"
@@ -37,8 +38,9 @@ struct UVPlacement {
     bool holds = false;
 };
 UVPlacement uvPlacement(const RunInputs& inputs, const JunkScanTarget& target);
-// The run's policy as it applies to `target`: only its cache and developer roots differ between locations.
-void setUpPolicy(FilePolicy& policy, const JunkScanTarget& target);
+// The run's policy as it applies to `target`: only its cache and developer roots differ between locations. True when
+// they changed.
+bool setUpPolicy(FilePolicy& policy, const JunkScanTarget& target);
 
 // The part of a single file's measuring that touches nothing of the run: its size, the re-read, the location's
 // facts and the policy's verdict.
@@ -50,9 +52,11 @@ struct FileReading {
     LocationFacts facts;  // without its volume
 };
 
-// `policy` set up for the target; `status` the one the identity was made from, when the read gave one.
+// `policy` set up for the target; `status` the one the identity was made from, when the read gave one; `siblings`,
+// when given, what earlier files of the same policy taught about their folders.
 FileReading readFile(const JunkScanTarget& target, const FileIdentity& identity, const StatxRecord* status,
-                     const FilePolicy& policy, ParentFolderCache& folders, LocationFacts facts, UVPlacement uv);
+                     const FilePolicy& policy, ParentFolderCache& folders, LocationFacts facts, UVPlacement uv,
+                     SiblingPlaces* siblings = nullptr);
 
 // Reads the identities of the locations a batch at a time and measures those that are regular files as readFile
 // does: free workers of the shared pool read the batch after the one the run measures, and reach, at a batch's first

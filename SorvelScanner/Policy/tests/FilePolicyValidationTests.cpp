@@ -3,6 +3,7 @@
 #include "SorvelScanner/Policy/DescendantPlaces.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Policy/SiblingPlaces.h"
 #include "SorvelScanner/ReviewedDeletion/tests/ReviewFixture.h"
 
 #include <gtest/gtest.h>
@@ -445,4 +446,58 @@ TEST(FilePolicyHelpersTest, MayContainAndComponents) {
 }
 
 }  // namespace
+
+// Files of one folder checked in turn, as the measuring of single files does: each gets the full check's verdict,
+// plain names or not, across folders that share a place and folders that do not, and after the policy changed.
+TEST_F(FilePolicyValidationTest, SiblingsGetTheFullChecksVerdict) {
+    const std::string library = home + "/Library";
+    const std::vector<std::string> paths = {library + "/Logs/a.log",
+                                            library + "/Logs/b.log",
+                                            library + "/Logs/disk.vmdk",
+                                            library + "/Logs/x.app",
+                                            library + "/Logs/Caf\u00e9.log",
+                                            library + "/Logs/c.log",
+                                            home + "/Pictures/a/k.jpg",
+                                            home + "/Pictures/a/l.jpg",
+                                            home + "/Pictures/a/m.jpg",
+                                            library + "/Logs/x/y",
+                                            library + "/Logs/x/z",
+                                            library + "/Caches/com.x/a",
+                                            library + "/Caches/com.x/b",
+                                            library + "/Containers/com.x/Data/p",
+                                            library + "/Containers/com.x/Data/q",
+                                            library + "/Logs/d.log",
+                                            "/System/Library/x/a",
+                                            "/System/Library/x/b",
+                                            home + "/a",
+                                            home + "/b",
+                                            "/c"};
+    const std::vector<FileIdentity> identities = {entry(S_IFREG), entry(S_IFREG, 0), entry(S_IFREG, me, 2),
+                                                  entry(S_IFLNK), entry(S_IFREG, me, 1, 0x20)};
+    const std::vector<std::function<void(FilePolicy&)>> setups = {
+        [](FilePolicy&) {},
+        [&](FilePolicy& p) {
+            p.setKeepers({{home + "/Pictures/a/l.jpg", entry(S_IFREG)}});
+        },
+        [&](FilePolicy& p) { p.setExclusions({library + "/Logs/x/z"}); },
+        [&](FilePolicy& p) { p.setCleanupCacheRoots({library + "/Caches/com.x"}); },
+    };
+    SiblingPlaces siblings;
+    for (size_t s = 0; s < setups.size(); ++s) {
+        FilePolicy policy({}, {}, FileURL(home, true), me);
+        setups[s](policy);
+        siblings.forget();
+        for (const FileIdentity& identity : identities)
+            for (const std::string& path : paths) {
+                std::string answer = passes;
+                try {
+                    siblings.validate(policy, FileURL(path), identity);
+                } catch (const ReviewFailure& failure) {
+                    answer = failure.reason();
+                }
+                EXPECT_EQ(answer, verdict(policy, path, identity)) << s << ": " << path << " mode " << identity.mode;
+            }
+    }
+}
+
 }  // namespace sorvel
