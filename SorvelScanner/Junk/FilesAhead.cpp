@@ -3,6 +3,7 @@
 #include "MeasuringRun.h"
 #include "MeasuringUtilities.h"
 #include "WorkerPool.h"
+#include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 
 #include <algorithm>
 #include <array>
@@ -133,6 +134,9 @@ struct FilesAhead::State {
     void read(Lane& lane, Slot& slot, std::size_t index) {
         const double start = context.now();
         const JunkScanTarget& target = *targets[index];
+        // A location the gate guards is left to the run, which reads it in its turn: the gate gives up on a kind at
+        // the first of its reads that goes unanswered, and refuses the kind's later reads.
+        if (context.gate && context.gate->kind(target.url())) return;
         WalksAhead::Identity& read = slot.read;
         read.read = true;
         try {

@@ -2,6 +2,7 @@
 #include "SorvelScanner/Junk/FolderCandidates.h"
 #include "SorvelScanner/Junk/MeasuringUtilities.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"
+#include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "platform/CancellationError.h"
 #include "platform/tests/ScratchFolder.h"
 
@@ -12,8 +13,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 #include <tuple>
@@ -224,6 +228,58 @@ TEST(JunkMeasuringTest, SingleFilesSideBySideAgreeWithOneAfterAnother) {
     EXPECT_EQ(candidateAt(alone, home.path("Library/Caches/linked-2"))->bytes, 0);
     EXPECT_EQ(coverageAt(alone, home.path("Library/Caches/missing"))->state, CoverageState::unavailable);
     EXPECT_EQ(alone.scannedLocations, 300 + 10);
+}
+
+// Files in another app's data, whose reads the gate guards one by one: the read it gives up on first, and so the
+// place it reports, is the first such file in location order, also when single files are read side by side.
+TEST(JunkMeasuringTest, TheGateGivesUpOnProtectedFilesInLocationOrder) {
+    MeasuringHome home;
+    std::vector<JunkScanTarget> targets;
+    const auto add = [&](const std::string& relative) {
+        home.file(relative, 10);
+        targets.emplace_back(home.url(relative, false), JunkCategory::user, "", std::set<std::string>{},
+                             std::set<std::string>{}, "Log", std::nullopt, false);
+        return home.path(relative);
+    };
+    // Answered in time but slowly, ahead of the first that never answers.
+    for (int i = 0; i < 15; ++i) add("Library/Containers/com.example.slow/Data/" + std::to_string(i) + ".log");
+    const std::string first = add("Library/Containers/com.example.first/Data/a.log");
+    add("Library/Containers/com.example.second/Data/b.log");
+
+    for (std::int64_t processors : {1, 4}) {
+        SCOPED_TRACE(processors);
+        struct Unanswered {
+            std::mutex lock;
+            std::condition_variable released;
+            bool done = false;
+        };
+        auto unanswered = std::make_shared<Unanswered>();
+        const auto hook = [unanswered](const FileURL& url) {
+            if (url.path.find("com.example.slow") != std::string::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                return;
+            }
+            std::unique_lock guard(unanswered->lock);
+            unanswered->released.wait_for(guard, std::chrono::seconds(5), [&] { return unanswered->done; });
+        };
+        using Seconds = ProtectedDataGate::Seconds;
+        ProtectedDataGate gate(home.home(), Seconds(0.25), hook, nullptr, Seconds(0.25), {}, Seconds(0.25),
+                               GuardedReadIntervals{Seconds(0.005), Seconds(0.01)});
+        JunkScanContext context;
+        context.gate = &gate;
+        context.activeProcessors = processors;
+        const JunkScanResult result = measure(home.request(targets), {}, context);
+        {
+            std::lock_guard guard(unanswered->lock);
+            unanswered->done = true;
+        }
+        unanswered->released.notify_all();
+
+        const std::vector<ProtectedDataSkip> skips = gate.skips();
+        ASSERT_EQ(skips.size(), 1u);
+        EXPECT_EQ(skips[0].url.path, first);
+        EXPECT_EQ(result.scannedLocations, 15);  // every file ahead of it was measured
+    }
 }
 
 TEST(JunkMeasuringTest, AllocatedSizeNeedsTheSameIdentity) {
