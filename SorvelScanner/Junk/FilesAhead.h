@@ -77,6 +77,8 @@ public:
     FilesAhead(const FilesAhead&) = delete;
     FilesAhead& operator=(const FilesAhead&) = delete;
 
+    // The run has reached targets[index]. Called for every location, in order: a batch is set up again only once
+    // no reader holds a chunk of it, which that order ensures.
     void reach(std::size_t index, WalksAhead& walks);
     // The reading of the location when it is a regular file measured ahead; nothing otherwise. Taken once.
     std::optional<FileReading> take(std::size_t index);
