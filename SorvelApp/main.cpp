@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
                 std::fputs("Sorvel: plugins and platforms can't be chosen on the command line.\n", stderr);
                 return 2;
             }
+        // The desktop's platform theme is a plugin of the desktop's choosing, and GTK's ends any set-id process:
+        // Qt's own theme serves here (the design system draws everything itself).
+        QGuiApplication::setDesktopSettingsAware(false);
     }
     gid_t real = 0, effective = 0, saved = 0;
     // Holding the group as the effective one would hand it to every program started from here: stop instead.

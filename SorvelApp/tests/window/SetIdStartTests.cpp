@@ -1,0 +1,82 @@
+// The program as it is installed (root's, setgid to a group of its own) started by an ordinary account on a
+// desktop whose platform theme refuses set-id processes: it must still open its window.
+#include "SorvelApp/tests/window/RealWindow.h"
+
+#include <QtCore/QLibraryInfo>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace sorvel::real_window {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program copied into a folder only root can change, owned by root and setgid to the tests' application group.
+class SetIdCopy {
+public:
+    SetIdCopy() {
+        std::string pattern = (fs::temp_directory_path() / "sorvel-setid-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        folder_ = pattern;
+        fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+        const group* applicationGroup = ::getgrnam("sorvel-test-app");
+        if (applicationGroup == nullptr) return;
+        program_ = folder_ / "SorvelApp";
+        fs::copy_file(builtProgram(), program_);
+        // chown clears the setgid bit: the mode comes after it.
+        if (::chown(program_.c_str(), 0, applicationGroup->gr_gid) != 0 || ::chmod(program_.c_str(), 02755) != 0)
+            program_.clear();
+    }
+    ~SetIdCopy() {
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+    const fs::path& program() const { return program_; }
+
+private:
+    fs::path folder_;
+    fs::path program_;
+};
+
+TEST(SetIdStart, OpensItsWindowWhereTheDesktopThemeRefusesSetIdProcesses) {
+    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    if (::geteuid() != 0) GTEST_SKIP() << "installing a set-id copy needs root";
+    ASSERT_NE(::getpwnam("sorveltest"), nullptr) << "the account sorveltest is missing (scripts/setup makes it)";
+    // GTK ends a set-id process at its start: the test means something only where Qt could load its theme.
+    const fs::path gtkTheme =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platformthemes/libqgtk3.so";
+    ASSERT_TRUE(fs::exists(gtkTheme)) << gtkTheme << " is missing (scripts/setup installs qt6-gtk-platformtheme)";
+    const SetIdCopy installed;
+    ASSERT_FALSE(installed.program().empty()) << "couldn't install a set-id copy (scripts/setup makes its group)";
+
+    for (const char* desktop : {"GNOME", "ubuntu:GNOME", "XFCE"}) {
+        SCOPED_TRACE(desktop);
+        const RunningApp app({.account = "sorveltest",
+                              .program = installed.program().string(),
+                              .environment = {{"XDG_CURRENT_DESKTOP", desktop}, {"DESKTOP_SESSION", "gnome"}}});
+        const auto window = app.visibleWindow();
+        ASSERT_TRUE(window.has_value()) << "no window; the program said:\n" << app.output();
+        ASSERT_TRUE(app.running());
+        // Painted: the welcome guide's text and artwork, not one flat colour.
+        const QImage screen = app.photographUntil([&](const QImage& image) {
+            return blackShare(image, *window) < 0.5 &&
+                   shareOfColor(image, *window, image.pixel(window->center())) < 0.95;
+        });
+        keep(screen, std::string("set-id-start-") + (desktop[0] == 'u' ? "ubuntu" : desktop));
+        EXPECT_LT(blackShare(screen, *window), 0.5);
+        EXPECT_LT(shareOfColor(screen, *window, screen.pixel(window->center())), 0.95);
+        const std::string said = app.output();
+        EXPECT_EQ(said.find("Gtk"), std::string::npos) << said;
+        EXPECT_EQ(said.find("setuid"), std::string::npos) << said;
+    }
+}
+
+}  // namespace
+}  // namespace sorvel::real_window
