@@ -1,5 +1,6 @@
 #include "NormalizedPath.h"
 
+#include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
 
 namespace sorvel {
@@ -36,6 +37,7 @@ size_t validSequenceLength(std::string_view text, size_t i) {
 }  // namespace
 
 std::string NormalizedPath::normalize(std::string_view path) {
+    path = PathComponents::trimmed(path);
     if (UnicodeText::isASCII(path)) return std::string(path);  // ASCII is already in NFC
     if (UnicodeText::isValidUTF8(path)) return UnicodeText::nfc(path);
     // Names are bytes: composing the readable runs must not merge two different invalid names into
@@ -55,6 +57,13 @@ std::string NormalizedPath::normalize(std::string_view path) {
     }
     result += UnicodeText::nfc(path.substr(runStart));
     return result;
+}
+
+std::string_view NormalizedPath::normalize(std::string_view path, std::string& storage) {
+    path = PathComponents::trimmed(path);
+    if (UnicodeText::isASCII(path)) return path;
+    storage = normalize(path);
+    return storage;
 }
 
 std::string NormalizedPath::prefixForm(std::string_view normalizedPath) {
