@@ -11,9 +11,8 @@ public:
     NormalizedPath() : NormalizedPath(std::string_view{}) {}
     explicit NormalizedPath(std::string_view path);
 
-    // NFC with letter case kept (the file systems here are case-sensitive) and no trailing "/" ("/" itself stays);
-    // nothing else changes: no "." or ".." resolution. Bytes that are not UTF-8 stay as they are. Every listed path
-    // (exclusions above all) is compared in this form, however it was stored.
+    // PathComponents::normalForm: NFC with letter case kept, no trailing "/". Every listed path (exclusions above
+    // all) is compared in this form, however it was stored.
     static std::string normalize(std::string_view path);
     // The same form without a copy where the path is ASCII (its own normal form once trimmed): a view of `path`, or
     // of `storage` holding the composed form.
