@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <limits>
 #include <thread>
 
 namespace sorvel {
@@ -136,6 +137,25 @@ TEST_F(ActivityMonitorTest, CountersThatWentBackKeepOrDropTheFigure) {
     monitor.sample();
     EXPECT_EQ(*monitor.network, 100u);
     EXPECT_DOUBLE_EQ(**monitor.cpu, 50.0);
+}
+
+// A total that leaps within a microsecond is more bytes per second than any integer holds: the largest one is shown.
+// A total that then wraps past zero shows no figure, and the next reading measures from it.
+TEST_F(ActivityMonitorTest, ACounterJumpShowsTheLargestRateAndAWrapNone) {
+    monitor.sample();
+    clock.date += 1us;
+    network(std::numeric_limits<std::uint64_t>::max() - 1000, 0);
+    monitor.sample();
+    EXPECT_EQ(*monitor.network, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(monitor.samples->back().network, 0x1p64);
+    clock.advance(2s);
+    network(600, 0);
+    monitor.sample();
+    EXPECT_FALSE(*monitor.network);
+    clock.advance(2s);
+    network(1000, 0);
+    monitor.sample();
+    EXPECT_EQ(*monitor.network, 200u);
 }
 
 TEST_F(ActivityMonitorTest, HistoryKeepsSixtySecondsAndAtMostThirtyOneSamples) {

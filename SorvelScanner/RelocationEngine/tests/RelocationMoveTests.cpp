@@ -372,6 +372,32 @@ TEST(RelocationMoveTest, NamesADriveCannotHoldAreRefusedAtPlanning) {
     }
 }
 
+// The drive's own rule decides: σ and ς are one name to exFAT (both up-case to Σ) though lower-casing keeps them
+// apart, while ß and ẞ, dotless ı and I, µ and μ, and letters beyond U+FFFF stay two names there.
+TEST(RelocationMoveTest, ExfatRefusesWhatItsUpcaseTableMergesAndTakesTheRest) {
+    LoopDrive drive(LoopDrive::Format::exfat, "Stick");
+    REQUIRE_DRIVE(drive);
+    Item greek("Greek", [](const std::string& root) {
+        testing::writeFile(root + "/Notes/\u03C3.txt", "medial sigma");
+        testing::writeFile(root + "/Notes/\u03C2.txt", "final sigma");
+    });
+    const std::string text = failureOf([&] { Relocation::plan(greek.url(), drive.folder(), greek.policy); });
+    EXPECT_TRUE(text.ends_with(".txt\u201D and another item in its folder differ only in letter case, which exFAT "
+                               "drives can't tell apart. Rename one of them, or use an APFS drive."))
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(drive.folder().path));
+    EXPECT_EQ(testing::treeDifference(greek.pristine, greek.source), "");
+
+    Item kept("Kept", [](const std::string& root) {
+        for (const char* name : {"\u00DF", "\u1E9E", "\u0131", "I", "\u00B5", "\u03BC", "\U00010428", "\U00010400"})
+            testing::writeFile(root + "/" + name, std::string("only in ") + name);
+    });
+    RelocationJournal journal = Relocation::plan(kept.url(), drive.folder(), kept.policy);
+    journal = Relocation::activate(Relocation::copy(journal, kept.journals), kept.journals, std::nullopt);
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::readyToConfirm));
+    EXPECT_EQ(testing::treeDifference(kept.pristine, journal.destination.path), "");
+}
+
 TEST(RelocationMoveTest, DrivesAndMountsInsideAnItem) {
     LoopDrive drive(LoopDrive::Format::ext4);
     REQUIRE_DRIVE(drive);
