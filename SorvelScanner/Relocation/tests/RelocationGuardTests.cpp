@@ -81,7 +81,7 @@ protected:
         return failureText([&] { Relocation::validateRetirement(j); });
     }
     std::string copyRemoval(const RelocationJournal& j) const {
-        return failureText([&] { Relocation::validateCopyRemoval(j); });
+        return failureText([&] { Relocation::validateCopyRemoval(j, t.url("Relocations", true)); });
     }
     RelocationJournal with(const std::function<void(RelocationJournal&)>& change) const {
         RelocationJournal changed = journal;
@@ -179,7 +179,7 @@ TEST_F(RelocationGuardTest, CopyCaptureMustBeTheRecordedCopy) {
         return captured;
     };
     const auto check = [&](const std::map<std::string, FileIdentity>& captured) {
-        return failureText([&] { Relocation::validateCopyCapture(journal, captured); });
+        return failureText([&] { Relocation::validateCopyCapture(journal, captured, t.url("Relocations", true)); });
     };
     const std::string changed = "The copy on \u201CT7\u201D changed, so Sorvel won't remove it. Check it in Finder.";
     EXPECT_EQ(check(capture()), "(passed)");

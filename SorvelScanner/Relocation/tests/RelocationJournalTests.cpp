@@ -18,7 +18,7 @@ using Kind = RelocationEntry::Kind;
 
 RelocationEntry entry(Kind kind, int64_t size, uint16_t permissions, uint64_t inode, int64_t seconds,
                       int64_t nanoseconds, std::optional<std::string> target = std::nullopt) {
-    return {kind, size, permissions, inode, seconds, nanoseconds, std::move(target)};
+    return {kind, size, permissions, inode, seconds, nanoseconds, std::move(target), std::nullopt, std::nullopt};
 }
 
 Uuid uuid(std::string_view text) { return *Uuid::parse(text); }
