@@ -79,7 +79,8 @@ void validateCopyCapture(const RelocationJournal& journal, const std::map<std::s
                          const FileURL& directory);
 
 // The cleanup engine's record check of one request that removes a move's kept original or drive copy: the
-// request's journal is present, `url` is its backup or destination with the recorded inode of `expected`, and
+// request's journal is present, `url` is its backup or destination with the recorded inode of `expected` (a copy on
+// a drive without lasting inode numbers is known by its marker instead, at the guard), and
 // exactly one stored journal in `directory` has its id, encodes to the same bytes and is in a phase that
 // allows the removal. Returns that stored journal; throws ReviewFailure with the user's text, or the load's error.
 RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retirement, const FileURL& url,

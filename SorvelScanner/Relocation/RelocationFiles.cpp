@@ -1,5 +1,6 @@
 #include "RelocationFiles.h"
 
+#include "RelocationContent.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/IdentityError.h"
 #include "platform/UnicodeText.h"
@@ -46,7 +47,7 @@ std::vector<std::string_view> pieces(std::string_view path) {
 
 // The first bytes of `name` in `folder` are `header` (read without following a link).
 bool startsWith(int folder, const std::string& name, std::string_view header) {
-    UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd file = RelocationContent::openRegular(folder, name);
     if (!file) return false;
     std::string start(header.size(), '\0');
     return ::pread(file.get(), start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) && start == header;

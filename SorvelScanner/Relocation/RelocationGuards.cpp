@@ -256,7 +256,10 @@ RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retire
     const std::optional<std::uint64_t> recorded = copyRemoval     ? retirement->destinationRootInode
                                                   : backupRemoval ? retirement->backupRootInode
                                                                   : std::nullopt;
-    if (!recorded || *recorded != expected.inode)
+    // A drive that numbers inodes afresh at every mount (exFAT) gives its copy another number after a replug: there
+    // the copy is known by its marker file instead, which the guard checks right before the removal.
+    const bool numbered = backupRemoval || RelocationFilesProbe::keepsInodes(retirement->destinationFormat);
+    if (!recorded || (numbered && *recorded != expected.inode))
         throw ReviewFailure("This selection doesn't match the recorded move.");
 
     std::optional<RelocationJournal> stored;

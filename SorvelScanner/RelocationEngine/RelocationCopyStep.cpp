@@ -29,6 +29,27 @@ namespace {
 using RelocationSteps::record;
 using RelocationSteps::report;
 
+// Another move of the same item that has not come to rest (being copied, copied, being switched, stopped part-way)
+// takes it first: a second one is refused before it records anything, so no two journals race for one original.
+void refuseSecondMove(const RelocationJournal& journal, const FileURL& directory) {
+    for (const RelocationJournal& other : Relocation::load(directory)) {
+        if (other.id == journal.id || other.archived || other.source.path != journal.source.path) continue;
+        switch (other.phase) {
+        case RelocationPhase::planned:
+            if (!other.destinationRootInode) continue;
+            break;
+        case RelocationPhase::copying:
+        case RelocationPhase::verified:
+        case RelocationPhase::backingUp:
+        case RelocationPhase::backedUp:
+        case RelocationPhase::linking:
+        case RelocationPhase::rollingBack: break;
+        default: continue;
+        }
+        throw ReviewFailure(quotedText("", journal.name, " is already being moved. Finish or cancel that move first."));
+    }
+}
+
 std::string changedWhileCopied(const RelocationJournal& journal) {
     return quotedText("", journal.name, " changed while it was being copied. Close apps using it and try again.");
 }
@@ -173,6 +194,7 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
     if (journal.phase != RelocationPhase::planned)
         throw ReviewFailure("This move already started. Use recovery instead.");
     const RelocationSteps::ItemLock lock(journal);
+    refuseSecondMove(journal, directory);
     RelocationSteps::prepareProcess();
     if (!journal.createdAt) journal.createdAt = std::chrono::system_clock::now();
     Relocation::save(journal, directory);
