@@ -94,7 +94,7 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, RelocationI
     journal.returnStagingInode.reset();
     journal.returnVerified = false;
     journal.error.reset();
-    record(journal, directory, checkpoint, "returned");
+    RelocationSteps::recordPutBack(journal, directory, checkpoint, "returned");
 }
 
 }  // namespace
