@@ -355,7 +355,11 @@ void CleanupCoordinator::proveRetirement(std::shared_ptr<Run> run, std::size_t i
         },
         [this, run, index, error] {
             if (*error) {
-                recordItemFailure(*run, index, *error, true);
+                // Refused before anything was touched, as the checks refuse.
+                if (cancellationRequested.get())
+                    recordItemFailure(*run, index, *error, true);
+                else
+                    run->record(run->requests[index], CleanupStatus::blocked, "Not deleted: " + describe(*error));
                 return deleteNext(run, index + 1);
             }
             run->proved = index;
