@@ -30,6 +30,7 @@ bool restoreOriginal(RelocationJournal& journal) {
     if (RelocationSteps::exists(journal.source)) return false;
     RelocationSteps::renameRecorded(journal.backup, journal.source);
     journal.phase = RelocationPhase::verified;
+    journal.activatedAt.reset();
     return true;
 }
 
@@ -68,7 +69,6 @@ void saveOrUndo(RelocationJournal& journal, const FileURL& directory, const Relo
     try {
         Relocation::save(journal, directory);
     } catch (const std::exception& error) {
-        journal.activatedAt.reset();
         if (!undoSwitch(journal)) throw;
         throw ReviewFailure(RelocationSteps::describe(error) + " " +
                             quotedText("", journal.name, " was put back where it was."));
