@@ -282,7 +282,7 @@ TEST(CleanupPrivilegedTest, OrdinaryItemsNeverAskTheHelper) {
 class CleanupRetirementTest : public ::testing::Test {
 protected:
     CleanupRetirementTest() {
-        h.tree.file("drive/Sorvel/Stuff/a.txt", "moved");
+        h.tree.file("drive/Sorvel/Stuff/a.txt", "kept");
         h.tree.file("home/Stuff.Sorvel-backup-1/a.txt", "kept");
         journal.id = Uuid::random();
         journal.name = "Stuff";
@@ -294,6 +294,7 @@ protected:
         journal.destinationRootInode = h.tree.identity("drive/Sorvel/Stuff").inode;
         journal.backupRootInode = h.tree.identity("home/Stuff.Sorvel-backup-1").inode;
         journal.sourceInventory = RelocationFilesProbe::inventory(journal.backup);
+        journal.destinationInventory = RelocationFilesProbe::inventory(journal.destination);
         journal.phase = RelocationPhase::active;
         journal.userTested = true;
         Relocation::save(journal, h.tree.url("journals", true));

@@ -86,9 +86,9 @@ TEST(RelocationMoveTest, FolderGoesToAnExt4DriveAndComesBackIdentical) {
     EXPECT_EQ(Relocation::load(item.journals).at(0).phase, RelocationPhase::returned);
 
     // The copy left on the drive may go while it is the one that came home, and not once it changed there.
-    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
+    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal, item.journals));
     testing::writeFile(journal.destination.path + "/new on the drive", "x");
-    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
+    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal, item.journals); }),
               "The copy on \u201CTestDrive\u201D changed, so Sorvel won't remove it. Check it in Finder.");
     EXPECT_EQ(failureOf([&] { Relocation::moveBack(journal, item.journals); }), "This item isn't on the drive.");
 }
@@ -116,9 +116,9 @@ TEST(RelocationMoveTest, UndoWorksWithoutTheDriveAndRefusesToLoseChangesMadeOnIt
     EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
     ASSERT_TRUE(drive.replug());
     EXPECT_EQ(Relocation::status(journal), RelocationStatus::backOnMac(true, false));
-    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
+    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal, item.journals));
     testing::writeFile(journal.destination.path + "/added after the undo", "mine");
-    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
+    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal, item.journals); }),
               "The copy on \u201CTestDrive\u201D changed, so Sorvel won't remove it. Check it in Finder.");
     std::filesystem::remove(journal.destination.path + "/added after the undo");
 }
