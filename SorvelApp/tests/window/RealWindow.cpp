@@ -391,6 +391,8 @@ QImage RunningApp::photographUntil(const std::function<bool(const QImage&)>& hol
 
 std::string builtProgram() { return SORVEL_APP_BINARY; }
 
+std::string releaseProgram() { return SORVEL_RELEASE_APP_BINARY; }
+
 ProbedWidget leftmost(const RunningApp& app, const QString& name) {
     ProbedWidget best;
     for (const auto& widget : app.widgets())

@@ -1,5 +1,6 @@
-// The program as it is installed (root's, setgid to a group of its own) started by an ordinary account on a
-// desktop whose platform theme refuses set-id processes: it must still open its window.
+// The program as it is installed (root's, setgid to a group of its own, in a folder only root can change) started by
+// an ordinary account: on a desktop whose platform theme refuses set-id processes it must still open its window, and
+// the program with the test seams honours none of them there.
 #include "SorvelApp/tests/window/RealWindow.h"
 
 #include <QtCore/QLibraryInfo>
@@ -11,17 +12,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace sorvel::real_window {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program copied into a folder only root can change, owned by root and setgid to the tests' application group.
+// `from` copied into a folder only root can change, owned by root and setgid to the tests' application group.
 class SetIdCopy {
 public:
-    SetIdCopy() {
-        std::string pattern = (fs::temp_directory_path() / "sorvel-setid-XXXXXX").string();
+    explicit SetIdCopy(const std::string& from) {
+        std::string pattern = "/sorvel-setid-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return;
         folder_ = pattern;
         fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -29,7 +31,7 @@ public:
         const group* applicationGroup = ::getgrnam("sorvel-test-app");
         if (applicationGroup == nullptr) return;
         program_ = folder_ / "SorvelApp";
-        fs::copy_file(builtProgram(), program_);
+        fs::copy_file(from, program_);
         // chown clears the setgid bit: the mode comes after it.
         if (::chown(program_.c_str(), 0, applicationGroup->gr_gid) != 0 || ::chmod(program_.c_str(), 02755) != 0)
             program_.clear();
@@ -53,7 +55,7 @@ TEST(SetIdStart, OpensItsWindowWhereTheDesktopThemeRefusesSetIdProcesses) {
     const fs::path gtkTheme =
         QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platformthemes/libqgtk3.so";
     ASSERT_TRUE(fs::exists(gtkTheme)) << gtkTheme << " is missing (scripts/setup installs qt6-gtk-platformtheme)";
-    const SetIdCopy installed;
+    const SetIdCopy installed(releaseProgram());
     ASSERT_FALSE(installed.program().empty()) << "couldn't install a set-id copy (scripts/setup makes its group)";
 
     for (const char* desktop : {"GNOME", "ubuntu:GNOME", "XFCE"}) {
@@ -76,6 +78,23 @@ TEST(SetIdStart, OpensItsWindowWhereTheDesktopThemeRefusesSetIdProcesses) {
         EXPECT_EQ(said.find("Gtk"), std::string::npos) << said;
         EXPECT_EQ(said.find("setuid"), std::string::npos) << said;
     }
+}
+
+// The widget probe is asked for (as every launch of these tests asks for it) but not written: a set-id start is a
+// person's, whatever program it runs.
+TEST(SetIdStart, HonoursNoTestAid) {
+    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    if (::geteuid() != 0) GTEST_SKIP() << "installing a set-id copy needs root";
+    const SetIdCopy installed(builtProgram());
+    ASSERT_FALSE(installed.program().empty()) << "couldn't install a set-id copy (scripts/setup makes its group)";
+    const RunningApp app({.account = "sorveltest", .program = installed.program().string()});
+    const auto window = app.visibleWindow();
+    ASSERT_TRUE(window.has_value()) << "no window; the program said:\n" << app.output();
+    app.photographUntil([&](const QImage& image) { return blackShare(image, *window) < 0.5; });
+    // The probe writes a few times a second once the program runs.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(app.running());
+    EXPECT_FALSE(fs::exists(app.home() / "widgets.tsv"));
 }
 
 }  // namespace
