@@ -109,6 +109,8 @@ public:
     QImage photographUntil(const std::function<bool(const QImage&)>& holds,
                            std::chrono::milliseconds limit = std::chrono::seconds(8)) const;
     bool running() const;
+    // The program's process (started through setpriv for an account, which becomes the program).
+    int pid() const { return pid_; }
     const std::filesystem::path& home() const { return home_; }
 
 private:

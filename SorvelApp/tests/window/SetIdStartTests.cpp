@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace sorvel::real_window {
@@ -41,6 +42,15 @@ public:
         if (!folder_.empty()) fs::remove_all(folder_, ignored);
     }
     const fs::path& program() const { return program_; }
+    // A hard link to the program in a folder of the account's, beside the root-only one.
+    fs::path linkedFromAFolderOf(const passwd& account) const {
+        const fs::path open = folder_ / "open";
+        fs::create_directory(open);
+        if (::chown(open.c_str(), account.pw_uid, account.pw_gid) != 0 ||
+            ::link(program_.c_str(), (open / "SorvelApp").c_str()) != 0)
+            return {};
+        return open / "SorvelApp";
+    }
 
 private:
     fs::path folder_;
@@ -95,6 +105,32 @@ TEST(SetIdStart, HonoursNoTestAid) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(app.running());
     EXPECT_FALSE(fs::exists(app.home() / "widgets.tsv"));
+}
+
+// Qt reads qt.conf and plugins from beside the path a program was started by: started through a hard link in a
+// folder its user can change, the program gives up the group at once; by its own path it keeps it, as its saved
+// group only.
+TEST(SetIdStart, HoldsItsGroupOnlyStartedFromAFolderOnlyRootCanChange) {
+    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    if (::geteuid() != 0) GTEST_SKIP() << "installing a set-id copy needs root";
+    const passwd* account = ::getpwnam("sorveltest");
+    ASSERT_NE(account, nullptr) << "the account sorveltest is missing (scripts/setup makes it)";
+    const passwd user = *account;
+    const SetIdCopy installed(releaseProgram());
+    ASSERT_FALSE(installed.program().empty()) << "couldn't install a set-id copy (scripts/setup makes its group)";
+    const fs::path linked = installed.linkedFromAFolderOf(user);
+    ASSERT_FALSE(linked.empty());
+    const std::string group = std::to_string(::getgrnam("sorvel-test-app")->gr_gid);
+    const std::string own = std::to_string(user.pw_gid);
+    for (const auto& [program, saved] : {std::pair{installed.program(), group}, std::pair{linked, own}}) {
+        SCOPED_TRACE(program.string());
+        const RunningApp app({.account = "sorveltest", .program = program.string()});
+        ASSERT_TRUE(app.visibleWindow().has_value()) << "no window; the program said:\n" << app.output();
+        std::ifstream status("/proc/" + std::to_string(app.pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line) && !line.starts_with("Gid:")) {}
+        EXPECT_EQ(line, "Gid:\t" + own + "\t" + own + "\t" + saved + "\t" + own);
+    }
 }
 
 }  // namespace
