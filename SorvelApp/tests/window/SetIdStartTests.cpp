@@ -126,10 +126,18 @@ TEST(SetIdStart, HoldsItsGroupOnlyStartedFromAFolderOnlyRootCanChange) {
         SCOPED_TRACE(program.string());
         const RunningApp app({.account = "sorveltest", .program = program.string()});
         ASSERT_TRUE(app.visibleWindow().has_value()) << "no window; the program said:\n" << app.output();
-        std::ifstream status("/proc/" + std::to_string(app.pid()) + "/status");
-        std::string line;
-        while (std::getline(status, line) && !line.starts_with("Gid:")) {}
-        EXPECT_EQ(line, "Gid:\t" + own + "\t" + own + "\t" + saved + "\t" + own);
+        // Real, effective, saved and file-system group, once the program set them up (the effective group is the
+        // user's again).
+        const auto groups = [&] {
+            std::ifstream status("/proc/" + std::to_string(app.pid()) + "/status");
+            std::string line;
+            while (std::getline(status, line) && !line.starts_with("Gid:")) {}
+            return line;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!groups().starts_with("Gid:\t" + own + "\t" + own + "\t") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(groups(), "Gid:\t" + own + "\t" + own + "\t" + saved + "\t" + own);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace sorvel {
 namespace {
@@ -36,6 +37,7 @@ constexpr unsigned char primaryFill[3] = {0x57, 0x52, 0xC5};
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
 };
 
 // A tool run as root on the display; its output lines.
@@ -73,9 +75,9 @@ struct Photograph {
     }
 };
 
-// The middle of the enabled primary button in the lower right quarter of `window` (where the Apps section's detail
-// pane has its uninstall button), or nothing.
-std::optional<std::pair<int, int>> primaryButton(const Photograph& photo, const Rect& window) {
+// The enabled primary button in the lower right quarter of `window` (where the Apps section's detail pane has its
+// uninstall button), or nothing.
+std::optional<Rect> primaryButton(const Photograph& photo, const Rect& window) {
     int left = photo.width, right = -1, top = photo.height, bottom = -1, count = 0;
     for (int y = window.y + window.height * 3 / 4; y < std::min(photo.height, window.y + window.height); ++y)
         for (int x = window.x + window.width / 2; x < std::min(photo.width, window.x + window.width); ++x)
@@ -85,7 +87,7 @@ std::optional<std::pair<int, int>> primaryButton(const Photograph& photo, const 
             }
     // A button's worth of fill, not a stray pixel of a picture.
     if (count < 1000) return std::nullopt;
-    return std::make_pair((left + right) / 2, (top + bottom) / 2);
+    return Rect{left, top, right - left, bottom - top};
 }
 
 Rect geometryOf(const std::string& display, const std::string& window) {
@@ -102,12 +104,12 @@ Rect geometryOf(const std::string& display, const std::string& window) {
     return frame;
 }
 
-// The main window (the largest of the program's windows), placed at the screen's corner, once it is mapped.
-std::optional<std::pair<std::string, Rect>> mainWindow(const std::string& display) {
+// The main window of process `pid` (the largest of its windows), placed at the screen's corner, once it is mapped.
+std::optional<std::pair<std::string, Rect>> mainWindow(const std::string& display, pid_t pid) {
     std::string window;
     int area = 0;
-    for (const auto& found :
-         onDisplay(display, {"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Sorvel$"})) {
+    for (const auto& found : onDisplay(display, {"/usr/bin/xdotool", "search", "--sync", "--all", "--onlyvisible",
+                                                 "--pid", std::to_string(pid), "--name", "^Sorvel$"})) {
         const Rect frame = geometryOf(display, found);
         if (frame.width * frame.height > area) window = found, area = frame.width * frame.height;
     }
@@ -152,21 +154,23 @@ public:
                               "SORVEL_WIDGET_PROBE=" + probe()};
         launch.log = world_.tree() / "app.log";
         auto app = std::make_unique<ChildProcess>(launch);
-        const auto window = mainWindow(display_);
+        const auto window = mainWindow(display_, app->pid());
         if (!window) return nullptr;
         onDisplay(display_, {"/usr/bin/xdotool", "windowactivate", "--sync", window->first});
         // Apps is the second section (Go menu, Ctrl+2); asked again until the button shows, should a press come
-        // before the window takes keys.
-        std::optional<std::pair<int, int>> button;
+        // before the window takes keys. The button counts once two photographs show it alike: the pane settled (the
+        // helper's status read, the app measured).
+        std::optional<Rect> button, before;
         app->pump([&] {
             onDisplay(display_, {"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+2"});
-            button = primaryButton(Photograph::take(display_, world_.tree() / "screen.ppm"), window->second);
-            return button.has_value() || app->ended();
+            before = std::exchange(
+                button, primaryButton(Photograph::take(display_, world_.tree() / "screen.ppm"), window->second));
+            return (button && before && *button == *before) || app->ended();
         });
         keep(display_, name + "-ready");
-        if (!button) return nullptr;
-        onDisplay(display_, {"/usr/bin/xdotool", "mousemove", std::to_string(button->first),
-                             std::to_string(button->second), "click", "1"});
+        if (!button || !before || !(*button == *before)) return nullptr;
+        onDisplay(display_, {"/usr/bin/xdotool", "mousemove", std::to_string(button->x + button->width / 2),
+                             std::to_string(button->y + button->height / 2), "click", "1"});
         return app;
     }
 
@@ -198,8 +202,12 @@ TEST(AdministratorUninstall, TheReleaseApplicationHasTheHelperRemoveARootOwnedBu
         GTEST_SKIP() << "Xvfb or openbox is missing (scripts/setup installs them); the application cannot show.";
     // Where the application looks for itself and the helper serves it: the installed path, in the test's own root.
     const std::string installed = HelperConfiguration().application;
+    const std::string programs = std::filesystem::path(installed).parent_path().string();
+    if (std::filesystem::exists(programs + "/sh") || std::filesystem::exists(programs + "/systemctl"))
+        GTEST_SKIP() << "This build installs the application in " << programs
+                     << ", which the test's own root would have to hold whole.";
     const ScratchRoot root(world.tree().folder("root"),
-                           {"/Applications", std::filesystem::path(installed).parent_path().string(),
+                           {"/Applications", programs,
                             std::filesystem::path(std::string(ProtectedUninstall::socketPath)).parent_path().string()});
     installApplication(SORVEL_RELEASE_APP_BINARY, root / installed);
     world.tree().file("etc/helper.conf", world.configuration(administratorGroup, installed));
