@@ -125,8 +125,12 @@ HelperConnection::Step HelperConnection::serveOne() {
         return oversized ? Step::finished : Step::served;
     }
     services_.lifetime.requestStarted();
+    const bool system = header->call == Wire::Call::removeSystemItem;
     std::string answer;
-    if (auto refusal = services_.authority.refusal(caller_)) {
+    if (oversized) {
+        // Refused unread: there is nothing to ask the authority about.
+        answer = remove(system, std::move(body));
+    } else if (auto refusal = services_.authority.refusal(caller_)) {
         HelperLog::write(LOG_NOTICE, "The authority did not allow process " + std::to_string(caller_.pid) +
                                          " of user " + std::to_string(caller_.user) + " a removal: " + *refusal + ".");
         answer =
@@ -136,7 +140,7 @@ HelperConnection::Step HelperConnection::serveOne() {
         services_.lifetime.requestAnswered(HelperLifetime::Clock::now());
         return drop(*change);
     } else {
-        answer = remove(header->call == Wire::Call::removeSystemItem, std::move(body));
+        answer = remove(system, std::move(body));
     }
     const bool sent = sendAll(Wire::frame(header->call, answer));
     services_.lifetime.requestAnswered(HelperLifetime::Clock::now());

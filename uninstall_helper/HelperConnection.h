@@ -1,9 +1,10 @@
 // One admitted connection of the administrator helper, served on a thread of its own. Before each call is read
 // the caller passes the caller check again, and again before a removal is acted on; a caller that fails it is
 // dropped. Every byte read must come from the checked process, and a removal only from bytes sent after the
-// helper first checked it. The version is answered at once. Before a removal the system's authority is asked
-// whether this administrator, in this process, may (HelperAuthority; it may prompt for a password): a refusal or
-// no answer is answered `refused` with nothing removed, and after an allowance the caller is checked once more.
+// helper first checked it. The version is answered at once. Before a removal (one too large to read is refused
+// unread) the system's authority is asked whether this administrator, in this process, may (HelperAuthority; it may
+// prompt for a password): a refusal or no answer is answered `refused` with nothing removed, and after an allowance
+// the caller is checked once more.
 // Removals then go to the helper's one work queue and are answered in turn. A removal not finished after
 // `removalWatchdog` (ten minutes: far beyond what deleting the largest bundle from a local disk takes) is cancelled
 // (one not started never starts, one not yet deleting never deletes, one deleting stops before its next entry) and

@@ -250,7 +250,7 @@ TEST(AdministratorUninstall, TheReleaseApplicationHasTheHelperRemoveARootOwnedBu
         EXPECT_TRUE(daemon.logged("The authority did not allow process " + std::to_string(app->pid()) + " of user " +
                                   user + " a removal"))
             << daemon.log() << fileText(world.tree() / "app.log");
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // for the photograph alone: the notice settles
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // for the photograph alone: the notice settles
         desktop.keepScreen("refused-outcome");
         EXPECT_EQ(contentsOf(bundle), before);
     }
@@ -263,7 +263,7 @@ TEST(AdministratorUninstall, TheReleaseApplicationHasTheHelperRemoveARootOwnedBu
             << daemon.log() << fileText(world.tree() / "app.log");
         EXPECT_FALSE(std::filesystem::exists(bundle));
         // The process the helper served: the group as its saved group only, its memory closed to its user's other
-        // processes, no page of code it wrote itself, and no test aid honoured.
+        // processes, and no test aid honoured.
         const std::string group = std::to_string(groupID(applicationGroup));
         const std::string own = std::to_string(world.administrator().gid);
         EXPECT_EQ(statusLine(app->pid(), "Gid"), own + "\t" + own + "\t" + group + "\t" + own);
@@ -271,7 +271,7 @@ TEST(AdministratorUninstall, TheReleaseApplicationHasTheHelperRemoveARootOwnedBu
         EXPECT_EQ(runAs(world.administrator(), [&] { return ::open(memory.c_str(), O_RDWR | O_CLOEXEC) < 0 ? 0 : 1; }),
                   0);
         EXPECT_FALSE(std::filesystem::exists(desktop.probe()));
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // for the photograph alone
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // for the photograph alone
         desktop.keepScreen("allowed-outcome");
     }
     // Each press asked the authority about the pressing process, with the person's interaction allowed.
