@@ -152,8 +152,8 @@ QWidget* SorvelMenuBarView::shortcut(const std::string& symbol, const QString& t
     icon->background(SorvelPalette::violetTint, Shape::rounded(9));
     icon->setFixedSize(32, 32);
     auto* titleText = new Text(title, TextStyle{.size = 12, .weight = FontWeight::semibold});
-    auto* detailLine = panelNote(10);
-    detailLine->setText(detail);
+    // Wraps: a line saying why the Trash did not open is longer than the panel is wide.
+    auto* detailLine = new Text(detail, TextStyle{.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
     if (detailText != nullptr) *detailText = detailLine;
     auto* texts = VStack(Qt::AlignLeft, 3, {titleText, detailLine});
     auto* row = HStack(Qt::AlignVCenter, 10, {icon, texts, button});

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace sorvel::DesktopOpening {
 
 namespace {
@@ -35,12 +37,20 @@ bool isFolder(const FileURL& item) {
     return ::stat(item.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Under the pointer while it is in the window, else under the control; inside the window where it is wide enough.
 QPoint notePosition(QWidget* near, QWidget* window, QSize size) {
+    const QRect frame = window->frameGeometry();
     const QPoint pointer = QCursor::pos();
-    if (window->frameGeometry().contains(pointer)) return pointer + QPoint(-size.width() / 2, 18);
-    if (near != nullptr && near->isVisible())
-        return near->mapToGlobal(QPoint(near->width() / 2 - size.width() / 2, near->height() + 6));
-    return window->mapToGlobal(QPoint(window->width() / 2 - size.width() / 2, 60));
+    QPoint origin;
+    if (frame.contains(pointer))
+        origin = pointer + QPoint(-size.width() / 2, 18);
+    else if (near != nullptr && near->isVisible())
+        origin = near->mapToGlobal(QPoint(near->width() / 2 - size.width() / 2, near->height() + 6));
+    else
+        origin = window->mapToGlobal(QPoint(window->width() / 2 - size.width() / 2, 60));
+    if (frame.width() > size.width() + 16)
+        origin.setX(std::clamp(origin.x(), frame.left() + 8, frame.right() - 8 - size.width()));
+    return origin;
 }
 
 }  // namespace
