@@ -276,6 +276,37 @@ int rowPitch(const QImage& shot, const QRect& region) {
     return steps[steps.size() / 2];
 }
 
+// The settings window over the shared app, closed again whatever the outcome: the cases after this one click the
+// main window.
+class OpenSettingsWindow {
+public:
+    explicit OpenSettingsWindow(RunningApp& app) : app_(app) {}
+    ~OpenSettingsWindow() { close(); }
+    OpenSettingsWindow(const OpenSettingsWindow&) = delete;
+    OpenSettingsWindow& operator=(const OpenSettingsWindow&) = delete;
+
+    bool open() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            app_.click(*app_.waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton")));
+            if (app_.waitFor(QStringLiteral("General"), kind, 3s)) return true;
+        }
+        return false;
+    }
+    bool close() {
+        const auto window = app_.find({}, kind);
+        if (!window) return true;
+        app_.key("Escape");
+        // The bare start of its tab bar: the click makes it the active window, which the window manager's key closes.
+        app_.click(window->rect.topLeft() + QPoint(24, 24));
+        app_.key("alt+F4");
+        return app_.waitUntilGone({}, kind);
+    }
+
+private:
+    static inline const QString kind = QStringLiteral("window:sorvel::SorvelSettings");
+    RunningApp& app_;
+};
+
 // "List density" chosen in Settings respaces the Files list that is already on screen, as every window follows it.
 TEST_F(RealWindow, ADensityChosenInSettingsRespacesTheListAlreadyBuilt) {
     RunningApp* app = &files();
@@ -284,29 +315,27 @@ TEST_F(RealWindow, ADensityChosenInSettingsRespacesTheListAlreadyBuilt) {
     ASSERT_TRUE(outline);
     // The names' column, clear of the size bars.
     const QRect names(outline->rect.left() + 36, outline->rect.top(), 200, outline->rect.height());
-    std::this_thread::sleep_for(800ms);
-    const QImage comfortable = app->photograph();
+    const QImage comfortable = app->photographUntil([&](const QImage& shot) { return rowPitch(shot, names) > 0; });
     keep(comfortable, "density-comfortable");
     const int before = rowPitch(comfortable, names);
     ASSERT_GT(before, 0) << "no rows to measure";
 
-    std::optional<ProbedWidget> settings;
-    for (int attempt = 0; attempt < 5 && !settings; ++attempt) {
-        app->click(*app->waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton")));
-        settings = app->waitFor(QStringLiteral("General"), QStringLiteral("window:sorvel::SorvelSettings"), 3s);
+    OpenSettingsWindow settings(*app);
+    ASSERT_TRUE(settings.open()) << "the settings window did not open";
+    // Clicked again while the section's entrance still moves the picker.
+    bool listOpen = false;
+    for (int attempt = 0; attempt < 5 && !listOpen; ++attempt) {
+        const auto density = app->waitFor(QStringLiteral("List density"), QStringLiteral("sorvel::SorvelPicker"), 10s);
+        ASSERT_TRUE(density);
+        app->click(*density);
+        listOpen = waitForKind(*app, QStringLiteral("window:QComboBoxPrivateContainer"), 2s).has_value();
     }
-    ASSERT_TRUE(settings) << "the settings window did not open";
-    const auto density = app->waitFor(QStringLiteral("List density"), QStringLiteral("sorvel::SorvelPicker"), 10s);
-    ASSERT_TRUE(density);
-    app->click(*density);
-    ASSERT_TRUE(waitForKind(*app, QStringLiteral("window:QComboBoxPrivateContainer")))
-        << "the picker's list did not open";
+    ASSERT_TRUE(listOpen) << "the picker's list did not open";
     app->key("Down");
     app->key("Return");
     EXPECT_TRUE(app->waitUntilGone({}, QStringLiteral("window:QComboBoxPrivateContainer")));
     keep(app->photograph(), "density-settings-compact");
-    app->key("alt+F4");
-    ASSERT_TRUE(app->waitUntilGone({}, QStringLiteral("window:sorvel::SorvelSettings"))) << "Settings stayed open";
+    ASSERT_TRUE(settings.close()) << "Settings stayed open";
 
     const QImage compact =
         app->photographUntil([&](const QImage& shot) { return rowPitch(shot, names) < before - 4; }, 5s);
