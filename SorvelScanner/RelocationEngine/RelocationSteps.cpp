@@ -68,6 +68,17 @@ std::optional<WalkedCopy> holdsOnlyThisMove(const RelocationJournal& journal, co
     return walked;
 }
 
+// A verified copy still holds, file for file, what its verification read (on exFAT, where an edit can put size and
+// time back unseen, by its bytes); the original it would be compared with is back in its place by then. A copy that
+// cannot be read through is not proven.
+bool verifiedBytesRemain(const RelocationJournal& journal) {
+    try {
+        return Relocation::copyUnchanged(journal, journal.source);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // Removes exactly the checked copy; false when something appeared or changed in it since the check.
 bool removeWalked(int parent, const std::string& name, const WalkedCopy& walked) {
     RelocationTestSeam::reach("checked");
@@ -139,6 +150,7 @@ bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory)
             (status->inode != *journal.destinationRootInode ||
              (journal.destinationRootBirth && RelocationFilesProbe::birth(*status) != journal.destinationRootBirth)))
             return false;
+        if (journal.destinationInventory && !verifiedBytesRemain(journal)) return false;
         const auto walked = holdsOnlyThisMove(journal, directory, parent, name, *status);
         return walked && removeWalked(parent, name, *walked);
     });

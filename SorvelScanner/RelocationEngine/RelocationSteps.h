@@ -35,7 +35,8 @@ bool driveCopyGone(const RelocationJournal& journal);
 // Removes `url` through its parent only while its top has `inode`; nothing there is success.
 void removeRecorded(const FileURL& url, std::uint64_t inode);
 // Removes the move's copy from the drive when it is provably this move's; nothing there is success. On every format
-// the tree must hold nothing foreign: equal to the verified copy when the journal has one, else what the copy step's
+// the tree must hold nothing foreign: equal to the verified copy when the journal has one (file for file as
+// Relocation::copyUnchanged proves it, by its bytes on exFAT), else what the copy step's
 // log in the journal folder `directory` says it wrote. Where the drive keeps inode numbers the recorded top-folder
 // inode (and birth time, when recorded) must match too; exFAT numbers them afresh at every mount, so there the marker
 // file is what names the copy (the callers check it with Relocation::checkDriveCopy). Anything else is kept: then the

@@ -27,6 +27,7 @@ using Kind = RelocationStatus::Kind;
 const std::string changedOnTheDrive =
     "You changed things on the drive since the move. Move back copies those changes to this Mac.";
 const std::string copyReplaced = "The copy on \u201CStick\u201D is missing or was replaced.";
+const std::string copyChanged = "The copy on \u201CStick\u201D changed, so Sorvel won't remove it. Check it in Finder.";
 const std::string originalChanged =
     "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder.";
 const std::string changedWhileCopied =
@@ -227,6 +228,20 @@ const Row rows[] = {
          EXPECT_EQ(s.stored().phase, RelocationPhase::verified);
          const RelocationJournal cancelled = Relocation::rollback(s.stored(), s.journals);
          s.expectSettled(cancelled, RelocationStatus::of(Kind::cancelled));
+     }},
+    // Cancelled before the switch, the copy goes only while it still holds what was verified: an edit on the drive
+    // that put size and time back (all exFAT can show) keeps it, and "Remove copy" says why.
+    {"CopyEditedKeepingSizeAndTimeBeforeTheSwitch",
+     [](Pending& s) {
+         const RelocationJournal copied = Relocation::copy(s.plan(), s.journals);
+         testing::rewriteKeepingTimes(copied.destination.path + "/plain.txt", "HELLO\n");
+         const RelocationJournal cancelled = Relocation::rollback(s.stored(), s.journals);
+         s.expectSettled(cancelled, RelocationStatus::backOnMac(true, false));
+         EXPECT_EQ(testing::readText(copied.destination.path + "/plain.txt"), "HELLO\n");
+         const CleanupOutcome outcome = s.removeCopy();
+         ASSERT_EQ(outcome.entries.size(), 1u);
+         EXPECT_TRUE(outcome.entries[0].message.ends_with(copyChanged)) << outcome.entries[0].message;
+         EXPECT_EQ(testing::readText(copied.destination.path + "/plain.txt"), "HELLO\n");
      }},
     {"CopyEditedKeepingSizeAndTimeThroughTheLink", [](Pending& s) { freeAfterAnEditOf(s, true); }},
     {"KeptOriginalEditedKeepingSizeAndTime", [](Pending& s) { freeAfterAnEditOf(s, false); }},
