@@ -8,6 +8,7 @@
 #include "RelocationTreeCursor.h"
 #include "RelocationVerification.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
@@ -143,7 +144,7 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
     const RelocationPhase before = journal.phase;
     if (before != RelocationPhase::active && before != RelocationPhase::retired)
         throw ReviewFailure("This item isn't on the drive.");
-    const RelocationSteps::ItemLock lock(journal);
+    const RelocationItemLock lock(journal);
     RelocationSteps::prepareProcess();
     checkDriveCopy(journal);
     RelocationInventory current;

@@ -7,6 +7,7 @@
 #include "RelocationSteps.h"
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
@@ -245,12 +246,12 @@ RelocationJournal rollbackLocked(RelocationJournal journal, const FileURL& direc
 RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
                            const RelocationCheckpoint& checkpoint) {
     if (journal.phase == RelocationPhase::rolledBack) return journal;
-    const RelocationSteps::ItemLock lock(journal);
+    const RelocationItemLock lock(journal);
     return rollbackLocked(std::move(journal), directory, checkpoint);
 }
 
 RelocationJournal recover(RelocationJournal journal, const FileURL& directory, const RelocationCheckpoint& checkpoint) {
-    const RelocationSteps::ItemLock lock(journal);
+    const RelocationItemLock lock(journal);
     return recoverLocked(std::move(journal), directory, checkpoint);
 }
 

@@ -15,7 +15,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -188,22 +187,6 @@ void removeIfEmpty(const FileURL& url, const std::string& ownFile) {
             ::unlinkat(descriptor, ownFile.c_str(), 0) == 0)
             ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     });
-}
-
-ItemLock::ItemLock(const RelocationJournal& journal) {
-    try {
-        folder_ = FileIdentity::withParent(journal.source, [](int parent, const std::string&) {
-            return UniqueFd(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
-        });
-    } catch (const std::exception&) {
-        return;  // the step itself tells why the place cannot be reached
-    }
-    // Locks belong to the open file description: another process, or another open here, is refused and never waits.
-    // A folder that takes no locks at all guards nothing, and stops nothing either.
-    if (folder_ && ::flock(folder_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        throw ReviewFailure(quotedText("", journal.name,
-                                       " is being moved by another Sorvel window. Wait until it finishes, then try "
-                                       "again."));
 }
 
 void recordPutBack(const RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,

@@ -4,7 +4,6 @@
 
 #include "RelocationProgress.h"
 #include "SorvelScanner/Relocation/RelocationJournal.h"
-#include "platform/UniqueFd.h"
 
 #include <exception>
 #include <string>
@@ -61,16 +60,5 @@ void prepareProcess();
 // is, as the record on disk no longer says so. Then passes the checkpoint `label`.
 void recordPutBack(const RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,
                    std::string_view label);
-
-// Holds the one right to change the item a journal moves, across processes: a lock on the folder that holds it, taken
-// by every step that changes the item, its copy or its journal, and released at the end of the step. A second step on
-// the same item (in another Sorvel, say) is refused at once with ReviewFailure before it changes or records anything.
-class ItemLock {
-public:
-    explicit ItemLock(const RelocationJournal& journal);
-
-private:
-    UniqueFd folder_;
-};
 
 }  // namespace sorvel::RelocationSteps

@@ -4,8 +4,10 @@
 #include "RelocationFixture.h"
 #include "SorvelScanner/Cleanup/tests/EngineHarness.h"
 #include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,25 @@ const std::string originalChanged =
     "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder.";
 const std::string changedWhileCopied =
     "\u201CWork\u201D changed while it was being copied. Close apps using it and try again.";
+
+// What `body` throws when it runs in a process of its own, as another Sorvel would run it.
+std::string failureInAnotherProcess(const std::function<void()>& body) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string said = failureOf(body);
+        ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said(4096, '\0');
+    const ssize_t count = ::read(pipe[0], said.data(), said.size());
+    said.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
@@ -320,21 +341,7 @@ const Row rows[] = {
      [](Pending& s) {
          const RelocationJournal theirs = s.plan();
          const auto inAnotherProcess = [&] {
-             int pipe[2];
-             if (::pipe(pipe) != 0) return std::string("(no pipe)");
-             const pid_t child = ::fork();
-             if (child == 0) {
-                 const std::string said = failureOf([&] { Relocation::copy(theirs, s.journals); });
-                 ::write(pipe[1], said.data(), said.size());
-                 ::_exit(0);
-             }
-             ::close(pipe[1]);
-             std::string said(4096, '\0');
-             const ssize_t count = ::read(pipe[0], said.data(), said.size());
-             said.resize(count > 0 ? static_cast<size_t>(count) : 0);
-             ::close(pipe[0]);
-             ::waitpid(child, nullptr, 0);
-             return said;
+             return failureInAnotherProcess([&] { Relocation::copy(theirs, s.journals); });
          };
          std::string whileCopying;
          const RelocationJournal copied =
@@ -349,6 +356,33 @@ const Row rows[] = {
          EXPECT_EQ(testing::treeDifference(s.expected, moved.destination.path), "");
          EXPECT_EQ(testing::treeDifference(s.expected, moved.backup.path), "");
          s.expectSettled(moved, RelocationStatus::of(Kind::readyToConfirm));
+     }},
+    // Another Sorvel, whose list still shows the move as it was, undoes it while this one frees the original: turned
+    // away, as the original's removal holds the item until it is done. While another holds it, nothing is freed.
+    {"UndoneInAnotherProcessWhileTheOriginalIsFreed",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         const std::string held = "\u201CWork\u201D is being moved by another Sorvel window. Wait until it finishes, "
+                                  "then try again.";
+         {
+             const RelocationItemLock elsewhere(moved);
+             EXPECT_EQ(s.free(moved).entries.at(0).message, "Not deleted: " + held);
+             EXPECT_EQ(testing::treeDifference(s.expected, moved.backup.path), "");
+         }
+         std::string theirs;
+         s.h.remove = [&](const ReviewedItem& item, const FilePolicy& policy) {
+             ReviewedDeletion::remove(
+                 item, policy, nullptr, {}, [&](ReviewedDeletion::Step step, const std::string& key) {
+                     if (step != ReviewedDeletion::Step::folderOpened || !key.empty()) return;
+                     theirs = failureInAnotherProcess([&] { Relocation::rollback(moved, s.journals); });
+                 });
+         };
+         s.h.make();
+         EXPECT_EQ(s.free(moved).entries.at(0).status, CleanupStatus::deleted);
+         EXPECT_EQ(theirs, held);
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.destination.path), "");
+         EXPECT_EQ(s.stored().phase, RelocationPhase::retired);
+         EXPECT_TRUE(testing::isLink(s.source));
      }},
 };
 
