@@ -79,8 +79,11 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, RelocationI
     journal.returnVerified = true;
     record(journal, directory, checkpoint, "returned-verified");
     // What was written through the link since the copy home was taken would stay behind on the drive alone: the
-    // copy there must still be what came home when the link gives way.
-    if (!RelocationFilesProbe::sameOnDrive(current, driveInventory(journal), journal.destinationFormat))
+    // copy there must still be what came home when the link gives way (on exFAT, where an edit can put size and
+    // time back unseen, by the bytes the verification read).
+    RelocationJournal cameHome = journal;
+    cameHome.destinationInventory = current;
+    if (!copyUnchanged(cameHome, staging, [cancellation] { checkRelocationCancellation(cancellation); }))
         throw ReviewFailure(
             quotedText("", journal.name, " changed while it was being copied. Close apps using it and try again."));
     report(progress, RelocationProgress::Stage::switching, bytes, bytes, journal.name);

@@ -288,6 +288,21 @@ const Row rows[] = {
          EXPECT_EQ(s.removeCopy().entries.at(0).status, CleanupStatus::deleted);
          s.expectSettled(s.stored(), RelocationStatus::backOnMac(false, true));
      }},
+    // Written in place through the link once the copy home was checked, its times put back: all exFAT keeps of a
+    // file is its size and time, so only its bytes show the edit.
+    {"EditKeepingSizeAndTimeThroughTheLinkDuringMoveBack",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         EXPECT_EQ(failureOf([&] {
+                       Relocation::moveBack(moved, s.journals, nullptr, {}, [&](std::string_view label) {
+                           if (label == "returned-verified") s.edit(s.source, "plain.txt", "HELLO\n", true);
+                       });
+                   }),
+                   changedWhileCopied);
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::readyToConfirm));
+         const RelocationJournal back = Relocation::moveBack(s.stored(), s.journals);
+         s.expectSettled(back, RelocationStatus::backOnMac(true, true));
+     }},
     {"JournalFolderReadOnlyAfterTheRename", [](Pending& s) { putBackWithoutRecords(s, false, false); }},
     {"JournalFolderFullAfterTheRename", [](Pending& s) { putBackWithoutRecords(s, true, false); }},
     {"RecoveryWithTheJournalFolderReadOnly", [](Pending& s) { putBackWithoutRecords(s, false, true); }},
