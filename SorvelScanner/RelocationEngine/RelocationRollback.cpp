@@ -23,18 +23,18 @@ namespace {
 
 using RelocationSteps::record;
 
-// The user changed the copy on the drive since the switch: only a move back may bring that home.
+// The user changed the copy on the drive since the switch: only a move back may bring that home. On exFAT, where an
+// edit can put size and time back unseen, the copy's bytes are held against what its verification read.
 void refuseChangedDriveCopy(const RelocationJournal& journal) {
     if (!journal.activatedAt || !journal.destinationInventory) return;
-    RelocationInventory now;
+    bool unchanged = true;
     try {
         checkDriveCopy(journal);
-        now = driveInventory(journal);
+        unchanged = copyUnchanged(journal, journal.backup);
     } catch (const std::exception&) {
         return;  // the drive is not there: the original may come back without it
     }
-    if (!RelocationFilesProbe::sameOnDrive(*journal.destinationInventory, now, journal.destinationFormat))
-        throw RelocationNeedsCopyBack();
+    if (!unchanged) throw RelocationNeedsCopyBack();
 }
 
 // A stop between making the copy's top folder and recording it leaves that folder unrecorded. Removing an empty

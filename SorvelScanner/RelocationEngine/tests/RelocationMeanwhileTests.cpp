@@ -266,6 +266,16 @@ const Row rows[] = {
      }},
     {"CopyEditedKeepingSizeAndTimeThroughTheLink", [](Pending& s) { freeAfterAnEditOf(s, true); }},
     {"KeptOriginalEditedKeepingSizeAndTime", [](Pending& s) { freeAfterAnEditOf(s, false); }},
+    // Undone after such an edit through the link: the original would come back without it, so only a move back may
+    // bring the item home.
+    {"CopyEditedKeepingSizeAndTimeThroughTheLinkThenUndone",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         s.edit(s.source, "plain.txt", "HELLO\n", true);
+         EXPECT_EQ(failureOf([&] { Relocation::rollback(moved, s.journals); }), changedOnTheDrive);
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::readyToConfirm));
+         s.expectSettled(Relocation::moveBack(s.stored(), s.journals), RelocationStatus::backOnMac(true, true));
+     }},
     {"EditsThroughTheLinkDuringMoveBack",
      [](Pending& s) {
          const RelocationJournal moved = s.move();
