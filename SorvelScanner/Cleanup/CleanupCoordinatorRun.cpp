@@ -7,6 +7,7 @@
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/ReviewedDeletion/DeletionFailure.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 
@@ -434,6 +435,8 @@ void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
     }
     try {
         Relocation::save(*run.journal, journalsDirectory_);
+        // The copy step's log named a copy never verified; with the copy gone it names nothing.
+        if (run.journal->destinationRemoved) RelocationCopyLog::remove(journalsDirectory_, run.journal->id);
     } catch (...) {
         run.record(request, CleanupStatus::unconfirmed,
                    "Permanently deleted, but the recovery record could not be saved. Inspect recovery records.",

@@ -359,6 +359,8 @@ const Row rows[] = {
          s.expectSettled(undone, RelocationStatus::backOnMac(true, false));
          EXPECT_EQ(s.removeCopy().entries.at(0).status, CleanupStatus::deleted);
          s.expectSettled(s.stored(), RelocationStatus::of(Kind::cancelled));
+         // What the copy step wrote is of no more use once its copy is gone.
+         EXPECT_EQ(namesIn(s.journals.path), std::set<std::string>{undone.id.uuidString() + ".json"});
      }},
     // Another Sorvel moving the same folder is turned away while this one copies, and again while its copy waits to
     // be switched in, before it records anything.
