@@ -167,6 +167,10 @@ void checkDriveCopy(const RelocationJournal& journal) {
         throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName, " is missing or was replaced."));
 }
 
+bool copyUnchanged(const RelocationJournal& journal, const FileURL& other, const std::function<void()>& checkStop) {
+    return journal.destinationInventory && compareWithCopy(journal, other, nullptr, checkStop) == Changed::nothing;
+}
+
 void validateRetirement(const RelocationJournal& journal, const std::function<void()>& checkStop) {
     if (journal.backupRemoved || !journal.backupRootInode) throw ReviewFailure("There's no original left to remove.");
     if (journal.phase != RelocationPhase::returned) {
@@ -200,8 +204,7 @@ void validateCopyRemoval(const RelocationJournal& journal, const FileURL& direct
     // since is theirs. The item is back on this Mac in both phases that allow this removal, so no move back is left to
     // offer: the user decides in Finder, as for a changed original.
     if (journal.destinationInventory) {
-        if (compareWithCopy(journal, journal.source, nullptr, checkStop) != Changed::nothing)
-            throw copyChanged(journal);
+        if (!copyUnchanged(journal, journal.source, checkStop)) throw copyChanged(journal);
     } else if (!writtenByThisMove(journal, driveInventory(journal), directory)) {
         throw copyChanged(journal);
     }
