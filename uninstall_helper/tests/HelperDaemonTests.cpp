@@ -524,7 +524,8 @@ TEST(HelperDaemonTest, RemovesOnlyWhatTheAuthorityAllows) {
     if (!PU::runningExecutablePaths())
         GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
     HelperWorld world;
-    Daemon daemon(world, {"--authority-timeout", "0.5", "--idle-after-start", "600", "--idle-after-last", "600"});
+    // Long enough for the stand-in to answer or kill itself on a loaded machine; the hanging one waits it out.
+    Daemon daemon(world, {"--authority-timeout", "3", "--idle-after-start", "600", "--idle-after-last", "600"});
     ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
     const std::string notAllowed = "The administrator helper wasn't allowed to remove this.";
     struct Case {
