@@ -141,7 +141,7 @@ ReviewedItem CleanupCoordinator::reviewedManifest(const CleanupRequest& request,
     auto root = item.inventory().find("");
     if (item.url().path != request.url.path || root == item.inventory().end() || root->second != request.expected)
         throw ReviewFailure("The reviewed selection changed. Review this location again.");
-    ReviewPlan::revalidate(item, policy);
+    ReviewPlan::revalidate(item, policy, verifyWritable);
     if (application) ReviewedDeletion::validate(item, policy, verifyWritable, work, stop);
     return item;
 }

@@ -33,6 +33,7 @@ struct RelocationBench {
     // Runs each time the running apps are listed: the writer check does so on the move's worker, right before the
     // switch.
     std::function<void()> listingApps;
+    bool folderProgram = true;  // the desktop has a program that opens folders
     bool watchMounts = false;
     std::unique_ptr<RelocationController> controller;
 
@@ -52,7 +53,7 @@ struct RelocationBench {
         };
         environment.openURL = [this](const FileURL& folder) {
             openedFolders.push_back(folder);
-            return std::filesystem::exists(folder.path);
+            return folderProgram && std::filesystem::exists(folder.path);
         };
         environment.measure = [](const FileURL&, const std::vector<std::string>&) { return std::int64_t{4096}; };
         environment.watchMounts = watchMounts;

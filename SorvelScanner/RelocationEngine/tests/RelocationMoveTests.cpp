@@ -406,6 +406,27 @@ TEST(RelocationMoveTest, ExfatRefusesWhatItsUpcaseTableMergesAndTakesTheRest) {
     EXPECT_EQ(testing::treeDifference(kept.pristine, journal.destination.path), "");
 }
 
+// A drive whose identity cannot be read is listed by its name with the reason it is refused, never left out unsaid;
+// a move to it is refused with the same reason.
+TEST(RelocationMoveTest, ADriveWithoutAnIdentityIsListedWithItsReason) {
+    LoopDrive drive(LoopDrive::Format::ext4, "Archive SSD", 96, false);
+    REQUIRE_DRIVE(drive);
+    std::optional<RelocationDrive> listed;
+    for (const RelocationDrive& each : RelocationEligibility::drives())
+        if (each.url.path == drive.path()) listed = each;
+    ASSERT_TRUE(listed) << "left out of the list";
+    EXPECT_EQ(listed->name, "Archive SSD");
+    EXPECT_EQ(listed->blockedReason, std::string(RelocationEligibility::noIdentityText));
+    EXPECT_FALSE(listed->volumeID.empty());
+    EXPECT_FALSE(listed->acceptsFolders());
+    try {
+        RelocationEligibility::drive(FileURL(drive.path(), true));
+        ADD_FAILURE() << "a drive without an identity was described as a destination";
+    } catch (const ReviewFailure& failure) {
+        EXPECT_EQ(failure.reason(), RelocationEligibility::noIdentityText);
+    }
+}
+
 TEST(RelocationMoveTest, DrivesAndMountsInsideAnItem) {
     LoopDrive drive(LoopDrive::Format::ext4);
     REQUIRE_DRIVE(drive);
