@@ -159,7 +159,9 @@ TEST(RelocationRecordRules, TheRowFollowsTheDriveBothWays) {
         std::vector<bool> enabled;
         for (const auto& button : Rules::buttons(c.record)) {
             enabled.push_back(button.enabled);
-            if (!button.enabled) EXPECT_EQ(button.tooltip, away) << c.what;
+            if (!button.enabled) {
+                EXPECT_EQ(button.tooltip, away) << c.what;
+            }
         }
         EXPECT_EQ(enabled, c.enabled) << c.what;
     }
