@@ -44,7 +44,8 @@ TEST(MoveToSSDWindow, TheWindowManagersCloseLeavesARunningMoveOnScreen) {
     ASSERT_TRUE(app.waitFor(QStringLiteral("Move to SSD"), {}, 60s));
     bool opened = false;
     for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        app.click(leftmost(app, QStringLiteral("Move to SSD")));
+        // The Go menu's shortcut: the sidebar's group of tools starts folded on a new profile.
+        app.key("ctrl+6");
         opened = app.waitFor(QStringLiteral("Moved items"), {}, 10s).has_value();
     }
     ASSERT_TRUE(opened);
