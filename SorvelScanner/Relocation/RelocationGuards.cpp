@@ -140,9 +140,13 @@ RelocationInventory driveInventory(const RelocationJournal& journal) {
                                                 copyMarkerName(journal));
 }
 
+std::string notConnectedText(const RelocationJournal& journal) {
+    return quotedName("Connect ", journal.destinationVolumeName, " first.");
+}
+
 void checkDriveCopy(const RelocationJournal& journal) {
     const FileURL parent = journal.destination.deletingLastPathComponent();
-    const ReviewFailure notConnected(quotedName("Connect ", journal.destinationVolumeName, " first."));
+    const ReviewFailure notConnected(notConnectedText(journal));
     const auto volume = VolumeIdentity::of(AT_FDCWD, parent.path);
     if (!volume || *volume != journal.destinationVolume) throw notConnected;
     // exFAT numbers inodes afresh at every mount: there the folders only have to be folders, and the copy is known by

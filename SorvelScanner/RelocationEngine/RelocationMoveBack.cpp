@@ -157,9 +157,7 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
             parent, name, "", [cancellation] { checkRelocationCancellation(cancellation); }, device, {}, current,
             RelocationFilesProbe::driveCompanions(journal.destinationFormat), nullptr, copyMarkerName(journal));
     });
-    std::int64_t bytes = 0;
-    for (const auto& [path, entry] : current)
-        if (entry.kind == RelocationEntry::Kind::file) bytes = SaturatingMath::addBytes(bytes, entry.size);
+    const std::int64_t bytes = fileBytes(current);
     if (SaturatingMath::addBytes(bytes, freeSpaceMargin(bytes)) >=
         availableNear(journal.source.deletingLastPathComponent()))
         throw ReviewFailure("This Mac doesn't have enough free space for " + ByteCountFormatter().string(bytes) + ".");

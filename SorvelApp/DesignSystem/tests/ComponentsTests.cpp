@@ -25,6 +25,7 @@
 #include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
@@ -195,6 +196,25 @@ TEST_F(ComponentTest, ProgressBarTakesANewTint) {
     EXPECT_EQ(bar.tint(), SorvelPalette::green);
     const QImage image = bar.grab().toImage();
     EXPECT_EQ(image.pixelColor(100, 4).rgb(), SorvelPalette::green.resolve(ColorScheme::light).rgb());
+}
+
+TEST_F(ComponentTest, ProgressBarKeepsUpWithReportsFasterThanItsAnimation) {
+    // A copy of many small files reports every few milliseconds: the bar must follow, not ease again from a
+    // standstill at each report and stay far behind the "of" text beside it.
+    SorvelProgressBar bar(0.0, 8, SorvelPalette::violet);
+    bar.resize(200, 8);
+    QElapsedTimer clock;
+    clock.start();
+    constexpr double span = 600;  // ms over which the reports go from 0 to 1
+    while (clock.elapsed() < span) {
+        bar.setFraction(static_cast<double>(clock.elapsed()) / span);
+        QTest::qWait(3);
+    }
+    bar.setFraction(1.0);
+    // At most one animation (0.22 s) behind: what was reported 0.22 s ago or later is shown.
+    EXPECT_GT(bar.displayedFraction(), 0.45);
+    QTest::qWait(400);
+    EXPECT_DOUBLE_EQ(bar.displayedFraction(), 1.0);
 }
 
 TEST_F(ComponentTest, PillButtonLooks) {
