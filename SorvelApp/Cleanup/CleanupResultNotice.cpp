@@ -18,6 +18,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvel {
 
@@ -86,7 +87,7 @@ CleanupFeedbackCard::CleanupFeedbackCard(const CleanupOutcome& outcome, QWidget*
     lines->addSpacer(0);
     lines->padding(Edges{6, 0, 0, 0});
     auto* scroll = new ScrollView(lines);
-    scroll->setMaximumHeight(110);
+    scroll->setMaximumHeight(itemListHeight(1.0));
     scroll->setVisible(false);
     list_ = scroll;
     connect(disclosure, &QAbstractButton::toggled, scroll, &QWidget::setVisible);
@@ -96,6 +97,15 @@ CleanupFeedbackCard::CleanupFeedbackCard(const CleanupOutcome& outcome, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card);
+}
+
+int CleanupFeedbackCard::itemListHeight(double textScale) {
+    return static_cast<int>(std::lround(110 * std::max(textScale, 1.0)));
+}
+
+void CleanupFeedbackCard::environmentChanged() {
+    list_->setMaximumHeight(itemListHeight(environment().sorvelTextScale));
+    View::environmentChanged();
 }
 
 CleanupResultNotice::CleanupResultNotice(CleanupOutcome outcome, std::function<void()> dismiss, QWidget* parent)
@@ -135,18 +145,26 @@ void CleanupResultNotice::showDetails() {
     connect(popover, &QObject::destroyed, this, [self] {
         if (self) self->popover_ = nullptr;
     });
-    popover->adjustSize();
+    // The list opens inside the popover, which grows for it rather than squeezing the card's sentences.
+    connect(card->disclosure(), &QAbstractButton::toggled, popover, [this] { fitDetails(); });
+    fitDetails();
+    popover->show();
+}
+
+void CleanupResultNotice::fitDetails() {
+    if (popover_ == nullptr) return;
+    popover_->layout()->activate();
+    popover_->adjustSize();
     // Above the button (the notice sits at the window's bottom), inside the screen.
-    QPoint origin = details_->mapToGlobal(QPoint(details_->width() - popover->width(), -popover->height() - 4));
+    QPoint origin = details_->mapToGlobal(QPoint(details_->width() - popover_->width(), -popover_->height() - 4));
     if (const QScreen* screen = details_->screen()) {
         const QRect available = screen->availableGeometry();
-        origin.setX(
-            std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() - popover->width())));
-        origin.setY(
-            std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - popover->height())));
+        origin.setX(std::clamp(origin.x(), available.left(),
+                               std::max(available.left(), available.right() - popover_->width())));
+        origin.setY(std::clamp(origin.y(), available.top(),
+                               std::max(available.top(), available.bottom() - popover_->height())));
     }
-    popover->move(origin);
-    popover->show();
+    popover_->move(origin);
 }
 
 }  // namespace sorvel

@@ -36,6 +36,12 @@ public:
     Text* headline() const { return headline_; }
     QAbstractButton* disclosure() const { return disclosure_; }
     QWidget* itemList() const { return list_; }
+    // The tallest the list of items is: 110 points of text at the standard size, taller with larger text so that
+    // it shows as many lines.
+    static int itemListHeight(double textScale);
+
+protected:
+    void environmentChanged() override;
 
 private:
     Text* headline_ = nullptr;
@@ -57,6 +63,9 @@ public:
     void showDetails();
 
 private:
+    // Sizes the open popover to its card and sets it above the button, inside the screen.
+    void fitDetails();
+
     CleanupOutcome outcome_;
     std::function<void()> onDismiss_;
     Text* headline_ = nullptr;
