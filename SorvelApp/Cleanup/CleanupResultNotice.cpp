@@ -14,7 +14,6 @@
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -156,15 +155,8 @@ void CleanupResultNotice::fitDetails() {
     popover_->layout()->activate();
     popover_->adjustSize();
     // Above the button (the notice sits at the window's bottom), inside the screen.
-    QPoint origin = details_->mapToGlobal(QPoint(details_->width() - popover_->width(), -popover_->height() - 4));
-    if (const QScreen* screen = details_->screen()) {
-        const QRect available = screen->availableGeometry();
-        origin.setX(std::clamp(origin.x(), available.left(),
-                               std::max(available.left(), available.right() - popover_->width())));
-        origin.setY(std::clamp(origin.y(), available.top(),
-                               std::max(available.top(), available.bottom() - popover_->height())));
-    }
-    popover_->move(origin);
+    popover_->moveWithinScreen(
+        details_->mapToGlobal(QPoint(details_->width() - popover_->width(), -popover_->height() - 4)));
 }
 
 }  // namespace sorvel

@@ -15,6 +15,7 @@ class QAbstractButton;
 
 namespace sorvel {
 
+class Popover;
 class Text;
 
 namespace CleanupResultText {
@@ -71,7 +72,7 @@ private:
     Text* headline_ = nullptr;
     QAbstractButton* details_ = nullptr;
     QAbstractButton* dismiss_ = nullptr;
-    QWidget* popover_ = nullptr;
+    Popover* popover_ = nullptr;
 };
 
 }  // namespace sorvel
