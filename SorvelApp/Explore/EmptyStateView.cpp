@@ -20,7 +20,8 @@ EmptyStateView::EmptyStateView(std::function<void()> onHome, std::function<void(
         new Text(QStringLiteral("Sorvel reads your Home folder, or any folder you choose, and draws a map of what "
                                 "takes up the most room. Nothing is moved or deleted."),
                  {.size = 13, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignHCenter});
-    text->setMaximumWidth(420);
+    // Its full measure whatever the text size: squeezed between the spacers it wrapped into a narrow column.
+    text->setFixedWidth(420);
     home_ = new SorvelButton(QStringLiteral("Scan your Home folder"), true);
     choose_ = new SorvelButton(QStringLiteral("Choose a folder…"), false);
     connect(home_, &QAbstractButton::clicked, this, [onHome] {

@@ -522,7 +522,12 @@ void SorvelMainApp::placeMainWindow(double width, double heightLimit, WindowSize
         WindowRect{double(visible.x()), double(visible.y()), double(visible.width()), double(visible.height())}, width,
         heightLimit, preferred);
     if (!grown) return;
-    MainWindowPlacement::setFrame(window, *grown, !ReducedMotion::isOn(services_.defaults));
+    const bool animated = !ReducedMotion::isOn(services_.defaults);
+    MainWindowPlacement::setFrame(window, *grown, animated);
+    // The window system may add its title bar only after the frame was chosen: once the growth is over, the
+    // window is moved back inside the screen with the decorations it has by then.
+    QTimer::singleShot(animated ? 300 : 100, window,
+                       [window] { MainWindowPlacement::placeInsideScreen(window, nullptr); });
 }
 
 }  // namespace sorvel
