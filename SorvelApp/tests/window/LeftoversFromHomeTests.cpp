@@ -49,9 +49,12 @@ std::optional<ProbedWidget> reviewIn(const RunningApp& app, const QRect& card) {
 TEST(LeftoversFromHome, ReviewOpensTheAppsLeftoversOnAFreshLaunch) {
     if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
     RunningApp app(LaunchOptions{.prepareHome = fillHome});
-    const auto start = app.waitFor(QStringLiteral("Start scan"), {}, 60s);
-    ASSERT_TRUE(start);
-    app.click(*start);
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Start scan"), {}, 60s));
+    // Clicked again while the window is still settling.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (const auto start = app.find(QStringLiteral("Start scan"))) app.click(*start);
+        if (app.waitUntilGone(QStringLiteral("Start scan"), {}, 3s)) break;
+    }
     ASSERT_TRUE(app.waitFor(QStringLiteral("1 removed app"), {}, 120s)) << "the card lists the removed app";
     const auto card =
         app.waitFor(QStringLiteral("Leftovers from removed apps"), QStringLiteral("sorvel::HomeCategoryCardView"));
