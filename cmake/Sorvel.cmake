@@ -41,9 +41,16 @@ endfunction()
 # The Qt-free libraries' tests: left out where another build runs them (scripts/test runs them under the
 # sanitizers only). They have no precompiled header: each is a batch or two, which compile sooner than the header
 # would, and clang's precompiled headers are named by absolute paths the compiler cache cannot make relative.
+# SORVEL_LIBRARY_TESTS_CHECK: where they are left out, their sources are still compiled, for this compiler's
+# warnings alone (cmake/syntax-check): each compiler finds faults the other lets pass.
 function(sorvel_library_test name)
   if(SORVEL_LIBRARY_TESTS)
     sorvel_test(${name} ${ARGN})
+  elseif(SORVEL_LIBRARY_TESTS_CHECK)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE" ${ARGN})
+    add_library(${name} OBJECT ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax-check)
   endif()
 endfunction()
 

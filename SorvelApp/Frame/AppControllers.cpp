@@ -132,7 +132,7 @@ std::unique_ptr<RelocationController> AppControllers::relocation(CleanupCoordina
     environment.launcherExecutable = [] {
         std::error_code ignored;
         const FileURL executable(std::filesystem::read_symlink("/proc/self/exe", ignored).string());
-        return RelocationLauncher::bundledExecutable(executable.deletingLastPathComponent(), executable);
+        return RelocationLauncher::shippedExecutable(executable);
     };
     environment.launcherIcon = [](const FileURL& app) { return LauncherIcon::of(app); };
     environment.openApplication = [](const FileURL& app, std::function<void(std::optional<std::string>)> done) {

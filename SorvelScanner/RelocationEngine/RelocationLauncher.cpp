@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 
 namespace sorvel::RelocationLauncher {
 
@@ -128,12 +129,13 @@ std::optional<std::pair<FileURL, std::string>> target(const FileURL& bundle) {
     return std::make_pair(FileURL(*path->second.stringValue(), true), *id->second.stringValue());
 }
 
-std::optional<FileURL> bundledExecutable(const FileURL& bundle, const std::optional<FileURL>& mainExecutable) {
-    std::vector<FileURL> candidates = {
-        bundle.appending("Contents").appending("Helpers").appending("SorvelLinkLauncher")};
-    if (mainExecutable)
-        candidates.push_back(mainExecutable->deletingLastPathComponent().appending("SorvelLinkLauncher"));
-    for (const FileURL& candidate : candidates) {
+std::optional<FileURL> shippedExecutable(const FileURL& program) {
+    const FileURL folder = program.deletingLastPathComponent();
+    for (const FileURL& candidate :
+         {FileURL((std::filesystem::path(folder.path) / SORVEL_LAUNCHER_FROM_APPLICATION / "SorvelLinkLauncher")
+                      .lexically_normal()
+                      .string()),
+          folder.appending("SorvelLinkLauncher")}) {
         struct stat status {};
         if (::stat(candidate.path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
             ::access(candidate.path.c_str(), X_OK) == 0)

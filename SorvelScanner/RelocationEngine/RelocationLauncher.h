@@ -28,7 +28,8 @@ FileURL build(const FileURL& app, const RelocationJournal& journal, const FileUR
 void sign(const FileURL& bundle);
 // (target, move identifier) from a bundle's Info.plist; nothing on any problem.
 std::optional<std::pair<FileURL, std::string>> target(const FileURL& bundle);
-// The launcher program of an application bundle (Contents/Helpers, then beside its executable); nothing if absent.
-std::optional<FileURL> bundledExecutable(const FileURL& bundle, const std::optional<FileURL>& mainExecutable);
+// The launcher program that comes with the application `program`: where an installation puts it (libexec/sorvel
+// beside the program's bin folder), then beside the program (a build tree); nothing if neither holds one.
+std::optional<FileURL> shippedExecutable(const FileURL& program);
 
 }  // namespace sorvel::RelocationLauncher

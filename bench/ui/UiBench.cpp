@@ -296,6 +296,13 @@ void sectionsAndScan(bool sections, bool scan, int runs) {
     std::fflush(stdout);
 }
 
+int usage() {
+    std::fprintf(stderr,
+                 "usage: ui_bench FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections|scan]\n"
+                 "  FOLDER holds the run's scratch folder (its fixture home and the app's data) until it ends\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,19 +322,18 @@ int main(int argc, char** argv) {
             only = argv[++i];
         else if (!arg.empty() && arg[0] != '-' && root.empty())
             root = arg;
-        else {
-            std::fprintf(stderr, "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only "
-                                 "review|coverage|developer|sections|scan]\n");
-            return 2;
-        }
+        else
+            return usage();
     }
-    if (root.empty() || !std::filesystem::is_directory(root) || !std::filesystem::is_empty(root)) {
-        std::fprintf(
-            stderr,
-            "usage: ui_bench EMPTY_FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections|scan]\n");
-        return 2;
+    if (root.empty() || !std::filesystem::is_directory(root)) return usage();
+    // Everything of this run lives in a scratch folder of its own inside FOLDER, removed at the end, so the same
+    // folder serves the next run.
+    std::string scratch = std::filesystem::canonical(root).string() + "/ui_bench-XXXXXX";
+    if (::mkdtemp(scratch.data()) == nullptr) {
+        std::fprintf(stderr, "ui_bench: couldn't make a scratch folder in %s\n", root.c_str());
+        return 1;
     }
-    root = std::filesystem::canonical(root).string();
+    root = scratch;
 
     // The fixture home, scaled to about `files` files as junk_scan_bench builds it.
     int perFolder = 1;
@@ -359,6 +365,6 @@ int main(int argc, char** argv) {
         if (chosen("developer")) developerResort(engine, runs);
     }
     if (only.empty() || only == "sections" || only == "scan") sectionsAndScan(only != "scan", only != "sections", runs);
-    std::filesystem::remove_all(root + "/fixture");
+    std::filesystem::remove_all(root);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QtGui/QPainter>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -190,22 +191,22 @@ RunningApp::RunningApp(const LaunchOptions& options) {
         }
         if (options.prepareAsAdministrator) options.prepareAsAdministrator(home_);
     }
-    args.push_back(SORVEL_APP_BINARY);
+    args.push_back(options.program.empty() ? builtProgram() : options.program);
     for (const auto& arg : options.extraArguments) args.push_back(arg);
     if (!options.folder.empty()) args.push_back(options.folder.string());
-    pid_ = spawn(args,
-                 {{"DISPLAY", RealDisplay::shared().name()},
-                  {"HOME", home_.string()},
-                  {"QT_QPA_PLATFORM", "xcb"},
-                  {"SORVEL_WIDGET_PROBE", probe_.string()},
-                  {"XDG_CONFIG_HOME", (home_ / ".config").string()},
-                  {"XDG_DATA_HOME", (home_ / ".local/share").string()},
-                  {"XDG_RUNTIME_DIR", ""},
-                  {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
-                  {"SORVEL_SCAN_PATH", ""},
-                  {"SORVEL_RENDER_PNG", ""},
-                  {"QT_ACCESSIBILITY", "0"}},
-                 (home_ / "app.log").string());
+    std::map<std::string, std::string> environment{{"DISPLAY", RealDisplay::shared().name()},
+                                                   {"HOME", home_.string()},
+                                                   {"QT_QPA_PLATFORM", "xcb"},
+                                                   {"SORVEL_WIDGET_PROBE", probe_.string()},
+                                                   {"XDG_CONFIG_HOME", (home_ / ".config").string()},
+                                                   {"XDG_DATA_HOME", (home_ / ".local/share").string()},
+                                                   {"XDG_RUNTIME_DIR", ""},
+                                                   {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+                                                   {"SORVEL_SCAN_PATH", ""},
+                                                   {"SORVEL_RENDER_PNG", ""},
+                                                   {"QT_ACCESSIBILITY", "0"}};
+    for (const auto& [name, value] : options.environment) environment[name] = value;
+    pid_ = spawn(args, environment, (home_ / "app.log").string());
 }
 
 BundledApp::BundledApp(const std::string& program, const std::string& name, const std::string& identifier,
@@ -313,6 +314,37 @@ std::optional<QRect> RunningApp::mainWindow() const {
     return largest;
 }
 
+std::optional<QRect> RunningApp::visibleWindow(std::chrono::milliseconds limit) const {
+    const fs::path out = home_ / "windows.txt";
+    const auto deadline = Clock::now() + limit;
+    do {
+        fs::remove(out);
+        // Both conditions (xdotool's default is either).
+        onDisplay({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", ".",
+                   "getwindowgeometry", "%@"},
+                  out.string());
+        std::ifstream in(out);
+        std::optional<QRect> largest;
+        std::string line;
+        QPoint at;
+        while (std::getline(in, line)) {
+            int x = 0, y = 0, width = 0, height = 0;
+            if (std::sscanf(line.c_str(), " Position: %d,%d", &x, &y) == 2) at = QPoint(x, y);
+            if (std::sscanf(line.c_str(), " Geometry: %dx%d", &width, &height) == 2 &&
+                (!largest || width * height > largest->width() * largest->height()))
+                largest = QRect(at, QSize(width, height));
+        }
+        if (largest) return largest;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (Clock::now() < deadline && running());
+    return std::nullopt;
+}
+
+std::string RunningApp::output() const {
+    std::ifstream in(home_ / "app.log");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 namespace {
 
 // xdotool's synchronous move waits until the pointer has moved, and stalls for seconds when it is already there:
@@ -340,8 +372,8 @@ void RunningApp::type(const std::string& text) const { onDisplay({"xdotool", "ty
 void RunningApp::moveMouse(QPoint at) const { onDisplay(pointerTo(at, {})); }
 
 void RunningApp::resizeMainWindow(QSize size) const {
-    onDisplay({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Sorvel$", "windowsize",
-               std::to_string(size.width()), std::to_string(size.height())});
+    onDisplay({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Sorvel$",
+               "windowsize", std::to_string(size.width()), std::to_string(size.height())});
 }
 
 QImage RunningApp::photograph() const {
@@ -361,6 +393,10 @@ QImage RunningApp::photographUntil(const std::function<bool(const QImage&)>& hol
     }
     return image;
 }
+
+std::string builtProgram() { return SORVEL_APP_BINARY; }
+
+std::string releaseProgram() { return SORVEL_RELEASE_APP_BINARY; }
 
 ProbedWidget leftmost(const RunningApp& app, const QString& name) {
     ProbedWidget best;

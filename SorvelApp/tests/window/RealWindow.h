@@ -1,6 +1,6 @@
 // The real program in a real X server, for tests of what a person sees: one Xvfb with openbox per test
-// process, the built SorvelApp on a fresh profile, real pointer and key input through xdotool, and
-// photographs of the whole screen taken from the X server. Where a widget is comes from the program's
+// process, the built program with its test seams on a fresh profile, real pointer and key input through xdotool,
+// and photographs of the whole screen taken from the X server. Where a widget is comes from the program's
 // widget probe; what it looks like comes only from the photographs.
 #pragma once
 
@@ -62,6 +62,10 @@ struct LaunchOptions {
     // then `prepareAsAdministrator` adds what the administrator owns in it.
     std::string account = {};
     std::function<void(const std::filesystem::path& home)> prepareAsAdministrator = {};
+    // The program to start, when not the built one (an installed copy, say).
+    std::string program = {};
+    // Variables set on top of the test's own (an empty value removes one).
+    std::map<std::string, std::string> environment = {};
 };
 
 class RunningApp {
@@ -86,6 +90,11 @@ public:
                        std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // The main window's frame in screen coordinates.
     std::optional<QRect> mainWindow() const;
+    // The largest window the X server shows for this process, found without the program's widget probe (a
+    // set-id start has none); nullopt when none is mapped within the limit.
+    std::optional<QRect> visibleWindow(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // What the program wrote to its standard output and error.
+    std::string output() const;
 
     void click(QPoint at, int button = 1) const;
     void click(const ProbedWidget& widget, int button = 1) const { click(widget.rect.center(), button); }
@@ -100,6 +109,8 @@ public:
     QImage photographUntil(const std::function<bool(const QImage&)>& holds,
                            std::chrono::milliseconds limit = std::chrono::seconds(8)) const;
     bool running() const;
+    // The program's process (started through setpriv for an account, which becomes the program).
+    int pid() const { return pid_; }
     const std::filesystem::path& home() const { return home_; }
 
 private:
@@ -126,6 +137,11 @@ private:
     std::unique_ptr<QProcess> process_;
     bool ready_ = false;
 };
+
+// The application program this build made, with its test seams (the widget probe).
+std::string builtProgram();
+// The application a person runs and an installation ships: no test seams.
+std::string releaseProgram();
 
 // The leftmost visible widget of that name (a sidebar row before the screen's own title).
 ProbedWidget leftmost(const RunningApp& app, const QString& name);

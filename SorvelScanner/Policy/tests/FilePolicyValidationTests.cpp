@@ -445,8 +445,6 @@ TEST(FilePolicyHelpersTest, MayContainAndComponents) {
     EXPECT_FALSE(policy.isProtectedComponent("Container", 2, false));
 }
 
-}  // namespace
-
 // Files of one folder checked in turn, as the measuring of single files does: each gets the full check's verdict,
 // plain names or not, across folders that share a place and folders that do not, and after the policy changed.
 TEST_F(FilePolicyValidationTest, SiblingsGetTheFullChecksVerdict) {
@@ -500,4 +498,5 @@ TEST_F(FilePolicyValidationTest, SiblingsGetTheFullChecksVerdict) {
     }
 }
 
+}  // namespace
 }  // namespace sorvel
