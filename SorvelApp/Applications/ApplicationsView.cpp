@@ -315,8 +315,9 @@ void ApplicationsView::refresh() {
     if (bulkDetail_) bulkDetail_->setVisible(!leftovers && bulk);
     emptyDetail_->setVisible(!leftovers && !bulk && !app);
     leftoversDetail_->setVisible(leftovers);
-    if (app && !bulk) refreshApp(*app, busy);
-    if (bulk) refreshBulk(busy);
+    // Each pane is drawn while it shows (it may not exist yet otherwise); showing it again passes here first.
+    if (showsApp) refreshApp(*app, busy);
+    if (!leftovers && bulk) refreshBulk(busy);
     refreshVendor();
     message_->setText(qs(controller_->message->value_or("")));
     message_->parentWidget()->setVisible(controller_->message->has_value());

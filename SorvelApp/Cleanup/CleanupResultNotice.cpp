@@ -128,6 +128,8 @@ CleanupResultNotice::CleanupResultNotice(CleanupOutcome outcome, std::function<v
     layout->addWidget(strip);
 }
 
+CleanupResultNotice::~CleanupResultNotice() { discardPopovers(this); }
+
 QWidget* CleanupResultNotice::detailsPopover() const { return popover_; }
 
 void CleanupResultNotice::showDetails() {

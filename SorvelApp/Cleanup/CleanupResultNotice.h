@@ -55,6 +55,7 @@ class CleanupResultNotice : public View {
 
 public:
     CleanupResultNotice(CleanupOutcome outcome, std::function<void()> dismiss, QWidget* parent = nullptr);
+    ~CleanupResultNotice() override;
 
     Text* headline() const { return headline_; }
     QAbstractButton* detailsButton() const { return details_; }

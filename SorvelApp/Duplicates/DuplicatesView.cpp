@@ -22,9 +22,12 @@
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <vector>
 
 namespace sorvel {
 
@@ -132,7 +135,13 @@ DuplicatesView::DuplicatesView(Services services, QWidget* parent)
     refreshLayout();
 }
 
-DuplicatesView::~DuplicatesView() = default;
+DuplicatesView::~DuplicatesView() {
+    // The widgets read the controllers to their end (the photo page stops its comparison as it hides): they go while
+    // the controllers are still here.
+    const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<QWidget>& child : std::vector<QPointer<QWidget>>(children.begin(), children.end()))
+        delete child.data();
+}
 
 QWidget* DuplicatesView::shownPage() const { return pages_->currentWidget(); }
 

@@ -188,10 +188,7 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
 
 ContentView::~ContentView() {
     // The popover is a child; take it down while this screen is still whole and without its close handling.
-    if (kindsPopover_) {
-        disconnect(kindsPopover_, nullptr, this, nullptr);
-        delete kindsPopover_.data();
-    }
+    discardPopovers(this);
     // The views read their controllers to the end; they go before the controllers do.
     delete largeFiles_;
     delete ageMap_;

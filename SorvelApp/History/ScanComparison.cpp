@@ -35,11 +35,11 @@ const std::int64_t* find(const SizeTable& table, std::string_view name) {
 std::vector<std::string> unionOfNames(const SizeTable& first, const SizeTable& second) {
     std::vector<std::string> names;
     for (const SizeTable* table : {&first, &second}) {
-        for (const auto& [key, value] : *table) {
+        for (const auto& entry : *table) {
             const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-                return UnicodeText::canonicallyEqual(name, key);
+                return UnicodeText::canonicallyEqual(name, entry.first);
             });
-            if (!known) names.push_back(key);
+            if (!known) names.push_back(entry.first);
         }
     }
     return names;

@@ -12,6 +12,7 @@
 #include "SorvelApp/Home/Scan/HomeScopePanel.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
@@ -143,6 +144,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
 }
 
 HomeJunkScanView::~HomeJunkScanView() {
+    discardPopovers(this);
     if (quitSheet_ && !quitSheet_->parent()) delete quitSheet_.data();
 }
 

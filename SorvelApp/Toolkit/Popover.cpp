@@ -75,4 +75,11 @@ void Popover::resizeEvent(QResizeEvent* event) {
     RoundedWindow::fitMask(this, translucent_, cornerRadius_);
 }
 
+void discardPopovers(QWidget* owner) {
+    for (Popover* popover : owner->findChildren<Popover*>(Qt::FindDirectChildrenOnly)) {
+        QObject::disconnect(popover, nullptr, owner, nullptr);
+        delete popover;
+    }
+}
+
 }  // namespace sorvel

@@ -39,4 +39,9 @@ private:
     bool translucent_;
 };
 
+// Deletes at once every popover `owner` opened, closed ones still waiting for their deletion too, their handlers in
+// the owner dropped first: for the owner's destructor. A popover left to be deleted as the owner's child would call
+// those handlers when the owner's own part is already gone.
+void discardPopovers(QWidget* owner);
+
 }  // namespace sorvel

@@ -51,14 +51,14 @@ private:
 // and could not paint a soft edge over the page.
 class SheetScrim : public Overlay {
 public:
-    SheetScrim(QWidget* window, SheetWindow* sheet) : Overlay(window), sheet_(sheet) {
+    SheetScrim(QWidget* window, SheetWindow* sheet) : Overlay(window), sheet_(sheet), watchedSheet_(sheet) {
         setObjectName(QStringLiteral("sheet-scrim"));
         sheet->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == sheet_ &&
+        if (watched == watchedSheet_ &&
             (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
             update();
         return Overlay::eventFilter(watched, event);
@@ -99,6 +99,9 @@ private:
     }
 
     QPointer<SheetWindow> sheet_;
+    // Compared only, never followed: the sheet still sends events while its destructors run, when it no longer is a
+    // SheetWindow that `sheet_` could name.
+    const QObject* watchedSheet_;
     QImage shadow_;
     ColorScheme shadowScheme_ = ColorScheme::light;
 };

@@ -94,9 +94,7 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
     setHandoff(handoffMessage_);
 }
 
-SorvelSecurityOverview::~SorvelSecurityOverview() {
-    if (panel_) panel_->deleteLater();
-}
+SorvelSecurityOverview::~SorvelSecurityOverview() { discardPopovers(this); }
 
 void SorvelSecurityOverview::setClock(std::function<std::chrono::system_clock::time_point()> now) {
     now_ = std::move(now);
@@ -199,7 +197,7 @@ QWidget* SorvelSecurityOverview::infoContent(SecurityControl control) {
 
 void SorvelSecurityOverview::closeInfo() {
     if (panel_) {
-        Popover* panel = panel_;
+        QWidget* panel = panel_;
         panel_ = nullptr;
         panel->close();
     }

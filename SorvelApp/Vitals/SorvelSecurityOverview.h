@@ -51,7 +51,7 @@ public:
     Text* handoffText() const { return handoff_; }
     const std::optional<QString>& handoffMessage() const { return handoffMessage_; }
     const std::optional<SecurityControl>& infoControl() const { return infoControl_; }
-    Popover* infoPanel() const { return panel_; }
+    Popover* infoPanel() const { return qobject_cast<Popover*>(panel_.data()); }
     // Whether the cards stand in one row (else two by two).
     bool cardsInOneRow() const { return oneRow_; }
 
@@ -83,7 +83,8 @@ private:
     QWidget* firewallNote_;
     Text* handoff_;
     QTimer* statusTimer_;
-    QPointer<Popover> panel_;
+    // A Popover; held as a widget, which it still is while its destruction tells this view it is going.
+    QPointer<QWidget> panel_;
     bool oneRow_ = true;
     bool arranged_ = false;
 };

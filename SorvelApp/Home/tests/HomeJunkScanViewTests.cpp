@@ -356,8 +356,8 @@ TEST(HomeJunkScanView, AddAFolderAppendsTheChosenFoldersForTheNextFullScan) {
     EXPECT_EQ(h.panelsShown, 3);
 }
 
-TEST(HomeJunkScanView, ScanOneKindScansThatKindAloneFromItsPopover) {
-    ViewHarness h;
+// A Quick scan's results with Full scan chosen for the next one, then "Scan one kind".
+void openKindMenu(ViewHarness& h) {
     h.scanTo({candidate("/home/ann/Library/Caches/app", 4096)});
     test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Scan options"), Qt::LeftButton);
@@ -367,6 +367,11 @@ TEST(HomeJunkScanView, ScanOneKindScansThatKindAloneFromItsPopover) {
     EXPECT_TRUE(showsText(h.content(), "These results are from a Quick scan. Scan again to use Full scan."));
     test::processEvents();
     QTest::mouseClick(findButton(h.content(), "Scan one kind"), Qt::LeftButton);
+}
+
+TEST(HomeJunkScanView, ScanOneKindScansThatKindAloneFromItsPopover) {
+    ViewHarness h;
+    openKindMenu(h);
     ASSERT_NE(h.view->kindMenu(), nullptr);
     EXPECT_TRUE(h.view->state().showingKindMenu);
     test::processEvents();
@@ -376,6 +381,16 @@ TEST(HomeJunkScanView, ScanOneKindScansThatKindAloneFromItsPopover) {
     EXPECT_FALSE(h.view->state().showingKindMenu);
     EXPECT_TRUE(h.controller->scanning.get());
     EXPECT_EQ(h.controller->scanningCategory.get(), JunkCategory::browser);
+}
+
+// A screen taken down with the popover open takes it along at once, without the popover calling it back.
+TEST(HomeJunkScanView, ItsKindPopoverGoesWithIt) {
+    ViewHarness h;
+    openKindMenu(h);
+    QPointer<QWidget> menu = h.view->kindMenu();
+    ASSERT_TRUE(menu);
+    h.view.reset();
+    EXPECT_TRUE(menu.isNull());
 }
 
 TEST(HomeJunkScanView, AnOpenAppsBoxAddsAndRemovesAllOfItsLocations) {

@@ -12,6 +12,8 @@
 
 #include <QtTest/QTest>
 
+#include <memory>
+
 namespace sorvel {
 namespace {
 
@@ -165,6 +167,28 @@ TEST(SorvelSecurityOverview, SystemSettingsPanesCannotBeOpenedHere) {
                       std::string(*SecurityControls::settingsURL(SecurityControl::firewall)));
     EXPECT_EQ(view.handoffText()->text(),
               "System Settings could not be opened. Open it from the Apple menu and search for Firewall.");
+}
+
+// The panel closed by Escape takes its control along; a panel still open goes with the view.
+TEST(SorvelSecurityOverview, InfoPanelGoesByItselfAndWithTheView) {
+    FakeTools tools;
+    auto store = tools.store();
+    auto view = std::make_unique<SorvelSecurityOverview>(*store);
+    view->resize(760, 400);
+    view->show();
+    test::processEvents();
+    view->showInfo(SecurityControl::firewall);
+    QPointer<Popover> panel = view->infoPanel();
+    ASSERT_TRUE(panel);
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
+    EXPECT_FALSE(view->infoControl().has_value());
+
+    view->showInfo(SecurityControl::gatekeeper);
+    panel = view->infoPanel();
+    ASSERT_TRUE(panel);
+    view.reset();
+    EXPECT_TRUE(panel.isNull());
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ TEST(UiTour, Duplicates) {
     if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
     fs::create_directories(out);
 
+    // Files offers the same first choice; this is the section's own.
+    const QString startChoice = QStringLiteral("sorvel::DuplicateChoiceButton");
     for (const bool dark : {false, true}) {
         RunningApp app(LaunchOptions{.dark = dark, .prepareHome = fillDuplicatesHome});
         DuplicatesTourSteps tour(app, out, dark ? "dark" : "light");
@@ -86,15 +88,15 @@ TEST(UiTour, Duplicates) {
         app.resizeMainWindow(QSize(1400, 860));
         for (int attempt = 0; attempt < 10; ++attempt) {
             app.click(leftmost(app, QStringLiteral("Duplicates")));
-            if (app.waitFor(QStringLiteral("Scan your Home folder"), {}, 3s)) break;
+            if (app.waitFor(QStringLiteral("Scan your Home folder"), startChoice, 3s)) break;
         }
-        ASSERT_TRUE(app.waitFor(QStringLiteral("Scan your Home folder"), {}, 10s));
+        ASSERT_TRUE(app.waitFor(QStringLiteral("Scan your Home folder"), startChoice, 10s));
         tour.shoot("dup-01-start-wide", 1500ms);
         app.resizeMainWindow(QSize(1100, 780));
         tour.shoot("dup-02-start-narrow", 1500ms);
         app.resizeMainWindow(QSize(1400, 860));
 
-        tour.click(QStringLiteral("Scan your Home folder"));
+        tour.click(QStringLiteral("Scan your Home folder"), startChoice);
         tour.shoot("dup-03-searching", 300ms);
         const auto list = app.waitFor(QStringLiteral("Groups of copies"), {}, 90s);
         ASSERT_TRUE(list) << "no groups were shown";

@@ -130,9 +130,13 @@ RealDisplay::RealDisplay() {
         reason_ = "no pipe";
         return;
     }
-    // Xvfb picks a free display itself and writes its number to descriptor 3.
-    xvfb_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1440x900x24", "-nolisten", "tcp", "-noreset"}, {},
-                  "/dev/null", pipeFds[1]);
+    // Xvfb picks a free display itself and writes its number to descriptor 3, unless SORVEL_TEST_DISPLAY names
+    // one (several people testing on one machine keep to their own).
+    std::vector<std::string> xvfb{"Xvfb",        "-displayfd", "3",   "-screen", "0",
+                                  "1440x900x24", "-nolisten",  "tcp", "-noreset"};
+    if (const char* chosen = std::getenv("SORVEL_TEST_DISPLAY"); chosen != nullptr && *chosen != 0)
+        xvfb.insert(xvfb.begin() + 1, chosen);
+    xvfb_ = spawn(xvfb, {}, "/dev/null", pipeFds[1]);
     ::close(pipeFds[1]);
     std::string number;
     char c = 0;

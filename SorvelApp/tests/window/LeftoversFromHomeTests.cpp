@@ -1,0 +1,78 @@
+// Home's "Review" on the leftovers of removed apps, taken on a fresh launch before the Apps section was ever
+// opened: the section is built by that click, with an installed app it selects at once while it shows the
+// leftovers, so the app's detail pane does not exist yet.
+#include "SorvelApp/tests/window/RealWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace sorvel::real_window {
+namespace leftovers_from_home {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+void put(const fs::path& path, std::size_t bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+// One installed app, and what an app removed two months ago left in the Library.
+void fillHome(const fs::path& home) {
+    const fs::path contents = home / "Applications/Atlas.app/Contents";
+    fs::create_directories(contents);
+    std::ofstream(contents / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.atlas</string>"
+           "<key>CFBundleExecutable</key><string>main</string></dict></plist>\n";
+    put(contents / "MacOS/main", 2'000'000);
+    put(home / "Library/Application Support/com.removed.sketch/library.db", 2'000'000);
+    put(home / "Library/Caches/com.removed.sketch/cache.db", 900'000);
+    put(home / "Library/Preferences/com.removed.sketch.plist", 300);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 60);
+    for (const char* item :
+         {"Application Support/com.removed.sketch/library.db", "Application Support/com.removed.sketch",
+          "Caches/com.removed.sketch/cache.db", "Caches/com.removed.sketch", "Preferences/com.removed.sketch.plist"})
+        fs::last_write_time(home / "Library" / item, old);
+}
+
+// The card's own "Review" (every Home card has one).
+std::optional<ProbedWidget> reviewIn(const RunningApp& app, const QRect& card) {
+    for (const auto& widget : app.widgets())
+        if (widget.name == QStringLiteral("Review") && card.contains(widget.rect.center())) return widget;
+    return std::nullopt;
+}
+
+TEST(LeftoversFromHome, ReviewOpensTheAppsLeftoversOnAFreshLaunch) {
+    if (!RealDisplay::shared().unavailableReason().empty()) GTEST_SKIP() << RealDisplay::shared().unavailableReason();
+    RunningApp app(LaunchOptions{.prepareHome = fillHome});
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Start scan"), {}, 60s));
+    // Clicked again while the window is still settling.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (const auto start = app.find(QStringLiteral("Start scan"))) app.click(*start);
+        if (app.waitUntilGone(QStringLiteral("Start scan"), {}, 3s)) break;
+    }
+    ASSERT_TRUE(app.waitFor(QStringLiteral("1 removed app"), {}, 120s)) << "the card lists the removed app";
+    const auto card =
+        app.waitFor(QStringLiteral("Leftovers from removed apps"), QStringLiteral("sorvel::HomeCategoryCardView"));
+    ASSERT_TRUE(card);
+    const auto review = reviewIn(app, card->rect);
+    ASSERT_TRUE(review);
+    app.click(*review);
+
+    const auto installed = app.waitForPrefix(QStringLiteral("Installed apps"));
+    EXPECT_TRUE(app.waitFor(QStringLiteral("Select all 1 app"), {}, 20s)) << "Apps shows the leftovers";
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(app.running()) << "the program ended on the way to the leftovers";
+    // The app it selected meanwhile is shown whole once the installed list is.
+    ASSERT_TRUE(installed);
+    app.click(*installed);
+    EXPECT_TRUE(app.waitFor(QStringLiteral("Uninstall Atlas"), {}, 30s));
+    EXPECT_TRUE(app.running());
+}
+
+}  // namespace leftovers_from_home
+}  // namespace sorvel::real_window
