@@ -57,7 +57,6 @@ TEST(CleanupResultNotice, TheDetailsPopoverGrowsForItsListAndKeepsItsSentencesWh
     EXPECT_GT(CleanupFeedbackCard::itemListHeight(1.3), CleanupFeedbackCard::itemListHeight(1.0));
 }
 
-
 CleanupOutcome oneDeleted() {
     CleanupOutcome outcome;
     outcome.entries.push_back(
