@@ -12,8 +12,8 @@
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Frame/HeadlessRenderMode.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
-#include "SorvelApp/Frame/HelperTestHook.h"
-#include "SorvelApp/Toolkit/WidgetProbe.h"
+#include "SorvelApp/Frame/SetIdStart.h"
+#include "SorvelApp/Frame/TestSeams.h"
 #include "platform/HeapGrowth.h"
 #include "platform/SetIdEnvironment.h"
 
@@ -24,18 +24,13 @@ int main(int argc, char** argv) {
     // anywhere in Qt compiles to executable memory, which the helper refuses in its callers. Installed setgid to a
     // group of its own, it keeps that group as its saved group only (which is what keeps the user's processes out
     // and what the helper asks for): files it creates and programs it starts get the user's group.
-    // Started set-id, nothing the user chose may make a library load code into this process: the environment
-    // keeps only what selects no code, and a toolkit option choosing plugins or a platform ends the start.
-    if (sorvel::SetIdEnvironment::startedSetId()) {
-        sorvel::SetIdEnvironment::restrictProcessEnvironment();
-        for (int i = 1; i < argc; ++i)
-            if (sorvel::SetIdEnvironment::isRefusedOption(argv[i])) {
-                std::fputs("Sorvel: plugins and platforms can't be chosen on the command line.\n", stderr);
-                return 2;
-            }
-        // The desktop's platform theme is a plugin of the desktop's choosing, and GTK's ends any set-id process:
-        // Qt's own theme serves here (the design system draws everything itself).
-        QGuiApplication::setDesktopSettingsAware(false);
+    // Started set-id, nothing the user chose may make a library load code into this process (SetIdStart.h).
+    const bool setId = sorvel::SetIdEnvironment::startedSetId();
+    QString pluginFolder;
+    if (setId) {
+        const auto prepared = sorvel::SetIdStart::prepare(argc, argv);
+        if (prepared.exitStatus) return *prepared.exitStatus;
+        pluginFolder = prepared.pluginFolder;
     }
     gid_t real = 0, effective = 0, saved = 0;
     // Holding the group as the effective one would hand it to every program started from here: stop instead.
@@ -54,12 +49,12 @@ int main(int argc, char** argv) {
     std::vector<char*> given(argv, argv + argc);
     const int givenCount = argc;
     QApplication app(argc, argv);
+    if (setId) sorvel::SetIdStart::keepPluginsTo(pluginFolder);
     QApplication::setApplicationName("Sorvel");
     QApplication::setDesktopFileName("local.sorvel.app");
     sorvel::SorvelMainApp sorvelApp(sorvel::SorvelMainApp::standardServices(givenCount, given.data()));
     sorvel::SorvelControlStyle::install();
-    sorvel::WidgetProbe::installIfRequested(&app);
-    sorvel::HelperTestHook::installIfRequested(&app);
+    sorvel::TestSeams::installIfRequested(&app);
     sorvelApp.run();
     QApplication::exec();
     return 0;

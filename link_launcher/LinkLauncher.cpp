@@ -2,12 +2,18 @@
 
 #include "platform/Subprocess.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace sorvel::LinkLauncher {
 
 namespace {
+
+constexpr const char* damagedExecutable = "The app's executable is missing or damaged.";
 
 bool usableTarget(const std::optional<std::string>& target) {
     return target && target->starts_with('/') && target->find('\0') == std::string::npos;
@@ -17,6 +23,26 @@ bool usableTarget(const std::optional<std::string>& target) {
 bool plainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+// Machine code, which the kernel loads itself from the descriptor it is started through. Anything else (a script,
+// a format another program runs) is opened again by its interpreter under the name it was started with, and that
+// name is what the program finds its bundle by. A file that cannot be read could only be machine code.
+bool loadedByTheKernel(int program) {
+    const std::string self = "/proc/self/fd/" + std::to_string(program);
+    UniqueFd file(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file) return true;
+    constexpr char elfMagic[] = {'\x7f', 'E', 'L', 'F'};
+    char magic[sizeof elfMagic] = {};
+    return ::pread(file.get(), magic, sizeof magic, 0) == sizeof magic &&
+           std::memcmp(magic, elfMagic, sizeof magic) == 0;
+}
+
+bool sameFile(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -36,7 +62,7 @@ Decision decide(const LauncherLink& link, const LinkTarget& target, const std::v
     if (!link.bundleIdentifier.empty() && target.bundleIdentifier != link.bundleIdentifier)
         return LauncherAlert::anotherApp(link.name, link.volumeName);
     if (!target.executable || !plainFileName(*target.executable))
-        return LauncherAlert::openingFailed(link.name, "The app's executable is missing or damaged.");
+        return LauncherAlert::openingFailed(link.name, damagedExecutable);
     return LaunchRequest{*link.target + "/Contents/MacOS/" + *target.executable, documents};
 }
 
@@ -68,10 +94,17 @@ std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const s
     if (auto* alert = std::get_if<LauncherAlert>(&decision)) return std::move(*alert);
     try {
         const auto& request = std::get<LaunchRequest>(decision);
-        if (!programFile) throw SubprocessError("The app's executable is missing or damaged.");
-        // The app is the user's: it gets the environment the launcher was given, and outlives the launcher. It
-        // is started through the file opened above, so no link swapped in since reaches another program.
-        return Subprocess::startDetachedFrom(programFile.get(), request.executable, request.arguments, environment);
+        if (!programFile) throw SubprocessError(damagedExecutable);
+        // The app is the user's: it gets the environment the launcher was given, and outlives the launcher. Machine
+        // code is started through the file opened above, so no link swapped in since reaches another program.
+        if (loadedByTheKernel(programFile.get()))
+            return Subprocess::startDetachedFrom(programFile.get(), request.executable, request.arguments, environment);
+        // A script is started by its path, which its interpreter opens again and hands it as its own name ($0):
+        // the path is proven once more, link-free down to the very file checked, just before.
+        UniqueFd again;
+        if (LinkTarget::inspect(*link.target, again) != target || !again || !sameFile(again.get(), programFile.get()))
+            throw SubprocessError(damagedExecutable);
+        return Subprocess::startDetached(request.executable, request.arguments, environment);
     } catch (const SubprocessError& error) {
         return LauncherAlert::openingFailed(link.name, error.what());
     }

@@ -44,8 +44,10 @@ PropertyListValue::Dictionary bundleInfo(const std::string& executable);
 std::vector<std::string> absoluteDocuments(const std::vector<std::string>& documents);
 
 // One start of the launcher program at `executable` with `documents`: the moved app started detached with
-// `environment` (Subprocess::startDetached) and its process, or the alert to show, in which case nothing was
-// started; a start the system refuses is the opening-failed alert with the system's description.
+// `environment` and its process, or the alert to show, in which case nothing was started; a start the system
+// refuses is the opening-failed alert with the system's description. The app is always given its real path as its
+// own name: machine code is started through the checked file's descriptor; a script, whose interpreter opens it by
+// name, by that path once the path is proven again to lead, without a link, to the file checked.
 std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const std::vector<std::string>& documents,
                                           char* const* environment);
 

@@ -1,5 +1,6 @@
 #include "ScanSummary.h"
 
+#include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
@@ -37,8 +38,11 @@ bool ScanSummary::compatible(const ScanSummary& other) const {
     if (!canonicallyEqual(volume, other.volume)) return false;
     if (rootInode != other.rootInode) return false;
     if (!canonicallyEqual(mode, other.mode)) return false;
+    // The places skipped, in the one form paths are compared in.
     if (!std::equal(exclusions.begin(), exclusions.end(), other.exclusions.begin(), other.exclusions.end(),
-                    [](const std::string& a, const std::string& b) { return canonicallyEqual(a, b); }))
+                    [](const std::string& a, const std::string& b) {
+                        return PathComponents::normalForm(a) == PathComponents::normalForm(b);
+                    }))
         return false;
     return unreadable == 0 && other.unreadable == 0;
 }

@@ -14,20 +14,23 @@ namespace sorvel {
 namespace {
 
 struct Unit {
-    const char* name;
+    const char* name;  // of a 1,000-based unit
+    const char* binaryName;  // of the 1,024-based one
     int exponent;  // power of the style's base (1,000 or 1,024) of one unit
     int fractionDigits;  // most fraction digits shown
 };
 
 constexpr std::array<Unit, 7> units{{
-    {"bytes", 0, 0},
-    {"KB", 1, 0},
-    {"MB", 2, 1},
-    {"GB", 3, 2},
-    {"TB", 4, 2},
-    {"PB", 5, 2},
-    {"EB", 6, 2},
+    {"bytes", "bytes", 0, 0},
+    {"KB", "KiB", 1, 0},
+    {"MB", "MiB", 2, 1},
+    {"GB", "GiB", 3, 2},
+    {"TB", "TiB", 4, 2},
+    {"PB", "PiB", 5, 2},
+    {"EB", "EiB", 6, 2},
 }};
+
+const char* nameOf(const Unit& unit, uint64_t base) { return base == 1024 ? unit.binaryName : unit.name; }
 
 constexpr uint64_t power(uint64_t base, int exponent) {
     uint64_t value = 1;
@@ -62,7 +65,7 @@ std::pair<std::string, const char*> scaled(int64_t count, uint64_t base) {
             while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
             if (!fraction.empty()) text += "." + fraction;
         }
-        return {text, unit.name};
+        return {text, nameOf(unit, base)};
     }
     return {std::to_string(count), units.front().name};  // not reached: EB takes every count
 }
@@ -98,7 +101,7 @@ ByteCountFormatter::ByteCountFormatter(std::string_view localeName, CountStyle s
 }
 
 std::string ByteCountFormatter::string(int64_t byteCount) const {
-    if (byteCount == 0) return "Zero KB";
+    if (byteCount == 0) return impl_->base == 1024 ? "Zero KiB" : "Zero KB";
     if (byteCount == 1 || byteCount == -1) return impl_->number(std::to_string(byteCount)) + " byte";
     const auto [decimal, unit] = scaled(byteCount, impl_->base);
     return impl_->number(decimal) + " " + unit;

@@ -19,5 +19,9 @@ bool isWalkable(std::string_view path);
 std::string standardized(std::string_view path);
 // The extension after the last "." of a name ("" for none or for a hidden name without another dot).
 std::string_view extension(std::string_view name);
+// The one form paths are compared in (equality, containment, exclusions): NFC with letter case kept (the file
+// systems here are case-sensitive) and no trailing "/" ("/" stays); nothing else changes: no "." or ".."
+// resolution, and bytes that are not UTF-8 stay as they are.
+std::string normalForm(std::string_view path);
 
 }  // namespace sorvel::PathComponents

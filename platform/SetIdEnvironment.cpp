@@ -36,10 +36,17 @@ constexpr std::array exactNames{
     std::string_view("QT_SCREEN_SCALE_FACTORS"),
     std::string_view("QT_ENABLE_HIGHDPI_SCALING"),
     std::string_view("QT_FONT_DPI"),
+    // The application's own interface: a folder to scan at launch and the headless rendering. Its test aids (the
+    // widget probe, the helper's test hook) and diagnostics are not kept: a set-id start is a person's.
+    std::string_view("SORVEL_SCAN_PATH"),
+    std::string_view("SORVEL_RENDER_PNG"),
+    std::string_view("SORVEL_SIZE_MODE"),
+    std::string_view("SORVEL_RENDER_W"),
+    std::string_view("SORVEL_RENDER_H"),
 };
 
-// The application's own settings, read only by its own code.
-constexpr std::array prefixes{std::string_view("LC_"), std::string_view("SORVEL_")};
+// The locale's categories.
+constexpr std::array prefixes{std::string_view("LC_")};
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // the application holds the group the administrator helper trusts, so no code of the user's choosing may load into
 // it: the loader drops its own variables in that mode, but the libraries above it (the interface toolkit, its
 // plugins, graphics drivers) read theirs normally once the real and effective groups agree again. Only names
-// known to select nothing loadable are kept, and toolkit options that choose plugins or a platform are refused.
+// known to select nothing loadable are kept (of the application's own, only its interface, never a test aid), and
+// toolkit options that choose plugins or a platform are refused.
 #pragma once
 
 #include <string>

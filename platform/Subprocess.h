@@ -81,7 +81,8 @@ Result run(const Request& request);
 pid_t startDetached(const std::string& executable, const std::vector<std::string>& arguments, char* const* environment);
 // As startDetached, the program being the file open at `program` (an O_PATH descriptor will do), started through
 // that descriptor (kept open in the program as descriptor 3), so no link or rename of its path since it was opened
-// puts another program there. The program is given `executable` as its own name.
+// puts another program there. The program is given `executable` as its own name; a script's interpreter, though,
+// is handed the descriptor's /proc path as the script's name.
 pid_t startDetachedFrom(int program, const std::string& executable, const std::vector<std::string>& arguments,
                         char* const* environment);
 

@@ -30,7 +30,7 @@ namespace {
 
 // SO_PEERPIDFD (Linux 6.5): the peer's pidfd as recorded at connect. Older kernels answer ENOPROTOOPT.
 constexpr int peerPidfdOption = 77;
-// /proc/<pid>/maps of the largest programs stays far below this.
+// /proc/<pid>/smaps of the largest programs stays far below this.
 constexpr std::size_t procFileLimit = 8u << 20;
 // Kernel-made code pages that no file backs.
 constexpr std::array<std::string_view, 3> kernelCode = {"[vdso]", "[vsyscall]", "[uprobes]"};
@@ -68,7 +68,7 @@ std::optional<ProcessStat> statOf(int process) {
     if (!stat) return std::nullopt;
     const std::size_t close = stat->rfind(')');
     if (close == std::string::npos) return std::nullopt;
-    std::vector<std::string_view> fields = {"", "", ""};  // pid, command and state are not read
+    std::vector<std::string_view> fields = {"", ""};  // pid and command are not read
     std::string_view rest = std::string_view(*stat).substr(close + 1);
     while (!rest.empty()) {
         const std::size_t start = rest.find_first_not_of(" \n");
@@ -78,7 +78,7 @@ std::optional<ProcessStat> statOf(int process) {
         fields.push_back(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
     }
-    // fields[0..2] stand for fields 1..3; field n is fields[n - 1] from the state on.
+    // fields[0..1] stand for fields 1..2; field n is fields[n - 1] from the state (field 3) on.
     const auto number = [&](int field) -> std::optional<std::uint64_t> {
         if (static_cast<std::size_t>(field) > fields.size()) return std::nullopt;
         const std::string_view text = fields[static_cast<std::size_t>(field) - 1];
@@ -151,9 +151,11 @@ std::optional<std::string> statusFlaw(const std::string& status, std::uint32_t u
     return std::nullopt;
 }
 
-// The program's executable is the installed application, not a copy and not a file deleted since it started, and
-// still installed so that running it gives a group of its own.
-std::optional<std::string> programFlaw(int process, std::uint64_t device, std::uint64_t inode, std::uint32_t group) {
+// The program's executable is the installed application, not a copy and not a file deleted since it started, run by
+// the path it is installed at (a hard link elsewhere is the same file, but what the program loads from beside itself
+// would come from the link's folder), and still installed so that running it gives a group of its own.
+std::optional<std::string> programFlaw(int process, const std::string& path, std::uint64_t device, std::uint64_t inode,
+                                       std::uint32_t group) {
     struct stat program {};
     if (::fstatat(process, "exe", &program, 0) != 0) return "its program cannot be read";
     std::array<char, 4097> link{};
@@ -162,6 +164,7 @@ std::optional<std::string> programFlaw(int process, std::uint64_t device, std::u
     if (program.st_dev != device || program.st_ino != inode)
         return "it runs " + shown + ", not the installed application";
     if (program.st_nlink == 0 || shown.ends_with(deletedSuffix)) return "its program was deleted";
+    if (shown != path) return "it runs the installed application through " + shown + ", not " + path;
     if (program.st_uid != 0 || program.st_gid != group || (program.st_mode & S_ISGID) == 0 ||
         (program.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return "its program " + shown + " is no longer installed setgid to group " + std::to_string(group);
@@ -238,16 +241,45 @@ std::optional<dev_t> deviceOf(std::string_view text) {
     return makedev(major, minor);
 }
 
-// Every executable mapping comes from a file on a chain that only root can change, and is the very file its path
-// names now: no library preloaded or plugin loaded from a user's folder, no code from a deleted or anonymous file,
-// nor from one a mount or rename has since put out of the path's reach.
-std::optional<std::string> mappingFlaw(const std::string& maps) {
+// A line of smaps that starts a mapping ("start-end permissions ..."), not one of its fields ("Name: value").
+bool startsMapping(std::string_view line) {
+    const std::size_t dash = line.find('-');
+    return dash != std::string_view::npos && dash > 0 && dash < line.find(' ') &&
+           line.find_first_not_of("0123456789abcdef") == dash;
+}
+
+// Fields of an executable file mapping that count pages the process wrote itself: a private copy of a root's file
+// made executable after code was put into it, which its path, device and inode do not tell apart. A page written in
+// a private mapping becomes anonymous, resident or swapped out. (Private_Dirty would also count the file's own pages
+// that the page cache has not yet written back, as after an installation, which are no process's doing.)
+constexpr std::array<std::string_view, 2> writtenPageFields = {"Anonymous:", "Swap:"};
+
+// Every executable mapping comes from a file on a chain that only root can change, is the very file its path names
+// now, and holds only that file's pages: no library preloaded or plugin loaded from a user's folder, no code from a
+// deleted or anonymous file, nor from one a mount or rename has since put out of the path's reach, nor code written
+// into a private mapping of a root's file. `smaps`: /proc/<pid>/smaps.
+std::optional<std::string> mappingFlaw(const std::string& smaps) {
     std::set<std::tuple<std::string, dev_t, ino_t>, std::less<>> passed;
-    std::string_view rest = maps;
+    std::string_view rest = smaps;
+    std::string executable;  // the file of the executable mapping whose fields follow, or empty
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!startsMapping(line)) {
+            if (executable.empty()) continue;
+            for (const std::string_view field : writtenPageFields) {
+                if (!line.starts_with(field)) continue;
+                std::string_view value = line.substr(field.size());
+                value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+                std::uint64_t kilobytes = 0;
+                if (std::from_chars(value.data(), value.data() + value.size(), kilobytes).ec != std::errc())
+                    return "its memory map cannot be read";
+                if (kilobytes != 0) return "it runs code it wrote itself into its mapping of " + executable;
+            }
+            continue;
+        }
+        executable.clear();
         // address, permissions, offset, device, inode, then the path after padding.
         nextField(line);
         const std::string_view permissions = nextField(line);
@@ -266,6 +298,7 @@ std::optional<std::string> mappingFlaw(const std::string& maps) {
             return "it runs code from " + std::string(path);
         }
         if (path.ends_with(deletedSuffix)) return "it runs code from a deleted file, " + std::string(path);
+        executable = path;
         auto key = std::make_tuple(std::string(path), *device, inode);
         if (passed.contains(key)) continue;
         if (auto flaw = RootChain::flaw(std::get<0>(key)))
@@ -280,10 +313,11 @@ std::optional<std::string> mappingFlaw(const std::string& maps) {
 
 }  // namespace
 
-CallerCheck::CallerCheck(std::string administratorGroup, std::uint64_t applicationDevice,
+CallerCheck::CallerCheck(std::string administratorGroup, std::string applicationPath, std::uint64_t applicationDevice,
                          std::uint64_t applicationInode, std::uint32_t applicationGroup)
     : namespaces_(ownNamespaces()),
       administratorGroup_(std::move(administratorGroup)),
+      applicationPath_(std::move(applicationPath)),
       applicationDevice_(applicationDevice),
       applicationInode_(applicationInode),
       applicationGroup_(applicationGroup) {}
@@ -358,14 +392,16 @@ std::optional<std::string> CallerCheck::refusal(const PinnedCaller& caller) cons
     if (auto flaw = statusFlaw(*status, caller.user)) return flaw;
     if (auto flaw = namespaceFlaw(process.get(), namespaces_)) return flaw;
     if (auto flaw = exposureFlaw(process.get())) return flaw;
-    if (auto flaw = programFlaw(process.get(), applicationDevice_, applicationInode_, applicationGroup_)) return flaw;
+    if (auto flaw =
+            programFlaw(process.get(), applicationPath_, applicationDevice_, applicationInode_, applicationGroup_))
+        return flaw;
     if (auto flaw = groupFlaw(*status, applicationGroup_)) return flaw;
-    const auto maps = readProcFile(process.get(), "maps");
-    if (!maps) return "its memory map cannot be read";
-    if (auto flaw = mappingFlaw(*maps)) return flaw;
+    const auto smaps = readProcFile(process.get(), "smaps");
+    if (!smaps) return "its memory map cannot be read";
+    if (auto flaw = mappingFlaw(*smaps)) return flaw;
     // A process that started another program meanwhile, or ended, is not the one checked.
     if (auto change = changeSincePinned(caller, process.get())) return *change + " during the check";
-    if (programFlaw(process.get(), applicationDevice_, applicationInode_, applicationGroup_))
+    if (programFlaw(process.get(), applicationPath_, applicationDevice_, applicationInode_, applicationGroup_))
         return "it started another program during the check";
     return std::nullopt;
 }

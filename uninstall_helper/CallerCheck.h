@@ -1,8 +1,9 @@
 // The check a caller of the administrator helper passes before the helper reads a byte from it, and again before
-// and after every call: an administrator, running the installed application unchanged in the helper's own user and
-// mount namespaces, with no code from anywhere that anybody but root can change (each mapped file the very file its
-// path names), untraced, and still the very process that connected, running the program it ran then without a
-// moment of another in between (its address layout, which each exec draws at random, unchanged; randomisation on).
+// and after every call: an administrator, running the installed application unchanged, by the path it is installed
+// at, in the helper's own user and mount namespaces, with no code from anywhere that anybody but root can change
+// (each mapped file the very file its path names, and no page of code the process wrote itself), untraced, and
+// still the very process that connected, running the program it ran then without a moment of another in between
+// (its address layout, which each exec draws at random, unchanged; randomisation on).
 // Nothing else of its user may reach into it: its program file is root's, writable by root alone and setgid to a
 // group of its own, and the process holds that group as its saved group but not as its real one. The kernel gives a
 // process the group only when its exec was not traced, makes it non-dumpable from that exec on, and lets no process
@@ -39,9 +40,9 @@ struct PinnedCaller {
 
 class CallerCheck {
 public:
-    // `application`: the installed executable, by device and inode, and the group it is setgid to.
-    CallerCheck(std::string administratorGroup, std::uint64_t applicationDevice, std::uint64_t applicationInode,
-                std::uint32_t applicationGroup);
+    // `application`: the installed executable, by path, device and inode, and the group it is setgid to.
+    CallerCheck(std::string administratorGroup, std::string applicationPath, std::uint64_t applicationDevice,
+                std::uint64_t applicationInode, std::uint32_t applicationGroup);
 
     // Why an application file with this owner, group and mode does not give its processes a group of their own that
     // nobody but root can change, or nothing. `administrators`: the administrator group's id.
@@ -69,6 +70,7 @@ public:
 private:
     Namespaces namespaces_;
     std::string administratorGroup_;
+    std::string applicationPath_;
     std::uint64_t applicationDevice_;
     std::uint64_t applicationInode_;
     std::uint32_t applicationGroup_;

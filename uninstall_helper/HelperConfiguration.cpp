@@ -27,7 +27,9 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 HelperConfiguration::HelperConfiguration()
-    : administratorGroup(ProtectedUninstall::administratorGroupName), application(SORVEL_INSTALLED_APPLICATION) {}
+    : administratorGroup(ProtectedUninstall::administratorGroupName),
+      application(SORVEL_INSTALLED_APPLICATION),
+      authorityCheck("/usr/bin/pkcheck") {}
 
 const std::string& HelperConfiguration::installedPath() {
     static const std::string path = SORVEL_HELPER_CONFIGURATION;
@@ -52,9 +54,10 @@ HelperConfiguration HelperConfiguration::parse(std::string_view text) {
         if (!seen.emplace(key).second) throw HelperSetupError(where + std::string(key) + " is set twice");
         if (key == "administrator-group") {
             configuration.administratorGroup = value;
-        } else if (key == "application") {
-            if (value.front() != '/') throw HelperSetupError(where + "the application must be an absolute path");
-            configuration.application = value;
+        } else if (key == "application" || key == "authority-check") {
+            if (value.front() != '/')
+                throw HelperSetupError(where + "the " + std::string(key) + " must be an absolute path");
+            (key == "application" ? configuration.application : configuration.authorityCheck) = value;
         } else {
             throw HelperSetupError(where + "unknown setting " + std::string(key));
         }

@@ -125,9 +125,31 @@ HelperConnection::Step HelperConnection::serveOne() {
         return oversized ? Step::finished : Step::served;
     }
     services_.lifetime.requestStarted();
+    const bool system = header->call == Wire::Call::removeSystemItem;
+    std::string answer;
+    if (oversized) {
+        // Refused unread: there is nothing to ask the authority about.
+        answer = remove(system, std::move(body));
+    } else if (auto refusal = services_.authority.refusal(caller_)) {
+        HelperLog::write(LOG_NOTICE, "The authority did not allow process " + std::to_string(caller_.pid) +
+                                         " of user " + std::to_string(caller_.user) + " a removal: " + *refusal + ".");
+        answer =
+            ProtectedUninstall::encode(ProtectedUninstall::Result::refused(std::string(HelperAuthority::refusedText)));
+    } else if (auto change = services_.check.refusal(caller_)) {
+        // A password prompt may have taken a while: the process allowed must still be the one checked.
+        services_.lifetime.requestAnswered(HelperLifetime::Clock::now());
+        return drop(*change);
+    } else {
+        answer = remove(system, std::move(body));
+    }
+    const bool sent = sendAll(Wire::frame(header->call, answer));
+    services_.lifetime.requestAnswered(HelperLifetime::Clock::now());
+    return sent && !oversized ? Step::served : Step::finished;
+}
+
+std::string HelperConnection::remove(bool system, std::string body) const {
     const std::uint32_t caller = caller_.user;
     const FileURL applications = services_.applications;
-    const bool system = header->call == Wire::Call::removeSystemItem;
     std::optional<std::string> answer;
     try {
         answer = services_.work.run(
@@ -141,10 +163,7 @@ HelperConnection::Step HelperConnection::serveOne() {
     }
     HelperLog::write(answer ? LOG_NOTICE : LOG_ERR, "Removal for user " + std::to_string(caller) + ": " +
                                                         (answer ? outcomeOf(*answer) : "no answer in time"));
-    if (!answer) answer = watchdogAnswer();
-    const bool sent = sendAll(Wire::frame(header->call, *answer));
-    services_.lifetime.requestAnswered(HelperLifetime::Clock::now());
-    return sent && !oversized ? Step::served : Step::finished;
+    return answer ? *answer : watchdogAnswer();
 }
 
 bool HelperConnection::sendAll(const std::string& bytes) const {

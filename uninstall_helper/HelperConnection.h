@@ -1,8 +1,11 @@
 // One admitted connection of the administrator helper, served on a thread of its own. Before each call is read
 // the caller passes the caller check again, and again before a removal is acted on; a caller that fails it is
 // dropped. Every byte read must come from the checked process, and a removal only from bytes sent after the
-// helper first checked it. The version is answered at
-// once; removals go to the helper's one work queue and are answered in turn. A removal not finished after
+// helper first checked it. The version is answered at once. Before a removal (one too large to read is refused
+// unread) the system's authority is asked whether this administrator, in this process, may (HelperAuthority; it may
+// prompt for a password): a refusal or no answer is answered `refused` with nothing removed, and after an allowance
+// the caller is checked once more.
+// Removals then go to the helper's one work queue and are answered in turn. A removal not finished after
 // `removalWatchdog` (ten minutes: far beyond what deleting the largest bundle from a local disk takes) is cancelled
 // (one not started never starts, one not yet deleting never deletes, one deleting stops before its next entry) and
 // answered `failed` with "removedContents" true, as nobody can say what it removed before it stopped; the
@@ -11,6 +14,7 @@
 #pragma once
 
 #include "CallerCheck.h"
+#include "HelperAuthority.h"
 
 #include "platform/FileURL.h"
 #include "platform/UniqueFd.h"
@@ -31,6 +35,7 @@ public:
     // What all connections share, owned by the helper for its whole run.
     struct Services {
         const CallerCheck& check;
+        const HelperAuthority& authority;
         SerialWork& work;
         HelperLifetime& lifetime;
         const FileURL& applications;
@@ -48,6 +53,8 @@ private:
     enum class Step { served, finished };
     Step serveOne();
     Step drop(const std::string& why) const;
+    // Runs one removal on the work queue: the answer to send.
+    std::string remove(bool system, std::string body) const;
     // Exactly `size` bytes, each chunk written by the caller; else why not (empty when the connection ended or
     // failed first).
     std::optional<std::string> receiveAll(char* bytes, std::size_t size);

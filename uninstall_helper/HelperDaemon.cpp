@@ -65,14 +65,18 @@ HelperSetup HelperDaemon::check(const std::vector<std::string>& arguments) {
         protectedFile(*options.applicationsFolder, "The applications folder", true);
         applications = FileURL(*options.applicationsFolder, true);
     }
-    CallerCheck check(configuration.administratorGroup, application.device, application.inode, application.gid);
+    protectedFile(configuration.authorityCheck, "The authority's checker", false);
+    CallerCheck check(configuration.administratorGroup, configuration.application, application.device,
+                      application.inode, application.gid);
+    HelperAuthority authority(configuration.authorityCheck, options.authorityTimeout);
     HelperSocket socket = HelperSocket::open(options.socket, administrators);
-    return {options, std::move(check), std::move(socket), std::move(applications)};
+    return {options, std::move(check), std::move(authority), std::move(socket), std::move(applications)};
 }
 
 HelperDaemon::HelperDaemon(HelperSetup setup)
     : options_(std::move(setup.options)),
       check_(std::move(setup.check)),
+      authority_(std::move(setup.authority)),
       socket_(std::move(setup.socket)),
       applications_(std::move(setup.applications)),
       wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
@@ -135,7 +139,7 @@ void HelperDaemon::admit() {
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto served = std::make_shared<HelperConnection>(
         std::move(connection), std::move(*caller), static_cast<std::size_t>(unchecked),
-        HelperConnection::Services{check_, work_, lifetime_, applications_});
+        HelperConnection::Services{check_, authority_, work_, lifetime_, applications_});
     connections_.push_back({std::thread([served, done] {
                                 served->serve();
                                 done->store(true);

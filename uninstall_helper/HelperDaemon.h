@@ -1,12 +1,13 @@
 // The administrator helper from start to exit. Starting checks everything the helper relies on: it runs as root,
-// its configuration and the application it serves lie where only root can change them, the administrator group
-// exists, and its socket is root's in a folder only root can change; any failure ends it with status 78 before it
+// its configuration, the application it serves and the authority's checker lie where only root can change them, the
+// administrator group exists, and its socket is root's in a folder only root can change; any failure ends it with status 78 before it
 // listens. Running, it admits on its main thread only callers that pass the caller check (unread and uncounted
 // otherwise), serves each admitted connection on a thread of its own, runs removals one at a time, and returns 0 at
 // the first idle look (HelperLifetime).
 #pragma once
 
 #include "CallerCheck.h"
+#include "HelperAuthority.h"
 #include "HelperLifetime.h"
 #include "HelperOptions.h"
 #include "HelperSocket.h"
@@ -28,6 +29,7 @@ namespace sorvel {
 struct HelperSetup {
     HelperOptions options;
     CallerCheck check;
+    HelperAuthority authority;
     HelperSocket socket;
     FileURL applications;
 };
@@ -54,6 +56,7 @@ private:
 
     const HelperOptions options_;
     const CallerCheck check_;
+    const HelperAuthority authority_;
     HelperSocket socket_;
     const FileURL applications_;
     UniqueFd wake_;

@@ -43,6 +43,8 @@ HelperOptions HelperOptions::parse(const std::vector<std::string>& arguments, ui
             options.idleAfterStart = delay(option, value);
         } else if (option == "--idle-after-last") {
             options.idleAfterLast = delay(option, value);
+        } else if (option == "--authority-timeout") {
+            options.authorityTimeout = delay(option, value);
         } else {
             throw HelperSetupError("Unknown option " + option);
         }

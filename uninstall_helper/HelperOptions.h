@@ -1,8 +1,10 @@
 // How root started the administrator helper. Without options it uses the installed configuration, the system
-// socket, the real applications folder and the idle delays as written (30 s after start, 1 s after the last
-// connection and request end). The options are for tests: accepted only when root started the helper, and what
+// socket, the real applications folder, the idle delays as written (30 s after start, 1 s after the last
+// connection and request end) and five minutes for the authority's answer. The options are for tests: accepted only when root started the helper, and what
 // they name must still pass the checks the defaults pass.
 #pragma once
+
+#include "HelperAuthority.h"
 
 #include <sys/types.h>
 
@@ -19,6 +21,7 @@ struct HelperOptions {
     std::optional<std::string> applicationsFolder;  // --applications-folder PATH, instead of "/Applications"
     std::chrono::milliseconds idleAfterStart{30'000};  // --idle-after-start SECONDS
     std::chrono::milliseconds idleAfterLast{1'000};  // --idle-after-last SECONDS
+    std::chrono::milliseconds authorityTimeout{HelperAuthority::defaultTimeout};  // --authority-timeout SECONDS
 
     HelperOptions();
 

@@ -1,5 +1,6 @@
 #include "ActivityMonitor.h"
 
+#include "VitalsMath.h"
 #include "platform/LocalizedCaseInsensitiveOrder.h"
 
 #include <algorithm>
@@ -60,9 +61,7 @@ void ActivityMonitor::readNetwork() {
     std::optional<std::uint64_t> rate;
     if (previousNetwork_ && *total >= previousNetwork_->first) {
         const double seconds = std::chrono::duration<double>(now - previousNetwork_->second).count();
-        if (seconds > 0) {
-            rate = static_cast<std::uint64_t>(static_cast<double>(*total - previousNetwork_->first) / seconds);
-        }
+        rate = VitalsMath::bytesPerSecond(*total - previousNetwork_->first, seconds);
     }
     network = rate;
     previousNetwork_ = std::pair{*total, now};

@@ -68,6 +68,40 @@ std::optional<std::int32_t> processIDOf(std::string_view name) {
     return value;
 }
 
+// The kernel keeps a command name of at most this many bytes: a name this long may have been cut.
+constexpr std::size_t commandNameLimit = 15;
+constexpr std::size_t maxCommandLineBytes = 4096;
+
+std::string_view lastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The program's whole name where the kernel's command name is a cut one: the executable's name, else the command
+// line's program (or the script an interpreter runs), whichever begins with the cut name.
+std::string fullName(const std::string& folder, std::string name) {
+    if (name.size() != commandNameLimit) return name;
+    std::vector<std::string> candidates;
+    char target[4096];
+    const ssize_t length = ::readlink((folder + "/exe").c_str(), target, sizeof target);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof target) {
+        std::string_view executable(target, static_cast<std::size_t>(length));
+        if (executable.ends_with(" (deleted)")) executable.remove_suffix(10);
+        candidates.emplace_back(lastComponent(executable));
+    }
+    if (const auto line = FileContents::readAt(AT_FDCWD, (folder + "/cmdline").c_str(), maxCommandLineBytes)) {
+        std::string_view rest = *line;
+        for (int word = 0; word < 2 && !rest.empty(); ++word) {
+            const auto end = std::min(rest.find('\0'), rest.size());
+            candidates.emplace_back(lastComponent(rest.substr(0, end)));
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+    }
+    for (const std::string& candidate : candidates)
+        if (candidate.size() > name.size() && candidate.starts_with(name)) return candidate;
+    return name;
+}
+
 const std::uint64_t nanosecondsPerTick = 1'000'000'000ull / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
 const std::uint64_t pageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 
@@ -81,16 +115,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> processorTicks(const Syst
 }
 
 std::optional<std::uint64_t> memoryInUse(const SystemRoots& roots) {
-    const auto text = KernelFiles::read(roots.proc + "/meminfo");
-    if (!text) return std::nullopt;
-    const auto info = KernelFiles::parseMemInfo(*text);
-    const auto active = info.find("Active");
-    if (active == info.end()) return std::nullopt;
-    std::uint64_t total = active->second;
-    for (const std::string_view wired : {"Unevictable", "SUnreclaim", "KernelStack", "PageTables", "Zswap"}) {
-        if (const auto found = info.find(wired); found != info.end()) total += found->second;
-    }
-    return total;
+    const auto reading = VitalsReader::memory(roots);
+    if (!reading) return std::nullopt;
+    return reading->used;
 }
 
 std::optional<std::uint64_t> networkTotal(const SystemRoots& roots) {
@@ -121,8 +148,9 @@ std::vector<ActivityApplication> processes(const SystemRoots& roots) {
     while (const dirent* entry = ::readdir(dir.get())) {
         const auto processID = processIDOf(entry->d_name);
         if (!processID) continue;
-        const std::string path = roots.proc + "/" + entry->d_name + "/comm";
-        auto name = KernelFiles::readLine(path);
+        const std::string folder = roots.proc + "/" + entry->d_name;
+        auto name = KernelFiles::readLine(folder + "/comm");
+        if (name) name = fullName(folder, std::move(*name));
         result.push_back(ActivityApplication{*processID, std::move(name)});
     }
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.processID < b.processID; });

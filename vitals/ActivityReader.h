@@ -1,5 +1,5 @@
 // The activity monitor's own readings of the whole machine and of each process, kept apart from the vitals
-// sampler's: memory in use counts active, locked and kernel pages, network traffic every interface but loopback.
+// sampler's: network traffic counts every interface but loopback. Memory in use is the sampler's one figure.
 #pragma once
 
 #include "vitals/KernelFiles.h"
@@ -33,14 +33,14 @@ namespace ActivityReader {
 
 // (busy, total) processor ticks of /proc/stat: busy is user, system and nice time.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> processorTicks(const SystemRoots& roots = {});
-// Active pages, pages locked in memory, the kernel's own unreclaimable memory and the compressed swap cache
-// (/proc/meminfo), in bytes.
+// Total less available memory (/proc/meminfo), in bytes: the figure the menu bar shows too.
 std::optional<std::uint64_t> memoryInUse(const SystemRoots& roots = {});
 // Bytes received plus sent over every interface of /proc/net/dev but loopback, down ones too.
 std::optional<std::uint64_t> networkTotal(const SystemRoots& roots = {});
 // One read of /proc/<pid>/stat (its resident size is statm's); nothing once the process is gone.
 std::optional<ProcessUsage> processUsage(std::int32_t processID, const SystemRoots& roots = {});
-// Every process of /proc, named by its command name, in process order.
+// Every process of /proc, named by its command name, in process order; a name the kernel cut to 15 bytes is the
+// program's whole name (its executable's, else its command line's) where that begins with it.
 std::vector<ActivityApplication> processes(const SystemRoots& roots = {});
 
 }  // namespace ActivityReader

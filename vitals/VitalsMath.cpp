@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sorvel::VitalsMath {
 
@@ -35,6 +36,15 @@ std::optional<std::pair<double, double>> networkRates(const Counters& from, cons
         sent += counterDelta(previous->second.sent, current.sent, interfaceCounterWidth);
     }
     return std::pair{static_cast<double>(received) / seconds, static_cast<double>(sent) / seconds};
+}
+
+std::optional<std::uint64_t> bytesPerSecond(std::uint64_t bytes, double seconds) {
+    if (!(seconds > 0)) return std::nullopt;
+    const double rate = static_cast<double>(bytes) / seconds;
+    // 2^64: the first whole number the conversion cannot hold.
+    constexpr double beyond = 18446744073709551616.0;
+    if (rate >= beyond) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(rate);
 }
 
 std::uint64_t memoryUsed(std::uint64_t internalPages, std::uint64_t purgeablePages, std::uint64_t wiredPages,

@@ -27,6 +27,10 @@ inline constexpr std::uint64_t interfaceCounterWidth = 0;
 // (download, upload) in bytes per second over the interfaces both maps hold; nothing unless seconds > 0.
 std::optional<std::pair<double, double>> networkRates(const Counters& from, const Counters& to, double seconds);
 
+// `bytes` over `seconds` in whole bytes per second, at most the largest such number: a counter that jumped within a
+// moment would give more than any integer holds. Nothing unless seconds > 0.
+std::optional<std::uint64_t> bytesPerSecond(std::uint64_t bytes, double seconds);
+
 // (wired + max(0, internal − purgeable) + compressed) × pageSize.
 std::uint64_t memoryUsed(std::uint64_t internalPages, std::uint64_t purgeablePages, std::uint64_t wiredPages,
                          std::uint64_t compressedPages, std::uint64_t pageSize);

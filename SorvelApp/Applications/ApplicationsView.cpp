@@ -1,5 +1,6 @@
 #include "SorvelApp/Applications/ApplicationsView.h"
 
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Applications/AdministratorCard.h"
 #include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Applications/ApplicationIcon.h"
@@ -33,8 +34,6 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/SaturatingMath.h"
 
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -185,8 +184,10 @@ QWidget* ApplicationsView::makeAppPane() {
     });
 
     auto* adobeLink = new SorvelButton(QStringLiteral("Adobe uninstall instructions ↗"), false);
-    connect(adobeLink, &QAbstractButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(qs(AppUninstallHandoff::adobeInstructionsURL()))); });
+    connect(adobeLink, &QAbstractButton::clicked, this, [adobeLink] {
+        DesktopOpening::openAddress(AppUninstallHandoff::adobeInstructionsURL(), adobeLink,
+                                    QStringLiteral("Couldn't open Adobe's uninstall instructions."));
+    });
     adobeNote_ =
         VStack(Qt::AlignLeft, 6, {new SorvelNotice(qs(ApplicationDetail::adobeNote), "info.circle"), adobeLink});
     auto* ownership = new SorvelNotice(qs(ApplicationDetail::ownershipNote), "shield");

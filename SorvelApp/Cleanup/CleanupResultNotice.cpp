@@ -14,10 +14,7 @@
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QScreen>
 #include <QtWidgets/QVBoxLayout>
-
-#include <algorithm>
 
 namespace sorvel {
 
@@ -137,15 +134,8 @@ void CleanupResultNotice::showDetails() {
     });
     popover->adjustSize();
     // Above the button (the notice sits at the window's bottom), inside the screen.
-    QPoint origin = details_->mapToGlobal(QPoint(details_->width() - popover->width(), -popover->height() - 4));
-    if (const QScreen* screen = details_->screen()) {
-        const QRect available = screen->availableGeometry();
-        origin.setX(
-            std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() - popover->width())));
-        origin.setY(
-            std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - popover->height())));
-    }
-    popover->move(origin);
+    popover->moveWithinScreen(
+        details_->mapToGlobal(QPoint(details_->width() - popover->width(), -popover->height() - 4)));
     popover->show();
 }
 

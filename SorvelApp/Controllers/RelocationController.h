@@ -74,6 +74,8 @@ public:
     static constexpr std::string_view recordsUnreadableText =
         "Sorvel's move records couldn't be read, so moving is paused until they're checked. ";
     static constexpr std::string_view busyText = "Another operation is still running. Try again when it finishes.";
+    // After "“name” didn't open. ", when the drive is there and only a program for folders is missing.
+    static constexpr std::string_view noFolderProgramText = "No program on this computer opens folders.";
     static constexpr std::string_view somethingChangedText =
         "Something changed since the move. Check the item in Moved items.";
     static constexpr std::string_view preparingMoveLabel = "Preparing Move to SSD\u2026";

@@ -5,6 +5,8 @@
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "platform/PathComponents.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 namespace sorvel {
@@ -128,10 +130,14 @@ void RelocationController::open(const Uuid& id) {
         return;
     }
     const bool opened = environment_.openURL && environment_.openURL(journal->source);
-    recordOpenResult(
-        id, taskID,
-        opened ? std::nullopt
-               : std::optional(quoted + "Check that \u201C" + journal->destinationVolumeName + "\u201D is connected."));
+    std::optional<std::string> text;
+    // The link leads to the folder on the drive: when it can be followed the drive is there, and what is missing is
+    // a program that opens folders.
+    if (!opened && ::access(journal->source.path.c_str(), F_OK) == 0)
+        text = quoted + std::string(noFolderProgramText);
+    else if (!opened)
+        text = quoted + "Check that \u201C" + journal->destinationVolumeName + "\u201D is connected.";
+    recordOpenResult(id, taskID, text);
 }
 
 void RelocationController::recordOpenResult(const Uuid& id, std::optional<Uuid> taskID,

@@ -1,6 +1,6 @@
 #include "SorvelApp/Controllers/ScanExclusions.h"
 
-#include "platform/UnicodeText.h"
+#include "SorvelScanner/Policy/NormalizedPath.h"
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
@@ -32,9 +32,18 @@ std::string storedPath(const std::string& chosen) {
     return error ? chosen : real.string();
 }
 
+namespace {
+
+// Entries are compared in the one form every scan and check compares them in.
+bool samePlace(const std::string& a, const std::string& b) {
+    return NormalizedPath::normalize(a) == NormalizedPath::normalize(b);
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> adding(const std::vector<std::string>& list, const std::string& path) {
-    const bool listed = std::any_of(
-        list.begin(), list.end(), [&](const std::string& entry) { return UnicodeText::canonicallyEqual(entry, path); });
+    const bool listed =
+        std::any_of(list.begin(), list.end(), [&](const std::string& entry) { return samePlace(entry, path); });
     if (listed) return std::nullopt;
     auto longer = list;
     longer.push_back(path);
@@ -44,7 +53,7 @@ std::optional<std::vector<std::string>> adding(const std::vector<std::string>& l
 std::vector<std::string> removing(const std::vector<std::string>& list, const std::string& entry) {
     std::vector<std::string> shorter;
     std::copy_if(list.begin(), list.end(), std::back_inserter(shorter),
-                 [&](const std::string& other) { return !UnicodeText::canonicallyEqual(other, entry); });
+                 [&](const std::string& other) { return !samePlace(other, entry); });
     return shorter;
 }
 

@@ -24,9 +24,10 @@ void write(UserDefaults& defaults, const std::vector<std::string>& list);
 // The folder as it is stored: its real location, symbolic links resolved, so that the folder stays skipped where
 // it really lives; the path as given when it cannot be resolved.
 std::string storedPath(const std::string& chosen);
-// The list with `path` at its end; nothing when an entry already equals it (canonically equal texts are one path).
+// The list with `path` at its end; nothing when an entry names the same place (the one normal form of paths: NFC,
+// no trailing "/").
 std::optional<std::vector<std::string>> adding(const std::vector<std::string>& list, const std::string& path);
-// The list without any entry equal to `entry`, the others in their order.
+// The list without any entry naming the same place as `entry`, the others in their order.
 std::vector<std::string> removing(const std::vector<std::string>& list, const std::string& entry);
 
 }  // namespace ScanExclusions

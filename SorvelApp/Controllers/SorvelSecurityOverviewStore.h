@@ -21,9 +21,13 @@ namespace sorvel {
 // their order, each through `runner` as one background job, the next job starting only once the previous answer
 // is back on the main thread, so the status tools never run together. Each step publishes: the start (running,
 // first control current, no readings), then per control its reading and, except after the last, the next control
-// as current; at the end the new snapshot, then the idle progress. A store destroyed mid-check publishes nothing
-// more; the tool then running still ends within its own time-out.
-class SorvelSecurityOverviewStore {
+// as current; at the end the new snapshot, then the idle progress. A check holds its store until it ends, also when
+// everything else let go of the store meanwhile (the view that started it closed): it is always read to its end.
+class SorvelSecurityOverviewStore : public std::enable_shared_from_this<SorvelSecurityOverviewStore> {
+    struct MadeShared {
+        explicit MadeShared() = default;
+    };
+
 public:
     struct Services {
         MainThreadExecutor& executor;
@@ -33,8 +37,10 @@ public:
         std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
     };
 
-    SorvelSecurityOverviewStore(std::optional<SecuritySnapshot> snapshot, Services services);
-    ~SorvelSecurityOverviewStore();
+    // Always shared: a running check keeps its store alive through it.
+    static std::shared_ptr<SorvelSecurityOverviewStore> make(std::optional<SecuritySnapshot> snapshot,
+                                                             Services services);
+    SorvelSecurityOverviewStore(MadeShared, std::optional<SecuritySnapshot> snapshot, Services services);
     SorvelSecurityOverviewStore(const SorvelSecurityOverviewStore&) = delete;
     SorvelSecurityOverviewStore& operator=(const SorvelSecurityOverviewStore&) = delete;
 
@@ -49,7 +55,8 @@ private:
     void read(std::size_t index, std::vector<SecurityReading> readings);
 
     Services services_;
-    std::shared_ptr<SorvelSecurityOverviewStore*> self_;
+    // Set while a check runs.
+    std::shared_ptr<SorvelSecurityOverviewStore> checking_;
 };
 
 }  // namespace sorvel

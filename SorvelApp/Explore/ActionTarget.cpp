@@ -1,29 +1,21 @@
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "ExploreTelemetry.h"
 
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelApp/Toolkit/LocalFileURL.h"
 #include "model/NodeStore.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QUrl>
 #include <QtGui/QClipboard>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QMenu>
 
 namespace sorvel {
-
-namespace {
-
-QUrl qtURL(const FileURL& url) { return localFileURL(url.path); }
-
-}  // namespace
 
 ActionTarget::ActionTarget(const ExploreServices& services, NodeID nodeID, FileURL url, QObject* parent)
     : QObject(parent), services_(services), nodeID_(nodeID), url_(std::move(url)) {}
@@ -72,7 +64,7 @@ void ActionTarget::perform(ItemAction action) {
 
 void ActionTarget::open() {
     trackExploreAction(services_.telemetry, TelemetryAction::open);
-    QDesktopServices::openUrl(qtURL(url_));
+    DesktopOpening::openItem(url_, nullptr);
 }
 
 void ActionTarget::reveal() {

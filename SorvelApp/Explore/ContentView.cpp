@@ -37,6 +37,7 @@
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/Sheets.h"
+#include "SorvelApp/Toolkit/UserDefaultBinding.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Treemap/TreemapView.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
@@ -100,8 +101,12 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
         },
         [this](NodeID id) { preview(id); });
     outline_ = new OutlineView(services_, [this](NodeID id) { preview(id); });
-    outline_->setDensity(
-        qs(services_.defaults.stringForKey(ListDensity::defaultsKey).value_or(std::string(ListDensity::comfortable))));
+    // A density chosen in Settings reaches the list already built, as it does every other window.
+    UserDefaultBinding::bind(outline_, services_.defaults, std::string(ListDensity::defaultsKey),
+                             [outline = outline_](const UserDefaultBinding& binding) {
+                                 outline->setDensity(
+                                     qs(binding.stringValue().value_or(std::string(ListDensity::comfortable))));
+                             });
     connect(outline_, &OutlineView::sortKeyChanged, this, [this](OutlineSortKey key) { setSortKey(key); });
     largeFiles_ = new LargeFilesView(services_, *controllers_.largeFiles, [this](NodeID id) { preview(id); });
     ageMap_ = new ModificationAgeView(services_, *controllers_.ageSummary);

@@ -1,4 +1,5 @@
 #include "SorvelApp/Explore/ExploreInspector.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
@@ -18,8 +19,6 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QVBoxLayout>
@@ -279,8 +278,7 @@ void ExploreInspector::fill() {
 void ExploreInspector::openItem() {
     const auto& store = services_.session.store.get();
     if (!store || nodeID_ < 0 || nodeID_ >= store->count()) return;
-    // The answer is not used: a missing item is the file manager's to report.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(store->path(nodeID_))));
+    DesktopOpening::openItem(store->url(nodeID_), this);
 }
 
 void ExploreInspector::deleteItem() {

@@ -1,7 +1,5 @@
 #include "SorvelApp/Frame/HelperTestHook.h"
 
-#ifdef SORVEL_TEST_HOOKS
-
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
@@ -113,13 +111,3 @@ void installIfRequested(QObject* application) {
 }
 
 }  // namespace sorvel::HelperTestHook
-
-#else
-
-namespace sorvel::HelperTestHook {
-
-void installIfRequested(QObject*) {}
-
-}  // namespace sorvel::HelperTestHook
-
-#endif

@@ -103,10 +103,11 @@ QWidget* panelContent(PanelServices services) {
             },
         .openTrash =
             [dismiss = services.dismiss] {
-                dismiss();
                 const QString trash = QString::fromStdString(trashFilesFolder());
                 QDir().mkpath(trash);
-                QDesktopServices::openUrl(QUrl::fromLocalFile(trash));
+                if (!QDesktopServices::openUrl(QUrl::fromLocalFile(trash))) return false;
+                dismiss();
+                return true;
             },
         .dismiss = services.dismiss,
         .stillRunning = [&quit](const RunningApplication& app) { return quit.canAsk(app.processID, app.startTime); },

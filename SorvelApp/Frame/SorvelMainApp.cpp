@@ -1,4 +1,5 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Toolkit/SessionBus.h"
 
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
@@ -63,9 +64,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
-#include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QScreen>
@@ -150,7 +149,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     };
     const auto& links = SorvelServiceConfiguration::shared();
     const auto openLink = [](const std::optional<std::string>& link) {
-        if (link) QDesktopServices::openUrl(QUrl(QString::fromStdString(*link)));
+        if (link) DesktopOpening::openAddress(*link, nullptr, DesktopOpening::pageText());
     };
     commands_->setHelpLinks(links.supportURL.has_value(), links.privacyURL.has_value());
     commands_->openSupport = [openLink, &links] { openLink(links.supportURL); };
@@ -425,7 +424,7 @@ SorvelSettings::Services SorvelMainApp::settingsServices() {
         .executor = QtMainThreadExecutor::shared(),
         .chooseFolder = std::move(chooseFolder),
         .openMainWindow = [this] { openWindow("main"); },
-        .openURL = [](const std::string& url) { openSystemURL(url); },
+        .openURL = [](const std::string& url) { return openSystemURL(url); },
     });
     return SorvelSettings::Services{
         .controller = std::move(controller),
@@ -474,7 +473,9 @@ void SorvelMainApp::launchTask() {
     QTimer::singleShot(
         0, this, [this, limit, preferred] { placeMainWindow(MainWindowPlacement::launchWidth, limit, preferred); });
 
-    if (services_.defaults.boolForKey(MenuBarExtra::monitorKey)) storageMonitor_->start();
+    // The monitor samples only while its icon is in a tray: the extra starts it when the icon goes in.
+    if (services_.defaults.boolForKey(MenuBarExtra::monitorKey) && menuBarExtra_->trayIcon() != nullptr)
+        storageMonitor_->start();
 
     // The quit guard watches the one-operation lock from now on; the updater starts.
     delegate_->setOperationLock(&lock_);

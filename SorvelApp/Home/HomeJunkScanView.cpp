@@ -24,6 +24,7 @@
 #include "SorvelApp/Home/Scan/HomeScanPlaces.h"
 #include "SorvelApp/Home/Common/HomeFilePanels.h"
 #include "SorvelApp/Home/Scan/HomeScanningCard.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
@@ -457,7 +458,7 @@ void HomeJunkScanView::perform(const HomeButton& button) {
         if (button.kind) toggleKind(*button.kind);
         break;
     case HomeCommand::openStorageSettings: openStorageSettings(); break;
-    case HomeCommand::openAddress: open(button.address); break;
+    case HomeCommand::openAddress: open(button.address, DesktopOpening::pageText()); break;
     case HomeCommand::recheck: recheckLocation(button.path); break;
     case HomeCommand::stopRecheck: services_.controller.cancel(); break;
     case HomeCommand::quitAndRescan: quitAndRescan(button.identifiers); break;

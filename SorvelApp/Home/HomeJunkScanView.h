@@ -168,7 +168,8 @@ private:
     HomeCleanupExtras cleanupExtras(const HomeFacts& current) const;
     std::vector<CleanupRequest> extraRequests() const;
     const std::vector<AppLeftover>& leftoversOutside() const;
-    void open(const std::string& address);
+    // `failure` is said by the view when nothing opens the address.
+    void open(const std::string& address, const QString& failure);
     // Shows a sheet through the host, or as a sheet on this window; `closed` is told when it goes.
     void present(QWidget* sheet, const std::function<void()>& closed);
     // The review list and the finished view keep their own state across redraws.

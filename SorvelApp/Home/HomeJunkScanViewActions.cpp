@@ -6,6 +6,7 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/Review/HomeLocationReview.h"
 #include "SorvelApp/Home/Review/HomeStorageResultsView.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Sheets.h"
@@ -110,16 +111,17 @@ void HomeJunkScanView::quitAndRescan(const std::set<std::string>& identifiers) {
 void HomeJunkScanView::openStorageSettings() {
     services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::storageSettings);
     // Linux has no Storage settings: the file manager on the home folder is the nearest place to look at space.
-    open(QUrl::fromLocalFile(QString::fromStdString(services_.controller.home().path)).toString().toStdString());
+    open(QUrl::fromLocalFile(QString::fromStdString(services_.controller.home().path)).toString().toStdString(),
+         QStringLiteral("Storage settings didn't open. No program on this computer opens folders."));
 }
 
-void HomeJunkScanView::open(const std::string& address) {
+void HomeJunkScanView::open(const std::string& address, const QString& failure) {
     if (services_.openAddress) {
         services_.openAddress(address);
         return;
     }
     const QUrl url(QString::fromStdString(address));
-    if (url.isValid()) QDesktopServices::openUrl(url);
+    if (!url.isValid() || !QDesktopServices::openUrl(url)) DesktopOpening::sayNotOpened(this, failure);
 }
 
 void HomeJunkScanView::openStorage() {

@@ -116,7 +116,8 @@ void MenuBarExtra::setInserted(bool inserted) {
     if (!inserted) {
         trayWait_.stop();
         hidePanel();
-        if (tray_ && monitor_) monitor_->stop();
+        // Stopped whether or not a tray ever showed the icon: nothing else shows what it samples.
+        if (monitor_) monitor_->stop();
         delete tray_.data();
         return;
     }

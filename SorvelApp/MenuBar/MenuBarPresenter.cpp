@@ -145,6 +145,8 @@ QString appsNote(bool empty) {
                  : QStringLiteral("App readings show main-process memory only.");
 }
 
+QString trashNotOpened() { return QStringLiteral("The Trash didn't open. No program on this computer opens folders."); }
+
 QuitDialogTexts quitDialog(const QString& name) {
     return {QStringLiteral("Quit ") + name + QStringLiteral("?"),
             QStringLiteral("The app may ask you to save open work. Sorvel never force-quits it."),

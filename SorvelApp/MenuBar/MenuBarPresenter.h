@@ -76,6 +76,8 @@ Chip pressureChip(const std::optional<MemoryReading>& memory);
 double appBarFraction(std::uint64_t bytes, const std::optional<MemoryReading>& memory);
 QString appName(const std::optional<std::string>& localizedName);
 QString appsNote(bool empty);
+// The Trash shortcut's line when nothing opened the Trash.
+QString trashNotOpened();
 
 struct QuitDialogTexts {
     QString title;

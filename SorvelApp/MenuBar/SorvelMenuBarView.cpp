@@ -98,7 +98,7 @@ SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
         VStack(Qt::AlignHCenter, 12,
                {fillWidth(storage_), fillWidth(banner_),
                 fillWidth(shortcut("trash", QStringLiteral("Trash"),
-                                   QStringLiteral("Review in Finder before emptying."), trash_)),
+                                   QStringLiteral("Review in Finder before emptying."), trash_, &trashDetail_)),
                 fillWidth(shortcut("chevron.left.forwardslash.chevron.right", QStringLiteral("Developer storage"),
                                    QStringLiteral("Review builds, packages and caches."), developer_)),
                 fillWidth(memory_), fillWidth(vitalsRow)});
@@ -125,7 +125,9 @@ SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
 
     const auto show = [this](const std::string& section) { services_.showSection(section); };
     connect(settings_, &QAbstractButton::clicked, this, [this] { services_.openSettings(); });
-    connect(trash_, &QAbstractButton::clicked, this, [this] { services_.openTrash(); });
+    connect(trash_, &QAbstractButton::clicked, this, [this] {
+        if (!services_.openTrash()) trashDetail_->setText(MenuBarPresenter::trashNotOpened());
+    });
     connect(developer_, &QAbstractButton::clicked, this, [show] { show("developer"); });
     connect(storage_->reviewButton(), &QAbstractButton::clicked, this, [show] { show("overview"); });
     connect(storage_->scanButton(), &QAbstractButton::clicked, this, [this] { startFullScan(); });
@@ -145,14 +147,15 @@ SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
 }
 
 QWidget* SorvelMenuBarView::shortcut(const std::string& symbol, const QString& title, const QString& detail,
-                                     MenuBarButton* button) {
+                                     MenuBarButton* button, Text** detailText) {
     auto* icon = ZStack(Qt::AlignCenter, {new SymbolView(symbol, 14, SorvelPalette::violet)});
     icon->background(SorvelPalette::violetTint, Shape::rounded(9));
     icon->setFixedSize(32, 32);
     auto* titleText = new Text(title, TextStyle{.size = 12, .weight = FontWeight::semibold});
-    auto* detailText = panelNote(10);
-    detailText->setText(detail);
-    auto* texts = VStack(Qt::AlignLeft, 3, {titleText, detailText});
+    // Wraps: a line saying why the Trash did not open is longer than the panel is wide.
+    auto* detailLine = new Text(detail, TextStyle{.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
+    if (detailText != nullptr) *detailText = detailLine;
+    auto* texts = VStack(Qt::AlignLeft, 3, {titleText, detailLine});
     auto* row = HStack(Qt::AlignVCenter, 10, {icon, texts, button});
     stretch(row, texts);
     button->setAccessibleName(button->text() + QStringLiteral(" ") + title);

@@ -37,7 +37,8 @@ public:
         // Shows a section of the main window ("overview", "developer"), bringing the window forward.
         std::function<void(const std::string& section)> showSection;
         std::function<void()> openSettings;
-        std::function<void()> openTrash;
+        // Opens the Trash and closes the panel; false when nothing opened it (the panel stays and says so).
+        std::function<bool()> openTrash;
         // Closes the panel.
         std::function<void()> dismiss;
         // Whether the app still runs as the one listed, and asking it politely to quit (true when it accepted).
@@ -72,6 +73,7 @@ public:
     ScrollView* scrollArea() const { return scroll_; }
     MenuBarButton* openButton() const { return open_; }
     MenuBarButton* trashButton() const { return trash_; }
+    Text* trashDetail() const { return trashDetail_; }
     MenuBarButton* developerButton() const { return developer_; }
     PlainButton* settingsButton() const { return settings_; }
     PlainButton* hideButton() const { return hide_; }
@@ -85,7 +87,8 @@ protected:
 private:
     void refresh();
     void resize();
-    QWidget* shortcut(const std::string& symbol, const QString& title, const QString& detail, MenuBarButton* button);
+    QWidget* shortcut(const std::string& symbol, const QString& title, const QString& detail, MenuBarButton* button,
+                      Text** detailText = nullptr);
     QWidget* tile(const QString& title, Text*& value, Text*& detail);
 
     Services services_;
@@ -97,6 +100,7 @@ private:
     MenuBarStorageCard* storage_;
     QWidget* banner_;
     MenuBarButton* trash_;
+    Text* trashDetail_ = nullptr;
     MenuBarButton* developer_;
     MenuBarMemorySection* memory_;
     Text* cpuValue_;

@@ -1,5 +1,6 @@
 #include "SorvelApp/Relocation/RelocationView.h"
 
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
@@ -33,7 +34,6 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -317,7 +317,7 @@ void RelocationView::showGuides() {
             if (services_.openURL)
                 services_.openURL(address);
             else
-                QDesktopServices::openUrl(QUrl(qs(address)));
+                DesktopOpening::openAddress(address, this, DesktopOpening::pageText());
         },
         [this, weak] {
             if (weak) weak->close();

@@ -136,9 +136,7 @@ void SettingsController::showWelcome() {
 
 void SettingsController::sendTestEvent() { services_.telemetry.sendTestEvent(); }
 
-void SettingsController::openLink(const std::string& url) {
-    if (services_.openURL) services_.openURL(url);
-}
+bool SettingsController::openLink(const std::string& url) { return services_.openURL && services_.openURL(url); }
 
 void SettingsController::changeAccessSettings() {
     track(TelemetryAction::accessSettings);

@@ -43,7 +43,8 @@ public:
         // Brings the main window forward.
         std::function<void()> openMainWindow = {};
         // Opens an address with the desktop; the outcome is not examined.
-        std::function<void(const std::string& url)> openURL = {};
+        // False when nothing opened it.
+        std::function<bool(const std::string& url)> openURL = {};
     };
 
     explicit SettingsController(Services services);
@@ -99,7 +100,8 @@ public:
 
     void showWelcome();
     void sendTestEvent();
-    void openLink(const std::string& url);
+    // False when nothing opened it.
+    bool openLink(const std::string& url);
 
     void changeAccessSettings();
     void relaunch();

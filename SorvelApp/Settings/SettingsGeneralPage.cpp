@@ -1,5 +1,6 @@
 // The General tab: Appearance, Menu bar, Reminders and About Sorvel.
 #include "SorvelApp/DesignSystem/SorvelBrandLogo.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -120,8 +121,10 @@ QWidget* remindersCard(SettingsController& c) {
 
     auto* problem = new SettingsRowHeading(QStringLiteral("Notifications are off"), {});
     auto* open = new SorvelButton(QStringLiteral("Open Notification Settings"), false);
-    QObject::connect(open, &QAbstractButton::clicked, open,
-                     [&c] { c.openLink(std::string(SorvelReminders::notificationSettingsURL)); });
+    QObject::connect(open, &QAbstractButton::clicked, open, [&c, open] {
+        if (!c.openLink(std::string(SorvelReminders::notificationSettingsURL)))
+            DesktopOpening::sayNotOpened(open, DesktopOpening::systemSettingsText(QStringLiteral("Notifications")));
+    });
     QWidget* problemRow = card->addRow(settingsRow(nullptr, problem, {open}));
 
     const auto render = [=, &c] {

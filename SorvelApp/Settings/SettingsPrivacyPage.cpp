@@ -1,5 +1,6 @@
 // The Privacy tab: the two consents, the analytics connection with its test event, and the links.
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
@@ -36,12 +37,16 @@ void SettingsPages::addPrivacy(Box* column, SettingsController& c) {
     QWidget* supportLink = nullptr;
     if (links.privacyURL) {
         auto* button = new SorvelButton(QStringLiteral("Privacy"), false);
-        QObject::connect(button, &QAbstractButton::clicked, button, [&c, url = *links.privacyURL] { c.openLink(url); });
+        QObject::connect(button, &QAbstractButton::clicked, button, [&c, url = *links.privacyURL, button] {
+            if (!c.openLink(url)) DesktopOpening::sayNotOpened(button, DesktopOpening::pageText());
+        });
         privacyLink = button;
     }
     if (links.supportURL) {
         auto* button = new SorvelButton(QStringLiteral("Support"), false);
-        QObject::connect(button, &QAbstractButton::clicked, button, [&c, url = *links.supportURL] { c.openLink(url); });
+        QObject::connect(button, &QAbstractButton::clicked, button, [&c, url = *links.supportURL, button] {
+            if (!c.openLink(url)) DesktopOpening::sayNotOpened(button, DesktopOpening::pageText());
+        });
         supportLink = button;
     } else {
         supportLink = new SymbolView("hand.raised", 13, SorvelPalette::violet);

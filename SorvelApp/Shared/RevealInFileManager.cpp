@@ -1,11 +1,14 @@
 #include "SorvelApp/Shared/RevealInFileManager.h"
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Toolkit/SessionBus.h"
 
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
+#include <QtCore/QPointer>
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QWidget>
 
 namespace sorvel {
 
@@ -19,21 +22,27 @@ QUrl localURL(const FileURL& url) {
 
 void revealInFileManager(const FileURL& url, QObject* context) {
     const QUrl item = localURL(url);
-    const QUrl folder = localURL(url.deletingLastPathComponent());
+    const QPointer<QWidget> near = qobject_cast<QWidget*>(context);
+    // The folder opened instead, else a note that says where the item is.
+    const auto openFolder = [url, near] {
+        if (QDesktopServices::openUrl(localURL(url.deletingLastPathComponent()))) return;
+        DesktopOpening::sayNotOpened(near, DesktopOpening::notShownText(url));
+    };
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
     QDBusConnection bus = SessionBus::connection();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
+        openFolder();
         return;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [folder](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) QDesktopServices::openUrl(folder);
-        finished->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [openFolder](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError()) openFolder();
+                         finished->deleteLater();
+                     });
 }
 
 }  // namespace sorvel

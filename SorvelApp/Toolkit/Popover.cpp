@@ -4,7 +4,10 @@
 #include "SorvelApp/Toolkit/RoundedWindow.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+
+#include <algorithm>
 
 namespace sorvel {
 
@@ -26,6 +29,15 @@ bool Popover::holds(const QWidget* widget) const {
         if (window == this) return true;
     }
     return false;
+}
+
+void Popover::moveWithinScreen(QPoint origin) {
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        origin.setX(std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() - width())));
+        origin.setY(std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - height())));
+    }
+    move(origin);
 }
 
 bool Popover::eventFilter(QObject* watched, QEvent* event) {

@@ -23,6 +23,8 @@ public:
 
     // Whether the widget lies in this popover or in a window opened from it.
     bool holds(const QWidget* widget) const;
+    // Moves its top left to `origin`, or as near as keeps it whole inside its screen's free area.
+    void moveWithinScreen(QPoint origin);
     bool isTranslucent() const { return translucent_; }
     double cornerRadius() const { return cornerRadius_; }
 

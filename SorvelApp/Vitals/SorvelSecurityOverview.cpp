@@ -222,8 +222,8 @@ void SorvelSecurityOverview::setHandoff(std::optional<QString> message) {
     handoff_->setVisible(handoffMessage_.has_value());
 }
 
-std::unique_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore() {
-    return std::make_unique<SorvelSecurityOverviewStore>(
+std::shared_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore() {
+    return SorvelSecurityOverviewStore::make(
         std::nullopt, SorvelSecurityOverviewStore::Services{
                           .executor = QtMainThreadExecutor::shared(),
                           .background = qtBackgroundRunner(),

@@ -89,6 +89,6 @@ private:
 };
 
 // The application's store: the status tools run one after another on the thread pool, answers on the main thread.
-std::unique_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore();
+std::shared_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore();
 
 }  // namespace sorvel

@@ -1,5 +1,6 @@
 #include "SorvelApp/Vitals/StartupInspectionView.h"
 
+#include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Controllers/StartupInspectionController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
@@ -122,7 +123,8 @@ void StartupInspectionView::showSnapshot(const StartupSnapshot& snapshot) {
 
 void StartupInspectionView::openLoginItemsSettings() {
     services_.telemetry.trackFeatureAction(SorvelFeature::activity, TelemetryAction::loginItems);
-    services_.openURL(StartupInspectionPresenter::loginItemsURL);
+    if (!services_.openURL(StartupInspectionPresenter::loginItemsURL))
+        DesktopOpening::sayNotOpened(loginItems_, DesktopOpening::systemSettingsText(QStringLiteral("Login Items")));
 }
 
 std::vector<std::vector<QString>> StartupInspectionView::shownEntries() const {

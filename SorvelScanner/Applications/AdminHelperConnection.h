@@ -26,8 +26,9 @@ struct Endpoint {
     std::string socketPath{ProtectedUninstall::socketPath};
     // Connecting and the version answer; systemd starts the helper within this.
     std::chrono::milliseconds answerTimeout{std::chrono::seconds(15)};
-    // A removal's result: beyond the helper's own ten-minute watchdog, which answers `failed` itself.
-    std::chrono::milliseconds resultTimeout{std::chrono::minutes(11)};
+    // A removal's result: beyond the five minutes the helper gives the system's authority (a password prompt) and
+    // its own ten-minute watchdog, which answers `failed` itself.
+    std::chrono::milliseconds resultTimeout{std::chrono::minutes(16)};
     // The user the process listening on the socket must run as: anybody else may not be told a request.
     std::uint32_t helperUser = 0;
 };

@@ -116,13 +116,10 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     if (request.developerRoot && !retiring && !bundleID &&
         FilePolicy::contains(request.developerRoot->path, request.url.path))
         policy.setDeveloperRoots({request.developerRoot->path});
-    // A move's kept original or drive copy, after the relocation engine's own guard.
+    // A move's kept original or drive copy, by its record. The relocation engine's guard, which walks both sides of
+    // the move, runs off this thread right before the removal (proveRetirement).
     if (retiring) {
-        const RelocationJournal stored = verifyMoveRecord(request, journalsDirectory_);
-        if (request.url.path == stored.destination.path)
-            Relocation::validateCopyRemoval(stored);
-        else
-            Relocation::validateRetirement(stored);
+        verifyMoveRecord(request, journalsDirectory_);
         auto backups = policy.authorizedBackups();
         backups.insert(request.url.path);
         policy.setAuthorizedBackups(std::move(backups));
@@ -138,23 +135,15 @@ ReviewedItem CleanupCoordinator::reviewedManifest(const CleanupRequest& request,
                                                   const std::optional<FileURL>& application, CleanupWork* work,
                                                   std::stop_token stop) {
     const bool verifyWritable = !policy.protectedBundleAccess && !policy.systemJunkAccess;
-    // A move's drive copy goes only as the relocation engine checked it: the capture is checked against the copy it
-    // recorded, so nothing the user put there before the capture is removed with it.
-    const auto checkedCopy = [&](ReviewedItem item) {
-        if (request.retirement && request.url.path == request.retirement->destination.path)
-            Relocation::validateCopyCapture(*request.retirement, item.inventory());
-        return item;
-    };
     if (!request.reviewedItem)
-        return checkedCopy(
-            ReviewPlan::capture(request.url, request.expected, request.reason, policy, verifyWritable, work, stop));
+        return ReviewPlan::capture(request.url, request.expected, request.reason, policy, verifyWritable, work, stop);
     const ReviewedItem& item = *request.reviewedItem;
     auto root = item.inventory().find("");
     if (item.url().path != request.url.path || root == item.inventory().end() || root->second != request.expected)
         throw ReviewFailure("The reviewed selection changed. Review this location again.");
-    ReviewPlan::revalidate(item, policy);
+    ReviewPlan::revalidate(item, policy, verifyWritable);
     if (application) ReviewedDeletion::validate(item, policy, verifyWritable, work, stop);
-    return checkedCopy(item);
+    return item;
 }
 
 }  // namespace sorvel

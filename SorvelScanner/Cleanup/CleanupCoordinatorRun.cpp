@@ -262,9 +262,12 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         if (nested != run->nestedProjects.end())
             for (const auto& [url, project] : nested->second) preflight(url, owners, run->slots, project);
 
-        // The move record, advanced to retiring before anything is touched.
+        // The move record, proved against both sides of the move, then advanced to retiring before anything is
+        // touched.
         if (request.retirement) {
             run->journal = verifyMoveRecord(request, journalsDirectory_);
+            if (run->proved != index) return proveRetirement(run, index);
+            run->proved.reset();
             if (run->journal->phase == RelocationPhase::active) {
                 run->journal->phase = RelocationPhase::retiring;
                 Relocation::save(*run->journal, journalsDirectory_);
@@ -326,6 +329,41 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         [this, run, index, error, helper] {
             removalFinished(run, index, *error, *helper);
             deleteNext(run, index + 1);
+        });
+}
+
+void CleanupCoordinator::proveRetirement(std::shared_ptr<Run> run, std::size_t index) {
+    const CleanupRequest& request = run->requests[index];
+    auto error = std::make_shared<std::exception_ptr>();
+    // Walks (and on a drive without lasting inode numbers reads) what may be large: off the main thread, and the last
+    // thing before the removal, which then checks the record again.
+    background(
+        [stored = *run->journal, url = request.url, item = run->reviewedItems.at(request.url.path),
+         directory = journalsDirectory_, work = run->work, error] {
+            try {
+                const auto stop = [&work] { work->checkCancellation(); };
+                if (url.path == stored.destination.path) {
+                    Relocation::validateCopyRemoval(stored, directory, stop);
+                    // What is removed is what was captured: nothing the capture met that the copy never held.
+                    Relocation::validateCopyCapture(stored, item.inventory(), directory);
+                } else {
+                    Relocation::validateRetirement(stored, stop);
+                }
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, run, index, error] {
+            if (*error) {
+                // Refused before anything was touched, as the checks refuse.
+                if (cancellationRequested.get())
+                    recordItemFailure(*run, index, *error, true);
+                else
+                    run->record(run->requests[index], CleanupStatus::blocked, "Not deleted: " + describe(*error));
+                return deleteNext(run, index + 1);
+            }
+            run->proved = index;
+            removeItem(run, index);
         });
 }
 

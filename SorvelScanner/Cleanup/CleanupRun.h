@@ -51,6 +51,8 @@ struct CleanupCoordinator::Run {
     // The item being removed: its move record and whether this run moved it to retiring.
     std::optional<RelocationJournal> journal;
     bool retiringWritten = false;
+    // The request whose move the relocation engine's guard has just proved, about to be removed.
+    std::optional<std::size_t> proved;
 
     bool finished = false;
 

@@ -20,7 +20,7 @@ LocationFacts locationFacts(const RunInputs& inputs, const JunkScanTarget& targe
         if (inputs.request.runningBundleIDs.contains(id)) facts.runningOwners.insert(id);
     std::string storage;
     std::set<std::string> required =
-        inputs.requirements.requiredProcesses(JunkRules::normalizedKey(target.url().path, storage));
+        inputs.requirements.requiredProcesses(NormalizedPath::normalize(target.url().path, storage));
     required.insert(target.processes().begin(), target.processes().end());
     facts.runningTools = runningTools(inputs.request.runningProcesses.names, required);
     facts.toolChecksIncomplete = !required.empty() && !inputs.request.runningProcesses.complete;
@@ -29,7 +29,7 @@ LocationFacts locationFacts(const RunInputs& inputs, const JunkScanTarget& targe
 
 UVPlacement uvPlacement(const RunInputs& inputs, const JunkScanTarget& target) {
     std::string storage;
-    const std::string_view path = JunkRules::normalizedKey(target.url().path, storage);
+    const std::string_view path = NormalizedPath::normalize(target.url().path, storage);
     UVPlacement placement;
     placement.inside = JunkRules::coversKey(inputs.uvCache.key(), path);
     placement.holds = !placement.inside && JunkRules::coversKey(path, inputs.uvCache.key());

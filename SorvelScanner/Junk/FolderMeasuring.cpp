@@ -4,7 +4,6 @@
 #include "NodePolicyCheck.h"
 #include "SorvelScanner/Policy/DescendantShortcut.h"
 #include "SorvelScanner/Policy/PathTrie.h"
-#include "platform/PathComponents.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 
 #include <sys/stat.h>
@@ -26,9 +25,9 @@ constexpr std::uint32_t restrictedFlag = 0x80000;
 // The exclusions that lie inside the location: only they can leave a hole in its tree.
 std::vector<std::string> exclusionsInside(const std::vector<std::string>& exclusions, const FileURL& root) {
     std::vector<std::string> inside;
-    const NormalizedPath location(PathComponents::trimmed(root.path));
+    const NormalizedPath location(root.path);
     for (const std::string& exclusion : exclusions) {
-        const std::string key = NormalizedPath::normalize(PathComponents::trimmed(exclusion));
+        const std::string key = NormalizedPath::normalize(exclusion);
         if (key == location.key() || location.covers(key)) inside.push_back(exclusion);
     }
     return inside;

@@ -3,8 +3,6 @@
 #include "JunkRules.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
-#include "platform/PathComponents.h"
-#include "platform/UnicodeText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -38,13 +36,6 @@ ProcessRequirements::ProcessRequirements(const FileURL& home) {
     add(derivedDataPath, derivedDataProcesses());
 }
 
-std::string_view normalizedKey(std::string_view path, std::string& storage) {
-    const std::string_view trimmed = PathComponents::trimmed(path);
-    if (UnicodeText::isASCII(trimmed)) return trimmed;  // its own normal form
-    storage = NormalizedPath::normalize(trimmed);
-    return storage;
-}
-
 bool coversKey(std::string_view ancestor, std::string_view path) {
     if (!path.starts_with(ancestor)) return false;
     return path.size() == ancestor.size() || ancestor == "/" || path[ancestor.size()] == '/';
@@ -52,7 +43,7 @@ bool coversKey(std::string_view ancestor, std::string_view path) {
 
 std::set<std::string> ProcessRequirements::requiredProcesses(const FileURL& selection) const {
     std::string storage;
-    return requiredProcesses(normalizedKey(selection.path, storage));
+    return requiredProcesses(NormalizedPath::normalize(selection.path, storage));
 }
 
 std::set<std::string> ProcessRequirements::requiredProcesses(std::string_view normalizedSelection) const {
@@ -65,7 +56,7 @@ std::set<std::string> ProcessRequirements::requiredProcesses(std::string_view no
 std::set<std::string> requiredProcesses(const FileURL& selection, const FileURL& home) {
     std::set<std::string> required = DeveloperCatalog::requiredProcesses(selection, home);
     std::string storage;
-    const std::string_view selected = normalizedKey(selection.path, storage);
+    const std::string_view selected = NormalizedPath::normalize(selection.path, storage);
     for (const JunkRule& rule : all()) {
         if (rule.processes.empty()) continue;
         if (overlaps(selected, NormalizedPath(home.appending(rule.path, true).path).key()))

@@ -25,8 +25,6 @@ struct ProcessRequirements {
     std::set<std::string> requiredProcesses(std::string_view normalizedSelection) const;
 };
 
-// The normal form of `path` without trailing "/", in `storage` unless the path is its own normal form.
-std::string_view normalizedKey(std::string_view path, std::string& storage);
 // `ancestor` (a normalised key) is `path` or one of the folders above it, by whole components.
 bool coversKey(std::string_view ancestor, std::string_view path);
 

@@ -1,7 +1,6 @@
 #include "MeasuringUtilities.h"
 
 #include "SorvelScanner/Policy/NormalizedPath.h"
-#include "platform/PathComponents.h"
 #include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
 #include "platform/Statx.h"
 
@@ -67,9 +66,9 @@ void sortCandidatesBySize(std::vector<JunkCandidate>& candidates) {
 }
 
 bool holdsExcludedPath(const std::vector<std::string>& exclusions, const FileURL& url) {
-    const NormalizedPath node(PathComponents::trimmed(url.path));
+    const NormalizedPath node(url.path);
     for (const std::string& exclusion : exclusions) {
-        const std::string excluded = NormalizedPath::normalize(PathComponents::trimmed(exclusion));
+        const std::string excluded = NormalizedPath::normalize(exclusion);
         if (excluded == node.key() || excluded.starts_with(node.prefix())) return true;
     }
     return false;

@@ -63,7 +63,7 @@ JunkDiscoveryRun::JunkDiscoveryRun(const std::vector<std::string>& exclusions, s
       categories_(std::move(categories)),
       progress_(std::move(progress)),
       context_(context) {
-    for (const std::string& exclusion : exclusions) exclusions_.emplace_back(PathComponents::trimmed(exclusion));
+    for (const std::string& exclusion : exclusions) exclusions_.emplace_back(exclusion);
     const auto& rules = JunkRules::all();
     for (size_t i = 0; i < rules.size(); ++i) {
         const JunkRule& rule = rules[i];

@@ -19,7 +19,7 @@ void JunkDiscoveryRun::setKnownLocations(const std::vector<std::string>& paths) 
 
 void JunkDiscoveryRun::setSkipPaths(const std::vector<std::string>& paths) {
     skipPaths_.clear();
-    for (const std::string& path : paths) skipPaths_.insert(NormalizedPath::normalize(PathComponents::trimmed(path)));
+    for (const std::string& path : paths) skipPaths_.insert(NormalizedPath::normalize(path));
 }
 
 // A known location at or beneath the location, other than one written exactly as the location itself.

@@ -57,7 +57,7 @@ std::optional<DescendantShortcut> DescendantShortcut::make(const FilePolicy& pol
 
     const NormalizedPath normalizedRoot(rootPath);
     for (const auto& place : sensitive)
-        if (normalizedRoot.covers(NormalizedPath::normalize(PathComponents::trimmed(place)))) return std::nullopt;
+        if (normalizedRoot.covers(NormalizedPath::normalize(place))) return std::nullopt;
 
     return DescendantShortcut(policy, generatedOutput, appResources);
 }

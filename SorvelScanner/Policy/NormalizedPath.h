@@ -11,9 +11,12 @@ public:
     NormalizedPath() : NormalizedPath(std::string_view{}) {}
     explicit NormalizedPath(std::string_view path);
 
-    // NFC with letter case kept (the file systems here are case-sensitive); nothing else changes:
-    // no "." or ".." resolution, no trailing "/" trimmed. Bytes that are not UTF-8 stay as they are.
+    // PathComponents::normalForm: NFC with letter case kept, no trailing "/". Every listed path (exclusions above
+    // all) is compared in this form, however it was stored.
     static std::string normalize(std::string_view path);
+    // The same form without a copy where the path is ASCII (its own normal form once trimmed): a view of `path`, or
+    // of `storage` holding the composed form.
+    static std::string_view normalize(std::string_view path, std::string& storage);
     // "/" for "/", otherwise the key followed by "/".
     static std::string prefixForm(std::string_view normalizedPath);
 

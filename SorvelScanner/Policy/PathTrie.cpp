@@ -1,7 +1,6 @@
 #include "PathTrie.h"
 
 #include "NormalizedPath.h"
-#include "platform/PathComponents.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +8,9 @@
 namespace sorvel {
 
 PathTrie::PathTrie(const std::vector<std::string>& paths, std::string_view start) {
-    const NormalizedPath from(PathComponents::trimmed(start));
+    const NormalizedPath from(start);
     for (const std::string& path : paths) {
-        const std::string key = NormalizedPath::normalize(PathComponents::trimmed(path));
+        const std::string key = NormalizedPath::normalize(path);
         if (key != from.key() && !from.covers(key)) continue;
         if (listed_.empty()) listed_.push_back(0);
         State state = 0;

@@ -3,7 +3,6 @@
 #include "ReadingThreads.h"
 #include "SorvelScanner/Coverage/NoFollowReads.h"
 #include "model/ParentFolderCache.h"
-#include "platform/UnicodeText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,8 +79,7 @@ ProtectedDataGate::ProtectedDataGate(const FileURL& home, Seconds timeout, Hook 
 std::optional<ProtectedDataKind> ProtectedDataGate::kind(std::string_view path) const {
     // Every read asks: an ASCII path is its own normal form, and needs no copy.
     std::string composed;
-    const std::string_view key =
-        UnicodeText::isASCII(path) ? path : std::string_view(composed = NormalizedPath::normalize(path));
+    const std::string_view key = NormalizedPath::normalize(path, composed);
     for (const auto& [kind, folder] : folders_) {
         if (key == folder.key()) {
             if (kind == ProtectedDataKind::otherAppData) continue;  // a container root is not app data

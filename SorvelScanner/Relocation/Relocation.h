@@ -6,6 +6,7 @@
 #include "model/FileIdentity.h"
 #include "platform/FileURL.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,14 @@ inline constexpr std::string_view backupMarker = ".Sorvel-backup-";
 inline constexpr std::string_view returnMarker = ".Sorvel-return-";
 // In the name of the launcher staging folder: ".", name, marker, upper-case id.
 inline constexpr std::string_view launcherMarker = ".Sorvel-link-";
+// In the name of the file at the top of a copy on a drive without lasting inode numbers that binds the copy to its
+// journal: marker, upper-case id.
+inline constexpr std::string_view copyMarker = ".Sorvel-copy-";
+
+// The name of that file for the move `journal`: left out of every walk of the copy, removed with it.
+std::string copyMarkerName(const RelocationJournal& journal);
+// The inventory of the move's copy on its drive as it is now: companions and the marker file left out.
+RelocationInventory driveInventory(const RelocationJournal& journal);
 
 // The application data folder plus "Relocations"; computed on each call, created by the first save.
 FileURL journalsDirectory();
@@ -46,22 +55,32 @@ std::vector<RelocationJournal> load(const FileURL& directory);
 // which include the former product name's), letter case ignored.
 bool isSorvelMarker(const FileURL& url);
 
-// The copy on the drive is still the recorded one: its volume, its folder and its top item by inode.
+// The copy on the drive is still the recorded one: its volume, its folder and its top item by inode (and birth time
+// where recorded), or on exFAT by the marker file the copy step wrote into it.
 // Throws ReviewFailure ("Connect “<drive>” first.", "The copy on “<drive>” is missing or was replaced.").
 void checkDriveCopy(const RelocationJournal& journal);
 // The original kept on the Mac may be removed now; throws ReviewFailure (or the failures of the drive check
-// and of taking the inventory) otherwise. Checks only; changes nothing.
-void validateRetirement(const RelocationJournal& journal);
-// The copy left on the drive may be removed now; throws ReviewFailure (or the drive check's failures).
-void validateCopyRemoval(const RelocationJournal& journal);
+// and of taking the inventory) otherwise. Checks only; changes nothing. For a move still on its drive this is the
+// proof that nothing is lost: the kept original unchanged, and the copy on the drive walked at this moment and found,
+// file for file, as verified (by inode, size, times and change time where the drive keeps them, else by content);
+// a copy changed since throws RelocationNeedsCopyBack. `checkStop`, when given, is called between files and blocks
+// and throws to stop.
+void validateRetirement(const RelocationJournal& journal, const std::function<void()>& checkStop = {});
+// The copy left on the drive may be removed now: walked at this moment, it is still what was verified (or, never
+// verified, what the copy step's log in `directory` says it wrote). Throws ReviewFailure (or the drive check's).
+void validateCopyRemoval(const RelocationJournal& journal, const FileURL& directory,
+                         const std::function<void()>& checkStop = {});
 // The tree captured for that removal (relative path → identity, "" for the top) is still the recorded copy: every
 // captured entry is, with the same identity, in a fresh walk of the copy that equals the recorded drive inventory
-// (the drive's own companion files aside). Whatever the capture met that the copy never held is refused, so what
-// the removal deletes is what was checked. Throws ReviewFailure.
-void validateCopyCapture(const RelocationJournal& journal, const std::map<std::string, FileIdentity>& captured);
+// (or the copy step's log in `directory`; the drive's own companion files and the marker file aside). Whatever the
+// capture met that the copy never held is refused, so what the removal deletes is what was checked. Throws
+// ReviewFailure.
+void validateCopyCapture(const RelocationJournal& journal, const std::map<std::string, FileIdentity>& captured,
+                         const FileURL& directory);
 
 // The cleanup engine's record check of one request that removes a move's kept original or drive copy: the
-// request's journal is present, `url` is its backup or destination with the recorded inode of `expected`, and
+// request's journal is present, `url` is its backup or destination with the recorded inode of `expected` (a copy on
+// a drive without lasting inode numbers is known by its marker instead, at the guard), and
 // exactly one stored journal in `directory` has its id, encodes to the same bytes and is in a phase that
 // allows the removal. Returns that stored journal; throws ReviewFailure with the user's text, or the load's error.
 RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retirement, const FileURL& url,

@@ -10,7 +10,8 @@ bool RelocationEntry::unchanged(const RelocationEntry& other) const {
     case Kind::directory: return true;
     case Kind::file:
         return size == other.size && modifiedSeconds == other.modifiedSeconds &&
-               modifiedNanoseconds == other.modifiedNanoseconds;
+               modifiedNanoseconds == other.modifiedNanoseconds &&
+               (!statusChanged || !other.statusChanged || *statusChanged == *other.statusChanged);
     case Kind::symlink: break;
     }
     // Targets are names, and names are bytes here: two spellings of one text are two targets.
@@ -42,6 +43,8 @@ void to_json(nlohmann::json& json, const RelocationEntry& entry) {
     json["modifiedSeconds"] = entry.modifiedSeconds;
     json["modifiedNanoseconds"] = entry.modifiedNanoseconds;
     if (entry.linkTarget) json["linkTarget"] = *entry.linkTarget;
+    if (entry.statusChanged) json["statusChanged"] = *entry.statusChanged;
+    if (entry.contentDigest) json["contentDigest"] = *entry.contentDigest;
 }
 
 void from_json(const nlohmann::json& json, RelocationEntry& entry) {
@@ -64,6 +67,10 @@ RelocationEntry decodeEntry(const nlohmann::json& json, const std::string& path)
     entry.modifiedSeconds = decodeInt64(field("modifiedSeconds"), at("modifiedSeconds"));
     entry.modifiedNanoseconds = decodeInt64(field("modifiedNanoseconds"), at("modifiedNanoseconds"));
     if (const Json* target = optional(json, "linkTarget")) entry.linkTarget = decodeString(*target, at("linkTarget"));
+    if (const Json* changed = optional(json, "statusChanged"))
+        entry.statusChanged = decodeInt64(*changed, at("statusChanged"));
+    if (const Json* digest = optional(json, "contentDigest"))
+        entry.contentDigest = decodeString(*digest, at("contentDigest"));
     return entry;
 }
 

@@ -1,5 +1,6 @@
 #include "RelocationFiles.h"
 
+#include "RelocationContent.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/IdentityError.h"
 #include "platform/UnicodeText.h"
@@ -46,7 +47,7 @@ std::vector<std::string_view> pieces(std::string_view path) {
 
 // The first bytes of `name` in `folder` are `header` (read without following a link).
 bool startsWith(int folder, const std::string& name, std::string_view header) {
-    UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd file = RelocationContent::openRegular(folder, name);
     if (!file) return false;
     std::string start(header.size(), '\0');
     return ::pread(file.get(), start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) && start == header;
@@ -56,6 +57,11 @@ bool startsWith(int folder, const std::string& name, std::string_view header) {
 // only as the plain files the system makes: a folder or link under such a name, or a companion of nothing in its
 // folder, is the user's and is walked like anything else. On a drive the file must also begin as the system writes
 // it, so a user's own file under such a name is kept. `sorted` holds the folder's names.
+bool isRegularFile(int folder, const std::string& name) {
+    const auto status = Statx::at(folder, name);
+    return status && status->isRegular();
+}
+
 bool systemCompanion(int folder, const std::string& name, const std::vector<std::string>& sorted,
                      Companions companions) {
     using namespace std::string_view_literals;
@@ -64,8 +70,7 @@ bool systemCompanion(int folder, const std::string& name, const std::vector<std:
     const bool appleDouble = companions == Companions::exfat && name.size() > 2 && name.starts_with("._") &&
                              std::binary_search(sorted.begin(), sorted.end(), name.substr(2));
     if (!finder && !appleDouble) return false;
-    const auto status = Statx::at(folder, name);
-    if (!status || !status->isRegular()) return false;
+    if (!isRegularFile(folder, name)) return false;
     if (companions == Companions::source) return true;
     return startsWith(folder, name, finder ? "\0\0\0\1Bud1"sv : "\0\x05\x16\x07"sv);
 }
@@ -77,9 +82,26 @@ const std::set<std::string, std::less<>>& ignoredNames() {
     return names;
 }
 
+RelocationEntry entryOf(const StatxRecord& status) {
+    RelocationEntry entry;
+    entry.permissions = static_cast<std::uint16_t>(status.mode & 07777);
+    entry.inode = status.inode;
+    entry.modifiedSeconds = status.modified.seconds;
+    entry.modifiedNanoseconds = status.modified.nanoseconds;
+    if (status.isDirectory()) {
+        entry.kind = RelocationEntry::Kind::directory;
+    } else {
+        entry.kind = status.isSymbolicLink() ? RelocationEntry::Kind::symlink : RelocationEntry::Kind::file;
+        entry.size = static_cast<std::int64_t>(status.size);
+    }
+    if (entry.kind == RelocationEntry::Kind::file)
+        entry.statusChanged = status.changed.seconds * 1'000'000'000 + status.changed.nanoseconds;
+    return entry;
+}
+
 void walk(int parent, const std::string& name, const std::string& path, const std::function<void()>& checkCancellation,
           DeviceGuard& device, const Visitor& visit, RelocationInventory& into, Companions companions,
-          RelocationInventory* leftOut) {
+          RelocationInventory* leftOut, std::string_view marker) {
     if (checkCancellation) checkCancellation();
     const std::string& shown = path.empty() ? name : path;
     if (!UnicodeText::isValidUTF8(name))
@@ -95,15 +117,8 @@ void walk(int parent, const std::string& name, const std::string& path, const st
         throw ReviewFailure(quoted("", shown, " is a separate disk mounted inside this folder."));
     if (visit) visit(path, name, *status);
 
-    RelocationEntry entry;
-    entry.permissions = static_cast<std::uint16_t>(status->mode & 07777);
-    entry.inode = status->inode;
-    entry.modifiedSeconds = status->modified.seconds;
-    entry.modifiedNanoseconds = status->modified.nanoseconds;
-
+    RelocationEntry entry = entryOf(*status);
     if (status->isRegular()) {
-        entry.kind = RelocationEntry::Kind::file;
-        entry.size = static_cast<std::int64_t>(status->size);
         into[path] = entry;
         return;
     }
@@ -116,8 +131,6 @@ void walk(int parent, const std::string& name, const std::string& path, const st
         target.resize(static_cast<size_t>(count));
         if (!UnicodeText::isValidUTF8(target))
             throw ReviewFailure(quoted("The link ", shown, " points to a name that isn't valid text."));
-        entry.kind = RelocationEntry::Kind::symlink;
-        entry.size = static_cast<std::int64_t>(status->size);
         entry.linkTarget = std::move(target);
         into[path] = entry;
         return;
@@ -125,8 +138,6 @@ void walk(int parent, const std::string& name, const std::string& path, const st
     if (!status->isDirectory())
         throw ReviewFailure(quoted("", shown, " is a special system file that can't be moved."));
 
-    entry.kind = RelocationEntry::Kind::directory;
-    entry.size = 0;
     into[path] = entry;
 
     UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
@@ -149,7 +160,9 @@ void walk(int parent, const std::string& name, const std::string& path, const st
     std::sort(names.begin(), names.end());
     for (const std::string& childName : names) {
         const std::string childPath = path.empty() ? childName : path + "/" + childName;
-        if (!systemCompanion(descriptor, childName, names, companions))
+        const bool own = path.empty() && !marker.empty() && childName == marker;
+        if (!(own && isRegularFile(descriptor, childName)) &&
+            !systemCompanion(descriptor, childName, names, companions))
             walk(descriptor, childName, childPath, checkCancellation, device, visit, into, companions, leftOut);
         else if (leftOut)
             walk(descriptor, childName, childPath, {}, device, {}, *leftOut, Companions::none);

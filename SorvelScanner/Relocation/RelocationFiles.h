@@ -45,17 +45,22 @@ enum class Companions {
     exfat,
 };
 
+// The entry a walk records for an object of status `status` (its link target aside): kind, size (0 for folders),
+// permissions, inode, modification time, and for files the change time.
+RelocationEntry entryOf(const StatxRecord& status);
+
 // Records `name` inside the open folder `parent` under the relative path `path` ("" for the top) into `into`,
 // and everything below it, never following a link or leaving the guard's device. `checkCancellation`, when
-// given, is called before every entry and throws to stop. `companions` says which plain files are left out; those
-// left out go to `leftOut` when given (a removal must account for them too).
+// given, is called before every entry and throws to stop. `companions` says which plain files are left out, and
+// `marker`, when given, names the move's own marker file directly inside the top folder, left out too; those left
+// out go to `leftOut` when given (a removal must account for them too). A file's change time is recorded.
 // Names and link targets are kept as their bytes; a name or target that is not UTF-8 text, or a target longer
 // than `linkTargetLimit`, is refused, as is any mount point at or below the top.
 // Throws on the first failure (ReviewFailure with the user's text, IdentityError, or what the callbacks
 // throw); `into` then holds a partial inventory the caller discards.
 void walk(int parent, const std::string& name, const std::string& path, const std::function<void()>& checkCancellation,
           DeviceGuard& device, const Visitor& visit, RelocationInventory& into, Companions companions,
-          RelocationInventory* leftOut = nullptr);
+          RelocationInventory* leftOut = nullptr, std::string_view marker = {});
 
 // a before b: piece by piece at "/", each piece in the order of its NFC scalars, fewer pieces first when all
 // common pieces agree. Every folder precedes what it holds, and "A/B" precedes "A b".

@@ -24,11 +24,11 @@ bool same(const RelocationInventory& a, const RelocationInventory& b) {
     return true;
 }
 
-RelocationInventory driveInventory(const FileURL& url, RelocationFormat format) {
+RelocationInventory driveInventory(const FileURL& url, RelocationFormat format, std::string_view marker) {
     RelocationInventory result;
     RelocationFiles::DeviceGuard device;
     FileIdentity::withParent(url, [&](int parent, const std::string& name) {
-        RelocationFiles::walk(parent, name, "", {}, device, {}, result, driveCompanions(format));
+        RelocationFiles::walk(parent, name, "", {}, device, {}, result, driveCompanions(format), nullptr, marker);
     });
     return result;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace sorvel::RelocationFilesProbe {
 
@@ -20,8 +21,9 @@ RelocationInventory inventory(const FileURL& url);
 // Same paths, byte for byte, with every entry unchanged by RelocationEntry::unchanged.
 bool same(const RelocationInventory& a, const RelocationInventory& b);
 
-// The inventory of a copy on a drive of `format`: on exFAT the system's companion files are left out.
-RelocationInventory driveInventory(const FileURL& url, RelocationFormat format);
+// The inventory of a copy on a drive of `format`: on exFAT the system's companion files are left out, and so is the
+// move's own marker file `marker` at the top.
+RelocationInventory driveInventory(const FileURL& url, RelocationFormat format, std::string_view marker = {});
 // What a walk of a copy on a drive of `format` leaves out.
 RelocationFiles::Companions driveCompanions(RelocationFormat format);
 // Whether a copy on a drive of `format` is still the one recorded. exFAT numbers its inodes afresh at every

@@ -2,14 +2,20 @@
 // cleanup engine's comparison of a request's journal with the stored record.
 #include "Relocation.h"
 
+#include "RelocationContent.h"
+#include "RelocationCopyLog.h"
 #include "RelocationFiles.h"
 #include "RelocationFilesProbe.h"
+#include "RelocationNeedsCopyBack.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/FileIdentity.h"
 #include "platform/Statx.h"
 #include "platform/VolumeIdentity.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace sorvel::Relocation {
 
@@ -19,15 +25,128 @@ std::string quotedName(std::string_view before, std::string_view name, std::stri
     return std::string(before) + "\u201C" + std::string(name) + "\u201D" + std::string(after);
 }
 
+constexpr std::string_view originalChangedText =
+    "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder.";
+
+ReviewFailure copyChanged(const RelocationJournal& journal) {
+    return ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName,
+                                    " changed, so Sorvel won't remove it. Check it in Finder."));
+}
+
+// The open top folder of the item at `url`, reached without following links.
+UniqueFd openTop(const FileURL& url) {
+    return FileIdentity::withParent(url, [](int parent, const std::string& name) {
+        return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    });
+}
+
+// What the marker file at the top of the copy holds (its first bytes), or nothing when it is not there as a file.
+std::optional<std::string> markerText(const RelocationJournal& journal) {
+    try {
+        const UniqueFd top = openTop(journal.destination);
+        const UniqueFd marker = top ? RelocationContent::openRegular(top.get(), copyMarkerName(journal)) : UniqueFd();
+        if (!marker) return std::nullopt;
+        std::string text(256, '\0');
+        const ssize_t count = ::pread(marker.get(), text.data(), text.size(), 0);
+        if (count < 0) return std::nullopt;
+        text.resize(static_cast<size_t>(count));
+        return text;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The same paths with the same kinds, file sizes and link targets: what can be asked of a copy without its record.
+bool sameShape(const RelocationInventory& recorded, const RelocationInventory& now) {
+    return std::equal(recorded.begin(), recorded.end(), now.begin(), now.end(), [](const auto& a, const auto& b) {
+        return a.first == b.first && a.second.kind == b.second.kind && a.second.linkTarget == b.second.linkTarget &&
+               (a.second.kind != RelocationEntry::Kind::file || a.second.size == b.second.size);
+    });
+}
+
+// Which side of a move no longer holds what was verified.
+enum class Changed { nothing, original, copy };
+
+// The copy on the drive, walked now, against what its verification recorded: the same tree, and every file unchanged
+// by the measures its drive keeps (inode, size, times and change time; on exFAT, where those prove nothing, its bytes
+// against the digest taken while verifying). Where `otherRecorded` is given, the other side (`other`, the original
+// kept on this Mac) must be proved as well: its files count as proved where `otherRecorded` holds their change time
+// and the caller found them unchanged. A file that no recorded measure proves on a side that needs it (a journal of an
+// earlier version) is compared byte for byte with its counterpart under `other`: when the two differ, the side not
+// proved is the one taken as changed.
+Changed compareWithCopy(const RelocationJournal& journal, const FileURL& other,
+                        const RelocationInventory* otherRecorded, const std::function<void()>& checkStop) {
+    const RelocationFormat format = journal.destinationFormat;
+    const RelocationInventory now = driveInventory(journal);
+    // A journal without the verified copy's inventory (of an earlier version) still has the tree that was copied:
+    // then every file is compared by content.
+    const RelocationInventory& recordedTree =
+        journal.destinationInventory ? *journal.destinationInventory : journal.sourceInventory;
+    if (journal.destinationInventory ? !RelocationFilesProbe::sameOnDrive(recordedTree, now, format)
+                                     : !sameShape(recordedTree, now))
+        return Changed::copy;
+    const bool inodes = RelocationFilesProbe::keepsInodes(format) && journal.destinationInventory;
+    UniqueFd copyTop, otherTop;
+    for (const auto& [path, recorded] : recordedTree) {
+        if (recorded.kind != RelocationEntry::Kind::file) continue;
+        if (checkStop) checkStop();
+        if (!copyTop) copyTop = openTop(journal.destination);
+        bool copyProved = inodes && recorded.statusChanged && now.at(path).statusChanged;
+        if (!RelocationFilesProbe::keepsInodes(format) && journal.destinationInventory && recorded.contentDigest) {
+            const UniqueFd copied = RelocationContent::openBelow(copyTop.get(), path);
+            if (!copied || RelocationContent::digest(copied.get(), checkStop) != recorded.contentDigest)
+                return Changed::copy;
+            copyProved = true;
+        }
+        const auto counterpart = otherRecorded ? otherRecorded->find(path) : RelocationInventory::const_iterator();
+        const bool otherProved =
+            !otherRecorded || (counterpart != otherRecorded->end() && counterpart->second.statusChanged);
+        if (copyProved && otherProved) continue;
+        if (!otherTop) otherTop = openTop(other);
+        const UniqueFd copied = RelocationContent::openBelow(copyTop.get(), path);
+        const UniqueFd kept = otherTop ? RelocationContent::openBelow(otherTop.get(), path) : UniqueFd();
+        if (!copied || !kept || !RelocationContent::same(copied.get(), kept.get(), checkStop))
+            return otherProved || !copyProved ? Changed::copy : Changed::original;
+    }
+    return Changed::nothing;
+}
+
+// The walk of the copy as a removal sees it: its entries, and what it leaves out (companions, the marker file).
+RelocationInventory walkCopy(const RelocationJournal& journal, RelocationInventory& leftOut,
+                             RelocationFiles::DeviceGuard& device) {
+    RelocationInventory tree;
+    FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
+        RelocationFiles::walk(parent, name, "", {}, device, {}, tree,
+                              RelocationFilesProbe::driveCompanions(journal.destinationFormat), &leftOut,
+                              copyMarkerName(journal));
+    });
+    return tree;
+}
+
+// A copy never verified is this move's while it holds only what the copy step's log says it wrote.
+bool writtenByThisMove(const RelocationJournal& journal, const RelocationInventory& tree, const FileURL& directory) {
+    const auto record = RelocationCopyLog::read(directory, journal.id);
+    return record && RelocationCopyLog::holdsOnly(*record, tree, journal.destinationFormat);
+}
+
 }  // namespace
+
+std::string copyMarkerName(const RelocationJournal& journal) {
+    return std::string(copyMarker) + journal.id.uuidString();
+}
+
+RelocationInventory driveInventory(const RelocationJournal& journal) {
+    return RelocationFilesProbe::driveInventory(journal.destination, journal.destinationFormat,
+                                                copyMarkerName(journal));
+}
 
 void checkDriveCopy(const RelocationJournal& journal) {
     const FileURL parent = journal.destination.deletingLastPathComponent();
     const ReviewFailure notConnected(quotedName("Connect ", journal.destinationVolumeName, " first."));
     const auto volume = VolumeIdentity::of(AT_FDCWD, parent.path);
     if (!volume || *volume != journal.destinationVolume) throw notConnected;
-    // exFAT numbers inodes afresh at every mount: there the folders only have to be folders, and the copy's
-    // contents are compared by the callers without inodes.
+    // exFAT numbers inodes afresh at every mount: there the folders only have to be folders, and the copy is known by
+    // the marker the copy step wrote into it.
     const bool inodes = RelocationFilesProbe::keepsInodes(journal.destinationFormat);
     const auto folder = Statx::at(AT_FDCWD, parent.path);
     if (!folder || !folder->isDirectory() ||
@@ -37,15 +156,18 @@ void checkDriveCopy(const RelocationJournal& journal) {
     const auto copy = Statx::at(AT_FDCWD, journal.destination.path);
     // A journal from before birth times were recorded still names its copy by the inode alone here; removing a
     // copy asks for both.
-    const bool replaced = inodes ? copy && (copy->inode != *journal.destinationRootInode ||
-                                            (journal.destinationRootBirth &&
-                                             RelocationFilesProbe::birth(*copy) != journal.destinationRootBirth))
-                                 : copy && !copy->isDirectory();
+    const bool replaced =
+        inodes
+            ? copy &&
+                  (copy->inode != *journal.destinationRootInode ||
+                   (journal.destinationRootBirth && RelocationFilesProbe::birth(*copy) != journal.destinationRootBirth))
+            : copy && (!copy->isDirectory() ||
+                       (journal.destinationToken && markerText(journal) != journal.destinationToken));
     if (!copy || replaced)
         throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName, " is missing or was replaced."));
 }
 
-void validateRetirement(const RelocationJournal& journal) {
+void validateRetirement(const RelocationJournal& journal, const std::function<void()>& checkStop) {
     if (journal.backupRemoved || !journal.backupRootInode) throw ReviewFailure("There's no original left to remove.");
     if (journal.phase != RelocationPhase::returned) {
         // After a move back neither the user's confirmation nor the drive is needed.
@@ -58,24 +180,31 @@ void validateRetirement(const RelocationJournal& journal) {
     auto top = kept.find("");
     if (top == kept.end() || top->second.inode != *journal.backupRootInode ||
         !RelocationFilesProbe::same(kept, journal.sourceInventory))
-        throw ReviewFailure("The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder.");
+        throw ReviewFailure(std::string(originalChangedText));
+    if (journal.phase != RelocationPhase::active) return;
+    // The copy the original is given up for holds, at this moment, every byte the original holds.
+    switch (compareWithCopy(journal, journal.backup, &journal.sourceInventory, checkStop)) {
+    case Changed::nothing: return;
+    case Changed::original: throw ReviewFailure(std::string(originalChangedText));
+    case Changed::copy: throw RelocationNeedsCopyBack();
+    }
 }
 
-void validateCopyRemoval(const RelocationJournal& journal) {
+void validateCopyRemoval(const RelocationJournal& journal, const FileURL& directory,
+                         const std::function<void()>& checkStop) {
     if ((journal.phase != RelocationPhase::returned && journal.phase != RelocationPhase::rolledBack) ||
         journal.destinationRemoved)
         throw ReviewFailure("The drive copy can't be removed at this step.");
     checkDriveCopy(journal);
-    // Only the copy this move made and verified may go: anything the user changed on the drive since is theirs. The
-    // item is back on this Mac in both phases that allow this removal, so no move back is left to offer: the user
-    // decides in Finder, as for a changed original.
-    if (!journal.destinationInventory ||
-        !RelocationFilesProbe::sameOnDrive(
-            *journal.destinationInventory,
-            RelocationFilesProbe::driveInventory(journal.destination, journal.destinationFormat),
-            journal.destinationFormat))
-        throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName,
-                                       " changed, so Sorvel won't remove it. Check it in Finder."));
+    // Only the copy this move made (and verified, when it got that far) may go: anything the user changed on the drive
+    // since is theirs. The item is back on this Mac in both phases that allow this removal, so no move back is left to
+    // offer: the user decides in Finder, as for a changed original.
+    if (journal.destinationInventory) {
+        if (compareWithCopy(journal, journal.source, nullptr, checkStop) != Changed::nothing)
+            throw copyChanged(journal);
+    } else if (!writtenByThisMove(journal, driveInventory(journal), directory)) {
+        throw copyChanged(journal);
+    }
     bool backAsFolder = false;
     try {
         backAsFolder = FileIdentity::read(journal.source).isDirectory();
@@ -86,25 +215,23 @@ void validateCopyRemoval(const RelocationJournal& journal) {
         throw ReviewFailure(quotedName("", journal.name, " isn't back on this Mac, so the drive copy is kept."));
 }
 
-void validateCopyCapture(const RelocationJournal& journal, const std::map<std::string, FileIdentity>& captured) {
-    const ReviewFailure changed(quotedName("The copy on ", journal.destinationVolumeName,
-                                           " changed, so Sorvel won't remove it. Check it in Finder."));
-    if (!journal.destinationInventory) throw changed;
+void validateCopyCapture(const RelocationJournal& journal, const std::map<std::string, FileIdentity>& captured,
+                         const FileURL& directory) {
+    const ReviewFailure changed = copyChanged(journal);
     RelocationInventory tree;
-    RelocationInventory companions;
+    RelocationInventory leftOut;
     RelocationFiles::DeviceGuard device;
     try {
-        FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
-            RelocationFiles::walk(parent, name, "", {}, device, {}, tree,
-                                  RelocationFilesProbe::driveCompanions(journal.destinationFormat), &companions);
-        });
+        tree = walkCopy(journal, leftOut, device);
     } catch (const std::exception&) {
         throw changed;
     }
-    if (!RelocationFilesProbe::sameOnDrive(*journal.destinationInventory, tree, journal.destinationFormat))
+    if (journal.destinationInventory
+            ? !RelocationFilesProbe::sameOnDrive(*journal.destinationInventory, tree, journal.destinationFormat)
+            : !writtenByThisMove(journal, tree, directory))
         throw changed;
     for (const auto& [path, identity] : captured) {
-        const RelocationInventory& walked = tree.contains(path) ? tree : companions;
+        const RelocationInventory& walked = tree.contains(path) ? tree : leftOut;
         const auto found = walked.find(path);
         if (found == walked.end()) throw changed;
         const RelocationEntry& entry = found->second;
@@ -129,7 +256,10 @@ RelocationJournal checkMoveRecord(const std::optional<RelocationJournal>& retire
     const std::optional<std::uint64_t> recorded = copyRemoval     ? retirement->destinationRootInode
                                                   : backupRemoval ? retirement->backupRootInode
                                                                   : std::nullopt;
-    if (!recorded || *recorded != expected.inode)
+    // A drive that numbers inodes afresh at every mount (exFAT) gives its copy another number after a replug: there
+    // the copy is known by its marker file instead, which the guard checks right before the removal.
+    const bool numbered = backupRemoval || RelocationFilesProbe::keepsInodes(retirement->destinationFormat);
+    if (!recorded || (numbered && *recorded != expected.inode))
         throw ReviewFailure("This selection doesn't match the recorded move.");
 
     std::optional<RelocationJournal> stored;

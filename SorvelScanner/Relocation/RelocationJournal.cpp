@@ -59,6 +59,7 @@ void to_json(nlohmann::json& json, const RelocationJournal& journal) {
     putOptional("destinationParentInode", journal.destinationParentInode);
     putOptional("destinationRootInode", journal.destinationRootInode);
     putOptional("destinationRootBirth", journal.destinationRootBirth);
+    putOptional("destinationToken", journal.destinationToken);
     putOptional("backupRootInode", journal.backupRootInode);
     if (journal.linkInventory) put("linkInventory", RelocationInventoryJSON::encode(*journal.linkInventory));
     if (journal.launcherStaging) put("launcherStaging", encodeURL(*journal.launcherStaging));
@@ -112,6 +113,8 @@ void from_json(const nlohmann::json& json, RelocationJournal& journal) {
     j.destinationRootInode = optionalInode("destinationRootInode");
     if (const Json* value = optional(json, "destinationRootBirth"))
         j.destinationRootBirth = decodeInt64(*value, at("destinationRootBirth"));
+    if (const Json* value = optional(json, "destinationToken"))
+        j.destinationToken = decodeString(*value, at("destinationToken"));
     j.backupRootInode = optionalInode("backupRootInode");
     if (const Json* value = optional(json, "linkInventory"))
         j.linkInventory = RelocationInventoryJSON::decode(*value, "linkInventory");

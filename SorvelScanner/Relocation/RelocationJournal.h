@@ -46,6 +46,10 @@ struct RelocationJournal {
     // The copy's top folder's birth time in nanoseconds since 1970, where the drive records one: an inode number
     // alone is handed to the next folder made once the copy is gone.
     std::optional<std::int64_t> destinationRootBirth;
+    // On a drive that numbers inodes afresh at every mount (exFAT): the random text the copy step wrote into the
+    // copy's marker file (Relocation::copyMarkerName), which alone tells this move's copy from a folder put in its
+    // place under the same name.
+    std::optional<std::string> destinationToken;
     std::optional<std::uint64_t> backupRootInode;
     std::optional<RelocationInventory> linkInventory;
     std::optional<FileURL> launcherStaging;

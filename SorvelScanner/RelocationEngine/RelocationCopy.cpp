@@ -177,7 +177,7 @@ class TreeCopy {
 public:
     TreeCopy(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
              RelocationFormat format, const RelocationCancellation* cancellation,
-             const RelocationByteProgress& progress, Modes modes)
+             const RelocationByteProgress& progress, Modes modes, RelocationCopyLog* log)
         : inventory_(inventory),
           source_(source),
           sourceRoot_(RelocationTreeCursor::openRoot(source)),
@@ -185,6 +185,7 @@ public:
           metadata_{format, modes},
           cancellation_(cancellation),
           progress_(progress),
+          log_(log),
           flushEach_(destinationRoot_ && servedByProgram(destinationRoot_.get())) {}
 
     void run() {
@@ -198,6 +199,7 @@ public:
             if (sourceFolder < 0) throw ReviewFailure(failure(path, errno));
             if (destinationFolder < 0) throw ReviewFailure(onDrive("Couldn't create ", path, errno));
             const std::string name(relocationLastComponent(path));
+            if (log_) log_->begin(path, entry.kind);
             switch (entry.kind) {
             case RelocationEntry::Kind::directory:
                 if (::mkdirat(destinationFolder, name.c_str(), 0700) != 0)
@@ -206,6 +208,7 @@ public:
             case RelocationEntry::Kind::symlink: copyLink(sourceFolder, destinationFolder, name, path, entry); break;
             case RelocationEntry::Kind::file: copyFile(sourceFolder, destinationFolder, name, path, entry); break;
             }
+            if (log_ && entry.kind != RelocationEntry::Kind::file) logWritten(destinationFolder, name, path, entry);
         }
         // Folder details last, deepest first, so that creating entries inside does not undo them.
         for (auto path = paths.rbegin(); path != paths.rend(); ++path)
@@ -220,6 +223,15 @@ private:
         return quotedText(what, path, " on the drive: " + std::string(std::strerror(error)) + ".");
     }
 
+    // What the entry just made is now, for the log; one that cannot be looked at is left as begun.
+    void logWritten(int folder, const std::string& name, const std::string& path, const RelocationEntry& entry) {
+        const auto status = Statx::at(folder, name);
+        if (!status) return;
+        RelocationEntry written = entryOf(*status);
+        if (entry.kind == RelocationEntry::Kind::symlink) written.linkTarget = entry.linkTarget.value_or("");
+        log_->end(path, written);
+    }
+
     void copyLink(int from, int to, const std::string& name, const std::string& path, const RelocationEntry& entry) {
         if (::symlinkat(entry.linkTarget.value_or("").c_str(), to, name.c_str()) != 0)
             throw ReviewFailure(onDrive("Couldn't create the link ", path, errno));
@@ -232,7 +244,8 @@ private:
     }
 
     void copyFile(int from, int to, const std::string& name, const std::string& path, const RelocationEntry& entry) {
-        UniqueFd input(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+        // Without O_NONBLOCK a pipe swapped in for the file would hold the copy in open() beyond any Stop.
+        UniqueFd input(::openat(from, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
         if (!input) throw ReviewFailure(failure(path, errno));
         const auto status = Statx::of(input.get());
         if (!status || !status->isRegular()) throw ReviewFailure(failure(path, status ? EINVAL : errno));
@@ -244,6 +257,7 @@ private:
             }
         };
         if (status->nlink > 1 && linkToEarlierCopy(to, name, path, *status)) {
+            if (log_) logWritten(to, name, path, entry);
             progress_(entry.size - reported, name);
             return;
         }
@@ -257,6 +271,8 @@ private:
         applyMetadata(input.get(), output.get(), *status, path, metadata_);
         flushEntry(output.get(), flushEach_, path);
         if (status->nlink > 1) firstCopies_.emplace(status->inode, path);
+        // Logged as written before anyone hears of it: a stop from the progress report leaves it finished.
+        if (log_) logWritten(to, name, path, entry);
         progress_(entry.size - reported, name);
     }
 
@@ -300,6 +316,7 @@ private:
     Metadata metadata_;
     const RelocationCancellation* cancellation_;
     const RelocationByteProgress& progress_;
+    RelocationCopyLog* log_;
     std::map<std::uint64_t, std::string> firstCopies_;  // inode of a linked source file → its first copy's path
     std::vector<char> buffer_;
     bool useKernelCopy_ = true;
@@ -310,8 +327,8 @@ private:
 
 void copyTree(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
               RelocationFormat destinationFormat, const RelocationCancellation* cancellation,
-              const RelocationByteProgress& progress, Modes modes) {
-    TreeCopy(inventory, source, destination, destinationFormat, cancellation, progress, modes).run();
+              const RelocationByteProgress& progress, Modes modes, RelocationCopyLog* log) {
+    TreeCopy(inventory, source, destination, destinationFormat, cancellation, progress, modes, log).run();
 }
 
 void flush(const FileURL& url) {

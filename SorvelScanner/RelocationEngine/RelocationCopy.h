@@ -4,6 +4,7 @@
 #pragma once
 
 #include "RelocationProgress.h"
+#include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationEntry.h"
 #include "SorvelScanner/Relocation/RelocationFormat.h"
 #include "platform/FileURL.h"
@@ -19,11 +20,13 @@ enum class Modes { copied, keptPrivate };
 
 // Copies `inventory` from `source` into `destination`, an existing empty folder. `destinationFormat` exFAT
 // ignores what that format cannot keep (owner, mode, attributes) and refuses hard links. On a file system served by
-// a program (FUSE), which no syncfs reaches, every file and folder is flushed through its own descriptor. Throws ReviewFailure
-// on the first failure (what was made stays for the caller to remove) or RelocationCancelled.
+// a program (FUSE), which no syncfs reaches, every file and folder is flushed through its own descriptor. `log`, when
+// given, hears of every entry before it is made and again, with its status, once the copy is done with it. A source
+// entry is opened without blocking and read only once proven a regular file. Throws ReviewFailure on the first
+// failure (what was made stays for the caller to remove), RelocationCancelled, or the log's FileError.
 void copyTree(const RelocationInventory& inventory, const FileURL& source, const FileURL& destination,
               RelocationFormat destinationFormat, const RelocationCancellation* cancellation,
-              const RelocationByteProgress& progress, Modes modes = Modes::copied);
+              const RelocationByteProgress& progress, Modes modes = Modes::copied, RelocationCopyLog* log = nullptr);
 
 // Writes everything cached for the file system holding `url` to the disk (syncfs, and the folder's own fsync where
 // a program serves the file system: syncfs never reaches it). Throws ReviewFailure.

@@ -7,6 +7,7 @@
 #include "RelocationText.h"
 #include "RelocationVerification.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "platform/Statx.h"
@@ -15,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -26,6 +28,95 @@ namespace {
 
 using RelocationSteps::record;
 using RelocationSteps::report;
+
+// Another move of the same item that has not come to rest (being copied, copied, being switched, stopped part-way)
+// takes it first: a second one is refused before it records anything, so no two journals race for one original.
+void refuseSecondMove(const RelocationJournal& journal, const FileURL& directory) {
+    for (const RelocationJournal& other : Relocation::load(directory)) {
+        if (other.id == journal.id || other.archived || other.source.path != journal.source.path) continue;
+        switch (other.phase) {
+        case RelocationPhase::planned:
+            if (!other.destinationRootInode) continue;
+            break;
+        case RelocationPhase::copying:
+        case RelocationPhase::verified:
+        case RelocationPhase::backingUp:
+        case RelocationPhase::backedUp:
+        case RelocationPhase::linking:
+        case RelocationPhase::rollingBack: break;
+        default: continue;
+        }
+        throw ReviewFailure(quotedText("", journal.name, " is already being moved. Finish or cancel that move first."));
+    }
+}
+
+std::string changedWhileCopied(const RelocationJournal& journal) {
+    return quotedText("", journal.name, " changed while it was being copied. Close apps using it and try again.");
+}
+
+// The source is no longer the tree planning recorded (by inode, size, times and change time), or cannot be read.
+bool sourceChanged(const RelocationJournal& journal) {
+    try {
+        return !RelocationFilesProbe::same(RelocationFilesProbe::inventory(journal.source), journal.sourceInventory);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+// On a drive that numbers inodes afresh at every mount, the copy carries a file whose random text the journal records:
+// that, not a folder's name or number, makes it this move's copy.
+void markCopy(RelocationJournal& journal, int top) {
+    if (RelocationFilesProbe::keepsInodes(journal.destinationFormat)) return;
+    const std::string token = Uuid::random().uuidString();
+    const std::string name = copyMarkerName(journal);
+    const UniqueFd marker(::openat(top, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!marker || ::write(marker.get(), token.data(), token.size()) != static_cast<ssize_t>(token.size()) ||
+        ::fsync(marker.get()) != 0)
+        throw ReviewFailure(
+            quotedText("Couldn't create ", name, " on the drive: " + std::string(std::strerror(errno)) + "."));
+    journal.destinationToken = token;
+}
+
+// Copies and verifies; a failure of either while the source changed is told as that change, which is its cause.
+RelocationInventory copyAndCheck(RelocationJournal& journal, const RelocationCancellation* cancellation,
+                                 const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint,
+                                 RelocationCopyLog& log) {
+    const FileURL& destination = journal.destination;
+    const bool exfat = !RelocationFilesProbe::keepsInodes(journal.destinationFormat);
+    RelocationInventory copy;
+    try {
+        std::int64_t copied = 0;
+        RelocationFiles::copyTree(
+            journal.sourceInventory, journal.source, destination, journal.destinationFormat, cancellation,
+            [&](std::int64_t delta, const std::string& name) {
+                copied += delta;
+                report(progress, RelocationProgress::Stage::copying, copied, journal.bytes, name);
+            },
+            RelocationFiles::Modes::copied, &log);
+        // What is verified, and later switched to, must be on the drive, not only in its cache.
+        RelocationFiles::flush(destination.deletingLastPathComponent());
+        RelocationSteps::reach(checkpoint, "copied");
+
+        std::int64_t verified = 0;
+        copy = RelocationFiles::verifyCopy(
+            journal.sourceInventory, journal.source, destination, journal.destinationFormat, cancellation,
+            [&](std::int64_t delta, const std::string& name) {
+                verified += delta;
+                report(progress, RelocationProgress::Stage::verifying, verified, journal.bytes, name);
+            },
+            RelocationFiles::Modes::copied, copyMarkerName(journal),
+            exfat ? RelocationFiles::Digests::kept : RelocationFiles::Digests::none);
+    } catch (const RelocationCancelled&) {
+        throw;
+    } catch (const RelocationSimulatedCrash&) {
+        throw;
+    } catch (const ReviewFailure&) {
+        if (sourceChanged(journal)) throw ReviewFailure(changedWhileCopied(journal));
+        throw;
+    }
+    if (sourceChanged(journal)) throw ReviewFailure(changedWhileCopied(journal));
+    return copy;
+}
 
 // `made` keeps the copy's top folder open from its creation on, so that a failure removes that very folder and
 // never one made in its place (exFAT drives hand out the same inode numbers again after a remount).
@@ -40,6 +131,8 @@ void copyAndVerify(RelocationJournal& journal, const FileURL& directory, const R
     journal.phase = RelocationPhase::copying;
     record(journal, directory, checkpoint, "copying");
 
+    // Started before anything is made on the drive: what the copy writes there is known by this log alone.
+    RelocationCopyLog log(directory, journal.id);
     const FileURL& destination = journal.destination;
     const std::string taken = quotedText("Something named ", destination.lastPathComponent(),
                                          " already exists on the drive. Nothing was overwritten.");
@@ -56,32 +149,16 @@ void copyAndVerify(RelocationJournal& journal, const FileURL& directory, const R
     });
     journal.destinationRootInode = root.inode;
     journal.destinationRootBirth = RelocationFilesProbe::birth(root);
+    markCopy(journal, made.get());
     record(journal, directory, checkpoint, "created");
 
-    std::int64_t copied = 0;
-    RelocationFiles::copyTree(journal.sourceInventory, journal.source, destination, journal.destinationFormat,
-                              cancellation, [&](std::int64_t delta, const std::string& name) {
-                                  copied += delta;
-                                  report(progress, RelocationProgress::Stage::copying, copied, journal.bytes, name);
-                              });
-    // What is verified, and later switched to, must be on the drive, not only in its cache.
-    RelocationFiles::flush(destination.deletingLastPathComponent());
-    RelocationSteps::reach(checkpoint, "copied");
-
-    std::int64_t verified = 0;
-    RelocationInventory copy = RelocationFiles::verifyCopy(
-        journal.sourceInventory, journal.source, destination, journal.destinationFormat, cancellation,
-        [&](std::int64_t delta, const std::string& name) {
-            verified += delta;
-            report(progress, RelocationProgress::Stage::verifying, verified, journal.bytes, name);
-        });
-    if (!RelocationFilesProbe::same(RelocationFilesProbe::inventory(journal.source), journal.sourceInventory))
-        throw ReviewFailure(
-            quotedText("", journal.name, " changed while it was being copied. Close apps using it and try again."));
+    RelocationInventory copy = copyAndCheck(journal, cancellation, progress, checkpoint, log);
     journal.destinationInventory = std::move(copy);
     journal.phase = RelocationPhase::verified;
     journal.error.reset();
     record(journal, directory, checkpoint, "verified");
+    // From here on the verified inventory is what names the copy.
+    RelocationCopyLog::remove(directory, journal.id);
 }
 
 }  // namespace
@@ -116,6 +193,8 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
                        const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint) {
     if (journal.phase != RelocationPhase::planned)
         throw ReviewFailure("This move already started. Use recovery instead.");
+    const RelocationSteps::ItemLock lock(journal);
+    refuseSecondMove(journal, directory);
     RelocationSteps::prepareProcess();
     if (!journal.createdAt) journal.createdAt = std::chrono::system_clock::now();
     Relocation::save(journal, directory);
@@ -133,9 +212,9 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
             if (journal.destinationRootInode) {
                 try {
                     if (made)
-                        RelocationSteps::removeMadeCopy(journal, made.get());
+                        RelocationSteps::removeMadeCopy(journal, made.get(), directory);
                     else
-                        RelocationSteps::removeDriveCopy(journal);
+                        RelocationSteps::removeDriveCopy(journal, directory);
                 } catch (const ReviewFailure& kept) {
                     // The partial copy stays; the journal keeps its phase so that recovery removes it later.
                     *journal.error += " " + kept.reason();
@@ -147,6 +226,7 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
             if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) {
                 journal.destinationRemoved = true;
                 journal.phase = RelocationPhase::rolledBack;
+                RelocationCopyLog::remove(directory, journal.id);
             }
         }
         try {

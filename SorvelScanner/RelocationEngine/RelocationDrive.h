@@ -34,10 +34,14 @@ struct RelocationDrive {
 namespace RelocationEligibility {
 
 inline constexpr std::string_view insideText = "This drive is inside your Mac. Choose an external drive.";
+inline constexpr std::string_view noIdentityText =
+    "This drive doesn't report an identity, so Sorvel can't track what it moves there.";
 
 // The volume holding `url` (any existing path on it). Throws ReviewFailure when it has no UUID of its own.
 RelocationDrive drive(const FileURL& url);
-// The mounted volumes that can be offered, usable ones first, each group by name; never throws.
+// The mounted volumes that can be offered, usable ones first, each group by name; never throws. An external drive
+// of a format moves could use is listed with the reason it is refused, also when its identity cannot be read (a
+// device only the administrator may read, and no udev to say it): its `volumeID` is then the fallback identity.
 std::vector<RelocationDrive> drives();
 // The volume identity of `url`'s volume: its UUID, or for a volume without one (tmpfs, overlay) a stable form
 // made from its type, f_fsid and source; nothing when it cannot be read.

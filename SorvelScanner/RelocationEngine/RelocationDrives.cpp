@@ -21,6 +21,7 @@ namespace {
 
 // Formats that keep links, permissions, extended attributes and stable inodes here, as APFS does.
 const std::set<std::string, std::less<>> nativeTypes = {"ext4", "btrfs", "xfs", "f2fs", "apfs"};
+const std::set<std::string, std::less<>> fatTypes = {"msdos", "vfat", "fat"};
 const std::set<std::string, std::less<>> networkTypes = {"smbfs", "afpfs",      "nfs", "nfs4",  "webdav", "cifs",
                                                          "smb3",  "fuse.sshfs", "9p",  "davfs", "ceph",   "glusterfs"};
 
@@ -91,17 +92,18 @@ std::optional<bool> isInternal(const FileURL& url) {
     return blockDeviceIsInternal(*volume);
 }
 
-RelocationDrive drive(const FileURL& url) {
-    auto volume = volumeAt(url);
-    if (!volume || !volume->uuid)
-        throw ReviewFailure("This drive doesn't report an identity, so Sorvel can't track what it moves there.");
+namespace {
+
+// A mounted volume as a destination, refused for the first reason that applies; one without a UUID of its own is
+// refused as such, after the reasons that leave it out altogether (inside this computer) or say more.
+RelocationDrive describe(const VolumeIdentity::Volume& volume, const std::string& identity) {
     RelocationDrive drive;
-    drive.volumeID = *volume->uuid;
-    drive.url = FileURL(volume->mount.mountPoint, true);
-    drive.name = volume->label ? *volume->label : drive.url.lastPathComponent();
+    drive.volumeID = identity;
+    drive.url = FileURL(volume.mount.mountPoint, true);
+    drive.name = volume.label ? *volume.label : drive.url.lastPathComponent();
     if (drive.name.empty()) drive.name = drive.url.path;
 
-    const std::string type = realType(*volume);
+    const std::string type = realType(volume);
     if (nativeTypes.contains(type)) {
         drive.format = RelocationFormat::apfs;
         drive.formatName = type == "apfs" ? "APFS" : type;
@@ -123,18 +125,28 @@ RelocationDrive drive(const FileURL& url) {
     }
 
     const bool internal =
-        volume->mount.mountPoint == "/" || drive.volumeID == rootUUID() || blockDeviceIsInternal(*volume);
+        volume.mount.mountPoint == "/" || (volume.uuid && volume.uuid == rootUUID()) || blockDeviceIsInternal(volume);
     if (internal)
         drive.blockedReason = std::string(insideText);
     else if (networkTypes.contains(type) || type.starts_with("nfs"))
         drive.blockedReason = "Network drives aren't supported. Connect the drive directly.";
-    else if (type == "msdos" || type == "vfat" || type == "fat")
+    else if (fatTypes.contains(type))
         drive.blockedReason = "FAT32 can't hold files over 4 GB. Reformat the drive as APFS in Disk Utility.";
     else if (!drive.format)
         drive.blockedReason = type + " drives aren't supported. Use APFS, Mac OS Extended or exFAT.";
+    else if (!volume.uuid)
+        drive.blockedReason = std::string(noIdentityText);
     else if (spaceKnown && (space.f_flag & ST_RDONLY))
         drive.blockedReason = "This drive is read-only.";
     return drive;
+}
+
+}  // namespace
+
+RelocationDrive drive(const FileURL& url) {
+    auto volume = volumeAt(url);
+    if (!volume || !volume->uuid) throw ReviewFailure(std::string(noIdentityText));
+    return describe(*volume, *volume->uuid);
 }
 
 std::vector<RelocationDrive> drives() {
@@ -143,9 +155,17 @@ std::vector<RelocationDrive> drives() {
     for (const MountInfoEntry& mount : VolumeIdentity::currentMounts()) {
         if (mount.mountPoint == "/") continue;
         try {
-            RelocationDrive found = drive(FileURL(mount.mountPoint, true));
+            const FileURL url(mount.mountPoint, true);
+            const auto volume = volumeAt(url);
+            if (!volume) continue;  // gone meanwhile, or unreachable
+            const auto identity = volume->uuid ? volume->uuid : volumeID(url);
+            if (!identity) continue;
+            RelocationDrive found = describe(*volume, *identity);
+            if (found.blockedReason == insideText) continue;
+            // Without an identity, a volume of a kind no drive has (a read-only image of an app) is left out.
+            if (!volume->uuid && !found.format && !fatTypes.contains(realType(*volume))) continue;
             // A bind mount shows one volume again.
-            if (found.blockedReason == insideText || !seen.insert(found.volumeID).second) continue;
+            if (!seen.insert(found.volumeID).second) continue;
             result.push_back(std::move(found));
         } catch (const std::exception&) {
             // A volume that cannot be described is not offered.

@@ -1,5 +1,6 @@
 #include "RelocationEligibility.h"
 
+#include "ExfatUpcase.h"
 #include "RelocationDrive.h"
 #include "RelocationText.h"
 #include "RelocationTreeCursor.h"
@@ -14,7 +15,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <map>
+#include <set>
 
 namespace sorvel::RelocationEligibility {
 
@@ -218,20 +219,19 @@ std::optional<std::string> exfatNameProblem(const RelocationInventory& inventory
 }
 
 std::optional<std::string> collidingNames(const RelocationInventory& inventory, RelocationFormat format) {
-    std::map<std::string, const std::string*> seen;
+    std::set<std::string> composed;
+    // The drive compares the names as they are, unit by unit, so its key is taken before any composition.
+    std::set<std::u32string> upcased;
     for (const auto& [path, entry] : inventory) {
         if (path.empty()) continue;
-        std::string key = UnicodeText::nfc(path);
-        if (format == RelocationFormat::exfat) key = UnicodeText::lowercased(key);
-        auto [found, added] = seen.emplace(std::move(key), &path);
-        if (added) continue;
-        if (format == RelocationFormat::exfat && UnicodeText::nfc(*found->second) != UnicodeText::nfc(path))
+        if (!composed.insert(UnicodeText::nfc(path)).second)
+            return quotedText("", path,
+                              " and another item in its folder have the same name spelled in two ways (composed and "
+                              "decomposed accents). Rename one of them, then try again.");
+        if (format == RelocationFormat::exfat && !upcased.insert(ExfatUpcase::upcased(path)).second)
             return quotedText("", path,
                               " and another item in its folder differ only in letter case, which exFAT drives can't "
                               "tell apart. Rename one of them, or use an APFS drive.");
-        return quotedText("", path,
-                          " and another item in its folder have the same name spelled in two ways (composed and "
-                          "decomposed accents). Rename one of them, then try again.");
     }
     return std::nullopt;
 }

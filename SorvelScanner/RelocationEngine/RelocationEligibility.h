@@ -34,8 +34,9 @@ void checkEntry(const std::string& path, const std::string& name, const StatxRec
                 bool app);
 // A name exFAT cannot store, as the refusal text; nothing when every name fits.
 std::optional<std::string> exfatNameProblem(const RelocationInventory& inventory);
-// Two names in one folder that are one name once normalised (NFC), or on exFAT once letter case is ignored too:
-// the refusal text, or nothing. Here NFC and NFD spellings are two files; most drives and Macs would merge them.
+// Two names in one folder that are one name once normalised (NFC), or on exFAT one name to the drive (its up-case
+// table): the refusal text, or nothing. Here NFC and NFD spellings are two files; most drives and Macs would merge
+// them.
 std::optional<std::string> collidingNames(const RelocationInventory& inventory, RelocationFormat format);
 
 }  // namespace sorvel::RelocationEligibility

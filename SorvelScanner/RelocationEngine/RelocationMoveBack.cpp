@@ -32,9 +32,9 @@ std::int64_t availableNear(const FileURL& url) {
     return static_cast<std::int64_t>(space.f_bavail) * static_cast<std::int64_t>(space.f_frsize);
 }
 
-void bringHome(RelocationJournal& journal, const FileURL& directory, const RelocationInventory& current,
-               std::int64_t bytes, const RelocationCancellation* cancellation,
-               const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint) {
+void bringHome(RelocationJournal& journal, const FileURL& directory, RelocationInventory current, std::int64_t bytes,
+               const RelocationCancellation* cancellation, const RelocationProgressHandler& progress,
+               const RelocationCheckpoint& checkpoint) {
     RelocationSteps::reach(checkpoint, "returning");
     const FileURL staging = *journal.returnStaging;
     const auto made = FileIdentity::withParent(staging, [&](int parent, const std::string& name) {
@@ -63,17 +63,25 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, const Reloc
     RelocationSteps::reach(checkpoint, "returned-copy");
     std::int64_t verified = 0;
     // The copy home is on this computer's disk: it is held to every check but the modes a drive without them
-    // could not hand over.
-    RelocationFiles::verifyCopy(
+    // could not hand over. On a drive whose inode numbers prove nothing, the bytes read are what later shows whether
+    // the copy left there still holds what came home.
+    const RelocationInventory staged = RelocationFiles::verifyCopy(
         current, journal.destination, staging, RelocationFormat::apfs, cancellation,
         [&](std::int64_t delta, const std::string& name) {
             verified += delta;
             report(progress, RelocationProgress::Stage::verifying, verified, bytes, name);
         },
-        modes);
+        modes, {}, driveKeepsModes ? RelocationFiles::Digests::none : RelocationFiles::Digests::kept);
+    for (auto& [path, entry] : current)
+        if (auto found = staged.find(path); found != staged.end()) entry.contentDigest = found->second.contentDigest;
     if (!driveKeepsModes) restorePermissions(staging, journal.sourceInventory, current);
     journal.returnVerified = true;
     record(journal, directory, checkpoint, "returned-verified");
+    // What was written through the link since the copy home was taken would stay behind on the drive alone: the
+    // copy there must still be what came home when the link gives way.
+    if (!RelocationFilesProbe::sameOnDrive(current, driveInventory(journal), journal.destinationFormat))
+        throw ReviewFailure(
+            quotedText("", journal.name, " changed while it was being copied. Close apps using it and try again."));
     report(progress, RelocationProgress::Stage::switching, bytes, bytes, journal.name);
     removeLink(journal);
     RelocationSteps::reach(checkpoint, "unlinked");
@@ -81,12 +89,12 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, const Reloc
     RelocationSteps::reach(checkpoint, "renamed");
     journal.phase = RelocationPhase::returned;
     // What may later be removed from the drive is what came home, changes made there included.
-    journal.destinationInventory = current;
+    journal.destinationInventory = std::move(current);
     journal.returnStaging.reset();
     journal.returnStagingInode.reset();
     journal.returnVerified = false;
     journal.error.reset();
-    record(journal, directory, checkpoint, "returned");
+    RelocationSteps::recordPutBack(journal, directory, checkpoint, "returned");
 }
 
 }  // namespace
@@ -135,6 +143,7 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
     const RelocationPhase before = journal.phase;
     if (before != RelocationPhase::active && before != RelocationPhase::retired)
         throw ReviewFailure("This item isn't on the drive.");
+    const RelocationSteps::ItemLock lock(journal);
     RelocationSteps::prepareProcess();
     checkDriveCopy(journal);
     RelocationInventory current;
@@ -142,7 +151,7 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
     FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
         RelocationFiles::walk(
             parent, name, "", [cancellation] { checkRelocationCancellation(cancellation); }, device, {}, current,
-            RelocationFilesProbe::driveCompanions(journal.destinationFormat));
+            RelocationFilesProbe::driveCompanions(journal.destinationFormat), nullptr, copyMarkerName(journal));
     });
     std::int64_t bytes = 0;
     for (const auto& [path, entry] : current)

@@ -7,6 +7,7 @@
 #include "RelocationSteps.h"
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
 #include "model/FileIdentity.h"
@@ -27,7 +28,7 @@ void refuseChangedDriveCopy(const RelocationJournal& journal) {
     RelocationInventory now;
     try {
         checkDriveCopy(journal);
-        now = RelocationFilesProbe::driveInventory(journal.destination, journal.destinationFormat);
+        now = driveInventory(journal);
     } catch (const std::exception&) {
         return;  // the drive is not there: the original may come back without it
     }
@@ -39,12 +40,12 @@ void refuseChangedDriveCopy(const RelocationJournal& journal) {
 // folder loses nothing, whoever made it, so it goes while it is empty (the removal itself refuses anything else).
 void removeUnrecordedTop(const RelocationJournal& journal) {
     if (journal.phase != RelocationPhase::copying || journal.destinationRootInode) return;
-    RelocationSteps::removeIfEmpty(journal.destination);
+    RelocationSteps::removeIfEmpty(journal.destination, copyMarkerName(journal));
 }
 
 // A copy on the drive that nothing proves to be this move's is kept, and one out of reach (the drive unplugged)
 // stays: the status shows both, as the journal's destinationRemoved stays false.
-void removeNeverSwitchedCopy(RelocationJournal& journal) {
+void removeNeverSwitchedCopy(RelocationJournal& journal, const FileURL& directory) {
     if (journal.activatedAt) return;  // a switched-in copy is the user's to keep or free
     try {
         removeUnrecordedTop(journal);
@@ -54,12 +55,15 @@ void removeNeverSwitchedCopy(RelocationJournal& journal) {
     if (!journal.destinationRemoved && journal.destinationRootInode) {
         try {
             checkDriveCopy(journal);
-            RelocationSteps::removeDriveCopy(journal);
+            RelocationSteps::removeDriveCopy(journal, directory);
         } catch (const std::exception&) {
             // Left on the drive; the status shows it.
         }
     }
-    if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) journal.destinationRemoved = true;
+    if (!journal.destinationRootInode || RelocationSteps::driveCopyGone(journal)) {
+        journal.destinationRemoved = true;
+        RelocationCopyLog::remove(directory, journal.id);
+    }
 }
 
 RelocationJournal recoverRetirement(RelocationJournal journal, const FileURL& directory,
@@ -110,7 +114,10 @@ RelocationJournal recoverReturn(RelocationJournal journal, const FileURL& direct
     journal.returnStagingInode.reset();
     journal.returnVerified = false;
     journal.error.reset();
-    record(journal, directory, checkpoint, "recovered");
+    if (journal.phase == RelocationPhase::returned)
+        RelocationSteps::recordPutBack(journal, directory, checkpoint, "recovered");
+    else
+        record(journal, directory, checkpoint, "recovered");
     return journal;
 }
 
@@ -160,12 +167,31 @@ void removeLink(const RelocationJournal& journal) {
     throw ReviewFailure(elsewhere);
 }
 
-RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
-                           const RelocationCheckpoint& checkpoint) {
+namespace {
+
+RelocationJournal rollbackLocked(RelocationJournal journal, const FileURL& directory,
+                                 const RelocationCheckpoint& checkpoint);
+
+// Recovery, the item lock already held.
+RelocationJournal recoverLocked(RelocationJournal journal, const FileURL& directory,
+                                const RelocationCheckpoint& checkpoint) {
+    RelocationSteps::prepareProcess();
+    switch (journal.phase) {
+    case RelocationPhase::retiring: return recoverRetirement(std::move(journal), directory, checkpoint);
+    case RelocationPhase::returning: return recoverReturn(std::move(journal), directory, checkpoint);
+    default: return rollbackLocked(std::move(journal), directory, checkpoint);
+    }
+}
+
+// Rollback, the item lock already held. The step's first record (rollingBack) is not awaited: with the journal folder
+// full or read-only the original still goes back, as every step below finds for itself what is already done, and the
+// failure to record it is told at the end.
+RelocationJournal rollbackLocked(RelocationJournal journal, const FileURL& directory,
+                                 const RelocationCheckpoint& checkpoint) {
     switch (journal.phase) {
     case RelocationPhase::rolledBack: return journal;
     case RelocationPhase::retiring:
-    case RelocationPhase::returning: return recover(std::move(journal), directory, checkpoint);
+    case RelocationPhase::returning: return recoverLocked(std::move(journal), directory, checkpoint);
     case RelocationPhase::retired:
     case RelocationPhase::returned:
         throw ReviewFailure("The original was already removed from this Mac. Use Move back.");
@@ -184,7 +210,12 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
             throw ReviewFailure("The original kept on this Mac changed. Sorvel left both copies for you to check.");
         refuseChangedDriveCopy(journal);
         journal.phase = RelocationPhase::rollingBack;
-        record(journal, directory, checkpoint, "rollingBack");
+        try {
+            Relocation::save(journal, directory);
+        } catch (const std::exception&) {
+            // Told by the last record, which fails the same way.
+        }
+        RelocationSteps::reach(checkpoint, "rollingBack");
         removeLink(journal);
         RelocationSteps::reach(checkpoint, "unlinked");
         RelocationSteps::renameRecorded(journal.backup, journal.source);
@@ -202,20 +233,25 @@ RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
         }
         journal.launcherStaging.reset();
     }
-    removeNeverSwitchedCopy(journal);
+    removeNeverSwitchedCopy(journal, directory);
     journal.phase = RelocationPhase::rolledBack;
     journal.error.reset();
-    record(journal, directory, checkpoint, "rolledBack");
+    RelocationSteps::recordPutBack(journal, directory, checkpoint, "rolledBack");
     return journal;
 }
 
+}  // namespace
+
+RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
+                           const RelocationCheckpoint& checkpoint) {
+    if (journal.phase == RelocationPhase::rolledBack) return journal;
+    const RelocationSteps::ItemLock lock(journal);
+    return rollbackLocked(std::move(journal), directory, checkpoint);
+}
+
 RelocationJournal recover(RelocationJournal journal, const FileURL& directory, const RelocationCheckpoint& checkpoint) {
-    RelocationSteps::prepareProcess();
-    switch (journal.phase) {
-    case RelocationPhase::retiring: return recoverRetirement(std::move(journal), directory, checkpoint);
-    case RelocationPhase::returning: return recoverReturn(std::move(journal), directory, checkpoint);
-    default: return rollback(std::move(journal), directory, checkpoint);
-    }
+    const RelocationSteps::ItemLock lock(journal);
+    return recoverLocked(std::move(journal), directory, checkpoint);
 }
 
 }  // namespace sorvel::Relocation

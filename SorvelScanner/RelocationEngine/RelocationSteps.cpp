@@ -4,14 +4,18 @@
 #include "RelocationTestSeam.h"
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "model/FileIdentity.h"
+#include "platform/UniqueDir.h"
 #include "platform/UniqueFd.h"
 #include "platform/VolumeIdentity.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,87 +27,6 @@
 namespace sorvel::RelocationSteps {
 
 namespace {
-
-// Opens the file `relative` ("/"-separated) below the open folder `top`, no link followed on the way or at the end.
-UniqueFd openBelow(int top, const std::string& relative) {
-    UniqueFd folder;
-    int at = top;
-    size_t start = 0;
-    while (true) {
-        const size_t slash = relative.find('/', start);
-        const std::string piece =
-            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (slash == std::string::npos)
-            return UniqueFd(::openat(at, piece.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        folder = UniqueFd(::openat(at, piece.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder) return folder;
-        at = folder.get();
-        start = slash + 1;
-    }
-}
-
-// The first `size` bytes of `copy` are the first bytes of `source`: a file the copy was still writing.
-bool startsAs(int copy, int source, std::int64_t size) {
-    constexpr std::int64_t block = 1 << 20;
-    std::vector<char> copied(block), original(block);
-    for (std::int64_t offset = 0; offset < size;) {
-        const auto want = static_cast<size_t>(std::min(block, size - offset));
-        const ssize_t a = ::pread(copy, copied.data(), want, offset);
-        const ssize_t b = ::pread(source, original.data(), want, offset);
-        if (a <= 0 || a != b || std::memcmp(copied.data(), original.data(), static_cast<size_t>(a)) != 0) return false;
-        offset += a;
-    }
-    return true;
-}
-
-// The copy's file at `path` (below the open copy folder `copy`) is the start of the source's file there.
-bool isStartOfSource(const RelocationJournal& journal, int copy, const std::string& path, std::int64_t size) {
-    const UniqueFd copied = openBelow(copy, path);
-    if (!copied) return false;
-    try {
-        return FileIdentity::withParent(journal.source, [&](int parent, const std::string& name) {
-            const UniqueFd top(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!top) return false;
-            const UniqueFd original = openBelow(top.get(), path);
-            return original && startsAs(copied.get(), original.get(), size);
-        });
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// What a copy stopped part-way leaves: every entry of `now` is one `recorded` names, of the same kind and link
-// target; every file of the recorded size keeps the recorded modification time (exFAT keeps it to 2 s); and at most
-// one file is shorter: the one being written, so the last entry there in copy order, holding the source's first
-// bytes. Nothing foreign, nor anything edited, is in it. `copy` is the copy's open top folder.
-bool partOf(const RelocationJournal& journal, const RelocationInventory& now, int copy) {
-    const RelocationInventory& recorded = journal.sourceInventory;
-    const std::string* shorter = nullptr;
-    for (const auto& [path, entry] : now) {
-        auto match = recorded.find(path);
-        if (match == recorded.end() || match->second.kind != entry.kind || match->second.linkTarget != entry.linkTarget)
-            return false;
-        const RelocationEntry& before = match->second;
-        if (entry.kind != RelocationEntry::Kind::file) continue;
-        if (entry.size > before.size) return false;
-        if (entry.size < before.size) {
-            if (shorter) return false;
-            shorter = &path;
-            continue;
-        }
-        const std::int64_t drift = entry.modifiedSeconds - before.modifiedSeconds;
-        const bool sameTime = journal.destinationFormat == RelocationFormat::exfat
-                                  ? drift >= -2 && drift <= 2
-                                  : drift == 0 && entry.modifiedNanoseconds == before.modifiedNanoseconds;
-        if (!sameTime) return false;
-    }
-    if (!shorter) return true;
-    const std::vector<std::string> order = RelocationFiles::orderedPaths(recorded);
-    auto at = std::find(order.begin(), order.end(), *shorter);
-    if (std::any_of(std::next(at), order.end(), [&](const std::string& path) { return now.contains(path); }))
-        return false;
-    return isStartOfSource(journal, copy, *shorter, now.at(*shorter).size);
-}
 
 // A copy as walked for its removal: its entries, the drive's own companion files beside them, and its device.
 struct WalkedCopy {
@@ -119,14 +42,16 @@ struct WalkedCopy {
 };
 
 // The tree at `parent`/`name` (whose top is `top`) is this move's with nothing foreign in it: equal to the verified
-// copy when there is one, else a part of what the copy was to hold. Gives what was checked, for the removal.
-std::optional<WalkedCopy> holdsOnlyThisMove(const RelocationJournal& journal, int parent, const std::string& name,
-                                            const StatxRecord& top) {
+// copy when there is one, else what the copy step's log in `directory` says it wrote. Gives what was checked, for the
+// removal.
+std::optional<WalkedCopy> holdsOnlyThisMove(const RelocationJournal& journal, const FileURL& directory, int parent,
+                                            const std::string& name, const StatxRecord& top) {
     WalkedCopy walked;
     RelocationFiles::DeviceGuard device;
     try {
         RelocationFiles::walk(parent, name, "", {}, device, {}, walked.tree,
-                              RelocationFilesProbe::driveCompanions(journal.destinationFormat), &walked.companions);
+                              RelocationFilesProbe::driveCompanions(journal.destinationFormat), &walked.companions,
+                              Relocation::copyMarkerName(journal));
     } catch (const std::exception&) {
         return std::nullopt;  // a tree that cannot even be read through is no proven copy
     }
@@ -138,8 +63,8 @@ std::optional<WalkedCopy> holdsOnlyThisMove(const RelocationJournal& journal, in
             return std::nullopt;
         return walked;
     }
-    const UniqueFd copy(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!copy || !partOf(journal, walked.tree, copy.get())) return std::nullopt;
+    const auto record = RelocationCopyLog::read(directory, journal.id);
+    if (!record || !RelocationCopyLog::holdsOnly(*record, walked.tree, journal.destinationFormat)) return std::nullopt;
     return walked;
 }
 
@@ -202,7 +127,7 @@ void removeRecorded(const FileURL& url, std::uint64_t inode) {
         url, [&](int parent, const std::string& name) { RelocationFiles::removeIfSame(parent, name, inode, url); });
 }
 
-bool removeDriveCopy(const RelocationJournal& journal) {
+bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory) {
     if (!journal.destinationRootInode) return true;
     const bool keepsInodes = RelocationFilesProbe::keepsInodes(journal.destinationFormat);
     return FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
@@ -214,12 +139,12 @@ bool removeDriveCopy(const RelocationJournal& journal) {
             (status->inode != *journal.destinationRootInode ||
              (journal.destinationRootBirth && RelocationFilesProbe::birth(*status) != journal.destinationRootBirth)))
             return false;
-        const auto walked = holdsOnlyThisMove(journal, parent, name, *status);
+        const auto walked = holdsOnlyThisMove(journal, directory, parent, name, *status);
         return walked && removeWalked(parent, name, *walked);
     });
 }
 
-void removeMadeCopy(const RelocationJournal& journal, int made) {
+void removeMadeCopy(const RelocationJournal& journal, int made, const FileURL& directory) {
     FileIdentity::withParent(journal.destination, [&](int parent, const std::string& name) {
         int error = 0;
         const auto status = Statx::at(parent, name, &error);
@@ -229,14 +154,56 @@ void removeMadeCopy(const RelocationJournal& journal, int made) {
         if (!status || !held || held->device != status->device || held->inode != status->inode ||
             held->mountID != status->mountID)
             throw ReviewFailure(quotedText("", copy, " was replaced, so Sorvel left it in place."));
-        const auto walked = holdsOnlyThisMove(journal, parent, name, *status);
+        const auto walked = holdsOnlyThisMove(journal, directory, parent, name, *status);
         if (!walked || !removeWalked(parent, name, *walked)) throw ReviewFailure(heldText(journal));
     });
 }
 
-void removeIfEmpty(const FileURL& staging) {
-    FileIdentity::withParent(
-        staging, [&](int parent, const std::string& name) { ::unlinkat(parent, name.c_str(), AT_REMOVEDIR); });
+void removeIfEmpty(const FileURL& url, const std::string& ownFile) {
+    FileIdentity::withParent(url, [&](int parent, const std::string& name) {
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || ownFile.empty()) return;
+        // Holding the engine's own file and nothing else, it is still empty of anything of the user's.
+        UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueDir listing(folder ? ::fdopendir(folder.get()) : nullptr);
+        if (!listing) return;
+        const int descriptor = folder.release();
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing.get()))
+            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
+        const auto status = Statx::at(descriptor, ownFile);
+        if (names == std::vector<std::string>{ownFile} && status && status->isRegular() &&
+            ::unlinkat(descriptor, ownFile.c_str(), 0) == 0)
+            ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    });
+}
+
+ItemLock::ItemLock(const RelocationJournal& journal) {
+    try {
+        folder_ = FileIdentity::withParent(journal.source, [](int parent, const std::string&) {
+            return UniqueFd(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
+        });
+    } catch (const std::exception&) {
+        return;  // the step itself tells why the place cannot be reached
+    }
+    // Locks belong to the open file description: another process, or another open here, is refused and never waits.
+    // A folder that takes no locks at all guards nothing, and stops nothing either.
+    if (folder_ && ::flock(folder_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        throw ReviewFailure(quotedText("", journal.name,
+                                       " is being moved by another Sorvel window. Wait until it finishes, then try "
+                                       "again."));
+}
+
+void recordPutBack(const RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,
+                   std::string_view label) {
+    try {
+        Relocation::save(journal, directory);
+    } catch (const std::exception& error) {
+        throw ReviewFailure(
+            quotedText("", journal.name, " is back in its place, but Sorvel couldn't update its move record. ") +
+            describe(error));
+    }
+    reach(checkpoint, label);
 }
 
 void renameRecorded(const FileURL& from, const FileURL& to) {

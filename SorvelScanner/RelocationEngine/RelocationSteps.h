@@ -4,6 +4,7 @@
 
 #include "RelocationProgress.h"
 #include "SorvelScanner/Relocation/RelocationJournal.h"
+#include "platform/UniqueFd.h"
 
 #include <exception>
 #include <string>
@@ -34,19 +35,19 @@ bool driveCopyGone(const RelocationJournal& journal);
 // Removes `url` through its parent only while its top has `inode`; nothing there is success.
 void removeRecorded(const FileURL& url, std::uint64_t inode);
 // Removes the move's copy from the drive when it is provably this move's; nothing there is success. On every format
-// the tree must hold nothing foreign: equal to the verified copy when the journal has one, else a part of what the
-// copy was to hold (names, kinds, link targets, times; at most one file still short). Where the drive keeps inode
-// numbers the recorded top-folder inode (and birth time, when recorded) must match too; exFAT numbers them afresh
-// at every mount, so there its number proves nothing. Anything else is kept: then the answer is false. Throws the
-// removal's failures.
-bool removeDriveCopy(const RelocationJournal& journal);
+// the tree must hold nothing foreign: equal to the verified copy when the journal has one, else what the copy step's
+// log in the journal folder `directory` says it wrote. Where the drive keeps inode numbers the recorded top-folder
+// inode (and birth time, when recorded) must match too; exFAT numbers them afresh at every mount, so there the marker
+// file is what names the copy (the callers check it with Relocation::checkDriveCopy). Anything else is kept: then the
+// answer is false. Throws the removal's failures.
+bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory);
 // The same for the copy this process has just made, still open as `made`: the same object on the same mount,
 // whatever the drive's inode numbers are worth, holding nothing foreign. Throws ReviewFailure telling why a copy
 // stays.
-void removeMadeCopy(const RelocationJournal& journal, int made);
-// A staging folder this move named but whose inode was never recorded (a stop right after it was made) holds
-// nothing of the user's when it is empty: only then is it removed.
-void removeIfEmpty(const FileURL& staging);
+void removeMadeCopy(const RelocationJournal& journal, int made, const FileURL& directory);
+// A folder this move named but whose inode was never recorded (a stop right after it was made) holds nothing of the
+// user's when it is empty, or holds only the engine's own file `ownFile`: only then is it removed.
+void removeIfEmpty(const FileURL& url, const std::string& ownFile = {});
 // Renames `from` to `to` through `from`'s parent, never replacing anything.
 void renameRecorded(const FileURL& from, const FileURL& to);
 // The source's inventory taken as planning takes it, every entry checked on the way.
@@ -54,5 +55,21 @@ RelocationInventory checkedSourceInventory(const RelocationJournal& journal,
                                            const RelocationCancellation* cancellation);
 // The process may keep as many descriptors open as it is allowed to: deep trees need one per level.
 void prepareProcess();
+
+// Saves the journal after a step that put the item back in its place: a save that fails is told with where the item
+// is, as the record on disk no longer says so. Then passes the checkpoint `label`.
+void recordPutBack(const RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,
+                   std::string_view label);
+
+// Holds the one right to change the item a journal moves, across processes: a lock on the folder that holds it, taken
+// by every step that changes the item, its copy or its journal, and released at the end of the step. A second step on
+// the same item (in another Sorvel, say) is refused at once with ReviewFailure before it changes or records anything.
+class ItemLock {
+public:
+    explicit ItemLock(const RelocationJournal& journal);
+
+private:
+    UniqueFd folder_;
+};
 
 }  // namespace sorvel::RelocationSteps

@@ -6,7 +6,9 @@
 #include "RelocationRemoval.h"
 #include "RelocationSteps.h"
 #include "RelocationText.h"
+#include "RelocationTreeCursor.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationContent.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "model/FileIdentity.h"
@@ -24,10 +26,54 @@ namespace {
 using RelocationSteps::record;
 
 // The original is back at its place when nothing else took it: the switch then never happened.
-void restoreOriginal(RelocationJournal& journal) {
-    if (RelocationSteps::exists(journal.source)) return;
+bool restoreOriginal(RelocationJournal& journal) {
+    if (RelocationSteps::exists(journal.source)) return false;
     RelocationSteps::renameRecorded(journal.backup, journal.source);
     journal.phase = RelocationPhase::verified;
+    journal.activatedAt.reset();
+    return true;
+}
+
+// Undoes the switch after the original was renamed: the link or launcher this switch made (only that) is taken away
+// and the original put back. True when it is back; anything in the way leaves both where they are.
+bool undoSwitch(RelocationJournal& journal) {
+    try {
+        if (journal.linkInventory || journal.phase == RelocationPhase::linking) removeLink(journal);
+        return restoreOriginal(journal);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The original is still what was copied. Files recorded without a change time (by an earlier version) are compared
+// with the verified copy byte for byte, as size and times alone can be put back after an edit.
+bool sourceUnchanged(const RelocationJournal& journal) {
+    if (!RelocationFilesProbe::same(RelocationFilesProbe::inventory(journal.source), journal.sourceInventory))
+        return false;
+    UniqueFd source, copy;
+    for (const auto& [path, entry] : journal.sourceInventory) {
+        if (entry.kind != RelocationEntry::Kind::file || entry.statusChanged) continue;
+        if (!source) source = RelocationTreeCursor::openRoot(journal.source);
+        if (!copy) copy = RelocationTreeCursor::openRoot(journal.destination);
+        const UniqueFd a = RelocationContent::openBelow(source.get(), path);
+        const UniqueFd b = RelocationContent::openBelow(copy.get(), path);
+        if (!a || !b || !RelocationContent::same(a.get(), b.get())) return false;
+    }
+    return true;
+}
+
+// A step's record after the rename: when it cannot be saved, the original is put back at once and the failure says
+// so, as the record on disk still names the step before.
+void saveOrUndo(RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,
+                std::string_view label) {
+    try {
+        Relocation::save(journal, directory);
+    } catch (const std::exception& error) {
+        if (!undoSwitch(journal)) throw;
+        throw ReviewFailure(RelocationSteps::describe(error) + " " +
+                            quotedText("", journal.name, " was put back where it was."));
+    }
+    RelocationSteps::reach(checkpoint, label);
 }
 
 void putLink(RelocationJournal& journal, const std::optional<FileURL>& bundle) {
@@ -57,12 +103,10 @@ void switchIn(RelocationJournal& journal, const FileURL& directory,
               const std::optional<RelocationLauncherSource>& launcher, const std::function<void()>& writerCheck,
               const RelocationCheckpoint& checkpoint) {
     checkDriveCopy(journal);
-    if (!RelocationFilesProbe::same(RelocationFilesProbe::inventory(journal.source), journal.sourceInventory))
+    if (!sourceUnchanged(journal))
         throw ReviewFailure(quotedText("", journal.name, " changed after it was copied. Cancel and move it again."));
-    if (!RelocationFilesProbe::sameOnDrive(
-            *journal.destinationInventory,
-            RelocationFilesProbe::driveInventory(journal.destination, journal.destinationFormat),
-            journal.destinationFormat))
+    if (!RelocationFilesProbe::sameOnDrive(*journal.destinationInventory, driveInventory(journal),
+                                           journal.destinationFormat))
         throw ReviewFailure("The copy on the drive changed before the switch. Cancel and move it again.");
     if (writerCheck) writerCheck();
     // Nothing but what is on the drive's disk is switched to.
@@ -97,31 +141,33 @@ void switchIn(RelocationJournal& journal, const FileURL& directory,
     record(journal, directory, checkpoint, "backingUp");
     RelocationSteps::renameRecorded(journal.source, journal.backup);
     RelocationSteps::reach(checkpoint, "renamed");
-    const RelocationInventory kept = RelocationFilesProbe::inventory(journal.backup);
-    if (!RelocationFilesProbe::same(kept, journal.sourceInventory)) {
-        RelocationSteps::renameRecorded(journal.backup, journal.source);
-        journal.phase = RelocationPhase::verified;
-        throw ReviewFailure(quotedText("", journal.name, " changed during the switch. It was put back where it was."));
-    }
-    journal.backupRootInode.reset();
-    if (auto top = kept.find(""); top != kept.end()) journal.backupRootInode = top->second.inode;
-    journal.phase = RelocationPhase::backedUp;
-    record(journal, directory, checkpoint, "backedUp");
-    journal.phase = RelocationPhase::linking;
-    record(journal, directory, checkpoint, "linking");
-
+    // From the rename on, a step that fails, its record included, puts the original back itself: recovery would need
+    // a record it may not be able to write (a full or read-only journal folder).
     try {
+        const RelocationInventory kept = RelocationFilesProbe::inventory(journal.backup);
+        if (!RelocationFilesProbe::same(kept, journal.sourceInventory)) {
+            RelocationSteps::renameRecorded(journal.backup, journal.source);
+            journal.phase = RelocationPhase::verified;
+            throw ReviewFailure(
+                quotedText("", journal.name, " changed during the switch. It was put back where it was."));
+        }
+        journal.backupRootInode.reset();
+        if (auto top = kept.find(""); top != kept.end()) journal.backupRootInode = top->second.inode;
+        journal.phase = RelocationPhase::backedUp;
+        saveOrUndo(journal, directory, checkpoint, "backedUp");
+        journal.phase = RelocationPhase::linking;
+        saveOrUndo(journal, directory, checkpoint, "linking");
         putLink(journal, bundle);
+        journal.phase = RelocationPhase::active;
+        journal.activatedAt = std::chrono::system_clock::now();
+        journal.error.reset();
+        saveOrUndo(journal, directory, checkpoint, "active");
     } catch (const RelocationSimulatedCrash&) {
         throw;
     } catch (const std::exception&) {
-        restoreOriginal(journal);
+        if (journal.phase != RelocationPhase::verified) undoSwitch(journal);
         throw;
     }
-    journal.phase = RelocationPhase::active;
-    journal.activatedAt = std::chrono::system_clock::now();
-    journal.error.reset();
-    record(journal, directory, checkpoint, "active");
 }
 
 }  // namespace
@@ -131,6 +177,7 @@ RelocationJournal activate(RelocationJournal journal, const FileURL& directory,
                            const std::function<void()>& writerCheck, const RelocationCheckpoint& checkpoint) {
     if (journal.phase != RelocationPhase::verified || !journal.destinationInventory)
         throw ReviewFailure("Only a copy that was just checked can be switched in.");
+    const RelocationSteps::ItemLock lock(journal);
     RelocationSteps::prepareProcess();  // the inventories of deep trees hold one descriptor per level
     try {
         switchIn(journal, directory, launcher, writerCheck, checkpoint);

@@ -2,7 +2,9 @@
 
 #include "RelocationText.h"
 #include "RelocationTreeCursor.h"
+#include "SorvelScanner/Duplicates/Sha256.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationContent.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "model/FileIdentity.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace sorvel::RelocationFiles {
@@ -45,8 +48,9 @@ std::string firstMissing(const RelocationInventory& from, const RelocationInvent
     return missing.empty() ? std::string() : *std::min_element(missing.begin(), missing.end());
 }
 
+// Without blocking: a pipe swapped in for a file would otherwise hold the check in open() beyond any Stop.
 UniqueFd openForChecking(int folder, const std::string& name, std::string_view shown) {
-    UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    UniqueFd fd = RelocationContent::openRegular(folder, name);
     if (!fd) throw ReviewFailure(quotedText("", shown, " couldn't be opened for checking."));
     return fd;
 }
@@ -63,9 +67,11 @@ bool readFully(int fd, char* buffer, size_t length, ssize_t& count) {
     return true;
 }
 
-// `left` and `right` are the two read buffers, reused for every file of one verification.
+// `left` and `right` are the two read buffers, reused for every file of one verification; `hash`, when given, takes
+// the copy's bytes.
 void compareBytes(int source, int copy, std::string_view name, const RelocationCancellation* cancellation,
-                  const RelocationByteProgress& progress, std::vector<char>& left, std::vector<char>& right) {
+                  const RelocationByteProgress& progress, std::vector<char>& left, std::vector<char>& right,
+                  Sha256* hash) {
     // The copy's pages leave the cache (its file system was flushed), so what is compared is what the drive holds.
     ::posix_fadvise(copy, 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(source, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -79,6 +85,7 @@ void compareBytes(int source, int copy, std::string_view name, const RelocationC
             throw ReviewFailure(
                 quotedText("", name, " doesn't match its copy byte for byte. Your original is unchanged."));
         if (a == 0) return;
+        if (hash) hash->update({reinterpret_cast<const std::uint8_t*>(right.data()), static_cast<size_t>(b)});
         progress(a, shown);
     }
 }
@@ -116,12 +123,14 @@ std::map<std::string, std::string> attributes(int fd, std::string_view shown) {
 
 RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const FileURL& source, const FileURL& copy,
                                RelocationFormat format, const RelocationCancellation* cancellation,
-                               const RelocationByteProgress& progress, Modes modes) {
+                               const RelocationByteProgress& progress, Modes modes, std::string_view marker,
+                               Digests digests) {
     RelocationInventory copied;
     DeviceGuard device;
     auto check = [cancellation] { checkRelocationCancellation(cancellation); };
     FileIdentity::withParent(copy, [&](int parent, const std::string& name) {
-        walk(parent, name, "", check, device, {}, copied, RelocationFilesProbe::driveCompanions(format));
+        walk(parent, name, "", check, device, {}, copied, RelocationFilesProbe::driveCompanions(format), nullptr,
+             marker);
     });
     if (copied.size() != sourceInventory.size() ||
         !std::equal(copied.begin(), copied.end(), sourceInventory.begin(),
@@ -166,7 +175,10 @@ RelocationInventory verifyCopy(const RelocationInventory& sourceInventory, const
         UniqueFd a = openForChecking(sourceFolder, name, name), b = openForChecking(copyFolder, name, name);
         if (strict && attributes(a.get(), name) != attributes(b.get(), name))
             throw ReviewFailure(quotedText("Extended attributes for ", path, " didn't copy."));
-        compareBytes(a.get(), b.get(), name, cancellation, progress, left, right);
+        std::optional<Sha256> hash;
+        if (digests == Digests::kept) hash.emplace().start();
+        compareBytes(a.get(), b.get(), name, cancellation, progress, left, right, hash ? &*hash : nullptr);
+        if (hash) copied.at(path).contentDigest = hash->hex();
     }
     return copied;
 }

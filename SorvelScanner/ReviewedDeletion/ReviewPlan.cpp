@@ -243,7 +243,7 @@ std::string volumeID(const FileURL& url) {
     return *volume;
 }
 
-void revalidate(const ReviewedItem& item, const FilePolicy& policy) {
+void revalidate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWritable) {
     requireVolume(item, "The original volume is disconnected or has been replaced.");
     const std::string itemPath = item.url().path;
     for (const auto& [keeper, identity] : policy.keepers()) {
@@ -262,7 +262,7 @@ void revalidate(const ReviewedItem& item, const FilePolicy& policy) {
     for (const auto& place : places)
         if (FilePolicy::contains(itemPath, place))
             throw ReviewFailure("Part of this location is now excluded or inspection-only. No action was taken.");
-    requireWritableParent(item.url());
+    if (verifyWritable) requireWritableParent(item.url());
 }
 
 void validate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWritable, CleanupWork* work,
@@ -273,7 +273,7 @@ void validate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWri
             throw ReviewFailure("A duplicate keeper changed. Run duplicate analysis again.");
     if (inventory(item.url(), policy, verifyWritable, work, std::move(stop)) != item.inventory())
         throw ReviewFailure("Files changed after review. No action was taken; rescan and review again.");
-    requireWritableParent(item.url());
+    if (verifyWritable) requireWritableParent(item.url());
 }
 
 std::vector<ReviewedItem> collapsed(const std::vector<ReviewedItem>& items) {

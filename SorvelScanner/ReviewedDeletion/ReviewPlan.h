@@ -46,9 +46,11 @@ void storeInventory(NodeID node, std::string path, const NodeStore& store, Revie
 std::string volumeID(const FileURL& url);
 
 // The quick check before an item with a manifest is deleted: volume, keepers, root entry, policy,
-// exclusions and inspection-only places, parent folder. Does not walk the manifest.
-void revalidate(const ReviewedItem& item, const FilePolicy& policy);
-// The full check: volume, keepers, a fresh capture equal to the manifest, parent folder.
+// exclusions and inspection-only places, and with `verifyWritable` the parent folder. Does not walk the manifest.
+// Writability is asked only of what the user's own account deletes: the administrator helper checks what it removes
+// itself, and a root-only parent is what it expects.
+void revalidate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWritable);
+// The full check: volume, keepers, a fresh capture equal to the manifest, and with `verifyWritable` the parent folder.
 void validate(const ReviewedItem& item, const FilePolicy& policy, bool verifyWritable, CleanupWork* work = nullptr,
               std::stop_token stop = {});
 

@@ -69,7 +69,8 @@ FileURL nativeTrash(const FileURL& url, const PlacementCheck& check) {
 
 FileURL move(const ReviewedItem& item, const FilePolicy& policy, const Mover& trash,
              const ReviewedDeletion::StepHook& hook) {
-    ReviewPlan::revalidate(item, policy);
+    // The user's own account moves it: its parent must let it.
+    ReviewPlan::revalidate(item, policy, true);
     const FileIdentity now = FileIdentity::read(item.url());
     const auto root = item.inventory().find("");
     if (root == item.inventory().end() || !ReviewedDeletion::matches(now, root->second))

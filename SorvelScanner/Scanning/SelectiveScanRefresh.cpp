@@ -27,6 +27,13 @@ constexpr int64_t kCancellationInterval = 4096;
 
 // A no-follow status read: nothing when the path is missing, ScanError for any other failure of the status
 // call; the parent walk's IdentityError passes through.
+// The places a list of exclusions skips, each in the one form paths are compared in.
+std::set<std::string> excludedPlaces(const std::vector<std::string>& exclusions) {
+    std::set<std::string> places;
+    for (const std::string& exclusion : exclusions) places.insert(NormalizedPath::normalize(exclusion));
+    return places;
+}
+
 std::optional<StatInfo> statusRead(const FileURL& url) {
     auto read = [&url](int dirfd, const char* name) -> std::optional<StatInfo> {
         int error = 0;
@@ -73,8 +80,7 @@ public:
 
         const auto rescanRoots = acceptedRoots(changedURLs);
         std::vector<NodeID> nodes;
-        bool full = std::set<std::string>(exclusions.begin(), exclusions.end()) !=
-                    std::set<std::string>(previousExclusions.begin(), previousExclusions.end());
+        bool full = excludedPlaces(exclusions) != excludedPlaces(previousExclusions);
         for (size_t i = 0; !full && i < rescanRoots.size(); ++i) {
             const std::string& path = rescanRoots[i]->path;
             auto node = NodeLookup::nodeID(path, snapshot);

@@ -5,7 +5,6 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Scanning/ScanError.h"
 #include "platform/CancellationError.h"
-#include "platform/PathComponents.h"
 
 #include "platform/UnicodeText.h"
 
@@ -196,9 +195,7 @@ void countObjects(const NodeStore& store, RootTables& tables, Tally& tally, cons
 
 }  // namespace
 
-bool liesInside(std::string_view path, std::string_view folder) {
-    return FilePolicy::contains(PathComponents::trimmed(folder), PathComponents::trimmed(path));
-}
+bool liesInside(std::string_view path, std::string_view folder) { return FilePolicy::contains(folder, path); }
 
 void measure(const FileURL& root, const FileIdentity& before, const ScanInputs& inputs, Tally& tally,
              const JunkScanCallbacks& callbacks, const JunkScanContext& context) {

@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         phase = "clean-up";
         Relocation::validateRetirement(journal);
         removeRecorded(journal.backup, *journal.backupRootInode);
-        Relocation::validateCopyRemoval(journal);
+        Relocation::validateCopyRemoval(journal, journals);
         removeRecorded(journal.destination, *journal.destinationRootInode);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "relocation_bench: %s failed: %s\n", phase, error.what());

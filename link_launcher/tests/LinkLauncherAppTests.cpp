@@ -183,27 +183,61 @@ private:
     bool mounted_ = false;
 };
 
-TEST(LinkLauncherApp, OpensTheMovedAppWithTheDocumentsAndQuits) {
-    MovedApp app;
-    std::filesystem::copy_file(SORVEL_LINK_LAUNCHER, app.launcherProgram());
+// Starts the built launcher program in the app's launcher bundle with `documents`, as the desktop would, and waits
+// for it and for the app it started; answers the launcher's exit status.
+int launch(const MovedApp& app, const std::vector<std::string>& documents) {
+    std::filesystem::copy_file(SORVEL_LINK_LAUNCHER, app.launcherProgram(),
+                               std::filesystem::copy_options::overwrite_existing);
     ::chmod(app.launcherProgram().c_str(), 0755);
     // The started app outlives the launcher; this process adopts it, so the test can wait for it.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-
-    const std::vector<std::string> arguments{app.launcherProgram(), "/home/u/notes and plans.txt", "-platform",
-                                             "/home/u/second.txt"};
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) ADD_FAILURE() << "no subreaper";
+    std::vector<std::string> arguments{app.launcherProgram()};
+    arguments.insert(arguments.end(), documents.begin(), documents.end());
     Environment argv(arguments);
     Environment environment(app.environment());
     pid_t launcher = 0;
-    ASSERT_EQ(::posix_spawn(&launcher, app.launcherProgram().c_str(), nullptr, nullptr, argv.get(), environment.get()),
-              0);
-    EXPECT_EQ(exitStatusOf(launcher), 0);
+    if (::posix_spawn(&launcher, app.launcherProgram().c_str(), nullptr, nullptr, argv.get(), environment.get()) != 0)
+        return -1;
+    const int launched = exitStatusOf(launcher);
     int status = 0;
     while (::waitpid(-1, &status, 0) > 0) {}
+    return launched;
+}
+
+TEST(LinkLauncherApp, OpensTheMovedAppWithTheDocumentsAndQuits) {
+    MovedApp app;
+    EXPECT_EQ(launch(app, {"/home/u/notes and plans.txt", "-platform", "/home/u/second.txt"}), 0);
 
     // A relative name reaches the app made absolute against the launcher's working folder, never as an option.
     EXPECT_EQ(contentsOf(app.record()), "/home/u/notes and plans.txt\n" + std::filesystem::current_path().string() +
                                             "/-platform\n/home/u/second.txt\n");
+}
+
+// An app finds its bundle from the name it was started under: a script from "$0", which its interpreter takes from
+// the path it opens, and a program from argv[0] and /proc/self/exe.
+TEST(LinkLauncherApp, TheAppIsStartedUnderItsRealPath) {
+    MovedApp app;
+    const std::string program = app.target() + "/Contents/MacOS/mover";
+    app.scratch().file("Travel/Sorvel/Mover.app/Contents/Resources/greeting", "found my bundle\n");
+    app.scratch().file(
+        "Travel/Sorvel/Mover.app/Contents/MacOS/mover",
+        "#!/bin/sh\nhere=$(dirname \"$0\")\n"
+        "{ printf '%s\\n' \"$0\"; cat \"$here/../Resources/greeting\"; } > \"$SORVEL_LAUNCH_RECORD.part\"\n"
+        "mv \"$SORVEL_LAUNCH_RECORD.part\" \"$SORVEL_LAUNCH_RECORD\"\n");
+    EXPECT_EQ(launch(app, {}), 0);
+    EXPECT_EQ(contentsOf(app.record()), program + "\nfound my bundle\n");
+
+    // Machine code: a copy of the system's shell as the app's program, running a document that reports how it was
+    // started.
+    std::filesystem::remove(app.record());
+    std::filesystem::remove(program);
+    std::filesystem::copy_file("/bin/sh", program);
+    ::chmod(program.c_str(), 0755);
+    const std::string report = app.scratch().file(
+        "report.sh", "{ tr '\\0' '\\n' < /proc/$$/cmdline | head -n 1; readlink /proc/$$/exe; } > "
+                     "\"$SORVEL_LAUNCH_RECORD.part\"\nmv \"$SORVEL_LAUNCH_RECORD.part\" \"$SORVEL_LAUNCH_RECORD\"\n");
+    EXPECT_EQ(launch(app, {report}), 0);
+    EXPECT_EQ(contentsOf(app.record()), program + "\n" + program + "\n");
 }
 
 TEST(LinkLauncherApp, EachRefusalShowsItsWrittenAlertAndStartsNothing) {

@@ -237,6 +237,10 @@ TEST(ScanSummary, Comparability) {
         {"folder made again (new inode)", with([](ScanSummary& s) { s.rootInode = 43; }), false},
         {"another size mode", with([](ScanSummary& s) { s.mode = "Allocated"; }), false},
         {"other exclusions", with([](ScanSummary& s) { s.exclusions = {"a"}; }), false},
+        {"the same exclusions with a trailing slash", with([](ScanSummary& s) {
+             s.exclusions = {"a/", "b//"};
+         }),
+         true},
         {"exclusions stored in another order", with([](ScanSummary& s) {
              s.exclusions = {"b", "a"};
          }),

@@ -72,27 +72,27 @@ TEST(ByteCountFormatter, MemorySizesInBinaryUnits) {
     constexpr int64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
     expectTexts(ByteCountFormatter("en_US", ByteCountFormatter::CountStyle::memory),
                 {
-                    {0, "Zero KB"},
+                    {0, "Zero KiB"},
                     {1, "1 byte"},
                     {999, "999 bytes"},
-                    {1000, "1 KB"},  // below 1,000 only once counted in KB
-                    {1023, "1 KB"},
-                    {1024, "1 KB"},
-                    {1536, "2 KB"},  // half to even: 1.5 -> 2
-                    {2560, "2 KB"},  // half to even: 2.5 -> 2
-                    {999 * KiB, "999 KB"},
-                    {1000 * KiB, "1 MB"},  // 0.98 MB at one fraction digit
-                    {1536 * KiB, "1.5 MB"},
-                    {512 * MiB, "512 MB"},
-                    {1536 * MiB, "1.5 GB"},
-                    {8 * GiB, "8 GB"},
-                    {16 * GiB + 256 * MiB, "16.25 GB"},
-                    {1024 * GiB, "1 TB"},
-                    {std::numeric_limits<int64_t>::max(), "8 EB"},
-                    {-1536 * MiB, "-1.5 GB"},
-                    {std::numeric_limits<int64_t>::min(), "-8 EB"},
+                    {1000, "1 KiB"},  // below 1,000 only once counted in KiB
+                    {1023, "1 KiB"},
+                    {1024, "1 KiB"},
+                    {1536, "2 KiB"},  // half to even: 1.5 -> 2
+                    {2560, "2 KiB"},  // half to even: 2.5 -> 2
+                    {999 * KiB, "999 KiB"},
+                    {1000 * KiB, "1 MiB"},  // 0.98 MiB at one fraction digit
+                    {1536 * KiB, "1.5 MiB"},
+                    {512 * MiB, "512 MiB"},
+                    {1536 * MiB, "1.5 GiB"},
+                    {8 * GiB, "8 GiB"},
+                    {16 * GiB + 256 * MiB, "16.25 GiB"},
+                    {1024 * GiB, "1 TiB"},
+                    {std::numeric_limits<int64_t>::max(), "8 EiB"},
+                    {-1536 * MiB, "-1.5 GiB"},
+                    {std::numeric_limits<int64_t>::min(), "-8 EiB"},
                 });
-    EXPECT_EQ(ByteCountFormatter("de_DE.UTF-8", ByteCountFormatter::CountStyle::memory).string(1536 * MiB), "1,5 GB");
+    EXPECT_EQ(ByteCountFormatter("de_DE.UTF-8", ByteCountFormatter::CountStyle::memory).string(1536 * MiB), "1,5 GiB");
 }
 
 TEST(ByteCountFormatter, NumberFollowsTheLocaleUnitsStayEnglish) {

@@ -4,6 +4,8 @@
 
 #include "platform/FileURL.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -23,6 +25,19 @@ inline std::string writeFile(const std::string& path, std::string_view contents)
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
     return path;
+}
+
+// Writes `contents` over the start of the file at `path` in place, at its size, then puts its access and
+// modification times back: an edit as cp -p, tar, rsync -t or touch -r leave it. Throws when it cannot.
+inline void rewriteKeepingTimes(const std::string& path, std::string_view contents) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || static_cast<size_t>(before.st_size) != contents.size())
+        throw std::runtime_error("not a file of that size: " + path);
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (!out || ::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot rewrite " + path);
 }
 
 class ScratchFolder {

@@ -46,6 +46,7 @@ public:
         const Account* account = nullptr;  // runs as this user with its groups
         std::vector<gid_t> extraGroups;  // held by the process beyond the account's own
         std::optional<uid_t> realUser;  // started by this user but with root's effective rights
+        std::string root;  // the folder the program sees as "/" (before it becomes the account)
         bool traced = false;  // traced by the test from its first instruction
         std::string log;  // standard error goes here (appended) instead of the test's
         int passedSocket = -1;  // handed over as systemd does: descriptor 3, LISTEN_PID and LISTEN_FDS
@@ -140,6 +141,7 @@ private:
             environment.push_back("LISTEN_PID=" + std::to_string(::getpid()));
             environment.push_back("LISTEN_FDS=1");
         }
+        if (!launch.root.empty() && ::chroot(launch.root.c_str()) != 0) ::_exit(126);
         if (launch.account) {
             int count = 64;
             std::vector<gid_t> groups(static_cast<std::size_t>(count));

@@ -177,6 +177,12 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
     copy.arguments[0] = world.clientCopy();
     ChildProcess::Launch traced = genuineClient(world, {"remove", request});
     traced.traced = true;
+    // The installed file itself, started by another path where only root could have linked it: what the program
+    // loads from beside its path would come from there.
+    const std::string linked = world.tree() / "lib/SorvelHelperTestClient";
+    ASSERT_EQ(::link(world.client().c_str(), linked.c_str()), 0);
+    ChildProcess::Launch hardLink = genuineClient(world, {"remove", request});
+    hardLink.arguments[0] = linked;
     const std::vector<Intruder> intruders = {
         // The socket's permissions keep out an account outside the group; one whose process holds the group
         // anyway is kept out by the helper, which asks the account's group list.
@@ -186,12 +192,21 @@ TEST(HelperDaemonTest, DropsEveryOtherCallerBeforeReadingAByte) {
          {"reset"},
          "is not a member of the group " + std::string(administratorGroup)},
         {"a copy of the client in a user's folder", copy, {"reset"}, "not the installed application"},
+        {"the installed client started through a hard link",
+         hardLink,
+         {"reset"},
+         "it runs the installed application through " + linked + ", not " + world.client()},
         // The loader ignores LD_PRELOAD in a setgid program; one loaded later is caught the same way.
         {"the client with a library loaded from a user's folder",
          genuineClient(world, {"load", world.userLibrary(), "remove", request}),
          {"loaded", "reset"},
          "it runs code from " + world.userLibrary() + ": " + world.tree().path() + "/user is not owned by root"},
         {"a traced client", traced, {"reset"}, "it is traced by process"},
+        // Its path, device and inode are those of a root's library; its pages are not.
+        {"the client with code written into a private mapping of a root's library",
+         genuineClient(world, {"rewrite", world.systemLibrary(), "remove", request}),
+         {"rewrote", "reset"},
+         "it runs code it wrote itself into its mapping of " + world.systemLibrary()},
         {"a client that made itself dumpable",
          genuineClient(world, {"version", "dumpable", "remove", request}),
          {"version 2", "dumpable", "reset"},
@@ -441,20 +456,81 @@ TEST(HelperDaemonTest, ActsOnNoRemovalSentBeforeItFirstCheckedTheCaller) {
     EXPECT_EQ(daemon.log().find("Removal for user"), std::string::npos);
 }
 
+// The start time of `pid` as /proc/<pid>/stat shows it (field 22), which polkit compares too.
+std::string startTimeOf(pid_t pid) {
+    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int number = 3; number <= 22; ++number) fields >> field;
+    return field;
+}
+
+// The system's authority is asked about the very process before every removal, with the person's interaction
+// allowed; whatever is not its plain allowance removes nothing.
+TEST(HelperDaemonTest, RemovesOnlyWhatTheAuthorityAllows) {
+    REQUIRE_ROOT();
+    if (!PU::runningExecutablePaths())
+        GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
+    HelperWorld world;
+    Daemon daemon(world, {"--authority-timeout", "0.5", "--idle-after-start", "600", "--idle-after-last", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    const std::string notAllowed = "The administrator helper wasn't allowed to remove this.";
+    struct Case {
+        std::string answer;
+        bool removed;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"0", true, "Removal for user"},
+        {"1", false, "the authority refused (status 1)"},
+        {"3", false, "the authority refused (status 3)"},  // the person dismissed the prompt
+        {"hang", false, "the authority did not answer in time"},
+        {"crash", false, "the authority's check ended by signal 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        world.answerAuthority(c.answer);
+        const std::string name = "Tool-" + c.answer + ".app";
+        const std::string request = world.reviewedBundle(name);
+        const auto before = contentsOf(world.tree() / ("Applications/" + name));
+        ::unlink(world.authorityLog().c_str());
+        ChildProcess client(genuineClient(world, {"version", "hold", "remove", request}));
+        ASSERT_EQ(client.nextLine(), "version 2");
+        const std::string subject = std::to_string(client.pid()) + "," + startTimeOf(client.pid()) + "," +
+                                    std::to_string(world.administrator().uid);
+        client.closeInput();
+        const auto lines = client.remainingLines();
+        ASSERT_EQ(lines.size(), 2u) << daemon.log();
+        const PU::Result expected = c.removed ? PU::Result{PU::Result::Status::deleted, true, "Permanently deleted."}
+                                              : PU::Result::refused(notAllowed);
+        EXPECT_EQ(resultOf(lines[1]), expected);
+        EXPECT_EQ(fileText(world.authorityLog()),
+                  "--action-id local.sorvel.app.remove-protected --process " + subject + " --allow-user-interaction\n");
+        EXPECT_TRUE(daemon.logged(c.logged)) << daemon.log();
+        if (c.removed)
+            EXPECT_FALSE(world.tree().exists("Applications/" + name));
+        else
+            EXPECT_EQ(contentsOf(world.tree() / ("Applications/" + name)), before);
+    }
+}
+
 TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
     REQUIRE_ROOT();
     HelperWorld world;
-    world.tree().file("etc/writable.conf", HelperWorld::configuration(administratorGroup, world.client()));
+    world.tree().file("etc/writable.conf", world.configuration(administratorGroup, world.client()));
     ::chmod((world.tree() / "etc/writable.conf").c_str(), 0664);
-    world.tree().file("etc/copy.conf", HelperWorld::configuration(administratorGroup, world.clientCopy()));
-    world.tree().file("etc/nogroup.conf", HelperWorld::configuration("sorvel-no-such-group", world.client()));
+    world.tree().file("etc/copy.conf", world.configuration(administratorGroup, world.clientCopy()));
+    world.tree().file("etc/nogroup.conf", world.configuration("sorvel-no-such-group", world.client()));
+    world.tree().file("etc/userauthority.conf", "administrator-group = " + std::string(administratorGroup) +
+                                                    "\napplication = " + world.client() +
+                                                    "\nauthority-check = " + world.clientCopy() + "\n");
     // Installed plain, or setgid to root's group or the administrators': no group of its own.
     const std::vector<std::pair<std::string, gid_t>> plainInstallations = {
         {"plain", static_cast<gid_t>(-1)}, {"root", 0}, {"admins", world.administrators()}};
     for (const auto& [name, group] : plainInstallations) {
         const std::string program = world.tree() / ("bin/" + name);
         copyFile(SORVEL_HELPER_TEST_CLIENT, program, 0, group == static_cast<gid_t>(-1) ? 0755 : 02755, group);
-        world.tree().file("etc/" + name + ".conf", HelperWorld::configuration(administratorGroup, program));
+        world.tree().file("etc/" + name + ".conf", world.configuration(administratorGroup, program));
     }
     const std::string userSockets = world.tree().folder("sockets");
     ::chown(userSockets.c_str(), world.administrator().uid, world.administrator().gid);
@@ -509,6 +585,11 @@ TEST(HelperDaemonTest, ExitsWithStatus78UnlessAllItTrustsIsProtected) {
          nullptr,
          {},
          "its group " + std::to_string(world.administrators()) + " is root's or the administrators'"},
+        {"an authority's checker in a user's folder",
+         world.daemonArguments({}, "etc/userauthority.conf"),
+         nullptr,
+         {},
+         "The authority's checker is not protected: " + world.tree().path() + "/user is not owned by root"},
         {"an administrator group that does not exist",
          world.daemonArguments({}, "etc/nogroup.conf"),
          nullptr,

@@ -20,12 +20,16 @@ TEST(HelperConfigurationTest, ReadsKeyValueLinesAndRefusesAnythingElse) {
     const HelperConfiguration defaults;
     EXPECT_EQ(defaults.administratorGroup, "sudo");
     EXPECT_EQ(defaults.application.front(), '/');
+    EXPECT_EQ(defaults.authorityCheck, "/usr/bin/pkcheck");
     EXPECT_EQ(HelperConfiguration::parse("# nothing set\n\n"), defaults);
 
-    HelperConfiguration both;
-    both.administratorGroup = "wheel";
-    both.application = "/opt/sorvel/SorvelApp";
-    EXPECT_EQ(HelperConfiguration::parse(" administrator-group =  wheel\r\n\tapplication=/opt/sorvel/SorvelApp"), both);
+    HelperConfiguration all;
+    all.administratorGroup = "wheel";
+    all.application = "/opt/sorvel/SorvelApp";
+    all.authorityCheck = "/opt/sorvel/check";
+    EXPECT_EQ(HelperConfiguration::parse(" administrator-group =  wheel\r\n\tapplication=/opt/sorvel/SorvelApp\n"
+                                         "authority-check = /opt/sorvel/check"),
+              all);
 
     struct Case {
         const char* text;
@@ -35,6 +39,7 @@ TEST(HelperConfigurationTest, ReadsKeyValueLinesAndRefusesAnythingElse) {
         {"administrator-group wheel", "line 1: expected \"key = value\""},
         {"# x\napplication =\n", "line 2: expected \"key = value\""},
         {"application = SorvelApp", "line 1: the application must be an absolute path"},
+        {"authority-check = pkcheck", "line 1: the authority-check must be an absolute path"},
         {"administrator-group = a\nadministrator-group = b", "line 2: administrator-group is set twice"},
         {"administrator_group = wheel", "line 1: unknown setting administrator_group"},
     };
@@ -56,16 +61,18 @@ TEST(HelperOptionsTest, DefaultsAreTheInstalledOnesAndOptionsComeOnlyFromRoot) {
     EXPECT_EQ(defaults.applicationsFolder, std::nullopt);
     EXPECT_EQ(defaults.idleAfterStart, 30s);
     EXPECT_EQ(defaults.idleAfterLast, 1s);
+    EXPECT_EQ(defaults.authorityTimeout, 5min);
 
-    const HelperOptions given =
-        HelperOptions::parse({"--socket", "/run/t/s", "--configuration", "/etc/t.conf", "--applications-folder",
-                              "/t/Applications", "--idle-after-start", "0.25", "--idle-after-last", "2"},
-                             0);
+    const HelperOptions given = HelperOptions::parse({"--socket", "/run/t/s", "--configuration", "/etc/t.conf",
+                                                      "--applications-folder", "/t/Applications", "--idle-after-start",
+                                                      "0.25", "--idle-after-last", "2", "--authority-timeout", "0.5"},
+                                                     0);
     EXPECT_EQ(given.socket, "/run/t/s");
     EXPECT_EQ(given.configuration, "/etc/t.conf");
     EXPECT_EQ(given.applicationsFolder, "/t/Applications");
     EXPECT_EQ(given.idleAfterStart, 250ms);
     EXPECT_EQ(given.idleAfterLast, 2s);
+    EXPECT_EQ(given.authorityTimeout, 500ms);
 
     const std::vector<std::vector<std::string>> refused = {{"--verbose", "1"},
                                                            {"--socket"},

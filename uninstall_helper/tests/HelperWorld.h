@@ -66,9 +66,10 @@ inline std::map<std::string, std::string> contentsOf(const std::string& folder) 
 }
 
 // A world the helper trusts, in a root-owned folder directly under "/" (the temporary folders are writable by
-// everyone, and the helper trusts nothing below them): the genuine client installed under bin/, a configuration
-// naming it and the test administrators' group, the socket's folder, an applications folder, and a folder of the
-// test administrator holding a copy of the client and a library to preload.
+// everyone, and the helper trusts nothing below them): the genuine client installed under bin/, a stand-in for the
+// system's authority beside it, a configuration naming both and the test administrators' group, the socket's folder,
+// an applications folder, and a folder of the test administrator holding a copy of the client and a library to
+// preload.
 class HelperWorld {
 public:
     HelperWorld()
@@ -85,12 +86,26 @@ public:
         ::chown((tree_ / "user").c_str(), administrator_.uid, administrator_.gid);
         copyFile(SORVEL_HELPER_TEST_CLIENT, clientCopy(), administrator_.uid);
         copyFile(SORVEL_HELPER_TEST_PRELOAD, userLibrary(), administrator_.uid);
+        // polkit's pkcheck as the tests have it: it notes what it was asked and answers as told.
+        tree_.file("bin/authority", "#!/bin/sh\necho \"$*\" >> " + authorityLog() + "\nanswer=$(cat " +
+                                        (tree_ / "etc/authority-answer") +
+                                        ")\ncase $answer in\n"
+                                        "  hang) exec sleep 600 ;;\n"
+                                        "  crash) kill -KILL $$ ;;\n"
+                                        "esac\nexit $answer\n");
+        ::chmod((tree_ / "bin/authority").c_str(), 0755);
+        answerAuthority("0");
         tree_.file("etc/helper.conf", configuration(administratorGroup, client()));
     }
 
-    static std::string configuration(const std::string& group, const std::string& application) {
-        return "# The daemon tests' helper\nadministrator-group = " + group + "\napplication = " + application + "\n";
+    std::string configuration(const std::string& group, const std::string& application) const {
+        return "# The daemon tests' helper\nadministrator-group = " + group + "\napplication = " + application +
+               "\nauthority-check = " + (tree_ / "bin/authority") + "\n";
     }
+    // What the stand-in authority answers from now on: an exit status, "hang" (no answer) or "crash" (a signal).
+    void answerAuthority(const std::string& answer) const { tree_.file("etc/authority-answer", answer + "\n"); }
+    // One line per question the stand-in was asked: its arguments.
+    std::string authorityLog() const { return tree_ / "authority.log"; }
 
     const testing::ReviewTree& tree() const { return tree_; }
     std::string client() const { return tree_ / "bin/SorvelHelperTestClient"; }
@@ -150,6 +165,9 @@ class Daemon {
 public:
     explicit Daemon(const HelperWorld& world, std::vector<std::string> extra = {}, int passedSocket = -1)
         : log_(world.newLog()), process_(launch(world, log_, std::move(extra), passedSocket)) {}
+    // Started as `launch` says, its log in the world.
+    Daemon(const HelperWorld& world, ChildProcess::Launch launch)
+        : log_(world.newLog()), process_((launch.log = log_, launch)) {}
 
     ChildProcess& process() { return process_; }
     // Waits until the log holds `text`; false when the daemon ended or patience ran out first.

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <limits>
 #include <thread>
 
 namespace sorvel {
@@ -35,8 +37,8 @@ class ActivityMonitorTest : public ::testing::Test {
 protected:
     ActivityMonitorTest() {
         fixture.proc("stat", SystemFixture::stat(100, 0, 50, 850));
-        fixture.proc("meminfo", "MemTotal: 8000 kB\nActive: 100 kB\nInactive: 900 kB\nUnevictable: 1 kB\n"
-                                "SUnreclaim: 2 kB\nKernelStack: 3 kB\nPageTables: 4 kB\n");
+        fixture.proc("meminfo", "MemTotal: 8000 kB\nMemFree: 1000 kB\nMemAvailable: 6000 kB\nActive: 100 kB\n"
+                                "Inactive: 900 kB\nUnevictable: 1 kB\nSUnreclaim: 2 kB\n");
         fixture.sys("class/net/lo/flags", "0x9\n");
         fixture.sys("class/net/eth0/flags", "0x1003\n");
         fixture.sys("class/net/tun0/flags", "0x1090\n");  // down, and no device: counted all the same
@@ -71,7 +73,7 @@ TEST_F(ActivityMonitorTest, FirstReadingHasNoRatesAndOrdersByMemoryThenName) {
     monitor.sample();
     EXPECT_FALSE(*monitor.cpu);
     EXPECT_FALSE(*monitor.network);
-    EXPECT_EQ(*monitor.memory, (100u + 1 + 2 + 3 + 4) * 1024);
+    EXPECT_EQ(*monitor.memory, (8000u - 6000) * 1024) << "total less available";
     EXPECT_TRUE(monitor.processCPU->empty());
     EXPECT_EQ(*monitor.processMemory, (std::map<std::int32_t, std::uint64_t>{
                                           {10, 50 * pageBytes}, {20, 50 * pageBytes}, {30, 400 * pageBytes}}));
@@ -136,6 +138,25 @@ TEST_F(ActivityMonitorTest, CountersThatWentBackKeepOrDropTheFigure) {
     monitor.sample();
     EXPECT_EQ(*monitor.network, 100u);
     EXPECT_DOUBLE_EQ(**monitor.cpu, 50.0);
+}
+
+// A total that leaps within a microsecond is more bytes per second than any integer holds: the largest one is shown.
+// A total that then wraps past zero shows no figure, and the next reading measures from it.
+TEST_F(ActivityMonitorTest, ACounterJumpShowsTheLargestRateAndAWrapNone) {
+    monitor.sample();
+    clock.date += 1us;
+    network(std::numeric_limits<std::uint64_t>::max() - 1000, 0);
+    monitor.sample();
+    EXPECT_EQ(*monitor.network, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(monitor.samples->back().network, 0x1p64);
+    clock.advance(2s);
+    network(600, 0);
+    monitor.sample();
+    EXPECT_FALSE(*monitor.network);
+    clock.advance(2s);
+    network(1000, 0);
+    monitor.sample();
+    EXPECT_EQ(*monitor.network, 200u);
 }
 
 TEST_F(ActivityMonitorTest, HistoryKeepsSixtySecondsAndAtMostThirtyOneSamples) {
@@ -203,6 +224,41 @@ TEST(ActivityMonitorOrder, TiesGoByNameCaseInsensitivelyThenByID) {
     EXPECT_EQ(ids, (std::vector<std::int32_t>{9, 3, 2, 4, 1, 5}));
 }
 
+// The kernel cuts command names to 15 bytes: such a name is completed from the executable or the command line when
+// one of them begins with it, and left as it is otherwise.
+TEST(ActivityReaderNames, ACutCommandNameIsTheProgramsWholeName) {
+    using namespace std::string_literals;
+    SystemFixture fixture;
+    const struct {
+        std::int32_t id;
+        std::string comm;
+        std::string commandLine;
+        std::string executable;
+        std::string shown;
+    } cases[] = {
+        {11, "dbus-run-sessio", "/usr/bin/dbus-run-session\0--\0sh\0"s, "", "dbus-run-session"},
+        {12, "update-notifier", "/usr/bin/python3\0/usr/lib/update-notifier-daemon\0"s, "",
+         "update-notifier-daemon"},  // a script, named by its interpreter's command line
+        {13, "very-long-progr", "x\0"s, "/opt/tool/very-long-program (deleted)", "very-long-program"},
+        {14, "bash", "-bash\0"s, "", "bash"},  // short: never cut
+        {15, "kworker/0:1-eve", "", "", "kworker/0:1-eve"},  // a kernel thread has no command line
+        {16, "renamed-itself-", "/usr/bin/other\0"s, "", "renamed-itself-"},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = std::to_string(c.id);
+        fixture.proc(folder + "/comm", c.comm + "\n");
+        fixture.proc(folder + "/cmdline", c.commandLine);
+        if (!c.executable.empty())
+            std::filesystem::create_symlink(c.executable, fixture.scratch / ("proc/" + folder + "/exe"));
+    }
+    const auto listed = ActivityReader::processes(fixture.roots);
+    ASSERT_EQ(listed.size(), std::size(cases));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].processID, cases[i].id);
+        EXPECT_EQ(listed[i].localizedName, cases[i].shown) << cases[i].comm;
+    }
+}
+
 TEST(ActivityMonitorLive, ABusyChildShowsItsShareOfOneProcessor) {
     testing::BusyChild child;
     // Only the child is measured, so the monitor's window and the child's own clock's are nearly the same.
@@ -229,28 +285,6 @@ TEST(ActivityMonitorLive, ABusyChildShowsItsShareOfOneProcessor) {
                                     [&](const auto& app) { return app.processID == child.pid(); });
     ASSERT_NE(found, monitor.apps->end());
     EXPECT_EQ(found->localizedName, "sh");
-}
-
-TEST(ActivityMonitorLive, MemoryInUseAgreesWithVmstat) {
-    const auto before = ActivityReader::memoryInUse();
-    const std::string output = testing::toolOutput("/usr/bin/vmstat", {"-s", "-S", "B"});
-    const auto after = ActivityReader::memoryInUse();
-    ASSERT_TRUE(before && after);
-    std::uint64_t active = 0, total = 0;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::uint64_t value = 0;
-        std::string rest;
-        words >> value;
-        std::getline(words, rest);
-        if (rest == " B active memory") active = value;
-        if (rest == " B total memory") total = value;
-    }
-    ASSERT_GT(active, 0u);
-    // Active pages and more, never more than the machine has.
-    EXPECT_GE(std::max(*before, *after) + (32u << 20), active);
-    EXPECT_LT(*before, total);
 }
 
 }  // namespace

@@ -41,6 +41,26 @@ TEST(VitalsMath, NetworkRatesOverSharedInterfaces) {
     EXPECT_EQ(VitalsMath::networkRates(to, past32, 1), (std::pair{static_cast<double>((1ull << 32) + 1000), 0.0}));
 }
 
+TEST(VitalsMath, BytesPerSecondStopsAtTheLargestWholeNumber) {
+    constexpr auto most = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::uint64_t bytes;
+        double seconds;
+        std::optional<std::uint64_t> rate;
+    } cases[] = {
+        {5000, 2, 2500},
+        {5001, 2, 2500},
+        {most, 1e-9, most},
+        {most, 1, most},  // 2^64 once a double: already beyond
+        {1ull << 63, 1, 1ull << 63},
+        {1, 0, std::nullopt},
+        {1, -1, std::nullopt},
+        {1, std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {1, std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VitalsMath::bytesPerSecond(c.bytes, c.seconds), c.rate) << c.seconds;
+}
+
 TEST(VitalsMath, MemoryUsedLeavesPurgeablePagesOut) {
     EXPECT_EQ(VitalsMath::memoryUsed(100, 150, 10, 5, 4096), 61'440u);
     EXPECT_EQ(VitalsMath::memoryUsed(150, 100, 10, 5, 4096), 65u * 4096);

@@ -95,6 +95,23 @@ TEST(RelocationControllerTest, FreeingRefusedByTheEngineOrOfAnOriginalGone) {
     EXPECT_FALSE(b.h.engine().busy.get());
 }
 
+// A moved folder that does not open says why: no program for folders while the drive is there, the drive itself
+// once it is gone.
+TEST(RelocationControllerTest, AFolderThatDoesNotOpenSaysWhy) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal journal = b.moved("Projects");
+    b.c().closeTask();
+    b.folderProgram = false;
+    b.c().open(journal.id);
+    EXPECT_EQ(b.c().message.get(), "\u201CProjects\u201D didn't open. No program on this computer opens folders.");
+
+    b.folderProgram = true;
+    b.drive.unplug();
+    b.c().open(journal.id);
+    EXPECT_EQ(b.c().message.get(), "\u201CProjects\u201D didn't open. Check that \u201CTestDrive\u201D is connected.");
+}
+
 TEST(RelocationControllerTest, MoveBackThenFreeTheDriveCopy) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);

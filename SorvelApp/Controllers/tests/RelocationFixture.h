@@ -29,6 +29,7 @@ struct RelocationBench {
     UserDefaults defaults{"local.sorvel.test", h.tree.url("prefs", true)};
     std::vector<std::string> usage;  // "start <operation>", "finish <status>", "action <name>"
     std::vector<FileURL> openedFolders;
+    bool folderProgram = true;  // the desktop has a program that opens folders
     bool watchMounts = false;
     std::unique_ptr<RelocationController> controller;
 
@@ -45,7 +46,7 @@ struct RelocationBench {
         environment.runningApplications = [this] { return h.apps; };
         environment.openURL = [this](const FileURL& folder) {
             openedFolders.push_back(folder);
-            return std::filesystem::exists(folder.path);
+            return folderProgram && std::filesystem::exists(folder.path);
         };
         environment.measure = [](const FileURL&, const std::vector<std::string>&) { return std::int64_t{4096}; };
         environment.watchMounts = watchMounts;

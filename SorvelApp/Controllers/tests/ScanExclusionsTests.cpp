@@ -31,10 +31,11 @@ TEST(ScanExclusions, AddingKeepsOneEntryPerPathAndRemovingKeepsTheOrder) {
     EXPECT_EQ(ScanExclusions::adding(list, "/Volumes/Data/Projects"), std::nullopt);
     // The decomposed spelling is the same path.
     EXPECT_EQ(ScanExclusions::adding(list, "/home/ada/Cafe\u0301"), std::nullopt);
+    EXPECT_EQ(ScanExclusions::adding(list, "/Volumes/Data/Projects/"), std::nullopt);
     // Letter case counts.
     EXPECT_EQ(ScanExclusions::adding(list, "/volumes/data/projects"),
               (Strings{"/Volumes/Data/Projects", "/home/ada/Caf\u00E9", "/volumes/data/projects"}));
-    EXPECT_EQ(ScanExclusions::removing({"/a", "/b", "/a", "/c"}, "/a"), (Strings{"/b", "/c"}));
+    EXPECT_EQ(ScanExclusions::removing({"/a", "/b", "/a/", "/c"}, "/a"), (Strings{"/b", "/c"}));
     EXPECT_EQ(ScanExclusions::removing({"/only"}, "/only"), Strings{});
 }
 

@@ -29,8 +29,8 @@ struct StoreBench {
     Clock::time_point now = Clock::time_point{} + std::chrono::hours(1000);
     std::vector<SecurityCheckProgress> published;
 
-    std::unique_ptr<SorvelSecurityOverviewStore> make(std::optional<SecuritySnapshot> snapshot = std::nullopt) {
-        auto store = std::make_unique<SorvelSecurityOverviewStore>(
+    std::shared_ptr<SorvelSecurityOverviewStore> make(std::optional<SecuritySnapshot> snapshot = std::nullopt) {
+        auto store = SorvelSecurityOverviewStore::make(
             std::move(snapshot),
             SorvelSecurityOverviewStore::Services{
                 .executor = executor,
@@ -127,14 +127,22 @@ TEST(SorvelSecurityOverviewStoreTest, ToolsThatTimeOutOrAreMissingEndAsUnavailab
     }
 }
 
-TEST(SorvelSecurityOverviewStoreTest, AStoreGoneMidCheckIsNotTouchedByTheToolStillRunning) {
+// The view that started a check may close meanwhile: the check still reads every control and completes, and the
+// store goes once it has.
+TEST(SorvelSecurityOverviewStoreTest, ACheckRunsToItsEndAfterItsViewLetGoOfTheStore) {
     StoreBench bench;
     auto store = bench.make();
     store->check();
-    bench.subscription.cancel();
+    const std::weak_ptr<SorvelSecurityOverviewStore> weak = store;
     store.reset();
+    ASSERT_FALSE(weak.expired()) << "the running check keeps it";
     bench.settle();
-    EXPECT_EQ(bench.ran.size(), 1u);
+    EXPECT_EQ(bench.ran,
+              std::vector<SecurityControl>(SecurityControls::allCases.begin(), SecurityControls::allCases.end()));
+    ASSERT_FALSE(bench.published.empty());
+    EXPECT_FALSE(bench.published.back().running);
+    EXPECT_EQ(bench.published.back().readings.size(), SecurityControls::allCases.size());
+    EXPECT_TRUE(weak.expired()) << "released once the check ended";
 }
 
 }  // namespace

@@ -82,9 +82,14 @@ TEST_F(InstallTree, HoldsEveryProgramWhereTheApplicationLooks) {
               std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(units / "local.sorvel.app.uninstall-helper.socket"));
     EXPECT_TRUE(fs::is_regular_file(staged(SORVEL_INSTALL_PREFIX "/lib/tmpfiles.d/sorvel-uninstall-helper.conf")));
-    EXPECT_NE(readText(staged(SORVEL_INSTALL_SYSCONFDIR "/sorvel/uninstall-helper.conf"))
-                  .find("application = " SORVEL_INSTALL_BINDIR "/SorvelApp"),
-              std::string::npos);
+    const std::string configuration = readText(staged(SORVEL_INSTALL_SYSCONFDIR "/sorvel/uninstall-helper.conf"));
+    EXPECT_NE(configuration.find("application = " SORVEL_INSTALL_BINDIR "/SorvelApp"), std::string::npos);
+    EXPECT_NE(configuration.find("authority-check = /usr/bin/pkcheck"), std::string::npos);
+    // The action the helper asks polkit about: administrators, in their active session, authentication kept.
+    const std::string policy =
+        readText(staged(SORVEL_INSTALL_PREFIX "/share/polkit-1/actions/local.sorvel.app.remove-protected.policy"));
+    EXPECT_NE(policy.find("<action id=\"local.sorvel.app.remove-protected\">"), std::string::npos);
+    EXPECT_NE(policy.find("<allow_active>auth_admin_keep</allow_active>"), std::string::npos);
 
     // Nothing of the tests: the program with the test seams stays in the build.
     for (const auto& entry : fs::recursive_directory_iterator(stage_))

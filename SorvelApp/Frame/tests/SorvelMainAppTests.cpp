@@ -199,6 +199,24 @@ TEST(SorvelMainApp, TheMenuBarSwitchInsertsTheExtra) {
     EXPECT_FALSE(h.app->storageMonitor().isPanelVisible());
 }
 
+// Only a tray shows what the storage monitor samples: without one it does not run at launch, and turning the setting
+// off stops a monitor that the panel started.
+TEST(SorvelMainApp, WithoutATrayTheStorageMonitorDoesNotSample) {
+    AppHarness h;
+    h.telemetry.defaults.set("menuBarMonitor", true);
+    test::processEvents();
+    if (h.app->menuBarExtra().trayIcon() != nullptr) GTEST_SKIP() << "this display has a tray";
+    h.app->launchTask();
+    EXPECT_FALSE(h.app->storageMonitor().isRunning()) << "sampling at launch with nothing to show it";
+    h.app->menuBarExtra().activate();
+    EXPECT_TRUE(h.app->storageMonitor().isRunning()) << "the open panel shows the readings";
+    h.app->menuBarExtra().hidePanel();
+    h.telemetry.defaults.set("menuBarMonitor", false);
+    test::processEvents();
+    EXPECT_FALSE(h.app->storageMonitor().isRunning()) << "still sampling after the setting was turned off";
+    EXPECT_FALSE(h.app->menuBarExtra().isWaitingForTray());
+}
+
 TEST(SorvelMenuCommands, EnabledAndDisabledAsTheStateSays) {
     AppHarness h;
     h.app->openWindow("main");

@@ -1,4 +1,8 @@
 #include "SorvelApp/MenuBar/MenuBarPresenter.h"
+#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "vitals/ActivityMonitor.h"
+#include "vitals/VitalsSampler.h"
+#include "vitals/tests/SystemFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -113,18 +117,35 @@ TEST(MenuBarPresenterTest, TilesAndTheLastScanLine) {
               QStringLiteral("Last scan: 1.5 GB ready at Mar 4, 2025 at 9:30. Scan again for current results."));
 }
 
+// One reading of the kernel's memory table: Activity and the menu bar show the same bytes in use (total less
+// available, not the active pages), each in the units its formatter names.
+TEST(MenuBarPresenterTest, MemoryInUseIsOneFigureInActivityAndTheMenuBar) {
+    testing::SystemFixture fixture;
+    fixture.proc("meminfo", "MemTotal: 16777216 kB\nMemFree: 1048576 kB\nMemAvailable: 12582912 kB\n"
+                            "Active: 9437184 kB\nUnevictable: 1024 kB\nSUnreclaim: 2048 kB\n");
+    ActivityMonitor monitor({.clock = systemActivityClock(), .applications = {}, .roots = fixture.roots});
+    monitor.sample();
+    const Vitals vitals = VitalsSampler(fixture.roots, fixture.scratch.path()).sample(std::chrono::system_clock::now());
+    ASSERT_TRUE(monitor.memory->has_value());
+    ASSERT_TRUE(vitals.memory.has_value());
+    EXPECT_EQ(**monitor.memory, vitals.memory->used);
+    EXPECT_EQ(vitals.memory->used, 4ull << 30);
+    EXPECT_EQ(ActivityPresenter::memoryValue(*monitor.memory), QStringLiteral("4.29 GB"));
+    EXPECT_EQ(memoryFigures(vitals.memory), QStringLiteral("4 GiB of 16 GiB"));
+}
+
 TEST(MenuBarPresenterTest, TheMemorySectionInBinaryUnits) {
     const std::pair<std::uint64_t, const char*> sizes[] = {
-        {0, "Zero KB"},
+        {0, "Zero KiB"},
         {1, "1 byte"},
-        {300ull << 20, "300 MB"},
-        {8ull << 30, "8 GB"},
-        {1536ull << 20, "1.5 GB"},
-        {(16ull << 30) + (256ull << 20), "16.25 GB"},
-        {~0ull, "8 EB"},  // above the largest signed count reads as that count
+        {300ull << 20, "300 MiB"},
+        {8ull << 30, "8 GiB"},
+        {1536ull << 20, "1.5 GiB"},
+        {(16ull << 30) + (256ull << 20), "16.25 GiB"},
+        {~0ull, "8 EiB"},  // above the largest signed count reads as that count
     };
     for (const auto& [bytes, text] : sizes) EXPECT_EQ(memoryBytes(bytes), QString::fromUtf8(text)) << bytes;
-    EXPECT_EQ(memoryFigures(MemoryReading{8ull << 30, 16ull << 30}), QStringLiteral("8 GB of 16 GB"));
+    EXPECT_EQ(memoryFigures(MemoryReading{8ull << 30, 16ull << 30}), QStringLiteral("8 GiB of 16 GiB"));
     EXPECT_EQ(memoryFigures(std::nullopt), QStringLiteral("Unavailable"));
     EXPECT_EQ(appBarFraction(5, std::nullopt), 1.0);
     EXPECT_EQ(appBarFraction(5, MemoryReading{0, 0}), 1.0);

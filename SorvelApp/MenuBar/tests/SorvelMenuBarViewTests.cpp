@@ -53,6 +53,7 @@ struct PanelHarness {
     int dismissed = 0;
     bool running = true;
     bool accepts = true;
+    bool trashOpens = true;
     std::vector<std::int32_t> asked;
     std::unique_ptr<SorvelMenuBarView> view;
 
@@ -67,7 +68,11 @@ struct PanelHarness {
             .startFullScan = [this] { ++scans; },
             .showSection = [this](const std::string& section) { shown.push_back(section); },
             .openSettings = [this] { shown.push_back("settings"); },
-            .openTrash = [this] { shown.push_back("trash"); },
+            .openTrash =
+                [this] {
+                    shown.push_back("trash");
+                    return trashOpens;
+                },
             .dismiss = [this] { ++dismissed; },
             .stillRunning = [this](const RunningApplication&) { return running; },
             .requestQuit =
@@ -157,6 +162,13 @@ TEST(SorvelMenuBarViewTest, TheButtonsShowTheirSectionsAndStartTheScan) {
     h.view->hideButton()->click();
     EXPECT_EQ(h.dismissed, 1);
     EXPECT_TRUE(h.view->storageCard()->lastScanText()->text().startsWith(QStringLiteral("Last scan: 1.8 GB ready at")));
+
+    // A desktop with no program for folders: the Trash shortcut says so in its own line.
+    EXPECT_EQ(h.view->trashDetail()->text(), QStringLiteral("Review in Finder before emptying."));
+    h.trashOpens = false;
+    h.view->trashButton()->click();
+    EXPECT_EQ(h.view->trashDetail()->text(),
+              QStringLiteral("The Trash didn't open. No program on this computer opens folders."));
 }
 
 TEST(SorvelMenuBarViewTest, AQuitIsAskedOnlyOfAnAppThatStillRunsWhileNothingElseDoes) {

@@ -57,7 +57,11 @@ struct SettingsHarness {
             .executor = QtMainThreadExecutor::shared(),
             .chooseFolder = [this] { return chosen; },
             .openMainWindow = [this] { ++mainWindowOpened; },
-            .openURL = [this](const std::string& url) { opened.push_back(url); },
+            .openURL =
+                [this](const std::string& url) {
+                    opened.push_back(url);
+                    return false;  // as on this desktop, which has no System Settings
+                },
         });
         SorvelSettings::Services services{.controller = std::move(controller), .home = home};
         if (withUpdates_) {

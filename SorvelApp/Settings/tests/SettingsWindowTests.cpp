@@ -204,6 +204,12 @@ TEST(SorvelSettings, RemindersGoThroughTheReminderAndShowItsState) {
     ASSERT_NE(h.button(QStringLiteral("Open Notification Settings")), nullptr);
     SettingsHarness::click(h.button(QStringLiteral("Open Notification Settings")));
     EXPECT_EQ(h.opened, Strings{"x-apple.systempreferences:com.apple.Notifications-Settings.extension"});
+    bool said = false;
+    for (const auto* text : h.window->findChildren<Text*>())
+        said = said || (text->isVisible() && text->text() == QStringLiteral("System Settings could not be opened. Open "
+                                                                            "it from the Apple menu and search for "
+                                                                            "Notifications."));
+    EXPECT_TRUE(said) << "the button said nothing when nothing opened";
 
     h.center.grant = true;
     SettingsHarness::click(reminder);

@@ -90,6 +90,14 @@ TEST(StartupInspectionView, InspectsFixtureFoldersOnRequestAndRefreshesInPlace) 
     QTest::mouseClick(view.loginItemsButton(), Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<std::string>{StartupInspectionPresenter::loginItemsURL});
     EXPECT_EQ(startupActions(harness.analytics), std::vector<std::string>{"login_items"});
+    // Nothing opened the pane: a note by the button says so.
+    bool said = false;
+    for (const auto* text : view.window()->findChildren<Text*>())
+        said =
+            said || (text->isVisible() && text->text() == QStringLiteral("System Settings could not be opened. Open it "
+                                                                         "from the Apple menu and search for Login "
+                                                                         "Items."));
+    EXPECT_TRUE(said);
 }
 
 TEST(StartupInspectionView, AnEmptyResultSaysSo) {

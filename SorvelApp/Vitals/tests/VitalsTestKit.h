@@ -26,8 +26,8 @@ struct FakeTools {
             root.file(SecurityControls::command(control).path.substr(1), "#!/bin/sh\ncat '" + data + "'\n");
         ::chmod(path.c_str(), 0755);
     }
-    std::unique_ptr<SorvelSecurityOverviewStore> store() const {
-        return std::make_unique<SorvelSecurityOverviewStore>(
+    std::shared_ptr<SorvelSecurityOverviewStore> store() const {
+        return SorvelSecurityOverviewStore::make(
             std::nullopt,
             SorvelSecurityOverviewStore::Services{
                 .executor = QtMainThreadExecutor::shared(),

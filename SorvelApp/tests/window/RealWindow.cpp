@@ -315,7 +315,8 @@ std::optional<QRect> RunningApp::visibleWindow(std::chrono::milliseconds limit) 
     const auto deadline = Clock::now() + limit;
     do {
         fs::remove(out);
-        onDisplay({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", ".",
+        // Both conditions (xdotool's default is either).
+        onDisplay({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", ".",
                    "getwindowgeometry", "%@"},
                   out.string());
         std::ifstream in(out);
@@ -367,8 +368,8 @@ void RunningApp::type(const std::string& text) const { onDisplay({"xdotool", "ty
 void RunningApp::moveMouse(QPoint at) const { onDisplay(pointerTo(at, {})); }
 
 void RunningApp::resizeMainWindow(QSize size) const {
-    onDisplay({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Sorvel$", "windowsize",
-               std::to_string(size.width()), std::to_string(size.height())});
+    onDisplay({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Sorvel$",
+               "windowsize", std::to_string(size.width()), std::to_string(size.height())});
 }
 
 QImage RunningApp::photograph() const {
@@ -390,6 +391,8 @@ QImage RunningApp::photographUntil(const std::function<bool(const QImage&)>& hol
 }
 
 std::string builtProgram() { return SORVEL_APP_BINARY; }
+
+std::string releaseProgram() { return SORVEL_RELEASE_APP_BINARY; }
 
 ProbedWidget leftmost(const RunningApp& app, const QString& name) {
     ProbedWidget best;

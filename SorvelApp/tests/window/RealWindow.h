@@ -1,6 +1,6 @@
 // The real program in a real X server, for tests of what a person sees: one Xvfb with openbox per test
-// process, the built SorvelApp on a fresh profile, real pointer and key input through xdotool, and
-// photographs of the whole screen taken from the X server. Where a widget is comes from the program's
+// process, the built program with its test seams on a fresh profile, real pointer and key input through xdotool,
+// and photographs of the whole screen taken from the X server. Where a widget is comes from the program's
 // widget probe; what it looks like comes only from the photographs.
 #pragma once
 
@@ -109,6 +109,8 @@ public:
     QImage photographUntil(const std::function<bool(const QImage&)>& holds,
                            std::chrono::milliseconds limit = std::chrono::seconds(8)) const;
     bool running() const;
+    // The program's process (started through setpriv for an account, which becomes the program).
+    int pid() const { return pid_; }
     const std::filesystem::path& home() const { return home_; }
 
 private:
@@ -136,8 +138,10 @@ private:
     bool ready_ = false;
 };
 
-// The application program this build made.
+// The application program this build made, with its test seams (the widget probe).
 std::string builtProgram();
+// The application a person runs and an installation ships: no test seams.
+std::string releaseProgram();
 
 // The leftmost visible widget of that name (a sidebar row before the screen's own title).
 ProbedWidget leftmost(const RunningApp& app, const QString& name);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace sorvel::real_window {
 namespace {
@@ -254,6 +256,93 @@ TEST_F(RealWindow, ABareClickLeavesTheWindowWhereItIs) {
     ASSERT_TRUE(filesRow);
     app->click(*filesRow);
     EXPECT_TRUE(app->waitFor(QStringLiteral("Treemap")));
+}
+
+// The distance between the tops of consecutive lines of dark text in the region of a photograph: a list's row
+// height; 0 with fewer than three lines.
+int rowPitch(const QImage& shot, const QRect& region) {
+    std::vector<int> tops;
+    bool inLine = false;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        bool inked = false;
+        for (int x = region.left(); x <= region.right() && !inked; ++x) inked = qGray(shot.pixel(x, y)) < 150;
+        if (inked && !inLine) tops.push_back(y);
+        inLine = inked;
+    }
+    if (tops.size() < 3) return 0;
+    std::vector<int> steps;
+    for (std::size_t i = 1; i < tops.size(); ++i) steps.push_back(tops[i] - tops[i - 1]);
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    return steps[steps.size() / 2];
+}
+
+// The settings window over the shared app, closed again whatever the outcome: the cases after this one click the
+// main window.
+class OpenSettingsWindow {
+public:
+    explicit OpenSettingsWindow(RunningApp& app) : app_(app) {}
+    ~OpenSettingsWindow() { close(); }
+    OpenSettingsWindow(const OpenSettingsWindow&) = delete;
+    OpenSettingsWindow& operator=(const OpenSettingsWindow&) = delete;
+
+    bool open() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            app_.click(*app_.waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton")));
+            if (app_.waitFor(QStringLiteral("General"), kind, 3s)) return true;
+        }
+        return false;
+    }
+    bool close() {
+        const auto window = app_.find({}, kind);
+        if (!window) return true;
+        app_.key("Escape");
+        // The bare start of its tab bar: the click makes it the active window, which the window manager's key closes.
+        app_.click(window->rect.topLeft() + QPoint(24, 24));
+        app_.key("alt+F4");
+        return app_.waitUntilGone({}, kind);
+    }
+
+private:
+    static inline const QString kind = QStringLiteral("window:sorvel::SorvelSettings");
+    RunningApp& app_;
+};
+
+// "List density" chosen in Settings respaces the Files list that is already on screen, as every window follows it.
+TEST_F(RealWindow, ADensityChosenInSettingsRespacesTheListAlreadyBuilt) {
+    RunningApp* app = &files();
+    app->click(*app->waitFor(QStringLiteral("List")));
+    const auto outline = waitForKind(*app, QStringLiteral("sorvel::OutlineView"));
+    ASSERT_TRUE(outline);
+    // The names' column, clear of the size bars.
+    const QRect names(outline->rect.left() + 36, outline->rect.top(), 200, outline->rect.height());
+    const QImage comfortable = app->photographUntil([&](const QImage& shot) { return rowPitch(shot, names) > 0; });
+    keep(comfortable, "density-comfortable");
+    const int before = rowPitch(comfortable, names);
+    ASSERT_GT(before, 0) << "no rows to measure";
+
+    OpenSettingsWindow settings(*app);
+    ASSERT_TRUE(settings.open()) << "the settings window did not open";
+    // Clicked again while the section's entrance still moves the picker.
+    bool listOpen = false;
+    for (int attempt = 0; attempt < 5 && !listOpen; ++attempt) {
+        const auto density = app->waitFor(QStringLiteral("List density"), QStringLiteral("sorvel::SorvelPicker"), 10s);
+        ASSERT_TRUE(density);
+        app->click(*density);
+        listOpen = waitForKind(*app, QStringLiteral("window:QComboBoxPrivateContainer"), 2s).has_value();
+    }
+    ASSERT_TRUE(listOpen) << "the picker's list did not open";
+    app->key("Down");
+    app->key("Return");
+    EXPECT_TRUE(app->waitUntilGone({}, QStringLiteral("window:QComboBoxPrivateContainer")));
+    keep(app->photograph(), "density-settings-compact");
+    ASSERT_TRUE(settings.close()) << "Settings stayed open";
+
+    const QImage compact =
+        app->photographUntil([&](const QImage& shot) { return rowPitch(shot, names) < before - 4; }, 5s);
+    keep(compact, "density-compact");
+    const int after = rowPitch(compact, names);
+    EXPECT_GT(after, 0);
+    EXPECT_LT(after, before - 4) << "the rows kept their spacing: " << before << " then " << after;
 }
 
 // Expanding the delete confirmation's list grows the sheet within the screen; its buttons stay visible.

@@ -1,5 +1,6 @@
 #include "EngineHarness.h"
 
+#include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
@@ -262,6 +263,65 @@ TEST(CleanupPrivilegedTest, AdministratorOwnedAppsThroughTheHelper) {
     }
 }
 
+// An administrator is not root: the folders that hold what the helper removes are root's alone, as on a real system.
+// Run as the unprivileged test user, the engine hands a reviewed bundle and a Mac-wide item to the helper, and still
+// refuses what its own account would delete from a folder it cannot write.
+TEST(CleanupPrivilegedTest, AnAccountThatCannotWriteTheirFoldersHandsRootsItemsToTheHelper) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root-owned folders beside the test user's; CI runs as root";
+    EngineHarness h;
+    h.tree.file("home/Library/Caches/com.example.tool/cache.db");
+    h.tree.file("locked/mine");
+    const auto user = testing::Unprivileged::subjectUser();
+    ASSERT_TRUE(user);
+    testing::chownTree(h.tree.path(), user->pw_uid);
+    // Root's, with parents only root can write; "locked" holds a file of the user's.
+    ::chown((h.tree / "locked").c_str(), 0, 0);
+    h.tree.file("Applications/Tool.app/Contents/Info.plist", testing::infoPlist("com.example.tool"));
+    h.tree.file("Library/Caches/com.vendor.cache/blob");
+    const std::string report = testing::Unprivileged::run([&](const auto&) {
+        std::vector<std::string> handed;
+        CleanupCoordinator::PrivilegedRemoval helper;
+        helper.isReady = [] { return true; };
+        helper.remove = [&](const ReviewedItem& item, const std::string&) {
+            handed.push_back(item.url().lastPathComponent());
+            return Result{Result::Status::deleted, true, ""};
+        };
+        helper.removeSystem = [&](const ReviewedItem& item, SystemJunk::Kind) {
+            handed.push_back(item.url().lastPathComponent());
+            return Result{Result::Status::deleted, true, ""};
+        };
+        helper.applications = h.tree.url("Applications", true);
+        helper.library = h.tree.url("Library", true);
+        helper.rootOwner = 0;
+        h.privilegedRemoval = helper;
+        h.make();
+        const FileURL app = h.tree.url("Applications/Tool.app", true);
+        // The bundle as the uninstall inspection reviewed it.
+        auto bundle = h.request("Applications/Tool.app", 7);
+        bundle.reviewedItem = testing::reviewApplication(app, h.tree.url("home", true), ::getuid());
+        auto data = h.request("home/Library/Caches/com.example.tool");
+        for (auto* request : {&bundle, &data}) {
+            request->ownerBundleID = "com.example.tool";
+            request->applicationBundleRoot = app;
+        }
+        auto system = h.request("Library/Caches/com.vendor.cache", 9);
+        system.systemJunk = SystemJunk::Kind::cache;
+        std::string lines;
+        for (const auto& line : describe(h.clean({data, bundle}, app), h.tree.path())) lines += line + "\n";
+        for (const auto& line : describe(h.clean({system, h.request("locked/mine")}), h.tree.path()))
+            lines += line + "\n";
+        for (const auto& name : handed) lines += "handed " + name + "\n";
+        return lines;
+    });
+    EXPECT_EQ(report, "Applications/Tool.app deleted 7: " + deletedText + "\n" +
+                          "home/Library/Caches/com.example.tool deleted 0: " + deletedText + "\n" +
+                          "locked/mine failed 0: Not deleted or deletion incomplete: The parent folder is not "
+                          "writable.\n" +
+                          "Library/Caches/com.vendor.cache deleted 9: " + deletedText + "\n" +
+                          "handed Tool.app\nhanded com.vendor.cache\n");
+    EXPECT_TRUE(h.tree.exists("locked/mine"));
+}
+
 TEST(CleanupPrivilegedTest, OrdinaryItemsNeverAskTheHelper) {
     EngineHarness h;
     h.tree.file("plain/a");
@@ -282,7 +342,7 @@ TEST(CleanupPrivilegedTest, OrdinaryItemsNeverAskTheHelper) {
 class CleanupRetirementTest : public ::testing::Test {
 protected:
     CleanupRetirementTest() {
-        h.tree.file("drive/Sorvel/Stuff/a.txt", "moved");
+        h.tree.file("drive/Sorvel/Stuff/a.txt", "kept");
         h.tree.file("home/Stuff.Sorvel-backup-1/a.txt", "kept");
         journal.id = Uuid::random();
         journal.name = "Stuff";
@@ -294,6 +354,7 @@ protected:
         journal.destinationRootInode = h.tree.identity("drive/Sorvel/Stuff").inode;
         journal.backupRootInode = h.tree.identity("home/Stuff.Sorvel-backup-1").inode;
         journal.sourceInventory = RelocationFilesProbe::inventory(journal.backup);
+        journal.destinationInventory = RelocationFilesProbe::inventory(journal.destination);
         journal.phase = RelocationPhase::active;
         journal.userTested = true;
         Relocation::save(journal, h.tree.url("journals", true));

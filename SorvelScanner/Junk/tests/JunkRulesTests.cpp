@@ -129,10 +129,6 @@ TEST(JunkProcessRequirementsTest, KeysCoverWholeComponents) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(JunkRules::coversKey(c.ancestor, c.path), c.covers) << c.ancestor << " " << c.path;
-    std::string storage;
-    EXPECT_EQ(JunkRules::normalizedKey("/a/b//", storage), "/a/b");
-    EXPECT_EQ(JunkRules::normalizedKey("/", storage), "/");
-    EXPECT_EQ(JunkRules::normalizedKey("/ue\xcc\x81/", storage), "/u\xc3\xa9");
 }
 
 JunkCandidate quickCandidate(const FileURL& home, const std::string& relative, JunkCategory category,

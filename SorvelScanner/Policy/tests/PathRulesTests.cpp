@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvel {
@@ -13,10 +14,21 @@ namespace {
 using testing::decomposedE;
 using testing::precomposedE;
 
-TEST(NormalizedPathTest, ComposesButKeepsCaseAndEverythingElse) {
-    EXPECT_EQ(NormalizedPath::normalize("/Users/Caf" + decomposedE), "/Users/Caf" + precomposedE);
-    EXPECT_EQ(NormalizedPath::normalize("/Users/A/./b/../c/"), "/Users/A/./b/../c/");
-    EXPECT_EQ(NormalizedPath::normalize(""), "");
+TEST(NormalizedPathTest, ComposesAndDropsTrailingSlashesButKeepsCaseAndEverythingElse) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/Users/Caf" + decomposedE, "/Users/Caf" + precomposedE},
+        {"/Users/Caf" + decomposedE + "//", "/Users/Caf" + precomposedE},
+        {"/Users/A/./b/../c/", "/Users/A/./b/../c"},
+        {"/a/b//", "/a/b"},
+        {"/", "/"},
+        {"//", "/"},
+        {"", ""},
+    };
+    for (const auto& [path, normal] : cases) {
+        EXPECT_EQ(NormalizedPath::normalize(path), normal) << path;
+        std::string storage;
+        EXPECT_EQ(NormalizedPath::normalize(path, storage), normal) << path;
+    }
 }
 
 TEST(NormalizedPathTest, InvalidBytesStayDistinct) {
@@ -53,8 +65,10 @@ TEST(FilePolicyContainsTest, Table) {
         {"/Users/A", "/Users/AB", false},
         {"/", "/Users/x", true},
         {"/", "/", true},
-        {"/Users/a", "/Users/a/", true},  // a trailing "/" stays part of the path, beneath it
-        {"/Users/a/", "/Users/a", false},
+        {"/Users/a", "/Users/a/", true},  // a trailing "/" names the same place
+        {"/Users/a/", "/Users/a", true},
+        {"/Users/a//", "/Users/a/b", true},
+        {"/Users/a/", "/Users/ab", false},
         {"/Users/a/Lib", "/Users/a/Li", false},
         {"/Users/Caf" + decomposedE, "/Users/Caf" + precomposedE + "/x", true},
         {"/Users/Caf" + precomposedE, "/Users/Caf" + decomposedE, true},
@@ -151,6 +165,8 @@ TEST(PathMatcherTest, SecondInsertOfSameNormalFormChangesNothing) {
     matcher.insert("/Users/Caf" + decomposedE + "/x");
     EXPECT_EQ(matcher, before);
     matcher.insert("/Users/Caf" + precomposedE + "/x");
+    EXPECT_EQ(matcher, before);
+    matcher.insert("/Users/Caf" + precomposedE + "/x//");
     EXPECT_EQ(matcher, before);
     matcher.insert("/Users/caf" + precomposedE + "/x");  // another case is another path
     EXPECT_EQ(matcher.paths().size(), 2u);

@@ -36,8 +36,8 @@ uint64_t inodeOf(const std::string& path) {
 std::string failureText(const std::function<void()>& body) {
     try {
         body();
-    } catch (const ReviewFailure& failure) {
-        return failure.reason();
+    } catch (const SorvelError& failure) {
+        return failure.what();
     }
     return "(passed)";
 }
@@ -81,7 +81,7 @@ protected:
         return failureText([&] { Relocation::validateRetirement(j); });
     }
     std::string copyRemoval(const RelocationJournal& j) const {
-        return failureText([&] { Relocation::validateCopyRemoval(j); });
+        return failureText([&] { Relocation::validateCopyRemoval(j, t.url("Relocations", true)); });
     }
     RelocationJournal with(const std::function<void(RelocationJournal&)>& change) const {
         RelocationJournal changed = journal;
@@ -124,6 +124,30 @@ TEST_F(RelocationGuardTest, TouchedOriginalIsKept) {
     const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (journal.backup.path + "/album/b.jpg").c_str(), times, 0), 0);
     EXPECT_EQ(retirement(journal), originalChanged);
+}
+
+// A journal of an earlier version records no change times: there the two sides' bytes decide whether anything may go.
+TEST_F(RelocationGuardTest, WithoutRecordedChangeTimesTheBytesDecide) {
+    const RelocationJournal earlier = with([](auto& j) {
+        for (RelocationInventory* inventory : {&j.sourceInventory, &*j.destinationInventory})
+            for (auto& [path, entry] : *inventory) entry.statusChanged.reset();
+    });
+    EXPECT_EQ(retirement(earlier), "(passed)");
+    testing::rewriteKeepingTimes(destination + "/a.jpg", "PHOTO A");
+    EXPECT_EQ(retirement(earlier),
+              "You changed things on the drive since the move. Move back copies those changes to this Mac.");
+    // With the change times recorded, the same edit shows without reading a byte.
+    EXPECT_EQ(retirement(journal),
+              "You changed things on the drive since the move. Move back copies those changes to this Mac.");
+    // Undone, the item back in its place: the copy that no longer holds its bytes stays.
+    std::filesystem::remove(source);
+    std::filesystem::rename(journal.backup.path, source);
+    RelocationJournal undone = earlier;
+    undone.phase = RelocationPhase::rolledBack;
+    EXPECT_EQ(copyRemoval(undone),
+              "The copy on \u201CT7\u201D changed, so Sorvel won't remove it. Check it in Finder.");
+    testing::rewriteKeepingTimes(source + "/a.jpg", "PHOTO A");
+    EXPECT_EQ(copyRemoval(undone), "(passed)");
 }
 
 TEST_F(RelocationGuardTest, EmptiedOrMissingOriginal) {
@@ -179,7 +203,7 @@ TEST_F(RelocationGuardTest, CopyCaptureMustBeTheRecordedCopy) {
         return captured;
     };
     const auto check = [&](const std::map<std::string, FileIdentity>& captured) {
-        return failureText([&] { Relocation::validateCopyCapture(journal, captured); });
+        return failureText([&] { Relocation::validateCopyCapture(journal, captured, t.url("Relocations", true)); });
     };
     const std::string changed = "The copy on \u201CT7\u201D changed, so Sorvel won't remove it. Check it in Finder.";
     EXPECT_EQ(check(capture()), "(passed)");

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace sorvel {
 namespace {
@@ -202,8 +203,22 @@ TEST(RelocationInventoryTest, SameTreeOverTime) {
     const auto before = RelocationFilesProbe::inventory(item);
     EXPECT_TRUE(RelocationFilesProbe::same(before, RelocationFilesProbe::inventory(item)));
 
-    ::chmod((t / "Item/a.txt").c_str(), 0600);
-    EXPECT_TRUE(RelocationFilesProbe::same(before, RelocationFilesProbe::inventory(item)));
+    // An edit whose size and modification time are put back (cp -p, touch -r) shows in the change time alone, which a
+    // change of mode moves as well: neither is the tree recorded any more.
+    const auto edited = [&](const std::function<void()>& edit) {
+        const auto base = RelocationFilesProbe::inventory(item);
+        const RelocationEntry& a = base.at("a.txt");
+        edit();
+        const timespec times[2] = {{0, UTIME_OMIT}, {a.modifiedSeconds, a.modifiedNanoseconds}};
+        ::utimensat(AT_FDCWD, (t / "Item/a.txt").c_str(), times, 0);
+        return !RelocationFilesProbe::same(base, RelocationFilesProbe::inventory(item));
+    };
+    EXPECT_TRUE(edited([&] { t.file("Item/a.txt", "FIRST"); }));
+    EXPECT_TRUE(edited([&] { ::chmod((t / "Item/a.txt").c_str(), 0600); }));
+    // Without a recorded change time (a journal of an earlier version) size and times are all there is.
+    auto unrecorded = before;
+    unrecorded.at("a.txt").statusChanged.reset();
+    EXPECT_TRUE(RelocationFilesProbe::same(unrecorded, RelocationFilesProbe::inventory(item)));
 
     t.file("Item/a.txt", "new contents");
     const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};

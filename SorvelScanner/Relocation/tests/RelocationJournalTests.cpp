@@ -18,7 +18,7 @@ using Kind = RelocationEntry::Kind;
 
 RelocationEntry entry(Kind kind, int64_t size, uint16_t permissions, uint64_t inode, int64_t seconds,
                       int64_t nanoseconds, std::optional<std::string> target = std::nullopt) {
-    return {kind, size, permissions, inode, seconds, nanoseconds, std::move(target)};
+    return {kind, size, permissions, inode, seconds, nanoseconds, std::move(target), std::nullopt, std::nullopt};
 }
 
 Uuid uuid(std::string_view text) { return *Uuid::parse(text); }
@@ -223,6 +223,23 @@ TEST(RelocationJournalTest, LinkTargetsOnlyWhereKnown) {
     EXPECT_TRUE(single.contains(""));
 }
 
+// A file's change time and content digest, and the copy's marker text, are written where known and read back; a
+// journal of an earlier version, without them, still reads.
+TEST(RelocationJournalTest, ChangeTimesDigestsAndMarkerWhereKnown) {
+    RelocationJournal journal = minimalJournal();
+    journal.sourceInventory["a.txt"].statusChanged = 1'700'000'000'123'456'789;
+    journal.destinationInventory = journal.sourceInventory;
+    journal.destinationInventory->at("a.txt").contentDigest = std::string(64, 'f');
+    journal.destinationToken = "7B0C1B4E-6A5D-4F53-9B1E-2C2D3E4F5A6B";
+    const auto json = nlohmann::json::parse(Relocation::encoded(journal));
+    EXPECT_EQ(json["sourceInventory"]["a.txt"]["statusChanged"], 1'700'000'000'123'456'789);
+    EXPECT_FALSE(json["sourceInventory"][""].contains("statusChanged"));
+    EXPECT_FALSE(json["sourceInventory"]["a.txt"].contains("contentDigest"));
+    EXPECT_EQ(json["destinationInventory"]["a.txt"]["contentDigest"], std::string(64, 'f'));
+    EXPECT_EQ(Relocation::decoded(Relocation::encoded(journal)), journal);
+    EXPECT_EQ(Relocation::encoded(minimalJournal()), minimalGolden);
+}
+
 TEST(RelocationJournalTest, EntryUnchangedRules) {
     const RelocationEntry file = entry(Kind::file, 10, 0644, 5, 100, 1);
     const RelocationEntry folder = entry(Kind::directory, 0, 0755, 6, 100, 1);
@@ -254,6 +271,12 @@ TEST(RelocationJournalTest, EntryUnchangedRules) {
         {"link, decomposed target", link, with(link, [](auto& e) { e.linkTarget = "Cafe\u0301"; }), false},
         {"link, other target", link, with(link, [](auto& e) { e.linkTarget = "Cafe"; }), false},
         {"link, target unknown on one side", link, with(link, [](auto& e) { e.linkTarget.reset(); }), false},
+        // The change time moves with every edit, also one whose size and modification time were put back.
+        {"file, new change time", with(file, [](auto& e) { e.statusChanged = 1; }),
+         with(file, [](auto& e) { e.statusChanged = 2; }), false},
+        {"file, change time known on one side only", file, with(file, [](auto& e) { e.statusChanged = 2; }), true},
+        {"folder, new change time", with(folder, [](auto& e) { e.statusChanged = 1; }),
+         with(folder, [](auto& e) { e.statusChanged = 2; }), true},
         {"link, both unknown", with(link, [](auto& e) { e.linkTarget.reset(); }),
          with(link,
               [](auto& e) {

@@ -32,7 +32,7 @@ RelocationJournal journal(std::string_view id, std::optional<double> createdAt =
     j.sourceVolume = "S";
     j.destinationVolume = "D";
     j.destinationVolumeName = "Backup";
-    j.sourceInventory = {{"", {Kind::directory, 0, 0755, 1, 0, 0, std::nullopt}}};
+    j.sourceInventory = {{"", {Kind::directory, 0, 0755, 1, 0, 0, std::nullopt, std::nullopt, std::nullopt}}};
     if (createdAt) j.createdAt = FoundationJson::fromReferenceDate(*createdAt);
     return j;
 }

@@ -18,14 +18,18 @@ class LoopDrive {
 public:
     enum class Format { ext4, exfat };
 
-    // Skips (empty()) without root or without the format's tools.
-    explicit LoopDrive(Format format, const std::string& label = "TestDrive", int megabytes = 96) : format_(format) {
+    // Skips (empty()) without root or without the format's tools. An ext4 drive made without an identity has a
+    // cleared file-system UUID, like a drive whose device nobody but the administrator can read.
+    explicit LoopDrive(Format format, const std::string& label = "TestDrive", int megabytes = 96,
+                       bool withIdentity = true)
+        : format_(format) {
         if (::geteuid() != 0) return;
         const std::string image = folder_ / "drive.img";
         mountPoint_ = folder_.folder("mnt/" + label);
         if (!runQuietly("truncate -s " + std::to_string(megabytes) + "M '" + image + "'")) return;
         if (format == Format::ext4) {
-            if (!runQuietly("mkfs.ext4 -q -b 4096 -L '" + label + "' '" + image + "'")) return;
+            const std::string identity = withIdentity ? "" : " -U clear";
+            if (!runQuietly("mkfs.ext4 -q -b 4096" + identity + " -L '" + label + "' '" + image + "'")) return;
             mounted_ = runQuietly("mount -o loop '" + image + "' '" + mountPoint_ + "'");
             return;
         }

@@ -33,9 +33,10 @@ inline std::string commandOutput(const std::string& command) {
     return text;
 }
 
-// The trees are the same for a person: same names, contents and link targets, and the same extended attributes.
+// The trees are the same for a person: same names, contents and link targets, and the same extended attributes. The
+// file that binds a copy on an exFAT drive to its move (".Sorvel-copy-<id>" at its top) is the engine's, not theirs.
 inline std::string treeDifference(const std::string& a, const std::string& b) {
-    const std::string diff = commandOutput("diff -r --no-dereference '" + a + "' '" + b + "' 2>&1");
+    const std::string diff = commandOutput("diff -r --no-dereference -x '.Sorvel-copy-*' '" + a + "' '" + b + "' 2>&1");
     if (!diff.empty()) return diff;
     // One block per entry, in name order (getfattr lists them in the folders' own order).
     auto attributes = [](const std::string& root) {

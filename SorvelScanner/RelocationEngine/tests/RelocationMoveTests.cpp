@@ -86,9 +86,9 @@ TEST(RelocationMoveTest, FolderGoesToAnExt4DriveAndComesBackIdentical) {
     EXPECT_EQ(Relocation::load(item.journals).at(0).phase, RelocationPhase::returned);
 
     // The copy left on the drive may go while it is the one that came home, and not once it changed there.
-    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
+    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal, item.journals));
     testing::writeFile(journal.destination.path + "/new on the drive", "x");
-    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
+    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal, item.journals); }),
               "The copy on \u201CTestDrive\u201D changed, so Sorvel won't remove it. Check it in Finder.");
     EXPECT_EQ(failureOf([&] { Relocation::moveBack(journal, item.journals); }), "This item isn't on the drive.");
 }
@@ -116,9 +116,9 @@ TEST(RelocationMoveTest, UndoWorksWithoutTheDriveAndRefusesToLoseChangesMadeOnIt
     EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
     ASSERT_TRUE(drive.replug());
     EXPECT_EQ(Relocation::status(journal), RelocationStatus::backOnMac(true, false));
-    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal));
+    EXPECT_NO_THROW(Relocation::validateCopyRemoval(journal, item.journals));
     testing::writeFile(journal.destination.path + "/added after the undo", "mine");
-    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal); }),
+    EXPECT_EQ(failureOf([&] { Relocation::validateCopyRemoval(journal, item.journals); }),
               "The copy on \u201CTestDrive\u201D changed, so Sorvel won't remove it. Check it in Finder.");
     std::filesystem::remove(journal.destination.path + "/added after the undo");
 }
@@ -369,6 +369,53 @@ TEST(RelocationMoveTest, NamesADriveCannotHoldAreRefusedAtPlanning) {
         // Which of two names is met first is the folder's own order: the text's end is what matters.
         const std::string text = failureOf([&] { Relocation::plan(item.url(), folder, item.policy); });
         EXPECT_TRUE(text.ends_with(c.expected)) << text;
+    }
+}
+
+// The drive's own rule decides: σ and ς are one name to exFAT (both up-case to Σ) though lower-casing keeps them
+// apart, while ß and ẞ, dotless ı and I, µ and μ, and letters beyond U+FFFF stay two names there.
+TEST(RelocationMoveTest, ExfatRefusesWhatItsUpcaseTableMergesAndTakesTheRest) {
+    LoopDrive drive(LoopDrive::Format::exfat, "Stick");
+    REQUIRE_DRIVE(drive);
+    Item greek("Greek", [](const std::string& root) {
+        testing::writeFile(root + "/Notes/\u03C3.txt", "medial sigma");
+        testing::writeFile(root + "/Notes/\u03C2.txt", "final sigma");
+    });
+    const std::string text = failureOf([&] { Relocation::plan(greek.url(), drive.folder(), greek.policy); });
+    EXPECT_TRUE(text.ends_with(".txt\u201D and another item in its folder differ only in letter case, which exFAT "
+                               "drives can't tell apart. Rename one of them, or use an APFS drive."))
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(drive.folder().path));
+    EXPECT_EQ(testing::treeDifference(greek.pristine, greek.source), "");
+
+    Item kept("Kept", [](const std::string& root) {
+        for (const char* name : {"\u00DF", "\u1E9E", "\u0131", "I", "\u00B5", "\u03BC", "\U00010428", "\U00010400"})
+            testing::writeFile(root + "/" + name, std::string("only in ") + name);
+    });
+    RelocationJournal journal = Relocation::plan(kept.url(), drive.folder(), kept.policy);
+    journal = Relocation::activate(Relocation::copy(journal, kept.journals), kept.journals, std::nullopt);
+    EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::readyToConfirm));
+    EXPECT_EQ(testing::treeDifference(kept.pristine, journal.destination.path), "");
+}
+
+// A drive whose identity cannot be read is listed by its name with the reason it is refused, never left out unsaid;
+// a move to it is refused with the same reason.
+TEST(RelocationMoveTest, ADriveWithoutAnIdentityIsListedWithItsReason) {
+    LoopDrive drive(LoopDrive::Format::ext4, "Archive SSD", 96, false);
+    REQUIRE_DRIVE(drive);
+    std::optional<RelocationDrive> listed;
+    for (const RelocationDrive& each : RelocationEligibility::drives())
+        if (each.url.path == drive.path()) listed = each;
+    ASSERT_TRUE(listed) << "left out of the list";
+    EXPECT_EQ(listed->name, "Archive SSD");
+    EXPECT_EQ(listed->blockedReason, std::string(RelocationEligibility::noIdentityText));
+    EXPECT_FALSE(listed->volumeID.empty());
+    EXPECT_FALSE(listed->acceptsFolders());
+    try {
+        RelocationEligibility::drive(FileURL(drive.path(), true));
+        ADD_FAILURE() << "a drive without an identity was described as a destination";
+    } catch (const ReviewFailure& failure) {
+        EXPECT_EQ(failure.reason(), RelocationEligibility::noIdentityText);
     }
 }
 

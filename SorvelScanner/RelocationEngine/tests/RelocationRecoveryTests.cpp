@@ -145,8 +145,6 @@ TEST(RelocationRecoveryTest, StatusFollowsTheLinkAndTheDrive) {
 // afresh at every mount, ext4 hands a freed number to the next folder made. A user's file written into the copy, or
 // an edit of one of its files, is no part of it either. Recovery takes away only this move's copy.
 TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) {
-    // The first bytes of the source's large file: what a copy stopped inside it leaves.
-    const std::string copiedStart = "(the source's first bytes)";
     const std::string appleDouble("\0\x05\x16\x07"
                                   "attributes",
                                   14);
@@ -154,7 +152,8 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
     struct Case {
         const char* name;
         LoopDrive::Format format;
-        const char* stop;  // the copy's checkpoint at which the process "ended", or "part-way" through its files
+        // The copy's checkpoint at which the process "ended", "part-way" through its files, or "inside a file"
+        const char* stop;
         bool userFolder;  // the user replaced the copy with a folder of their own
         const char* path;  // or wrote this file in it ("" for none)
         std::string content;
@@ -168,7 +167,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         {"exFAT: complete copy replaced by the user's folder", exfat, "copied", true, "", "", false},
         {"exFAT: complete copy of this move", exfat, "copied", false, "", "", true},
         {"exFAT: copy of this move stopped part-way", exfat, "part-way", false, "", "", true},
-        {"exFAT: copy stopped inside its last file", exfat, "part-way", false, "sub/deep/file.bin", copiedStart, true},
+        {"exFAT: copy stopped inside a file", exfat, "inside a file", false, "", "", true},
         {"exFAT: part-way copy with the user's file added", exfat, "part-way", false, "mine.txt", mine, false},
         {"exFAT: the user's short file where the copy has not been yet", exfat, "part-way", false, "sub/deep/file.bin",
          "mine", false},
@@ -186,7 +185,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         {"ext4: complete copy replaced by the user's folder", ext4, "copied", true, "", "", false},
         {"ext4: complete copy of this move", ext4, "copied", false, "", "", true},
         {"ext4: copy of this move stopped part-way", ext4, "part-way", false, "", "", true},
-        {"ext4: copy stopped inside its last file", ext4, "part-way", false, "sub/deep/file.bin", copiedStart, true},
+        {"ext4: copy stopped inside a file", ext4, "inside a file", false, "", "", true},
         {"ext4: part-way copy with the user's file added", ext4, "part-way", false, "mine.txt", mine, false},
         {"ext4: the user's short file where the copy has not been yet", ext4, "part-way", false, "sub/deep/file.bin",
          "mine", false},
@@ -211,9 +210,11 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
         const FileURL journals = scratch.url("Relocations", true);
         const RelocationJournal planned =
             Relocation::plan(FileURL(source, true), drive.folder(), testing::testPolicy(scratch));
+        // The sparse file's first report comes while it is written, before its size and details are set.
         const auto partWay = [&](const RelocationProgress& progress) {
-            if (std::string_view(c.stop) == "part-way" && progress.stage == RelocationProgress::Stage::copying &&
-                progress.bytesDone > 0)
+            if (progress.stage != RelocationProgress::Stage::copying || progress.bytesDone == 0) return;
+            if (std::string_view(c.stop) == "part-way" ||
+                (std::string_view(c.stop) == "inside a file" && progress.currentName == "sparse.img"))
                 throw RelocationSimulatedCrash();
         };
         EXPECT_THROW(Relocation::copy(planned, journals, nullptr, partWay,
@@ -233,8 +234,7 @@ TEST(RelocationRecoveryTest, CopyLeftByAStopIsRemovedOnlyWhenItIsThisMovesCopy) 
             journal.destinationRootInode = inodeOf(copy);
             Relocation::save(journal, journals);
         }
-        const std::string content =
-            c.content == copiedStart ? testing::readText(source + "/" + c.path).substr(0, 4096) : c.content;
+        const std::string& content = c.content;
         if (*c.path) testing::writeFile(copy + "/" + c.path, content);
         journal = Relocation::recover(journal, journals);
         EXPECT_EQ(journal.phase, RelocationPhase::rolledBack);

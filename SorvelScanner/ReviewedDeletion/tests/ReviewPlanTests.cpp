@@ -168,47 +168,47 @@ TEST_F(ReviewPlanTest, Revalidate) {
     tree.file("keeper", "k");
     FilePolicy p = policy();
     const auto item = captureItem("item", p);
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(item, p); }), "passed");
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(item, p, true); }), "passed");
 
     tree.file("item/deep/down/f", "changed two levels down");
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(item, p); }), "passed");
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(item, p, true); }), "passed");
     EXPECT_EQ(refusalOf([&] { ReviewPlan::validate(item, p, false); }),
               "Files changed after review. No action was taken; rescan and review again.");
 
     const auto again = captureItem("item", p);
     FilePolicy keeping = p;
     keeping.setKeepers({{tree / "keeper", tree.identity("keeper")}});
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, keeping); }), "passed");
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, keeping, true); }), "passed");
     keeping.setKeepers({{tree / "item/a", tree.identity("item/a")}});
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, keeping); }),
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, keeping, true); }),
               "This selection contains a required duplicate keeper.");
     EXPECT_EQ(refusalOf([&] { ReviewPlan::validate(again, keeping, false); }),
               "This selection contains a required duplicate keeper.");
     FileIdentity staleKeeper = tree.identity("keeper");
     staleKeeper.size += 1;
     keeping.setKeepers({{tree / "keeper", staleKeeper}});
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, keeping); }),
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, keeping, true); }),
               "A duplicate keeper changed. Run duplicate analysis again.");
 
     FilePolicy excluding = p;
     excluding.setExclusions({tree / "elsewhere"});
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, excluding); }), "passed");
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, excluding, true); }), "passed");
     excluding.setExclusions({tree / "item/deep"});
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, excluding); }),
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, excluding, true); }),
               "Part of this location is now excluded or inspection-only. No action was taken.");
     FilePolicy inspecting = p;
     inspecting.inspectionOnlyRoots = {tree / "item/deep/down"};
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, inspecting); }),
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, inspecting, true); }),
               "Part of this location is now excluded or inspection-only. No action was taken.");
 
     tree.file("item/added");
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, p); }),
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(again, p, true); }),
               "Files changed after review. No action was taken; rescan and review again.");
     EXPECT_EQ(refusalOf([&] { ReviewPlan::validate(again, p, false); }),
               "Files changed after review. No action was taken; rescan and review again.");
 
     const ReviewedItem otherVolume(again.url(), "", "another volume", again.inventory());
-    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(otherVolume, p); }),
+    EXPECT_EQ(refusalOf([&] { ReviewPlan::revalidate(otherVolume, p, true); }),
               "The original volume is disconnected or has been replaced.");
     EXPECT_EQ(refusalOf([&] { ReviewPlan::validate(otherVolume, p, false); }),
               "The original volume is disconnected or has been replaced.");
@@ -321,7 +321,7 @@ TEST_F(ReviewPlanTest, WritabilityAsAnUnprivilegedUser) {
         result += refusalOf([&] { captureItem("item", p, false); }) + "|";
         const auto item = captureItem("parentless/item", p, false);
         ::chmod((tree / "parentless").c_str(), 0555);
-        result += refusalOf([&] { ReviewPlan::revalidate(item, p); });
+        result += refusalOf([&] { ReviewPlan::revalidate(item, p, true); });
         ::chmod((tree / "parentless").c_str(), 0755);
         ::chmod((tree / "item/locked").c_str(), 0755);
         return result;

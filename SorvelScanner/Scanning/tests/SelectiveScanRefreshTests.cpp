@@ -180,8 +180,8 @@ TEST(SelectiveScanRefresh, WithNothingChangedItCopiesTheTreeAndReadsOnlyTheRoot)
     VolumeScanner scanner(2, recorder.observer());
     std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(tree.root(), true), {});
     recorder.take();
-    auto result = scanner.refresh(snapshot, {FileURL("/somewhere/else")}, {"/x", "/y"}, {"/y", "/x", "/x"});
-    EXPECT_FALSE(result.usedFullScan);  // the same exclusions in another order, with a repeat
+    auto result = scanner.refresh(snapshot, {FileURL("/somewhere/else")}, {"/x", "/y"}, {"/y/", "/x", "/x"});
+    EXPECT_FALSE(result.usedFullScan);  // the same exclusions in another order and spelling, with a repeat
     EXPECT_TRUE(result.rescannedRoots.empty());
     EXPECT_TRUE(recorder.take().empty());
     expectSameTree(*result.store, *snapshot);

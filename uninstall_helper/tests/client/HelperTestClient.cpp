@@ -14,6 +14,8 @@
 //   answer        reads the answer to the call written: "result <json>"
 //   dumpable      makes itself dumpable again: "dumpable"
 //   load LIBRARY  loads the shared library LIBRARY (the loader ignores LD_PRELOAD in a setgid program): "loaded"
+//   rewrite LIBRARY  maps the file LIBRARY privately, writes into its first page and makes it executable, as code
+//                 that hides in a mapping of a root's file does: "rewrote"
 // A connection dropped with the call unread prints "reset", one closed after reading it "closed".
 #include "SorvelScanner/Applications/AdminHelperConnection.h"
 #include "SorvelScanner/Applications/ProtectedUninstallMessages.h"
@@ -25,6 +27,7 @@
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -167,6 +170,22 @@ int run(int fd, const std::string& socket, std::vector<std::string> steps) {
             if (!body) return 0;
         } else if (step == "load" && i + 1 < steps.size()) {
             std::cout << (::dlopen(steps[++i].c_str(), RTLD_NOW) ? "loaded" : "error load") << std::endl;
+        } else if (step == "rewrite" && i + 1 < steps.size()) {
+            const int library = ::open(steps[++i].c_str(), O_RDONLY | O_CLOEXEC);
+            const long page = ::sysconf(_SC_PAGESIZE);
+            void* mapped = library < 0 ? MAP_FAILED
+                                       : ::mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE,
+                                                MAP_PRIVATE, library, 0);
+            if (library >= 0) ::close(library);
+            if (mapped == MAP_FAILED) {
+                std::cout << "error rewrite " << std::strerror(errno) << std::endl;
+                return 1;
+            }
+            // Its own bytes again: the page is the process's copy now, whatever it holds.
+            auto* bytes = static_cast<volatile char*>(mapped);
+            bytes[0] = bytes[0];
+            const bool executable = ::mprotect(mapped, static_cast<std::size_t>(page), PROT_READ | PROT_EXEC) == 0;
+            std::cout << (executable ? "rewrote" : "error rewrite mprotect") << std::endl;
         } else if (step == "dumpable") {
             ::prctl(PR_SET_DUMPABLE, 1);
             std::cout << "dumpable" << std::endl;

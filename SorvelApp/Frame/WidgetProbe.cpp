@@ -1,4 +1,4 @@
-#include "SorvelApp/Toolkit/WidgetProbe.h"
+#include "SorvelApp/Frame/WidgetProbe.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
@@ -59,9 +59,7 @@ QString snapshot() {
     return out;
 }
 
-void installIfRequested(QObject* application) {
-    const QString path = qEnvironmentVariable("SORVEL_WIDGET_PROBE");
-    if (path.isEmpty()) return;
+void install(QObject* application, const QString& path) {
     auto* timer = new QTimer(application);
     QObject::connect(timer, &QTimer::timeout, application, [path] {
         QSaveFile file(path);

@@ -1,0 +1,108 @@
+#include "SorvelApp/Shared/DesktopOpening.h"
+
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Shared/SystemURLOpener.h"
+#include "SorvelApp/Toolkit/Box.h"
+#include "SorvelApp/Toolkit/LocalFileURL.h"
+#include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/Toolkit/Sheets.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QCursor>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace sorvel::DesktopOpening {
+
+namespace {
+
+constexpr int noteWidth = 320;
+
+QString quoted(const FileURL& item) {
+    std::string name = item.lastPathComponent();
+    if (name.empty()) name = item.path;
+    return QStringLiteral("\u201C") + QString::fromLocal8Bit(name.data(), static_cast<qsizetype>(name.size())) +
+           QStringLiteral("\u201D");
+}
+
+bool isFolder(const FileURL& item) {
+    struct stat status {};
+    return ::stat(item.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Under the pointer while it is in the window, else under the control; inside the window where it is wide enough.
+QPoint notePosition(QWidget* near, QWidget* window, QSize size) {
+    const QRect frame = window->frameGeometry();
+    const QPoint pointer = QCursor::pos();
+    QPoint origin;
+    if (frame.contains(pointer))
+        origin = pointer + QPoint(-size.width() / 2, 18);
+    else if (near != nullptr && near->isVisible())
+        origin = near->mapToGlobal(QPoint(near->width() / 2 - size.width() / 2, near->height() + 6));
+    else
+        origin = window->mapToGlobal(QPoint(window->width() / 2 - size.width() / 2, 60));
+    if (frame.width() > size.width() + 16)
+        origin.setX(std::clamp(origin.x(), frame.left() + 8, frame.right() - 8 - size.width()));
+    return origin;
+}
+
+}  // namespace
+
+QString noProgramText(const FileURL& item, bool folder) {
+    return quoted(item) + QStringLiteral(" didn't open. No program on this computer opens ") +
+           (folder ? QStringLiteral("folders.") : QStringLiteral("it."));
+}
+
+QString notShownText(const FileURL& item) {
+    const std::string folder = item.deletingLastPathComponent().path;
+    return QStringLiteral("Sorvel couldn't show ") + quoted(item) +
+           QStringLiteral(": no file manager on this computer answered. It's in ") +
+           QString::fromLocal8Bit(folder.data(), static_cast<qsizetype>(folder.size())) + QStringLiteral(".");
+}
+
+QString systemSettingsText(const QString& searchTerm) {
+    return QStringLiteral("System Settings could not be opened. Open it from the Apple menu and search for ") +
+           searchTerm + QStringLiteral(".");
+}
+
+QString pageText() { return QStringLiteral("The page could not be opened. Check your default browser."); }
+
+bool openItem(const FileURL& item, QWidget* near) {
+    if (QDesktopServices::openUrl(localFileURL(item.path))) return true;
+    sayNotOpened(near, noProgramText(item, isFolder(item)));
+    return false;
+}
+
+bool openAddress(const std::string& address, QWidget* near, const QString& failure) {
+    if (openSystemURL(address)) return true;
+    sayNotOpened(near, failure);
+    return false;
+}
+
+void sayNotOpened(QWidget* near, const QString& text) {
+    QWidget* window = near != nullptr ? near->window() : nullptr;
+    if (window == nullptr || !window->isVisible()) window = QApplication::activeWindow();
+    if (window == nullptr) window = Sheets::parentWindowCandidate();
+    if (window == nullptr) return;
+    auto* note = new Popover(window);
+    note->setAccessibleName(QStringLiteral("Nothing opened"));
+    auto* layout = new QVBoxLayout(note);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto* message = new Text(text, {.size = 12, .wraps = true});
+    auto* row = HStack(Qt::AlignTop, 10, {new SymbolView("exclamationmark.circle", 14, SorvelPalette::amber), message});
+    row->padding(Edges::symmetric(14, 12));
+    row->setFixedWidth(noteWidth);
+    layout->addWidget(row);
+    note->adjustSize();
+    note->moveWithinScreen(notePosition(near, window, note->size()));
+    note->show();
+}
+
+}  // namespace sorvel::DesktopOpening

@@ -1,0 +1,56 @@
+#include "SorvelApp/Shared/DesktopOpening.h"
+#include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Toolkit/Popover.h"
+
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace sorvel {
+namespace {
+
+// The texts name what did not open, and for a reveal where it is, so the person can go there themselves.
+TEST(DesktopOpening, TheTextsSayWhatDidNotOpenAndWhy) {
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {DesktopOpening::noProgramText(FileURL("/home/ada/Holiday 2024", true), true),
+         QStringLiteral("\u201CHoliday 2024\u201D didn't open. No program on this computer opens folders.")},
+        {DesktopOpening::noProgramText(FileURL("/home/ada/report.txt"), false),
+         QStringLiteral("\u201Creport.txt\u201D didn't open. No program on this computer opens it.")},
+        {DesktopOpening::notShownText(FileURL("/home/ada/Movies/clip.mp4")),
+         QStringLiteral("Sorvel couldn't show \u201Cclip.mp4\u201D: no file manager on this computer answered. It's in "
+                        "/home/ada/Movies.")},
+        {DesktopOpening::systemSettingsText(QStringLiteral("Login Items")),
+         QStringLiteral(
+             "System Settings could not be opened. Open it from the Apple menu and search for Login Items.")},
+        {DesktopOpening::pageText(), QStringLiteral("The page could not be opened. Check your default browser.")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+// A pane of System Settings never opens here: the control that asked for it gets a note in its window that says so.
+TEST(DesktopOpening, WhatDoesNotOpenIsSaidInANoteByTheControl) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Open Login Items"));
+    layout->addWidget(button);
+    window.resize(400, 200);
+    window.show();
+    const QString text = DesktopOpening::systemSettingsText(QStringLiteral("Login Items"));
+    EXPECT_FALSE(
+        DesktopOpening::openAddress("x-apple.systempreferences:com.apple.LoginItems-Settings.extension", button, text));
+    const auto notes = window.findChildren<Popover*>();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.front()->isVisible());
+    EXPECT_EQ(notes.front()->accessibleName(), QStringLiteral("Nothing opened"));
+    const auto* message = notes.front()->findChild<Text*>();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), text);
+    notes.front()->close();
+}
+
+}  // namespace
+}  // namespace sorvel

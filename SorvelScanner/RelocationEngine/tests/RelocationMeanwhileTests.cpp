@@ -1,0 +1,362 @@
+// What a person does to their files while a move is pending, on real ext4 and exFAT drives, each through the real
+// engine and, where space is freed, the real cleanup engine: every byte they wrote ends exactly once where the status
+// of the move says, and what they read tells which side changed.
+#include "RelocationFixture.h"
+#include "SorvelScanner/Cleanup/tests/EngineHarness.h"
+#include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+namespace sorvel {
+namespace {
+
+using testing::failureOf;
+using testing::LoopDrive;
+using Kind = RelocationStatus::Kind;
+
+const std::string changedOnTheDrive =
+    "You changed things on the drive since the move. Move back copies those changes to this Mac.";
+const std::string copyReplaced = "The copy on \u201CStick\u201D is missing or was replaced.";
+const std::string originalChanged =
+    "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder.";
+const std::string changedWhileCopied =
+    "\u201CWork\u201D changed while it was being copied. Close apps using it and try again.";
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// One folder of the person's and a drive to move it to, the cleanup engine that frees what a move leaves, and two
+// trees to hold the places against: the folder as it was, and as the person has changed it since.
+struct Pending {
+    explicit Pending(LoopDrive::Format format) : drive(format, "Stick") {
+        if (drive.empty()) return;
+        testing::makeTree(source, false);
+        testing::writeFile(source + "/plain.txt", "hello\n");
+        testing::runQuietly("cp -a '" + source + "' '" + original + "'");
+        testing::runQuietly("cp -a '" + source + "' '" + expected + "'");
+    }
+
+    LoopDrive drive;
+    testing::EngineHarness h;
+    std::string source = h.tree / "home/Work";
+    std::string original = h.tree / "Original";
+    std::string expected = h.tree / "Expected";
+    FileURL journals = h.tree.url("journals", true);
+    std::optional<LoopDrive> records;  // a drive of the journals' own, for the rows that fill it or lock it
+
+    RelocationJournal plan() { return Relocation::plan(FileURL(source, true), drive.folder(), policy()); }
+    RelocationJournal move() { return Relocation::activate(Relocation::copy(plan(), journals), journals, {}); }
+    FilePolicy policy() { return h.engine().currentPolicy(); }
+    RelocationJournal stored() const { return Relocation::load(journals).front(); }
+
+    // Writes `text` into `relative` below `root` (the item, through its link when moved, or another place) as a
+    // person might, and the same into the expected tree; with `keepTimes` in place at its size, its times put back.
+    void edit(const std::string& root, const std::string& relative, const std::string& text, bool keepTimes) {
+        for (const std::string& at : {root, expected}) {
+            if (keepTimes)
+                testing::rewriteKeepingTimes(at + "/" + relative, text);
+            else
+                testing::writeFile(at + "/" + relative, text);
+        }
+    }
+    // "They work — free the space": confirmed, then handed to the cleanup engine as the controller does.
+    CleanupOutcome free(RelocationJournal journal) {
+        journal.userTested = true;
+        Relocation::save(journal, journals);
+        return h.clean({request(journal.backup, "Original of \u201CWork\u201D, kept on this Mac.")});
+    }
+    // "Remove copy" of a move that came back.
+    CleanupOutcome removeCopy() {
+        return h.clean({request(stored().destination, "Copy of \u201CWork\u201D left on \u201CStick\u201D.")});
+    }
+    CleanupRequest request(const FileURL& url, const std::string& reason) {
+        CleanupRequest request{FileURL(url.path, true), FileIdentity::read(url), reason};
+        request.retirement = stored();
+        request.bytes = request.retirement->bytes;
+        return request;
+    }
+
+    // The journals on a drive of their own, which a row can fill up or make read-only.
+    void ownRecords() {
+        records.emplace(LoopDrive::Format::ext4, "Records", 16);
+        journals = FileURL(records->path() + "/Relocations", true);
+    }
+    void blockRecords(bool full) {
+        if (full)
+            testing::runQuietly("dd if=/dev/zero of='" + records->path() + "/filler' bs=4k");
+        else
+            ASSERT_TRUE(testing::runQuietly("mount -o remount,ro '" + records->path() + "'"));
+    }
+    void unblockRecords() {
+        testing::runQuietly("mount -o remount,rw '" + records->path() + "'");
+        std::filesystem::remove(records->path() + "/filler");
+    }
+
+    // Where the status says the item is, it holds exactly what the person expects, and nothing of the move stays
+    // anywhere the status does not name.
+    void expectSettled(const RelocationJournal& journal, const RelocationStatus& status) {
+        EXPECT_EQ(Relocation::status(journal), status);
+        const bool copyKept = status == RelocationStatus::of(Kind::readyToConfirm) ||
+                              status == RelocationStatus::backOnMac(true, false) ||
+                              status == RelocationStatus::backOnMac(true, true);
+        const bool originalKept = status == RelocationStatus::of(Kind::readyToConfirm) ||
+                                  status == RelocationStatus::backOnMac(false, true) ||
+                                  status == RelocationStatus::backOnMac(true, true);
+        std::set<std::string> onTheDrive, atHome = {"Work"};
+        if (copyKept) onTheDrive.insert(journal.destination.lastPathComponent());
+        if (originalKept) atHome.insert(journal.backup.lastPathComponent());
+        EXPECT_EQ(namesIn(drive.folder().path), onTheDrive);
+        EXPECT_EQ(namesIn(h.tree / "home"), atHome);
+        if (status == RelocationStatus::of(Kind::readyToConfirm)) {
+            EXPECT_TRUE(testing::isLink(source));
+        } else {
+            ASSERT_TRUE(testing::isFolder(source));
+            EXPECT_EQ(testing::treeDifference(expected, source), "");
+        }
+    }
+};
+
+// The space freed after the person changed the copy (through the link) or the kept original, in place at its size and
+// with its times put back: refused with the text that names the changed side, both sides kept as they are.
+void freeAfterAnEditOf(Pending& s, bool copy) {
+    const RelocationJournal moved = s.move();
+    s.edit(copy ? s.source : moved.backup.path, "plain.txt", "HELLO\n", true);
+    const CleanupOutcome outcome = s.free(moved);
+    ASSERT_EQ(outcome.entries.size(), 1u);
+    EXPECT_TRUE(outcome.entries[0].message.ends_with(copy ? changedOnTheDrive : originalChanged))
+        << outcome.entries[0].message;
+    EXPECT_EQ(testing::treeDifference(copy ? s.original : s.expected, moved.backup.path), "");
+    EXPECT_EQ(testing::treeDifference(copy ? s.expected : s.original, moved.destination.path), "");
+    s.expectSettled(s.stored(), RelocationStatus::of(Kind::readyToConfirm));
+}
+
+// With the journal folder read-only or full right after the original was renamed, the switch puts the original back
+// itself; or, the process gone at that moment, recovery puts it back without first recording that it starts, and
+// says that the record stays behind. Once the folder takes writes again, recovery ends the move.
+void putBackWithoutRecords(Pending& s, bool full, bool byRecovery) {
+    s.ownRecords();
+    const RelocationJournal copied = Relocation::copy(s.plan(), s.journals);
+    const std::string said = failureOf([&] {
+        Relocation::activate(copied, s.journals, {}, {}, [&](std::string_view label) {
+            if (label != "renamed") return;
+            if (byRecovery) throw RelocationSimulatedCrash();
+            s.blockRecords(full);
+        });
+    });
+    if (byRecovery) {
+        s.blockRecords(full);
+        const std::string told = failureOf([&] { Relocation::recover(s.stored(), s.journals); });
+        EXPECT_TRUE(told.starts_with("\u201CWork\u201D is back in its place, but Sorvel couldn't update its move "
+                                     "record. The file "))
+            << told;
+    } else {
+        const std::string reason = full ? "No space left on device." : "Read-only file system.";
+        EXPECT_TRUE(said.ends_with(reason + " \u201CWork\u201D was put back where it was.")) << said;
+    }
+    EXPECT_EQ(testing::treeDifference(s.expected, s.source), "");
+    s.unblockRecords();
+    s.expectSettled(Relocation::recover(s.stored(), s.journals), RelocationStatus::of(Kind::cancelled));
+}
+
+// A pipe put in a file's place at `label` would hold an open for reading until someone writes to it: the copy and the
+// check open without waiting, see that it is no file, and end. The person then puts their file back.
+void fifoSwappedIn(Pending& s, std::string_view label) {
+    EXPECT_EQ(failureOf([&] {
+                  Relocation::copy(s.plan(), s.journals, nullptr, {}, [&](std::string_view reached) {
+                      if (reached != label) return;
+                      std::filesystem::rename(s.source + "/a.txt", s.h.tree / "a.txt");
+                      ::mkfifo((s.source + "/a.txt").c_str(), 0644);
+                  });
+              }),
+              changedWhileCopied);
+    EXPECT_TRUE(std::filesystem::is_fifo(s.source + "/a.txt"));
+    std::filesystem::remove(s.source + "/a.txt");
+    std::filesystem::rename(s.h.tree / "a.txt", s.source + "/a.txt");
+    s.expectSettled(s.stored(), RelocationStatus::of(Kind::cancelled));
+}
+
+struct Row {
+    const char* name;
+    std::function<void(Pending&)> run;
+};
+
+const Row rows[] = {
+    {"CopyReplacedByAnEmptyFolder",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         std::filesystem::remove_all(moved.destination.path);
+         std::filesystem::create_directory(moved.destination.path);
+         const CleanupOutcome outcome = s.free(moved);
+         ASSERT_EQ(outcome.entries.size(), 1u);
+         EXPECT_TRUE(outcome.entries[0].message.ends_with(copyReplaced)) << outcome.entries[0].message;
+         EXPECT_EQ(s.stored().phase, RelocationPhase::active);
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.backup.path), "");
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::readyToConfirm));
+     }},
+    {"CopyEmptiedKeepingItsTopFolder",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         ASSERT_TRUE(testing::runQuietly("rm -rf '" + moved.destination.path + "'/*"));
+         const CleanupOutcome outcome = s.free(moved);
+         ASSERT_EQ(outcome.entries.size(), 1u);
+         EXPECT_TRUE(outcome.entries[0].message.ends_with(changedOnTheDrive)) << outcome.entries[0].message;
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.backup.path), "");
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::readyToConfirm));
+     }},
+    {"OriginalEditedKeepingSizeAndTimeAfterItsCopyWasChecked",
+     [](Pending& s) {
+         const RelocationJournal copied = Relocation::copy(s.plan(), s.journals);
+         s.edit(s.source, "plain.txt", "HELLO\n", true);
+         EXPECT_EQ(failureOf([&] { Relocation::activate(copied, s.journals, {}); }),
+                   "\u201CWork\u201D changed after it was copied. Cancel and move it again.");
+         EXPECT_EQ(s.stored().phase, RelocationPhase::verified);
+         const RelocationJournal cancelled = Relocation::rollback(s.stored(), s.journals);
+         s.expectSettled(cancelled, RelocationStatus::of(Kind::cancelled));
+     }},
+    {"CopyEditedKeepingSizeAndTimeThroughTheLink", [](Pending& s) { freeAfterAnEditOf(s, true); }},
+    {"KeptOriginalEditedKeepingSizeAndTime", [](Pending& s) { freeAfterAnEditOf(s, false); }},
+    {"EditsThroughTheLinkDuringMoveBack",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         EXPECT_EQ(failureOf([&] {
+                       Relocation::moveBack(moved, s.journals, nullptr, {}, [&](std::string_view label) {
+                           if (label != "returned-verified") return;
+                           s.edit(s.source, "new.txt", "written through the link", false);
+                           s.edit(s.source, "plain.txt", "hello\nand one more line\n", false);
+                       });
+                   }),
+                   changedWhileCopied);
+         EXPECT_EQ(s.stored().phase, RelocationPhase::active);
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::readyToConfirm));
+         const RelocationJournal back = Relocation::moveBack(s.stored(), s.journals);
+         EXPECT_FALSE(std::filesystem::exists(s.source + "/" + Relocation::copyMarkerName(back)));
+         EXPECT_EQ(testing::treeDifference(s.original, back.backup.path), "");
+         EXPECT_EQ(testing::treeDifference(s.expected, back.destination.path), "");
+         s.expectSettled(back, RelocationStatus::backOnMac(true, true));
+         // The copy left on the drive is what came home, so it may go now.
+         EXPECT_EQ(s.removeCopy().entries.at(0).status, CleanupStatus::deleted);
+         s.expectSettled(s.stored(), RelocationStatus::backOnMac(false, true));
+     }},
+    {"JournalFolderReadOnlyAfterTheRename", [](Pending& s) { putBackWithoutRecords(s, false, false); }},
+    {"JournalFolderFullAfterTheRename", [](Pending& s) { putBackWithoutRecords(s, true, false); }},
+    {"RecoveryWithTheJournalFolderReadOnly", [](Pending& s) { putBackWithoutRecords(s, false, true); }},
+    {"RecoveryWithTheJournalFolderFull", [](Pending& s) { putBackWithoutRecords(s, true, true); }},
+    {"FifoSwappedInBeforeItsFileIsCopied", [](Pending& s) { fifoSwappedIn(s, "created"); }},
+    {"FifoSwappedInBeforeItsFileIsChecked", [](Pending& s) { fifoSwappedIn(s, "copied"); }},
+    // A file copied already grows, one not copied yet is rewritten at its size: the copy this move wrote goes, and the
+    // next try copies into the same name.
+    {"FilesEditedAndGrownDuringTheCopy",
+     [](Pending& s) {
+         bool edited = false;
+         EXPECT_EQ(failureOf([&] {
+                       Relocation::copy(s.plan(), s.journals, nullptr, [&](const RelocationProgress& progress) {
+                           if (edited || progress.stage != RelocationProgress::Stage::copying) return;
+                           edited = true;
+                           s.edit(s.source, "a.txt", "hello, and then some", false);
+                           s.edit(s.source, "plain.txt", "HELLO\n", false);
+                       });
+                   }),
+                   changedWhileCopied);
+         const RelocationJournal failed = s.stored();
+         EXPECT_TRUE(failed.destinationRemoved);
+         s.expectSettled(failed, RelocationStatus::of(Kind::cancelled));
+         const RelocationJournal moved = s.move();
+         EXPECT_EQ(moved.destination.lastPathComponent(), "Work");
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.destination.path), "");
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.backup.path), "");
+         s.expectSettled(moved, RelocationStatus::of(Kind::readyToConfirm));
+     }},
+    // Undone while the drive is away, the copy stays recorded; plugged in again, it is known as this move's by what the
+    // copy step wrote, and "Remove copy" takes it away.
+    {"UnpluggedMidCopyThenReplugged",
+     [](Pending& s) {
+         bool pulled = false;
+         EXPECT_ANY_THROW(Relocation::copy(s.plan(), s.journals, nullptr, [&](const RelocationProgress& progress) {
+             if (pulled || progress.stage != RelocationProgress::Stage::copying) return;
+             pulled = true;
+             s.drive.unplug();
+         }));
+         const RelocationJournal undone = Relocation::recover(s.stored(), s.journals);
+         EXPECT_EQ(undone.phase, RelocationPhase::rolledBack);
+         ASSERT_TRUE(s.drive.replug());
+         ASSERT_TRUE(std::filesystem::exists(undone.destination.path));
+         s.expectSettled(undone, RelocationStatus::backOnMac(true, false));
+         EXPECT_EQ(s.removeCopy().entries.at(0).status, CleanupStatus::deleted);
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::cancelled));
+     }},
+    // Another Sorvel moving the same folder is turned away while this one copies, and again while its copy waits to
+    // be switched in, before it records anything.
+    {"TwoProcessesMovingOneFolder",
+     [](Pending& s) {
+         const RelocationJournal theirs = s.plan();
+         const auto inAnotherProcess = [&] {
+             int pipe[2];
+             if (::pipe(pipe) != 0) return std::string("(no pipe)");
+             const pid_t child = ::fork();
+             if (child == 0) {
+                 const std::string said = failureOf([&] { Relocation::copy(theirs, s.journals); });
+                 ::write(pipe[1], said.data(), said.size());
+                 ::_exit(0);
+             }
+             ::close(pipe[1]);
+             std::string said(4096, '\0');
+             const ssize_t count = ::read(pipe[0], said.data(), said.size());
+             said.resize(count > 0 ? static_cast<size_t>(count) : 0);
+             ::close(pipe[0]);
+             ::waitpid(child, nullptr, 0);
+             return said;
+         };
+         std::string whileCopying;
+         const RelocationJournal copied =
+             Relocation::copy(s.plan(), s.journals, nullptr, {}, [&](std::string_view label) {
+                 if (label == "created") whileCopying = inAnotherProcess();
+             });
+         EXPECT_EQ(whileCopying, "\u201CWork\u201D is being moved by another Sorvel window. Wait until it finishes, "
+                                 "then try again.");
+         EXPECT_EQ(inAnotherProcess(), "\u201CWork\u201D is already being moved. Finish or cancel that move first.");
+         const RelocationJournal moved = Relocation::activate(copied, s.journals, {});
+         EXPECT_EQ(Relocation::load(s.journals).size(), 1u);
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.destination.path), "");
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.backup.path), "");
+         s.expectSettled(moved, RelocationStatus::of(Kind::readyToConfirm));
+     }},
+};
+
+class RelocationMeanwhileTest : public ::testing::TestWithParam<std::tuple<const Row*, LoopDrive::Format>> {};
+
+TEST_P(RelocationMeanwhileTest, EveryByteStaysWhereTheStatusSays) {
+    const auto [row, format] = GetParam();
+    Pending pending(format);
+    if (pending.drive.empty()) GTEST_SKIP() << "needs root, loop devices and the drive's tools to mount a test drive";
+    row->run(pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RelocationMeanwhileTest,
+                         ::testing::Combine(::testing::ValuesIn([] {
+                                                std::vector<const Row*> all;
+                                                for (const Row& row : rows) all.push_back(&row);
+                                                return all;
+                                            }()),
+                                            ::testing::Values(LoopDrive::Format::ext4, LoopDrive::Format::exfat)),
+                         [](const ::testing::TestParamInfo<RelocationMeanwhileTest::ParamType>& info) {
+                             return std::string(std::get<0>(info.param)->name) +
+                                    (std::get<1>(info.param) == LoopDrive::Format::ext4 ? "OnExt4" : "OnExfat");
+                         });
+
+}  // namespace
+}  // namespace sorvel
