@@ -89,7 +89,9 @@ std::int64_t HomePresenter::selectedCount() const {
 
 std::string HomePresenter::selectionCountLine() const {
     const std::int64_t count = selectedCount();
-    return std::to_string(count) + (count == 1 ? " location selected" : " locations selected");
+    // Grouped as the scan's "files checked" beside it is.
+    return sharedNumberFormatter().stringOrPlainDigits(count) +
+           (count == 1 ? " location selected" : " locations selected");
 }
 
 std::optional<std::string> HomePresenter::leftoversNote() const {

@@ -113,6 +113,10 @@ TEST(HomeDerivedValues, ActionTitlesAndCountLines) {
     EXPECT_EQ(HomePresenter(facts).selectionCountLine(), "0 locations selected");
     facts.screen->selectedCleanup = {"/a"};
     EXPECT_EQ(HomePresenter(facts).selectionCountLine(), "1 location selected");
+    facts.extras.leftoverCount = 60'120;
+    EXPECT_EQ(HomePresenter(facts).selectionCountLine(),
+              sharedNumberFormatter().stringOrPlainDigits(60'121) + " locations selected");
+    facts.extras.leftoverCount = 0;
     EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "0 locations incomplete or unavailable");
     for (const auto& [checked, line] :
          {std::pair<std::int64_t, std::string>{1, "1 location checked · "}, {2, "2 locations checked · "}}) {
