@@ -137,7 +137,9 @@ TEST(HomeCards, TheCheckBoxSelectsTheGroupsReadyLocations) {
     ASSERT_TRUE(cards[0].checkBox.has_value());
     EXPECT_EQ(cards[0].checkBox->label, "1 ready selected");
     EXPECT_FALSE(cards[0].checkBox->checked);
-    EXPECT_EQ(cards[0].checkBox->paths, (std::set<std::string>{"/t1", "/t2", "/t3"}));
+    // The card names its group; the group's ready paths are read when the box is clicked.
+    EXPECT_EQ(cards[0].checkBox->group, HomeCardGroup::temporary);
+    EXPECT_EQ(HomePresenter(facts).readyPaths(HomeCardGroup::temporary), (std::set<std::string>{"/t1", "/t2", "/t3"}));
     EXPECT_TRUE(cards[5].checkBox->checked);
 
     facts.screen->selectedCleanup = {"/dev"};
