@@ -245,7 +245,7 @@ QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
             auto* remove = new PlainButton(new SymbolView("minus.circle", 13, SorvelPalette::inkMuted));
             remove->setAccessibleName(QStringLiteral("Remove ") + qs(root.lastPathComponent()));
             connect(remove, &QAbstractButton::clicked, this, [this, root] { controller().removeProjectRoot(root); });
-            auto* row = HStack(Qt::AlignVCenter, 8, {icon, fillWidth(path), remove});
+            auto* row = HStack(Qt::AlignVCenter, 8, {icon, path, Spacer{}, remove});
             row->padding(Edges::symmetric(14, 10));
             list->add(fillWidth(VStack(Qt::AlignLeft, 0, {fillWidth(row), sorvelDivider()})));
         }

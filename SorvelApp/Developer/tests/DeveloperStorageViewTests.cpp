@@ -467,8 +467,9 @@ TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
         for (const QString& name : {QStringLiteral("Remove code"), QStringLiteral("Remove projects")}) {
             QAbstractButton* remove = button(folders.get(), name);
             ASSERT_NE(remove, nullptr);
-            const QWidget* row = remove->parentWidget();
-            EXPECT_GE(remove->geometry().right(), row->width() - 14 - 2) << name.toStdString();
+            // The sheet's padding of 28 and the row's of 14 on the right.
+            EXPECT_GE(remove->mapTo(folders.get(), QPoint(remove->width(), 0)).x(), folders->width() - 28 - 14 - 2)
+                << name.toStdString();
         }
     }
 }
