@@ -31,6 +31,20 @@ public:
         set(std::move(value));
         return *this;
     }
+    // Changes the value in place and notifies as an assignment does: a large value need not be copied whole to
+    // change a part of it.
+    template <class Change>
+    void modify(Change&& change) {
+        std::forward<Change>(change)(value_);
+        observers_.notify(value_);
+    }
+    // Assigns and notifies as `set` does, and hands back the value it replaced, for the caller to let go of where
+    // it chooses (a large one away from the main thread).
+    [[nodiscard]] T exchange(T value) {
+        T old = std::exchange(value_, std::move(value));
+        observers_.notify(value_);
+        return old;
+    }
 
     // The current value is delivered at once, then every assignment.
     [[nodiscard]] Subscription subscribe(Observer observer) {

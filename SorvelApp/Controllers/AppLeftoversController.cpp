@@ -199,11 +199,24 @@ std::vector<AppLeftover> AppLeftoversController::selectedItems() const {
     return chosen;
 }
 
-std::vector<AppLeftover> AppLeftoversController::itemsOutside(const std::vector<std::string>& paths) const {
-    const PathMatcher listed(paths);
+std::vector<AppLeftover> AppLeftoversController::itemsOutside(const std::vector<std::string_view>& paths) const {
+    // The few leftovers are matched against the paths, not the other way round: a result of tens of thousands of
+    // locations costs one lookup each, and only a path at or above a leftover is compared with them.
+    const auto& all = items.get();
+    std::vector<std::string> leftoverPaths;
+    leftoverPaths.reserve(all.size());
+    for (const auto& leftover : all) leftoverPaths.push_back(leftover.url.path);
+    const PathMatcher leftovers(leftoverPaths);
+    std::vector<bool> covered(all.size(), false);
+    for (const std::string_view path : paths) {
+        if (!leftovers.isAncestor(path)) continue;
+        const PathMatcher listed{path};
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (!covered[i] && listed.contains(all[i].url.path)) covered[i] = true;
+    }
     std::vector<AppLeftover> outside;
-    for (const auto& leftover : items.get())
-        if (!listed.contains(leftover.url.path)) outside.push_back(leftover);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (!covered[i]) outside.push_back(all[i]);
     return outside;
 }
 

@@ -26,6 +26,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvel {
@@ -121,7 +122,7 @@ public:
     std::set<std::string> readyPaths() const;
     std::vector<AppLeftover> selectedItems() const;
     // The leftovers that neither equal nor lie inside one of `paths`.
-    std::vector<AppLeftover> itemsOutside(const std::vector<std::string>& paths) const;
+    std::vector<AppLeftover> itemsOutside(const std::vector<std::string_view>& paths) const;
     // One request per ready leftover, in the given order; the others are left out.
     std::vector<CleanupRequest> cleanupRequests(const std::vector<AppLeftover>& leftovers) const;
     CleanupRequest cleanupRequest(const AppLeftover& leftover) const;

@@ -47,6 +47,10 @@ QFont sorvelFont(double size, std::optional<FontWeight> weight, std::optional<Fo
     const FontDesign chosenDesign = design.value_or(FontDesign::standard);
     if (chosenDesign == FontDesign::monospaced) {
         font.setFamily(sorvelTabularFontFamily());
+    } else if (chosenDesign == FontDesign::code) {
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
     } else {
         font.setFamily(sorvelFontFamily());
     }

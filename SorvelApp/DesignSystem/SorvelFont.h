@@ -9,8 +9,9 @@
 namespace sorvel {
 
 enum class FontWeight { regular, medium, semibold, bold, heavy };
-// `standard` is the toolkit's default design.
-enum class FontDesign { standard, monospaced, rounded };
+// `standard` is the toolkit's default design; `monospaced` keeps Inter's letters with digits of equal width (figures
+// that line up); `code` sets every character at one width, for commands, their output and paths to be read exactly.
+enum class FontDesign { standard, monospaced, rounded, code };
 
 // The point size for an asked size at a text scale.
 double sorvelFontSize(double size, double scale);

@@ -118,15 +118,23 @@ QWidget* DeveloperStorageView::groupHeader(const std::string& id, const QString&
     auto* row = HStack(Qt::AlignVCenter, 10, {disclosure});
     const auto cleanable = DeveloperCleanerController::cleanableFindings(findings);
     if (!findings.empty()) {
+        using GroupSelection = DeveloperCleanerController::GroupSelection;
         const auto state = c.selectionState(findings);
-        auto* box = new SorvelCheckBoxToggle(QString(), state == DeveloperCleanerController::GroupSelection::all);
+        const bool enabled = !cleanable.empty() && !c.isBusy();
+        // Three states: a partly selected group shows a bar, so a ticked row never sits under an empty box.
+        auto* symbol = new SymbolView(state == GroupSelection::all    ? "checkmark.square.fill"
+                                      : state == GroupSelection::some ? "minus.square.fill"
+                                                                      : "square",
+                                      15, enabled ? SorvelPalette::violet : SorvelPalette::inkMuted.withOpacity(0.5));
+        auto* box = new PlainButton(symbol);
+        box->setFocusPolicy(Qt::StrongFocus);
         box->setAccessibleName(QStringLiteral("Select everything that can be cleaned in ") + name);
-        box->setAccessibleDescription(state == DeveloperCleanerController::GroupSelection::some  ? "Some selected"
-                                      : state == DeveloperCleanerController::GroupSelection::all ? "All selected"
-                                                                                                 : "None selected");
-        box->setEnabled(!cleanable.empty() && !c.isBusy());
+        box->setAccessibleDescription(state == GroupSelection::some  ? "Some selected"
+                                      : state == GroupSelection::all ? "All selected"
+                                                                     : "None selected");
+        box->setEnabled(enabled);
         connect(box, &QAbstractButton::clicked, this, [this, findings, state] {
-            controller().setGroupSelected(findings, state != DeveloperCleanerController::GroupSelection::all);
+            controller().setGroupSelected(findings, state != GroupSelection::all);
             services_.telemetry.trackFeatureAction(
                 SorvelFeature::developer, TelemetryAction::selectAll,
                 {{"selected_count",
@@ -232,7 +240,7 @@ QWidget* DeveloperStorageView::commandRow(const DeveloperCommandAvailability& av
         button = run;
     }
     const TextStyle mono{
-        .size = 11, .design = FontDesign::monospaced, .color = SorvelPalette::ink, .wraps = true, .selectable = true};
+        .size = 11, .design = FontDesign::code, .color = SorvelPalette::ink, .wraps = true, .selectable = true};
     auto* icon = new SymbolView("terminal", 13, SorvelPalette::violet);
     icon->setFixedWidth(16);
     Accessibility::setHidden(icon);
@@ -284,7 +292,7 @@ QWidget* DeveloperStorageView::commandRunStatus(const DeveloperCommandRun& run) 
 }
 
 QWidget* DeveloperStorageView::commandOutputBox(const std::string& output) {
-    const TextStyle mono{.size = 11, .design = FontDesign::monospaced, .wraps = true, .selectable = true};
+    const TextStyle mono{.size = 11, .design = FontDesign::code, .wraps = true, .selectable = true};
     auto* text = padded(new Text(qs(output), mono), Edges::all(10));
     auto* scroll = new ScrollView(text);
     scroll->setObjectName(QStringLiteral("commandOutput"));

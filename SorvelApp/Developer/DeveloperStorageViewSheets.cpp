@@ -135,11 +135,10 @@ QWidget* DeveloperStorageView::detailsContent(const DeveloperFinding& finding, s
         caption = title(*finding.ecosystem);
     column->add(HStack(Qt::AlignVCenter, 8,
                        {new SorvelPill(qs(title(finding.kind))), styled(qs(caption), 11, SorvelPalette::inkMuted)}));
-    column->add(new Text(qs(finding.url.path), TextStyle{.size = 11,
-                                                         .design = FontDesign::monospaced,
-                                                         .color = SorvelPalette::ink,
-                                                         .wraps = true,
-                                                         .selectable = true}));
+    column->add(new Text(
+        qs(finding.url.path),
+        TextStyle{
+            .size = 11, .design = FontDesign::code, .color = SorvelPalette::ink, .wraps = true, .selectable = true}));
     const auto section = [&](const QString& heading, const std::string& text) {
         column->add(VStack(Qt::AlignLeft, 4,
                            {styled(heading, 13, std::nullopt, FontWeight::semibold),
@@ -246,7 +245,7 @@ QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
             auto* remove = new PlainButton(new SymbolView("minus.circle", 13, SorvelPalette::inkMuted));
             remove->setAccessibleName(QStringLiteral("Remove ") + qs(root.lastPathComponent()));
             connect(remove, &QAbstractButton::clicked, this, [this, root] { controller().removeProjectRoot(root); });
-            auto* row = HStack(Qt::AlignVCenter, 8, {icon, fillWidth(path), remove});
+            auto* row = HStack(Qt::AlignVCenter, 8, {icon, path, Spacer{}, remove});
             row->padding(Edges::symmetric(14, 10));
             list->add(fillWidth(VStack(Qt::AlignLeft, 0, {fillWidth(row), sorvelDivider()})));
         }

@@ -84,6 +84,7 @@ std::unique_ptr<HomeJunkScanController> AppControllers::homeScan(CleanupCoordina
                 });
             },
         .resultCurrent = std::move(resultCurrent),
+        .background = qtBackgroundRunner(),
     });
     home->setScanMode(JunkScanMode::deep);
     return home;

@@ -128,6 +128,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
                      services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history,
                      [this] { refreshSoon(); });
     if (auto* leftovers = services_.leftovers) {
+        Observe::changes(this, leftovers->items, [this] { ++leftoversRevision_; });
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
                          leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
                          [this] { refreshSoon(); });
@@ -181,7 +182,7 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.historyFreed = totals.freed;
     facts.preparingCleanup = services_.quit.preparingCleanup.get();
     facts.waitingForApps = services_.quit.waitingForApps.get();
-    facts.screen = state_;
+    facts.screen = HomeFactRef<HomeScreenState>::of(state_);
     facts.run = services_.run.state.get();
     if (services_.fullDiskAccess) facts.fullDiskAccess = services_.fullDiskAccess->status.get();
     facts.isActive = isActive();
@@ -189,7 +190,7 @@ HomeFacts HomeJunkScanView::facts() const {
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     facts.largeFiles = largeFiles_;
     facts.duplicates = duplicates_;
-    if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, facts.result);
+    if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, leftoversOutside());
     facts.showsLeftovers = facts.leftovers.has_value();
     if (services_.systemJunk) {
         const auto status =
@@ -202,6 +203,16 @@ HomeFacts HomeJunkScanView::facts() const {
     return facts;
 }
 
+const std::vector<AppLeftover>& HomeJunkScanView::leftoversOutside() const {
+    if (!leftoversOutside_ || leftoversOutside_->result != resultRevision_ ||
+        leftoversOutside_->leftovers != leftoversRevision_) {
+        leftoversOutside_ = LeftoversOutside{resultRevision_, leftoversRevision_,
+                                             HomeLeftoverFacts::outside(*services_.leftovers,
+                                                                        services_.controller.result.get())};
+    }
+    return leftoversOutside_->items;
+}
+
 HomeActions HomeJunkScanView::actions() {
     return HomeActions{
         .perform = [this](const HomeButton& button) { perform(button); },
@@ -209,6 +220,8 @@ HomeActions HomeJunkScanView::actions() {
         .tick = [this](const std::string& path, bool on) { tick(path, on); },
         .selectIn = [this](HomeSelectionTarget target, const std::set<std::string>& paths,
                            bool on) { selectIn(target, paths, on); },
+        .selectGroup = [this](HomeCardGroup group,
+                              bool on) { select(HomePresenter(facts()).readyPaths(group), on); },
     };
 }
 

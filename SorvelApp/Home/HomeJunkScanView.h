@@ -9,6 +9,7 @@
 #include "SorvelApp/Home/Common/HomeControls.h"
 #include "SorvelApp/Home/Common/HomeScreenState.h"
 #include "SorvelApp/Home/Common/HomeSlot.h"
+#include "SorvelScanner/Applications/AppLeftover.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
@@ -167,6 +168,7 @@ private:
     // they went.
     HomeCleanupExtras cleanupExtras(const HomeFacts& current) const;
     std::vector<CleanupRequest> extraRequests() const;
+    const std::vector<AppLeftover>& leftoversOutside() const;
     // `failure` is said by the view when nothing opens the address.
     void open(const std::string& address, const QString& failure);
     // Shows a sheet through the host, or as a sheet on this window; `closed` is told when it goes.
@@ -198,6 +200,15 @@ private:
     // Counts the scan controller's results, so the review list copies its locations once per result.
     std::uint64_t resultRevision_ = 0;
     std::uint64_t reviewRevision_ = 0;
+    // The leftovers of removed apps that no found location covers, worked out once per result and list of
+    // leftovers: a result of tens of thousands of locations would take a refresh long to compare every time.
+    struct LeftoversOutside {
+        std::uint64_t result = 0;
+        std::uint64_t leftovers = 0;
+        std::vector<AppLeftover> items;
+    };
+    mutable std::optional<LeftoversOutside> leftoversOutside_;
+    std::uint64_t leftoversRevision_ = 0;
     QPointer<HomeCleanupFinishedView> finished_;
     QPointer<class HomeScanningCard> scanningCard_;
     std::optional<HomeToolSummary> largeFiles_;

@@ -454,9 +454,13 @@ FilePolicy CleanupCoordinator::currentPolicy() const {
 
 void CleanupCoordinator::recordInspectedStorage(const InspectedStorageScan& scan) {
     if (!scan.deep) return;
+    // Only an entry at or above a root kept so far decides anything about it: the others are passed over at one
+    // lookup each, so a scan of tens of thousands of locations builds no matcher of them all.
+    const PathMatcher kept(std::vector<std::string>(inspectedStorageRoots_.begin(), inspectedStorageRoots_.end()));
     PathMatcher measured;
     PathMatcher unavailable;
     for (const auto& entry : scan.coverage) {
+        if (!kept.isAncestor(entry.url.path)) continue;
         if (entry.state == CoverageState::measured || entry.state == CoverageState::partial)
             measured.insert(entry.url.path);
         if (entry.state == CoverageState::unavailable) unavailable.insert(entry.url.path);

@@ -1,7 +1,8 @@
 // The interface thread's time for what a person does on the real screens, offscreen, on generated results: ticking
 // a row of a review list of 2,000 locations, opening the coverage sheet with 100 places, re-sorting a Developer
-// list of 500 findings, switching sections in the application's window, and the longest stall of the interface
-// thread while a Home scan of a fixture home of 200,000 files runs. An interaction's time runs from the input to
+// list of 500 findings, switching sections in the application's window, the longest stall of the interface thread
+// while a Home scan of a fixture home of 200,000 files runs, and again with 70,000 more locations in that home (its
+// result drawn included), and "Scan again" over that result. An interaction's time runs from the input to
 // the event loop's one paint of what changed, with everything the input left for it done; a grab afterwards, not
 // timed, checks that the screen then shows the whole page. One line a measurement, with its goal.
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
@@ -21,6 +22,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -196,8 +198,66 @@ void developerResort(ui_bench::Engine& engine, int runs) {
     report("developer_resort_500", figures, interactionGoal);
 }
 
-// The application's window with its shell; the sections a person moves between, then the Home scan.
-void sectionsAndScan(bool sections, bool scan, int runs) {
+struct ScanStall {
+    double longest = 0;
+    double endedAt = 0;  // the monotonic clock's seconds at the end of the longest stall, for `perf report --time`
+    double seconds = 0;
+    bool finished = false;
+};
+
+// The longest the interface thread went without turning its event loop, from `start` until the scan ended and its
+// result was drawn: a timer that fires every millisecond notes the largest gap between two of its firings.
+ScanStall scanStall(HomeJunkScanController& home, const std::function<void()>& start) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 longestEnd = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - last > longest) {
+            longest = now - last;
+            longestEnd = now;
+        }
+        last = now;
+    });
+    clock.start();
+    beat.start();
+    const auto started = Clock::now();
+    start();
+    ScanStall stall;
+    stall.finished = runUntil([&] { return !home.scanning.get() && !home.hasTask(); }, 600);
+    // The results page drawn after the scan belongs to the scan too.
+    runUntil([&] { return false; }, 0.5);
+    beat.stop();
+    stall.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    stall.longest = static_cast<double>(longest) / 1e6;
+    stall.endedAt = static_cast<double>(clock.msecsSinceReference()) / 1e3 + static_cast<double>(longestEnd) / 1e9;
+    return stall;
+}
+
+void reportStall(const char* name, const ScanStall& stall) {
+    std::printf("%-34s longest %7.1f ms  scan %.1f s%s  goal <= %.0f ms  %s  (ended at %.3f s of the monotonic clock)\n",
+                name, stall.longest, stall.seconds, stall.finished ? "" : " (did not finish)", stallGoal,
+                stall.longest <= stallGoal ? "ok" : "OVER", stall.endedAt);
+    std::fflush(stdout);
+}
+
+// `count` folders of three small files each under the home's caches folder, each a location of its own.
+void addCacheLocations(const std::string& home, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string folder = home + "/Library/Caches/local.bench.cache-" + std::to_string(i);
+        std::filesystem::create_directories(folder);
+        for (int file = 0; file < 3; ++file)
+            sorvel::testing::writeFile(folder + "/f" + std::to_string(file), static_cast<size_t>(300 + file * 700));
+    }
+}
+
+// The application's window with its shell; the sections a person moves between, then the Home scans: the fixture
+// home, and with `locations` the same home with that many more locations.
+void sectionsAndScan(bool sections, bool scan, int locations, int runs) {
     QApplication::setApplicationName("Sorvel");
     // A person past the first-run guide, which would otherwise cover the sections.
     UserDefaults::standard().set(TelemetryConsent::onboardingCompletedKey, 1);
@@ -260,9 +320,9 @@ void sectionsAndScan(bool sections, bool scan, int runs) {
                     firstVisits.samples.size() + switches.samples.size() - static_cast<std::size_t>(unpainted),
                     firstVisits.samples.size() + switches.samples.size());
     }
-    if (!scan) return;
+    if (!scan && locations == 0) return;
 
-    // The Home scan of the fixture home, with the Home screen in view.
+    // The Home scans of the fixture home, with the Home screen in view.
     shell->selectSection(SorvelSection::overview);
     settle(window);
     HomeJunkScanController* home = app.homeController();
@@ -270,35 +330,44 @@ void sectionsAndScan(bool sections, bool scan, int runs) {
         std::printf("home_scan_stall: no Home scan controller\n");
         return;
     }
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer beat;
-    beat.setTimerType(Qt::PreciseTimer);
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    beat.start();
-    const auto started = Clock::now();
-    home->startScan();
-    const bool finished = runUntil([&] { return !home->scanning.get() && !home->hasTask(); }, 600);
-    // The results page drawn after the scan belongs to the scan too.
-    runUntil([&] { return false; }, 0.5);
-    beat.stop();
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    const double stall = static_cast<double>(longest) / 1e6;
-    std::printf("%-34s longest %7.1f ms  scan %.1f s%s  goal <= %.0f ms  %s\n", "home_scan_stall_200k", stall, seconds,
-                finished ? "" : " (did not finish)", stallGoal, stall <= stallGoal ? "ok" : "OVER");
-    std::fflush(stdout);
+    if (scan) {
+        const ScanStall stall = scanStall(*home, [&] { home->startScan(); });
+        reportStall("home_scan_stall_200k", stall);
+    }
+    if (locations == 0) return;
+
+    // A result of many locations: every folder under the caches folder is one. Its scan's stall includes drawing it.
+    const auto made = Clock::now();
+    addCacheLocations(home->home().path, locations);
+    std::printf("cache_locations %d made in %.1f s\n", locations,
+                std::chrono::duration<double>(Clock::now() - made).count());
+    const std::string name = "home_result_stall_" + std::to_string(locations / 1000) + "k_locations";
+    const ScanStall stall = scanStall(*home, [&] { home->startScan(); });
+    reportStall(name.c_str(), stall);
+    if (const auto& result = home->result.get()) std::printf("  locations in the result: %zu\n", result->candidates.size());
+
+    // "Scan again" over that result: the click until the screen shows the scan under way. Each run waits for its
+    // scan and the result drawn again before the next.
+    Figures again;
+    for (int run = 0; run < std::max(1, runs / 2); ++run) {
+        auto* button = findIn<QAbstractButton>(window, [](QAbstractButton* found) {
+            return found->text() == QStringLiteral("Scan again") && found->isEnabled();
+        });
+        if (button == nullptr) {
+            std::printf("home_scan_again: no \"Scan again\" button\n");
+            return;
+        }
+        again.add(timed(window, [button] { button->click(); }));
+        runUntil([&] { return !home->scanning.get() && !home->hasTask(); }, 600);
+        runUntil([&] { return false; }, 0.5);
+    }
+    report(("home_scan_again_" + std::to_string(locations / 1000) + "k_locations").c_str(), again, interactionGoal);
 }
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: ui_bench FOLDER [--files N] [--runs N] [--only review|coverage|developer|sections|scan]\n"
+                 "usage: ui_bench FOLDER [--files N] [--locations N] [--runs N]\n"
+                 "                [--only review|coverage|developer|sections|scan|locations]\n"
                  "  FOLDER holds the run's scratch folder (its fixture home and the app's data) until it ends\n");
     return 2;
 }
@@ -309,13 +378,16 @@ int main(int argc, char** argv) {
     HeapGrowth::useLargeSteps();  // as the application does
     long long files = 200000;
     int runs = 7;
+    int locations = 70000;
     std::string root;
-    std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections, scan
+    std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections, scan, locations
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--files" && i + 1 < argc)
             files = std::strtoll(argv[++i], nullptr, 10);
+        else if (arg == "--locations" && i + 1 < argc)
+            locations = std::atoi(argv[++i]);
         else if (arg == "--runs" && i + 1 < argc)
             runs = std::atoi(argv[++i]);
         else if (arg == "--only" && i + 1 < argc)
@@ -356,15 +428,17 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     SorvelControlStyle::install();  // as the application does
+    const auto chosen = [&](std::string_view name) { return only.empty() || only == name; };
     {
         std::filesystem::create_directories(root + "/screens");
         ui_bench::Engine engine(root + "/screens");
-        const auto chosen = [&](std::string_view name) { return only.empty() || only == name; };
         if (chosen("review")) reviewTick(engine, runs);
         if (chosen("coverage")) coverageSheet(engine, runs);
         if (chosen("developer")) developerResort(engine, runs);
     }
-    if (only.empty() || only == "sections" || only == "scan") sectionsAndScan(only != "scan", only != "sections", runs);
+    if (chosen("sections") || chosen("scan") || chosen("locations")) {
+        sectionsAndScan(chosen("sections"), chosen("scan"), chosen("locations") ? locations : 0, runs);
+    }
     std::filesystem::remove_all(root);
     return 0;
 }

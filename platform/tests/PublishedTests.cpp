@@ -19,6 +19,19 @@ TEST(Published, DeliversCurrentValueThenEveryAssignmentUntilCancelled) {
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 2}));
 }
 
+TEST(Published, ExchangeAndModifyNotifyTheNewValue) {
+    Published<std::vector<int>> value(std::vector<int>{1, 2});
+    std::vector<std::size_t> seen;
+    auto subscription = value.observeChanges([&](const std::vector<int>& v) { seen.push_back(v.size()); });
+    const std::vector<int> old = value.exchange({3});
+    EXPECT_EQ(old, (std::vector<int>{1, 2}));
+    EXPECT_EQ(value.get(), std::vector<int>{3});
+    EXPECT_EQ(seen, std::vector<std::size_t>{1});
+    value.modify([](std::vector<int>& v) { v.push_back(4); });
+    EXPECT_EQ(value.get(), (std::vector<int>{3, 4}));
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2}));
+}
+
 TEST(Published, ObserverMayCancelAnotherDuringDelivery) {
     Published<int> value;
     std::optional<Subscription> second;

@@ -249,6 +249,10 @@ TEST(AppLeftoversControllerTest, OnlyReadyLeftoversBecomeRequests) {
     EXPECT_FALSE(requests[1].cacheCleanup);
     EXPECT_EQ(requests[1].bytes, 9);
     EXPECT_EQ(b.c().itemsOutside({"/home/u/Library/Caches"}), (std::vector<AppLeftover>{preferences}));
+    // Only the leftover itself or a folder above it covers it: not one beneath it, not a name that merely begins
+    // the same way.
+    EXPECT_EQ(b.c().itemsOutside({cache.url.path, cache.url.path + "/Sub", "/home/u/Library/Cache", "/home/u/Lib"}),
+              (std::vector<AppLeftover>{partial, unmeasured, protectedOne, preferences}));
 }
 
 TEST(AppLeftoversControllerTest, ACleanupOutcomeTakesOutWhatWentAndKeepsWhyTheRestStayed) {

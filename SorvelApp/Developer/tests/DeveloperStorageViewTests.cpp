@@ -6,6 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
+#include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/AdaptiveGridLayout.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
@@ -163,6 +164,48 @@ TEST(DeveloperStorageView, DeletingTheSelectionGoesThroughTheConfirmation) {
     remove->click();
     ASSERT_EQ(s.asked.size(), 1u);
     EXPECT_EQ(s.asked[0], QStringLiteral("Permanently delete 1 item?"));
+}
+
+// A group's box follows its rows in three states, so one ticked row of two never sits under an empty box.
+TEST(DeveloperStorageView, TheGroupBoxShowsNoneSomeAndAllOfItsRows) {
+    Screen s;
+    const std::string home = s.h.folder.path();
+    DeveloperScanResult result;
+    result.findings = {developer_testing::finding(home + "/.cache/pip", 40'000'000, DeveloperTool::python),
+                       developer_testing::finding(home + "/.cache/pypoetry", 30'000'000, DeveloperTool::python)};
+    result.toolsFound = result.toolsWithFindings();
+    s.h.scanTo(result);
+    test::processEvents();
+    DeveloperStorageView& view = *s.view;
+    button(&view, QStringLiteral("Expand Python"))->click();
+    test::processEvents();
+    const auto group = [&] {
+        QAbstractButton* box = button(&view, QStringLiteral("Select everything that can be cleaned in Python"));
+        const auto* symbol = box ? box->findChild<SymbolView*>() : nullptr;
+        return std::pair{box ? box->accessibleDescription() : QString(), symbol ? symbol->name() : std::string()};
+    };
+    const auto tick = [&](const QString& row, bool on) {
+        QAbstractButton* box = button(&view, QStringLiteral("Select ") + row);
+        ASSERT_NE(box, nullptr);
+        if (view.controller().isSelected(*std::find_if(
+                view.controller().result.get()->findings.begin(), view.controller().result.get()->findings.end(),
+                [&](const DeveloperFinding& f) { return qs(f.name) == row; })) != on)
+            box->click();
+        test::processEvents();
+    };
+    tick(QStringLiteral("pip"), false);
+    tick(QStringLiteral("pypoetry"), false);
+    EXPECT_EQ(group(), std::pair(QStringLiteral("None selected"), std::string("square")));
+    tick(QStringLiteral("pip"), true);
+    EXPECT_EQ(group(), std::pair(QStringLiteral("Some selected"), std::string("minus.square.fill")));
+    tick(QStringLiteral("pypoetry"), true);
+    EXPECT_EQ(group(), std::pair(QStringLiteral("All selected"), std::string("checkmark.square.fill")));
+    // Pressing a partly selected box selects the rest.
+    tick(QStringLiteral("pip"), false);
+    button(&view, QStringLiteral("Select everything that can be cleaned in Python"))->click();
+    test::processEvents();
+    EXPECT_EQ(view.controller().selectedFindings().size(), 2u);
+    EXPECT_EQ(group().second, "checkmark.square.fill");
 }
 
 TEST(DeveloperStorageView, ProjectsTabAndTelemetryOfItsChoices) {
@@ -401,8 +444,10 @@ TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
         const auto result = fixtureResult(s.h.folder.path());
         std::unique_ptr<QWidget> details(s.view->detailsContent(result.findings[0], [] {}));
         std::unique_ptr<QWidget> safeguards(s.view->safeguardsContent([] {}));
-        const std::pair<QWidget*, const char*> sheets[] = {{details.get(), "details"},
-                                                           {safeguards.get(), "safeguards"}};
+        s.h.controller().saveProjectRoots({FileURL(s.h.folder / "code", true), FileURL("/srv/projects", true)});
+        std::unique_ptr<QWidget> folders(s.view->codeFoldersContent([] {}));
+        const std::pair<QWidget*, const char*> sheets[] = {
+            {details.get(), "details"}, {safeguards.get(), "safeguards"}, {folders.get(), "code-folders"}};
         for (const auto& [sheet, name] : sheets) {
             Environment::setColorScheme(sheet, scheme);
             // Fitted the way a sheet fits its content: wrapped text takes the height it needs at the width.
@@ -418,6 +463,14 @@ TEST(DeveloperStorageScreenshots, StatesAndSheetsInLightAndDark) {
         EXPECT_TRUE(shows(details.get(), QStringLiteral("Quit Xcode, then scan again.")));
         for (const auto& safeguard : DeveloperRules::safeguards)
             EXPECT_TRUE(shows(safeguards.get(), qs(safeguard.text)));
+        // Each folder's remove button sits at the end of its row, however short the path.
+        for (const QString& name : {QStringLiteral("Remove code"), QStringLiteral("Remove projects")}) {
+            QAbstractButton* remove = button(folders.get(), name);
+            ASSERT_NE(remove, nullptr);
+            // The sheet's padding of 28 and the row's of 14 on the right.
+            EXPECT_GE(remove->mapTo(folders.get(), QPoint(remove->width(), 0)).x(), folders->width() - 28 - 14 - 2)
+                << name.toStdString();
+        }
     }
 }
 

@@ -11,22 +11,39 @@ namespace sorvel {
 
 namespace {
 
-// One group of found locations as a card shows it.
+bool inGroup(const JunkCandidate& candidate, HomeCardGroup group) {
+    switch (group) {
+    case HomeCardGroup::temporary: return !candidate.details && candidate.category != JunkCategory::developer;
+    case HomeCardGroup::appData: return candidate.details.has_value();
+    case HomeCardGroup::developer: return !candidate.details && candidate.category == JunkCategory::developer;
+    }
+    return false;
+}
+
+bool isReady(const JunkCandidate& candidate) { return candidate.isCleanupCandidate() && candidate.canReview; }
+
+// One group of found locations as a card shows it: counted in one pass, without copying a path.
 struct CandidateGroup {
+    HomeCardGroup group = HomeCardGroup::temporary;
     bool checked = false;
-    std::vector<const JunkCandidate*> members;
-    std::set<std::string> ready;
+    std::int64_t members = 0;
+    std::int64_t bytes = 0;
+    std::int64_t ready = 0;
+    std::int64_t chosen = 0;  // ready and selected
 };
 
-CandidateGroup group(const std::optional<JunkScanResult>& result, bool checked,
-                     const std::function<bool(const JunkCandidate&)>& member) {
-    CandidateGroup found;
-    found.checked = checked;
+CandidateGroup group(const std::optional<JunkScanResult>& result, bool checked, HomeCardGroup which,
+                     const std::vector<char>& selected) {
+    CandidateGroup found{.group = which, .checked = checked};
     if (!result) return found;
-    for (const auto& candidate : result->candidates) {
-        if (!member(candidate)) continue;
-        found.members.push_back(&candidate);
-        if (candidate.isCleanupCandidate() && candidate.canReview) found.ready.insert(candidate.url.path);
+    for (std::size_t i = 0; i < result->candidates.size(); ++i) {
+        const JunkCandidate& candidate = result->candidates[i];
+        if (!inGroup(candidate, which)) continue;
+        ++found.members;
+        found.bytes = SaturatingMath::addBytes(found.bytes, candidate.bytes);
+        if (!isReady(candidate)) continue;
+        ++found.ready;
+        if (i < selected.size() && selected[i]) ++found.chosen;
     }
     return found;
 }
@@ -36,10 +53,8 @@ void setCategorySizeLine(HomeCategoryCard& card, const CandidateGroup& group) {
         card.size = "Not checked";
         return;
     }
-    std::int64_t sum = 0;
-    for (const JunkCandidate* member : group.members) sum = SaturatingMath::addBytes(sum, member->bytes);
-    card.size = homeBytes(sum);
-    card.sizeDetail = countedNoun(static_cast<std::int64_t>(group.members.size()), "location", "locations");
+    card.size = homeBytes(group.bytes);
+    card.sizeDetail = countedNoun(group.members, "location", "locations");
 }
 
 void setToolSizeLine(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, const std::string& one,
@@ -78,7 +93,9 @@ std::int64_t HomePresenter::selectedCount() const {
 
 std::string HomePresenter::selectionCountLine() const {
     const std::int64_t count = selectedCount();
-    return std::to_string(count) + (count == 1 ? " location selected" : " locations selected");
+    // Grouped as the scan's "files checked" beside it is.
+    return sharedNumberFormatter().stringOrPlainDigits(count) +
+           (count == 1 ? " location selected" : " locations selected");
 }
 
 std::optional<std::string> HomePresenter::leftoversNote() const {
@@ -105,10 +122,18 @@ std::string HomePresenter::limitedCoverageLine() const {
     return countedNoun(limitedCoverageCount(), "location", "locations") + " incomplete or unavailable";
 }
 
+std::set<std::string> HomePresenter::readyPaths(HomeCardGroup group) const {
+    std::set<std::string> ready;
+    if (!facts_.result) return ready;
+    for (const auto& candidate : facts_.result->candidates)
+        if (inGroup(candidate, group) && isReady(candidate)) ready.insert(candidate.url.path);
+    return ready;
+}
+
 std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
     const auto& result = facts_.result;
     const bool working = isWorking();
-    const auto& selected = facts_.screen.selectedCleanup;
+    const std::vector<char>& selected = selectedFlags();
     const auto scanned = [&](JunkCategory category) {
         return result && result->scannedCategories.count(category) != 0;
     };
@@ -118,14 +143,15 @@ std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
 
     const auto selectionFooter = [&](HomeCategoryCard& card, const CandidateGroup& found, std::string notChecked,
                                      std::string title, HomeCommand command) {
-        if (!found.ready.empty()) {
-            const auto chosen = std::count_if(found.ready.begin(), found.ready.end(),
-                                              [&](const std::string& path) { return selected.count(path) != 0; });
+        if (found.ready > 0) {
             card.checkBox = HomeCardCheckBox{
-                chosen > 0 ? std::to_string(chosen) + " ready selected" : "Select ready files",
-                static_cast<std::size_t>(chosen) == found.ready.size(), !working && !facts_.needsRescan, found.ready};
+                .label = found.chosen > 0 ? std::to_string(found.chosen) + " ready selected" : "Select ready files",
+                .checked = found.chosen == found.ready,
+                .enabled = !working && !facts_.needsRescan,
+                .group = found.group,
+            };
         } else if (found.checked) {
-            card.footerText = found.members.empty() ? "Nothing found" : "Review first";
+            card.footerText = found.members == 0 ? "Nothing found" : "Review first";
         } else {
             card.footerText = std::move(notChecked);
         }
@@ -135,9 +161,7 @@ std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
     std::vector<HomeCategoryCard> cards;
 
     HomeCategoryCard temporary{.symbol = "sparkles", .title = "Temporary files"};
-    const auto temporaryGroup = group(result, temporaryChecked, [](const JunkCandidate& candidate) {
-        return !candidate.details && candidate.category != JunkCategory::developer;
-    });
+    const auto temporaryGroup = group(result, temporaryChecked, HomeCardGroup::temporary, selected);
     setCategorySizeLine(temporary, temporaryGroup);
     temporary.description = "Caches and logs apps rebuild. Review what each location belongs to.";
     selectionFooter(temporary, temporaryGroup, "Not included in this scan", "Review",
@@ -168,17 +192,15 @@ std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
     cards.push_back(duplicates);
 
     HomeCategoryCard appData{.symbol = "externaldrive", .title = "App data to manage"};
-    const auto appDataGroup = group(result, result && result->mode == JunkScanMode::deep,
-                                    [](const JunkCandidate& candidate) { return candidate.details.has_value(); });
+    const auto appDataGroup =
+        group(result, result && result->mode == JunkScanMode::deep, HomeCardGroup::appData, selected);
     setCategorySizeLine(appData, appDataGroup);
     appData.description = "Backups, models and offline data. Managed in the app that owns it.";
     selectionFooter(appData, appDataGroup, "Requires Full scan", "See how", HomeCommand::showAppStorage);
     cards.push_back(appData);
 
     HomeCategoryCard developer{.symbol = "chevron.left.forwardslash.chevron.right", .title = "Developer storage"};
-    const auto developerGroup = group(result, scanned(JunkCategory::developer), [](const JunkCandidate& candidate) {
-        return !candidate.details && candidate.category == JunkCategory::developer;
-    });
+    const auto developerGroup = group(result, scanned(JunkCategory::developer), HomeCardGroup::developer, selected);
     setCategorySizeLine(developer, developerGroup);
     developer.description = "Build output and package caches. Close the owning tools before cleaning.";
     selectionFooter(developer, developerGroup, "Not included in this scan", "Review",

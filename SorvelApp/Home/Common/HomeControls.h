@@ -24,6 +24,8 @@ struct HomeActions {
     std::function<void(const std::string& path, bool on)> tick = {};
     // The same for the leftovers' or the Mac-wide junk's own selection.
     std::function<void(HomeSelectionTarget target, const std::set<std::string>& paths, bool on)> selectIn = {};
+    // Adds (on) or removes the ready locations of a card's group.
+    std::function<void(HomeCardGroup group, bool on)> selectGroup = {};
 };
 
 namespace HomeControls {

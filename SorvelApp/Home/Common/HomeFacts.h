@@ -5,6 +5,7 @@
 
 #include "SorvelApp/Home/Common/HomeCleanupRunState.h"
 #include "SorvelApp/Home/Common/HomeScanEnd.h"
+#include "SorvelApp/Home/Common/HomeFactRef.h"
 #include "SorvelApp/Home/Common/HomeScanResultRef.h"
 #include "SorvelApp/Home/Common/ScanTimeEstimate.h"
 #include "SorvelScanner/Junk/ConfiguredStorageLocation.h"
@@ -85,7 +86,7 @@ struct HomeFacts {
     std::optional<HomeLeftoverFacts> leftovers = {};
     std::optional<HomeMacWideFacts> macWide = {};
 
-    HomeScreenState screen = {};
+    HomeFactRef<HomeScreenState> screen = {};  // the screen's own, read in place
     HomeCleanupRunState run = {};  // the cleanup run's
 };
 

@@ -5,17 +5,23 @@
 
 namespace sorvel {
 
-HomeLeftoverFacts HomeLeftoverFacts::of(const AppLeftoversController& leftovers,
-                                        const std::optional<JunkScanResult>& result) {
+std::vector<AppLeftover> HomeLeftoverFacts::outside(const AppLeftoversController& leftovers,
+                                                    const std::optional<JunkScanResult>& result) {
+    std::vector<std::string_view> found;
+    if (result) {
+        found.reserve(result->candidates.size());
+        for (const auto& candidate : result->candidates) found.push_back(candidate.url.path);
+    }
+    return leftovers.itemsOutside(found);
+}
+
+HomeLeftoverFacts HomeLeftoverFacts::of(const AppLeftoversController& leftovers, std::vector<AppLeftover> visible) {
     HomeLeftoverFacts facts;
     facts.checked = leftovers.checked.get();
     facts.loading = leftovers.loading.get();
     facts.measuring = leftovers.measuring.get();
     if (!facts.checked) return facts;
-    std::vector<std::string> found;
-    if (result)
-        for (const auto& candidate : result->candidates) found.push_back(candidate.url.path);
-    facts.visible = leftovers.itemsOutside(found);
+    facts.visible = std::move(visible);
     facts.coveredCount = static_cast<std::int64_t>(leftovers.items.get().size() - facts.visible.size());
     std::set<std::string> apps;
     for (const auto& leftover : facts.visible) {

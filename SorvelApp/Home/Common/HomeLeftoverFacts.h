@@ -31,7 +31,10 @@ struct HomeLeftoverFacts {
     std::int64_t visibleBytes = 0;
     std::int64_t itemsBytes = 0;
 
-    static HomeLeftoverFacts of(const AppLeftoversController& leftovers, const std::optional<JunkScanResult>& result);
+    // `visible`: the leftovers no found location covers (outside()), which the screen keeps per result.
+    static HomeLeftoverFacts of(const AppLeftoversController& leftovers, std::vector<AppLeftover> visible);
+    static std::vector<AppLeftover> outside(const AppLeftoversController& leftovers,
+                                            const std::optional<JunkScanResult>& result);
 };
 
 // Root-owned junk under the system library.

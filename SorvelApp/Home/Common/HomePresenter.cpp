@@ -48,19 +48,35 @@ std::vector<JunkCandidate> HomePresenter::copies(const std::vector<const JunkCan
 }
 
 std::vector<const JunkCandidate*> HomePresenter::discoveredCandidates() const {
-    return candidates([](const JunkCandidate& candidate) { return candidate.isDiscoveredJunk(); });
+    if (!memo_.discovered)
+        memo_.discovered = candidates([](const JunkCandidate& candidate) { return candidate.isDiscoveredJunk(); });
+    return *memo_.discovered;
+}
+
+const std::vector<char>& HomePresenter::selectedFlags() const {
+    if (memo_.selected) return *memo_.selected;
+    std::vector<char> flags;
+    const auto& selected = facts_.screen->selectedCleanup;
+    if (facts_.result && !selected.empty()) {
+        flags.reserve(facts_.result->candidates.size());
+        for (const auto& candidate : facts_.result->candidates)
+            flags.push_back(candidate.isCleanupCandidate() && selected.count(candidate.url.path) != 0);
+    }
+    return memo_.selected.emplace(std::move(flags));
 }
 
 std::vector<const JunkCandidate*> HomePresenter::selectedCandidates() const {
-    const auto& selected = facts_.screen.selectedCleanup;
-    return candidates([&](const JunkCandidate& candidate) {
-        return candidate.isCleanupCandidate() && selected.count(candidate.url.path) != 0;
-    });
+    std::vector<const JunkCandidate*> kept;
+    const std::vector<char>& flags = selectedFlags();
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i]) kept.push_back(&facts_.result->candidates[i]);
+    return kept;
 }
 
 std::vector<const JunkCandidate*> HomePresenter::quitItems() const {
+    if (memo_.quitItems) return *memo_.quitItems;
     std::set<std::string> planned;
-    if (const auto& prompt = facts_.screen.availableQuitPrompt) {
+    if (const auto& prompt = facts_.screen->availableQuitPrompt) {
         for (const auto& item : prompt->quitItems) planned.insert(item.url.path);
         for (const auto& item : prompt->closedItems) planned.insert(item.url.path);
     }
@@ -70,7 +86,7 @@ std::vector<const JunkCandidate*> HomePresenter::quitItems() const {
             items.push_back(candidate);
         }
     }
-    return items;
+    return memo_.quitItems.emplace(std::move(items));
 }
 
 std::int64_t HomePresenter::quitBytes() const {
@@ -81,9 +97,9 @@ std::int64_t HomePresenter::quitBytes() const {
 
 std::vector<HomeQuitApp> HomePresenter::quitApps() const {
     std::vector<HomeQuitApp> apps;
-    if (!facts_.screen.availableQuitPrompt) return apps;
+    if (!facts_.screen->availableQuitPrompt) return apps;
     const auto items = quitItems();
-    for (const auto& app : facts_.screen.availableQuitPrompt->apps) {
+    for (const auto& app : facts_.screen->availableQuitPrompt->apps) {
         const bool needed = std::any_of(items.begin(), items.end(), [&](const JunkCandidate* item) {
             return item->isQuitToClean() &&
                    std::any_of(item->appsToQuit.begin(), item->appsToQuit.end(),
@@ -125,7 +141,7 @@ HomePresentationState HomePresenter::presentationState() const {
     return homePresentationState({
         .cleaning = facts_.run.cleaning,
         .scanning = facts_.scanning,
-        .choosing = facts_.screen.choosingFiles,
+        .choosing = facts_.screen->choosingFiles,
         .hasResult = facts_.result.has_value(),
         .terminal = facts_.terminal.kind,
         .hasFindings = hasFindings(),
@@ -156,7 +172,7 @@ std::set<std::string> HomePresenter::defaultSelection(const std::vector<const Ju
 // Content
 
 HomeMainArea HomePresenter::mainArea() const {
-    const auto& screen = facts_.screen;
+    const HomeScreenState& screen = facts_.screen.get();
     const HomePresentationState state = presentationState();
     if (facts_.run.quitPrompt) return HomeMainArea::quitSheet;
     if (screen.choosingFiles && facts_.result && !facts_.run.cleaning) return HomeMainArea::reviewList;
@@ -167,7 +183,7 @@ HomeMainArea HomePresenter::mainArea() const {
 }
 
 bool HomePresenter::showsQuitWaitRow() const {
-    return facts_.preparingCleanup && !facts_.screen.choosingFiles && !facts_.run.quitPrompt;
+    return facts_.preparingCleanup && !facts_.screen->choosingFiles && !facts_.run.quitPrompt;
 }
 
 std::string HomePresenter::quitWaitText() const {
@@ -177,10 +193,10 @@ std::string HomePresenter::quitWaitText() const {
     return "Waiting for " + names + " to quit… Save any work when asked.";
 }
 
-bool HomePresenter::showsQuitMessage() const { return facts_.quitMessage && !facts_.screen.choosingFiles; }
+bool HomePresenter::showsQuitMessage() const { return facts_.quitMessage && !facts_.screen->choosingFiles; }
 
 bool HomePresenter::showsScanPlaces() const {
-    return !facts_.screen.choosingFiles && presentationState() == HomePresentationState::ready;
+    return !facts_.screen->choosingFiles && presentationState() == HomePresentationState::ready;
 }
 
 const std::vector<HomeScanPlace>& HomePresenter::scanPlaces() {
@@ -200,11 +216,11 @@ bool HomePresenter::showsPartialFindings() const { return facts_.preview && !fac
 bool HomePresenter::showsKindsCard() const {
     const HomePresentationState state = presentationState();
     return facts_.result && state != HomePresentationState::cleaning && state != HomePresentationState::outcome &&
-           !facts_.screen.choosingFiles && !facts_.run.quitPrompt;
+           !facts_.screen->choosingFiles && !facts_.run.quitPrompt;
 }
 
 bool HomePresenter::showsGrid() const {
-    return !facts_.screen.choosingFiles && presentationState() != HomePresentationState::cleaning &&
+    return !facts_.screen->choosingFiles && presentationState() != HomePresentationState::cleaning &&
            !facts_.run.quitPrompt;
 }
 

@@ -85,12 +85,18 @@ struct HomeNotice {
     bool operator==(const HomeNotice&) const = default;
 };
 
+// The found locations a Home card stands for.
+enum class HomeCardGroup { temporary, appData, developer };
+
 // The select-all check box of a card.
 struct HomeCardCheckBox {
     std::string label = {};
     bool checked = false;
     bool enabled = true;
-    std::set<std::string> paths = {};  // what it selects and deselects
+    // What it selects and deselects: the leftovers' and Mac-wide items' paths, or the ready locations of a Home
+    // card's group (HomePresenter::readyPaths), taken when it is clicked.
+    std::set<std::string> paths = {};
+    std::optional<HomeCardGroup> group = {};
     HomeSelectionTarget target = HomeSelectionTarget::home;
     std::string accessibilityLabel = {};  // the label when empty
 
@@ -166,6 +172,8 @@ public:
     SorvelMascotPose mascotPose() const;
     // The paths of the category's ready locations.
     std::set<std::string> readyIDs(JunkCategory category) const;
+    // The paths of the ready locations a card of that group selects.
+    std::set<std::string> readyPaths(HomeCardGroup group) const;
     // The default selection of a new result: its ready discovered locations.
     static std::set<std::string> defaultSelection(const std::vector<const JunkCandidate*>& discovered);
 
@@ -252,7 +260,18 @@ public:
     static std::vector<FileURL> addingFolders(std::vector<FileURL> roots, const std::vector<FileURL>& chosen);
 
 private:
+    // Whether the result's candidate at each index is a cleanup candidate the selection holds.
+    const std::vector<char>& selectedFlags() const;
+
     const HomeFacts& facts_;
+    // Worked out once for this presenter's facts: a result of tens of thousands of locations makes every pass
+    // over it costly, and one refresh asks for them many times.
+    struct Memo {
+        std::optional<std::vector<char>> selected;
+        std::optional<std::vector<const JunkCandidate*>> discovered;
+        std::optional<std::vector<const JunkCandidate*>> quitItems;
+    };
+    mutable Memo memo_;
 };
 
 // A byte count as every Home text shows it.

@@ -11,7 +11,7 @@ HomeButton HomePresenter::saveReportButton() const {
 }
 
 std::string HomePresenter::reportCaption() const {
-    return facts_.screen.reportMessage.value_or("Totals, places checked and app version, for support.");
+    return facts_.screen->reportMessage.value_or("Totals, places checked and app version, for support.");
 }
 
 std::string HomePresenter::reportMessage(const std::optional<std::string>& failure) {

@@ -3,30 +3,26 @@
 // stands for.
 #pragma once
 
+#include "SorvelApp/Home/Common/HomeFactRef.h"
 #include "SorvelScanner/Junk/JunkScanResult.h"
 
-#include <memory>
 #include <optional>
 
 namespace sorvel {
 
-class HomeScanResultRef {
+class HomeScanResultRef : public HomeFactRef<std::optional<JunkScanResult>> {
+    using Base = HomeFactRef<std::optional<JunkScanResult>>;
+
 public:
-    HomeScanResultRef() = default;
+    using Base::Base;
     HomeScanResultRef(std::nullopt_t) {}
-    HomeScanResultRef(JunkScanResult result) : HomeScanResultRef(std::optional(std::move(result))) {}
-    HomeScanResultRef(std::optional<JunkScanResult> result)
-        : owned_(std::make_shared<std::optional<JunkScanResult>>(std::move(result))), read_(owned_.get()) {}
+    HomeScanResultRef(JunkScanResult result) : Base(std::optional(std::move(result))) {}
 
     // The owner's result, read where it lives: it must outlast these facts.
     static HomeScanResultRef of(const std::optional<JunkScanResult>& result) {
-        HomeScanResultRef ref;
-        ref.read_ = &result;
-        return ref;
+        return HomeScanResultRef(Base::of(result));
     }
 
-    const std::optional<JunkScanResult>& get() const { return read_ ? *read_ : none(); }
-    operator const std::optional<JunkScanResult>&() const { return get(); }
     explicit operator bool() const { return get().has_value(); }
     bool has_value() const { return get().has_value(); }
     const JunkScanResult& value() const { return get().value(); }
@@ -39,20 +35,7 @@ public:
     void reset() { *this = HomeScanResultRef(); }
 
 private:
-    std::optional<JunkScanResult>& own() {
-        if (!owned_ || owned_.use_count() > 1) {
-            owned_ = std::make_shared<std::optional<JunkScanResult>>(get());
-            read_ = owned_.get();
-        }
-        return *owned_;
-    }
-    static const std::optional<JunkScanResult>& none() {
-        static const std::optional<JunkScanResult> empty;
-        return empty;
-    }
-
-    std::shared_ptr<std::optional<JunkScanResult>> owned_;
-    const std::optional<JunkScanResult>* read_ = nullptr;
+    explicit HomeScanResultRef(Base base) : Base(std::move(base)) {}
 };
 
 }  // namespace sorvel

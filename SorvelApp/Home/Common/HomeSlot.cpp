@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Common/HomeSlot.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
 namespace sorvel {
@@ -27,6 +28,14 @@ void HomeSlot::place(QWidget* part) {
         setVisible(part != nullptr);
         return;
     }
+    // The control that had the keyboard in the old part hands it to its like in the new one. Hidden with the focus
+    // inside, the old part would pass it to the next control of the window, and the scrolling page would jump to show
+    // that one.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (!part_ || !focused || !part_->isAncestorOf(focused)) focused = nullptr;
+    const QString focusedName = focused ? focused->accessibleName() : QString();
+    const QMetaObject* focusedKind = focused ? focused->metaObject() : nullptr;
+    if (focused) focused->clearFocus();
     // The old part leaves the page now; it may be inside the click that got here, so it is deleted once that has
     // returned.
     if (QWidget* old = part_) {
@@ -41,6 +50,14 @@ void HomeSlot::place(QWidget* part) {
         part->show();
     }
     setVisible(part != nullptr);
+    if (focused && part && !focusedName.isEmpty()) {
+        for (QWidget* like : part->findChildren<QWidget*>()) {
+            if (like->metaObject() == focusedKind && like->accessibleName() == focusedName && like->isVisible()) {
+                like->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace sorvel

@@ -22,7 +22,7 @@ HomeCleanupStart HomeCleanupStart::decide(const std::vector<JunkCandidate>& item
     HomeQuitPrompt prompt(items, running);
     // Consent was given for the processes shown: the same id and the same start, not an app reopened since.
     std::set<std::pair<std::int32_t, std::uint64_t>> reviewed;
-    if (const auto& shown = facts.screen.availableQuitPrompt) {
+    if (const auto& shown = facts.screen->availableQuitPrompt) {
         for (const auto& app : shown->apps) reviewed.emplace(app.id, app.startTime);
     }
     const bool consented = std::all_of(prompt.apps.begin(), prompt.apps.end(), [&](const HomeQuitApp& app) {

@@ -142,10 +142,10 @@ void HomeCategorySheet::update(const HomePresenter& presenter) {
     const HomeFacts& facts = presenter.facts();
     const bool working = presenter.isWorking();
     const auto all = HomeLocationReview::locations(facts, kind_);
-    const auto shown = HomeLocationReview::shown(all, facts.screen.query);
-    if (filter_->text().toStdString() != facts.screen.query) filter_->setText(qs(facts.screen.query));
+    const auto shown = HomeLocationReview::shown(all, facts.screen->query);
+    if (filter_->text().toStdString() != facts.screen->query) filter_->setText(qs(facts.screen->query));
     filterRow_->setVisible(!all.empty());
-    clear_->setVisible(!facts.screen.query.empty());
+    clear_->setVisible(!facts.screen->query.empty());
 
     top_->removeAll();
     top_->setVisible(all.empty());

@@ -26,8 +26,8 @@ std::string lastComponent(const std::string& path) {
 }
 
 bool quitEligible(const JunkCandidate& location, const HomeFacts& facts) {
-    if (!location.isQuitToClean() || !facts.screen.availableQuitPrompt) return false;
-    const HomeQuitPrompt& plan = *facts.screen.availableQuitPrompt;
+    if (!location.isQuitToClean() || !facts.screen->availableQuitPrompt) return false;
+    const HomeQuitPrompt& plan = *facts.screen->availableQuitPrompt;
     const auto planned = [&](const std::vector<JunkCandidate>& items) {
         return std::any_of(items.begin(), items.end(),
                            [&](const JunkCandidate& item) { return item.url.path == location.url.path; });
@@ -64,7 +64,7 @@ std::set<std::string> commitIDs(const HomeFacts& facts, JunkCategory kind) {
 std::set<std::string> committed(const HomeFacts& facts, JunkCategory kind, const std::set<std::string>& selection) {
     const std::set<std::string> carriedIDs = commitIDs(facts, kind);
     std::set<std::string> result;
-    for (const auto& path : facts.screen.selectedCleanup) {
+    for (const auto& path : facts.screen->selectedCleanup) {
         if (carriedIDs.count(path) == 0) result.insert(path);
     }
     for (const auto& path : carriedIDs) {
@@ -89,7 +89,7 @@ std::vector<JunkCandidate> shown(const std::vector<JunkCandidate>& all, const st
 HomeReviewRowHeader rowHeader(const JunkCandidate& location, const HomeFacts& facts, bool working) {
     HomeReviewRowHeader header;
     header.label = lastComponent(location.url.path);
-    header.checked = facts.screen.selection.count(location.url.path) != 0;
+    header.checked = facts.screen->selection.count(location.url.path) != 0;
     header.enabled = carried(location, facts) && !working && !facts.needsRescan;
     header.size =
         (location.scanPartial ? "≥ " : "") + sharedByteCountFormatter().string(HomeQuitPrompt::netSize(location));
@@ -141,7 +141,7 @@ std::vector<HomeButton> actions(const JunkCandidate& location, const HomeFacts& 
 std::vector<JunkCandidate> selectedForFooter(const HomeFacts& facts, JunkCategory kind) {
     std::vector<JunkCandidate> selected;
     for (const auto& location : locations(facts, kind)) {
-        if (facts.screen.selection.count(location.url.path) != 0 && carried(location, facts)) {
+        if (facts.screen->selection.count(location.url.path) != 0 && carried(location, facts)) {
             selected.push_back(location);
         }
     }

@@ -67,10 +67,13 @@ HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const H
             checkBox_,
             qs(card.checkBox->accessibilityLabel.empty() ? card.checkBox->label : card.checkBox->accessibilityLabel));
         connect(checkBox_, &QAbstractButton::clicked, this,
-                [paths = card.checkBox->paths, on = !card.checkBox->checked, target = card.checkBox->target,
-                 select = actions.select, selectIn = actions.selectIn] {
+                [paths = card.checkBox->paths, group = card.checkBox->group, on = !card.checkBox->checked,
+                 target = card.checkBox->target, select = actions.select, selectIn = actions.selectIn,
+                 selectGroup = actions.selectGroup] {
                     if (target != HomeSelectionTarget::home) {
                         if (selectIn) selectIn(target, paths, on);
+                    } else if (group) {
+                        if (selectGroup) selectGroup(*group, on);
                     } else if (select) {
                         select(paths, on);
                     }

@@ -22,8 +22,10 @@ HomeJunkScanController::HomeJunkScanController(Services services)
       canStartScan_(std::move(services.canStartScan)),
       resultCurrent_(std::move(services.resultCurrent)),
       scanLeftovers_(std::move(services.scanLeftovers)),
+      background_(std::move(services.background)),
       applicationRoots_(ApplicationInventory::defaultRoots(home_)),
       historyDirectory_(std::move(services.historyDirectory)),
+      historySaves_(std::make_shared<HistorySaves>()),
       self_(std::make_shared<HomeJunkScanController*>(this)) {
     // Any cleanup, this screen's or another's, brings the result up to date; one that removed something also stops a
     // running scan, which would count what is gone.
@@ -79,10 +81,10 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     scanningCategory = category;
     scanning = true;
     cancellationRequested = false;
-    result = std::nullopt;
+    letGo(result.exchange(std::nullopt));
     message = std::nullopt;
     terminal = TerminalState{};
-    preview = std::nullopt;
+    letGo(preview.exchange(std::nullopt));
     resultsSetAside = resultsSetAside.get() + 1;
     progress = "Identifying installed applications…";
     scanStartedAt_ = clock_.uptime();
@@ -105,8 +107,8 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
 
 void HomeJunkScanController::clearResult() {
     if (task_ || scanning.get()) return;
-    result = std::nullopt;
-    preview = std::nullopt;
+    letGo(result.exchange(std::nullopt));
+    letGo(preview.exchange(std::nullopt));
     message = std::nullopt;
     resultsSetAside = resultsSetAside.get() + 1;
     terminal = TerminalState{};
@@ -158,6 +160,12 @@ void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
                 }
                 run->result = operations.junkScan(request, reports, stop);
             }
+            // What the main thread hands on once it publishes, made here: for tens of thousands of locations it
+            // takes a while.
+            if (run->result) {
+                run->inspected = inspectedStorageScan(*run->result);
+                if (run->deep) run->snapshot.emplace(*run->result, home, run->additionalRoots, run->exclusions);
+            }
         } catch (...) {
             run->error = std::current_exception();
         }
@@ -193,7 +201,7 @@ JunkScanCallbacks HomeJunkScanController::callbacks(const Uuid& generation) {
     };
     reports.preview = [&executor, current](const JunkScanPreview& value) {
         executor.post([current, value] {
-            if (auto* controller = current(true)) controller->preview = value;
+            if (auto* controller = current(true)) controller->letGo(controller->preview.exchange(value));
         });
     };
     return reports;
@@ -245,9 +253,10 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std
 }
 
 void HomeJunkScanController::publish(ScanRun& run) {
-    cleanup_.recordInspectedStorage(inspectedStorageScan(*run.result));
-    result = std::move(run.result);
-    preview = std::nullopt;
+    cleanup_.recordInspectedStorage(run.inspected);
+    letGo(std::move(run.inspected));
+    letGo(result.exchange(std::move(run.result)));
+    letGo(preview.exchange(std::nullopt));
     installedApplications = run.inventory.applications;
     configuredLocations = run.configuredLocations;
     if (run.deep) updateStorageHistory(run);
@@ -267,8 +276,10 @@ void HomeJunkScanController::setAdditionalRoots(std::vector<FileURL> roots) {
 
 void HomeJunkScanController::showMessage(std::string text) { message = std::move(text); }
 
-void HomeJunkScanController::updateStorageHistory(const ScanRun& run) {
-    StorageScanSnapshot snapshot(*result.get(), home_, run.additionalRoots, run.exclusions);
+void HomeJunkScanController::updateStorageHistory(ScanRun& run) {
+    StorageScanSnapshot snapshot = run.snapshot ? std::move(*run.snapshot)
+                                                : StorageScanSnapshot(*result.get(), home_, run.additionalRoots,
+                                                                      run.exclusions);
     storageChanges =
         storageHistory_.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(storageHistory_.front());
     // The history in memory goes on in every case, so later scans of this run still compare.
@@ -280,12 +291,37 @@ void HomeJunkScanController::updateStorageHistory(const ScanRun& run) {
                   "preserved.";
         return;
     }
-    try {
-        StorageScanHistory::save(storageHistory_, *historyDirectory_);
-    } catch (const std::exception&) {
+    saveStorageHistory();
+}
+
+void HomeJunkScanController::saveStorageHistory() {
+    const std::uint64_t number = ++historySaves_->asked;
+    auto save = [saves = historySaves_, number, snapshots = storageHistory_, directory = *historyDirectory_] {
+        const std::lock_guard lock(saves->mutex);
+        if (saves->written > number) return true;
+        saves->written = number;
+        try {
+            StorageScanHistory::save(snapshots, directory);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const auto failed = [this, generation = generation_] {
         historyWritable_ = false;
-        message = "Storage scan completed, but its local comparison history could not be saved.";
+        if (generation_ == generation)
+            message = "Storage scan completed, but its local comparison history could not be saved.";
+    };
+    if (!background_) {
+        if (!save()) failed();
+        return;
     }
+    background_([save = std::move(save), failed, weak = std::weak_ptr(self_), &executor = executor_]() mutable {
+        if (save()) return;
+        executor.post([weak, failed] {
+            if (weak.lock()) failed();
+        });
+    });
 }
 
 void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error) {
@@ -317,7 +353,9 @@ void HomeJunkScanController::finishRun(const Uuid& generation) {
 }
 
 InspectedStorageScan inspectedStorageScan(const JunkScanResult& result) {
-    InspectedStorageScan scan{result.mode == JunkScanMode::deep, result.coverage, {}};
+    // A quick scan says nothing about it.
+    if (result.mode != JunkScanMode::deep) return InspectedStorageScan{};
+    InspectedStorageScan scan{true, result.coverage, {}};
     for (const auto& candidate : result.candidates) {
         if (candidate.details && !candidate.canReview) scan.inspectionOnly.push_back(candidate.url);
     }

@@ -26,6 +26,7 @@
 #include "SorvelScanner/Junk/ScanStageProgress.h"
 #include "SorvelScanner/Storage/StorageScanSnapshot.h"
 #include "SorvelScanner/Storage/StorageSizeChange.h"
+#include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
@@ -70,6 +71,9 @@ public:
         // Whether the result still matches the running apps (the quit flow's say); a recheck waits for a new scan
         // otherwise. None: it always does.
         std::function<bool()> resultCurrent = {};
+        // Where results the screens no longer show are freed and the comparison history is saved, off the main
+        // thread: freeing tens of thousands of locations takes it a good part of a second. None: on the main thread.
+        BackgroundRunner background = {};
     };
 
     explicit HomeJunkScanController(Services services);
@@ -154,11 +158,17 @@ private:
     void scannerFinished(std::shared_ptr<ScanRun> run);
     void leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure);
     void publish(ScanRun& run);
-    void updateStorageHistory(const ScanRun& run);
+    void updateStorageHistory(ScanRun& run);
     void scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error);
     void finishRun(const Uuid& generation);
     std::vector<std::string> exclusions() const;
     std::stop_source startWorker(std::function<void(std::stop_token)> work);
+    // Frees `value` on the background runner, or here without one.
+    template <class T>
+    void letGo(T value) {
+        if (background_) background_([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+    }
+    void saveStorageHistory();
 
     // The recheck
     void recheckFinished(const Uuid& generation, const std::shared_ptr<Task>& task, const std::string& location,
@@ -175,10 +185,14 @@ private:
     std::function<bool()> canStartScan_;
     std::function<bool()> resultCurrent_;
     std::function<void(std::stop_token, std::function<void(std::exception_ptr)>)> scanLeftovers_;
+    BackgroundRunner background_;
     std::vector<FileURL> applicationRoots_ = {};
     std::optional<FileURL> historyDirectory_ = {};
     std::vector<StorageScanSnapshot> storageHistory_ = {};
     bool historyWritable_ = true;
+    // The saves in order: a save that finds a later one written already writes nothing.
+    struct HistorySaves;
+    std::shared_ptr<HistorySaves> historySaves_;
     double scanStartedAt_ = 0;
     Uuid generation_ = Uuid::random();
     std::shared_ptr<Task> task_ = {};

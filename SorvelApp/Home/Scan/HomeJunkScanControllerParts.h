@@ -4,6 +4,8 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "platform/CancellationError.h"
 
+#include <cstdint>
+#include <mutex>
 #include <stop_token>
 
 namespace sorvel {
@@ -33,7 +35,17 @@ struct HomeJunkScanController::ScanRun {
     ApplicationInventoryResult inventory = {};
     double inventorySeconds = 0;
     std::optional<JunkScanResult> result = {};
+    // What the result tells the cleanup engine, and a Full scan's snapshot for the history: made on the worker.
+    InspectedStorageScan inspected = {};
+    std::optional<StorageScanSnapshot> snapshot = {};
     std::exception_ptr error = {};
+};
+
+// Saves of the comparison history, one at a time, each numbered when it is asked for.
+struct HomeJunkScanController::HistorySaves {
+    std::mutex mutex;
+    std::uint64_t asked = 0;  // main thread
+    std::uint64_t written = 0;  // under `mutex`
 };
 
 }  // namespace sorvel

@@ -44,13 +44,13 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
     message = "Rechecking this location. Other scan results are retained. No files are changed.";
 
     // Nothing of it can be cleaned while it is measured again.
-    JunkScanResult guarded = **result;
-    for (auto& each : guarded.candidates) {
-        if (each.url.path == location.url.path) {
-            each = each.invalidated("Recheck in progress. Review the new result before cleaning.");
+    result.modify([&](std::optional<JunkScanResult>& guarded) {
+        for (auto& each : guarded->candidates) {
+            if (each.url.path == location.url.path) {
+                each = each.invalidated("Recheck in progress. Review the new result before cleaning.");
+            }
         }
-    }
-    result = std::move(guarded);
+    });
 
     const std::vector<std::string> excluded = exclusions();
     const std::set<std::string> running =
@@ -95,24 +95,26 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
         finishRecheck(generation, token);
         return;
     }
-    JunkScanResult merged = **result;
-    std::int64_t removedBytes = 0;
-    std::erase_if(merged.candidates, [&](const JunkCandidate& candidate) {
-        const bool beneath = FilePolicy::contains(location, candidate.url.path);
-        if (beneath) removedBytes = SaturatingMath::addBytes(removedBytes, candidate.bytes);
-        return beneath;
+    result.modify([&](std::optional<JunkScanResult>& current) {
+        JunkScanResult& merged = *current;
+        std::int64_t removedBytes = 0;
+        std::erase_if(merged.candidates, [&](const JunkCandidate& candidate) {
+            const bool beneath = FilePolicy::contains(location, candidate.url.path);
+            if (beneath) removedBytes = SaturatingMath::addBytes(removedBytes, candidate.bytes);
+            return beneath;
+        });
+        merged.candidates.insert(merged.candidates.end(), fresh->candidates.begin(), fresh->candidates.end());
+        std::stable_sort(merged.candidates.begin(), merged.candidates.end(),
+                         [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
+        if (merged.measuredBytes) {
+            merged.measuredBytes =
+                SaturatingMath::addBytes(SaturatingMath::subtract(*merged.measuredBytes, removedBytes),
+                                         candidateBytes(fresh->candidates));
+        }
+        std::erase_if(merged.coverage,
+                      [&](const ScanCoverage& entry) { return FilePolicy::contains(location, entry.url.path); });
+        merged.coverage.insert(merged.coverage.end(), fresh->coverage.begin(), fresh->coverage.end());
     });
-    merged.candidates.insert(merged.candidates.end(), fresh->candidates.begin(), fresh->candidates.end());
-    std::stable_sort(merged.candidates.begin(), merged.candidates.end(),
-                     [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
-    if (merged.measuredBytes) {
-        merged.measuredBytes = SaturatingMath::addBytes(SaturatingMath::subtract(*merged.measuredBytes, removedBytes),
-                                                        candidateBytes(fresh->candidates));
-    }
-    std::erase_if(merged.coverage,
-                  [&](const ScanCoverage& entry) { return FilePolicy::contains(location, entry.url.path); });
-    merged.coverage.insert(merged.coverage.end(), fresh->coverage.begin(), fresh->coverage.end());
-    result = std::move(merged);
     message = fresh->candidates.empty()
                   ? "This location no longer contains measured files. Other results are retained."
                   : "Location rechecked. Review and select its fresh result before cleaning. Other results are "
@@ -150,24 +152,29 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
         if (entry.status == CleanupStatus::deleted) deleted.insert(entry.url.path);
         if (entry.status != CleanupStatus::cancelled) touched.insert(entry.url.path);
     }
-    JunkScanResult updated = **result;
-    const std::int64_t before = candidateBytes(updated.candidates);
-    std::vector<JunkCandidate> kept;
-    for (auto& candidate : updated.candidates) {
-        if (deleted.contains(candidate.url.path)) continue;
-        if (touched.overlaps(candidate.url.path)) {
-            kept.push_back(candidate.invalidated("This location changed or needs attention. Review it again before "
-                                                 "cleaning; unchanged locations remain available."));
-        } else {
-            kept.push_back(std::move(candidate));
+    std::vector<JunkCandidate> dropped;
+    result.modify([&](std::optional<JunkScanResult>& current) {
+        JunkScanResult& updated = *current;
+        const std::int64_t before = candidateBytes(updated.candidates);
+        std::vector<JunkCandidate> kept;
+        kept.reserve(updated.candidates.size());
+        for (auto& candidate : updated.candidates) {
+            if (deleted.contains(candidate.url.path)) {
+                dropped.push_back(std::move(candidate));
+            } else if (touched.overlaps(candidate.url.path)) {
+                kept.push_back(candidate.invalidated("This location changed or needs attention. Review it again "
+                                                     "before cleaning; unchanged locations remain available."));
+            } else {
+                kept.push_back(std::move(candidate));
+            }
         }
-    }
-    updated.candidates = std::move(kept);
-    if (updated.measuredBytes) {
-        updated.measuredBytes =
-            std::max<std::int64_t>(0, *updated.measuredBytes - (before - candidateBytes(updated.candidates)));
-    }
-    result = std::move(updated);
+        updated.candidates = std::move(kept);
+        if (updated.measuredBytes) {
+            updated.measuredBytes =
+                std::max<std::int64_t>(0, *updated.measuredBytes - (before - candidateBytes(updated.candidates)));
+        }
+    });
+    letGo(std::move(dropped));
 }
 
 }  // namespace sorvel

@@ -143,7 +143,7 @@ HomeKindsCard::Key HomeKindsCard::keyOf(const HomePresenter& presenter) {
     const auto rows = HomeKinds::categorySummaries(presenter.facts().result);
     const std::int64_t scale = HomeKinds::maxBytes(rows);
     for (const auto& [kind, row] : rows) {
-        key.entries.push_back(HomeKinds::entry(kind, row, presenter.facts().screen.openKind, scale));
+        key.entries.push_back(HomeKinds::entry(kind, row, presenter.facts().screen->openKind, scale));
     }
     return key;
 }
@@ -169,7 +169,7 @@ HomeKindsCard::HomeKindsCard(const HomePresenter& presenter, const HomeActions& 
     const std::int64_t scale = HomeKinds::maxBytes(rows);
     for (const auto& [kind, row] : rows) {
         list->add(fillWidth(
-            kindEntry(HomeKinds::entry(kind, row, presenter.facts().screen.openKind, scale), presenter, actions)));
+            kindEntry(HomeKinds::entry(kind, row, presenter.facts().screen->openKind, scale), presenter, actions)));
     }
     add(fillWidth(list));
     card(this);

@@ -9,9 +9,9 @@ namespace sorvel {
 
 std::optional<HomeOpenAppCaches> HomeOpenAppCaches::of(const HomePresenter& presenter) {
     const HomeFacts& facts = presenter.facts();
-    const auto& plan = facts.screen.availableQuitPrompt;
+    const auto& plan = facts.screen->availableQuitPrompt;
     if (!plan || plan->apps.empty()) return std::nullopt;
-    const auto& selected = facts.screen.selectedCleanup;
+    const auto& selected = facts.screen->selectedCleanup;
     const bool enabled = !presenter.isWorking() && !facts.needsRescan;
     HomeOpenAppCaches option;
     for (const auto& app : plan->apps) {
@@ -32,7 +32,7 @@ std::optional<HomeOpenAppCaches> HomeOpenAppCaches::of(const HomePresenter& pres
 }
 
 std::optional<std::string> HomeOpenAppCaches::backgroundTitle(const HomePresenter& presenter) {
-    const auto& plan = presenter.facts().screen.availableQuitPrompt;
+    const auto& plan = presenter.facts().screen->availableQuitPrompt;
     if (!plan || plan->protectedApps.empty()) return std::nullopt;
     std::int64_t kept = 0;
     for (const auto& app : plan->protectedApps) kept = SaturatingMath::addBytes(kept, app.bytes);

@@ -23,7 +23,7 @@ HomeOptionsGrid::Key HomeOptionsGrid::keyOf(const HomePresenter& presenter, doub
     Key key;
     key.scope = presenter.showsScopeCard();
     if (key.scope) {
-        key.scopeOpen = presenter.facts().screen.showingScanOptions;
+        key.scopeOpen = presenter.facts().screen->showingScanOptions;
         if (key.scopeOpen) key.scopePanel = HomeScopePanelModel::of(presenter);
     }
     if (presenter.showsCoverageCard()) key.coverage = HomeCoveragePanelModel::of(presenter);
@@ -34,7 +34,7 @@ HomeOptionsGrid::Key HomeOptionsGrid::keyOf(const HomePresenter& presenter, doub
 QWidget* HomeOptionsGrid::make(const HomePresenter& presenter, const HomeActions& actions, double width) {
     std::vector<QWidget*> cells;
     if (presenter.showsScopeCard()) {
-        const bool open = presenter.facts().screen.showingScanOptions;
+        const bool open = presenter.facts().screen->showingScanOptions;
         auto* chevron =
             new SymbolView(open ? "chevron.down" : "chevron.right", 10, SorvelPalette::inkMuted, FontWeight::bold);
         auto* face =

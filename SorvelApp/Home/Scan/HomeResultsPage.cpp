@@ -114,7 +114,7 @@ HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, doub
         .selectionCount = presenter.selectionCountLine(),
         .openApps = HomeOpenAppCaches::of(presenter),
         .background = HomeOpenAppCaches::backgroundTitle(presenter),
-        .backgroundOpen = facts.screen.showingBackgroundProcesses,
+        .backgroundOpen = facts.screen->showingBackgroundProcesses,
         .leftoversNote = presenter.leftoversNote(),
         .macWideNote = presenter.macWideNote(),
         .actionBar = presenter.actionBar(),
@@ -168,7 +168,7 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     add(HomeControls::text(presenter.selectionCountLine(), 12, true));
     if (const auto option = HomeOpenAppCaches::of(presenter)) add(fillWidth(openAppCaches(*option, actions)));
     if (const auto title = HomeOpenAppCaches::backgroundTitle(presenter)) {
-        add(fillWidth(backgroundProcesses(*title, facts.screen.showingBackgroundProcesses, actions)));
+        add(fillWidth(backgroundProcesses(*title, facts.screen->showingBackgroundProcesses, actions)));
     }
     add(HomeControls::text("Permanently deletes selected files. Cannot be undone. Nothing goes to the Trash.", 11,
                            true));

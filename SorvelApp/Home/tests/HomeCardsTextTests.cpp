@@ -56,7 +56,7 @@ TEST(HomeResultsSummary, TheSelectionCountsLeftoversAndMacWideItemsAndTheirNotes
     };
     for (const Row& row : rows) {
         HomeFacts facts = detailsFacts({candidate("/a", 5000)});
-        if (row.junk == 1) facts.screen.selectedCleanup = {"/a"};
+        if (row.junk == 1) facts.screen->selectedCleanup = {"/a"};
         HomeLeftoverFacts leftovers;
         for (const auto& [path, app] : row.leftovers) leftovers.items.push_back(removedAppLeftover(path, app));
         leftovers.itemsBytes = 700;
@@ -132,15 +132,17 @@ TEST(HomeCards, GroupsAreCheckedByWhatTheScanCovered) {
 TEST(HomeCards, TheCheckBoxSelectsTheGroupsReadyLocations) {
     HomeFacts facts = detailsFacts(
         {candidate("/t1", 1), candidate("/t2", 2), candidate("/t3", 3), candidate("/dev", 4, JunkCategory::developer)});
-    facts.screen.selectedCleanup = {"/t1", "/dev"};
+    facts.screen->selectedCleanup = {"/t1", "/dev"};
     auto cards = HomePresenter(facts).categoryCards();
     ASSERT_TRUE(cards[0].checkBox.has_value());
     EXPECT_EQ(cards[0].checkBox->label, "1 ready selected");
     EXPECT_FALSE(cards[0].checkBox->checked);
-    EXPECT_EQ(cards[0].checkBox->paths, (std::set<std::string>{"/t1", "/t2", "/t3"}));
+    // The card names its group; the group's ready paths are read when the box is clicked.
+    EXPECT_EQ(cards[0].checkBox->group, HomeCardGroup::temporary);
+    EXPECT_EQ(HomePresenter(facts).readyPaths(HomeCardGroup::temporary), (std::set<std::string>{"/t1", "/t2", "/t3"}));
     EXPECT_TRUE(cards[5].checkBox->checked);
 
-    facts.screen.selectedCleanup = {"/dev"};
+    facts.screen->selectedCleanup = {"/dev"};
     EXPECT_EQ(HomePresenter(facts).categoryCards()[0].checkBox->label, "Select ready files");
     facts.needsRescan = true;
     cards = HomePresenter(facts).categoryCards();

@@ -22,7 +22,7 @@ using home_testing::waitingFor;
 
 TEST(HomeActionBar, CleanButtonCountsTheSelectionAndItsExtras) {
     HomeFacts facts = detailsFacts({candidate("/a", 1000), candidate("/b", 500)});
-    facts.screen.selectedCleanup = {"/a"};
+    facts.screen->selectedCleanup = {"/a"};
     const auto titles = [](const std::vector<HomeButton>& buttons) {
         std::vector<std::string> made;
         for (const auto& button : buttons) made.push_back(button.title + (button.enabled ? "" : " (off)"));
@@ -59,7 +59,7 @@ TEST(HomeActionBar, CleanButtonCountsTheSelectionAndItsExtras) {
 
     facts.extras = {};
     facts.needsRescan = false;
-    facts.screen.selectedCleanup.clear();
+    facts.screen->selectedCleanup.clear();
     EXPECT_EQ(titles(HomePresenter(facts).actionBar()), (std::vector<std::string>{"Review details", "Scan again"}));
     EXPECT_TRUE(HomePresenter(facts).actionBar()[0].primary);
     facts.terminal.kind = HomeScanTerminalState::failed;
@@ -84,7 +84,7 @@ TEST(HomeCleanupStart, RefusesWhatWasNotReviewedAndAppsTheUserDidNotSee) {
     reopenedA.startTime = 900;
 
     HomeFacts facts = detailsFacts({ready, ofA, ofC, look});
-    facts.screen.availableQuitPrompt = HomeQuitPrompt({ofA, waitingFor(candidate("/b", 1), {"com.b"})}, {appA, appB});
+    facts.screen->availableQuitPrompt = HomeQuitPrompt({ofA, waitingFor(candidate("/b", 1), {"com.b"})}, {appA, appB});
 
     struct Row {
         std::string scenario;
@@ -113,7 +113,7 @@ TEST(HomeCleanupStart, RefusesWhatWasNotReviewedAndAppsTheUserDidNotSee) {
     }
     facts.extras = {.leftoverCount = 1};
     EXPECT_EQ(HomeCleanupStart::decide({}, false, facts, false, {}).decision, Decision::refused);  // review list
-    facts.screen.availableQuitPrompt.reset();
+    facts.screen->availableQuitPrompt.reset();
     EXPECT_EQ(HomeCleanupStart::decide({ready}, false, facts, false, {}).decision, Decision::start);
 }
 

@@ -416,9 +416,9 @@ TEST(HomeLocationReview, TicksFooterAndCommitCarryTheSameLocations) {
     partial.sharedBytes = 90;
 
     HomeFacts facts = detailsFacts({a, b, quit, unplanned, tools, other, partial});
-    facts.screen.availableQuitPrompt = HomeQuitPrompt({quit}, {runningApp(7, "A", "com.a")});
-    facts.screen.selectedCleanup = {"/other", "/c/a"};
-    facts.screen.selection = {"/c/a", "/c/b", "/c/q", "/c/u", "/c/t"};
+    facts.screen->availableQuitPrompt = HomeQuitPrompt({quit}, {runningApp(7, "A", "com.a")});
+    facts.screen->selectedCleanup = {"/other", "/c/a"};
+    facts.screen->selection = {"/c/a", "/c/b", "/c/q", "/c/u", "/c/t"};
 
     const std::pair<JunkCandidate, bool> ticks[] = {{a, true}, {quit, true}, {unplanned, false}, {tools, false}};
     for (const auto& [location, enabled] : ticks) {
@@ -438,7 +438,7 @@ TEST(HomeLocationReview, TicksFooterAndCommitCarryTheSameLocations) {
     EXPECT_TRUE(footer.appsNote);
     ASSERT_EQ(footer.buttons.size(), 1U);
     EXPECT_TRUE(footer.buttons[0].enabled);
-    EXPECT_EQ(HomeLocationReview::committed(facts, JunkCategory::browser, facts.screen.selection),
+    EXPECT_EQ(HomeLocationReview::committed(facts, JunkCategory::browser, facts.screen->selection),
               (std::set<std::string>{"/other", "/c/a", "/c/b", "/c/q"}));
     EXPECT_EQ(HomeLocationReview::committed(facts, JunkCategory::browser, {}), (std::set<std::string>{"/other"}));
 

@@ -90,7 +90,7 @@ TEST(HomeHero, ActionBarByState) {
         {[](HomeFacts& f) { f.result->candidates.clear(); }, {"Scan again"}},
         {[](HomeFacts& f) { f.terminal = HomeJunkScanController::TerminalState::failed("x"); },
          {"Try again", "About access"}},
-        {[](HomeFacts& f) { f.screen.choosingFiles = true; }, {}},
+        {[](HomeFacts& f) { f.screen->choosingFiles = true; }, {}},
         {[](HomeFacts& f) { f.run.cleaning = true; }, {}},
         {[](HomeFacts& f) { f.run.cleanupOutcome = CleanupOutcome{}; }, {"Scan again"}},
     };

@@ -251,7 +251,7 @@ TEST(HomeCoveragePanel, ReportRowShowsTheLastSaveAndIsDisabledWhileWorking) {
     EXPECT_EQ(panel.subtitle.rfind("Quick scan · ", 0), 0U);
     EXPECT_EQ(panel.saveReport, (HomeButton{"Save scan report…", HomeCommand::saveScanReport, false, true, true}));
     EXPECT_EQ(panel.reportCaption, "Totals, places checked and app version, for support.");
-    facts.screen.reportMessage = HomePresenter::reportMessage(std::nullopt);
+    facts.screen->reportMessage = HomePresenter::reportMessage(std::nullopt);
     facts.scanning = true;
     panel = *HomeCoveragePanelModel::of(HomePresenter(facts));
     EXPECT_EQ(panel.reportCaption, "Scan report saved.");
@@ -275,7 +275,7 @@ TEST(HomeOpenAppCaches, EachBoxIsOnWhileAnyOfItsLocationsIsSelected) {
     const auto shared = quitToClean("/shared", 50, {"com.a", "com.b"});
     HomeFacts facts = readyFacts();
     facts.result = resultWith({a1, a2, b1, shared});
-    facts.screen.availableQuitPrompt =
+    facts.screen->availableQuitPrompt =
         HomeQuitPrompt({a1, a2, b1, shared}, {runningApp(7, "Alpha", "com.a"), runningApp(8, "Beta", "com.b")});
 
     struct Row {
@@ -292,7 +292,7 @@ TEST(HomeOpenAppCaches, EachBoxIsOnWhileAnyOfItsLocationsIsSelected) {
         {"another path", {"/elsewhere"}, false, false},
     };
     for (const auto& row : rows) {
-        facts.screen.selectedCleanup = row.selected;
+        facts.screen->selectedCleanup = row.selected;
         const auto option = HomeOpenAppCaches::of(HomePresenter(facts));
         ASSERT_TRUE(option) << row.scenario;
         ASSERT_EQ(option->rows.size(), 2U) << row.scenario;
@@ -315,7 +315,7 @@ TEST(HomeOpenAppCaches, ListHeightLockAndAbsence) {
         apps.push_back(runningApp(100 + index, "App " + std::to_string(index), id));
     }
     facts.result = resultWith(items);
-    facts.screen.availableQuitPrompt = HomeQuitPrompt(items, apps);
+    facts.screen->availableQuitPrompt = HomeQuitPrompt(items, apps);
     EXPECT_EQ(HomeOpenAppCaches::of(HomePresenter(facts))->listHeight, 180);
     EXPECT_TRUE(HomeOpenAppCaches::of(HomePresenter(facts))->rows[0].enabled);
 
@@ -329,14 +329,14 @@ TEST(HomeOpenAppCaches, ListHeightLockAndAbsence) {
         for (const auto& row : option->rows) EXPECT_FALSE(row.enabled);
     }
 
-    facts.screen.availableQuitPrompt = HomeQuitPrompt({}, {});
+    facts.screen->availableQuitPrompt = HomeQuitPrompt({}, {});
     EXPECT_FALSE(HomeOpenAppCaches::of(HomePresenter(facts)));
-    facts.screen.availableQuitPrompt.reset();
+    facts.screen->availableQuitPrompt.reset();
     EXPECT_FALSE(HomeOpenAppCaches::of(HomePresenter(facts)));
     EXPECT_FALSE(HomeOpenAppCaches::backgroundTitle(HomePresenter(facts)));
 
     const auto kept = quitToClean("/daemon", 2048, {"com.daemon"});
-    facts.screen.availableQuitPrompt = HomeQuitPrompt({kept}, {runningApp(9, "Daemon", "com.daemon", false)});
+    facts.screen->availableQuitPrompt = HomeQuitPrompt({kept}, {runningApp(9, "Daemon", "com.daemon", false)});
     EXPECT_EQ(HomeOpenAppCaches::backgroundTitle(HomePresenter(facts)),
               "Background processes · " + sharedByteCountFormatter().string(2048) + " kept");
 }

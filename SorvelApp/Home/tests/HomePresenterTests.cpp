@@ -90,9 +90,9 @@ TEST(HomeDerivedValues, QuitItemsTakeSelectedReadyLocationsAndPlannedQuitOnesNet
     JunkCandidate waiting = quitToClean;
     waiting.url = FileURL("/waiting", true);
     HomeFacts facts = detailsFacts({shared, overShared, negative, quitToClean, waiting, candidate("/unselected", 9)});
-    facts.screen.selectedCleanup = {"/shared", "/over", "/negative", "/quit", "/waiting"};
-    facts.screen.selection = {"/unselected"};  // the sheet's working selection plays no part
-    facts.screen.availableQuitPrompt = HomeQuitPrompt({quitToClean}, {home_testing::runningApp(7, "Alpha", "com.a")});
+    facts.screen->selectedCleanup = {"/shared", "/over", "/negative", "/quit", "/waiting"};
+    facts.screen->selection = {"/unselected"};  // the sheet's working selection plays no part
+    facts.screen->availableQuitPrompt = HomeQuitPrompt({quitToClean}, {home_testing::runningApp(7, "Alpha", "com.a")});
 
     const HomePresenter presenter(facts);
     std::vector<std::string> paths;
@@ -111,8 +111,12 @@ TEST(HomeDerivedValues, ActionTitlesAndCountLines) {
 
     HomeFacts facts = detailsFacts({candidate("/a", 5)});
     EXPECT_EQ(HomePresenter(facts).selectionCountLine(), "0 locations selected");
-    facts.screen.selectedCleanup = {"/a"};
+    facts.screen->selectedCleanup = {"/a"};
     EXPECT_EQ(HomePresenter(facts).selectionCountLine(), "1 location selected");
+    facts.extras.leftoverCount = 60'120;
+    EXPECT_EQ(HomePresenter(facts).selectionCountLine(),
+              sharedNumberFormatter().stringOrPlainDigits(60'121) + " locations selected");
+    facts.extras.leftoverCount = 0;
     EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "0 locations incomplete or unavailable");
     for (const auto& [checked, line] :
          {std::pair<std::int64_t, std::string>{1, "1 location checked · "}, {2, "2 locations checked · "}}) {
@@ -151,7 +155,7 @@ TEST(HomeContent, ElementsShownPerState) {
     EXPECT_EQ(HomePresenter(results).mainArea(), HomeMainArea::results);
     EXPECT_TRUE(HomePresenter(results).showsKindsCard());
     EXPECT_TRUE(HomePresenter(results).showsCoverageCard());
-    results.screen.choosingFiles = true;
+    results.screen->choosingFiles = true;
     results.run.cleaning = true;  // no review list while cleaning
     EXPECT_EQ(HomePresenter(results).mainArea(), HomeMainArea::hero);
     EXPECT_FALSE(HomePresenter(results).showsGrid());
