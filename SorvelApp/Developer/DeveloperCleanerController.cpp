@@ -7,6 +7,7 @@
 #include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/UnicodeText.h"
 #include "platform/UserDefaults.h"
 #include "platform/SaturatingMath.h"
@@ -17,16 +18,6 @@
 namespace sorvel {
 
 namespace {
-
-std::string failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
 
 // The localized case-insensitive containment of the screen's search.
 bool containsText(std::string_view text, const std::string& lowerNeedle) {

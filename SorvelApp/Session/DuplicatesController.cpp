@@ -7,6 +7,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
 
 #include <algorithm>
@@ -136,7 +137,7 @@ void DuplicatesController::fail(const Uuid& analysisGeneration, std::exception_p
     duplicateAnalysisState = cancelled ? DuplicateAnalysisState::cancelled : DuplicateAnalysisState::failed;
     telemetry_.finishOperation(analyticsOperation_,
                                cancelled ? TelemetryOperationStatus::cancelled : TelemetryOperationStatus::failed);
-    serviceMessage = "Duplicate analysis stopped: " + SessionWorkers::failureText(error);
+    serviceMessage = "Duplicate analysis stopped: " + failureText(error);
     duplicateBusy = false;
     duplicateProgress = std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "SorvelScanner/Scanning/ScanError.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/UserDefaults.h"
 
@@ -305,7 +306,7 @@ void ScanSession::fail(std::exception_ptr error) {
                 "Couldn't open " + scanError.path() + ". Check that it exists and you have permission to read it.";
     } catch (const CancellationError&) {
     } catch (...) {
-        message = "Scan failed: " + SessionWorkers::failureText(error);
+        message = "Scan failed: " + failureText(error);
     }
     errorMessage = message;
 }

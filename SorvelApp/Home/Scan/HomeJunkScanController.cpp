@@ -8,6 +8,7 @@
 #include "SorvelScanner/Storage/StorageScanHistory.h"
 #include "platform/AtomicFile.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
 
 namespace sorvel {
@@ -239,8 +240,7 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std
     publish(*run);
     // The scan itself completed: its result stands, and the leftovers say why they are missing.
     if (failure) {
-        message = "The scan finished, but leftovers from removed apps could not be checked: " +
-                  SessionWorkers::failureText(failure);
+        message = "The scan finished, but leftovers from removed apps could not be checked: " + failureText(failure);
     }
 }
 
@@ -300,7 +300,7 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
             message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "
                       "were changed.";
         } else {
-            const std::string description = SessionWorkers::failureText(error);
+            const std::string description = failureText(error);
             terminal = TerminalState::failed(description);
             message = "Scan stopped: " + description;
         }
