@@ -290,12 +290,7 @@ void AppUninstallController::cancelPendingUninstall() {
     batch_->cancel();
 }
 
-void AppUninstallController::setUpAdministratorHelper() {
-    if (!services_.adminHelper) return;
-    services_.adminHelper->enable([weak = std::weak_ptr(self_)](std::optional<std::string> failure) {
-        if (const auto self = weak.lock()) (*self)->adminHelperMessage = std::move(failure);
-    });
-}
+void AppUninstallController::setUpAdministratorHelper() { helperSetUp_.turnOn(); }
 
 void AppUninstallController::startVendorHandoff(const InstalledApplication& app) {
     const auto handoff = vendorHandoff.get();

@@ -41,7 +41,9 @@ SettingsController::SettingsController(Services services)
       reminderHour(services.defaults, key(SorvelReminders::hourKey), 10, services.executor),
       reminderMinute(services.defaults, key(SorvelReminders::minuteKey), 0, services.executor),
       services_(std::move(services)),
-      self_(std::make_shared<SettingsController*>(this)) {
+      self_(std::make_shared<SettingsController*>(this)),
+      helperSetUp_(services_.adminHelper,
+                   [this](std::optional<std::string> text) { adminHelperMessage = std::move(text); }) {
     const auto onChange = [this](auto& setting, auto action) {
         subscriptions_.push_back(setting.value.observeChanges([this, action](const auto&) {
             if (shown_) action();
@@ -146,23 +148,10 @@ void SettingsController::changeAccessSettings() {
 
 void SettingsController::relaunch() { services_.fullDiskAccess.relaunch(); }
 
-void SettingsController::turnOnHelper() {
-    if (services_.adminHelper == nullptr) return;
-    services_.adminHelper->enable([alive = std::weak_ptr<SettingsController*>(self_)](std::optional<std::string> text) {
-        if (auto self = alive.lock()) (*self)->adminHelperMessage = std::move(text);
-    });
-}
+void SettingsController::turnOnHelper() { helperSetUp_.turnOn(); }
 
-void SettingsController::turnOffHelper() {
-    if (services_.adminHelper == nullptr) return;
-    services_.adminHelper->disable(
-        [alive = std::weak_ptr<SettingsController*>(self_)](std::optional<std::string> text) {
-            if (auto self = alive.lock()) (*self)->adminHelperMessage = std::move(text);
-        });
-}
+void SettingsController::turnOffHelper() { helperSetUp_.turnOff(); }
 
-void SettingsController::openHelperSettings() {
-    if (services_.adminHelper != nullptr) services_.adminHelper->openApprovalSettings();
-}
+void SettingsController::openHelperSettings() { helperSetUp_.openApprovalSettings(); }
 
 }  // namespace sorvel

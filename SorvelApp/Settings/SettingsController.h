@@ -5,6 +5,7 @@
 // it starts no background work of its own.
 #pragma once
 
+#include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Controllers/StoredDefault.h"
 #include "SorvelApp/Telemetry/TelemetryAction.h"
 #include "model/FullDiskAccessStatus.h"
@@ -118,6 +119,7 @@ private:
     std::optional<int> chosenDay_;
     std::optional<std::pair<int, int>> chosenTime_;
     std::shared_ptr<SettingsController*> self_;
+    AdminHelperSetUp helperSetUp_;
     std::vector<Subscription> subscriptions_;
 };
 
