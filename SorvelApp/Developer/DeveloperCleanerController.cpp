@@ -1,6 +1,6 @@
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
 
-#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
@@ -54,6 +54,7 @@ CleanupEngine& DeveloperCleanerController::cleanup() const { return cleanup_; }
 DeveloperCleanerController::DeveloperCleanerController(Services services)
     : cleanup_(services.cleanup),
       defaults_(services.defaults),
+      skippedFolders_(services.skippedFolders),
       executor_(services.executor),
       background_(std::move(services.background)),
       telemetry_(services.telemetry),
@@ -75,7 +76,7 @@ void DeveloperCleanerController::setResult(std::optional<DeveloperScanResult> va
     result.set(std::move(value));
 }
 
-std::vector<std::string> DeveloperCleanerController::exclusions() const { return ScanExclusions::read(defaults_); }
+std::vector<std::string> DeveloperCleanerController::exclusions() const { return skippedFolders_.current(); }
 
 std::set<std::string> DeveloperCleanerController::runningBundleIDs() const {
     if (runningBundleIDs_) return runningBundleIDs_();

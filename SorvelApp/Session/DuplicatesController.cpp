@@ -1,6 +1,6 @@
 #include "SorvelApp/Session/DuplicatesController.h"
 
-#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
@@ -19,7 +19,7 @@ DuplicatesController::DuplicatesController(Services services)
     : executor_(services.executor),
       session_(services.session),
       cleanup_(services.cleanup),
-      defaults_(services.defaults),
+      skippedFolders_(services.skippedFolders),
       telemetry_(services.telemetry),
       tree_(session_.store.get()),
       generation_(Uuid::random()),
@@ -73,7 +73,7 @@ void DuplicatesController::analyzeDuplicates() {
 
     generation_ = Uuid::random();
     const Uuid analysisGeneration = generation_;
-    std::vector<std::string> exclusions = ScanExclusions::read(defaults_);
+    std::vector<std::string> exclusions = skippedFolders_.current();
 
     auto task = std::make_shared<SessionWorkers::Task>();
     task_ = task;

@@ -1,7 +1,7 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
-#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -17,7 +17,7 @@ HomeJunkScanController::HomeJunkScanController(Services services)
     : executor_(services.executor),
       clock_(services.clock),
       cleanup_(services.cleanup),
-      defaults_(services.defaults),
+      skippedFolders_(services.skippedFolders),
       home_(std::move(services.home)),
       operations_(std::move(services.operations)),
       canStartScan_(std::move(services.canStartScan)),
@@ -57,7 +57,7 @@ std::vector<CleanupRunningApp> HomeJunkScanController::runningApps() const {
     return operations_.runningApps ? operations_.runningApps() : std::vector<CleanupRunningApp>{};
 }
 
-std::vector<std::string> HomeJunkScanController::exclusions() const { return ScanExclusions::read(defaults_); }
+std::vector<std::string> HomeJunkScanController::exclusions() const { return skippedFolders_.current(); }
 
 std::stop_source HomeJunkScanController::startWorker(std::function<void(std::stop_token)> work) {
     if (operations_.startWorker) return operations_.startWorker(std::move(work));
