@@ -127,9 +127,13 @@ HelperConnection::Step HelperConnection::serveOne() {
     services_.lifetime.requestStarted();
     const bool system = header->call == Wire::Call::removeSystemItem;
     std::string answer;
+    std::optional<std::string> refused;
     if (oversized) {
         // Refused unread: there is nothing to ask the authority about.
         answer = remove(system, std::move(body));
+    } else if ((refused = checkRequest(system, body))) {
+        // The helper's own checks refuse it: nobody is asked for a password for a removal that would not be done.
+        answer = std::move(*refused);
     } else if (auto refusal = services_.authority.refusal(caller_)) {
         HelperLog::write(LOG_NOTICE, "The authority did not allow process " + std::to_string(caller_.pid) +
                                          " of user " + std::to_string(caller_.user) + " a removal: " + *refusal + ".");
@@ -145,6 +149,28 @@ HelperConnection::Step HelperConnection::serveOne() {
     const bool sent = sendAll(Wire::frame(header->call, answer));
     services_.lifetime.requestAnswered(HelperLifetime::Clock::now());
     return sent && !oversized ? Step::served : Step::finished;
+}
+
+std::optional<std::string> HelperConnection::checkRequest(bool system, const std::string& body) const {
+    const std::uint32_t caller = caller_.user;
+    const FileURL applications = services_.applications;
+    std::optional<std::string> answer;
+    try {
+        // Empty when every check passed (a refusal's answer is never empty).
+        answer = services_.work.run(
+            [system, caller, applications, body](std::stop_token) {
+                const auto refusal = system ? ProtectedUninstall::systemRequestRefusal(body, caller)
+                                            : ProtectedUninstall::requestRefusal(body, caller, applications);
+                return refusal.value_or(std::string());
+            },
+            removalWatchdog);
+    } catch (const std::exception& error) {
+        HelperLog::write(LOG_ERR, "A request's check failed: " + std::string(error.what()));
+    }
+    if (!answer) return watchdogAnswer();
+    if (answer->empty()) return std::nullopt;
+    HelperLog::write(LOG_NOTICE, "Removal for user " + std::to_string(caller) + ": " + outcomeOf(*answer));
+    return answer;
 }
 
 std::string HelperConnection::remove(bool system, std::string body) const {

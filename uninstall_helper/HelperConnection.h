@@ -1,10 +1,11 @@
 // One admitted connection of the administrator helper, served on a thread of its own. Before each call is read
 // the caller passes the caller check again, and again before a removal is acted on; a caller that fails it is
 // dropped. Every byte read must come from the checked process, and a removal only from bytes sent after the
-// helper first checked it. The version is answered at once. Before a removal (one too large to read is refused
-// unread) the system's authority is asked whether this administrator, in this process, may (HelperAuthority; it may
-// prompt for a password): a refusal or no answer is answered `refused` with nothing removed, and after an allowance
-// the caller is checked once more.
+// helper first checked it. The version is answered at once. A removal is first checked as the removal will check it
+// (one too large to read is refused unread), and only one that passes those checks is put to the system's authority,
+// whether this administrator, in this process, may (HelperAuthority; it may prompt for a password): a refusal or no
+// answer is answered `refused` with nothing removed, and after an allowance the caller is checked once more and the
+// removal checks the request again.
 // Removals then go to the helper's one work queue and are answered in turn. A removal not finished after
 // `removalWatchdog` (ten minutes: far beyond what deleting the largest bundle from a local disk takes) is cancelled
 // (one not started never starts, one not yet deleting never deletes, one deleting stops before its next entry) and
@@ -53,6 +54,8 @@ private:
     enum class Step { served, finished };
     Step serveOne();
     Step drop(const std::string& why) const;
+    // Runs the removal's own checks on the work queue, removing nothing: the answer to send when they refuse it.
+    std::optional<std::string> checkRequest(bool system, const std::string& body) const;
     // Runs one removal on the work queue: the answer to send.
     std::string remove(bool system, std::string body) const;
     // Exactly `size` bytes, each chunk written by the caller; else why not (empty when the connection ended or

@@ -16,6 +16,9 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace sorvel {
 
 namespace CleanupResultText {
@@ -83,7 +86,7 @@ CleanupFeedbackCard::CleanupFeedbackCard(const CleanupOutcome& outcome, QWidget*
     lines->addSpacer(0);
     lines->padding(Edges{6, 0, 0, 0});
     auto* scroll = new ScrollView(lines);
-    scroll->setMaximumHeight(110);
+    scroll->setMaximumHeight(itemListHeight(1.0));
     scroll->setVisible(false);
     list_ = scroll;
     connect(disclosure, &QAbstractButton::toggled, scroll, &QWidget::setVisible);
@@ -93,6 +96,15 @@ CleanupFeedbackCard::CleanupFeedbackCard(const CleanupOutcome& outcome, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card);
+}
+
+int CleanupFeedbackCard::itemListHeight(double textScale) {
+    return static_cast<int>(std::lround(110 * std::max(textScale, 1.0)));
+}
+
+void CleanupFeedbackCard::environmentChanged() {
+    list_->setMaximumHeight(itemListHeight(environment().sorvelTextScale));
+    View::environmentChanged();
 }
 
 CleanupResultNotice::CleanupResultNotice(CleanupOutcome outcome, std::function<void()> dismiss, QWidget* parent)
@@ -132,11 +144,19 @@ void CleanupResultNotice::showDetails() {
     connect(popover, &QObject::destroyed, this, [self] {
         if (self) self->popover_ = nullptr;
     });
-    popover->adjustSize();
-    // Above the button (the notice sits at the window's bottom), inside the screen.
-    popover->moveWithinScreen(
-        details_->mapToGlobal(QPoint(details_->width() - popover->width(), -popover->height() - 4)));
+    // The list opens inside the popover, which grows for it rather than squeezing the card's sentences.
+    connect(card->disclosure(), &QAbstractButton::toggled, popover, [this] { fitDetails(); });
+    fitDetails();
     popover->show();
+}
+
+void CleanupResultNotice::fitDetails() {
+    if (popover_ == nullptr) return;
+    popover_->layout()->activate();
+    popover_->adjustSize();
+    // Above the button (the notice sits at the window's bottom), inside the screen.
+    popover_->moveWithinScreen(
+        details_->mapToGlobal(QPoint(details_->width() - popover_->width(), -popover_->height() - 4)));
 }
 
 }  // namespace sorvel

@@ -15,6 +15,7 @@ class QAbstractButton;
 
 namespace sorvel {
 
+class Popover;
 class Text;
 
 namespace CleanupResultText {
@@ -36,6 +37,12 @@ public:
     Text* headline() const { return headline_; }
     QAbstractButton* disclosure() const { return disclosure_; }
     QWidget* itemList() const { return list_; }
+    // The tallest the list of items is: 110 points of text at the standard size, taller with larger text so that
+    // it shows as many lines.
+    static int itemListHeight(double textScale);
+
+protected:
+    void environmentChanged() override;
 
 private:
     Text* headline_ = nullptr;
@@ -57,12 +64,15 @@ public:
     void showDetails();
 
 private:
+    // Sizes the open popover to its card and sets it above the button, inside the screen.
+    void fitDetails();
+
     CleanupOutcome outcome_;
     std::function<void()> onDismiss_;
     Text* headline_ = nullptr;
     QAbstractButton* details_ = nullptr;
     QAbstractButton* dismiss_ = nullptr;
-    QWidget* popover_ = nullptr;
+    Popover* popover_ = nullptr;
 };
 
 }  // namespace sorvel

@@ -1,10 +1,10 @@
 // The apps and large folders that could move, their sizes, which apps run, and what the selection takes.
 #include "RelocationController.h"
 
-#include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/RelocationEngine/RelocationEligibility.h"
+#include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
 #include "SorvelScanner/Scanning/DirectoryReader.h"
 #include "platform/LocalizedStandardCompare.h"
@@ -179,7 +179,7 @@ void RelocationController::measureSizes(bool appsList) {
     std::function<std::int64_t()> work = [url, measure = environment_.measure,
                                           exclusions = cleanup_.currentPolicy().exclusions()] {
         if (measure) return measure(url, exclusions);
-        return AppLeftoversController::measureDirectory(url, exclusions, {}).bytes;
+        return Relocation::measure(url);
     };
     detach<std::int64_t>(
         std::move(work), [this, appsList, path = url.path](std::optional<std::int64_t> bytes, std::exception_ptr) {
@@ -208,6 +208,59 @@ void RelocationController::foldersMeasured() {
     });
     folders = std::move(kept);
     loadingFolders = false;
+}
+
+void RelocationController::followRecords(const std::set<Uuid>& settled) {
+    std::set<std::string> away;
+    struct Back {
+        FileURL source;
+        RelocationKind kind;
+        std::int64_t bytes;
+    };
+    std::vector<Back> back;
+    for (const auto& record : records.get()) {
+        const RelocationPhase phase = record.journal.phase;
+        if (phase == RelocationPhase::active || phase == RelocationPhase::retired)
+            away.insert(record.journal.source.path);
+        else if ((phase == RelocationPhase::rolledBack || phase == RelocationPhase::returned) &&
+                 settled.contains(record.journal.id))
+            back.push_back({record.journal.source, record.journal.kind, record.journal.bytes});
+    }
+    // Where a link or launcher now stands, moving "the item" would move that stand-in.
+    auto ticked = selection.get();
+    for (auto* list : {&apps, &folders}) {
+        auto kept = list->get();
+        const auto gone = std::erase_if(kept, [&](const RelocationItem& item) {
+            if (!away.contains(item.url.path)) return false;
+            ticked.erase(item.url.path);
+            return true;
+        });
+        if (gone != 0) *list = std::move(kept);
+    }
+    if (ticked != selection.get()) selection = std::move(ticked);
+    const FilePolicy policy = cleanup_.currentPolicy();
+    bool appsBack = false;
+    bool foldersBack = false;
+    for (const Back& returned : back) {
+        const bool app = returned.kind == RelocationKind::app;
+        auto list = (app ? apps : folders).get();
+        const auto listed = [&](const RelocationItem& item) { return item.url.path == returned.source.path; };
+        if (std::ranges::any_of(list, listed)) continue;
+        RelocationItem item = itemFor(returned.source, policy);
+        // Apps stand in name order; folders largest first, this one by its size when it moved until it is measured.
+        const auto position = std::ranges::find_if(list, [&](const RelocationItem& each) {
+            return app ? localizedStandardCompare(item.candidate.name, each.candidate.name) < 0
+                       : each.bytes.value_or(0) < returned.bytes;
+        });
+        list.insert(position, std::move(item));
+        (app ? apps : folders) = std::move(list);
+        (app ? appsBack : foldersBack) = true;
+    }
+    if (appsBack) {
+        refreshRunningApps();
+        measureSizes(true);
+    }
+    if (foldersBack) measureSizes(false);
 }
 
 void RelocationController::refreshRunningApps() {

@@ -6,10 +6,24 @@
 #include "platform/FailureText.h"
 #include "platform/MountTableWatcher.h"
 #include "platform/UserDefaults.h"
+#include "platform/VolumeIdentity.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace sorvel {
+
+namespace {
+
+// The drive that holds the copy is mounted where the move put it, as the engine checks before it acts there.
+bool onConnectedDrive(const RelocationJournal& journal) {
+    const auto volume = VolumeIdentity::of(AT_FDCWD, journal.destination.deletingLastPathComponent().path);
+    return volume && *volume == journal.destinationVolume;
+}
+
+}  // namespace
 
 RelocationController::RelocationController(Services services)
     : cleanup_(services.cleanup),
@@ -85,9 +99,17 @@ void RelocationController::reloadRecords() {
     corrupt = false;
     // An archive written now could overwrite what a running operation's engine is recording in the same journal.
     const bool mayWrite = !busy.get() && !cleanup_.busy.get();
+    const std::vector<RelocationRecord> before = records.get();
     std::vector<RelocationRecord> list;
     for (auto& journal : loaded) {
         if (journal.archived) continue;
+        // Mid-step a journal reads as interrupted, which a move in progress here is not: it keeps the row it had,
+        // and a move's new journal shows once the move has ended.
+        if (inMotion(journal)) {
+            const auto kept = std::ranges::find(before, journal.id, &RelocationRecord::id);
+            if (kept != before.end()) list.push_back(*kept);
+            continue;
+        }
         RelocationStatus status = Relocation::status(journal, drives.get());
         if (status.kind == RelocationStatus::Kind::cancelled) {
             if (!mayWrite) continue;
@@ -99,9 +121,14 @@ void RelocationController::reloadRecords() {
             }
             continue;
         }
-        list.push_back({std::move(journal), std::move(status)});
+        const bool connected = onConnectedDrive(journal);
+        list.push_back({std::move(journal), std::move(status), connected});
     }
     records = std::move(list);
+}
+
+bool RelocationController::inMotion(const RelocationJournal& journal) const {
+    return inMotion_.contains(journal.id) || (movingSource_ && journal.source.path == *movingSource_);
 }
 
 bool RelocationController::beginOperation(std::string_view label) {
@@ -116,7 +143,10 @@ bool RelocationController::beginOperation(std::string_view label) {
 void RelocationController::endOperation() {
     busy = false;
     if (auto token = std::exchange(operation_, std::nullopt)) cleanup_.endExternalOperation(*token);
+    const std::set<Uuid> settled = std::exchange(inMotion_, {});
+    movingSource_.reset();
     refreshDrives();
+    followRecords(settled);
 }
 
 void RelocationController::stop() {

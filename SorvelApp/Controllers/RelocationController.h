@@ -45,10 +45,12 @@ class MountTableWatcher;
 class RunningAppsWatcher;
 class UserDefaults;
 
-// One moved item under Moved items: its journal and the status worked out at the last reload.
+// One moved item under Moved items: its journal, the status worked out at the last reload, and whether the drive
+// that holds its copy was connected then.
 struct RelocationRecord {
     RelocationJournal journal;
     RelocationStatus status;
+    bool driveConnected = false;
 
     const Uuid& id() const { return journal.id; }
     bool operator==(const RelocationRecord&) const = default;
@@ -103,7 +105,8 @@ public:
             openApplication;
         // Opens a folder through its link; false when it did not open. By default nothing opens.
         std::function<bool(const FileURL& folder)> openURL;
-        // Off the main thread: the installed apps under the roots, and one item's logical size.
+        // Off the main thread: the installed apps under the roots, and one item's size; by default the size a move
+        // of it records (Relocation::measure), so the figures before and after a move agree.
         std::function<std::vector<InstalledApplication>(const std::vector<FileURL>& roots,
                                                         const std::vector<std::string>& exclusions)>
             installedApps;
@@ -271,6 +274,11 @@ private:
     static std::optional<std::string> textOf(const CleanupOutcome& outcome);
     void applyFreeResult(const CleanupOutcome& outcome, const std::optional<std::string>& text, const Uuid& taskID);
     bool anythingRunning() const;
+    // A journal the running operation or freeing is changing; a reload shows it as it stood before.
+    bool inMotion(const RelocationJournal& journal) const;
+    // After an operation the candidate lists follow the records: an item moved away leaves them, and one the
+    // operation brought back (the journals in `settled`) returns to them, to be measured again.
+    void followRecords(const std::set<Uuid>& settled);
 
     // Measures the first unmeasured, unblocked item of the list, one at a time, until none is left. A measurement
     // that fails counts as 0 bytes, so the chain always moves on.
@@ -284,6 +292,10 @@ private:
     UserDefaults& defaults_;
     Environment environment_;
     std::optional<OperationLock::Token> operation_;
+    // What the running work changes: the journals of a record operation or a freeing, and the place of the item a
+    // move is moving now (its journal is new).
+    std::set<Uuid> inMotion_;
+    std::optional<std::string> movingSource_;
     std::optional<Uuid> usage_;
     std::shared_ptr<RelocationCancellation> cancellation_;
     // Completions handed to the cleanup engine hold it weakly: once the controller is gone they change nothing.

@@ -40,6 +40,7 @@ void RelocationController::removeKept(const std::vector<std::pair<RelocationJour
         }
     }
     message = std::nullopt;
+    for (const auto& [journal, url] : leftovers) inMotion_.insert(journal.id);
     cleanup_.clean(
         std::move(requests), std::nullopt,
         [alive = std::weak_ptr(lifetime_), completion = std::move(completion)](const CleanupOutcome& outcome) {
@@ -56,6 +57,7 @@ std::optional<std::string> RelocationController::textOf(const CleanupOutcome& ou
 }
 
 void RelocationController::finishRetirement(const CleanupOutcome& outcome, const FreeCompletion& completion) {
+    inMotion_.clear();
     reloadRecords();
     completion(outcome, textOf(outcome));
 }

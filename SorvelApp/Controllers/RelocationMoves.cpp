@@ -90,6 +90,7 @@ void RelocationController::moveItem(const std::shared_ptr<Move>& move, std::size
 
     const RelocationItem item = move->items[position];
     const std::string name = item.candidate.name;
+    movingSource_ = item.url.path;
     if (task.get() && task.get()->id == move->taskID)
         changeTask([&](RelocationTask& value) {
             value.index = position;
@@ -122,6 +123,7 @@ void RelocationController::moveItem(const std::shared_ptr<Move>& move, std::size
     detach<RelocationJournal>(std::move(worker),
                               [this, move, position, name, appendOutcome](std::optional<RelocationJournal> journal,
                                                                           std::exception_ptr error) {
+                                  movingSource_.reset();
                                   auto [status, outcome] = moveResult(journal, error);
                                   finishOperation(status);
                                   appendOutcome(name, std::move(outcome));
@@ -147,15 +149,6 @@ void RelocationController::moveEnded(const Uuid& taskID) {
     if (task.get() && task.get()->id == taskID) changeTask([](RelocationTask& value) { value.finished = true; });
     cancellation_.reset();
     endOperation();
-    std::set<std::string> moved;
-    for (const auto& record : records.get())
-        if (record.journal.phase == RelocationPhase::active || record.journal.phase == RelocationPhase::retired)
-            moved.insert(record.journal.source.path);
-    for (auto* list : {&apps, &folders}) {
-        auto kept = list->get();
-        const auto gone = std::erase_if(kept, [&](const RelocationItem& item) { return moved.count(item.url.path); });
-        if (gone != 0) *list = std::move(kept);
-    }
 }
 
 void RelocationController::moveBack(const RelocationJournal& journal) {
@@ -165,6 +158,7 @@ void RelocationController::moveBack(const RelocationJournal& journal) {
     value.kinds = {journal.kind};
     const Uuid taskID = value.id;
     publishTask(std::move(value));
+    inMotion_.insert(journal.id);
     startOperation("relocation_rollback");
     std::function<RelocationJournal()> worker = [journal, cancellation = cancellation_, directory = journals(),
                                                  progress = progressFor(journal.name, taskID, true)] {

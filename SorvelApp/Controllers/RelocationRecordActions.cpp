@@ -39,6 +39,7 @@ void RelocationController::runRecordTask(Work work, std::function<bool(std::exce
 void RelocationController::undo(const RelocationJournal& journal, std::function<void()> changedCopy) {
     if (!beginOperation(preparingMoveLabel)) return;
     message = std::nullopt;
+    inMotion_.insert(journal.id);
     startOperation("relocation_rollback");
     runRecordTask([journal, directory = journals()] { return Relocation::rollback(journal, directory); },
                   [changedCopy = std::move(changedCopy)](std::exception_ptr error) {
@@ -53,6 +54,7 @@ void RelocationController::fix(const RelocationJournal& journal) {
     track("recovery");
     if (!beginOperation(preparingMoveLabel)) return;
     message = std::nullopt;
+    inMotion_.insert(journal.id);
     startOperation("relocation_rollback");
     runRecordTask([journal, directory = journals()] { return Relocation::recover(journal, directory); }, {}, {});
 }
@@ -67,6 +69,7 @@ void RelocationController::finishMove(const RelocationJournal& journal) {
     const std::string path = PathComponents::standardized(journal.source.path);
     if (!beginOperation(preparingMoveLabel)) return;
     message = std::nullopt;
+    inMotion_.insert(journal.id);
     startOperation("relocation_activate");
     runRecordTask(
         [journal, launcher, path, running = environment_.runningApplications, directory = journals()] {
@@ -92,6 +95,7 @@ void RelocationController::cancelMove(const Uuid& id, std::function<void()> chan
         return;
     }
     message = std::nullopt;
+    inMotion_.insert(id);
     startOperation("relocation_rollback");
     const auto ours = [this, taskID] { return task.get() && task.get()->id == taskID; };
     runRecordTask([journal = *journal, directory = journals()] { return Relocation::rollback(journal, directory); },

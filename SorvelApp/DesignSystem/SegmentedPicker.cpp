@@ -10,6 +10,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sorvel {
@@ -43,6 +44,13 @@ QSize PickerSegment::sizeHint() const {
     int width = metrics.horizontalAdvance(title_) + 24;
     if (!symbol_.empty()) width += static_cast<int>(std::ceil(SorvelSymbols::side(11, scale) + symbolGap));
     return {width, metrics.height() + 10};
+}
+
+int PickerSegment::wholeTitleWidth() const {
+    const double scale = environment().sorvelTextScale;
+    const QFontMetrics metrics(sorvelFont(titleSize, FontWeight::semibold, std::nullopt, scale));
+    const double symbolRoom = symbol_.empty() ? 0 : SorvelSymbols::side(11, scale) + symbolGap;
+    return static_cast<int>(std::ceil(metrics.horizontalAdvance(title_) + 12 + symbolRoom));
 }
 
 QSize PickerSegment::minimumSizeHint() const {
@@ -105,6 +113,28 @@ void SegmentedPicker::setSelected(const QString& tag) {
     selected_ = tag;
     for (PickerSegment* segment : segments_) segment->setChecked(segment->title() == tag);
     update();
+}
+
+void SegmentedPicker::setPreferredWidth(int width) {
+    preferredWidth_ = width;
+    applyPreferredWidth();
+}
+
+void SegmentedPicker::applyPreferredWidth() {
+    if (!preferredWidth_) return;
+    int whole = 0;
+    int hinted = 0;
+    for (const PickerSegment* segment : segments_) {
+        whole += segment->wholeTitleWidth();
+        hinted += segment->sizeHint().width();
+    }
+    // Widened only where a title would be cut, then with the segments' own padding.
+    setFixedWidth(whole <= *preferredWidth_ ? *preferredWidth_ : std::max(*preferredWidth_, hinted));
+}
+
+void SegmentedPicker::environmentChanged() {
+    applyPreferredWidth();
+    View::environmentChanged();
 }
 
 void SegmentedPicker::paintEvent(QPaintEvent*) {

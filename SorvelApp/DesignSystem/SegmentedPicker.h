@@ -7,6 +7,8 @@
 
 #include <QtCore/QStringList>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ public:
     const std::string& symbol() const { return symbol_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The width at which the title shows whole, without the hint's slack.
+    int wholeTitleWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +53,9 @@ public:
     QString selected() const { return selected_; }
     void setSelected(const QString& tag);
     const std::vector<PickerSegment*>& segments() const { return segments_; }
+    // Sets the picker that wide, or wider while its segments need more to show their titles whole at the text
+    // size of the window.
+    void setPreferredWidth(int width);
 
 signals:
     // The user picked a segment.
@@ -56,8 +63,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void environmentChanged() override;
 
 private:
+    void applyPreferredWidth();
+
+    std::optional<int> preferredWidth_;
     QString selected_;
     std::vector<PickerSegment*> segments_;
 };

@@ -45,6 +45,11 @@ Stock stockKind(const QWidget* widget) {
     return Stock::none;
 }
 
+constexpr DynamicColor disabledInk = SorvelPalette::ink.withOpacity(0.45);
+
+// Pickers and their lists set their text at the user's text size; the others keep the platform's sizes.
+bool followsTextSize(Stock kind) { return kind == Stock::picker || kind == Stock::pickerList; }
+
 ColorScheme drawnScheme(const QWidget* widget) {
     return widget ? Environment::of(widget).colorScheme : SystemAppearance::instance().colorScheme();
 }
@@ -76,6 +81,8 @@ QPalette SorvelControlStyle::controlPalette(ColorScheme scheme, bool menuBar) {
     const auto color = [scheme](const DynamicColor& member) { return member.resolve(scheme); };
     const QColor ink = color(SorvelPalette::ink);
     const QColor muted = color(SorvelPalette::inkMuted);
+    // Dimmed ink, as on a disabled secondary button: the muted ink is nearly as bright as the ink in dark.
+    const QColor dimmed = color(disabledInk);
     const QColor surface = color(menuBar ? SorvelPalette::canvas : SorvelPalette::card);
     const QColor line = color(SorvelPalette::line);
     QPalette palette;
@@ -88,7 +95,7 @@ QPalette SorvelControlStyle::controlPalette(ColorScheme scheme, bool menuBar) {
         palette.setColor(group, QPalette::ToolTipBase, color(SorvelPalette::card));
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText,
                                 QPalette::ToolTipText, QPalette::HighlightedText})
-            palette.setColor(group, role, disabled && role != QPalette::ToolTipText ? muted : ink);
+            palette.setColor(group, role, disabled && role != QPalette::ToolTipText ? dimmed : ink);
         palette.setColor(group, QPalette::PlaceholderText, muted);
         palette.setColor(group, QPalette::Highlight, color(SorvelPalette::violetTint));
         palette.setColor(group, QPalette::Link, color(SorvelPalette::violet));
@@ -112,7 +119,8 @@ void SorvelControlStyle::dress(QWidget* widget) {
     if (widget->palette() != palette) widget->setPalette(palette);
     // A field keeps the size its screen gave it.
     if (kind == Stock::field) return;
-    const QFont font = sorvelFont(fontSize(kind));
+    const double scale = followsTextSize(kind) ? Environment::of(widget).sorvelTextScale : 1.0;
+    const QFont font = sorvelFont(fontSize(kind), std::nullopt, std::nullopt, scale);
     if (widget->font() != font) widget->setFont(font);
 }
 
@@ -134,7 +142,21 @@ void SorvelControlStyle::install() {
 void SorvelControlStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
     dress(widget);
+    // Dressed again when the text size of their window changes.
+    if (followsTextSize(stockKind(widget))) widget->installEventFilter(this);
     if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QComboBox*>(widget)) widget->setAttribute(Qt::WA_Hover);
+}
+
+void SorvelControlStyle::unpolish(QWidget* widget) {
+    widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+}
+
+bool SorvelControlStyle::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == Environment::changeEventType()) {
+        if (auto* widget = qobject_cast<QWidget*>(watched)) dress(widget);
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }
 
 int SorvelControlStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
@@ -253,7 +275,7 @@ void SorvelControlStyle::drawControl(ControlElement element, const QStyleOption*
             painter->setBrush(resolved(SorvelPalette::violetTint, widget));
             painter->drawRoundedRect(QRectF(item->rect).adjusted(0, 2, 0, -2), 6, 6);
         }
-        painter->setPen(resolved(item->state & State_Enabled ? SorvelPalette::ink : SorvelPalette::inkMuted, widget));
+        painter->setPen(resolved(item->state & State_Enabled ? SorvelPalette::ink : disabledInk, widget));
         painter->setFont(item->font);
         painter->drawText(item->rect, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, item->text);
         painter->restore();
@@ -314,7 +336,8 @@ void SorvelControlStyle::drawComplexControl(ComplexControl control, const QStyle
     if (control == CC_ComboBox) {
         const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option);
         if (box && !box->editable) {
-            paintPicker(*painter, option->rect, QString(),
+            // The stock label draws the choice.
+            paintPicker(*painter, option->rect, QString(), QFont(),
                         PickerLook{.scheme = drawnScheme(widget),
                                    .enabled = (option->state & State_Enabled) != 0,
                                    .hovered = (option->state & State_MouseOver) != 0,

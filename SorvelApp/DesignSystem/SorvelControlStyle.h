@@ -25,6 +25,8 @@ public:
 
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::unpolish;
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
@@ -40,8 +42,11 @@ public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override;
 
-    // Hands a stock control its palette and font for the scheme it is drawn in now.
+    // Hands a stock control its palette and font for the scheme (and, for pickers, the text size) it is drawn in now.
     static void dress(QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace sorvel

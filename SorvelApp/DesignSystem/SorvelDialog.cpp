@@ -216,6 +216,8 @@ std::optional<double> SorvelDialog::minimumHeightFor(double contentsHeight, doub
     return std::min(contentsHeight + actionsHeight + 1.0, maximum);
 }
 
+double SorvelDialog::widthWithin(double windowWidth) { return std::max(windowWidth - 2 * 12, 300.0); }
+
 // The dialog
 
 SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
@@ -223,6 +225,7 @@ SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
     std::optional<double> screenHeight;
     if (QScreen* screen = QGuiApplication::primaryScreen()) screenHeight = screen->availableGeometry().height();
     maximumHeight_ = maximumHeight(configuration_.maximumHeight, screenHeight);
+    width_ = std::min(dialogWidth, configuration_.maximumWidth.value_or(dialogWidth));
 
     Environment::setForeground(this, SorvelPalette::ink);
     contents_ = VStack(Qt::AlignLeft, 0, {buildHeader(), buildBody()});
@@ -236,7 +239,7 @@ SorvelDialog::SorvelDialog(Configuration configuration, QWidget* parent)
     layout->addWidget(sorvelDivider());
     layout->addWidget(actionRow_);
 
-    setFixedWidth(static_cast<int>(dialogWidth));
+    setFixedWidth(static_cast<int>(width_));
     setMaximumHeight(static_cast<int>(maximumHeight_));
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -345,7 +348,7 @@ void SorvelDialog::submit(const std::function<void()>& answer) {
 
 void SorvelDialog::measure() {
     if (contents_ == nullptr || actionRow_ == nullptr) return;
-    contentsHeight_ = contents_->heightForWidth(static_cast<int>(dialogWidth));
+    contentsHeight_ = contents_->heightForWidth(static_cast<int>(width_));
     if (contentsHeight_ <= 0) contentsHeight_ = contents_->sizeHint().height();
     actionsHeight_ = actionRow_->sizeHint().height();
     if (const auto minimum = minimumHeightFor(contentsHeight_, actionsHeight_, maximumHeight_)) {
@@ -355,17 +358,17 @@ void SorvelDialog::measure() {
 
 int SorvelDialog::heightForWidth(int) const {
     if (contents_ == nullptr || actionRow_ == nullptr) return 0;
-    const double contents = contents_->heightForWidth(static_cast<int>(dialogWidth));
+    const double contents = contents_->heightForWidth(static_cast<int>(width_));
     const double natural =
         (contents > 0 ? contents : contents_->sizeHint().height()) + 1 + actionRow_->sizeHint().height();
     return static_cast<int>(std::min(natural, maximumHeight_));
 }
 
 QSize SorvelDialog::sizeHint() const {
-    return QSize(static_cast<int>(dialogWidth), heightForWidth(static_cast<int>(dialogWidth)));
+    return QSize(static_cast<int>(width_), heightForWidth(static_cast<int>(width_)));
 }
 
-QSize SorvelDialog::minimumSizeHint() const { return QSize(static_cast<int>(dialogWidth), minimumHeight()); }
+QSize SorvelDialog::minimumSizeHint() const { return QSize(static_cast<int>(width_), minimumHeight()); }
 
 void SorvelDialog::showEvent(QShowEvent* event) {
     View::showEvent(event);

@@ -81,6 +81,9 @@ public:
         QString cancelTitle = QStringLiteral("Cancel");
         bool initiallyExpanded = false;
         std::optional<double> maximumHeight = std::nullopt;
+        // The widest the dialog may be: 510 points, narrower only where the window it is a sheet of is (the
+        // menu-bar panel).
+        std::optional<double> maximumWidth = std::nullopt;
         std::function<void()> confirm = {};
         std::function<void()> cancel = {};
         // The third answer's title; none shows no third button.
@@ -89,6 +92,8 @@ public:
     };
 
     static constexpr double dialogWidth = 510;
+    // What a window leaves a sheet on it: its own width less a margin either side, at least 300 points.
+    static double widthWithin(double windowWidth);
     // The sheet that holds the dialog is rounded by this much.
     static constexpr double cornerRadius = 20;
 
@@ -112,6 +117,7 @@ public:
     double contentsHeight() const { return contentsHeight_; }
     double actionsHeight() const { return actionsHeight_; }
     double resolvedMaximumHeight() const { return maximumHeight_; }
+    double resolvedWidth() const { return width_; }
 
     SorvelButton* cancelButton() const { return cancelButton_; }
     SorvelDialogActionButton* confirmButton() const { return confirmButton_; }
@@ -156,6 +162,7 @@ private:
     Configuration configuration_;
     IntentLook look_;
     double maximumHeight_;
+    double width_;
     bool expanded_ = false;
     bool submitted_ = false;
     double contentsHeight_ = 0;

@@ -74,6 +74,8 @@ bool SorvelDialog::presentSheet(Configuration configuration, std::function<void(
     const QPointer<QWidget> weakParent(parent);
     configuration.initiallyExpanded = false;
     configuration.maximumHeight = maximum;
+    // A sheet stays within its window: the menu-bar panel is narrower than a dialog.
+    configuration.maximumWidth = SorvelDialog::widthWithin(parent->width());
     configuration.confirm = [sheet, weakParent] { endSheet(*sheet, weakParent, 1); };
     configuration.cancel = [sheet, weakParent] { endSheet(*sheet, weakParent, 0); };
     if (configuration.alternativeTitle) {

@@ -31,13 +31,13 @@ void paintPickerBox(QPainter& painter, const QRectF& bounds, const PickerLook& l
     painter.restore();
 }
 
-void paintPicker(QPainter& painter, const QRectF& bounds, const QString& text, const PickerLook& look) {
+void paintPicker(QPainter& painter, const QRectF& bounds, const QString& text, const QFont& font,
+                 const PickerLook& look) {
     const ColorScheme scheme = look.scheme;
     painter.save();
     paintPickerBox(painter, bounds, look);
 
     const QColor ink = (look.enabled ? SorvelPalette::ink : SorvelPalette::inkMuted).resolve(scheme);
-    const QFont font = sorvelFont(12);
     painter.setFont(font);
     painter.setPen(ink);
     const QRectF label = bounds.adjusted(leading, 0, -trailing, 0);
@@ -62,7 +62,7 @@ QSize pickerSize(QSize textSize) {
 }
 
 SorvelPicker::SorvelPicker(QWidget* parent) : QComboBox(parent) {
-    setFont(sorvelFont(12));
+    followTextSize();
     setAttribute(Qt::WA_Hover);
     const auto forget = [this] { hint_.reset(); };
     connect(model(), &QAbstractItemModel::rowsInserted, this, forget);
@@ -73,7 +73,7 @@ SorvelPicker::SorvelPicker(QWidget* parent) : QComboBox(parent) {
 
 QSize SorvelPicker::sizeHint() const {
     if (hint_) return *hint_;
-    const QFontMetrics metrics(sorvelFont(12));
+    const QFontMetrics metrics(font());
     int widest = 0;
     for (int index = 0; index < count(); ++index) widest = std::max(widest, metrics.horizontalAdvance(itemText(index)));
     hint_ = pickerSize({widest, metrics.height()});
@@ -81,6 +81,21 @@ QSize SorvelPicker::sizeHint() const {
 }
 
 QSize SorvelPicker::minimumSizeHint() const { return sizeHint(); }
+
+void SorvelPicker::followTextSize() {
+    const QFont scaled = sorvelFont(12, std::nullopt, std::nullopt, Environment::of(this).sorvelTextScale);
+    if (font() != scaled) setFont(scaled);
+}
+
+bool SorvelPicker::event(QEvent* event) {
+    const bool handled = QComboBox::event(event);
+    if (Environment::isChangeEvent(event)) followTextSize();
+    if (event->type() == QEvent::FontChange) {
+        hint_.reset();
+        updateGeometry();
+    }
+    return handled;
+}
 
 void SorvelPicker::showPopup() {
     SorvelControlStyle::dress(view()->window());
@@ -90,7 +105,7 @@ void SorvelPicker::showPopup() {
 
 void SorvelPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintPicker(painter, rect(), currentText(),
+    paintPicker(painter, rect(), currentText(), font(),
                 PickerLook{.scheme = Environment::of(this).colorScheme,
                            .enabled = isEnabled(),
                            .hovered = underMouse(),

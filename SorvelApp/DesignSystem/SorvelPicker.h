@@ -23,8 +23,9 @@ struct PickerLook {
 
 // Draws a picker's rounded box alone (its line lavender while lifted).
 void paintPickerBox(QPainter& painter, const QRectF& bounds, const PickerLook& look);
-// Draws a picker's box, its current choice and its chevron in `bounds`.
-void paintPicker(QPainter& painter, const QRectF& bounds, const QString& text, const PickerLook& look);
+// Draws a picker's box, its current choice in `font` and its chevron in `bounds`.
+void paintPicker(QPainter& painter, const QRectF& bounds, const QString& text, const QFont& font,
+                 const PickerLook& look);
 // The box around a label of `textSize` (the choice's width and the font's height).
 QSize pickerSize(QSize textSize);
 
@@ -41,9 +42,13 @@ public:
     void showPopup() override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The label's font at the text size of the window it is in.
+    void followTextSize();
+
     // Layouts ask often; the widest choice is measured again only when the choices change.
     mutable std::optional<QSize> hint_;
 };

@@ -42,7 +42,12 @@ std::optional<QColor> SorvelPillButton::borderColor() const {
 
 QColor SorvelPillButton::labelColor() const {
     const ColorScheme scheme = environment().colorScheme;
-    if (primary_) return isEnabled() ? SorvelPalette::raised.resolve(scheme) : QColor(Qt::white);
+    if (primary_) {
+        if (isEnabled()) return SorvelPalette::raised.resolve(scheme);
+        // On the dark muted fill full white would outshine an enabled button's dark label.
+        return (scheme == ColorScheme::dark ? SorvelPalette::white.withOpacity(0.5) : SorvelPalette::white)
+            .resolve(scheme);
+    }
     return (isEnabled() ? SorvelPalette::ink : SorvelPalette::ink.withOpacity(0.45)).resolve(scheme);
 }
 

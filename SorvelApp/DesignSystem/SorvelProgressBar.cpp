@@ -5,6 +5,7 @@
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Shape.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtCore/QtMath>
 #include <QtGui/QPainter>
 
@@ -31,6 +32,13 @@ void SorvelProgressBar::setTint(DynamicColor tint) {
 void SorvelProgressBar::setFraction(std::optional<double> fraction) {
     const bool wasKnown = fraction_.has_value();
     fraction_ = fraction;
+    // A fill under way heads for the newest figure instead of starting its ease again: reports that come faster
+    // than the ease would otherwise hold the bar near where it was, far behind the text beside it.
+    auto* running = qobject_cast<QVariantAnimation*>(fill_.data());
+    if (fraction && wasKnown && running && running->state() == QAbstractAnimation::Running) {
+        running->setEndValue(*fraction);
+        return;
+    }
     if (fill_) fill_->stop();
     if (fraction) {
         if (wasKnown) {

@@ -30,7 +30,8 @@ public:
     const DynamicColor& tint() const { return tint_; }
     void setTint(DynamicColor tint);
     std::optional<double> fraction() const { return fraction_; }
-    // Changes animate (ease-in-out, 0.22 s) unless reduced motion is on.
+    // Changes animate (ease-in-out, 0.22 s) unless reduced motion is on; a change while one animates retargets it,
+    // so the bar is never more than one animation behind the figures it is given.
     void setFraction(std::optional<double> fraction);
     double displayedFraction() const { return displayed_; }
     void setDisplayedFraction(double value);

@@ -475,7 +475,7 @@ void ContentView::refreshCompact() {
     const bool compact = isCompact();
     headerArea_->padding(Edges{24, compact ? 18.0 : 23.0, 18, compact ? 18.0 : 23.0});
     inspectorColumn_->setFixedWidth(compact ? 215 : 241);
-    modePicker_->setFixedWidth(compact ? 320 : 350);
+    modePicker_->setPreferredWidth(compact ? 320 : 350);
     searchCapsule_->setMaximumWidth(compact ? 130 : 170);
 }
 

@@ -5,13 +5,11 @@
 
 #include <QtWidgets/QComboBox>
 
-#include <algorithm>
-
 namespace sorvel {
 
 QWidget* labelledPicker(const QString& label, QComboBox* picker, int width) {
+    // Never narrower than its widest choice at the window's text size (the stock picker's own minimum).
     picker->setMaximumWidth(width);
-    picker->setMinimumWidth(std::min(width, 110));
     picker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     picker->setAccessibleName(label);
     auto* title = new Text(label, TextStyle{.size = 12});

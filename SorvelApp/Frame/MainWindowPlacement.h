@@ -42,6 +42,15 @@ std::optional<WindowRect> grownFrame(const WindowRect& frame, const WindowRect& 
 // off), else at once.
 void setFrame(QWidget* window, const WindowRect& frame, bool animated);
 
+// The frame made no larger than the visible frame (nor smaller than `minimum`), then moved only as far as needed
+// to lie inside it.
+WindowRect keptInside(const WindowRect& frame, const WindowRect& visible, WindowSize minimum = {});
+
+// Opens a window of the application inside the visible area of its screen, decorations included: a window not
+// placed yet centred over `over` (the main window) or the screen, one placed before moved back inside. Until the
+// window system has decorated the window, it counts with the decorations `over` has.
+void placeInsideScreen(QWidget* window, const QWidget* over);
+
 }  // namespace MainWindowPlacement
 
 }  // namespace sorvel

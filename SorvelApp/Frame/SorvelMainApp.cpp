@@ -35,6 +35,7 @@
 #include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
+#include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Frame/OnboardingHost.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
@@ -166,6 +167,8 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     commands_->quit = [this] { delegate_->requestQuit(); };
     menuBarExtra_->openMainWindow = [this] { openWindow("main"); };
     menuBarExtra_->makePanelContent = [this]() -> QWidget* {
+        // The panel window itself carries the text size, so that a sheet on it (a quit confirmation) follows it.
+        if (QWidget* panel = menuBarExtra_->panel()) SorvelTextSizePreference::apply(panel, services_.defaults);
         return MenuBarWiring::panelContent(MenuBarWiring::PanelServices{
             .monitor = *storageMonitor_,
             .defaults = services_.defaults,
@@ -298,6 +301,8 @@ QWidget* SorvelMainApp::openWindow(std::string_view identifier) {
         window->setObjectName(QString::fromUtf8(identifier.data(), static_cast<qsizetype>(identifier.size())));
         windows_[std::string(identifier)] = window;
     }
+    // The main window places itself (launchTask); the others open inside the screen, title bar and all.
+    if (identifier != "main") MainWindowPlacement::placeInsideScreen(window, mainWindow());
     window->show();
     window->raise();
     window->activateWindow();
@@ -347,7 +352,6 @@ QWidget* SorvelMainApp::makeMainWindow() {
     };
     shell_ = new SorvelShell(std::move(shellServices), true);
     shell_->setMinimumSize(1040, 600);
-    AuxiliaryWindows::applyPreferences(shell_, services_.defaults);
     if (home_) {
         // Without the session's own Home scan (a test's stand-in) there is no first scan to guide.
         onboarding_ = new OnboardingHost(shell_, OnboardingHost::Services{
@@ -366,6 +370,8 @@ QWidget* SorvelMainApp::makeMainWindow() {
     } else {
         window->setCentralWidget(shell_);
     }
+    // On the window itself: the first-run guide in place of the shell and the sheets on the window follow them too.
+    AuxiliaryWindows::applyPreferences(window, services_.defaults);
 
     QMenuBar* bar = window->menuBar();
     bar->setFont(sorvelFont(13));

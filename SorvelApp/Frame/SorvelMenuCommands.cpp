@@ -107,6 +107,7 @@ void SorvelMenuCommands::install(QMenuBar* bar) {
         if (showAbout) showAbout();
     });
     menus_ = {file, scan, go, itemMenu, help};
+    screenMenus_ = {scan, go, itemMenu};
     applyState();
 }
 
@@ -122,6 +123,9 @@ void SorvelMenuCommands::applyState() {
     scanForTemporaryFiles_->setEnabled(available.scanForTemporaryFiles);
     cancelScan_->setEnabled(available.cancelScan);
     for (QAction* item : goItems_) item->setEnabled(available.goItems);
+    // Over the first-run guide the menus of the screens behind it are off as a whole: they neither open nor look
+    // as if they could.
+    for (QMenu* menu : screenMenus_) menu->menuAction()->setEnabled(!state_.onboardingShowing);
     for (QAction* item : itemGroup_) item->setEnabled(available.itemGroup);
     deletePermanently_->setEnabled(available.deletePermanently);
     if (support_ != nullptr) {

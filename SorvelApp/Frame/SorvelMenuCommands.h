@@ -60,6 +60,8 @@ private:
     NotificationCenter& notifications_;
     MenuCommandState state_;
     std::vector<QMenu*> menus_;
+    // Scan, Go and Item.
+    std::vector<QMenu*> screenMenus_;
     QAction* openFolder_ = nullptr;
     QAction* scanForTemporaryFiles_ = nullptr;
     QAction* cancelScan_ = nullptr;

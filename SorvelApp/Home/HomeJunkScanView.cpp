@@ -216,7 +216,13 @@ HomeActions HomeJunkScanView::actions() {
 
 std::pair<bool, int> HomeJunkScanView::layoutForWidth() const {
     const double width = std::max(320.0, static_cast<double>(this->width()) - 60);
-    return {width >= HomeHeroCard::wideWidth, HomeResultsPage::columnCount(width)};
+    return {width >= HomeHeroCard::wideWidth, HomeResultsPage::columnCount(width, environment().sorvelTextScale)};
+}
+
+void HomeJunkScanView::environmentChanged() {
+    SectionScreen::environmentChanged();
+    // Cards need more room at a larger text size.
+    if (layoutForWidth() != laidOutFor_) refresh();
 }
 
 void HomeJunkScanView::resizeEvent(QResizeEvent* event) {
@@ -312,8 +318,9 @@ void HomeJunkScanView::refresh() {
     }
     case HomeMainArea::reviewList: mainSlot_->keep(fillWidth(reviewListContent(current))); break;
     case HomeMainArea::results:
-        mainSlot_->show(HomeResultsPage::keyOf(presenter, width),
-                        [&] { return fillWidth(new HomeResultsPage(presenter, act, width)); });
+        mainSlot_->show(HomeResultsPage::keyOf(presenter, width, environment().sorvelTextScale), [&] {
+            return fillWidth(new HomeResultsPage(presenter, act, width, environment().sorvelTextScale));
+        });
         break;
     case HomeMainArea::searching:
         // Kept while the scan runs: it moves with every report instead of being built again.

@@ -149,6 +149,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void environmentChanged() override;
 
 private:
     // Whether the hero has room for its mascot, and how many card columns fit.

@@ -79,8 +79,10 @@ SorvelOnboardingView::~SorvelOnboardingView() = default;
 void SorvelOnboardingView::build() {
     auto& c = *chrome_;
     auto* header = new Box(Axis::horizontal, Qt::AlignVCenter, 0);
-    auto* tagline = new Text(QStringLiteral("A LITTLE ROOM GOES A LONG WAY"),
-                             {.size = 10, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted});
+    // In its 200 points the tagline takes a second line at a larger text size rather than being cut.
+    auto* tagline =
+        new Text(QStringLiteral("A LITTLE ROOM GOES A LONG WAY"),
+                 {.size = 10, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted, .wraps = true});
     tagline->setFixedWidth(200);
     header->add(tagline);
     header->addSpacer(12);

@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
+#include "SorvelApp/Relocation/RelocationWording.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/KeyHandling.h"
@@ -27,11 +28,33 @@ std::string driveRowLabel(const RelocationJournal& journal, const std::vector<Re
     return on + " (" + std::string(displayName(journal.destinationFormat)) + ")";
 }
 
+std::string stepWords(const RelocationJournal& journal) {
+    const std::string name = RelocationWording::quoted(journal.name);
+    const std::string drive = RelocationWording::quoted(journal.destinationVolumeName);
+    switch (journal.phase) {
+    case RelocationPhase::planned: return "Getting ready";
+    case RelocationPhase::copying: return "Copying files to " + drive;
+    case RelocationPhase::verified: return "Copied, not switched yet";
+    case RelocationPhase::backingUp:
+    case RelocationPhase::backedUp:
+    case RelocationPhase::linking: return "Leaving a link so " + name + " opens as before";
+    case RelocationPhase::active: return "Moved; the original is still on this Mac";
+    case RelocationPhase::rollingBack: return "Putting " + name + " back";
+    case RelocationPhase::rolledBack: return "Move undone";
+    case RelocationPhase::retiring: return "Freeing space";
+    case RelocationPhase::retired: return "Moved; the original was removed from this Mac";
+    case RelocationPhase::failed: return "Stopped part-way";
+    case RelocationPhase::returning: return "Copying " + name + " back from " + drive;
+    case RelocationPhase::returned: return "Back on this Mac";
+    }
+    return std::string(rawValue(journal.phase));
+}
+
 std::string stepLine(const RelocationJournal& journal) {
     std::string link = "no link";
     if (journal.link == RelocationLink::symlink) link = "link at the original location";
     if (journal.link == RelocationLink::launcher) link = "launcher app at the original location";
-    return "Step: " + std::string(rawValue(journal.phase)) + " \u00B7 " + link;
+    return "Step: " + stepWords(journal) + " \u00B7 " + link;
 }
 
 bool showsKeptOriginal(const RelocationJournal& journal) {

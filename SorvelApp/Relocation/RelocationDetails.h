@@ -16,6 +16,8 @@ namespace RelocationDetailsText {
 
 // Names the drive's real format when it is connected (the journal records ext4, xfs and btrfs as APFS).
 std::string driveRowLabel(const RelocationJournal& journal, const std::vector<RelocationDrive>& drives);
+// The step the move reached, in the words the sheets and the moved-items list use for it.
+std::string stepWords(const RelocationJournal& journal);
 std::string stepLine(const RelocationJournal& journal);
 bool showsKeptOriginal(const RelocationJournal& journal);
 

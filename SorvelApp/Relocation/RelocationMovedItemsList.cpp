@@ -72,6 +72,7 @@ void RelocationMovedItemsList::Row::update(const RelocationRecord& record, bool 
             else
                 widget = new SorvelButton(qs(button.title), button.style == MovedRules::ButtonStyle::primary);
             widget->setToolTip(qs(button.tooltip));
+            widget->setEnabled(button.enabled);
             connect(widget, &QAbstractButton::clicked, this,
                     [this, command = button.command] { actions_.command(record_, command); });
             actionsRow_->add(widget);

@@ -2,6 +2,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Relocation/RelocationWording.h"
+#include "SorvelScanner/Relocation/Relocation.h"
 
 namespace sorvel::RelocationRecordRules {
 
@@ -13,6 +14,22 @@ using StatusKind = RelocationStatus::Kind;
 
 std::string size(const RelocationJournal& journal) { return Wording::bytes(journal.bytes); }
 const std::string& drive(const RelocationJournal& journal) { return journal.destinationVolumeName; }
+
+// The journal's last failure, unless it was only that the drive was away and the drive is back.
+std::optional<std::string> lastError(const RelocationRecord& record) {
+    const auto& error = record.journal.error;
+    if (error && record.driveConnected && *error == Relocation::notConnectedText(record.journal)) return std::nullopt;
+    return error;
+}
+
+// A button that acts on the copy on the drive: usable only while the drive is connected.
+Button needingDrive(Button button, const RelocationRecord& record) {
+    if (!record.driveConnected) {
+        button.enabled = false;
+        button.tooltip = Relocation::notConnectedText(record.journal);
+    }
+    return button;
+}
 
 StatusLabel amberLabel(std::string text) { return {std::move(text), SorvelPalette::amber, SorvelPalette::amberTint}; }
 StatusLabel mutedLabel(std::string text) { return {std::move(text), SorvelPalette::inkMuted, SorvelPalette::fill}; }
@@ -59,13 +76,15 @@ std::optional<std::string> problemText(const RelocationRecord& record) {
     case StatusKind::backOnMac:
         if (status.outdatedOriginal)
             return "The original from before the move is still on this Mac, next to the version you brought back.";
-        if (status.copyOnDrive) return "A copy is still on " + Wording::quoted(drive(journal)) + ".";
+        if (status.copyOnDrive)
+            return "A copy is still on " + Wording::quoted(drive(journal)) + "." +
+                   (record.driveConnected ? "" : " Connect it to remove the copy.");
         return std::nullopt;
     case StatusKind::driveRenamed:
         return "Links still use the name " + Wording::quoted(drive(journal)) + ". Rename " +
                Wording::quoted(status.currentName) + " back to " + Wording::quoted(drive(journal)) + " in Finder.";
     case StatusKind::needsRecovery:
-        return journal.error.value_or("A step was interrupted. Fix puts everything back safely.");
+        return lastError(record).value_or("A step was interrupted. Fix puts everything back safely.");
     case StatusKind::readyToConfirm:
         return "Open it from its usual place to make sure it works. The original is still on this Mac until you "
                "confirm.";
@@ -78,7 +97,8 @@ std::optional<std::string> problemText(const RelocationRecord& record) {
                    Wording::quoted(drive(journal)) + " is older.";
         return "Something else is now at the original location, so Sorvel leaves it alone.";
     case StatusKind::readyToSwitch:
-        return journal.error.value_or("Finish to start using the copy on the drive, or cancel to remove it.");
+        if (!record.driveConnected) return Relocation::notConnectedText(journal);
+        return lastError(record).value_or("Finish to start using the copy on the drive, or cancel to remove it.");
     case StatusKind::onDrive:
     case StatusKind::cancelled: return std::nullopt;
     }
@@ -106,14 +126,16 @@ std::vector<Button> buttons(const RelocationRecord& record) {
         return {{"Details", secondary, Command::details, {}},
                 {"Stop tracking", link, Command::confirmStopTracking, {}}};
     case StatusKind::readyToSwitch:
-        return {{"Finish move", primary, Command::finishMove, {}}, {"Cancel", secondary, Command::cancelSwitch, {}}};
+        return {needingDrive({"Finish move", primary, Command::finishMove, {}}, record),
+                {"Cancel", secondary, Command::cancelSwitch, {}}};
     case StatusKind::cancelled: return {};
     case StatusKind::backOnMac: {
         std::vector<Button> result;
         if (status.outdatedOriginal)
             result.push_back({"Remove old original", secondary, Command::confirmRemoveOldOriginal, {}});
         if (status.copyOnDrive)
-            result.push_back({"Remove copy from drive", secondary, Command::confirmRemoveDriveCopy, {}});
+            result.push_back(
+                needingDrive({"Remove copy from drive", secondary, Command::confirmRemoveDriveCopy, {}}, record));
         result.push_back({"Keep and hide", link, Command::keepAndHide, {}});
         return result;
     }

@@ -39,10 +39,13 @@ struct Button {
     ButtonStyle style = ButtonStyle::secondary;
     Command command = Command::details;
     std::string tooltip;
+    bool enabled = true;  // false: it needs the record's drive, which is not connected
     bool operator==(const Button&) const = default;
 };
 
 StatusLabel statusLabel(const RelocationRecord& record);
+// The row's explanation and buttons follow the record's drive: a step that needs the drive waits for it, and the
+// refusal a step met while the drive was away is not shown once it is back.
 std::optional<std::string> problemText(const RelocationRecord& record);
 std::vector<Button> buttons(const RelocationRecord& record);
 // The context menu's reveal entry for the copy on the drive.

@@ -107,6 +107,10 @@ std::string currentName(const RelocationTask& task) {
     return task.names[std::min(task.names.size() - 1, task.index)];
 }
 
+bool dismissable(const RelocationTask& task) {
+    return task.finished && task.after.kind != AfterKind::freeing && task.after.kind != AfterKind::undoing;
+}
+
 std::string eyebrowTitle(const RelocationTask& task) {
     if (back(task)) return "Moving back to this Mac";
     if (task.finished && task.movedItems().empty()) return "Move stopped";
@@ -177,6 +181,9 @@ Progress progress(const RelocationTask& task) {
     case Stage::verifying: result = {"Checking", sizeText, p.fraction(), {}}; break;
     case Stage::switching: result = {"Finishing", "Almost there", std::nullopt, {}}; break;
     }
+    // Every byte counted while the step still runs (the copy written out to the disk, the last checks): a full bar
+    // beside a spinning step would look stuck, so the bar shows work going on instead.
+    if (result.fraction && p.bytesTotal > 0 && p.bytesDone >= p.bytesTotal) result.fraction = std::nullopt;
     result.accessibleValue =
         result.fraction ? result.detail + ", " + std::to_string(static_cast<int>(*result.fraction * 100)) + " percent"
                         : result.detail;

@@ -68,6 +68,9 @@ struct Heading {
 };
 
 std::string eyebrowTitle(const RelocationTask& task);
+// Whether a person may close the sheet other than through its buttons (Escape, the window manager's close): not
+// while the task runs, frees the originals or undoes the move.
+bool dismissable(const RelocationTask& task);
 std::string currentName(const RelocationTask& task);
 // Which view the sheet shows and, for the running, busy, nothing-moved and back-on-this-Mac views, its title and
 // detail.
@@ -76,7 +79,7 @@ Heading heading(const RelocationTask& task);
 struct Progress {
     std::string headline;
     std::string detail;
-    std::optional<double> fraction;  // none: indeterminate
+    std::optional<double> fraction;  // none: indeterminate, also once every byte of a running step is counted
     std::string accessibleValue;
 };
 Progress progress(const RelocationTask& task);

@@ -93,11 +93,7 @@ RelocationTaskSheet::RelocationTaskSheet(RelocationSheetActions actions, Relocat
             if (task_.cancellable) actions_.stop();
             return;
         }
-        const auto after = task_.after.kind;
-        if (task_.kind == RelocationTask::Kind::move && !task_.movedItems().empty() &&
-            (after == RelocationTask::After::Kind::freeing || after == RelocationTask::After::Kind::undoing))
-            return;
-        actions_.close();
+        if (TaskRules::dismissable(task_)) actions_.close();
     });
 }
 

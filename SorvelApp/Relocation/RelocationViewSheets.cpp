@@ -127,7 +127,16 @@ void RelocationView::updateTaskSheet() {
             (*view)->taskSheet_ = nullptr;
             if ((*view)->controller().task.get()) (*view)->controller().closeTask();
         });
-        if (!taskWindow_) taskSheet_ = nullptr;
+        if (!taskWindow_) {
+            taskSheet_ = nullptr;
+            return;
+        }
+        // The window manager's close is a dismissal like Escape: never while the task runs, frees or undoes.
+        taskWindow_->mayClose = [self] {
+            auto view = self.lock();
+            return !view || !*view || !(*view)->taskSheet_ ||
+                   RelocationTaskRules::dismissable((*view)->taskSheet_->task());
+        };
         return;
     }
     if (taskSheet_) taskSheet_->update(*task, ready, isBusy());

@@ -54,6 +54,8 @@ SkippedFoldersRow::SkippedFoldersRow(SettingsController& controller, std::string
     add(fillWidth(column));
 
     add_ = new SorvelPillButton(QStringLiteral("Add folder\u2026"), false, true);
+    // The chips wrap to make room, never the button's title.
+    add_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     add_->setToolTip(QStringLiteral("Choose a folder for Sorvel to skip"));
     connect(add_, &QAbstractButton::clicked, this, [this] { controller_.addSkippedFolder(); });
     add(add_);

@@ -1,5 +1,6 @@
 #include "SorvelApp/Shared/FolderPanel.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QFileDialog>
@@ -22,7 +23,7 @@ std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& 
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (start) dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(start->path)));
+    dialog.setDirectory(start ? QFile::decodeName(QByteArray::fromStdString(start->path)) : QDir::homePath());
     dialog.setLabelText(QFileDialog::Accept, texts.accept);
     // Qt's own panel picks one folder; its views let the user pick several.
     for (auto* view : dialog.findChildren<QAbstractItemView*>())

@@ -18,7 +18,7 @@ struct Texts {
     QString message;  // shown above the panel's own controls
 };
 
-// Folders only, several at once, opening in `start` when given; none when cancelled.
+// Folders only, several at once, opening in `start` when given, else in the home folder; none when cancelled.
 std::optional<std::vector<FileURL>> chooseFolders(QWidget* parent, const Texts& texts,
                                                   const std::optional<FileURL>& start = std::nullopt);
 

@@ -8,6 +8,7 @@
 #include "SorvelApp/Toolkit/Shape.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -188,6 +189,14 @@ bool SheetWindow::event(QEvent* event) {
     // The content asked for another size (a list opened, the text grew): follow it.
     if (event->type() == QEvent::LayoutRequest) fitToContent();
     return handled;
+}
+
+void SheetWindow::closeEvent(QCloseEvent* event) {
+    if (mayClose && !mayClose()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void SheetWindow::keyPressEvent(QKeyEvent* event) {

@@ -34,6 +34,9 @@ public:
     double cornerRadius() const { return cornerRadius_; }
 
     QWidget* content() const { return content_; }
+    // Asked when the window system closes the sheet (its close shortcut, say); false keeps it up. Empty: it closes,
+    // as a cancel.
+    std::function<bool()> mayClose;
     double maximumContentHeight() const { return maximumHeight_; }
     // Sizes the panel to what the content wants (within the height limit) and centres it.
     void fitToContent();
@@ -41,6 +44,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

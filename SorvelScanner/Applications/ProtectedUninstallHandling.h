@@ -34,6 +34,13 @@ std::string handle(std::string_view request, std::uint32_t caller, const FileURL
                    std::stop_token stop = {});
 std::string handleSystem(std::string_view request, std::uint32_t caller, std::stop_token stop = {});
 
+// The same checks with nothing removed: the reply bytes of the refusal `handle` / `handleSystem` would answer now,
+// or nothing when every check passes. The helper asks the system's authority only about a request that passes them
+// (the person is prompted for what would be done), and the removal then checks everything again.
+std::optional<std::string> requestRefusal(std::string_view request, std::uint32_t caller,
+                                          const FileURL& applications = applicationsFolder());
+std::optional<std::string> systemRequestRefusal(std::string_view request, std::uint32_t caller);
+
 // The checked removal itself, on fixed inputs. `callerHome` only shapes the deletion policy's personal places.
 Result perform(const Request& request, std::uint32_t caller, const FileURL& callerHome, const FileURL& applications,
                std::uint32_t rootOwner, const RunningExecutables& runningExecutables, std::stop_token stop = {});

@@ -233,9 +233,11 @@ private:
     void enterDeleting(std::shared_ptr<Run> run);
     void deleteNext(std::shared_ptr<Run> run, std::size_t index);
     void removeItem(std::shared_ptr<Run> run, std::size_t index);
-    // The relocation engine's guard of a move's kept original or drive copy, run in the background; the item's removal
-    // goes on when it passes.
+    // The relocation engine's guard of a move's kept original or drive copy, run in the background under the move's
+    // item lock, which the run then holds until the removal is recorded; the item's removal goes on when it passes.
     void proveRetirement(std::shared_ptr<Run> run, std::size_t index);
+    // That item refused before anything of it was touched; its lock is let go and the next item follows.
+    void refuseRetirement(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error);
     void removalFinished(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error,
                          std::optional<ProtectedUninstall::Result> helper);
     void recordSuccess(Run& run, std::size_t index);

@@ -8,6 +8,7 @@
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/ReviewedDeletion/DeletionFailure.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 
@@ -281,6 +282,7 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         }
     } catch (...) {
         recordItemFailure(*run, index, std::current_exception(), true);
+        run->itemLock.reset();
         return deleteNext(run, index + 1);
     }
 
@@ -317,12 +319,19 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         },
         [this, run, index, error, helper] {
             removalFinished(run, index, *error, *helper);
+            run->itemLock.reset();
             deleteNext(run, index + 1);
         });
 }
 
 void CleanupCoordinator::proveRetirement(std::shared_ptr<Run> run, std::size_t index) {
     const CleanupRequest& request = run->requests[index];
+    // Held from the proof until the removal is recorded: no other Sorvel changes the move in between.
+    try {
+        run->itemLock.emplace(*run->journal);
+    } catch (...) {
+        return refuseRetirement(run, index, std::current_exception());
+    }
     auto error = std::make_shared<std::exception_ptr>();
     // Walks (and on a drive without lasting inode numbers reads) what may be large: off the main thread, and the last
     // thing before the removal, which then checks the record again.
@@ -343,17 +352,20 @@ void CleanupCoordinator::proveRetirement(std::shared_ptr<Run> run, std::size_t i
             }
         },
         [this, run, index, error] {
-            if (*error) {
-                // Refused before anything was touched, as the checks refuse.
-                if (cancellationRequested.get())
-                    recordItemFailure(*run, index, *error, true);
-                else
-                    run->record(run->requests[index], CleanupStatus::blocked, "Not deleted: " + failureText(*error));
-                return deleteNext(run, index + 1);
-            }
+            if (*error) return refuseRetirement(run, index, *error);
             run->proved = index;
             removeItem(run, index);
         });
+}
+
+void CleanupCoordinator::refuseRetirement(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error) {
+    // Refused before anything was touched, as the checks refuse.
+    if (cancellationRequested.get())
+        recordItemFailure(*run, index, error, true);
+    else
+        run->record(run->requests[index], CleanupStatus::blocked, "Not deleted: " + failureText(error));
+    run->itemLock.reset();
+    deleteNext(run, index + 1);
 }
 
 void CleanupCoordinator::removalFinished(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error,
@@ -412,6 +424,8 @@ void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
     }
     try {
         Relocation::save(*run.journal, journalsDirectory_);
+        // The copy step's log named a copy never verified; with the copy gone it names nothing.
+        if (run.journal->destinationRemoved) RelocationCopyLog::remove(journalsDirectory_, run.journal->id);
     } catch (...) {
         run.record(request, CleanupStatus::unconfirmed,
                    "Permanently deleted, but the recovery record could not be saved. Inspect recovery records.",

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CleanupCoordinator.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 
 #include <map>
 #include <stop_token>
@@ -53,6 +54,8 @@ struct CleanupCoordinator::Run {
     bool retiringWritten = false;
     // The request whose move the relocation engine's guard has just proved, about to be removed.
     std::optional<std::size_t> proved;
+    // Held from that proof until the removal is recorded: no other Sorvel changes the move meanwhile.
+    std::optional<RelocationItemLock> itemLock;
 
     bool finished = false;
 

@@ -57,8 +57,16 @@ bool isSorvelMarker(const FileURL& url);
 
 // The copy on the drive is still the recorded one: its volume, its folder and its top item by inode (and birth time
 // where recorded), or on exFAT by the marker file the copy step wrote into it.
-// Throws ReviewFailure ("Connect “<drive>” first.", "The copy on “<drive>” is missing or was replaced.").
+// Throws ReviewFailure (notConnectedText, "The copy on “<drive>” is missing or was replaced.").
 void checkDriveCopy(const RelocationJournal& journal);
+// The copy on the drive, walked now, is still what its verification recorded, file for file: by inode, size, times
+// and change time where the drive keeps them, else by the SHA-256 its verification took (exFAT keeps no change time,
+// so an edit that puts size and time back shows only in the bytes); a file no record proves is compared byte for
+// byte with its counterpart under `other`. False without a verified inventory. Throws the walk's failures;
+// `checkStop`, when given, is called between files and blocks and throws to stop.
+bool copyUnchanged(const RelocationJournal& journal, const FileURL& other, const std::function<void()>& checkStop = {});
+// "Connect “<drive>” first.": the refusal of a step that needs the journal's drive while it is not connected.
+std::string notConnectedText(const RelocationJournal& journal);
 // The original kept on the Mac may be removed now; throws ReviewFailure (or the failures of the drive check
 // and of taking the inventory) otherwise. Checks only; changes nothing. For a move still on its drive this is the
 // proof that nothing is lost: the kept original unchanged, and the copy on the drive walked at this moment and found,

@@ -140,9 +140,13 @@ RelocationInventory driveInventory(const RelocationJournal& journal) {
                                                 copyMarkerName(journal));
 }
 
+std::string notConnectedText(const RelocationJournal& journal) {
+    return quotedName("Connect ", journal.destinationVolumeName, " first.");
+}
+
 void checkDriveCopy(const RelocationJournal& journal) {
     const FileURL parent = journal.destination.deletingLastPathComponent();
-    const ReviewFailure notConnected(quotedName("Connect ", journal.destinationVolumeName, " first."));
+    const ReviewFailure notConnected(notConnectedText(journal));
     const auto volume = VolumeIdentity::of(AT_FDCWD, parent.path);
     if (!volume || *volume != journal.destinationVolume) throw notConnected;
     // exFAT numbers inodes afresh at every mount: there the folders only have to be folders, and the copy is known by
@@ -165,6 +169,10 @@ void checkDriveCopy(const RelocationJournal& journal) {
                        (journal.destinationToken && markerText(journal) != journal.destinationToken));
     if (!copy || replaced)
         throw ReviewFailure(quotedName("The copy on ", journal.destinationVolumeName, " is missing or was replaced."));
+}
+
+bool copyUnchanged(const RelocationJournal& journal, const FileURL& other, const std::function<void()>& checkStop) {
+    return journal.destinationInventory && compareWithCopy(journal, other, nullptr, checkStop) == Changed::nothing;
 }
 
 void validateRetirement(const RelocationJournal& journal, const std::function<void()>& checkStop) {
@@ -200,8 +208,7 @@ void validateCopyRemoval(const RelocationJournal& journal, const FileURL& direct
     // since is theirs. The item is back on this Mac in both phases that allow this removal, so no move back is left to
     // offer: the user decides in Finder, as for a changed original.
     if (journal.destinationInventory) {
-        if (compareWithCopy(journal, journal.source, nullptr, checkStop) != Changed::nothing)
-            throw copyChanged(journal);
+        if (!copyUnchanged(journal, journal.source, checkStop)) throw copyChanged(journal);
     } else if (!writtenByThisMove(journal, driveInventory(journal), directory)) {
         throw copyChanged(journal);
     }

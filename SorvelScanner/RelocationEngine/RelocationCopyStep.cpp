@@ -7,6 +7,7 @@
 #include "RelocationText.h"
 #include "RelocationVerification.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
@@ -193,7 +194,7 @@ RelocationJournal copy(RelocationJournal journal, const FileURL& directory, cons
                        const RelocationProgressHandler& progress, const RelocationCheckpoint& checkpoint) {
     if (journal.phase != RelocationPhase::planned)
         throw ReviewFailure("This move already started. Use recovery instead.");
-    const RelocationSteps::ItemLock lock(journal);
+    const RelocationItemLock lock(journal);
     refuseSecondMove(journal, directory);
     RelocationSteps::prepareProcess();
     if (!journal.createdAt) journal.createdAt = std::chrono::system_clock::now();

@@ -8,6 +8,7 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "model/FileIdentity.h"
+#include "platform/LinkLauncherKeys.h"
 #include "platform/PathComponents.h"
 #include "platform/PropertyListValue.h"
 #include "platform/UnicodeText.h"
@@ -28,6 +29,7 @@ constexpr std::array<std::string_view, 2> selfUpdateFrameworks = {"Sparkle.frame
 constexpr std::string_view selfUpdateFeedKey = "SUFeedURL";
 constexpr std::int64_t infoLimit = std::int64_t{1} << 20;
 constexpr std::string_view exfatForbidden = "\"*:<>?\\|";
+constexpr std::string_view alreadyLinkText = "This is already a link to another location.";
 
 std::string lowerExtension(std::string_view name) {
     return UnicodeText::lowercased(FileURL(std::string(name)).pathExtension());
@@ -132,7 +134,7 @@ RelocationCandidate inspect(const FileURL& url, const FilePolicy& policy,
     } catch (const IdentityError&) {
         return refuse("It can't be read, or it's already a link to another location.");
     }
-    if (identity.isSymbolicLink()) return refuse("This is already a link to another location.");
+    if (identity.isSymbolicLink()) return refuse(std::string(alreadyLinkText));
     if (!identity.isDirectory()) return refuse("Choose a folder or an app.");
 
     const std::string path = PathComponents::standardized(url.path);
@@ -159,6 +161,8 @@ RelocationCandidate inspect(const FileURL& url, const FilePolicy& policy,
     }
 
     const PropertyListValue::Dictionary info = infoDictionary(url);
+    // The launcher an earlier move left in an app's place: moving it would move the stand-in, not the app.
+    if (text(info, LinkLauncherKeys::targetKey)) return refuse(std::string(alreadyLinkText));
     if (const std::string* id = text(info, "CFBundleIdentifier")) candidate.bundleID = *id;
     const std::string* display = text(info, "CFBundleDisplayName");
     const std::string* shown = display ? display : text(info, "CFBundleName");

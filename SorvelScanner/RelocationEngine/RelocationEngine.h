@@ -35,6 +35,11 @@ RelocationJournal plan(const FileURL& source, const FileURL& destinationFolder, 
                        const std::optional<std::string>& ownBundleID = std::nullopt);
 FileURL nearestExisting(const FileURL& url);
 FileURL uniqueDestination(const FileURL& folder, const std::string& name);
+// The size a move records for an item of that inventory: the bytes of its files, each path once.
+std::int64_t fileBytes(const RelocationInventory& inventory);
+// The size a move of the item at `url` would record, its tree walked as planning walks it, so that what a person is
+// shown before a move is the figure the move reports. Throws the walk's failures.
+std::int64_t measure(const FileURL& url);
 // Throws ReviewFailure unless bytes plus the safety margin stay below the drive's available bytes.
 void checkFreeSpace(const RelocationDrive& drive, std::int64_t bytes);
 // The larger of 64 MiB and a twentieth of `bytes`.

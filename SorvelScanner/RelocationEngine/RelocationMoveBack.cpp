@@ -8,6 +8,7 @@
 #include "RelocationTreeCursor.h"
 #include "RelocationVerification.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
@@ -78,8 +79,11 @@ void bringHome(RelocationJournal& journal, const FileURL& directory, RelocationI
     journal.returnVerified = true;
     record(journal, directory, checkpoint, "returned-verified");
     // What was written through the link since the copy home was taken would stay behind on the drive alone: the
-    // copy there must still be what came home when the link gives way.
-    if (!RelocationFilesProbe::sameOnDrive(current, driveInventory(journal), journal.destinationFormat))
+    // copy there must still be what came home when the link gives way (on exFAT, where an edit can put size and
+    // time back unseen, by the bytes the verification read).
+    RelocationJournal cameHome = journal;
+    cameHome.destinationInventory = current;
+    if (!copyUnchanged(cameHome, staging, [cancellation] { checkRelocationCancellation(cancellation); }))
         throw ReviewFailure(
             quotedText("", journal.name, " changed while it was being copied. Close apps using it and try again."));
     report(progress, RelocationProgress::Stage::switching, bytes, bytes, journal.name);
@@ -143,7 +147,7 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
     const RelocationPhase before = journal.phase;
     if (before != RelocationPhase::active && before != RelocationPhase::retired)
         throw ReviewFailure("This item isn't on the drive.");
-    const RelocationSteps::ItemLock lock(journal);
+    const RelocationItemLock lock(journal);
     RelocationSteps::prepareProcess();
     checkDriveCopy(journal);
     RelocationInventory current;
@@ -153,9 +157,7 @@ RelocationJournal moveBack(RelocationJournal journal, const FileURL& directory,
             parent, name, "", [cancellation] { checkRelocationCancellation(cancellation); }, device, {}, current,
             RelocationFilesProbe::driveCompanions(journal.destinationFormat), nullptr, copyMarkerName(journal));
     });
-    std::int64_t bytes = 0;
-    for (const auto& [path, entry] : current)
-        if (entry.kind == RelocationEntry::Kind::file) bytes = SaturatingMath::addBytes(bytes, entry.size);
+    const std::int64_t bytes = fileBytes(current);
     if (SaturatingMath::addBytes(bytes, freeSpaceMargin(bytes)) >=
         availableNear(journal.source.deletingLastPathComponent()))
         throw ReviewFailure("This Mac doesn't have enough free space for " + ByteCountFormatter().string(bytes) + ".");

@@ -6,6 +6,7 @@
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
+#include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "model/FileIdentity.h"
 #include "platform/SaturatingMath.h"
 #include "platform/ByteCountFormatter.h"
@@ -49,6 +50,15 @@ static std::pair<std::string, std::string> splitExtension(const std::string& nam
 }
 
 std::int64_t freeSpaceMargin(std::int64_t bytes) { return std::max<std::int64_t>(std::int64_t{64} << 20, bytes / 20); }
+
+std::int64_t fileBytes(const RelocationInventory& inventory) {
+    std::int64_t bytes = 0;
+    for (const auto& [path, entry] : inventory)
+        if (entry.kind == RelocationEntry::Kind::file) bytes = SaturatingMath::addBytes(bytes, entry.size);
+    return bytes;
+}
+
+std::int64_t measure(const FileURL& url) { return fileBytes(RelocationFilesProbe::inventory(url)); }
 
 void checkFreeSpace(const RelocationDrive& drive, std::int64_t bytes) {
     if (SaturatingMath::addBytes(bytes, freeSpaceMargin(bytes)) >= drive.available)
@@ -106,9 +116,7 @@ RelocationJournal plan(const FileURL& source, const FileURL& destinationFolder, 
     if (format == RelocationFormat::exfat)
         if (auto problem = RelocationEligibility::exfatNameProblem(inventory)) throw ReviewFailure(*problem);
     if (auto problem = RelocationEligibility::collidingNames(inventory, format)) throw ReviewFailure(*problem);
-    std::int64_t bytes = 0;
-    for (const auto& [path, entry] : inventory)
-        if (entry.kind == RelocationEntry::Kind::file) bytes = SaturatingMath::addBytes(bytes, entry.size);
+    const std::int64_t bytes = fileBytes(inventory);
     checkFreeSpace(drive, bytes);
 
     RelocationJournal journal;

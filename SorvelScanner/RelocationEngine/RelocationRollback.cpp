@@ -7,6 +7,7 @@
 #include "RelocationSteps.h"
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationCopyLog.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
@@ -22,18 +23,18 @@ namespace {
 
 using RelocationSteps::record;
 
-// The user changed the copy on the drive since the switch: only a move back may bring that home.
+// The user changed the copy on the drive since the switch: only a move back may bring that home. On exFAT, where an
+// edit can put size and time back unseen, the copy's bytes are held against what its verification read.
 void refuseChangedDriveCopy(const RelocationJournal& journal) {
     if (!journal.activatedAt || !journal.destinationInventory) return;
-    RelocationInventory now;
+    bool unchanged = true;
     try {
         checkDriveCopy(journal);
-        now = driveInventory(journal);
+        unchanged = copyUnchanged(journal, journal.backup);
     } catch (const std::exception&) {
         return;  // the drive is not there: the original may come back without it
     }
-    if (!RelocationFilesProbe::sameOnDrive(*journal.destinationInventory, now, journal.destinationFormat))
-        throw RelocationNeedsCopyBack();
+    if (!unchanged) throw RelocationNeedsCopyBack();
 }
 
 // A stop between making the copy's top folder and recording it leaves that folder unrecorded. Removing an empty
@@ -245,12 +246,12 @@ RelocationJournal rollbackLocked(RelocationJournal journal, const FileURL& direc
 RelocationJournal rollback(RelocationJournal journal, const FileURL& directory,
                            const RelocationCheckpoint& checkpoint) {
     if (journal.phase == RelocationPhase::rolledBack) return journal;
-    const RelocationSteps::ItemLock lock(journal);
+    const RelocationItemLock lock(journal);
     return rollbackLocked(std::move(journal), directory, checkpoint);
 }
 
 RelocationJournal recover(RelocationJournal journal, const FileURL& directory, const RelocationCheckpoint& checkpoint) {
-    const RelocationSteps::ItemLock lock(journal);
+    const RelocationItemLock lock(journal);
     return recoverLocked(std::move(journal), directory, checkpoint);
 }
 

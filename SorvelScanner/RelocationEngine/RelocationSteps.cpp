@@ -14,7 +14,6 @@
 #include "platform/VolumeIdentity.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +64,17 @@ std::optional<WalkedCopy> holdsOnlyThisMove(const RelocationJournal& journal, co
     const auto record = RelocationCopyLog::read(directory, journal.id);
     if (!record || !RelocationCopyLog::holdsOnly(*record, walked.tree, journal.destinationFormat)) return std::nullopt;
     return walked;
+}
+
+// A verified copy still holds, file for file, what its verification read (on exFAT, where an edit can put size and
+// time back unseen, by its bytes); the original it would be compared with is back in its place by then. A copy that
+// cannot be read through is not proven.
+bool verifiedBytesRemain(const RelocationJournal& journal) {
+    try {
+        return Relocation::copyUnchanged(journal, journal.source);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // Removes exactly the checked copy; false when something appeared or changed in it since the check.
@@ -138,6 +148,7 @@ bool removeDriveCopy(const RelocationJournal& journal, const FileURL& directory)
             (status->inode != *journal.destinationRootInode ||
              (journal.destinationRootBirth && RelocationFilesProbe::birth(*status) != journal.destinationRootBirth)))
             return false;
+        if (journal.destinationInventory && !verifiedBytesRemain(journal)) return false;
         const auto walked = holdsOnlyThisMove(journal, directory, parent, name, *status);
         return walked && removeWalked(parent, name, *walked);
     });
@@ -173,22 +184,6 @@ void removeIfEmpty(const FileURL& url, const std::string& ownFile) {
             ::unlinkat(descriptor, ownFile.c_str(), 0) == 0)
             ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     });
-}
-
-ItemLock::ItemLock(const RelocationJournal& journal) {
-    try {
-        folder_ = FileIdentity::withParent(journal.source, [](int parent, const std::string&) {
-            return UniqueFd(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
-        });
-    } catch (const std::exception&) {
-        return;  // the step itself tells why the place cannot be reached
-    }
-    // Locks belong to the open file description: another process, or another open here, is refused and never waits.
-    // A folder that takes no locks at all guards nothing, and stops nothing either.
-    if (folder_ && ::flock(folder_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        throw ReviewFailure(quotedText("", journal.name,
-                                       " is being moved by another Sorvel window. Wait until it finishes, then try "
-                                       "again."));
 }
 
 void recordPutBack(const RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,

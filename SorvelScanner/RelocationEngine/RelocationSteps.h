@@ -4,7 +4,6 @@
 
 #include "RelocationProgress.h"
 #include "SorvelScanner/Relocation/RelocationJournal.h"
-#include "platform/UniqueFd.h"
 
 #include <exception>
 #include <string>
@@ -35,7 +34,8 @@ bool driveCopyGone(const RelocationJournal& journal);
 // Removes `url` through its parent only while its top has `inode`; nothing there is success.
 void removeRecorded(const FileURL& url, std::uint64_t inode);
 // Removes the move's copy from the drive when it is provably this move's; nothing there is success. On every format
-// the tree must hold nothing foreign: equal to the verified copy when the journal has one, else what the copy step's
+// the tree must hold nothing foreign: equal to the verified copy when the journal has one (file for file as
+// Relocation::copyUnchanged proves it, by its bytes on exFAT), else what the copy step's
 // log in the journal folder `directory` says it wrote. Where the drive keeps inode numbers the recorded top-folder
 // inode (and birth time, when recorded) must match too; exFAT numbers them afresh at every mount, so there the marker
 // file is what names the copy (the callers check it with Relocation::checkDriveCopy). Anything else is kept: then the
@@ -60,16 +60,5 @@ void prepareProcess();
 // is, as the record on disk no longer says so. Then passes the checkpoint `label`.
 void recordPutBack(const RelocationJournal& journal, const FileURL& directory, const RelocationCheckpoint& checkpoint,
                    std::string_view label);
-
-// Holds the one right to change the item a journal moves, across processes: a lock on the folder that holds it, taken
-// by every step that changes the item, its copy or its journal, and released at the end of the step. A second step on
-// the same item (in another Sorvel, say) is refused at once with ReviewFailure before it changes or records anything.
-class ItemLock {
-public:
-    explicit ItemLock(const RelocationJournal& journal);
-
-private:
-    UniqueFd folder_;
-};
 
 }  // namespace sorvel::RelocationSteps

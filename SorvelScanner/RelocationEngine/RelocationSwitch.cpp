@@ -8,6 +8,7 @@
 #include "RelocationText.h"
 #include "RelocationTreeCursor.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationContent.h"
 #include "SorvelScanner/Relocation/RelocationFilesProbe.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
@@ -177,7 +178,7 @@ RelocationJournal activate(RelocationJournal journal, const FileURL& directory,
                            const std::function<void()>& writerCheck, const RelocationCheckpoint& checkpoint) {
     if (journal.phase != RelocationPhase::verified || !journal.destinationInventory)
         throw ReviewFailure("Only a copy that was just checked can be switched in.");
-    const RelocationSteps::ItemLock lock(journal);
+    const RelocationItemLock lock(journal);
     RelocationSteps::prepareProcess();  // the inventories of deep trees hold one descriptor per level
     try {
         switchIn(journal, directory, launcher, writerCheck, checkpoint);

@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -465,6 +466,57 @@ std::string startTimeOf(pid_t pid) {
     return field;
 }
 
+// A removal its own checks refuse is answered without asking the authority: nobody types a password for what would
+// not be done. One that passes them is asked about once, and checked again after the answer.
+TEST(HelperDaemonTest, AsksTheAuthorityOnlyAboutARemovalItsOwnChecksPass) {
+    REQUIRE_ROOT();
+    if (!PU::runningExecutablePaths())
+        GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
+    HelperWorld world;
+    Daemon daemon(world, {"--idle-after-start", "600", "--idle-after-last", "600"});
+    ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& bundle)> afterReview;
+        PU::Result expected;
+    };
+    const std::vector<Case> cases = {
+        {"changed after review",
+         [&](const std::string& bundle) { world.tree().file(bundle + "/Contents/Resources/data", "more"); },
+         PU::Result::refused("Files changed after you reviewed them. Nothing was deleted; refresh and review again.")},
+        {"gone", [&](const std::string& bundle) { std::filesystem::remove_all(world.tree() / bundle); },
+         PU::Result::refused("The app is no longer there. Refresh the inventory.")},
+        // Allowed, and changed while the person answered: the removal checks again and removes nothing.
+        {"changed while the authority was asked",
+         {},
+         PU::Result::refused("Files changed after you reviewed them. Nothing was deleted; refresh and review again.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Tool-" + std::to_string(&c - cases.data()) + ".app";
+        const std::string bundle = "Applications/" + name;
+        const std::string request = world.reviewedBundle(name);
+        ::unlink(world.authorityLog().c_str());
+        if (c.afterReview) {
+            c.afterReview(bundle);
+        } else {
+            // The stand-in changes the bundle as it answers.
+            world.tree().file("bin/authority", "#!/bin/sh\necho \"$*\" >> " + world.authorityLog() + "\necho more > " +
+                                                   (world.tree() / (bundle + "/Contents/Resources/data")) + "\n");
+            ::chmod((world.tree() / "bin/authority").c_str(), 0755);
+        }
+        ChildProcess client(genuineClient(world, {"version", "hold", "remove", request}));
+        ASSERT_EQ(client.nextLine(), "version 2");
+        client.closeInput();
+        const auto lines = client.remainingLines();
+        ASSERT_EQ(lines.size(), 2u) << daemon.log();
+        EXPECT_EQ(resultOf(lines[1]), c.expected);
+        EXPECT_EQ(std::filesystem::exists(world.authorityLog()), !c.afterReview) << fileText(world.authorityLog());
+        if (c.afterReview) continue;
+        EXPECT_TRUE(world.tree().exists(bundle + "/Contents/MacOS/Tool"));
+    }
+}
+
 // The system's authority is asked about the very process before every removal, with the person's interaction
 // allowed; whatever is not its plain allowance removes nothing.
 TEST(HelperDaemonTest, RemovesOnlyWhatTheAuthorityAllows) {
@@ -472,7 +524,8 @@ TEST(HelperDaemonTest, RemovesOnlyWhatTheAuthorityAllows) {
     if (!PU::runningExecutablePaths())
         GTEST_SKIP() << "This system hides processes from root; run the test through its own pid namespace.";
     HelperWorld world;
-    Daemon daemon(world, {"--authority-timeout", "0.5", "--idle-after-start", "600", "--idle-after-last", "600"});
+    // Long enough for the stand-in to answer or kill itself on a loaded machine; the hanging one waits it out.
+    Daemon daemon(world, {"--authority-timeout", "3", "--idle-after-start", "600", "--idle-after-last", "600"});
     ASSERT_TRUE(daemon.logged("Listening on")) << daemon.log();
     const std::string notAllowed = "The administrator helper wasn't allowed to remove this.";
     struct Case {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace sorvel {
 namespace {
@@ -221,6 +225,121 @@ TEST(RelocationControllerTest, FinishAndFixAMoveThatWasOnlyCopied) {
     EXPECT_EQ(b.usage,
               (UsageLines{"start relocation_activate", "finish failed", "start relocation_activate", "finish succeeded",
                           "action recovery", "start relocation_rollback", "finish succeeded"}));
+    EXPECT_TRUE(b.lockFree());
+}
+
+std::vector<std::string> pathsOf(const std::vector<RelocationItem>& items) {
+    std::vector<std::string> paths;
+    for (const auto& item : items) paths.push_back(item.url.path);
+    return paths;
+}
+
+TEST(RelocationControllerTest, AMoveUnderWayIsNotListedAsInterrupted) {
+    // The worker waits at the switch's writer check until the test lets it go; whatever stops the test lets it go
+    // before the controller joins it.
+    std::atomic<bool> atSwitch{false};
+    std::atomic<bool> go{false};
+    RelocationBench b;
+    struct LetGo {
+        std::atomic<bool>& go;
+        ~LetGo() { go = true; }
+    } letGo{go};
+    REQUIRE_DRIVE(b.drive);
+    // One interrupted earlier (a crash, say) is listed as such all along.
+    RelocationJournal earlier = copiedRelocationOnly(b, "Earlier");
+    earlier.phase = RelocationPhase::copying;
+    Relocation::save(earlier, b.h.tree.url("journals", true));
+    const FileURL source = b.folder("Projects");
+    b.listingApps = [&] {
+        if (atSwitch.exchange(true)) return;
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
+    b.c().moveSelected();
+    b.h.drainUntil([&] { return atSwitch.load(); });
+    ASSERT_TRUE(atSwitch);
+    // What a mount event or the window coming forward does meanwhile: the move's journal, copied and not yet
+    // switched, is no row of its own while the move runs.
+    b.c().reloadRecords();
+    ASSERT_EQ(b.c().records.get().size(), 1u);
+    EXPECT_EQ(b.only().journal.id, earlier.id);
+    EXPECT_EQ(b.only().status.kind, RecordKind::needsRecovery);
+
+    go = true;
+    b.settle();
+    ASSERT_EQ(b.c().records.get().size(), 2u);
+    for (const auto& record : b.c().records.get())
+        EXPECT_EQ(record.status.kind,
+                  record.journal.source == source ? RecordKind::readyToConfirm : RecordKind::needsRecovery);
+    EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, CandidatesFollowWhatMovedAndWhatCameBack) {
+    RelocationBench b;
+    REQUIRE_DRIVE(b.drive);
+    // Copied, not switched (the app was open at the switch, or the drive away): still listed and ticked.
+    const RelocationJournal copied = copiedRelocationOnly(b, "Projects");
+    const FileURL source = copied.source;
+    b.c().addFolders({source});
+    b.settle();
+    ASSERT_EQ(pathsOf(b.c().folders.get()), std::vector{source.path});
+    ASSERT_EQ(b.c().selection.get(), std::set{source.path});
+
+    // Finished from its record: the link in its place is no candidate, and moving "it" again cannot happen.
+    b.c().finishMove(copied);
+    b.settle();
+    ASSERT_TRUE(RelocationBench::isLink(source.path)) << b.c().message.get().value_or("");
+    EXPECT_TRUE(b.c().folders.get().empty());
+    EXPECT_TRUE(b.c().selection.get().empty());
+
+    // Undone: back among the candidates at once, measured again.
+    b.c().undo(b.only().journal, {});
+    b.settle();
+    ASSERT_TRUE(RelocationBench::isFolder(source.path));
+    ASSERT_EQ(pathsOf(b.c().folders.get()), std::vector{source.path});
+    b.h.drainUntil([&] { return b.c().folders.get().at(0).bytes.has_value(); });
+    EXPECT_EQ(b.c().folders.get().at(0).bytes, 4096);
+    EXPECT_TRUE(b.c().selection.get().empty()) << "back, not ticked";
+
+    // Moved again and moved back: the same.
+    b.c().select({source.path});
+    b.move();
+    EXPECT_TRUE(b.c().folders.get().empty());
+    const auto active = std::ranges::find(b.c().records.get(), RelocationPhase::active,
+                                          [](const RelocationRecord& record) { return record.journal.phase; });
+    ASSERT_NE(active, b.c().records.get().end());
+    b.c().moveBack(active->journal);
+    b.settle();
+    EXPECT_EQ(pathsOf(b.c().folders.get()), std::vector{source.path});
+    EXPECT_TRUE(b.lockFree());
+}
+
+TEST(RelocationControllerTest, TheRecordFollowsTheDriveBothWays) {
+    RelocationBench b;
+    b.watchMounts = true;
+    REQUIRE_DRIVE(b.drive);
+    const RelocationJournal copied = copiedRelocationOnly(b, "Projects");
+    b.c().refreshDrives();
+    ASSERT_EQ(b.c().records.get().size(), 1u);
+    EXPECT_TRUE(b.only().driveConnected);
+
+    b.drive.unplug();
+    b.h.drainUntil([&] { return !b.only().driveConnected; });
+    EXPECT_FALSE(b.only().driveConnected);
+    EXPECT_EQ(b.only().status.kind, RecordKind::readyToSwitch);
+    // Finishing without the drive is refused, and the journal keeps that refusal as its last failure.
+    b.c().finishMove(copied);
+    b.settle();
+    EXPECT_EQ(b.c().message.get(), "Connect \u201CTestDrive\u201D first.");
+    EXPECT_EQ(b.stored(copied.id).error, "Connect \u201CTestDrive\u201D first.");
+
+    ASSERT_TRUE(b.drive.replug());
+    b.h.drainUntil([&] { return b.only().driveConnected; });
+    EXPECT_TRUE(b.only().driveConnected);
+    b.c().finishMove(b.only().journal);
+    b.settle();
+    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.only().status.kind, RecordKind::readyToConfirm);
     EXPECT_TRUE(b.lockFree());
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct RelocationBench {
     UserDefaults defaults{"local.sorvel.test", h.tree.url("prefs", true)};
     std::vector<std::string> usage;  // "start <operation>", "finish <status>", "action <name>"
     std::vector<FileURL> openedFolders;
+    // Runs each time the running apps are listed: the writer check does so on the move's worker, right before the
+    // switch.
+    std::function<void()> listingApps;
     bool folderProgram = true;  // the desktop has a program that opens folders
     bool watchMounts = false;
     std::unique_ptr<RelocationController> controller;
@@ -43,7 +47,10 @@ struct RelocationBench {
             std::erase_if(all, [&](const RelocationDrive& each) { return each.url.path != root; });
             return all;
         };
-        environment.runningApplications = [this] { return h.apps; };
+        environment.runningApplications = [this] {
+            if (listingApps) listingApps();
+            return h.apps;
+        };
         environment.openURL = [this](const FileURL& folder) {
             openedFolders.push_back(folder);
             return folderProgram && std::filesystem::exists(folder.path);

@@ -25,6 +25,7 @@
 #include "SorvelApp/Toolkit/tests/FixedAppearanceTest.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
@@ -32,6 +33,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace sorvel {
 namespace {
@@ -197,6 +201,25 @@ TEST_F(ComponentTest, ProgressBarTakesANewTint) {
     EXPECT_EQ(image.pixelColor(100, 4).rgb(), SorvelPalette::green.resolve(ColorScheme::light).rgb());
 }
 
+TEST_F(ComponentTest, ProgressBarKeepsUpWithReportsFasterThanItsAnimation) {
+    // A copy of many small files reports every few milliseconds: the bar must follow, not ease again from a
+    // standstill at each report and stay far behind the "of" text beside it.
+    SorvelProgressBar bar(0.0, 8, SorvelPalette::violet);
+    bar.resize(200, 8);
+    QElapsedTimer clock;
+    clock.start();
+    constexpr double span = 600;  // ms over which the reports go from 0 to 1
+    while (clock.elapsed() < span) {
+        bar.setFraction(static_cast<double>(clock.elapsed()) / span);
+        QTest::qWait(3);
+    }
+    bar.setFraction(1.0);
+    // At most one animation (0.22 s) behind: what was reported 0.22 s ago or later is shown.
+    EXPECT_GT(bar.displayedFraction(), 0.45);
+    QTest::qWait(400);
+    EXPECT_DOUBLE_EQ(bar.displayedFraction(), 1.0);
+}
+
 TEST_F(ComponentTest, PillButtonLooks) {
     QWidget root;
     root.resize(300, 100);
@@ -228,6 +251,37 @@ TEST_F(ComponentTest, PillButtonLooks) {
     QTest::mousePress(primary, Qt::LeftButton, {}, primary->rect().center());
     EXPECT_EQ(primary->drawnScale(), 1.0);
     EXPECT_EQ(SorvelPillButton(QStringLiteral("x"), true, true).minimumSizeHint().height(), 30);
+}
+
+// WCAG contrast of a colour laid over an opaque one.
+double contrast(QColor over, const QColor& under) {
+    const double a = over.alphaF();
+    const auto channel = [a](double top, double bottom) {
+        const double c = top * a + bottom * (1 - a);
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [](double r, double g, double b) { return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+    const double top = luminance(channel(over.redF(), under.redF()), channel(over.greenF(), under.greenF()),
+                                 channel(over.blueF(), under.blueF()));
+    const double bottom = luminance(channel(under.redF(), under.redF()), channel(under.greenF(), under.greenF()),
+                                    channel(under.blueF(), under.blueF()));
+    return (std::max(top, bottom) + 0.05) / (std::min(top, bottom) + 0.05);
+}
+
+// What tells states and surfaces apart must hold in dark as in light: a disabled primary pill reads fainter than
+// an enabled one, and the soft fill of chips, tracks and badges stands off the card they lie on.
+TEST_F(ComponentTest, DisabledAndSoftFillsStandApartInBothSchemes) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        QWidget root;
+        Environment::setColorScheme(&root, scheme);
+        auto* enabled = new SorvelPillButton(QStringLiteral("Move"), true, false, &root);
+        auto* disabled = new SorvelPillButton(QStringLiteral("Move"), true, false, &root);
+        disabled->setEnabled(false);
+        EXPECT_LT(contrast(disabled->labelColor(), disabled->fillColor()),
+                  contrast(enabled->labelColor(), enabled->fillColor()) * 0.6);
+        EXPECT_GT(contrast(SorvelPalette::fill.resolve(scheme), SorvelPalette::card.resolve(scheme)), 1.07);
+    }
 }
 
 TEST_F(ComponentTest, APillButtonMakesRoomForItsSymbolOnEitherSide) {

@@ -1,6 +1,7 @@
 // The design system's stock controls and picker paint in the palette of the scheme they are drawn in, with no
 // style sheet.
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
 #include "SorvelApp/Toolkit/Environment.h"
@@ -11,6 +12,7 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -70,11 +72,48 @@ TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
     for (QWidget* widget : controls) SorvelControlStyle::dress(widget);
     EXPECT_EQ(bar->palette().color(QPalette::Window), SorvelPalette::canvas.resolve(ColorScheme::dark));
     EXPECT_EQ(menu->palette().color(QPalette::Text), SorvelPalette::ink.resolve(ColorScheme::dark));
-    // A disabled box in dark is no bright square: its surface is the dark card, its mark the muted ink.
+    // A disabled box in dark is no bright square: its surface is the dark card, its mark the dimmed ink; disabled
+    // menu items are dimmed the same way, not in the muted ink that is nearly as bright as the ink in dark.
     EXPECT_EQ(box->palette().color(QPalette::Disabled, QPalette::Base), SorvelPalette::card.resolve(ColorScheme::dark));
-    EXPECT_EQ(box->palette().color(QPalette::Disabled, QPalette::Text),
-              SorvelPalette::inkMuted.resolve(ColorScheme::dark));
+    const QColor dimmed = SorvelPalette::ink.withOpacity(0.45).resolve(ColorScheme::dark);
+    EXPECT_EQ(box->palette().color(QPalette::Disabled, QPalette::Text), dimmed);
+    EXPECT_EQ(menu->palette().color(QPalette::Disabled, QPalette::Text), dimmed);
     for (QWidget* widget : controls) widget->setStyle(nullptr);
+}
+
+// Pickers, the design system's and the stock ones, set their choices at the text size of their window, and again
+// when it changes.
+TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
+    SorvelControlStyle style;
+    QWidget window;
+    auto* picker = new SorvelPicker(&window);
+    picker->addItem(QStringLiteral("Comfortable"));
+    auto* stock = new QComboBox(&window);
+    stock->setStyle(&style);
+    stock->addItem(QStringLiteral("Size on disk"));
+    stock->ensurePolished();
+    // How far the drawn choice reaches, left of the chevron.
+    const auto inkReach = [picker] {
+        picker->resize(picker->sizeHint());
+        const QImage shot = picker->grab().toImage();
+        const QColor card = SorvelPalette::card.resolve(ColorScheme::light);
+        int reach = 0;
+        for (int x = 0; x < shot.width() - 22; ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (card.lightness() - shot.pixelColor(x, y).lightness() > 80) reach = x;
+        return reach;
+    };
+    const int standardWidth = picker->sizeHint().width();
+    const int standardReach = inkReach();
+    Environment::setTextScale(&window, 1.3);
+    const int larger = sorvelFont(12, std::nullopt, std::nullopt, 1.3).pixelSize();
+    EXPECT_EQ(picker->font().pixelSize(), larger);
+    EXPECT_EQ(stock->font().pixelSize(), larger);
+    EXPECT_GT(picker->sizeHint().width(), standardWidth);
+    EXPECT_GT(inkReach(), standardReach + 10) << "the choice is drawn at the larger size";
+    Environment::setTextScale(&window, 1.0);
+    EXPECT_EQ(stock->font().pixelSize(), sorvelFont(12).pixelSize());
+    stock->setStyle(nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace sorvel {
@@ -260,6 +262,30 @@ TEST_F(PresentSheetTest, TheButtonsKeepTheirMarginAboveTheSheetsLowerEdge) {
     const QRect button(dialog->confirmButton()->mapTo(sheet, QPoint()), dialog->confirmButton()->size());
     EXPECT_EQ(sheet->height() - 1 - button.bottom(), 18);
     EXPECT_EQ(sheet->width() - 1 - button.right(), 24);
+}
+
+// On a window narrower than a dialog (the menu-bar panel) the sheet narrows to stay inside it; on a wide one it keeps
+// its 510 points.
+TEST_F(PresentSheetTest, ASheetStaysInsideANarrowWindow) {
+    for (const int width : {372, 900}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 640);
+        test::processEvents();
+        SorvelDialog::presentSheet(QStringLiteral("Quit Photo Editor?"), std::nullopt,
+                                   QStringLiteral("Sorvel asks Photo Editor to quit. Save any open work first."), {},
+                                   QStringLiteral("Quit Photo Editor"), Intent::neutral, [] {});
+        SheetWindow* sheet = Sheets::attachedSheet(window.get());
+        ASSERT_NE(sheet, nullptr);
+        test::processEvents();
+        const QRect frame = window->geometry();
+        EXPECT_GE(sheet->geometry().left(), frame.left());
+        EXPECT_LE(sheet->geometry().right(), frame.right());
+        EXPECT_EQ(sheet->width(), std::min(510, width - 24));
+        const auto* dialog = SorvelDialog::activeDialog(window.get());
+        EXPECT_GE(dialog->confirmButton()->width(), dialog->confirmButton()->sizeHint().width());
+        Sheets::end(sheet, 0);
+        test::processEvents();
+    }
 }
 
 TEST_F(PresentSheetTest, ConfirmingRunsTheActionAfterTheSheetHasEnded) {

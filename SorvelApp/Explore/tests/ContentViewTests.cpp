@@ -111,6 +111,35 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
     EXPECT_EQ(view.getInfoNodeID(), std::nullopt);
 }
 
+// At the larger text size, in a 1280-point window and in the narrowest one, the mode picker widens so that every
+// title shows whole, its row still fits beside the inspector, and the toolbar's pickers show their choices whole.
+TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
+    const std::string root = home.path("tree");
+    writeFile(root + "/notes.txt", 100);
+    scan(root);
+    for (const int window : {1280, 1040}) {
+        SCOPED_TRACE(window);
+        ContentView view(services(), controllers());
+        Environment::setTextScale(&view, 1.3);
+        view.setWindowWidth(window);
+        view.setActive(true);
+        view.resize(window - 220, 560);
+        view.show();
+        test::processEvents();
+        EXPECT_GT(view.modePicker()->width(), 350);
+        for (const PickerSegment* segment : view.modePicker()->segments())
+            EXPECT_GE(segment->width(), segment->sizeHint().width()) << segment->title().toStdString();
+        const QRect search(view.searchField()->mapTo(&view, QPoint(0, 0)), view.searchField()->size());
+        EXPECT_LE(search.right(), view.inspectorColumn()->mapTo(&view, QPoint(0, 0)).x());
+        for (const QComboBox* picker : {view.colorByPicker(), view.sizePicker()})
+            EXPECT_GE(picker->width(), picker->minimumSizeHint().width()) << picker->currentText().toStdString();
+        if (window != 1280) continue;
+        Environment::setTextScale(&view, 1.0);
+        test::processEvents();
+        EXPECT_EQ(view.modePicker()->width(), 350) << "back to its own width at the standard size";
+    }
+}
+
 TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     const std::string root = home.path("tree");
     writeFile(root + "/Photos/beach.jpg", 9000);

@@ -96,6 +96,20 @@ TEST_F(InstallTree, HoldsEveryProgramWhereTheApplicationLooks) {
         EXPECT_EQ(entry.path().filename().string().find("Test"), std::string::npos) << entry.path();
 }
 
+// The helper's service and configuration name the configured prefix: an install under another one is refused
+// before it lays anything down, rather than leaving a service that starts a helper which is not there.
+TEST_F(InstallTree, RefusesAnotherPrefixThanConfigured) {
+    const fs::path elsewhere = stage_ / "elsewhere";
+    const auto result = Subprocess::run(
+        {.executable = SORVEL_CMAKE,
+         .arguments = {"--install", SORVEL_BUILD_FOLDER, "--prefix", elsewhere.string()},
+         .environment = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}, {"SORVEL_APPLICATION_GROUP", "sorvel-test-app"}},
+         .timeout = std::chrono::minutes(2)});
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.output.find("-DCMAKE_INSTALL_PREFIX=" + elsewhere.string()), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(elsewhere));
+}
+
 // The installed program itself starts (set-id, as installed) and draws a folder's treemap headlessly.
 TEST_F(InstallTree, InstalledApplicationRuns) {
     const fs::path application = staged(SORVEL_INSTALL_BINDIR "/SorvelApp");

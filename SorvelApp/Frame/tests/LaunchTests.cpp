@@ -78,6 +78,29 @@ TEST(LaunchScan, OnlyAnExistingFolderIsScanned) {
     std::filesystem::remove_all(root);
 }
 
+TEST(MainWindowPlacement, AWindowIsKeptInsideTheVisibleFrame) {
+    const WindowRect visible{0, 25, 1440, 875};
+    struct Case {
+        const char* what;
+        WindowRect frame;
+        WindowSize minimum;
+        WindowRect kept;
+    };
+    const Case cases[] = {
+        {"inside already", {100, 100, 900, 700}, {}, {100, 100, 900, 700}},
+        {"past the bottom", {270, 40, 900, 875}, {}, {270, 25, 900, 875}},
+        {"taller than the screen", {270, 40, 900, 900}, {}, {270, 25, 900, 875}},
+        {"above the top and left of it", {-30, 0, 600, 600}, {}, {0, 25, 600, 600}},
+        {"past the right edge", {1000, 100, 600, 600}, {}, {840, 100, 600, 600}},
+        {"its minimum taller than the screen: the title bar stays in view",
+         {10, 300, 500, 700},
+         {500, 1000},
+         {10, 25, 500, 1000}},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(MainWindowPlacement::keptInside(each.frame, visible, each.minimum), each.kept) << each.what;
+}
+
 TEST(MainWindowPlacement, DefaultSizeFitsTheVisibleArea) {
     EXPECT_EQ(MainWindowPlacement::defaultSize(WindowSize{1440, 900}), (WindowSize{1280, 820}));
     EXPECT_EQ(MainWindowPlacement::defaultSize(WindowSize{1024, 640}), (WindowSize{1024, 640}));

@@ -27,7 +27,9 @@
 
 #include <QtGui/QAction>
 #include <QtTest/QTest>
+#include <QtGui/QScreen>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,7 @@ struct AppHarness : FrameHarness {
 TEST(SorvelMainApp, AFirstLaunchShowsTheWelcomeGuideUntilItIsFinishedOrReplayed) {
     AppHarness h({"/app/Sorvel"}, false);
     h.telemetry.defaults.removeObject("onboardingCompletedVersion");
+    h.telemetry.defaults.set("textSize", PropertyListValue(std::string("larger")));
     auto* main = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
     ASSERT_NE(main, nullptr);
     test::processEvents();
@@ -95,23 +98,33 @@ TEST(SorvelMainApp, AFirstLaunchShowsTheWelcomeGuideUntilItIsFinishedOrReplayed)
         std::vector<bool> enabled;
         for (const char* name : {"Open Folder or Volume\u2026", "Scan for Temporary Files", "Cancel Scan"})
             enabled.push_back(h.action(name)->isEnabled());
+        for (const char* menu : {"Scan", "Go", "Item"})
+            enabled.push_back(h.app->commands().menu(QString::fromUtf8(menu))->menuAction()->isEnabled());
         return enabled;
     };
     ASSERT_NE(guide(), nullptr);
     EXPECT_FALSE(h.app->shell()->isVisible());
-    EXPECT_EQ(commandsEnabled(), std::vector<bool>(3, false)) << "the menus wait for the guide";
+    EXPECT_EQ(commandsEnabled(), std::vector<bool>(6, false)) << "the menus wait for the guide";
+    // The guide is set at the person's text size, as the screens behind it and the sheets on the window are.
+    EXPECT_DOUBLE_EQ(Environment::of(guide()).sorvelTextScale, 1.3);
+    auto* sheetContent = new QWidget;
+    SheetWindow* sheet = Sheets::present(main, sheetContent, [](int) {});
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_DOUBLE_EQ(Environment::of(sheetContent).sorvelTextScale, 1.3);
+    Sheets::end(sheet, 0);
+    test::processEvents();
 
     guide()->guide().skipSetup();
     h.takePosted();
     EXPECT_EQ(guide(), nullptr);
     EXPECT_TRUE(h.app->shell()->isVisible());
     EXPECT_EQ(h.telemetry.defaults.object("onboardingCompletedVersion")->integerValue(), 1);
-    EXPECT_EQ(commandsEnabled(), std::vector<bool>(3, true));
+    EXPECT_EQ(commandsEnabled(), std::vector<bool>(6, true));
 
     h.telemetry.defaults.set("onboardingReplayRequested", PropertyListValue(true));
     test::processEvents();
     ASSERT_NE(guide(), nullptr);
-    EXPECT_EQ(commandsEnabled(), std::vector<bool>(3, false)) << "a replay turns them off again";
+    EXPECT_EQ(commandsEnabled(), std::vector<bool>(6, false)) << "a replay turns them off again";
     EXPECT_EQ(guide()->guide().page.get(), SorvelOnboardingStep::welcome);
     guide()->guide().skipSetup();
     test::processEvents();
@@ -137,8 +150,15 @@ TEST(SorvelMainApp, WindowsOpenByTheirIdentifiers) {
     EXPECT_EQ(menuBar->windowTitle(), QStringLiteral("Sorvel Settings · Menu bar"));
     EXPECT_EQ(menuBar->width(), 520);
     QWidget* acknowledgements = h.app->openWindow("acknowledgements");
-    EXPECT_EQ(acknowledgements->size(), QSize(860, 600));
+    EXPECT_EQ(acknowledgements->windowTitle(), QStringLiteral("Acknowledgements"));
     EXPECT_EQ(h.app->openWindow("elsewhere"), nullptr);
+    // Each opens inside its screen's visible area, however much it would like.
+    for (QWidget* window : {settings, menuBar, acknowledgements}) {
+        const QRect visible = window->screen()->availableGeometry();
+        EXPECT_TRUE(visible.contains(window->frameGeometry()))
+            << window->objectName().toStdString() << " " << window->frameGeometry().height() << " in "
+            << visible.height();
+    }
 
     // "settings" through navigation and the sidebar open the same window.
     settings->hide();

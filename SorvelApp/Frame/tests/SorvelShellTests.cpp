@@ -131,7 +131,10 @@ TEST(SorvelShell, ScreensAreMadeOnTheFirstVisitAndKeptAlive) {
     EXPECT_FALSE(shell->page(S::explore)->isVisible());
     h.navigate("explore");
     EXPECT_EQ(shell->screen(S::explore), files);
-    EXPECT_EQ(h.screens.made, (std::map<S, int>{{S::overview, 1}, {S::explore, 1}}));
+    // Idle turns may prepare other first sections meanwhile; what matters is that none is made twice.
+    EXPECT_EQ(h.screens.made.at(S::overview), 1);
+    EXPECT_EQ(h.screens.made.at(S::explore), 1);
+    EXPECT_FALSE(h.screens.made.contains(S::duplicates));
     EXPECT_EQ(shell->visited(), (std::set<S>{S::overview, S::explore}));
     // The page tells what it shows to whatever reads the section title.
     EXPECT_EQ(Environment::of(files).sorvelSectionTitle, QStringLiteral("Files"));

@@ -53,12 +53,16 @@ void setToolSizeLine(HomeCategoryCard& card, const std::optional<HomeToolSummary
     }
 }
 
-void setToolFooter(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, std::string fallback,
+void setToolFooter(HomeCategoryCard& card, const std::optional<HomeToolSummary>& summary, HomeFixedFooter fallback,
                    std::string title, std::string section) {
-    card.footerText = summary ? "In " + summary->scope + " · chosen in its own tool" : std::move(fallback);
+    card.footerText = summary ? "In " + summary->scope + " · chosen in its own tool" : std::string(fallback.text);
     card.footerElidesInMiddle = true;
-    card.button =
-        HomeButton{summary ? std::move(title) : "Open", HomeCommand::navigate, false, true, true, std::move(section)};
+    card.button = HomeButton{summary ? std::move(title) : std::string(fallback.link),
+                             HomeCommand::navigate,
+                             false,
+                             true,
+                             true,
+                             std::move(section)};
 }
 
 }  // namespace
@@ -154,13 +158,13 @@ std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
     setToolSizeLine(large, facts_.largeFiles, "file", "files");
     large.description =
         "Big files that haven’t changed in months. You decide file by file; age alone does not mean unused.";
-    setToolFooter(large, facts_.largeFiles, "Scan a folder in Files to see them", "Pick files", "explore");
+    setToolFooter(large, facts_.largeFiles, largeFilesFallbackFooter, "Pick files", "explore");
     cards.push_back(large);
 
     HomeCategoryCard duplicates{.symbol = "doc.on.doc", .title = "Duplicate files"};
     setToolSizeLine(duplicates, facts_.duplicates, "extra copy", "extra copies");
     duplicates.description = "Exact copies of the same file. At least one copy always stays.";
-    setToolFooter(duplicates, facts_.duplicates, "Find duplicates in a scanned folder", "Review", "duplicates");
+    setToolFooter(duplicates, facts_.duplicates, duplicatesFallbackFooter, "Review", "duplicates");
     cards.push_back(duplicates);
 
     HomeCategoryCard appData{.symbol = "externaldrive", .title = "App data to manage"};

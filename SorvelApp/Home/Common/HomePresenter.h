@@ -115,6 +115,14 @@ struct HomeCategoryCard {
     bool operator==(const HomeCategoryCard&) const = default;
 };
 
+// The footers of the Large & old files and Duplicate files cards before their tools have run, each with its link.
+struct HomeFixedFooter {
+    std::string_view text;
+    std::string_view link;
+};
+inline constexpr HomeFixedFooter largeFilesFallbackFooter{"Scan a folder in Files to see them", "Open"};
+inline constexpr HomeFixedFooter duplicatesFallbackFooter{"Find duplicates in a scanned folder", "Open"};
+
 // The main area of the content.
 enum class HomeMainArea { quitSheet, reviewList, finished, results, searching, hero };
 

@@ -15,13 +15,18 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 
+#include <algorithm>
+
 namespace sorvel {
 
 namespace {
+
+constexpr double storageTextSize = 11;
 
 QWidget* fixedWidth(QWidget* widget, int width) {
     widget->setFixedWidth(width);
@@ -80,14 +85,31 @@ void HomeStorageResultsView::select(const std::optional<std::string>& path) {
     rebuild();
 }
 
+int HomeStorageResultsView::storageColumnWidth(const std::vector<std::string>& kinds, double textScale) {
+    const QFontMetrics metrics(sorvelFont(storageTextSize, std::nullopt, std::nullopt, textScale));
+    int widest = 145;
+    for (const std::string& kind : kinds) widest = std::max(widest, metrics.horizontalAdvance(qs(kind)) + 2);
+    return std::min(widest, 240);
+}
+
+void HomeStorageResultsView::environmentChanged() {
+    // The columns are measured for a text size.
+    if (environment().sorvelTextScale != builtForScale_) rebuild();
+    Box::environmentChanged();
+}
+
 void HomeStorageResultsView::rebuild() {
     const auto rows = list_.rows(query_);
+    builtForScale_ = environment().sorvelTextScale;
+    std::vector<std::string> kinds;
+    for (const auto& row : rows) kinds.push_back(row.storage);
+    const int storageWidth = storageColumnWidth(kinds, builtForScale_);
     count_->setText(qs(HomeStorageResults::countText(rows.size())));
     table_->removeAll();
     const TextStyle header{.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted};
     auto* headers = HStack(Qt::AlignVCenter, 10,
                            {fillWidth(new Text(QStringLiteral("Application / owner"), header)),
-                            fixedWidth(new Text(QStringLiteral("Storage"), header), 145),
+                            fixedWidth(new Text(QStringLiteral("Storage"), header), storageWidth),
                             fixedWidth(new Text(QStringLiteral("Size"), header), 95)});
     headers->padding(Edges::symmetric(8, 2));
     table_->add(fillWidth(headers));
@@ -101,10 +123,12 @@ void HomeStorageResultsView::rebuild() {
                                              .color = chosen ? std::optional(SorvelPalette::raised) : std::nullopt}),
                     new Text(qs(row.name), {.size = 10, .color = second})});
         names->padding(Edges::symmetric(0, 4));
-        auto* face =
-            HStack(Qt::AlignVCenter, 10,
-                   {fillWidth(names), fixedWidth(new Text(qs(row.storage), {.size = 11, .color = second}), 145),
-                    fixedWidth(new Text(qs(row.size), {.size = 11, .color = second}), 95)});
+        // Longer than the widest column: cut at its end, whole in its tooltip.
+        auto* kind = new Text(qs(row.storage), {.size = storageTextSize, .color = second, .truncates = true});
+        kind->setToolTip(qs(row.storage));
+        auto* face = HStack(Qt::AlignVCenter, 10,
+                            {fillWidth(names), fixedWidth(kind, storageWidth),
+                             fixedWidth(new Text(qs(row.size), {.size = 11, .color = second}), 95)});
         face->padding(Edges::symmetric(8, 2));
         if (chosen) face->background(SorvelPalette::violetFill, Shape::rounded(6));
         auto* button = new PlainButton(face);

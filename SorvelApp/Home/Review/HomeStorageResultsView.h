@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 
@@ -32,10 +33,17 @@ public:
     const std::optional<std::string>& selected() const { return selected_; }
     const std::optional<std::string>& handoffMessage() const { return handoffMessage_; }
 
+    // The storage column: 145 points, wider (up to 240) for the widest kind shown at the text size of the window.
+    static int storageColumnWidth(const std::vector<std::string>& kinds, double textScale);
+
+protected:
+    void environmentChanged() override;
+
 private:
     void rebuild();
 
     HomeStorageResults list_;
+    double builtForScale_ = 0;
     Actions actions_;
     std::string query_;
     std::optional<std::string> selected_;

@@ -1,15 +1,38 @@
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
 
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
+#include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QAbstractButton>
 
+#include <cmath>
+
 namespace sorvel {
+
+namespace {
+constexpr double cardPadding = 16;
+constexpr double footerSpacing = 8;
+constexpr double footerGap = 2;
+constexpr double footerTextSize = 11;
+}  // namespace
+
+double HomeCategoryCardView::widthForFooter(std::string_view text, std::string_view link, double textScale) {
+    const QFontMetricsF metrics(sorvelFont(footerTextSize, std::nullopt, std::nullopt, textScale));
+    // The link measured as the card makes it, at that text size.
+    QWidget scope;
+    Environment::setTextScale(&scope, textScale);
+    const auto* button = new SorvelLinkButton(qs(std::string(link)), &scope);
+    return 2 * cardPadding + std::ceil(metrics.horizontalAdvance(qs(std::string(text)))) + 2 * footerSpacing +
+           footerGap + button->sizeHint().width();
+}
 
 HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const HomeActions& actions, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 10, parent), card_(card) {
@@ -35,7 +58,7 @@ HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const H
     divider->setFixedHeight(1);
     add(fillWidth(divider));
 
-    auto* footer = HStack(Qt::AlignVCenter, 8, {});
+    auto* footer = HStack(Qt::AlignVCenter, footerSpacing, {});
     if (card.checkBox) {
         checkBox_ = new SorvelCheckBoxToggle(qs(card.checkBox->label), card.checkBox->checked);
         checkBox_->label()->setStyle(TextStyle{.size = 11});
@@ -56,16 +79,16 @@ HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const H
     } else if (card.footerButton) {
         footer->add(HomeControls::button(*card.footerButton, actions));
     } else {
-        footer->add(new Text(qs(card.footerText), {.size = 11,
+        footer->add(new Text(qs(card.footerText), {.size = footerTextSize,
                                                    .color = SorvelPalette::inkMuted,
                                                    .truncates = card.footerElidesInMiddle,
                                                    .truncationMode = Qt::ElideMiddle}));
     }
-    footer->addSpacer(2);
+    footer->addSpacer(footerGap);
     footer->add(HomeControls::button(card.button, actions));
     add(fillWidth(footer));
 
-    padding(16);
+    padding(cardPadding);
     background(SorvelPalette::card, Shape::rounded(18));
     if (card.coralBorder) border(SorvelPalette::coralFixed.withOpacity(0.45), 1.5);
 }

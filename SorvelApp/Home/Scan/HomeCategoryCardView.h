@@ -5,6 +5,8 @@
 #include "SorvelApp/Home/Common/HomeControls.h"
 #include "SorvelApp/Toolkit/Box.h"
 
+#include <string_view>
+
 namespace sorvel {
 
 class SorvelCheckBoxToggle;
@@ -16,6 +18,8 @@ public:
     HomeCategoryCardView(const HomeCategoryCard& card, const HomeActions& actions, QWidget* parent = nullptr);
 
     const HomeCategoryCard& card() const { return card_; }
+    // How wide a card must be to show a footer text and its link whole at a text size.
+    static double widthForFooter(std::string_view text, std::string_view link, double textScale);
     SorvelCheckBoxToggle* checkBox() const { return checkBox_; }
 
 private:

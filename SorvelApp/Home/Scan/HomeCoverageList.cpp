@@ -114,6 +114,9 @@ void HomeCoverageList::render() {
         block(*content_.empty, note, 10);
     }
     cursor.endEditBlock();
+    // The view's own cursor was carried along to the end by the writing: it opens at the top.
+    setTextCursor(QTextCursor(document()));
+    verticalScrollBar()->setValue(0);
     updateGeometry();
 }
 

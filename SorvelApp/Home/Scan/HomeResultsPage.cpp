@@ -104,7 +104,7 @@ QWidget* backgroundProcesses(const std::string& title, bool open, const HomeActi
 
 }  // namespace
 
-HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, double width) {
+HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, double width, double textScale) {
     const HomeFacts& facts = presenter.facts();
     const HomeJunkSummary summary(candidatesOf(facts));
     return Key{
@@ -121,19 +121,27 @@ HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, doub
         .needsRescan = facts.needsRescan,
         .limitedCoverage = presenter.limitedCoverageLine(),
         .cards = presenter.categoryCards(),
-        .columns = columnCount(width),
+        .columns = columnCount(width, textScale),
         .pose = presenter.mascotPose(),
         .mascotActive = facts.isActive && !presenter.motionPaused(),
         .isActive = facts.isActive,
     };
 }
 
-int HomeResultsPage::columnCount(double width) {
-    return std::max(1, static_cast<int>(std::floor((width + cardSpacing) / (minimumCardWidth + cardSpacing))));
+double HomeResultsPage::minimumColumnWidth(double textScale) {
+    double widest = minimumCardWidth;
+    for (const HomeFixedFooter& footer : {largeFilesFallbackFooter, duplicatesFallbackFooter})
+        widest = std::max(widest, HomeCategoryCardView::widthForFooter(footer.text, footer.link, textScale));
+    return widest;
+}
+
+int HomeResultsPage::columnCount(double width, double textScale) {
+    const double column = minimumColumnWidth(textScale);
+    return std::max(1, static_cast<int>(std::floor((width + cardSpacing) / (column + cardSpacing))));
 }
 
 HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width,
-                                 QWidget* parent)
+                                 double textScale, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 16, parent) {
     setObjectName(QStringLiteral("home-results"));
     const HomeFacts& facts = presenter.facts();
@@ -184,7 +192,7 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setHorizontalSpacing(static_cast<int>(cardSpacing));
     layout->setVerticalSpacing(static_cast<int>(cardSpacing));
-    const int columns = columnCount(width);
+    const int columns = columnCount(width, textScale);
     int index = 0;
     for (const auto& card : presenter.categoryCards()) {
         auto* view = new HomeCategoryCardView(card, actions);

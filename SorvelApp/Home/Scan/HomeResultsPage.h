@@ -44,14 +44,17 @@ public:
 
         bool operator==(const Key&) const = default;
     };
-    static Key keyOf(const HomePresenter& presenter, double width);
+    static Key keyOf(const HomePresenter& presenter, double width, double textScale);
 
-    HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width,
+    HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width, double textScale,
                     QWidget* parent = nullptr);
 
     const std::vector<HomeCategoryCardView*>& cards() const { return cards_; }
-    // As many columns of at least the minimum card width as the width allows.
-    static int columnCount(double width);
+    // The narrowest a card column may be at a text size: the minimum card width, or what the fixed footers of the
+    // tool cards need to show whole, whichever is wider.
+    static double minimumColumnWidth(double textScale);
+    // As many columns of at least that width as the width allows.
+    static int columnCount(double width, double textScale = 1.0);
 
 private:
     std::vector<HomeCategoryCardView*> cards_;

@@ -1,11 +1,15 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
+#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
 #include "SorvelApp/Home/Scan/HomeCoverageList.h"
 #include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
+#include "SorvelApp/Home/Review/HomeStorageResultsView.h"
+#include "SorvelScanner/Junk/StorageDetails.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/ThinScrollBar.h"
@@ -103,6 +107,53 @@ TEST(HomeJunkScanView, WhatWasCheckedOpensTheCoverageSheetAndDoneClosesIt) {
     EXPECT_EQ(h.view->coverageSheet(), nullptr);
 }
 
+TEST(HomeJunkScanView, ALongCoverageListOpensAtItsTop) {
+    ViewHarness h;
+    JunkScanResult found = home_testing::resultWith({candidate("/a", 10)});
+    for (int index = 0; index < 40; ++index)
+        found.coverage.emplace_back(FileURL("/locked/" + std::to_string(index)), CoverageState::unavailable,
+                                    "Permission was denied.");
+    h.scanner = [found](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) { return found; };
+    h.controller->startScan();
+    h.finishWork();
+    QTest::mouseClick(findButton(h.content(), "What was checked"), Qt::LeftButton);
+    ASSERT_NE(h.sheet, nullptr);
+    test::processEvents();
+    auto* list = h.sheet->findChild<HomeCoverageList*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the list is longer than it shows";
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+}
+
+// The "Beyond temporary files" sheet shows every kind of storage whole in its column, at the larger text size too.
+TEST(HomeStorageResultsView, EveryKindShowsWholeInItsColumn) {
+    std::vector<JunkCandidate> candidates;
+    for (int kind = 0; kind <= static_cast<int>(StorageAssetKind::unknown); ++kind) {
+        JunkCandidate made = candidate("/home/ann/Library/Containers/app" + std::to_string(kind), 5'000'000);
+        made.owner = "An app with a rather long name of its own";
+        made.details = StorageDetails{};
+        made.details->kind = static_cast<StorageAssetKind>(kind);
+        candidates.push_back(made);
+    }
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        QWidget window;
+        Environment::setTextScale(&window, scale);
+        auto* sheet = new HomeStorageResultsView(HomeStorageResults{.candidates = candidates, .changes = {}},
+                                                 HomeStorageResultsView::Actions{}, &window);
+        window.resize(sheet->sizeHint().expandedTo(QSize(680, 700)));
+        window.show();
+        test::processEvents();
+        int kinds = 0;
+        for (const Text* text : sheet->findChildren<Text*>()) {
+            if (text->toolTip().isEmpty() || text->toolTip() != text->text() || !text->isVisible()) continue;
+            ++kinds;
+            EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+        }
+        EXPECT_EQ(kinds, static_cast<int>(candidates.size()));
+    }
+}
+
 TEST(HomeJunkScanView, ToolCardsLeadToTheirSections) {
     ViewHarness h;
     h.scanTo({candidate("/a", 10)});
@@ -185,9 +236,36 @@ TEST(HomeCards, TheHeroLeavesTheMascotOutWhenNarrow) {
     HomeHeroCard narrow(presenter, HomeActions{}, false, 0);
     EXPECT_NE(wide.findChild<SorvelMascotView*>(), nullptr);
     EXPECT_EQ(narrow.findChild<SorvelMascotView*>(), nullptr);
-    EXPECT_EQ(HomeResultsPage::columnCount(244), 1);
-    EXPECT_EQ(HomeResultsPage::columnCount(504), 2);
-    EXPECT_EQ(HomeResultsPage::columnCount(1000), 3);
+    const double column = HomeResultsPage::minimumColumnWidth(1.0);
+    EXPECT_GE(column, HomeResultsPage::minimumCardWidth);
+    EXPECT_EQ(HomeResultsPage::columnCount(column - 1), 1);
+    EXPECT_EQ(HomeResultsPage::columnCount(2 * column + HomeResultsPage::cardSpacing), 2);
+    EXPECT_EQ(HomeResultsPage::columnCount(2 * column + HomeResultsPage::cardSpacing - 1), 1);
+    EXPECT_LT(HomeResultsPage::columnCount(1640, 1.3), HomeResultsPage::columnCount(1640, 1.0));
+}
+
+// The tool cards' footers show whole however many columns the width makes, at the standard and larger text sizes.
+TEST(HomeCards, FixedFootersShowWholeAtEveryWidthAndTextSize) {
+    struct Case {
+        int width;
+        double scale;
+    };
+    for (const Case each : {Case{1100, 1.0}, Case{1700, 1.0}, Case{1100, 1.3}, Case{1700, 1.3}, Case{2400, 1.3}}) {
+        SCOPED_TRACE(std::to_string(each.width) + " at " + std::to_string(each.scale));
+        ViewHarness h;
+        Environment::setTextScale(h.view.get(), each.scale);
+        h.view->resize(each.width, 800);
+        h.scanTo({candidate("/a", 10)});
+        test::processEvents();
+        int footers = 0;
+        for (const auto* text : h.content()->findChildren<Text*>()) {
+            const std::string shown = text->text().toStdString();
+            if (shown != largeFilesFallbackFooter.text && shown != duplicatesFallbackFooter.text) continue;
+            ++footers;
+            EXPECT_GE(text->width(), text->sizeHint().width()) << shown;
+        }
+        EXPECT_EQ(footers, 2);
+    }
 }
 
 }  // namespace

@@ -193,6 +193,27 @@ TEST(SorvelOnboardingView, ModeCardsShareTheirRowAndTheProgressCardSaysHowFarItI
     g.h.finishWork();
 }
 
+// At the larger text size, in the window's narrowest width, every line of the welcome page shows whole: a line with
+// a width of its own takes a second line instead of being cut.
+TEST(SorvelOnboardingView, TheWelcomePageShowsWholeAtTheLargerTextSize) {
+    GuideHarness g;
+    Environment::setTextScale(g.view, 1.3);
+    g.view->resize(1040, 600);
+    test::processEvents();
+    int lines = 0;
+    for (const Text* text : g.view->findChildren<Text*>()) {
+        if (!text->isVisibleTo(g.view) || text->text().isEmpty()) continue;
+        ++lines;
+        const int needed = text->hasHeightForWidth() ? text->heightForWidth(text->width()) : 0;
+        if (text->wordWrap()) {
+            EXPECT_GE(text->height(), needed) << text->text().toStdString();
+        } else {
+            EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+        }
+    }
+    EXPECT_GT(lines, 5);
+}
+
 TEST(SorvelOnboardingView, EachShowingFocusesTheHeading) {
     GuideHarness g;
     const auto focused = [&] {

@@ -16,7 +16,8 @@ using Rules::ButtonStyle;
 using Rules::Command;
 
 RelocationRecord record(RelocationStatus status, RelocationKind kind = RelocationKind::folder,
-                        RelocationPhase phase = RelocationPhase::active, std::optional<std::string> error = {}) {
+                        RelocationPhase phase = RelocationPhase::active, std::optional<std::string> error = {},
+                        bool driveConnected = true) {
     RelocationJournal journal;
     journal.id = Uuid::random();
     journal.kind = kind;
@@ -28,7 +29,7 @@ RelocationRecord record(RelocationStatus status, RelocationKind kind = Relocatio
     journal.bytes = 2'000'000'000;
     journal.phase = phase;
     journal.error = std::move(error);
-    return {journal, std::move(status)};
+    return {journal, std::move(status), driveConnected};
 }
 
 std::vector<std::string> titles(const std::vector<Rules::Button>& buttons) {
@@ -125,6 +126,47 @@ TEST(RelocationRecordRules, EveryStatusHasItsLabelProblemAndButtons) {
     }
 }
 
+TEST(RelocationRecordRules, TheRowFollowsTheDriveBothWays) {
+    using S = RelocationStatus;
+    const std::string away = "Connect \u201CT7\u201D first.";
+    const std::string finish = "Finish to start using the copy on the drive, or cancel to remove it.";
+    const auto copied = [](std::optional<std::string> error, bool connected) {
+        return record(S::of(Kind::readyToSwitch), RelocationKind::app, RelocationPhase::verified, std::move(error),
+                      connected);
+    };
+    struct Case {
+        const char* what;
+        RelocationRecord record;
+        std::string problem;
+        std::vector<bool> enabled;
+    };
+    const std::vector<Case> cases = {
+        {"copied, drive away: the switch waits for it", copied(std::nullopt, false), away, {false, true}},
+        {"a switch refused while the drive was away, drive back", copied(away, true), finish, {true, true}},
+        {"the same refusal, drive still away", copied(away, false), away, {false, true}},
+        {"another failure stays told", copied("Link failed.", true), "Link failed.", {true, true}},
+        {"a copy left on the drive, drive away",
+         record(S::backOnMac(true, false), RelocationKind::folder, RelocationPhase::rolledBack, std::nullopt, false),
+         "A copy is still on \u201CT7\u201D. Connect it to remove the copy.",
+         {false, true}},
+        {"an interrupted step refused only for the drive, drive back",
+         record(S::of(Kind::needsRecovery), RelocationKind::folder, RelocationPhase::copying, away, true),
+         "A step was interrupted. Fix puts everything back safely.",
+         {true, true}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Rules::problemText(c.record), c.problem) << c.what;
+        std::vector<bool> enabled;
+        for (const auto& button : Rules::buttons(c.record)) {
+            enabled.push_back(button.enabled);
+            if (!button.enabled) {
+                EXPECT_EQ(button.tooltip, away) << c.what;
+            }
+        }
+        EXPECT_EQ(enabled, c.enabled) << c.what;
+    }
+}
+
 TEST(RelocationRecordRules, ButtonsCarryTheirCommandsAndStyles) {
     const auto confirm = Rules::buttons(record(RelocationStatus::of(Kind::readyToConfirm)));
     EXPECT_EQ(confirm[0].style, ButtonStyle::primary);
@@ -204,9 +246,23 @@ TEST(RelocationRecordRules, DetailsNameTheFormatStepAndLink) {
         EXPECT_EQ(RelocationDetailsText::driveRowLabel(journal, c.drives), c.label);
     }
     journal.link = RelocationLink::symlink;
-    EXPECT_EQ(RelocationDetailsText::stepLine(journal), "Step: active \u00B7 link at the original location");
+    EXPECT_EQ(RelocationDetailsText::stepLine(journal),
+              "Step: Moved; the original is still on this Mac \u00B7 link at the original location");
     journal.link = RelocationLink::launcher;
-    EXPECT_EQ(RelocationDetailsText::stepLine(journal), "Step: active \u00B7 launcher app at the original location");
+    EXPECT_EQ(RelocationDetailsText::stepLine(journal),
+              "Step: Moved; the original is still on this Mac \u00B7 launcher app at the original location");
+    // Every step in words, never the record's own name for it.
+    for (const RelocationPhase phase : allRelocationPhases) {
+        journal.phase = phase;
+        const std::string words = RelocationDetailsText::stepWords(journal);
+        EXPECT_NE(words, rawValue(phase));
+        EXPECT_FALSE(words.empty());
+    }
+    journal.phase = RelocationPhase::rolledBack;
+    EXPECT_EQ(RelocationDetailsText::stepWords(journal), "Move undone");
+    journal.phase = RelocationPhase::returning;
+    EXPECT_EQ(RelocationDetailsText::stepWords(journal), "Copying \u201CMovies\u201D back from \u201CT7\u201D");
+    journal.phase = RelocationPhase::active;
     EXPECT_TRUE(RelocationDetailsText::showsKeptOriginal(journal));
     journal.phase = RelocationPhase::rolledBack;
     EXPECT_FALSE(RelocationDetailsText::showsKeptOriginal(journal));

@@ -93,8 +93,14 @@ TEST(RelocationTaskRules, RunningMove) {
     auto progress = Task::progress(task);
     EXPECT_EQ(progress.headline, "Copying");
     EXPECT_EQ(progress.accessibleValue, bytes(1'000'000'000) + " of " + bytes(4'000'000'000) + ", 25 percent");
-    task.progress = {Stage::verifying, 5, 4, {}};
-    EXPECT_DOUBLE_EQ(*Task::progress(task).fraction, 1);
+    // Every byte counted while the step still runs (the copy being written out, the last checks): never a full bar
+    // beside a spinning step, also when more bytes were counted than expected.
+    for (const auto& [done, total] : {std::pair{4, 4}, std::pair{5, 4}}) {
+        task.progress = {Stage::verifying, done, total, {}};
+        progress = Task::progress(task);
+        EXPECT_FALSE(progress.fraction) << done;
+        EXPECT_EQ(progress.accessibleValue, progress.detail) << done;
+    }
     task.progress = {Stage::checking, 0, 0, {}};
     progress = Task::progress(task);
     EXPECT_FALSE(progress.fraction);
@@ -110,8 +116,11 @@ TEST(RelocationTaskRules, RunningMove) {
     EXPECT_EQ(Task::eyebrowTitle(task), "Moving back to this Mac");
     EXPECT_EQ(Task::heading(task).title, "Bringing A back\u2026");
     EXPECT_EQ(Task::progress(task).detail, "Almost there");
-    task.progress.stage = Stage::returning;
+    task.progress = {Stage::returning, 3, 4, {}};
     EXPECT_EQ(Task::progress(task).headline, "Copying back");
+    EXPECT_DOUBLE_EQ(*Task::progress(task).fraction, 0.75);
+    task.progress.bytesDone = 4;
+    EXPECT_FALSE(Task::progress(task).fraction) << "the copy home written out while step 1 still runs";
 }
 
 TEST(RelocationTaskRules, FinishedViews) {
@@ -162,7 +171,10 @@ TEST(RelocationTaskRules, FinishedViews) {
         EXPECT_EQ(heading.view, c.view) << c.title;
         EXPECT_EQ(heading.title, c.title);
         EXPECT_EQ(heading.detail, c.detail);
+        // Closed by Escape or the window manager only where no work runs behind it.
+        EXPECT_EQ(Task::dismissable(c.task), c.view != Task::View::busy) << c.title;
     }
+    EXPECT_FALSE(Task::dismissable(RelocationTask{})) << "a running task";
     const auto allFailed = finishedMove({{"A", Failed{"x"}}, {"B", Failed{"y"}}, {"C", Failed{"z"}}});
     EXPECT_TRUE(Task::showsFixHint(allFailed));
     EXPECT_EQ(Task::outcomeRows(allFailed, false)[1].detail, "y");

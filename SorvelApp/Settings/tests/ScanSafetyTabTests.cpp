@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace sorvel {
 namespace {
@@ -109,6 +110,26 @@ TEST(SkippedFoldersRow, AMalformedListKeepsItsFoldersAndWritesFromElsewhereShowA
     h.defaults().set("exclusions", PropertyListValue(PropertyListValue::Array{PropertyListValue("/home/ada")}));
     test::processEvents();
     EXPECT_EQ(h.chipTexts(), Strings{"~"});
+}
+
+// Once the chips wrap, "Add folder…" keeps its whole title, at the larger text size in the narrowest window too.
+TEST(SkippedFoldersRow, AddFolderKeepsItsTitleWhenTheChipsWrap) {
+    ScanSafety h;
+    Environment::setTextScale(h.window, 1.3);
+    h.window->resize(600, 700);
+    PropertyListValue::Array folders;
+    for (const char* name : {"Documents", "Downloads", "Library/Caches", "Pictures/Trip", "Music/Old", "code/shop"})
+        folders.emplace_back(std::string("/home/ada/") + name);
+    h.defaults().set("exclusions", PropertyListValue(folders));
+    test::processEvents();
+    ASSERT_EQ(h.row->chips().size(), 6u);
+    const int rows = [&] {
+        std::set<int> tops;
+        for (auto* chip : h.row->chips()) tops.insert(chip->y());
+        return static_cast<int>(tops.size());
+    }();
+    EXPECT_GT(rows, 1) << "the chips wrap";
+    EXPECT_GE(h.row->addButton()->width(), h.row->addButton()->sizeHint().width());
 }
 
 TEST(ScanSafetyTab, FullDiskAccessRowFollowsThePressAndTheProbe) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -497,6 +498,31 @@ void fillDeveloperHome(const fs::path& home) {
     writeFile(home / "code/shop/node_modules/left-pad/index.js", 5u << 20);
     writeFile(home / "code/engine/Cargo.toml", 200, '[');
     writeFile(home / "code/engine/target/debug/engine", 8u << 20);
+}
+
+std::string driveIdentity(const std::string& mountPoint) {
+    std::string id;
+    if (FILE* pipe = ::popen(("findmnt -no UUID '" + mountPoint + "'").c_str(), "r")) {
+        char buffer[128];
+        while (std::fgets(buffer, sizeof buffer, pipe)) id += buffer;
+        ::pclose(pipe);
+    }
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+}
+
+void fillMoveToSSDHome(const fs::path& home, const std::string& driveID) {
+    fs::create_directories(home / "Projects/site");
+    std::ofstream(home / "Projects/site/index.html") << "<p>hello</p>\n";
+    std::ofstream(home / "Projects/notes.txt") << std::string(200000, 'n');
+    const auto plist = home / "Library/Preferences/local.sorvel.app.plist";
+    std::stringstream text;
+    text << std::ifstream(plist).rdbuf();
+    std::string contents = text.str();
+    const std::string extra = "<key>ssd.addedFolders</key><array><string>" + (home / "Projects").string() +
+                              "</string></array>\n<key>ssd.selectedDrive</key><string>" + driveID + "</string>\n";
+    contents.insert(contents.rfind("</dict>"), extra);
+    std::ofstream(plist) << contents;
 }
 
 }  // namespace sorvel::real_window

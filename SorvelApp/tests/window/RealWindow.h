@@ -166,5 +166,10 @@ void tourPhotograph(const RunningApp& app, const std::filesystem::path& folder, 
 std::filesystem::path fixtureFolder();
 // A developer's home: tool caches in their default places and projects with their build folders under ~/code.
 void fillDeveloperHome(const std::filesystem::path& home);
+// The file-system UUID of the drive mounted at `mountPoint` (what Move to SSD knows a drive by); empty when none.
+std::string driveIdentity(const std::string& mountPoint);
+// A home for Move to SSD: ~/Projects (a folder and two files) offered as an added folder, and the drive `driveID`
+// chosen, so that no other drive of the machine is ever used.
+void fillMoveToSSDHome(const std::filesystem::path& home, const std::string& driveID);
 
 }  // namespace sorvel::real_window

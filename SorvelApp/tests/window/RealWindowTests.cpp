@@ -419,6 +419,28 @@ TEST_F(RealWindow, DarkModePickersAndMenusAreDark) {
     app->key("Escape");
 }
 
+// The settings window, at the larger text size, opens with its title bar and its lower edge on the screen: the
+// window manager's decorations are counted when it is placed.
+TEST_F(RealWindow, SettingsOpenInsideTheScreen) {
+    RunningApp app({.extraDefaults = "<key>textSize</key><string>larger</string>\n"});
+    const auto button = app.waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton"), 60s);
+    ASSERT_TRUE(button);
+    std::optional<ProbedWidget> settings;
+    for (int attempt = 0; attempt < 10 && !settings; ++attempt) {
+        app.click(*button);
+        settings = app.waitFor(QStringLiteral("General"), QStringLiteral("window:sorvel::SorvelSettings"), 3s);
+    }
+    ASSERT_TRUE(settings) << "the settings window did not open";
+    std::this_thread::sleep_for(500ms);
+    settings = app.find(QStringLiteral("General"), QStringLiteral("window:sorvel::SorvelSettings"));
+    ASSERT_TRUE(settings);
+    keep(app.photograph(), "settings-placed");
+    const QRect screen(QPoint(0, 0), RealDisplay::shared().screenSize());
+    // The title bar above the client area needs room too.
+    EXPECT_GE(settings->rect.top(), 15) << "the title bar is above the screen";
+    EXPECT_TRUE(screen.contains(settings->rect)) << "the window reaches past the screen";
+}
+
 // The launch scan reads the arguments as given: "-widgetcount FOLDER" is an option with a value (Qt itself
 // takes -widgetcount away, which would leave FOLDER looking positional), so nothing is scanned.
 TEST_F(RealWindow, LaunchArgumentsAreReadAsGiven) {

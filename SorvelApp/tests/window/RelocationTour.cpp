@@ -6,44 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace sorvel::real_window {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string volumeID(const std::string& mountPoint) {
-    std::string id;
-    if (FILE* pipe = ::popen(("findmnt -no UUID '" + mountPoint + "'").c_str(), "r")) {
-        char buffer[128];
-        while (std::fgets(buffer, sizeof buffer, pipe)) id += buffer;
-        ::pclose(pipe);
-    }
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    return id;
-}
-
-// A folder of the home offered as an added candidate, and the tour's drive chosen, so no other drive on this
-// machine is ever used.
-void prepare(const std::filesystem::path& home, const std::string& drive) {
-    std::filesystem::create_directories(home / "Projects/site");
-    std::ofstream(home / "Projects/site/index.html") << "<p>hello</p>\n";
-    std::ofstream(home / "Projects/notes.txt") << std::string(200000, 'n');
-    const auto plist = home / "Library/Preferences/local.sorvel.app.plist";
-    std::stringstream text;
-    text << std::ifstream(plist).rdbuf();
-    std::string contents = text.str();
-    const std::string extra = "<key>ssd.addedFolders</key><array><string>" + (home / "Projects").string() +
-                              "</string></array>\n<key>ssd.selectedDrive</key><string>" + drive + "</string>\n";
-    contents.insert(contents.rfind("</dict>"), extra);
-    std::ofstream(plist) << contents;
-}
 
 TEST(UiTour, MoveToSSDSection) {
     const char* out = std::getenv("SORVEL_TOUR_OUT");
@@ -55,13 +25,15 @@ TEST(UiTour, MoveToSSDSection) {
         const std::string scheme = dark ? "dark" : "light";
         testing::LoopDrive drive(testing::LoopDrive::Format::ext4, "TourDrive");
         if (drive.empty()) GTEST_SKIP() << "needs root and loop devices for the tour's drive";
-        const std::string id = volumeID(drive.path());
+        const std::string id = driveIdentity(drive.path());
         ASSERT_FALSE(id.empty());
-        RunningApp app(LaunchOptions{.dark = dark, .prepareHome = [&](const auto& home) { prepare(home, id); }});
+        RunningApp app(
+            LaunchOptions{.dark = dark, .prepareHome = [&](const auto& home) { fillMoveToSSDHome(home, id); }});
         ASSERT_TRUE(app.waitFor(QStringLiteral("Move to SSD"), {}, 60s));
         bool opened = false;
         for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-            app.click(leftmost(app, QStringLiteral("Move to SSD")));
+            // The Go menu's shortcut: the sidebar's group of tools starts folded on a new profile.
+            app.key("ctrl+6");
             opened = app.waitFor(QStringLiteral("Moved items"), {}, 10s).has_value();
         }
         ASSERT_TRUE(opened);

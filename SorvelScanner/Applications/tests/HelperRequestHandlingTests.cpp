@@ -314,6 +314,34 @@ TEST(HelperRequestHandlingTest, RemovesRootOwnedJunkUnderAFixtureLibraryOnlyAsRe
     EXPECT_FALSE(tree.exists("Library/LaunchDaemons/com.vendor.daemon.plist"));
 }
 
+// The check the helper makes before it asks the system's authority: the refusal the removal would answer, or
+// nothing when the removal would go on, and nothing removed either way.
+TEST(HelperRequestHandlingTest, ACheckAloneAnswersTheRemovalsRefusalAndRemovesNothing) {
+    if (!testing::runningAsRoot()) GTEST_SKIP() << "needs a root-owned applications folder";
+    if (!PU::runningExecutablePaths()) GTEST_SKIP() << "This system hides processes from root.";
+    const Actors actors;
+    ReviewTree tree;
+    tree.folder("Home");
+    const std::string app = bundle(tree, "Applications/Tool.app", {{"CFBundleIdentifier", "com.example.tool"}});
+    tree.file("Applications/Tool.app/Contents/Resources/data", "data");
+    const FileURL applications = tree.url("Applications", true);
+    const ReviewedItem reviewed = reviewApplication(FileURL(app, true), PU::homeOf(actors.caller), actors.caller);
+    const std::string bytes = PU::encode(PU::request(reviewed, "com.example.tool"));
+
+    EXPECT_EQ(PU::requestRefusal(bytes, actors.caller, applications), std::nullopt);
+    EXPECT_TRUE(tree.exists("Applications/Tool.app/Contents/Resources/data"));
+    EXPECT_EQ(PU::requestRefusal("\xFF", actors.caller, applications),
+              PU::encode(PU::Result::refused("The request could not be read.")));
+    EXPECT_EQ(PU::systemRequestRefusal("{}", actors.caller),
+              PU::encode(PU::Result::refused("The request could not be read.")));
+
+    tree.file("Applications/Tool.app/Contents/Resources/data", "more");
+    const auto refusal = PU::requestRefusal(bytes, actors.caller, applications);
+    EXPECT_EQ(refusal, PU::encode(PU::Result::refused(appDigestText)));
+    EXPECT_EQ(refusal, PU::handle(bytes, actors.caller, applications));
+    EXPECT_TRUE(tree.exists("Applications/Tool.app/Contents/Resources/data"));
+}
+
 TEST(HelperRequestHandlingTest, RequestBytesToReplyBytes) {
     const std::string identity = R"({"device":1,"inode":2,"mode":16877,"owner":0,"links":1,"size":0,)"
                                  R"("modifiedSeconds":0,"modifiedNanoseconds":0,"changedSeconds":0,)"

@@ -4,8 +4,10 @@
 #include "RelocationFixture.h"
 #include "SorvelScanner/Cleanup/tests/EngineHarness.h"
 #include "SorvelScanner/Relocation/Relocation.h"
+#include "SorvelScanner/Relocation/RelocationItemLock.h"
 #include "SorvelScanner/Relocation/RelocationSimulatedCrash.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewedDeletion.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +29,30 @@ using Kind = RelocationStatus::Kind;
 const std::string changedOnTheDrive =
     "You changed things on the drive since the move. Move back copies those changes to this Mac.";
 const std::string copyReplaced = "The copy on \u201CStick\u201D is missing or was replaced.";
+const std::string copyChanged = "The copy on \u201CStick\u201D changed, so Sorvel won't remove it. Check it in Finder.";
 const std::string originalChanged =
     "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder.";
 const std::string changedWhileCopied =
     "\u201CWork\u201D changed while it was being copied. Close apps using it and try again.";
+
+// What `body` throws when it runs in a process of its own, as another Sorvel would run it.
+std::string failureInAnotherProcess(const std::function<void()>& body) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "(no pipe)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string said = failureOf(body);
+        ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said(4096, '\0');
+    const ssize_t count = ::read(pipe[0], said.data(), said.size());
+    said.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
 
 std::set<std::string> namesIn(const std::string& folder) {
     std::set<std::string> names;
@@ -228,8 +250,32 @@ const Row rows[] = {
          const RelocationJournal cancelled = Relocation::rollback(s.stored(), s.journals);
          s.expectSettled(cancelled, RelocationStatus::of(Kind::cancelled));
      }},
+    // Cancelled before the switch, the copy goes only while it still holds what was verified: an edit on the drive
+    // that put size and time back (all exFAT can show) keeps it, and "Remove copy" says why.
+    {"CopyEditedKeepingSizeAndTimeBeforeTheSwitch",
+     [](Pending& s) {
+         const RelocationJournal copied = Relocation::copy(s.plan(), s.journals);
+         testing::rewriteKeepingTimes(copied.destination.path + "/plain.txt", "HELLO\n");
+         const RelocationJournal cancelled = Relocation::rollback(s.stored(), s.journals);
+         s.expectSettled(cancelled, RelocationStatus::backOnMac(true, false));
+         EXPECT_EQ(testing::readText(copied.destination.path + "/plain.txt"), "HELLO\n");
+         const CleanupOutcome outcome = s.removeCopy();
+         ASSERT_EQ(outcome.entries.size(), 1u);
+         EXPECT_TRUE(outcome.entries[0].message.ends_with(copyChanged)) << outcome.entries[0].message;
+         EXPECT_EQ(testing::readText(copied.destination.path + "/plain.txt"), "HELLO\n");
+     }},
     {"CopyEditedKeepingSizeAndTimeThroughTheLink", [](Pending& s) { freeAfterAnEditOf(s, true); }},
     {"KeptOriginalEditedKeepingSizeAndTime", [](Pending& s) { freeAfterAnEditOf(s, false); }},
+    // Undone after such an edit through the link: the original would come back without it, so only a move back may
+    // bring the item home.
+    {"CopyEditedKeepingSizeAndTimeThroughTheLinkThenUndone",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         s.edit(s.source, "plain.txt", "HELLO\n", true);
+         EXPECT_EQ(failureOf([&] { Relocation::rollback(moved, s.journals); }), changedOnTheDrive);
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::readyToConfirm));
+         s.expectSettled(Relocation::moveBack(s.stored(), s.journals), RelocationStatus::backOnMac(true, true));
+     }},
     {"EditsThroughTheLinkDuringMoveBack",
      [](Pending& s) {
          const RelocationJournal moved = s.move();
@@ -251,6 +297,21 @@ const Row rows[] = {
          // The copy left on the drive is what came home, so it may go now.
          EXPECT_EQ(s.removeCopy().entries.at(0).status, CleanupStatus::deleted);
          s.expectSettled(s.stored(), RelocationStatus::backOnMac(false, true));
+     }},
+    // Written in place through the link once the copy home was checked, its times put back: all exFAT keeps of a
+    // file is its size and time, so only its bytes show the edit.
+    {"EditKeepingSizeAndTimeThroughTheLinkDuringMoveBack",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         EXPECT_EQ(failureOf([&] {
+                       Relocation::moveBack(moved, s.journals, nullptr, {}, [&](std::string_view label) {
+                           if (label == "returned-verified") s.edit(s.source, "plain.txt", "HELLO\n", true);
+                       });
+                   }),
+                   changedWhileCopied);
+         s.expectSettled(s.stored(), RelocationStatus::of(Kind::readyToConfirm));
+         const RelocationJournal back = Relocation::moveBack(s.stored(), s.journals);
+         s.expectSettled(back, RelocationStatus::backOnMac(true, true));
      }},
     {"JournalFolderReadOnlyAfterTheRename", [](Pending& s) { putBackWithoutRecords(s, false, false); }},
     {"JournalFolderFullAfterTheRename", [](Pending& s) { putBackWithoutRecords(s, true, false); }},
@@ -298,6 +359,8 @@ const Row rows[] = {
          s.expectSettled(undone, RelocationStatus::backOnMac(true, false));
          EXPECT_EQ(s.removeCopy().entries.at(0).status, CleanupStatus::deleted);
          s.expectSettled(s.stored(), RelocationStatus::of(Kind::cancelled));
+         // What the copy step wrote is of no more use once its copy is gone.
+         EXPECT_EQ(namesIn(s.journals.path), std::set<std::string>{undone.id.uuidString() + ".json"});
      }},
     // Another Sorvel moving the same folder is turned away while this one copies, and again while its copy waits to
     // be switched in, before it records anything.
@@ -305,21 +368,7 @@ const Row rows[] = {
      [](Pending& s) {
          const RelocationJournal theirs = s.plan();
          const auto inAnotherProcess = [&] {
-             int pipe[2];
-             if (::pipe(pipe) != 0) return std::string("(no pipe)");
-             const pid_t child = ::fork();
-             if (child == 0) {
-                 const std::string said = failureOf([&] { Relocation::copy(theirs, s.journals); });
-                 ::write(pipe[1], said.data(), said.size());
-                 ::_exit(0);
-             }
-             ::close(pipe[1]);
-             std::string said(4096, '\0');
-             const ssize_t count = ::read(pipe[0], said.data(), said.size());
-             said.resize(count > 0 ? static_cast<size_t>(count) : 0);
-             ::close(pipe[0]);
-             ::waitpid(child, nullptr, 0);
-             return said;
+             return failureInAnotherProcess([&] { Relocation::copy(theirs, s.journals); });
          };
          std::string whileCopying;
          const RelocationJournal copied =
@@ -334,6 +383,33 @@ const Row rows[] = {
          EXPECT_EQ(testing::treeDifference(s.expected, moved.destination.path), "");
          EXPECT_EQ(testing::treeDifference(s.expected, moved.backup.path), "");
          s.expectSettled(moved, RelocationStatus::of(Kind::readyToConfirm));
+     }},
+    // Another Sorvel, whose list still shows the move as it was, undoes it while this one frees the original: turned
+    // away, as the original's removal holds the item until it is done. While another holds it, nothing is freed.
+    {"UndoneInAnotherProcessWhileTheOriginalIsFreed",
+     [](Pending& s) {
+         const RelocationJournal moved = s.move();
+         const std::string held = "\u201CWork\u201D is being moved by another Sorvel window. Wait until it finishes, "
+                                  "then try again.";
+         {
+             const RelocationItemLock elsewhere(moved);
+             EXPECT_EQ(s.free(moved).entries.at(0).message, "Not deleted: " + held);
+             EXPECT_EQ(testing::treeDifference(s.expected, moved.backup.path), "");
+         }
+         std::string theirs;
+         s.h.remove = [&](const ReviewedItem& item, const FilePolicy& policy) {
+             ReviewedDeletion::remove(
+                 item, policy, nullptr, {}, [&](ReviewedDeletion::Step step, const std::string& key) {
+                     if (step != ReviewedDeletion::Step::folderOpened || !key.empty()) return;
+                     theirs = failureInAnotherProcess([&] { Relocation::rollback(moved, s.journals); });
+                 });
+         };
+         s.h.make();
+         EXPECT_EQ(s.free(moved).entries.at(0).status, CleanupStatus::deleted);
+         EXPECT_EQ(theirs, held);
+         EXPECT_EQ(testing::treeDifference(s.expected, moved.destination.path), "");
+         EXPECT_EQ(s.stored().phase, RelocationPhase::retired);
+         EXPECT_TRUE(testing::isLink(s.source));
      }},
 };
 

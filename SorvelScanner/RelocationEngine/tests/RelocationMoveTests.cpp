@@ -70,6 +70,9 @@ TEST(RelocationMoveTest, FolderGoesToAnExt4DriveAndComesBackIdentical) {
     EXPECT_EQ(testing::treeDifference(item.pristine, journal.destination.path), "");
     EXPECT_EQ(testing::treeDifference(item.pristine, journal.backup.path), "");
     EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::readyToConfirm));
+    // The launcher in the app's place is no app to move: moving it would move the stand-in.
+    EXPECT_EQ(failureOf([&] { Relocation::plan(item.url(), drive.folder(), item.policy); }),
+              "This is already a link to another location.");
 
     journal = Relocation::moveBack(journal, item.journals);
     EXPECT_EQ(journal.phase, RelocationPhase::returned);
@@ -238,6 +241,8 @@ TEST(RelocationMoveTest, AppIsReplacedByALauncherThatNamesTheDrive) {
     EXPECT_EQ(journal.kind, RelocationKind::app);
     EXPECT_EQ(journal.name, "Tool");
     EXPECT_EQ(journal.link, RelocationLink::launcher);
+    // What a person is shown before the move is the size the move records: files only, folders' own sizes aside.
+    EXPECT_EQ(Relocation::measure(item.url()), journal.bytes);
     journal = Relocation::copy(journal, item.journals);
     EXPECT_EQ(failureOf([&] { Relocation::activate(journal, item.journals, std::nullopt); }),
               "Sorvel's app launcher is missing. Reinstall Sorvel, then try again.");
@@ -257,6 +262,9 @@ TEST(RelocationMoveTest, AppIsReplacedByALauncherThatNamesTheDrive) {
     EXPECT_FALSE(journal.launcherStaging);
     EXPECT_FALSE(std::filesystem::exists(item.scratch / ("Items/.Tool.app.Sorvel-link-" + journal.id.uuidString())));
     EXPECT_EQ(Relocation::status(journal), RelocationStatus::of(RelocationStatus::Kind::readyToConfirm));
+    // The launcher in the app's place is no app to move: moving it would move the stand-in.
+    EXPECT_EQ(failureOf([&] { Relocation::plan(item.url(), drive.folder(), item.policy); }),
+              "This is already a link to another location.");
 
     journal = Relocation::moveBack(journal, item.journals);
     EXPECT_EQ(testing::treeDifference(item.pristine, item.source), "");
