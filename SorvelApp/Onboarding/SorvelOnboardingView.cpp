@@ -30,7 +30,6 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/SharedFormatters.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QScrollBar>
@@ -49,6 +48,8 @@ SorvelOnboardingView::SorvelOnboardingView(Services services, QWidget* parent)
       scanSystemJunk_(services_.defaults, std::string(SorvelOnboardingStored::scanSystemJunkKey), true,
                       services_.executor),
       shareUsageAnalytics_(services_.defaults, std::string(TelemetryConsent::analyticsKey), false, services_.executor),
+      helperSetUp_(&services_.adminHelper,
+                   [this](std::optional<std::string> text) { services_.guide->helperAnswered(std::move(text)); }),
       chrome_(std::make_unique<SorvelOnboardingChrome>()),
       pages_(std::make_unique<SorvelOnboardingPages>()) {
     setObjectName(QStringLiteral("SorvelOnboardingView"));
@@ -351,14 +352,12 @@ void SorvelOnboardingView::reopenForFullDiskAccess() {
 void SorvelOnboardingView::turnOnAdminHelper() {
     services_.track("onboarding_access", "login_items");
     services_.guide->helperRequested();
-    services_.adminHelper.enable([alive = QPointer<SorvelOnboardingView>(this)](std::optional<std::string> text) {
-        if (alive) alive->services_.guide->helperAnswered(std::move(text));
-    });
+    helperSetUp_.turnOn();
 }
 
 void SorvelOnboardingView::openLoginItemsSettings() {
     services_.track("onboarding_access", "login_items");
-    services_.adminHelper.openApprovalSettings();
+    helperSetUp_.openApprovalSettings();
 }
 
 void SorvelOnboardingView::declineAdminHelper() { services_.guide->declineHelper(); }

@@ -3,6 +3,7 @@
 // stored answers redraws it in place.
 #pragma once
 
+#include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Controllers/SorvelOnboardingGuide.h"
 #include "SorvelApp/Controllers/SorvelOnboardingPresenter.h"
 #include "SorvelApp/Controllers/StoredDefault.h"
@@ -91,6 +92,7 @@ private:
     StoredDefault<std::string> storedPains_;
     StoredDefault<bool> scanSystemJunk_;
     StoredDefault<bool> shareUsageAnalytics_;
+    AdminHelperSetUp helperSetUp_;
     QWidget* consent_ = nullptr;
     SorvelSwitchToggle* consentSwitch_ = nullptr;
     std::unique_ptr<SorvelOnboardingChrome> chrome_;
