@@ -526,11 +526,11 @@ void SorvelMainApp::placeMainWindow(double width, double heightLimit, WindowSize
         WindowRect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())},
         WindowRect{double(visible.x()), double(visible.y()), double(visible.width()), double(visible.height())}, width,
         heightLimit, preferred);
-    if (!grown) return;
-    const bool animated = !ReducedMotion::isOn(services_.defaults);
-    MainWindowPlacement::setFrame(window, *grown, animated);
-    // The window system may add its title bar only after the frame was chosen: once the growth is over, the
-    // window is moved back inside the screen with the decorations it has by then.
+    const bool animated = grown && !ReducedMotion::isOn(services_.defaults);
+    if (grown) MainWindowPlacement::setFrame(window, *grown, animated);
+    // The window system may add its title bar only after the frame was chosen: once any growth is over, the
+    // window is moved back inside the screen with the decorations it has by then. A window that needed no growth
+    // (its restored frame already as large as the screen) needs this as much.
     QTimer::singleShot(animated ? 300 : 100, window,
                        [window] { MainWindowPlacement::placeInsideScreen(window, nullptr); });
 }
