@@ -210,9 +210,9 @@ HomeFacts HomeJunkScanView::facts() const {
 const std::vector<AppLeftover>& HomeJunkScanView::leftoversOutside() const {
     if (!leftoversOutside_ || leftoversOutside_->result != resultRevision_ ||
         leftoversOutside_->leftovers != leftoversRevision_) {
-        leftoversOutside_ = LeftoversOutside{resultRevision_, leftoversRevision_,
-                                             HomeLeftoverFacts::outside(*services_.leftovers,
-                                                                        services_.controller.result.get())};
+        leftoversOutside_ =
+            LeftoversOutside{resultRevision_, leftoversRevision_,
+                             HomeLeftoverFacts::outside(*services_.leftovers, services_.controller.result.get())};
     }
     return leftoversOutside_->items;
 }
@@ -224,8 +224,7 @@ HomeActions HomeJunkScanView::actions() {
         .tick = [this](const std::string& path, bool on) { tick(path, on); },
         .selectIn = [this](HomeSelectionTarget target, const std::set<std::string>& paths,
                            bool on) { selectIn(target, paths, on); },
-        .selectGroup = [this](HomeCardGroup group,
-                              bool on) { select(HomePresenter(facts()).readyPaths(group), on); },
+        .selectGroup = [this](HomeCardGroup group, bool on) { select(HomePresenter(facts()).readyPaths(group), on); },
     };
 }
 

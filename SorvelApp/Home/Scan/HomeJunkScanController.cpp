@@ -277,9 +277,9 @@ void HomeJunkScanController::setAdditionalRoots(std::vector<FileURL> roots) {
 void HomeJunkScanController::showMessage(std::string text) { message = std::move(text); }
 
 void HomeJunkScanController::updateStorageHistory(ScanRun& run) {
-    StorageScanSnapshot snapshot = run.snapshot ? std::move(*run.snapshot)
-                                                : StorageScanSnapshot(*result.get(), home_, run.additionalRoots,
-                                                                      run.exclusions);
+    StorageScanSnapshot snapshot = run.snapshot
+                                       ? std::move(*run.snapshot)
+                                       : StorageScanSnapshot(*result.get(), home_, run.additionalRoots, run.exclusions);
     storageChanges =
         storageHistory_.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(storageHistory_.front());
     // The history in memory goes on in every case, so later scans of this run still compare.

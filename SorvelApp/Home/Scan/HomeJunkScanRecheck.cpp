@@ -108,9 +108,8 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
         std::stable_sort(merged.candidates.begin(), merged.candidates.end(),
                          [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
         if (merged.measuredBytes) {
-            merged.measuredBytes =
-                SaturatingMath::addBytes(SaturatingMath::subtract(*merged.measuredBytes, removedBytes),
-                                         candidateBytes(fresh->candidates));
+            merged.measuredBytes = SaturatingMath::addBytes(
+                SaturatingMath::subtract(*merged.measuredBytes, removedBytes), candidateBytes(fresh->candidates));
         }
         std::erase_if(merged.coverage,
                       [&](const ScanCoverage& entry) { return FilePolicy::contains(location, entry.url.path); });
