@@ -3,6 +3,7 @@
 #include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -73,12 +74,10 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
     connect(settings, &QAbstractButton::clicked, this, [this] {
         openSettings(SecurityControl::firewall, std::string(*SecurityControls::settingsURL(SecurityControl::firewall)));
     });
-    auto* noteText = new Text(SecurityOverviewPresenter::firewallNote,
-                              TextStyle{.size = 12, .color = SorvelPalette::amber, .wraps = true});
-    fillWidth(noteText);
-    auto* note = HStack(Qt::AlignVCenter, 10, {noteText, settings});
-    note->padding(Edges::symmetric(12, 10))->background(SorvelPalette::amberTint, Shape::rounded(12));
-    firewallNote_ = fillWidth(note);
+    auto* note = new SorvelNotice(SecurityOverviewPresenter::firewallNote, "", SorvelNotice::Tone::warning);
+    fillWidth(note->text());
+    note->add(settings, Qt::AlignVCenter);
+    firewallNote_ = note;
     // enters each time it is shown again
     SorvelFadeUp::apply(firewallNote_, 0);
     add(firewallNote_);
