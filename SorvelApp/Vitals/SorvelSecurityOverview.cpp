@@ -12,12 +12,9 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
-#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
-#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Vitals/SecurityControlCard.h"
 #include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
 #include "SorvelApp/Shared/SystemURLOpener.h"
-#include "vitals/SecurityStatusCommandRunner.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QGridLayout>
@@ -217,15 +214,6 @@ void SorvelSecurityOverview::setHandoff(std::optional<QString> message) {
     handoffMessage_ = std::move(message);
     handoff_->setText(handoffMessage_.value_or(QString()));
     handoff_->setVisible(handoffMessage_.has_value());
-}
-
-std::shared_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore() {
-    return SorvelSecurityOverviewStore::make(
-        std::nullopt, SorvelSecurityOverviewStore::Services{
-                          .executor = QtMainThreadExecutor::shared(),
-                          .background = qtBackgroundRunner(),
-                          .runner = [](SecurityControl control) { return SecurityStatusCommandRunner::run(control); },
-                      });
 }
 
 }  // namespace sorvel
