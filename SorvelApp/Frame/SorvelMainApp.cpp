@@ -49,6 +49,7 @@
 #include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
+#include "SorvelApp/Vitals/SystemSecurityOverviewStore.h"
 #include "platform/UserDirectories.h"
 #include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"

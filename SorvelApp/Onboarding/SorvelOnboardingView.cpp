@@ -366,24 +366,4 @@ void SorvelOnboardingView::setScanMode(JunkScanMode mode) { services_.homeScan.s
 
 void SorvelOnboardingView::setScanSystemJunk(bool on) { scanSystemJunk_.set(on); }
 
-std::unique_ptr<SorvelOnboardingGuide>
-makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, UserDefaults& defaults,
-                    std::function<void(std::string_view feature, std::string_view action)> track,
-                    std::function<void(bool)> finish, SorvelOnboardingStaging staging) {
-    auto& clock = homeScan.clock();
-    return std::make_unique<SorvelOnboardingGuide>(SorvelOnboardingGuide::Services{
-        .defaults = defaults,
-        .uptime = [&clock] { return clock.uptime(); },
-        .after = [&clock](double seconds, std::function<void()> work) { clock.after(seconds, std::move(work)); },
-        .scanning = [&homeScan] { return homeScan.scanning.get(); },
-        .cleanupBusy = [&cleanup] { return cleanup.busy.get(); },
-        .completedScans = [&homeScan] { return homeScan.completedScans.get(); },
-        .startScan = [&homeScan] { homeScan.startScan(std::nullopt); },
-        .presetFullScan = [&homeScan] { homeScan.setScanMode(JunkScanMode::deep); },
-        .track = std::move(track),
-        .finish = std::move(finish),
-        .staging = staging,
-    });
-}
-
 }  // namespace sorvel

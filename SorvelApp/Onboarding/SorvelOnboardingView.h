@@ -106,10 +106,4 @@ private:
     bool appeared_ = false;
 };
 
-// The guide's step machine over the session's Home scan and cleanup engine, on the scan's clock.
-std::unique_ptr<SorvelOnboardingGuide>
-makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, UserDefaults& defaults,
-                    std::function<void(std::string_view feature, std::string_view action)> track,
-                    std::function<void(bool)> finish, SorvelOnboardingStaging staging = {});
-
 }  // namespace sorvel
