@@ -532,8 +532,12 @@ void SorvelMainApp::placeMainWindow(double width, double heightLimit, WindowSize
     // The window system may add its title bar only after the frame was chosen: once any growth is over, the
     // window is moved back inside the screen with the decorations it has by then. A window that needed no growth
     // (its restored frame already as large as the screen) needs this as much.
-    QTimer::singleShot(animated ? 300 : 100, window,
-                       [window] { MainWindowPlacement::placeInsideScreen(window, nullptr); });
+    // A window already inside stays where the window manager put it.
+    QTimer::singleShot(animated ? 300 : 100, window, [window] {
+        const QScreen* screen = window->screen();
+        if (screen != nullptr && !screen->availableGeometry().contains(window->frameGeometry()))
+            MainWindowPlacement::placeInsideScreen(window, nullptr);
+    });
 }
 
 }  // namespace sorvel
