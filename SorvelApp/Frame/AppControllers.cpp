@@ -15,7 +15,7 @@
 #include "SorvelScanner/Applications/SystemdServiceControl.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
-#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Relocation/Logic/RelocationControllers.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
@@ -130,9 +130,9 @@ std::unique_ptr<SystemJunkController> AppControllers::systemJunk(UserDefaults& d
     return systemJunk;
 }
 
-std::unique_ptr<RelocationController> AppControllers::relocation(CleanupCoordinator& cleanup, UserDefaults& defaults,
-                                                                 SorvelTelemetry& telemetry) {
-    RelocationController::Environment environment;
+std::unique_ptr<RelocationControllers> AppControllers::relocation(CleanupCoordinator& cleanup, UserDefaults& defaults,
+                                                                  SorvelTelemetry& telemetry) {
+    RelocationEnvironment environment;
     environment.launcherExecutable = [] {
         std::error_code ignored;
         const FileURL executable(std::filesystem::read_symlink("/proc/self/exe", ignored).string());
@@ -159,7 +159,7 @@ std::unique_ptr<RelocationController> AppControllers::relocation(CleanupCoordina
     environment.telemetry.trackAction = [&telemetry](std::string_view action) {
         if (const auto known = telemetryAction(action)) telemetry.trackFeatureAction(SorvelFeature::ssd, *known);
     };
-    return std::make_unique<RelocationController>(RelocationController::Services{
+    return std::make_unique<RelocationControllers>(RelocationServices{
         .cleanup = cleanup,
         .defaults = defaults,
         .executor = QtMainThreadExecutor::shared(),

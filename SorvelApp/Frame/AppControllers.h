@@ -11,7 +11,7 @@ class CleanupCoordinator;
 class HomeJunkScanController;
 class NotificationCenter;
 class OperationLock;
-class RelocationController;
+struct RelocationControllers;
 class SkippedFolders;
 class SorvelAdminHelper;
 class SorvelTelemetry;
@@ -41,10 +41,10 @@ std::unique_ptr<AppLeftoversController> leftovers(const SkippedFolders& skipped,
 // check, following every cleanup.
 std::unique_ptr<SystemJunkController> systemJunk(UserDefaults& defaults, const SkippedFolders& skipped,
                                                  CleanupCoordinator& cleanup);
-// The model of "Move to SSD": the launcher program beside this executable with the moved app's icon, apps opened through their launcher and
+// The controllers of "Move to SSD": the launcher program beside this executable with the moved app's icon, apps opened through their launcher and
 // folders through their link by the desktop, usage reported under "ssd".
-std::unique_ptr<RelocationController> relocation(CleanupCoordinator& cleanup, UserDefaults& defaults,
-                                                 SorvelTelemetry& telemetry);
+std::unique_ptr<RelocationControllers> relocation(CleanupCoordinator& cleanup, UserDefaults& defaults,
+                                                  SorvelTelemetry& telemetry);
 
 }  // namespace AppControllers
 

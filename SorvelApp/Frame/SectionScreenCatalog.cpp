@@ -202,10 +202,10 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
     case SorvelSection::duplicates:  // exact copies first, nothing selected
         if (scanning && services.duplicates) return new DuplicatesView(duplicatesServices(services));
         break;
-    case SorvelSection::ssd:  // its controller made once per page
+    case SorvelSection::ssd:  // its controllers made once per page
         if (services.cleanup && services.makeRelocation) {
             return new RelocationView(RelocationView::Services{
-                .controller = std::shared_ptr<RelocationController>(services.makeRelocation()),
+                .controllers = std::shared_ptr<RelocationControllers>(services.makeRelocation()),
                 .cleanup = *services.cleanup,
                 .telemetry = services.telemetry,
                 .notifications = services.notifications,

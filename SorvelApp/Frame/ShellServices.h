@@ -25,7 +25,7 @@ class HomeQuitController;
 class HomeScanActivity;
 class NotificationCenter;
 class OperationLockPublisher;
-class RelocationController;
+struct RelocationControllers;
 class ScanNavigation;
 class ScanSession;
 class SkippedFolders;
@@ -81,9 +81,9 @@ struct ShellServices {
     std::function<QWidget*(const Uuid& outcome, std::function<void()> dismiss)> makeResultNotice = {};
     // The full-disk-access notice on Home; none when empty.
     std::function<QWidget*()> makeFullDiskAccessNotice = {};
-    // A new model of "Move to SSD" over the one cleanup engine, for the section's screen to own while it lives;
+    // New controllers of "Move to SSD" over the one cleanup engine, for the section's screen to own while it lives;
     // none when empty.
-    std::function<std::unique_ptr<RelocationController>()> makeRelocation = {};
+    std::function<std::unique_ptr<RelocationControllers>()> makeRelocation = {};
 };
 
 }  // namespace sorvel

@@ -4,7 +4,7 @@
 
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
 #include "SorvelApp/Cleanup/CleanupResultNotice.h"
-#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Relocation/Logic/RelocationControllers.h"
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/BundleImage.h"
 #include "SorvelApp/DesignSystem/SorvelAppearance.h"

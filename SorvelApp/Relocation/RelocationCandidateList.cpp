@@ -26,7 +26,7 @@
 namespace sorvel {
 
 namespace CandidateRules = RelocationScreenRules;
-using CandidateTab = RelocationController::Tab;
+using CandidateTab = RelocationCandidates::Tab;
 
 RelocationCandidateList::Row::Row(const Actions& actions, QWidget* parent) : QWidget(parent), actions_(actions) {
     check_ = new SorvelCheckBox(false);

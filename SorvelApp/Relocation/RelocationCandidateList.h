@@ -2,7 +2,7 @@
 // items that can't be moved, and the ways to add folders. Rows are kept and updated in place.
 #pragma once
 
-#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Relocation/Logic/RelocationCandidates.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <functional>
@@ -22,7 +22,7 @@ class RelocationCandidateList : public Box {
 
 public:
     struct Actions {
-        std::function<void(RelocationController::Tab)> tab;
+        std::function<void(RelocationCandidates::Tab)> tab;
         std::function<void(const std::string&)> search;
         std::function<void(const RelocationItem&)> toggle;
         std::function<void(const RelocationItem&)> quit;
@@ -32,7 +32,7 @@ public:
     };
     // What the list draws, all of it from the controller and the screen.
     struct State {
-        RelocationController::Tab tab = RelocationController::Tab::apps;
+        RelocationCandidates::Tab tab = RelocationCandidates::Tab::apps;
         std::string search;
         bool loading = false;
         std::vector<RelocationItem> visible;

@@ -2,7 +2,7 @@
 // plain values worked out from the record the controller last loaded.
 #pragma once
 
-#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Relocation/Logic/RelocationRecord.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 
 #include <optional>

@@ -62,16 +62,16 @@ CandidateSplit splitCandidates(const std::vector<RelocationItem>& visible,
     return split;
 }
 
-EmptyState candidateEmptyState(RelocationController::Tab tab, bool loading, const std::string& search) {
-    const bool apps = tab == RelocationController::Tab::apps;
+EmptyState candidateEmptyState(RelocationCandidates::Tab tab, bool loading, const std::string& search) {
+    const bool apps = tab == RelocationCandidates::Tab::apps;
     if (loading) return {apps ? "Finding your apps\u2026" : "Looking for large folders\u2026", true, false};
     if (!search.empty()) return {"Nothing matches " + Wording::quoted(search) + ".", false, false};
     if (apps) return {"No apps found.", false, false};
     return {"No large folders found in Downloads, Movies, Documents or Desktop.", false, true};
 }
 
-std::string searchPlaceholder(RelocationController::Tab tab) {
-    return tab == RelocationController::Tab::folders ? "Search folders" : "Search apps";
+std::string searchPlaceholder(RelocationCandidates::Tab tab) {
+    return tab == RelocationCandidates::Tab::folders ? "Search folders" : "Search apps";
 }
 
 DetailLine candidateDetail(const RelocationItem& item, const std::optional<std::string>& reason,

@@ -2,7 +2,7 @@
 // lists and the move bar. Plain values from the controller's published state.
 #pragma once
 
-#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Relocation/Logic/RelocationCandidates.h"
 
 #include <optional>
 #include <string>
@@ -31,8 +31,8 @@ struct EmptyState {
     bool loading = false;
     bool offersChooser = false;  // "Choose a folder…"
 };
-EmptyState candidateEmptyState(RelocationController::Tab tab, bool loading, const std::string& search);
-std::string searchPlaceholder(RelocationController::Tab tab);
+EmptyState candidateEmptyState(RelocationCandidates::Tab tab, bool loading, const std::string& search);
+std::string searchPlaceholder(RelocationCandidates::Tab tab);
 struct DetailLine {
     std::string text;
     bool warning = false;

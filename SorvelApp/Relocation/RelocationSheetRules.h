@@ -2,7 +2,7 @@
 // from plain values.
 #pragma once
 
-#include "SorvelApp/Controllers/RelocationTask.h"
+#include "SorvelApp/Relocation/Logic/RelocationTask.h"
 #include "SorvelApp/Relocation/RelocationRecordRules.h"
 
 #include <array>

@@ -55,13 +55,15 @@ RelocationView::RelocationView(Services services, QWidget* parent)
             std::error_code ignored;
             return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
         };
-    RelocationController& c = controller();
+    RelocationRecords& r = records();
+    RelocationCandidates& m = moveCandidates();
+    RelocationOperations& o = operations();
 
     driveArea_ = new RelocationDriveArea({.select =
                                               [this](const RelocationDrive& drive) {
                                                   services_.telemetry.trackFeatureAction(
                                                       SorvelFeature::ssd, TelemetryAction::chooseDestination);
-                                                  controller().selectDrive(drive.volumeID);
+                                                  records().selectDrive(drive.volumeID);
                                               },
                                           .recheck = [this] { refreshDrivesAndRecords(); }});
     auto* driveCard = HStack(Qt::AlignVCenter, 16, {fillWidth(driveArea_)});
@@ -76,19 +78,19 @@ RelocationView::RelocationView(Services services, QWidget* parent)
             [this] { reveal(ScanHistory::directory().appending("Relocations", true)); });
     auto* dismiss = new PlainButton(new SymbolView("xmark", 11, SorvelPalette::inkMuted));
     dismiss->setAccessibleName(QStringLiteral("Dismiss message"));
-    connect(dismiss, &QAbstractButton::clicked, this, [this] { controller().dismissMessage(); });
+    connect(dismiss, &QAbstractButton::clicked, this, [this] { records().dismissMessage(); });
     dismiss_ = dismiss;
     banner_ = HStack(Qt::AlignVCenter, 10, {fillWidth(bannerNotice_), showRecords_, dismiss_});
 
     candidates_ = new RelocationCandidateList({
-        .tab = [this](RelocationController::Tab tab) { controller().setTab(tab); },
-        .search = [this](const std::string& text) { controller().setSearch(text); },
+        .tab = [this](RelocationCandidates::Tab tab) { moveCandidates().setTab(tab); },
+        .search = [this](const std::string& text) { moveCandidates().setSearch(text); },
         .toggle =
             [this](const RelocationItem& item) {
-                if (isBusy() || controller().unavailableReason(item)) return;
-                auto selection = controller().selection.get();
+                if (isBusy() || moveCandidates().unavailableReason(item)) return;
+                auto selection = moveCandidates().selection.get();
                 if (!selection.erase(item.id())) selection.insert(item.id());
-                controller().select(std::move(selection));
+                moveCandidates().select(std::move(selection));
             },
         .quit =
             [this](const RelocationItem& item) {
@@ -142,23 +144,23 @@ RelocationView::RelocationView(Services services, QWidget* parent)
             refresh();
         });
     };
-    Observe::changes(this, c.drives, c.selectedDriveID, c.records, c.corrupt, c.message, c.apps, c.folders,
-                     c.loadingApps, c.loadingFolders, c.tab, c.search, c.selection, c.task, c.busy,
+    Observe::changes(this, r.drives, r.selectedDriveID, r.records, r.corrupt, r.message, m.apps, m.folders,
+                     m.loadingApps, m.loadingFolders, m.tab, m.search, m.selection, o.task, o.busy,
                      services_.cleanup.busy, schedule);
     // The records are read again after every cleanup run, among them the runs that free originals.
     Observe::keep(this, services_.cleanup.busy.observeChanges([this](bool busy) {
-        if (!busy) controller().reloadRecords();
+        if (!busy) records().reloadRecords();
     }));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive || !isActive()) return;
         refreshDrivesAndRecords();
-        controller().refreshRunningApps();
+        moveCandidates().refreshRunningApps();
     });
     connect(this, &SectionScreen::activeChanged, this, [this](bool active) {
         if (!active) return;
         refreshDrivesAndRecords();
-        controller().loadApps();
-        controller().loadFolders();
+        moveCandidates().loadApps();
+        moveCandidates().loadFolders();
     });
     refresh();
 }
@@ -170,7 +172,7 @@ RelocationView::~RelocationView() {
         if (sheet) Sheets::end(sheet, 0);
 }
 
-bool RelocationView::isBusy() const { return controller().busy.get() || services_.cleanup.busy.get(); }
+bool RelocationView::isBusy() const { return operations().busy.get() || services_.cleanup.busy.get(); }
 
 QWidget* RelocationView::header() {
     auto* guides = new SorvelLinkButton(QStringLiteral("Docker, Python and AI models"));
@@ -204,20 +206,20 @@ QWidget* RelocationView::moveBar() {
 }
 
 void RelocationView::refresh() {
-    RelocationController& c = controller();
-    driveArea_->update(c.drives.get(), c.selectedDrive());
+    RelocationRecords& r = records();
+    driveArea_->update(r.drives.get(), r.selectedDrive());
     updateBanner();
     updateCandidates();
-    moved_->update(c.records.get(), !isBusy() && !c.corrupt.get());
+    moved_->update(r.records.get(), !isBusy() && !r.corrupt.get());
     updateMoveBar();
     updateTaskSheet();
 }
 
 void RelocationView::updateBanner() {
-    const auto& message = controller().message.get();
+    const auto& message = records().message.get();
     banner_->setVisible(message.has_value());
     if (!message) return;
-    const bool corrupt = controller().corrupt.get();
+    const bool corrupt = records().corrupt.get();
     bannerNotice_->text()->setText(qs(*message));
     bannerNotice_->icon()->setName(corrupt ? "exclamationmark.triangle" : "info.circle");
     showRecords_->setVisible(corrupt);
@@ -225,15 +227,16 @@ void RelocationView::updateBanner() {
 }
 
 void RelocationView::updateCandidates() {
-    RelocationController& c = controller();
+    RelocationRecords& r = records();
+    RelocationCandidates& m = moveCandidates();
     RelocationCandidateList::State state;
-    state.tab = c.tab.get();
-    state.search = c.search.get();
-    state.loading = state.tab == RelocationController::Tab::apps ? c.loadingApps.get() : c.loadingFolders.get();
-    state.visible = c.visibleItems();
-    for (const auto& item : state.visible) state.reasons.push_back(c.unavailableReason(item));
-    state.drive = c.selectedDrive();
-    state.selection = c.selection.get();
+    state.tab = m.tab.get();
+    state.search = m.search.get();
+    state.loading = state.tab == RelocationCandidates::Tab::apps ? m.loadingApps.get() : m.loadingFolders.get();
+    state.visible = m.visibleItems();
+    for (const auto& item : state.visible) state.reasons.push_back(m.unavailableReason(item));
+    state.drive = r.selectedDrive();
+    state.selection = m.selection.get();
     state.busy = isBusy();
     state.showUnavailable = showUnavailable_;
     state.home = services_.cleanup.home().path;
@@ -241,9 +244,11 @@ void RelocationView::updateCandidates() {
 }
 
 void RelocationView::updateMoveBar() {
-    RelocationController& c = controller();
-    const auto bar = Screen::moveBar(c.selectedItems(), c.selectedBytes(), c.selectedDrive(), isBusy(), c.corrupt.get(),
-                                     c.task.get().has_value());
+    RelocationRecords& r = records();
+    RelocationCandidates& m = moveCandidates();
+    RelocationOperations& o = operations();
+    const auto bar = Screen::moveBar(m.selectedItems(), m.selectedBytes(), r.selectedDrive(), isBusy(), r.corrupt.get(),
+                                     o.task.get().has_value());
     summary_->setText(qs(bar.summary));
     summary_->setColor(bar.hasSelection ? SorvelPalette::ink : SorvelPalette::inkMuted);
     spaceNote_->setVisible(bar.spaceNote.has_value());
@@ -283,7 +288,7 @@ void RelocationView::dropEvent(QDropEvent* event) {
 
 // Dropped items are added one at a time, as each is read.
 void RelocationView::acceptDroppedURLs(const std::vector<FileURL>& urls) {
-    for (const auto& url : urls) controller().addFolders({url});
+    for (const auto& url : urls) moveCandidates().addFolders({url});
 }
 
 void RelocationView::chooseFolders() {
@@ -294,7 +299,7 @@ void RelocationView::chooseFolders() {
         services_.telemetry.trackFeatureAction(SorvelFeature::ssd, TelemetryAction::pickerCancelled);
         return;
     }
-    controller().addFolders(*chosen);
+    moveCandidates().addFolders(*chosen);
 }
 
 void RelocationView::reveal(const FileURL& url) {

@@ -1,10 +1,10 @@
-// The "Move to SSD" section's screen: the header with its guides, the drive card, the controller's message, the
+// The "Move to SSD" section's screen: the header with its guides, the drive card, the records' message, the
 // candidates and the moved items side by side, and the move bar; with the move confirmation, the task sheet and
-// the record details as sheets. It owns the section's controller, draws its published state and changes files
-// only through the controller's operations.
+// the record details as sheets. It owns the section's controllers, draws their published state and changes files
+// only through their operations.
 #pragma once
 
-#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Relocation/Logic/RelocationControllers.h"
 #include "SorvelApp/Relocation/RelocationDialogs.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 
@@ -36,7 +36,7 @@ class RelocationView : public SectionScreen {
 
 public:
     struct Services {
-        std::shared_ptr<RelocationController> controller;
+        std::shared_ptr<RelocationControllers> controllers;
         CleanupEngine& cleanup;
         SorvelTelemetry& telemetry;
         NotificationCenter& notifications;
@@ -52,7 +52,9 @@ public:
     explicit RelocationView(Services services, QWidget* parent = nullptr);
     ~RelocationView() override;
 
-    RelocationController& controller() const { return *services_.controller; }
+    RelocationRecords& records() const { return *services_.controllers->records; }
+    RelocationCandidates& moveCandidates() const { return *services_.controllers->candidates; }
+    RelocationOperations& operations() const { return *services_.controllers->operations; }
     bool isBusy() const;
 
     // The screen's flags, for tests.

@@ -1,5 +1,5 @@
 // The screen's sheets and the record commands that ask first: the move confirmation, the task sheet that follows
-// the controller's task, the record details, and the record dialogs.
+// the operations' task, the record details, and the record dialogs.
 #include "SorvelApp/Relocation/RelocationView.h"
 
 #include "SorvelApp/Relocation/RelocationConfirmSheet.h"
@@ -20,7 +20,7 @@ QWidget* RelocationView::dialogParent() const {
     return taskWindow_ ? static_cast<QWidget*>(taskWindow_) : nullptr;
 }
 
-void RelocationView::refreshDrivesAndRecords() { controller().refreshDrives(); }
+void RelocationView::refreshDrivesAndRecords() { records().refreshDrives(); }
 
 void RelocationView::openMoveConfirmation() {
     acknowledged_ = false;
@@ -48,13 +48,14 @@ void RelocationView::toggleAcknowledged() {
 
 void RelocationView::presentConfirmation() {
     if (confirmWindow_) return;
-    RelocationController& c = controller();
+    RelocationRecords& r = records();
+    RelocationCandidates& m = moveCandidates();
     std::vector<RelocationConfirmItem> items;
-    for (const auto& item : c.selectedItems())
+    for (const auto& item : m.selectedItems())
         items.push_back(
             {item.id(), item.candidate.name, item.candidate.kind, item.bytes.value_or(0), item.candidate.warnings});
     RelocationConfirmDrive drive;
-    if (const auto selected = c.selectedDrive()) drive = {selected->name, selected->available, selected->total};
+    if (const auto selected = r.selectedDrive()) drive = {selected->name, selected->available, selected->total};
     const auto self = std::weak_ptr<RelocationView*>(self_);
     auto* sheet = new RelocationConfirmSheet(items, drive, acknowledged_,
                                              {.toggle = [this] { toggleAcknowledged(); },
@@ -79,17 +80,17 @@ void RelocationView::presentConfirmation() {
 void RelocationView::startMoveAfterConfirm() {
     if (!startAfterConfirm_) return;
     startAfterConfirm_ = false;
-    controller().moveSelected();
+    operations().moveSelected();
 }
 
 void RelocationView::updateTaskSheet() {
-    const auto& task = controller().task.get();
+    const auto& task = operations().task.get();
     if (!task) {
         if (taskWindow_) Sheets::end(taskWindow_, 0);
         return;
     }
     std::set<Uuid> ready;
-    for (const auto& record : controller().records.get())
+    for (const auto& record : records().records.get())
         if (record.status.kind == RelocationStatus::Kind::readyToConfirm) ready.insert(record.id());
     if (!taskWindow_ && !confirmWindow_) {
         const auto self = std::weak_ptr<RelocationView*>(self_);
@@ -99,24 +100,24 @@ void RelocationView::updateTaskSheet() {
             };
         };
         RelocationSheetActions actions{
-            .stop = alive([](RelocationView& view) { view.controller().stop(); }),
+            .stop = alive([](RelocationView& view) { view.operations().stop(); }),
             .open =
-                alive([](RelocationView& view, const RelocationMovedItem& item) { view.controller().open(item.id); }),
+                alive([](RelocationView& view, const RelocationMovedItem& item) { view.operations().open(item.id); }),
             .free = alive(
-                [](RelocationView& view, const std::vector<Uuid>& ids) { view.controller().removeOriginals(ids); }),
+                [](RelocationView& view, const std::vector<Uuid>& ids) { view.operations().removeOriginals(ids); }),
             .undo = alive([](RelocationView& view, const RelocationMovedItem& item) {
-                const auto& records = view.controller().records.get();
+                const auto& records = view.records().records.get();
                 const auto found = std::find_if(records.begin(), records.end(),
                                                 [&](const RelocationRecord& record) { return record.id() == item.id; });
                 if (found == records.end()) return;
                 const RelocationJournal journal = found->journal;
                 const auto weak = std::weak_ptr<RelocationView*>(view.self_);
-                view.controller().cancelMove(item.id, [weak, journal] {
+                view.operations().cancelMove(item.id, [weak, journal] {
                     if (auto alive = weak.lock(); alive && *alive) (*alive)->confirmKeepDriveChanges(journal);
                 });
             }),
-            .close = alive([](RelocationView& view) { view.controller().closeTask(); }),
-            .moveSomethingElse = alive([](RelocationView& view) { view.controller().closeTask(); }),
+            .close = alive([](RelocationView& view) { view.operations().closeTask(); }),
+            .moveSomethingElse = alive([](RelocationView& view) { view.operations().closeTask(); }),
         };
         taskSheet_ = new RelocationTaskSheet(std::move(actions), services_.presentDialog);
         taskSheet_->update(*task, ready, isBusy());
@@ -125,7 +126,7 @@ void RelocationView::updateTaskSheet() {
             if (!view || !*view) return;
             (*view)->taskWindow_ = nullptr;
             (*view)->taskSheet_ = nullptr;
-            if ((*view)->controller().task.get()) (*view)->controller().closeTask();
+            if ((*view)->operations().task.get()) (*view)->operations().closeTask();
         });
         if (!taskWindow_) {
             taskSheet_ = nullptr;
@@ -156,8 +157,8 @@ void RelocationView::presentDetails() {
     if (detailsWindow_ || !details_) return;
     const auto self = std::weak_ptr<RelocationView*>(self_);
     auto* content = relocationRecordDetails(
-        *details_, controller().drives.get(),
-        [this] { reveal(ScanHistory::directory().appending("Relocations", true)); }, [this] { closeDetails(); });
+        *details_, records().drives.get(), [this] { reveal(ScanHistory::directory().appending("Relocations", true)); },
+        [this] { closeDetails(); });
     detailsWindow_ = Sheets::present(window(), content, [self](int) {
         auto view = self.lock();
         if (!view || !*view) return;
@@ -177,12 +178,12 @@ void RelocationView::confirmRecord(const Record::Dialog& dialog,
 }
 
 void RelocationView::confirmKeepDriveChanges(const RelocationJournal& journal) {
-    confirmRecord(Record::keepDriveChanges(journal), {}, [this, journal] { controller().moveBack(journal); });
+    confirmRecord(Record::keepDriveChanges(journal), {}, [this, journal] { operations().moveBack(journal); });
 }
 
 void RelocationView::undoRecord(const RelocationJournal& journal) {
     const auto self = std::weak_ptr<RelocationView*>(self_);
-    controller().undo(journal, [self, journal] {
+    operations().undo(journal, [self, journal] {
         if (auto view = self.lock(); view && *view) (*view)->confirmKeepDriveChanges(journal);
     });
 }
@@ -196,34 +197,34 @@ void RelocationView::runCommand(const RelocationRecord& record, Record::Command 
     };
     switch (command) {
     case Record::Command::fix:
-    case Record::Command::cancelSwitch: controller().fix(journal); break;
-    case Record::Command::finishMove: controller().finishMove(journal); break;
+    case Record::Command::cancelSwitch: operations().fix(journal); break;
+    case Record::Command::finishMove: operations().finishMove(journal); break;
     case Record::Command::details: showDetails(journal); break;
-    case Record::Command::open: controller().open(journal.id); break;
+    case Record::Command::open: operations().open(journal.id); break;
     case Record::Command::undo: undoRecord(journal); break;
-    case Record::Command::keepAndHide: controller().stopTracking(journal); break;
+    case Record::Command::keepAndHide: operations().stopTracking(journal); break;
     case Record::Command::confirmRemoveOriginal: {
         const auto dialog = Record::removeOriginal(journal);
-        confirmRecord(dialog, single(dialog), [this, journal] { controller().confirmWorks(journal); });
+        confirmRecord(dialog, single(dialog), [this, journal] { operations().confirmWorks(journal); });
         break;
     }
     case Record::Command::confirmMoveBack:
-        confirmRecord(Record::moveBack(journal), {}, [this, journal] { controller().moveBack(journal); });
+        confirmRecord(Record::moveBack(journal), {}, [this, journal] { operations().moveBack(journal); });
         break;
     case Record::Command::confirmStopTracking:
-        confirmRecord(Record::stopTracking(journal), {}, [this, journal] { controller().stopTracking(journal); });
+        confirmRecord(Record::stopTracking(journal), {}, [this, journal] { operations().stopTracking(journal); });
         break;
     case Record::Command::confirmRemoveDriveCopy: {
         const auto dialog = Record::removeDriveCopy(journal);
         confirmRecord(dialog, single(dialog), [this, journal] {
-            controller().removeKept({{journal, journal.destination}});
+            operations().removeKept({{journal, journal.destination}});
         });
         break;
     }
     case Record::Command::confirmRemoveOldOriginal: {
         const auto dialog = Record::removeOldOriginal(journal);
         confirmRecord(dialog, single(dialog), [this, journal] {
-            controller().removeKept({{journal, journal.backup}});
+            operations().removeKept({{journal, journal.backup}});
         });
         break;
     }

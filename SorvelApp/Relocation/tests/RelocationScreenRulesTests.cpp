@@ -8,7 +8,7 @@ namespace sorvel {
 namespace relocation_screen_rules_tests {
 
 namespace Rules = RelocationScreenRules;
-using Tab = RelocationController::Tab;
+using Tab = RelocationCandidates::Tab;
 
 std::string bytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
 

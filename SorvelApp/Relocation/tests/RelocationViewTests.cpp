@@ -3,7 +3,7 @@
 // under build/screenshots/relocation/.
 #include "SorvelApp/Relocation/RelocationView.h"
 
-#include "SorvelApp/Controllers/tests/RelocationFixture.h"
+#include "SorvelApp/Relocation/Logic/tests/RelocationFixture.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -43,7 +43,7 @@ struct Screen {
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         view = new RelocationView(RelocationView::Services{
-            .controller = std::shared_ptr<RelocationController>(&bench.c(), [](RelocationController*) {}),
+            .controllers = std::shared_ptr<RelocationControllers>(&bench.c(), [](RelocationControllers*) {}),
             .cleanup = bench.h.engine(),
             .telemetry = telemetry.telemetry,
             .notifications = notifications,
@@ -75,7 +75,9 @@ struct Screen {
             test::processEvents();
         }
     }
-    RelocationController& c() { return bench.c(); }
+    RelocationRecords& records() { return bench.records(); }
+    RelocationCandidates& candidates() { return bench.candidates(); }
+    RelocationOperations& operations() { return bench.operations(); }
 
     RelocationBench bench;
     telemetry_testing::TelemetryHarness telemetry;
@@ -141,7 +143,7 @@ TEST(RelocationView, ConfirmTaskCheckAndFreeOnALoopDrive) {
     view.cancelMoveConfirmation();
     s.settle();
     EXPECT_EQ(view.confirmSheet(), nullptr);
-    EXPECT_FALSE(s.c().task.get()) << "a cancelled confirmation starts nothing";
+    EXPECT_FALSE(s.operations().task.get()) << "a cancelled confirmation starts nothing";
 
     view.moveButton()->click();
     test::processEvents();
@@ -155,7 +157,7 @@ TEST(RelocationView, ConfirmTaskCheckAndFreeOnALoopDrive) {
     s.settle();
 
     // The task sheet follows the finished move to its check view.
-    ASSERT_TRUE(s.c().task.get());
+    ASSERT_TRUE(s.operations().task.get());
     RelocationTaskSheet* sheet = view.taskSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(shows(sheet, QStringLiteral("Projects is on TestDrive")));
@@ -175,12 +177,12 @@ TEST(RelocationView, ConfirmTaskCheckAndFreeOnALoopDrive) {
     ASSERT_FALSE(s.dialogs.empty());
     EXPECT_EQ(s.dialogs.back(), "Remove the original of \u201CProjects\u201D from this Mac?");
     EXPECT_EQ(s.dialogOwners.back(), sheet->window());
-    ASSERT_TRUE(s.c().task.get());
-    EXPECT_EQ(s.c().task.get()->after.kind, RelocationTask::After::Kind::freed);
+    ASSERT_TRUE(s.operations().task.get());
+    EXPECT_EQ(s.operations().task.get()->after.kind, RelocationTask::After::Kind::freed);
     EXPECT_TRUE(shows(sheet, QStringLiteral("Move something else")));
     named(sheet, "relocationDone")->click();
     s.settle();
-    EXPECT_FALSE(s.c().task.get());
+    EXPECT_FALSE(s.operations().task.get());
     EXPECT_EQ(view.taskSheet(), nullptr);
 
     ASSERT_EQ(view.movedItems()->rows().size(), 1u);
@@ -196,8 +198,8 @@ TEST(RelocationView, AChangedDriveCopyIsAskedAboutOnTheTaskSheet) {
     s.settle();
     RelocationTaskSheet* sheet = s.view->taskSheet();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(s.c().records.get().size(), 1u);
-    testing::writeFile(s.c().records.get()[0].journal.destination.path + "/edited on the drive", "mine");
+    ASSERT_EQ(s.records().records.get().size(), 1u);
+    testing::writeFile(s.records().records.get()[0].journal.destination.path + "/edited on the drive", "mine");
 
     s.answer = false;
     ASSERT_NE(named(sheet, "relocationUndo"), nullptr);
@@ -206,7 +208,7 @@ TEST(RelocationView, AChangedDriveCopyIsAskedAboutOnTheTaskSheet) {
     ASSERT_FALSE(s.dialogs.empty());
     EXPECT_EQ(s.dialogs.back(), "Keep the changes made on the drive?");
     EXPECT_EQ(s.dialogOwners.back(), sheet->window()) << "never lost behind the task sheet";
-    EXPECT_TRUE(RelocationBench::isLink(s.c().records.get()[0].journal.source.path)) << "nothing was undone";
+    EXPECT_TRUE(RelocationBench::isLink(s.records().records.get()[0].journal.source.path)) << "nothing was undone";
 }
 
 TEST(RelocationView, ASheetGoesWithTheScreen) {
@@ -218,7 +220,7 @@ TEST(RelocationView, ASheetGoesWithTheScreen) {
     s.view = nullptr;
     test::processEvents();
     EXPECT_EQ(Sheets::attachedSheet(&s.window), nullptr);
-    EXPECT_FALSE(s.c().task.get()) << "no move starts from a sheet whose screen is gone";
+    EXPECT_FALSE(s.operations().task.get()) << "no move starts from a sheet whose screen is gone";
 }
 
 TEST(RelocationLane, TokenTravelsFadesAndHoldsStillUnderReducedMotion) {
@@ -253,7 +255,7 @@ TEST(RelocationView, MovedItemRowsFollowTheirStatusAndTheBusyFlag) {
     EXPECT_TRUE(view.movedItems()->countText().isEmpty());
 
     using Kind = RelocationStatus::Kind;
-    s.c().records = std::vector<RelocationRecord>{
+    s.records().records = std::vector<RelocationRecord>{
         fixtureRecord(RelocationStatus::of(Kind::readyToConfirm)),
         fixtureRecord(RelocationStatus::of(Kind::driveMissing), RelocationPhase::returned),
         fixtureRecord(RelocationStatus::backOnMac(true, true)),
@@ -272,7 +274,7 @@ TEST(RelocationView, MovedItemRowsFollowTheirStatusAndTheBusyFlag) {
 
     // Nothing exists at the fixture's paths: the menu offers only the details, which work while busy.
     EXPECT_EQ(rows[0]->menuEntries(), QStringList{QStringLiteral("Details")});
-    s.c().busy = true;
+    s.operations().busy = true;
     test::processEvents();
     EXPECT_FALSE(rows[0]->buttons()[0]->isEnabled() && rows[0]->buttons()[0]->isEnabledTo(rows[0]));
     rows[0]->triggerMenuEntry(QStringLiteral("Details"));
@@ -280,7 +282,7 @@ TEST(RelocationView, MovedItemRowsFollowTheirStatusAndTheBusyFlag) {
     ASSERT_TRUE(view.details());
     EXPECT_EQ(view.details()->name, "Movies");
     view.closeDetails();
-    s.c().busy = false;
+    s.operations().busy = false;
     test::processEvents();
 
     // "It works — free" asks first and names the original kept on this computer.
@@ -301,10 +303,10 @@ TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {
         app.candidate = {app.url, RelocationKind::app, "Editor.app", std::nullopt, std::nullopt, {}};
         RelocationItem running{FileURL("/Applications/Player.app"), {}, 402'000'000, true};
         running.candidate = {running.url, RelocationKind::app, "Player.app", std::nullopt, std::nullopt, {}};
-        s.c().apps = std::vector<RelocationItem>{app, running};
-        s.c().records = std::vector<RelocationRecord>{fixtureRecord(RelocationStatus::of(Kind::readyToConfirm)),
-                                                      fixtureRecord(RelocationStatus::of(Kind::onDrive))};
-        s.c().message = std::string("Editor didn\u2019t open.");
+        s.candidates().apps = std::vector<RelocationItem>{app, running};
+        s.records().records = std::vector<RelocationRecord>{fixtureRecord(RelocationStatus::of(Kind::readyToConfirm)),
+                                                            fixtureRecord(RelocationStatus::of(Kind::onDrive))};
+        s.records().message = std::string("Editor didn\u2019t open.");
         test::processEvents();
         shoot(&s.window, QStringLiteral("screen"), scheme);
         QWidget* banner = s.view->banner();

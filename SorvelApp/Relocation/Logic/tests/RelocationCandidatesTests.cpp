@@ -1,4 +1,4 @@
-#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Relocation/Logic/RelocationControllers.h"
 #include "SorvelScanner/Cleanup/tests/EngineHarness.h"
 #include "platform/UserDefaults.h"
 
@@ -17,7 +17,7 @@
 namespace sorvel {
 namespace {
 
-// A controller over made-up drives and measurements, the home and the defaults in a temporary tree.
+// The controllers over made-up drives and measurements, the home and the defaults in a temporary tree.
 struct CandidatesBench {
     testing::EngineHarness h;
     UserDefaults defaults{"local.sorvel.test", h.tree.url("prefs", true)};
@@ -26,11 +26,11 @@ struct CandidatesBench {
     std::vector<InstalledApplication> installed;
     // Zero: the bench's running apps, refreshed by hand; else the user's real processes, followed at this interval.
     std::chrono::milliseconds runningAppsInterval{};
-    std::unique_ptr<RelocationController> controller;
+    std::unique_ptr<RelocationControllers> controller;
 
-    RelocationController& c() {
+    RelocationControllers& c() {
         if (controller) return *controller;
-        RelocationController::Environment environment;
+        RelocationEnvironment environment;
         environment.drives = [this] { return drives; };
         if (runningAppsInterval.count() == 0) environment.runningApplications = [this] { return h.apps; };
         environment.runningAppsInterval = runningAppsInterval;
@@ -42,16 +42,18 @@ struct CandidatesBench {
             return found == sizes.end() ? std::int64_t{0} : found->second;
         };
         environment.watchMounts = false;
-        controller = std::make_unique<RelocationController>(
-            RelocationController::Services{h.engine(), defaults, h.executor, std::move(environment)});
+        controller = std::make_unique<RelocationControllers>(
+            RelocationServices{h.engine(), defaults, h.executor, std::move(environment)});
         return *controller;
     }
+    RelocationRecords& records() { return *c().records; }
+    RelocationCandidates& candidates() { return *c().candidates; }
     void settle() {
-        h.drainUntil([&] { return !c().loadingFolders.get() && h.executor.pendingCount() == 0; });
+        h.drainUntil([&] { return !candidates().loadingFolders.get() && h.executor.pendingCount() == 0; });
     }
     std::vector<std::string> folderNames() {
         std::vector<std::string> names;
-        for (const auto& item : c().folders.get()) names.push_back(item.url.lastPathComponent());
+        for (const auto& item : candidates().folders.get()) names.push_back(item.url.lastPathComponent());
         return names;
     }
 };
@@ -81,16 +83,16 @@ TEST(RelocationCandidatesTest, SelectedDriveFallsBackWithoutForgettingTheChoice)
     for (const auto& c : cases) {
         CandidatesBench b;
         b.drives = c.drives;
-        b.defaults.set(RelocationController::selectedDriveKey, PropertyListValue(std::string("B")));
-        const auto chosen = b.c().selectedDrive();
+        b.defaults.set(RelocationRecords::selectedDriveKey, PropertyListValue(std::string("B")));
+        const auto chosen = b.records().selectedDrive();
         EXPECT_EQ(chosen ? std::optional(chosen->volumeID) : std::nullopt, c.expected) << c.why;
-        EXPECT_EQ(b.defaults.stringForKey(RelocationController::selectedDriveKey), "B") << c.why;
+        EXPECT_EQ(b.defaults.stringForKey(RelocationRecords::selectedDriveKey), "B") << c.why;
     }
     CandidatesBench b;
-    b.c().selectDrive("A");
-    EXPECT_EQ(b.defaults.stringForKey(RelocationController::selectedDriveKey), "A");
-    b.c().selectDrive(std::nullopt);
-    EXPECT_FALSE(b.defaults.object(RelocationController::selectedDriveKey));
+    b.records().selectDrive("A");
+    EXPECT_EQ(b.defaults.stringForKey(RelocationRecords::selectedDriveKey), "A");
+    b.records().selectDrive(std::nullopt);
+    EXPECT_FALSE(b.defaults.object(RelocationRecords::selectedDriveKey));
 }
 
 TEST(RelocationCandidatesTest, FolderListKeepsLargeSuggestionsAndEveryAddedFolder) {
@@ -102,34 +104,34 @@ TEST(RelocationCandidatesTest, FolderListKeepsLargeSuggestionsAndEveryAddedFolde
     std::filesystem::create_directory_symlink(b.h.tree / "home/Projects/Huge", b.h.tree / "home/Desktop/Linked");
     b.sizes = {{"Big", 500'000'000},     {"JustUnder", 499'999'999}, {"Huge", 900'000'000},  {"Mine", 12},
                {".hidden", 800'000'000}, {"Thing.app", 800'000'000}, {"Linked", 800'000'000}};
-    b.defaults.set(RelocationController::addedFoldersKey,
+    b.defaults.set(RelocationCandidates::addedFoldersKey,
                    PropertyListValue(PropertyListValue::Array{PropertyListValue(b.h.tree / "home/Movies/Mine")}));
 
-    b.c().loadFolders();
+    b.candidates().loadFolders();
     b.settle();
     EXPECT_EQ(b.folderNames(), (std::vector<std::string>{"Huge", "Big", "Mine"}));
-    for (const auto& item : b.c().folders.get()) EXPECT_TRUE(item.bytes) << item.url.path;
+    for (const auto& item : b.candidates().folders.get()) EXPECT_TRUE(item.bytes) << item.url.path;
 }
 
 TEST(RelocationCandidatesTest, DroppingFoldersAndApps) {
     CandidatesBench b;
     b.h.tree.folder("home/Projects");
     const FileURL projects = b.h.tree.url("home/Projects", true);
-    b.c().addFolders({projects, projects});
-    EXPECT_EQ(b.c().tab.get(), RelocationController::Tab::folders);
-    ASSERT_EQ(b.c().folders.get().size(), 1u) << "listed once";
-    EXPECT_EQ(b.c().selection.get(), std::set<std::string>{projects.path});
-    EXPECT_EQ(b.defaults.stringArrayForKey(RelocationController::addedFoldersKey),
+    b.candidates().addFolders({projects, projects});
+    EXPECT_EQ(b.candidates().tab.get(), RelocationCandidates::Tab::folders);
+    ASSERT_EQ(b.candidates().folders.get().size(), 1u) << "listed once";
+    EXPECT_EQ(b.candidates().selection.get(), std::set<std::string>{projects.path});
+    EXPECT_EQ(b.defaults.stringArrayForKey(RelocationCandidates::addedFoldersKey),
               std::vector<std::string>{projects.path});
 
     // An app is never added by a drop; it is ticked only when listed.
-    b.c().addFolders({FileURL(b.h.tree / "home/Elsewhere.APP", true)});
-    EXPECT_EQ(b.c().tab.get(), RelocationController::Tab::apps);
-    EXPECT_EQ(b.c().selection.get(), std::set<std::string>{projects.path});
-    EXPECT_EQ(b.c().folders.get().size(), 1u);
+    b.candidates().addFolders({FileURL(b.h.tree / "home/Elsewhere.APP", true)});
+    EXPECT_EQ(b.candidates().tab.get(), RelocationCandidates::Tab::apps);
+    EXPECT_EQ(b.candidates().selection.get(), std::set<std::string>{projects.path});
+    EXPECT_EQ(b.candidates().folders.get().size(), 1u);
 
     b.settle();
-    EXPECT_EQ(b.c().selectedBytes(), 0) << "measured at 0 by the bench";
+    EXPECT_EQ(b.candidates().selectedBytes(), 0) << "measured at 0 by the bench";
 }
 
 TEST(RelocationCandidatesTest, AnAppStartingOrQuittingIsSeenWithoutAsking) {
@@ -143,16 +145,16 @@ TEST(RelocationCandidatesTest, AnAppStartingOrQuittingIsSeenWithoutAsking) {
     fake.url = FileURL(b.h.tree / "home/Applications/Fake.app", true);
     fake.name = "Fake";
     b.installed = {fake};
-    b.c().loadApps();
-    b.h.drainUntil([&] { return !b.c().apps.get().empty(); });
-    ASSERT_EQ(b.c().apps.get().size(), 1u);
-    ASSERT_FALSE(b.c().apps.get()[0].running);
+    b.candidates().loadApps();
+    b.h.drainUntil([&] { return !b.candidates().apps.get().empty(); });
+    ASSERT_EQ(b.candidates().apps.get().size(), 1u);
+    ASSERT_FALSE(b.candidates().apps.get()[0].running);
 
     const auto runningUntil = [&](bool wanted) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (b.c().apps.get()[0].running != wanted && std::chrono::steady_clock::now() < deadline)
+        while (b.candidates().apps.get()[0].running != wanted && std::chrono::steady_clock::now() < deadline)
             if (b.h.executor.runPending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return b.c().apps.get()[0].running;
+        return b.candidates().apps.get()[0].running;
     };
     char sleepName[] = "Fake", seconds[] = "600";
     char* arguments[] = {sleepName, seconds, nullptr};
@@ -167,7 +169,7 @@ TEST(RelocationCandidatesTest, AnAppStartingOrQuittingIsSeenWithoutAsking) {
 TEST(RelocationCandidatesTest, SearchTrimsSpacesAndIgnoresCase) {
     CandidatesBench b;
     for (const char* name : {"Projects", "PROSE", "Photos"}) b.h.tree.folder(std::string("home/") + name);
-    b.c().addFolders(
+    b.candidates().addFolders(
         {b.h.tree.url("home/Projects", true), b.h.tree.url("home/PROSE", true), b.h.tree.url("home/Photos", true)});
     struct Case {
         std::string search;
@@ -181,9 +183,9 @@ TEST(RelocationCandidatesTest, SearchTrimsSpacesAndIgnoresCase) {
         {"pro jects", {}},
     };
     for (const auto& c : cases) {
-        b.c().setSearch(c.search);
+        b.candidates().setSearch(c.search);
         std::vector<std::string> names;
-        for (const auto& item : b.c().visibleItems()) names.push_back(item.url.lastPathComponent());
+        for (const auto& item : b.candidates().visibleItems()) names.push_back(item.url.lastPathComponent());
         EXPECT_EQ(names, c.names) << "\"" << c.search << "\"";
     }
     b.settle();

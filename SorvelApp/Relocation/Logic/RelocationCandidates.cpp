@@ -1,5 +1,8 @@
-// The apps and large folders that could move, their sizes, which apps run, and what the selection takes.
-#include "RelocationController.h"
+#include "RelocationCandidates.h"
+
+#include "SorvelApp/Relocation/Logic/RelocationRecords.h"
+#include "SorvelApp/Relocation/Logic/RunOffMainThread.h"
+#include "SorvelScanner/RunningApps/RunningAppsWatcher.h"
 
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -32,17 +35,47 @@ bool isPlainFolder(const std::filesystem::directory_entry& entry) {
 
 }  // namespace
 
-const std::vector<std::string>& RelocationController::suggestedFolderRoots() {
+RelocationCandidates::RelocationCandidates(const RelocationServices& services, RelocationRecords& records)
+    : cleanup_(services.cleanup),
+      defaults_(services.defaults),
+      executor_(services.executor),
+      environment_(services.environment),
+      records_(records),
+      recordsChanged_(records.records.observeChanges([this](const auto&) { dropHeld(); })) {
+    if (environment_.runningAppsInterval.count() > 0)
+        runningApps_ = std::make_unique<RunningAppsWatcher>(
+            environment_.runningApplications,
+            [post = lifetime_.poster(executor_), this] { post([this] { refreshRunningApps(); }); },
+            environment_.runningAppsInterval);
+}
+
+RelocationCandidates::~RelocationCandidates() {
+    lifetime_.end();
+    runningApps_.reset();
+}
+
+template <typename Result>
+void RelocationCandidates::detach(std::function<Result()> work,
+                                  std::function<void(std::optional<Result>, std::exception_ptr)> done) {
+    runOffMainThread<Result>(workers_, lifetime_.poster(executor_), std::move(work), std::move(done));
+}
+
+void RelocationCandidates::deselect(const std::string& path) {
+    auto remaining = selection.get();
+    if (remaining.erase(path) != 0) selection = std::move(remaining);
+}
+
+const std::vector<std::string>& RelocationCandidates::suggestedFolderRoots() {
     static const std::vector<std::string> roots{"Downloads", "Movies",   "Documents", "Desktop",
                                                 "Music",     "Projects", "Developer"};
     return roots;
 }
 
-RelocationItem RelocationController::itemFor(const FileURL& url, const FilePolicy& policy) const {
+RelocationItem RelocationCandidates::itemFor(const FileURL& url, const FilePolicy& policy) const {
     return {url, RelocationEligibility::inspect(url, policy, environment_.ownBundleID), std::nullopt, false};
 }
 
-std::vector<RelocationItem> RelocationController::listApps(const std::vector<InstalledApplication>& installed,
+std::vector<RelocationItem> RelocationCandidates::listApps(const std::vector<InstalledApplication>& installed,
                                                            const FilePolicy& policy,
                                                            const std::optional<std::string>& ownBundleID) {
     std::vector<RelocationItem> items;
@@ -59,7 +92,7 @@ std::vector<RelocationItem> RelocationController::listApps(const std::vector<Ins
     return items;
 }
 
-std::vector<FileURL> RelocationController::suggestedFolders(const FileURL& home) {
+std::vector<FileURL> RelocationCandidates::suggestedFolders(const FileURL& home) {
     std::vector<FileURL> found;
     for (const auto& root : suggestedFolderRoots()) {
         std::error_code error;
@@ -74,7 +107,7 @@ std::vector<FileURL> RelocationController::suggestedFolders(const FileURL& home)
     return found;
 }
 
-void RelocationController::loadApps() {
+void RelocationCandidates::loadApps() {
     if (loadingApps.get()) return;
     loadingApps = true;
     const FilePolicy policy = cleanup_.currentPolicy();
@@ -93,16 +126,17 @@ void RelocationController::loadApps() {
     detach<std::vector<RelocationItem>>(std::move(work),
                                         [this](std::optional<std::vector<RelocationItem>> items, std::exception_ptr) {
                                             apps = std::move(items).value_or(std::vector<RelocationItem>{});
+                                            dropHeld();
                                             refreshRunningApps();
                                             measureSizes(true);
                                         });
 }
 
-std::vector<std::string> RelocationController::addedFolders() const {
+std::vector<std::string> RelocationCandidates::addedFolders() const {
     return defaults_.stringArrayForKey(addedFoldersKey).value_or(std::vector<std::string>{});
 }
 
-void RelocationController::loadFolders() {
+void RelocationCandidates::loadFolders() {
     if (loadingFolders.get()) return;
     loadingFolders = true;
     std::function<std::vector<FileURL>()> work = [home = cleanup_.home()] { return suggestedFolders(home); };
@@ -118,13 +152,15 @@ void RelocationController::loadFolders() {
                                      for (const auto& url : urls)
                                          if (seen.insert(url.path).second) items.push_back(itemFor(url, policy));
                                      folders = std::move(items);
+                                     dropHeld();
                                      foldersListed_ = true;
                                      measureSizes(false);
                                  });
 }
 
-void RelocationController::addFolders(const std::vector<FileURL>& urls) {
+void RelocationCandidates::addFolders(const std::vector<FileURL>& urls) {
     auto added = addedFolders();
+    const std::set<std::string> held = heldByRecords();
     for (const auto& url : urls) {
         if (UnicodeText::lowercased(url.pathExtension()) == "app") {
             tab = Tab::apps;
@@ -138,6 +174,8 @@ void RelocationController::addFolders(const std::vector<FileURL>& urls) {
             continue;
         }
         if (std::find(added.begin(), added.end(), url.path) == added.end()) added.push_back(url.path);
+        tab = Tab::folders;
+        if (held.contains(url.path)) continue;
         auto list = folders.get();
         auto found = std::find_if(list.begin(), list.end(),
                                   [&](const RelocationItem& item) { return item.url.path == url.path; });
@@ -151,14 +189,13 @@ void RelocationController::addFolders(const std::vector<FileURL>& urls) {
             ticked.insert(url.path);
             selection = std::move(ticked);
         }
-        tab = Tab::folders;
     }
     std::vector<PropertyListValue> stored(added.begin(), added.end());
     defaults_.set(addedFoldersKey, PropertyListValue(std::move(stored)));
-    steps_->mainThread()([this] { measureSizes(false); });
+    lifetime_.poster(executor_)([this] { measureSizes(false); });
 }
 
-void RelocationController::measureSizes(bool appsList) {
+void RelocationCandidates::measureSizes(bool appsList) {
     bool& running = appsList ? measuringApps_ : measuringFolders_;
     // One item at a time: the measuring under way goes on to items added meanwhile itself.
     if (running) return;
@@ -195,7 +232,7 @@ void RelocationController::measureSizes(bool appsList) {
         });
 }
 
-void RelocationController::foldersMeasured() {
+void RelocationCandidates::foldersMeasured() {
     foldersListed_ = false;
     const auto added = addedFolders();
     auto kept = folders.get();
@@ -210,34 +247,48 @@ void RelocationController::foldersMeasured() {
     loadingFolders = false;
 }
 
-void RelocationController::followRecords(const std::set<Uuid>& settled) {
-    std::set<std::string> away;
-    struct Back {
-        FileURL source;
-        RelocationKind kind;
-        std::int64_t bytes;
-    };
-    std::vector<Back> back;
-    for (const auto& record : records.get()) {
+std::set<std::string> RelocationCandidates::heldByRecords() const {
+    std::set<std::string> held;
+    for (const auto& record : records_.records.get()) {
         const RelocationPhase phase = record.journal.phase;
-        if (phase == RelocationPhase::active || phase == RelocationPhase::retired)
-            away.insert(record.journal.source.path);
-        else if ((phase == RelocationPhase::rolledBack || phase == RelocationPhase::returned) &&
-                 settled.contains(record.journal.id))
-            back.push_back({record.journal.source, record.journal.kind, record.journal.bytes});
+        if (phase != RelocationPhase::rolledBack && phase != RelocationPhase::returned)
+            held.insert(record.journal.source.path);
     }
-    // Where a link or launcher now stands, moving "the item" would move that stand-in.
+    return held;
+}
+
+void RelocationCandidates::dropHeld() {
+    const std::set<std::string> held = heldByRecords();
+    if (held.empty()) return;
+    // Where a link or launcher now stands, moving "the item" would move that stand-in; a move copied and not
+    // switched would be moved twice. Its record's row is where it is dealt with.
     auto ticked = selection.get();
     for (auto* list : {&apps, &folders}) {
         auto kept = list->get();
         const auto gone = std::erase_if(kept, [&](const RelocationItem& item) {
-            if (!away.contains(item.url.path)) return false;
+            if (!held.contains(item.url.path)) return false;
             ticked.erase(item.url.path);
             return true;
         });
         if (gone != 0) *list = std::move(kept);
     }
     if (ticked != selection.get()) selection = std::move(ticked);
+}
+
+void RelocationCandidates::welcomeBack(const std::set<Uuid>& settled) {
+    struct Back {
+        FileURL source;
+        RelocationKind kind;
+        std::int64_t bytes;
+    };
+    std::vector<Back> back;
+    for (const auto& record : records_.records.get()) {
+        const RelocationPhase phase = record.journal.phase;
+        if ((phase == RelocationPhase::rolledBack || phase == RelocationPhase::returned) &&
+            settled.contains(record.journal.id))
+            back.push_back({record.journal.source, record.journal.kind, record.journal.bytes});
+    }
+    const std::set<std::string> held = heldByRecords();
     const FilePolicy policy = cleanup_.currentPolicy();
     bool appsBack = false;
     bool foldersBack = false;
@@ -245,7 +296,7 @@ void RelocationController::followRecords(const std::set<Uuid>& settled) {
         const bool app = returned.kind == RelocationKind::app;
         auto list = (app ? apps : folders).get();
         const auto listed = [&](const RelocationItem& item) { return item.url.path == returned.source.path; };
-        if (std::ranges::any_of(list, listed)) continue;
+        if (held.contains(returned.source.path) || std::ranges::any_of(list, listed)) continue;
         RelocationItem item = itemFor(returned.source, policy);
         // Apps stand in name order; folders largest first, this one by its size when it moved until it is measured.
         const auto position = std::ranges::find_if(list, [&](const RelocationItem& each) {
@@ -263,7 +314,7 @@ void RelocationController::followRecords(const std::set<Uuid>& settled) {
     if (foldersBack) measureSizes(false);
 }
 
-void RelocationController::refreshRunningApps() {
+void RelocationCandidates::refreshRunningApps() {
     std::set<std::string> paths;
     std::set<std::string> identifiers;
     for (const auto& app : environment_.runningApplications()) {
@@ -281,7 +332,7 @@ void RelocationController::refreshRunningApps() {
     selection = std::move(ticked);
 }
 
-std::vector<RelocationItem> RelocationController::visibleItems() const {
+std::vector<RelocationItem> RelocationCandidates::visibleItems() const {
     const auto& list = (tab.get() == Tab::folders ? folders : apps).get();
     std::string query = search.get();
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -295,17 +346,17 @@ std::vector<RelocationItem> RelocationController::visibleItems() const {
     return shown;
 }
 
-std::optional<std::string> RelocationController::unavailableReason(const RelocationItem& item) const {
+std::optional<std::string> RelocationCandidates::unavailableReason(const RelocationItem& item) const {
     if (item.candidate.blockedReason) return item.candidate.blockedReason;
     if (item.running) return "Open now. Quit it to move it.";
     if (item.candidate.kind == RelocationKind::app) {
-        const auto drive = selectedDrive();
+        const auto drive = records_.selectedDrive();
         if (drive && !drive->acceptsApps()) return "Needs an APFS or Mac OS Extended drive.";
     }
     return std::nullopt;
 }
 
-std::vector<RelocationItem> RelocationController::selectedItems() const {
+std::vector<RelocationItem> RelocationCandidates::selectedItems() const {
     std::vector<RelocationItem> chosen;
     for (const auto* list : {&apps, &folders})
         for (const auto& item : list->get())
@@ -313,7 +364,7 @@ std::vector<RelocationItem> RelocationController::selectedItems() const {
     return chosen;
 }
 
-std::int64_t RelocationController::selectedBytes() const {
+std::int64_t RelocationCandidates::selectedBytes() const {
     std::int64_t total = 0;
     for (const auto& item : selectedItems()) total = SaturatingMath::addBytes(total, item.bytes.value_or(0));
     return total;

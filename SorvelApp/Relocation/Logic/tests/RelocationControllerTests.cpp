@@ -1,4 +1,5 @@
 #include "RelocationFixture.h"
+#include "SorvelApp/Relocation/Logic/RelocationSteps.h"
 
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
@@ -27,12 +28,12 @@ TEST(RelocationControllerTest, MoveConfirmAndFreeTheOriginal) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const FileURL source = b.folder("Projects");
-    ASSERT_EQ(b.c().selection.get(), std::set<std::string>{source.path});
-    ASSERT_EQ(b.c().selectedDrive()->name, "TestDrive");
+    ASSERT_EQ(b.candidates().selection.get(), std::set<std::string>{source.path});
+    ASSERT_EQ(b.records().selectedDrive()->name, "TestDrive");
 
     b.move();
-    ASSERT_TRUE(b.c().task.get());
-    const RelocationTask& task = *b.c().task.get();
+    ASSERT_TRUE(b.operations().task.get());
+    const RelocationTask& task = *b.operations().task.get();
     EXPECT_TRUE(task.finished);
     ASSERT_EQ(task.outcomes.size(), 1u);
     ASSERT_TRUE(movedRelocationOutcome(task, 0)) << std::get<RelocationTask::Failed>(task.outcomes[0].outcome).reason;
@@ -42,29 +43,30 @@ TEST(RelocationControllerTest, MoveConfirmAndFreeTheOriginal) {
     EXPECT_TRUE(RelocationBench::isLink(source.path));
     EXPECT_TRUE(b.lockFree());
     EXPECT_EQ(b.h.engine().externalLabel.get(), std::nullopt);
-    EXPECT_TRUE(b.c().selection.get().empty());
-    EXPECT_TRUE(b.c().folders.get().empty()) << "a moved folder leaves the candidates";
-    ASSERT_EQ(b.c().records.get().size(), 1u);
+    EXPECT_TRUE(b.candidates().selection.get().empty());
+    EXPECT_TRUE(b.candidates().folders.get().empty()) << "a moved folder leaves the candidates";
+    ASSERT_EQ(b.records().records.get().size(), 1u);
     EXPECT_EQ(b.only().status.kind, RecordKind::readyToConfirm);
     EXPECT_EQ(b.usage, (UsageLines{"start relocation_copy", "finish succeeded"}));
 
     // Not opened yet: the sheet cannot free it. Opening it through its link marks it.
     EXPECT_FALSE(task.canFreeOriginals({item.id}));
-    b.c().open(item.id);
-    EXPECT_EQ(b.c().task.get()->opened, std::set<Uuid>{item.id});
-    EXPECT_TRUE(b.c().task.get()->canFreeOriginals({item.id}));
+    b.operations().open(item.id);
+    EXPECT_EQ(b.operations().task.get()->opened, std::set<Uuid>{item.id});
+    EXPECT_TRUE(b.operations().task.get()->canFreeOriginals({item.id}));
 
     const FileURL backup = b.only().journal.backup;
-    b.c().removeOriginals({item.id});
-    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::freeing));
+    b.operations().removeOriginals({item.id});
+    EXPECT_EQ(b.operations().task.get()->after, After::of(After::Kind::freeing));
     b.settle();
-    EXPECT_EQ(b.c().task.get()->after.kind, After::Kind::freed) << b.c().task.get()->notice.value_or("");
-    EXPECT_GT(b.c().task.get()->after.freedBytes, 0);
-    EXPECT_EQ(b.c().task.get()->notice, std::nullopt);
+    EXPECT_EQ(b.operations().task.get()->after.kind, After::Kind::freed)
+        << b.operations().task.get()->notice.value_or("");
+    EXPECT_GT(b.operations().task.get()->after.freedBytes, 0);
+    EXPECT_EQ(b.operations().task.get()->notice, std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(backup.path));
     EXPECT_TRUE(b.stored(item.id).userTested);
     EXPECT_TRUE(b.stored(item.id).backupRemoved);
-    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.records().message.get(), std::nullopt);
     EXPECT_TRUE(b.lockFree());
 }
 
@@ -72,29 +74,29 @@ TEST(RelocationControllerTest, FreeingRefusedByTheEngineOrOfAnOriginalGone) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
-    b.c().open(journal.id);
+    b.operations().open(journal.id);
 
     // The kept original changed since the move: the engine keeps it and says why, nothing was freed.
     testing::writeFile(journal.backup.path + "/a.txt", "changed after the move");
-    b.c().removeOriginals({journal.id});
+    b.operations().removeOriginals({journal.id});
     b.settle();
-    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::check));
-    ASSERT_TRUE(b.c().task.get()->notice);
-    EXPECT_TRUE(b.c().task.get()->notice->ends_with(
+    EXPECT_EQ(b.operations().task.get()->after, After::of(After::Kind::check));
+    ASSERT_TRUE(b.operations().task.get()->notice);
+    EXPECT_TRUE(b.operations().task.get()->notice->ends_with(
         "The original kept on this Mac changed, so Sorvel won't remove it. Check it in Finder."))
-        << *b.c().task.get()->notice;
-    EXPECT_FALSE(b.c().task.get()->notice->starts_with("Freed"));
+        << *b.operations().task.get()->notice;
+    EXPECT_FALSE(b.operations().task.get()->notice->starts_with("Freed"));
     EXPECT_TRUE(std::filesystem::exists(journal.backup.path));
     EXPECT_TRUE(b.lockFree());
 
     // Gone altogether: confirming keeps the test mark and tells what is missing, nothing is sent.
     std::filesystem::remove_all(journal.backup.path);
-    b.c().closeTask();
-    b.c().confirmWorks(b.only().journal);
-    ASSERT_TRUE(b.c().message.get());
-    EXPECT_TRUE(
-        b.c().message.get()->starts_with("\u201C" + journal.backup.lastPathComponent() + "\u201D is no longer there. "))
-        << *b.c().message.get();
+    b.operations().closeTask();
+    b.operations().confirmWorks(b.only().journal);
+    ASSERT_TRUE(b.records().message.get());
+    EXPECT_TRUE(b.records().message.get()->starts_with("\u201C" + journal.backup.lastPathComponent() +
+                                                       "\u201D is no longer there. "))
+        << *b.records().message.get();
     EXPECT_TRUE(b.stored(journal.id).userTested);
     EXPECT_FALSE(b.h.engine().busy.get());
 }
@@ -105,15 +107,17 @@ TEST(RelocationControllerTest, AFolderThatDoesNotOpenSaysWhy) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
-    b.c().closeTask();
+    b.operations().closeTask();
     b.folderProgram = false;
-    b.c().open(journal.id);
-    EXPECT_EQ(b.c().message.get(), "\u201CProjects\u201D didn't open. No program on this computer opens folders.");
+    b.operations().open(journal.id);
+    EXPECT_EQ(b.records().message.get(),
+              "\u201CProjects\u201D didn't open. No program on this computer opens folders.");
 
     b.folderProgram = true;
     b.drive.unplug();
-    b.c().open(journal.id);
-    EXPECT_EQ(b.c().message.get(), "\u201CProjects\u201D didn't open. Check that \u201CTestDrive\u201D is connected.");
+    b.operations().open(journal.id);
+    EXPECT_EQ(b.records().message.get(),
+              "\u201CProjects\u201D didn't open. Check that \u201CTestDrive\u201D is connected.");
 }
 
 TEST(RelocationControllerTest, MoveBackThenFreeTheDriveCopy) {
@@ -121,28 +125,29 @@ TEST(RelocationControllerTest, MoveBackThenFreeTheDriveCopy) {
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
     const FileURL source = journal.source;
-    b.c().select({"/elsewhere"});
+    b.candidates().select({"/elsewhere"});
 
-    b.c().moveBack(journal);
-    EXPECT_EQ(b.c().task.get()->kind, RelocationTask::Kind::moveBack);
+    b.operations().moveBack(journal);
+    EXPECT_EQ(b.operations().task.get()->kind, RelocationTask::Kind::moveBack);
     b.settle();
-    const RelocationTask& task = *b.c().task.get();
+    const RelocationTask& task = *b.operations().task.get();
     EXPECT_TRUE(task.finished);
     ASSERT_EQ(task.outcomes.size(), 1u);
     ASSERT_TRUE(movedRelocationOutcome(task, 0)) << std::get<RelocationTask::Failed>(task.outcomes[0].outcome).reason;
     EXPECT_EQ(movedRelocationOutcome(task, 0)->item.drive, "TestDrive");
     EXPECT_TRUE(RelocationBench::isFolder(source.path));
     EXPECT_TRUE(b.lockFree());
-    EXPECT_EQ(b.c().selection.get(), std::set<std::string>{"/elsewhere"}) << "a move back leaves the selection";
-    ASSERT_EQ(b.c().records.get().size(), 1u);
+    EXPECT_EQ(b.candidates().selection.get(), std::set<std::string>{"/elsewhere"})
+        << "a move back leaves the selection";
+    ASSERT_EQ(b.records().records.get().size(), 1u);
     EXPECT_EQ(b.only().status.kind, RecordKind::backOnMac);
     EXPECT_TRUE(b.only().status.copyOnDrive);
     EXPECT_EQ(b.usage, (UsageLines{"start relocation_copy", "finish succeeded", "start relocation_rollback",
                                    "finish succeeded"}));
 
-    b.c().removeKept({{b.only().journal, b.only().journal.destination}});
+    b.operations().removeKept({{b.only().journal, b.only().journal.destination}});
     b.settle();
-    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.records().message.get(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(journal.destination.path));
     EXPECT_TRUE(b.stored(journal.id).destinationRemoved);
     EXPECT_TRUE(b.lockFree());
@@ -153,15 +158,15 @@ TEST(RelocationControllerTest, UndoPutsTheOriginalBackAndKeepsTheDriveCopy) {
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal journal = b.moved("Projects");
     const FileURL source = journal.source;
-    b.c().dismissMessage();
+    b.records().dismissMessage();
     int changedCopy = 0;
-    b.c().undo(journal, [&] { ++changedCopy; });
+    b.operations().undo(journal, [&] { ++changedCopy; });
     b.settle();
     EXPECT_EQ(changedCopy, 0);
-    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.records().message.get(), std::nullopt);
     EXPECT_TRUE(RelocationBench::isFolder(source.path));
     // A switched move's drive copy stays until the user frees it.
-    ASSERT_EQ(b.c().records.get().size(), 1u);
+    ASSERT_EQ(b.records().records.get().size(), 1u);
     EXPECT_EQ(b.only().status, RelocationStatus::backOnMac(true, false));
     EXPECT_EQ(b.stored(journal.id).phase, RelocationPhase::rolledBack);
     EXPECT_EQ(b.usage.back(), "finish succeeded");
@@ -174,10 +179,10 @@ TEST(RelocationControllerTest, UndoOfAChangedDriveCopyGoesToTheHandler) {
     const RelocationJournal journal = b.moved("Projects");
     testing::writeFile(journal.destination.path + "/a.txt", "changed on the drive");
     int changedCopy = 0;
-    b.c().undo(journal, [&] { ++changedCopy; });
+    b.operations().undo(journal, [&] { ++changedCopy; });
     b.settle();
     EXPECT_EQ(changedCopy, 1);
-    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.records().message.get(), std::nullopt);
     EXPECT_EQ(b.usage.back(), "finish failed");
     EXPECT_EQ(b.only().status.kind, RecordKind::readyToConfirm);
     EXPECT_TRUE(b.lockFree());
@@ -196,31 +201,32 @@ TEST(RelocationControllerTest, FinishAndFixAMoveThatWasOnlyCopied) {
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal finished = copiedRelocationOnly(b, "Finished");
     const RelocationJournal fixed = copiedRelocationOnly(b, "Fixed");
-    b.c().refreshDrives();
-    ASSERT_EQ(b.c().records.get().size(), 2u);
-    for (const auto& record : b.c().records.get()) EXPECT_EQ(record.status.kind, RecordKind::readyToSwitch);
+    b.records().refreshDrives();
+    ASSERT_EQ(b.records().records.get().size(), 2u);
+    for (const auto& record : b.records().records.get()) EXPECT_EQ(record.status.kind, RecordKind::readyToSwitch);
 
     // An app open at the item's place keeps it there.
     b.h.apps = {RunningApplication{7, "Finished", std::nullopt, finished.source}};
-    b.c().finishMove(finished);
+    b.operations().finishMove(finished);
     b.settle();
-    EXPECT_EQ(b.c().message.get(), "\u201C" + std::string("Finished") + "\u201D is open. Quit it, then try again.");
+    EXPECT_EQ(b.records().message.get(),
+              "\u201C" + std::string("Finished") + "\u201D is open. Quit it, then try again.");
     EXPECT_TRUE(RelocationBench::isFolder(finished.source.path));
     EXPECT_TRUE(b.lockFree());
 
     b.h.apps.clear();
-    b.c().finishMove(finished);
+    b.operations().finishMove(finished);
     b.settle();
-    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.records().message.get(), std::nullopt);
     EXPECT_TRUE(RelocationBench::isLink(finished.source.path));
     EXPECT_EQ(b.stored(finished.id).phase, RelocationPhase::active);
 
-    b.c().fix(fixed);
+    b.operations().fix(fixed);
     b.settle();
-    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.records().message.get(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(fixed.destination.path));
     EXPECT_EQ(b.stored(fixed.id).phase, RelocationPhase::rolledBack);
-    ASSERT_EQ(b.c().records.get().size(), 1u) << "the fixed move is archived";
+    ASSERT_EQ(b.records().records.get().size(), 1u) << "the fixed move is archived";
     EXPECT_EQ(b.only().journal.id, finished.id);
     EXPECT_EQ(b.usage,
               (UsageLines{"start relocation_activate", "finish failed", "start relocation_activate", "finish succeeded",
@@ -255,20 +261,20 @@ TEST(RelocationControllerTest, AMoveUnderWayIsNotListedAsInterrupted) {
         while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
 
-    b.c().moveSelected();
+    b.operations().moveSelected();
     b.h.drainUntil([&] { return atSwitch.load(); });
     ASSERT_TRUE(atSwitch);
     // What a mount event or the window coming forward does meanwhile: the move's journal, copied and not yet
     // switched, is no row of its own while the move runs.
-    b.c().reloadRecords();
-    ASSERT_EQ(b.c().records.get().size(), 1u);
+    b.records().reloadRecords();
+    ASSERT_EQ(b.records().records.get().size(), 1u);
     EXPECT_EQ(b.only().journal.id, earlier.id);
     EXPECT_EQ(b.only().status.kind, RecordKind::needsRecovery);
 
     go = true;
     b.settle();
-    ASSERT_EQ(b.c().records.get().size(), 2u);
-    for (const auto& record : b.c().records.get())
+    ASSERT_EQ(b.records().records.get().size(), 2u);
+    for (const auto& record : b.records().records.get())
         EXPECT_EQ(record.status.kind,
                   record.journal.source == source ? RecordKind::readyToConfirm : RecordKind::needsRecovery);
     EXPECT_TRUE(b.lockFree());
@@ -277,40 +283,59 @@ TEST(RelocationControllerTest, AMoveUnderWayIsNotListedAsInterrupted) {
 TEST(RelocationControllerTest, CandidatesFollowWhatMovedAndWhatCameBack) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
-    // Copied, not switched (the app was open at the switch, or the drive away): still listed and ticked.
+    // Copied, not switched (the app was open at the switch, or the drive away): its record's row offers it, the
+    // candidates do not, whether it is dropped, listed again or already listed when the record appears.
     const RelocationJournal copied = copiedRelocationOnly(b, "Projects");
     const FileURL source = copied.source;
-    b.c().addFolders({source});
-    b.settle();
-    ASSERT_EQ(pathsOf(b.c().folders.get()), std::vector{source.path});
-    ASSERT_EQ(b.c().selection.get(), std::set{source.path});
+    const auto listFolders = [&b] {
+        b.candidates().loadFolders();
+        b.h.drainUntil([&b] { return !b.candidates().loadingFolders.get(); });
+        b.settle();
+    };
+    b.candidates().addFolders({source});
+    listFolders();
+    ASSERT_EQ(b.records().records.get().size(), 1u);
+    EXPECT_EQ(b.only().status.kind, RecordKind::readyToSwitch);
+    EXPECT_TRUE(b.candidates().folders.get().empty());
+    EXPECT_TRUE(b.candidates().selection.get().empty());
+    EXPECT_EQ(b.candidates().selectedBytes(), 0);
+    b.operations().stopTracking(b.only().journal);
+    listFolders();
+    ASSERT_EQ(pathsOf(b.candidates().folders.get()), std::vector{source.path}) << "no record holds it any more";
+    b.candidates().select({source.path});
+    RelocationJournal again = copied;
+    again.archived = false;
+    Relocation::save(again, b.h.tree.url("journals", true));
+    b.records().refreshDrives();
+    EXPECT_TRUE(b.candidates().folders.get().empty());
+    EXPECT_TRUE(b.candidates().selection.get().empty());
 
     // Finished from its record: the link in its place is no candidate, and moving "it" again cannot happen.
-    b.c().finishMove(copied);
+    b.operations().finishMove(copied);
     b.settle();
-    ASSERT_TRUE(RelocationBench::isLink(source.path)) << b.c().message.get().value_or("");
-    EXPECT_TRUE(b.c().folders.get().empty());
-    EXPECT_TRUE(b.c().selection.get().empty());
+    ASSERT_TRUE(RelocationBench::isLink(source.path)) << b.records().message.get().value_or("");
+    EXPECT_TRUE(b.candidates().folders.get().empty());
+    EXPECT_TRUE(b.candidates().selection.get().empty());
 
     // Undone: back among the candidates at once, measured again.
-    b.c().undo(b.only().journal, {});
+    b.operations().undo(b.only().journal, {});
     b.settle();
     ASSERT_TRUE(RelocationBench::isFolder(source.path));
-    ASSERT_EQ(pathsOf(b.c().folders.get()), std::vector{source.path});
-    b.h.drainUntil([&] { return b.c().folders.get().at(0).bytes.has_value(); });
-    EXPECT_EQ(b.c().folders.get().at(0).bytes, 4096);
-    EXPECT_TRUE(b.c().selection.get().empty()) << "back, not ticked";
+    ASSERT_EQ(pathsOf(b.candidates().folders.get()), std::vector{source.path});
+    b.h.drainUntil([&] { return b.candidates().folders.get().at(0).bytes.has_value(); });
+    EXPECT_EQ(b.candidates().folders.get().at(0).bytes, 4096);
+    EXPECT_TRUE(b.candidates().selection.get().empty()) << "back, not ticked";
 
     // Moved again and moved back: the same.
-    b.c().select({source.path});
+    b.candidates().select({source.path});
     b.move();
-    EXPECT_TRUE(b.c().folders.get().empty());
-    const auto active = std::ranges::find(b.c().records.get(), RelocationPhase::active,
+    EXPECT_TRUE(b.candidates().folders.get().empty());
+    const auto active = std::ranges::find(b.records().records.get(), RelocationPhase::active,
                                           [](const RelocationRecord& record) { return record.journal.phase; });
-    ASSERT_NE(active, b.c().records.get().end());
-    b.c().moveBack(active->journal);
+    ASSERT_NE(active, b.records().records.get().end());
+    b.operations().moveBack(active->journal);
     b.settle();
-    EXPECT_EQ(pathsOf(b.c().folders.get()), std::vector{source.path});
+    EXPECT_EQ(pathsOf(b.candidates().folders.get()), std::vector{source.path});
     EXPECT_TRUE(b.lockFree());
 }
 
@@ -319,8 +344,8 @@ TEST(RelocationControllerTest, TheRecordFollowsTheDriveBothWays) {
     b.watchMounts = true;
     REQUIRE_DRIVE(b.drive);
     const RelocationJournal copied = copiedRelocationOnly(b, "Projects");
-    b.c().refreshDrives();
-    ASSERT_EQ(b.c().records.get().size(), 1u);
+    b.records().refreshDrives();
+    ASSERT_EQ(b.records().records.get().size(), 1u);
     EXPECT_TRUE(b.only().driveConnected);
 
     b.drive.unplug();
@@ -328,17 +353,17 @@ TEST(RelocationControllerTest, TheRecordFollowsTheDriveBothWays) {
     EXPECT_FALSE(b.only().driveConnected);
     EXPECT_EQ(b.only().status.kind, RecordKind::readyToSwitch);
     // Finishing without the drive is refused, and the journal keeps that refusal as its last failure.
-    b.c().finishMove(copied);
+    b.operations().finishMove(copied);
     b.settle();
-    EXPECT_EQ(b.c().message.get(), "Connect \u201CTestDrive\u201D first.");
+    EXPECT_EQ(b.records().message.get(), "Connect \u201CTestDrive\u201D first.");
     EXPECT_EQ(b.stored(copied.id).error, "Connect \u201CTestDrive\u201D first.");
 
     ASSERT_TRUE(b.drive.replug());
     b.h.drainUntil([&] { return b.only().driveConnected; });
     EXPECT_TRUE(b.only().driveConnected);
-    b.c().finishMove(b.only().journal);
+    b.operations().finishMove(b.only().journal);
     b.settle();
-    EXPECT_EQ(b.c().message.get(), std::nullopt);
+    EXPECT_EQ(b.records().message.get(), std::nullopt);
     EXPECT_EQ(b.only().status.kind, RecordKind::readyToConfirm);
     EXPECT_TRUE(b.lockFree());
 }
@@ -348,20 +373,20 @@ TEST(RelocationControllerTest, TaskSheetUndo) {
     REQUIRE_DRIVE(b.drive);
     const FileURL source = b.folder("Projects");
     b.move();
-    const Uuid id = b.c().task.get()->movedItems().at(0).id;
+    const Uuid id = b.operations().task.get()->movedItems().at(0).id;
 
     // While another operation holds the lock: back to check, with the reason.
     auto other = b.h.engine().beginExternalOperation("Another");
-    b.c().cancelMove(id, {});
-    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::check));
-    EXPECT_EQ(b.c().task.get()->notice, std::string(RelocationController::busyText));
+    b.operations().cancelMove(id, {});
+    EXPECT_EQ(b.operations().task.get()->after, After::of(After::Kind::check));
+    EXPECT_EQ(b.operations().task.get()->notice, std::string(RelocationOperations::busyText));
     b.h.engine().endExternalOperation(*other);
 
-    b.c().cancelMove(id, {});
-    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::undoing));
+    b.operations().cancelMove(id, {});
+    EXPECT_EQ(b.operations().task.get()->after, After::of(After::Kind::undoing));
     b.settle();
-    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::undone));
-    EXPECT_EQ(b.c().task.get()->notice, std::nullopt);
+    EXPECT_EQ(b.operations().task.get()->after, After::of(After::Kind::undone));
+    EXPECT_EQ(b.operations().task.get()->notice, std::nullopt);
     EXPECT_TRUE(RelocationBench::isFolder(source.path));
     EXPECT_TRUE(b.lockFree());
 }
@@ -373,13 +398,13 @@ TEST(RelocationControllerTest, StopTrackingArchivesWithoutDeleting) {
 
     // Never while the engine may be writing journals.
     auto other = b.h.engine().beginExternalOperation("Another");
-    b.c().stopTracking(journal);
-    EXPECT_EQ(b.c().message.get(), std::string(RelocationController::busyText));
+    b.operations().stopTracking(journal);
+    EXPECT_EQ(b.records().message.get(), std::string(RelocationOperations::busyText));
     EXPECT_FALSE(b.stored(journal.id).archived);
     b.h.engine().endExternalOperation(*other);
 
-    b.c().stopTracking(journal);
-    EXPECT_TRUE(b.c().records.get().empty());
+    b.operations().stopTracking(journal);
+    EXPECT_TRUE(b.records().records.get().empty());
     EXPECT_TRUE(b.stored(journal.id).archived);
     EXPECT_TRUE(std::filesystem::exists(journal.destination.path));
     EXPECT_TRUE(std::filesystem::exists(journal.backup.path));
@@ -392,27 +417,27 @@ TEST(RelocationControllerTest, StopAndFailuresStillGiveTheLockBack) {
     const FileURL second = b.folder("Second");
 
     // Stop before the first item: every item cancelled, no engine call.
-    b.c().moveSelected();
-    b.c().stop();
+    b.operations().moveSelected();
+    b.operations().stop();
     b.settle();
-    ASSERT_EQ(b.c().task.get()->outcomes.size(), 2u);
-    for (const auto& ended : b.c().task.get()->outcomes)
+    ASSERT_EQ(b.operations().task.get()->outcomes.size(), 2u);
+    for (const auto& ended : b.operations().task.get()->outcomes)
         EXPECT_TRUE(std::holds_alternative<RelocationTask::Cancelled>(ended.outcome));
     EXPECT_TRUE(b.usage.empty());
     EXPECT_TRUE(b.lockFree());
-    EXPECT_EQ(b.c().selection.get().size(), 2u) << "cancelled items stay selected";
+    EXPECT_EQ(b.candidates().selection.get().size(), 2u) << "cancelled items stay selected";
 
     // One item gone before its turn fails; the other one moves all the same. Added folders stand first.
     std::filesystem::remove_all(first.path);
     b.move();
-    const RelocationTask& task = *b.c().task.get();
+    const RelocationTask& task = *b.operations().task.get();
     ASSERT_EQ(task.names, (std::vector<std::string>{"Second", "First"}));
     ASSERT_EQ(task.outcomes.size(), 2u);
     EXPECT_TRUE(movedRelocationOutcome(task, 0));
     EXPECT_TRUE(std::holds_alternative<RelocationTask::Failed>(task.outcomes[1].outcome));
     EXPECT_EQ(b.usage,
               (UsageLines{"start relocation_copy", "finish succeeded", "start relocation_copy", "finish failed"}));
-    EXPECT_EQ(b.c().selection.get(), std::set<std::string>{first.path});
+    EXPECT_EQ(b.candidates().selection.get(), std::set<std::string>{first.path});
     EXPECT_TRUE(RelocationBench::isLink(second.path));
     EXPECT_TRUE(b.lockFree());
 }
@@ -447,7 +472,7 @@ TEST(RelocationControllerTest, HowAMovedItemEndedIsReportedAndShown) {
          RelocationTask::Failed{rollbackText}},
     };
     for (const auto& c : cases) {
-        const auto [status, outcome] = RelocationController::moveResult(c.journal, c.error);
+        const auto [status, outcome] = RelocationSteps::moveResult(c.journal, c.error);
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(outcome, c.outcome) << c.what;
     }
@@ -457,7 +482,7 @@ TEST(RelocationControllerTest, ReleasedMidMoveGivesTheLockBack) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     b.folder("Projects");
-    b.c().moveSelected();
+    b.operations().moveSelected();
     b.h.executor.runPending();
     EXPECT_TRUE(b.h.lock.busy());
     b.controller.reset();
@@ -469,17 +494,17 @@ TEST(RelocationControllerTest, OneOperationAtATime) {
     RelocationBench b;
     REQUIRE_DRIVE(b.drive);
     b.folder("Projects");
-    EXPECT_TRUE(b.c().beginOperation("first"));
-    EXPECT_FALSE(b.c().beginOperation("second"));
-    b.c().moveSelected();
-    EXPECT_EQ(b.c().task.get(), std::nullopt) << "a refused move publishes nothing";
-    b.c().endOperation();
+    EXPECT_TRUE(b.operations().beginOperation("first"));
+    EXPECT_FALSE(b.operations().beginOperation("second"));
+    b.operations().moveSelected();
+    EXPECT_EQ(b.operations().task.get(), std::nullopt) << "a refused move publishes nothing";
+    b.operations().endOperation();
     EXPECT_TRUE(b.lockFree());
 
     auto other = b.h.engine().beginExternalOperation("Another screen");
-    b.c().moveSelected();
-    EXPECT_EQ(b.c().task.get(), std::nullopt);
-    EXPECT_FALSE(b.c().busy.get());
+    b.operations().moveSelected();
+    EXPECT_EQ(b.operations().task.get(), std::nullopt);
+    EXPECT_FALSE(b.operations().busy.get());
     b.h.engine().endExternalOperation(*other);
 }
 
@@ -488,18 +513,18 @@ TEST(RelocationControllerTest, UnreadableRecordsPauseMoving) {
     REQUIRE_DRIVE(b.drive);
     b.folder("Projects");
     const std::string broken = b.h.tree.file("journals/broken.json", "{not json");
-    b.c().reloadRecords();
-    EXPECT_TRUE(b.c().corrupt.get());
-    EXPECT_TRUE(b.c().records.get().empty());
-    EXPECT_TRUE(b.c().message.get()->starts_with(RelocationController::recordsUnreadableText));
-    b.c().moveSelected();
-    EXPECT_EQ(b.c().task.get(), std::nullopt);
+    b.records().reloadRecords();
+    EXPECT_TRUE(b.records().corrupt.get());
+    EXPECT_TRUE(b.records().records.get().empty());
+    EXPECT_TRUE(b.records().message.get()->starts_with(RelocationRecords::recordsUnreadableText));
+    b.operations().moveSelected();
+    EXPECT_EQ(b.operations().task.get(), std::nullopt);
     EXPECT_TRUE(b.lockFree());
 
     std::filesystem::remove(broken);
-    b.c().reloadRecords();
-    EXPECT_FALSE(b.c().corrupt.get());
-    EXPECT_TRUE(b.c().message.get()->starts_with(RelocationController::recordsUnreadableText))
+    b.records().reloadRecords();
+    EXPECT_FALSE(b.records().corrupt.get());
+    EXPECT_TRUE(b.records().message.get()->starts_with(RelocationRecords::recordsUnreadableText))
         << "kept until dismissed";
 }
 
@@ -509,18 +534,18 @@ TEST(RelocationControllerTest, FreeingRefusedWhenTheDriveIsGone) {
     REQUIRE_DRIVE(b.drive);
     b.folder("Projects");
     b.move();
-    const Uuid id = b.c().task.get()->movedItems().at(0).id;
-    b.c().open(id);
+    const Uuid id = b.operations().task.get()->movedItems().at(0).id;
+    b.operations().open(id);
 
     // The mount table tells the controller; the record follows the drive.
     b.drive.unplug();
-    b.h.drainUntil([&] { return b.c().drives.get().empty(); });
-    ASSERT_TRUE(b.c().drives.get().empty());
+    b.h.drainUntil([&] { return b.records().drives.get().empty(); });
+    ASSERT_TRUE(b.records().drives.get().empty());
     EXPECT_EQ(b.only().status.kind, RecordKind::driveMissing);
 
-    b.c().removeOriginals({id});
-    EXPECT_EQ(b.c().task.get()->notice, std::string(RelocationController::somethingChangedText));
-    EXPECT_EQ(b.c().task.get()->after, After::of(After::Kind::check));
+    b.operations().removeOriginals({id});
+    EXPECT_EQ(b.operations().task.get()->notice, std::string(RelocationOperations::somethingChangedText));
+    EXPECT_EQ(b.operations().task.get()->after, After::of(After::Kind::check));
     EXPECT_FALSE(b.stored(id).userTested);
     EXPECT_TRUE(b.lockFree());
 }

@@ -1,4 +1,4 @@
-#include "SorvelApp/Controllers/RelocationTask.h"
+#include "SorvelApp/Relocation/Logic/RelocationTask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-// A relocation controller over the real engine, a real cleanup engine and a loop-mounted drive (root only), with
+// The relocation controllers over the real engine, a real cleanup engine and a loop-mounted drive (root only), with
 // the journals, the home and the defaults in a temporary tree, driven by a queue the test drains.
 #pragma once
 
-#include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Relocation/Logic/RelocationControllers.h"
 #include "SorvelScanner/Cleanup/tests/EngineHarness.h"
 #include "SorvelScanner/RelocationEngine/RelocationEligibility.h"
 #include "SorvelScanner/RelocationEngine/tests/LoopDrive.h"
@@ -35,12 +35,12 @@ struct RelocationBench {
     std::function<void()> listingApps;
     bool folderProgram = true;  // the desktop has a program that opens folders
     bool watchMounts = false;
-    std::unique_ptr<RelocationController> controller;
+    std::unique_ptr<RelocationControllers> controller;
 
     RelocationBench() { h.engine(); }
 
-    RelocationController& make() {
-        RelocationController::Environment environment;
+    RelocationControllers& make() {
+        RelocationEnvironment environment;
         // Only this test's drive: other tests may have drives of their own mounted meanwhile.
         environment.drives = [root = drive.path()] {
             auto all = RelocationEligibility::drives();
@@ -68,11 +68,14 @@ struct RelocationBench {
         environment.telemetry.trackAction = [this](std::string_view action) {
             usage.push_back("action " + std::string(action));
         };
-        controller = std::make_unique<RelocationController>(
-            RelocationController::Services{h.engine(), defaults, h.executor, std::move(environment)});
+        controller = std::make_unique<RelocationControllers>(
+            RelocationServices{h.engine(), defaults, h.executor, std::move(environment)});
         return *controller;
     }
-    RelocationController& c() { return controller ? *controller : make(); }
+    RelocationControllers& c() { return controller ? *controller : make(); }
+    RelocationRecords& records() { return *c().records; }
+    RelocationCandidates& candidates() { return *c().candidates; }
+    RelocationOperations& operations() { return *c().operations; }
 
     // A few files in nested folders.
     static void makeItem(const std::string& root) {
@@ -93,32 +96,33 @@ struct RelocationBench {
     FileURL folder(const std::string& name) {
         makeItem(h.tree / ("home/" + name));
         const FileURL url = h.tree.url("home/" + name, true);
-        c().addFolders({url});
+        candidates().addFolders({url});
         return url;
     }
     // Runs the queue until nothing runs: no operation, no cleanup, no measuring left to post.
     void settle() {
-        h.drainUntil([&] { return !c().busy.get() && !h.engine().busy.get() && h.executor.pendingCount() == 0; });
+        h.drainUntil(
+            [&] { return !operations().busy.get() && !h.engine().busy.get() && h.executor.pendingCount() == 0; });
         h.executor.runPending();
     }
     void move() {
-        c().moveSelected();
+        operations().moveSelected();
         settle();
     }
     // The journal of a folder of the home that moved to the drive; fails the test when it did not.
     RelocationJournal moved(const std::string& name) {
         folder(name);
         move();
-        EXPECT_EQ(c().records.get().size(), 1u);
-        return c().records.get().empty() ? RelocationJournal{} : only().journal;
+        EXPECT_EQ(records().records.get().size(), 1u);
+        return records().records.get().empty() ? RelocationJournal{} : only().journal;
     }
-    const RelocationRecord& only() const { return controller->records.get().at(0); }
+    const RelocationRecord& only() const { return controller->records->records.get().at(0); }
     RelocationJournal stored(const Uuid& id) const {
         for (const auto& journal : Relocation::load(h.tree.url("journals", true)))
             if (journal.id == id) return journal;
         return {};
     }
-    bool lockFree() const { return !h.lock.busy() && !controller->busy.get(); }
+    bool lockFree() const { return !h.lock.busy() && !controller->operations->busy.get(); }
 };
 
 }  // namespace sorvel::testing

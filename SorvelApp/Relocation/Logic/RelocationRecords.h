@@ -1,0 +1,68 @@
+// The drives and the move records of "Move to SSD": the mounted external drives and the one picked, the records
+// read from the journals, and the one line of message the screen shows until it is dismissed.
+//
+// Main thread only. It follows the mount table while it lives. A reload shows what a running operation is changing
+// as it stood (the operations tell it through `follow`), and archives a cancelled move only while no operation and
+// no cleanup run.
+#pragma once
+
+#include "SorvelApp/Relocation/Logic/RelocationEnvironment.h"
+#include "SorvelApp/Relocation/Logic/RelocationMotion.h"
+#include "SorvelApp/Relocation/Logic/RelocationRecord.h"
+#include "platform/Lifetime.h"
+#include "platform/Published.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvel {
+
+class MountTableWatcher;
+
+class RelocationRecords {
+public:
+    static constexpr std::string_view selectedDriveKey = "ssd.selectedDrive";
+    static constexpr std::string_view recordsUnreadableText =
+        "Sorvel's move records couldn't be read, so moving is paused until they're checked. ";
+
+    // Reads the stored drive choice, lists the drives, loads the records and starts following mounts.
+    explicit RelocationRecords(const RelocationServices& services);
+    ~RelocationRecords();
+    RelocationRecords(const RelocationRecords&) = delete;
+    RelocationRecords& operator=(const RelocationRecords&) = delete;
+
+    // Published state, written only here.
+    Published<std::vector<RelocationDrive>> drives;
+    Published<std::optional<std::string>> selectedDriveID;
+    Published<std::vector<RelocationRecord>> records;
+    Published<bool> corrupt{false};
+    Published<std::optional<std::string>> message;
+
+    void selectDrive(std::optional<std::string> volumeID);
+    // The picked drive when mounted and usable, else the first usable one, else none.
+    std::optional<RelocationDrive> selectedDrive() const;
+    // Lists the drives again, then reloads the records.
+    void refreshDrives();
+    void reloadRecords();
+    void say(std::optional<std::string> text) { message = std::move(text); }
+    void dismissMessage() { message = std::nullopt; }
+
+    // What the running operation changes, read at every reload; none stops following.
+    void follow(const RelocationMotion* motion) { motion_ = motion ? motion : &idle_; }
+    const FileURL& journals() const;
+
+private:
+    CleanupCoordinator& cleanup_;
+    UserDefaults& defaults_;
+    std::function<std::vector<RelocationDrive>()> listDrives_;
+    const RelocationMotion idle_;
+    const RelocationMotion* motion_ = &idle_;
+    Lifetime lifetime_;
+    std::unique_ptr<MountTableWatcher> mounts_;
+};
+
+}  // namespace sorvel
