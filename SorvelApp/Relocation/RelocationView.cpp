@@ -33,7 +33,6 @@
 #include "model/ScanHistory.h"
 
 #include <QtCore/QMimeData>
-#include <QtCore/QTimer>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -134,17 +133,9 @@ RelocationView::RelocationView(Services services, QWidget* parent)
     layout->addWidget(page);
 
     // Many values change at once; the screen is drawn once after them.
-    auto schedule = [this, pending = std::make_shared<bool>(false)] {
-        if (*pending) return;
-        *pending = true;
-        QTimer::singleShot(0, this, [this, pending] {
-            *pending = false;
-            refresh();
-        });
-    };
-    Observe::changes(this, c.drives, c.selectedDriveID, c.records, c.corrupt, c.message, c.apps, c.folders,
-                     c.loadingApps, c.loadingFolders, c.tab, c.search, c.selection, c.task, c.busy,
-                     services_.cleanup.busy, schedule);
+    Observe::coalesced(this, c.drives, c.selectedDriveID, c.records, c.corrupt, c.message, c.apps, c.folders,
+                       c.loadingApps, c.loadingFolders, c.tab, c.search, c.selection, c.task, c.busy,
+                       services_.cleanup.busy, [this] { refresh(); });
     // The records are read again after every cleanup run, among them the runs that free originals.
     Observe::keep(this, services_.cleanup.busy.observeChanges([this](bool busy) {
         if (!busy) controller().reloadRecords();
