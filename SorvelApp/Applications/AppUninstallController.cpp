@@ -65,15 +65,14 @@ AppUninstallController::AppUninstallController(Services services)
 }
 
 AppUninstallController::~AppUninstallController() {
+    lifetime_.end();
     if (measureStop_) measureStop_->request_stop();
     if (bulkStop_) bulkStop_->request_stop();
 }
 
 template <class Work>
 void AppUninstallController::post(Work work) {
-    services_.executor.post([weak = std::weak_ptr(self_), work = std::move(work)]() mutable {
-        if (weak.lock()) work();
-    });
+    lifetime_.poster(services_.executor)(std::move(work));
 }
 
 AppUninstallInspection AppUninstallController::standardInspection(const InstalledApplication& app,
@@ -128,8 +127,9 @@ void AppUninstallController::measureSelectedApp() {
     auto policy = services_.cleanup.currentPolicy();
     auto creativeCloud = services_.creativeCloud();
     const Inspect inspect = services_.inspect;
-    measureStop_ = workers_.start([this, inspect, app = *app, installed = std::move(installed),
-                                   policy = std::move(policy), creativeCloud = std::move(creativeCloud), generation,
+    measureStop_ = workers_.start([this, post = lifetime_.poster(services_.executor), inspect, app = *app,
+                                   installed = std::move(installed), policy = std::move(policy),
+                                   creativeCloud = std::move(creativeCloud), generation,
                                    operation](std::stop_token stop) {
         std::optional<AppUninstallInspection> inspection;
         std::exception_ptr failure;
@@ -257,9 +257,7 @@ void AppUninstallController::uninstall(const InstalledApplication& app) {
     if (!stillShown()) return;
     std::vector<CleanupRequest> requests;
     for (const auto& component : chosen) requests.push_back(uninstallRequest(component, app, singleReason(app)));
-    auto finished = [weak = std::weak_ptr(self_)](const CleanupOutcome&) {
-        if (const auto self = weak.lock()) (*self)->uninstallFinished();
-    };
+    auto finished = lifetime_.guard([this](const CleanupOutcome&) { uninstallFinished(); });
     if (quitFirst)
         preparation_->start(
             app, std::move(requests), [](const std::string&) {}, std::move(finished));
@@ -301,27 +299,28 @@ void AppUninstallController::startVendorHandoff(const InstalledApplication& app)
     if (!token) return;
     preparation_->dismissMessage();
     handoffMessage = std::nullopt;
-    workers_.start([this, app, handoff = *handoff, token = *token](std::stop_token) {
-        std::optional<std::string> failure;
-        try {
-            handoff.validate(app);
-        } catch (...) {
-            failure = failureText(std::current_exception());
-        }
-        post([this, app, handoff, token, failure = std::move(failure)]() mutable {
-            if (!failure) {
-                failure = services_.openHandoff(handoff);
-                if (failure && handoff.kind == AppUninstallHandoff::Kind::adobeHelp)
-                    failure = "Couldn't open Adobe's uninstall instructions.";
+    workers_.start(
+        [this, post = lifetime_.poster(services_.executor), app, handoff = *handoff, token = *token](std::stop_token) {
+            std::optional<std::string> failure;
+            try {
+                handoff.validate(app);
+            } catch (...) {
+                failure = failureText(std::current_exception());
             }
-            if (!failure)
-                handoffMessage = handoff.kind == AppUninstallHandoff::Kind::adobeHelp
-                                     ? "Opened Adobe's instructions. Nothing has been uninstalled by Sorvel."
-                                     : "Opened the vendor's app. Complete its uninstall steps, then return here to "
-                                       "check the result.";
-            finishHandoff(token, std::move(failure), app);
+            post([this, app, handoff, token, failure = std::move(failure)]() mutable {
+                if (!failure) {
+                    failure = services_.openHandoff(handoff);
+                    if (failure && handoff.kind == AppUninstallHandoff::Kind::adobeHelp)
+                        failure = "Couldn't open Adobe's uninstall instructions.";
+                }
+                if (!failure)
+                    handoffMessage = handoff.kind == AppUninstallHandoff::Kind::adobeHelp
+                                         ? "Opened Adobe's instructions. Nothing has been uninstalled by Sorvel."
+                                         : "Opened the vendor's app. Complete its uninstall steps, then return here to "
+                                           "check the result.";
+                finishHandoff(token, std::move(failure), app);
+            });
         });
-    });
 }
 
 void AppUninstallController::finishHandoff(const OperationLock::Token& token, std::optional<std::string> failure,
@@ -345,7 +344,7 @@ void AppUninstallController::followUpVendorUninstall() {
     const auto app = pendingVendorApp.get();
     if (!app) return;
     checkingVendor = true;
-    workers_.start([this, app = *app](std::stop_token) {
+    workers_.start([this, post = lifetime_.poster(services_.executor), app = *app](std::stop_token) {
         const auto result = VendorUninstall::check(app.url);
         post([this, app, result] {
             if (!pendingVendorApp.get() || pendingVendorApp.get()->url.path != app.url.path) {
@@ -419,7 +418,8 @@ void AppUninstallController::inspectNextBulkApp(const std::shared_ptr<BulkRun>& 
     auto policy = services_.cleanup.currentPolicy();
     auto creativeCloud = services_.creativeCloud();
     const Inspect inspect = services_.inspect;
-    workers_.start([this, run, app, inspect, installed = std::move(installed), policy = std::move(policy),
+    workers_.start([this, post = lifetime_.poster(services_.executor), run, app, inspect,
+                    installed = std::move(installed), policy = std::move(policy),
                     creativeCloud = std::move(creativeCloud)](std::stop_token workerStop) {
         std::optional<AppUninstallInspection> inspection;
         std::exception_ptr failure;
@@ -513,9 +513,7 @@ void AppUninstallController::startBulkUninstall() {
         SorvelFeature::applications, TelemetryAction::cleanSelection,
         {{"selected_count",
           SorvelTelemetryProperty::number(static_cast<std::int64_t>(bulkChosenComponents().size()))}});
-    batch_->start(std::move(selections), [weak = std::weak_ptr(self_)](const CleanupOutcome&) {
-        if (const auto self = weak.lock()) (*self)->bulkUninstallFinished();
-    });
+    batch_->start(std::move(selections), lifetime_.guard([this](const CleanupOutcome&) { bulkUninstallFinished(); }));
 }
 
 void AppUninstallController::bulkUninstallFinished() {

@@ -7,18 +7,19 @@
 
 #include "SorvelApp/Applications/AppUninstallPresentation.h"
 #include "SorvelApp/Controllers/AdminHelperSetUp.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Uninstall/BulkUninstallPresentation.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelApp/Controllers/AppUninstallBatch.h"
 #include "SorvelScanner/Uninstall/AppUninstallInspection.h"
 #include "SorvelScanner/Uninstall/AppUninstallPreparation.h"
 #include "SorvelScanner/Uninstall/VendorUninstallResult.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/MainThreadTimer.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 #include "platform/Uuid.h"
+#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <functional>
@@ -149,6 +150,7 @@ private:
     void inspectNextBulkApp(const std::shared_ptr<BulkRun>& run);
     void finishHandoff(const OperationLock::Token& token, std::optional<std::string> failure,
                        const InstalledApplication& app);
+    // Main thread only.
     template <class Work>
     void post(Work work);
 
@@ -162,11 +164,14 @@ private:
     Uuid bulkGeneration_ = Uuid::random();
     std::optional<std::stop_source> measureStop_;
     std::optional<std::stop_source> bulkStop_;
-    std::shared_ptr<AppUninstallController*> self_ = std::make_shared<AppUninstallController*>(this);
+    // Ended first in the destructor: answers posted back run only while the controller lives.
+    Lifetime lifetime_;
     AdminHelperSetUp helperSetUp_{services_.adminHelper,
                                   [this](std::optional<std::string> text) { adminHelperMessage = std::move(text); }};
     std::vector<Subscription> subscriptions_;
-    SessionWorkers workers_;
+    // Jobs read what they were handed and post back through a poster made on the main thread; they are stopped
+    // and joined when the controller goes.
+    WorkerThreads workers_;
 };
 
 }  // namespace sorvel

@@ -32,14 +32,13 @@ ApplicationsController::ApplicationsController(Services services) : services_(st
 }
 
 ApplicationsController::~ApplicationsController() {
+    lifetime_.end();
     if (listDetails_) listDetails_->request_stop();
 }
 
 template <class Work>
 void ApplicationsController::post(Work work) {
-    services_.executor.post([weak = std::weak_ptr(self_), work = std::move(work)]() mutable {
-        if (weak.lock()) work();
-    });
+    lifetime_.poster(services_.executor)(std::move(work));
 }
 
 std::vector<std::string> ApplicationsController::exclusions() const { return services_.skippedFolders.current(); }
@@ -95,7 +94,7 @@ void ApplicationsController::refreshInventory(std::function<void()> done) {
     refreshing = true;
     const auto roots = services_.inventoryRoots.value_or(ApplicationInventory::defaultRoots(services_.cleanup.home()));
     // The process list is read with the inventory: on the main thread it held a screen's first showing up.
-    workers_.start([this, roots, exclusions = exclusions(), operation,
+    workers_.start([this, post = lifetime_.poster(services_.executor), roots, exclusions = exclusions(), operation,
                     running = services_.runningApplications](std::stop_token stop) {
         OwnersFound owners;
         try {
@@ -189,7 +188,8 @@ void ApplicationsController::loadListDetails() {
     std::stop_source stop;
     listDetails_ = stop;
     const SizeReader measure = services_.measureBundle;
-    workers_.start([this, stop, undated, unmeasured, measure, exclusions = exclusions()](std::stop_token workerStop) {
+    workers_.start([this, post = lifetime_.poster(services_.executor), stop, undated, unmeasured, measure,
+                    exclusions = exclusions()](std::stop_token workerStop) {
         const auto stopped = [&] { return stop.stop_requested() || workerStop.stop_requested(); };
         auto dates = lastOpenedDates(undated, stop.get_token());
         if (stopped()) return;

@@ -6,15 +6,16 @@
 
 #include "SorvelApp/Applications/ApplicationsListing.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventoryResult.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 #include "platform/Uuid.h"
+#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <functional>
@@ -134,6 +135,7 @@ private:
     void cleanupAnnounced(const CleanupOutcome& outcome);
     void revisionChanged(std::int64_t revision);
     void requestedApplicationChanged(const std::optional<FileURL>& url);
+    // Main thread only.
     template <class Work>
     void post(Work work);
 
@@ -143,10 +145,13 @@ private:
     bool listed_ = false;
     std::vector<std::function<void()>> refreshWaiters_;
     std::optional<std::stop_source> listDetails_;
-    std::shared_ptr<ApplicationsController*> self_ = std::make_shared<ApplicationsController*>(this);
+    // Ended first in the destructor: answers posted back run only while the controller lives.
+    Lifetime lifetime_;
     std::vector<Subscription> subscriptions_;
     NotificationCenter::Observation showObservation_;
-    SessionWorkers workers_;
+    // Jobs read what they were handed and post back through a poster made on the main thread; they are stopped
+    // and joined when the controller goes.
+    WorkerThreads workers_;
 };
 
 }  // namespace sorvel

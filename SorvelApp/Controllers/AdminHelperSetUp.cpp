@@ -9,16 +9,12 @@ AdminHelperSetUp::AdminHelperSetUp(SorvelAdminHelper* helper, Answer answer)
 
 void AdminHelperSetUp::turnOn() {
     if (!helper_) return;
-    helper_->enable([weak = std::weak_ptr(self_)](std::optional<std::string> text) {
-        if (const auto self = weak.lock()) (*self)->answered(std::move(text));
-    });
+    helper_->enable(lifetime_.guard([this](std::optional<std::string> text) { answered(std::move(text)); }));
 }
 
 void AdminHelperSetUp::turnOff() {
     if (!helper_) return;
-    helper_->disable([weak = std::weak_ptr(self_)](std::optional<std::string> text) {
-        if (const auto self = weak.lock()) (*self)->answered(std::move(text));
-    });
+    helper_->disable(lifetime_.guard([this](std::optional<std::string> text) { answered(std::move(text)); }));
 }
 
 void AdminHelperSetUp::openApprovalSettings() const {

@@ -2,6 +2,8 @@
 // reads afterwards goes to the screen's answer, and an answer that comes after the screen is gone is dropped.
 #pragma once
 
+#include "platform/Lifetime.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +33,7 @@ private:
 
     SorvelAdminHelper* helper_;
     Answer answer_;
-    std::shared_ptr<AdminHelperSetUp*> self_ = std::make_shared<AdminHelperSetUp*>(this);
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -2,6 +2,7 @@
 #include "platform/SaturatingMath.h"
 
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Junk/RunningOwners.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace sorvel {
 
-struct AppLeftoversController::Search : MainThreadSteps::Run {};
+struct AppLeftoversController::Search : MeasuredRun {};
 
 struct AppLeftoversController::Waiter {
     std::function<void(bool cancelled)> done;
@@ -22,8 +23,9 @@ AppLeftoversController::AppLeftoversController(FileURL home, std::vector<FileURL
     : home_(std::move(home)),
       applicationRoots_(std::move(applicationRoots)),
       environment_(std::move(environment)),
-      steps_(executor) {
-    steps_.fillStandard(environment_);
+      executor_(executor) {
+    if (!environment_.exclusions) environment_.exclusions = [] { return std::vector<std::string>{}; };
+    if (!environment_.runningOwners) environment_.runningOwners = RunningOwners::identifiers;
     if (!environment_.find)
         environment_.find = [isRegistered = environment_.isRegistered](const SearchInputs& inputs,
                                                                        std::stop_token stop) {
@@ -33,7 +35,7 @@ AppLeftoversController::AppLeftoversController(FileURL home, std::vector<FileURL
 }
 
 AppLeftoversController::~AppLeftoversController() {
-    steps_.close();
+    lifetime_.end();
     if (task_) task_->stop.request_stop();
     for (const auto& waiter : waiters_) waiter->onStop.reset();
 }
@@ -44,17 +46,17 @@ void AppLeftoversController::scan(std::set<std::string> knownIdentifiers) {
         if (task_) task_->stop.request_stop();
         return;
     }
-    steps_.renew();
+    generation_ = Uuid::random();
     searchFailure.set(std::nullopt);
     loading.set(true);
     measuring.set(false);
     checked.set(false);
     SearchInputs inputs{home_, applicationRoots_, environment_.exclusions(), environment_.runningOwners(),
                         std::move(knownIdentifiers)};
-    auto search = std::make_shared<Search>(Search{{steps_.generation(), {}, false}});
+    auto search = std::make_shared<Search>(Search{{generation_, {}, false}});
     task_ = search;
-    environment_.detach(
-        [this, post = steps_.mainThread(), find = environment_.find, inputs = std::move(inputs), search] {
+    environment_.background(
+        [this, post = lifetime_.poster(executor_), find = environment_.find, inputs = std::move(inputs), search] {
             std::optional<std::vector<AppLeftover>> list;
             try {
                 list = find(inputs, search->stop.get_token());
@@ -67,7 +69,7 @@ void AppLeftoversController::scan(std::set<std::string> knownIdentifiers) {
 
 void AppLeftoversController::found(const std::shared_ptr<Search>& search,
                                    std::optional<std::vector<AppLeftover>> list) {
-    if (!steps_.current(*search)) return finishScan(search, End::cancelled);
+    if (!search->current(generation_)) return finishScan(search, End::cancelled);
     search->failed = !list.has_value();
     std::vector<AppLeftover> leftovers = std::move(list).value_or(std::vector<AppLeftover>{});
     std::set<std::string> paths;
@@ -89,11 +91,11 @@ void AppLeftoversController::found(const std::shared_ptr<Search>& search,
 
 void AppLeftoversController::measureFrom(const std::shared_ptr<Search>& search, std::size_t position) {
     for (; position < items.get().size(); ++position) {
-        if (!steps_.current(*search)) return finishScan(search, End::cancelled);
+        if (!search->current(generation_)) return finishScan(search, End::cancelled);
         const AppLeftover& leftover = items.get()[position];
         if (leftover.identity.isDirectory()) {
-            environment_.detach([this, post = steps_.mainThread(), measure = environment_.measure, url = leftover.url,
-                                 exclusions = environment_.exclusions(), search, position] {
+            environment_.background([this, post = lifetime_.poster(executor_), measure = environment_.measure,
+                                     url = leftover.url, exclusions = environment_.exclusions(), search, position] {
                 std::optional<Measurement> result;
                 try {
                     result = measure(url, exclusions, search->stop.get_token());
@@ -116,13 +118,13 @@ void AppLeftoversController::measureFrom(const std::shared_ptr<Search>& search, 
 
 void AppLeftoversController::measured(const std::shared_ptr<Search>& search, std::size_t position,
                                       std::optional<Measurement> result) {
-    if (!steps_.current(*search)) return finishScan(search, End::cancelled);
+    if (!search->current(generation_)) return finishScan(search, End::cancelled);
     publishMeasurement(items.get()[position].url.path, result, sizes, partial, selected);
     measureFrom(search, position + 1);
 }
 
 void AppLeftoversController::finishScan(const std::shared_ptr<Search>& search, End end) {
-    if (search->generation != steps_.generation()) return;
+    if (search->generation != generation_) return;
     loading.set(false);
     measuring.set(false);
     task_.reset();
@@ -143,12 +145,12 @@ void AppLeftoversController::refresh(std::stop_token caller, std::function<void(
     waiter->done = std::move(done);
     waiters_.push_back(waiter);
     // The caller may stop from any thread; the controller hears of it on the main thread.
-    waiter->onStop.emplace(caller,
-                           std::function<void()>([this, post = steps_.mainThread(), weak = std::weak_ptr(waiter)] {
-                               post([this, weak] {
-                                   if (auto stopped = weak.lock()) callerStopped(stopped);
-                               });
-                           }));
+    waiter->onStop.emplace(
+        caller, std::function<void()>([this, post = lifetime_.poster(executor_), weak = std::weak_ptr(waiter)] {
+            post([this, weak] {
+                if (auto stopped = weak.lock()) callerStopped(stopped);
+            });
+        }));
     if (!task_) answerWaiters();
 }
 

@@ -14,8 +14,11 @@
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "platform/FileURL.h"
-#include "SorvelApp/Controllers/MainThreadSteps.h"
+#include "SorvelApp/Controllers/MeasuredRun.h"
+#include "platform/BackgroundRunner.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
+#include "platform/Uuid.h"
 #include "platform/Published.h"
 
 #include <cstdint>
@@ -67,7 +70,7 @@ public:
         AppLeftoverFinder::IsRegistered isRegistered;  // whether the system still knows an app; none by default
         Find find;  // off the main thread
         Measure measure;  // off the main thread
-        std::function<void(std::function<void()> job)> detach;  // runs a job off the main thread
+        BackgroundRunner background;  // runs the finder and the measurements; required
     };
 
     static constexpr const char* reasonPrefix = "Explicitly selected leftover of a removed app (";
@@ -75,7 +78,7 @@ public:
 
     AppLeftoversController(FileURL home, std::vector<FileURL> applicationRoots, MainThreadExecutor& executor,
                            Environment environment = {});
-    // Cancels the running search; its jobs are joined when the controller's own workers go.
+    // Stops the running search; what its jobs post back no longer runs.
     ~AppLeftoversController();
     AppLeftoversController(const AppLeftoversController&) = delete;
     AppLeftoversController& operator=(const AppLeftoversController&) = delete;
@@ -166,7 +169,10 @@ private:
     std::shared_ptr<Search> task_;
     std::optional<std::set<std::string>> pendingScan_;
     std::vector<std::shared_ptr<Waiter>> waiters_;
-    MainThreadSteps steps_;
+    MainThreadExecutor& executor_;
+    Uuid generation_ = Uuid::random();
+    // Ended first in the destructor: steps posted back run only while the controller lives.
+    Lifetime lifetime_;
     CleanupCoordinator* cleanup_ = nullptr;
     Subscription cleanupObservation_;
 };

@@ -54,17 +54,13 @@ void AppUninstallBatch::runNext() {
     // A copy: an answer that comes before the call returns may end the run and clear the selections.
     const Selection selection = selections_[index.get()];
     appName.set(selection.app.name);
-    const std::weak_ptr weak(self_);
-    auto finished = [weak](const CleanupOutcome&) {
-        if (const auto self = weak.lock()) (*self)->appFinished();
-    };
+    auto finished = lifetime_.guard([this](const CleanupOutcome&) { appFinished(); });
     if (!selection.needsQuit) return cleanup_.clean(selection.requests, selection.app.url, std::move(finished));
-    preparation_->start(
-        selection.app, selection.requests,
-        [weak, requests = selection.requests](const std::string& text) {
-            if (const auto self = weak.lock()) (*self)->preparationStopped(text, requests);
-        },
-        std::move(finished));
+    preparation_->start(selection.app, selection.requests,
+                        lifetime_.guard([this, requests = selection.requests](const std::string& text) {
+                            preparationStopped(text, requests);
+                        }),
+                        std::move(finished));
 }
 
 void AppUninstallBatch::appFinished() {

@@ -12,6 +12,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <cstddef>
@@ -70,7 +71,7 @@ private:
     CleanupCoordinator& cleanup_;
     std::vector<Selection> selections_;
     Completion completion_ = [](const CleanupOutcome&) {};
-    std::shared_ptr<AppUninstallBatch*> self_ = std::make_shared<AppUninstallBatch*>(this);
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

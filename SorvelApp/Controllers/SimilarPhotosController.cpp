@@ -13,8 +13,7 @@
 
 namespace sorvel {
 
-SimilarPhotosController::SimilarPhotosController(Services services)
-    : services_(std::move(services)), self_(std::make_shared<SimilarPhotosController*>(this)) {
+SimilarPhotosController::SimilarPhotosController(Services services) : services_(std::move(services)) {
     // A folder scan starting elsewhere ends the review; the status line stays as it was.
     observations_.push_back(services_.isScanning.observeChanges([this](bool scanning) {
         if (!scanning) return;
@@ -52,9 +51,24 @@ void SimilarPhotosController::compare(const FileURL& chosen) {
     using Result = std::variant<SimilarPhotoAnalysis, std::exception_ptr>;
     auto stop = std::make_shared<std::stop_source>();
     comparison_ = stop;
-    std::weak_ptr<SimilarPhotosController*> weak = self_;
     CleanupEngine* cleanup = &services_.cleanup;
     MainThreadExecutor* executor = &services_.executor;
+    // Made here, on the main thread, for the answer to check there.
+    auto answer = lifetime_.guard([this, stop](const Result& result) {
+        // A stop asked for after the finder returned still drops its result.
+        if (stop->stop_requested()) {
+            message = std::string(stoppedMessage);
+        } else if (const auto* found = std::get_if<SimilarPhotoAnalysis>(&result)) {
+            analysis = *found;
+            message = summary(*found);
+        } else {
+            const std::exception_ptr& error = std::get<std::exception_ptr>(result);
+            message = isCancellationError(error) ? std::string(stoppedMessage)
+                                                 : "Comparison could not finish: " + failureText(error);
+        }
+        if (comparison_ == stop) comparison_.reset();
+        comparing = false;
+    });
     std::vector<std::string> exclusions = services_.exclusions ? services_.exclusions() : std::vector<std::string>{};
     services_.background([=, exclusions = std::move(exclusions), token = *token] {
         Result result;
@@ -63,24 +77,9 @@ void SimilarPhotosController::compare(const FileURL& chosen) {
         } catch (...) {
             result = std::current_exception();
         }
-        executor->post([=, result = std::move(result)] {
-            if (const auto self = weak.lock()) {
-                SimilarPhotosController& controller = **self;
-                // A stop asked for after the finder returned still drops its result.
-                if (stop->stop_requested()) {
-                    controller.message = std::string(stoppedMessage);
-                } else if (const auto* found = std::get_if<SimilarPhotoAnalysis>(&result)) {
-                    controller.analysis = *found;
-                    controller.message = summary(*found);
-                } else {
-                    const std::exception_ptr& error = std::get<std::exception_ptr>(result);
-                    controller.message = isCancellationError(error)
-                                             ? std::string(stoppedMessage)
-                                             : "Comparison could not finish: " + failureText(error);
-                }
-                if (controller.comparison_ == stop) controller.comparison_.reset();
-                controller.comparing = false;
-            }
+        executor->post([=, result = std::move(result)]() mutable {
+            answer(result);
+            // The lock goes back whatever became of the controller.
             cleanup->endExternalOperation(token);
         });
     });
@@ -125,20 +124,15 @@ void SimilarPhotosController::requestDeletion(const SimilarPhotoPair& pair) {
     const DuplicateFile& photo = first ? pair.first : pair.second;
     const DuplicateFile& partner = first ? pair.second : pair.first;
     if (!services_.confirm) return;
-    std::weak_ptr<SimilarPhotosController*> weak = self_;
     services_.confirm({photo.url.lastPathComponent()}, std::max<std::int64_t>(photo.identity.size, 0), {photo.url},
-                      [weak, photo, partner] {
-                          if (const auto self = weak.lock()) (*self)->remove(photo, partner);
-                      });
+                      lifetime_.guard([this, photo, partner] { remove(photo, partner); }));
 }
 
 void SimilarPhotosController::remove(const DuplicateFile& photo, const DuplicateFile& partner) {
     // The engine refuses by itself while it is busy.
     if (comparing.get() || services_.isScanning.get() || services_.duplicateBusy.get()) return;
-    std::weak_ptr<SimilarPhotosController*> weak = self_;
-    services_.cleanup.clean({request(photo, partner)}, std::nullopt, [weak](const CleanupOutcome&) {
-        if (const auto self = weak.lock()) (*self)->finishReview();
-    });
+    services_.cleanup.clean({request(photo, partner)}, std::nullopt,
+                            lifetime_.guard([this](const CleanupOutcome&) { finishReview(); }));
 }
 
 void SimilarPhotosController::finishReview() {

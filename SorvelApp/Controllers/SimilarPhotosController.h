@@ -9,6 +9,7 @@
 #include "platform/BackgroundRunner.h"
 #include "platform/Bitmap.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <cstdint>
@@ -95,7 +96,7 @@ private:
     Services services_;
     std::shared_ptr<std::stop_source> comparison_;
     std::vector<Subscription> observations_;
-    std::shared_ptr<SimilarPhotosController*> self_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

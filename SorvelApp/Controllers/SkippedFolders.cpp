@@ -9,11 +9,8 @@ namespace sorvel {
 SkippedFolders::SkippedFolders(UserDefaults& defaults, MainThreadExecutor& executor)
     : folders(ScanExclusions::read(defaults)), defaults_(defaults) {
     // Written by anyone, on any thread: the list is read again on the main thread.
-    subscription_ = defaults_.observe([&executor, alive = std::weak_ptr(self_)](const std::string& key) {
-        if (key != ScanExclusions::key) return;
-        executor.post([alive] {
-            if (const auto self = alive.lock()) (*self)->reload();
-        });
+    subscription_ = defaults_.observe([this, post = lifetime_.poster(executor)](const std::string& key) {
+        if (key == ScanExclusions::key) post([this] { reload(); });
     });
 }
 

@@ -3,6 +3,7 @@
 // the application frame.
 #pragma once
 
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 
@@ -39,7 +40,7 @@ private:
     void store(std::vector<std::string> list);
 
     UserDefaults& defaults_;
-    std::shared_ptr<SkippedFolders*> self_ = std::make_shared<SkippedFolders*>(this);
+    Lifetime lifetime_;
     Subscription subscription_;
 };
 

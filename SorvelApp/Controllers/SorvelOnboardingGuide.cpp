@@ -108,9 +108,7 @@ void SorvelOnboardingGuide::advanceAfterScan() {
 void SorvelOnboardingGuide::poll(std::uint64_t generation, double startedAt) {
     if (generation != pageGeneration_ || completionCommitted_) return;
     if (services_.scanning() || services_.uptime() - startedAt < minimumScanningSeconds) {
-        services_.after(pollSeconds, [alive = std::weak_ptr<SorvelOnboardingGuide*>(self_), generation, startedAt] {
-            if (auto self = alive.lock()) (*self)->poll(generation, startedAt);
-        });
+        services_.after(pollSeconds, lifetime_.guard([this, generation, startedAt] { poll(generation, startedAt); }));
         return;
     }
     if (page.get() == SorvelOnboardingStep::scanning) go(SorvelOnboardingStep::results);

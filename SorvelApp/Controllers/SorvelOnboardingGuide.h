@@ -8,6 +8,7 @@
 
 #include "SorvelApp/Controllers/SorvelOnboardingModel.h"
 #include "model/FullDiskAccessStatus.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <cstdint>
@@ -104,7 +105,7 @@ private:
     bool scanLaunched_ = false;
     std::uint64_t scansBeforeStart_ = 0;
     std::uint64_t pageGeneration_ = 0;
-    std::shared_ptr<SorvelOnboardingGuide*> self_ = std::make_shared<SorvelOnboardingGuide*>(this);
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

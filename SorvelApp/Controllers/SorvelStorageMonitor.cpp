@@ -9,11 +9,10 @@ namespace sorvel {
 SorvelStorageMonitor::SorvelStorageMonitor(Services services)
     : lastScan(SorvelScanSummary::load(services.defaults)),
       services_(std::move(services)),
-      sampler_(services_.newSampler()),
-      self_(std::make_shared<SorvelStorageMonitor*>(this)) {}
+      sampler_(services_.newSampler()) {}
 
 SorvelStorageMonitor::~SorvelStorageMonitor() {
-    self_.reset();
+    lifetime_.end();
     timer_.reset();
 }
 
@@ -45,32 +44,27 @@ void SorvelStorageMonitor::reschedule() {
     timer_.reset();
     sample();
     timer_ = services_.schedule(panelVisible_ ? openInterval : closedInterval,
-                                [weak = std::weak_ptr(self_), &executor = services_.executor] {
+                                [this, post = lifetime_.poster(services_.executor)] {
                                     // A tick never samples itself: it leaves that to the main thread's queue.
-                                    executor.post([weak] {
-                                        if (const auto alive = weak.lock()) (*alive)->sample();
-                                    });
+                                    post([this] { sample(); });
                                 });
 }
 
 void SorvelStorageMonitor::sample() {
     if (!enabled_ || sampling_) return;
     sampling_ = true;
-    services_.background([weak = std::weak_ptr(self_), &executor = services_.executor, sampler = sampler_,
-                          now = services_.now(), generation = generation_]() mutable {
+    services_.background([this, post = lifetime_.poster(services_.executor), sampler = sampler_, now = services_.now(),
+                          generation = generation_]() mutable {
         Vitals sample = sampler(now);
-        executor.post([weak, generation, sampler = std::move(sampler), sample = std::move(sample)]() mutable {
-            const auto alive = weak.lock();
-            if (!alive) return;
-            SorvelStorageMonitor& monitor = **alive;
-            monitor.sampling_ = false;
-            if (!monitor.enabled_) return;
-            if (generation != monitor.generation_) {
+        post([this, generation, sampler = std::move(sampler), sample = std::move(sample)]() mutable {
+            sampling_ = false;
+            if (!enabled_) return;
+            if (generation != generation_) {
                 // Taken before a stop and a new start: the new run gets a fresh sample at once.
-                monitor.sample();
+                this->sample();
                 return;
             }
-            monitor.apply(std::move(sampler), std::move(sample));
+            apply(std::move(sampler), std::move(sample));
         });
     });
 }

@@ -7,6 +7,7 @@
 #include "SorvelApp/Controllers/SorvelStorageStatus.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
 #include "platform/BackgroundRunner.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 #include "vitals/Vitals.h"
@@ -89,7 +90,7 @@ private:
     bool panelVisible_ = false;
     bool sampling_ = false;
     std::uint64_t generation_ = 0;
-    std::shared_ptr<SorvelStorageMonitor*> self_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -4,8 +4,7 @@
 
 namespace sorvel {
 
-StartupInspectionController::StartupInspectionController(Services services)
-    : services_(std::move(services)), self_(std::make_shared<StartupInspectionController*>(this)) {
+StartupInspectionController::StartupInspectionController(Services services) : services_(std::move(services)) {
     if (!services_.inspect) {
         services_.inspect = [](const std::vector<StartupFolder>& folders) {
             return StartupInspection::inspect(folders, StartupInspection::maxEntries, StartupInspection::maxBytes);
@@ -13,21 +12,19 @@ StartupInspectionController::StartupInspectionController(Services services)
     }
 }
 
-StartupInspectionController::~StartupInspectionController() { self_.reset(); }
+StartupInspectionController::~StartupInspectionController() { lifetime_.end(); }
 
 void StartupInspectionController::runInspection() {
     if (*inspecting) return;
     inspecting.set(true);
-    services_.background([weak = std::weak_ptr(self_), &executor = services_.executor, inspect = services_.inspect,
-                          folders = services_.folders] {
-        StartupSnapshot result = inspect(folders);
-        executor.post([weak, result = std::move(result)]() mutable {
-            const auto alive = weak.lock();
-            if (!alive) return;
-            (*alive)->snapshot.set(std::move(result));
-            (*alive)->inspecting.set(false);
+    services_.background(
+        [this, post = lifetime_.poster(services_.executor), inspect = services_.inspect, folders = services_.folders] {
+            StartupSnapshot result = inspect(folders);
+            post([this, result = std::move(result)]() mutable {
+                snapshot.set(std::move(result));
+                inspecting.set(false);
+            });
         });
-    });
 }
 
 }  // namespace sorvel

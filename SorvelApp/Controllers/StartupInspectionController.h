@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/BackgroundRunner.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 #include "vitals/StartupSnapshot.h"
@@ -40,7 +41,7 @@ public:
 
 private:
     Services services_;
-    std::shared_ptr<StartupInspectionController*> self_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/MainThreadExecutor.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/UserDefaults.h"
 
@@ -22,13 +23,9 @@ class StoredDefault {
 public:
     StoredDefault(UserDefaults& defaults, std::string key, T fallback, MainThreadExecutor& executor)
         : defaults_(defaults), key_(std::move(key)), fallback_(std::move(fallback)), value(read()) {
-        subscription_ = defaults_.observe(
-            [this, &executor, alive = std::weak_ptr<StoredDefault*>(self_)](const std::string& changed) {
-                if (changed != key_) return;
-                executor.post([alive] {
-                    if (auto self = alive.lock()) (*self)->reload();
-                });
-            });
+        subscription_ = defaults_.observe([this, post = lifetime_.poster(executor)](const std::string& changed) {
+            if (changed == key_) post([this] { reload(); });
+        });
     }
     StoredDefault(const StoredDefault&) = delete;
     StoredDefault& operator=(const StoredDefault&) = delete;
@@ -67,7 +64,7 @@ private:
     UserDefaults& defaults_;
     std::string key_;
     T fallback_;
-    std::shared_ptr<StoredDefault*> self_ = std::make_shared<StoredDefault*>(this);
+    Lifetime lifetime_;
     UserDefaults::Subscription subscription_;
 
 public:

@@ -2,6 +2,7 @@
 #include "platform/SaturatingMath.h"
 
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
+#include "SorvelScanner/Junk/RunningOwners.h"
 #include "platform/UserDefaults.h"
 
 #include <utility>
@@ -24,7 +25,7 @@ std::string reasonFor(const SystemJunkItem& item) {
 
 }  // namespace
 
-struct SystemJunkController::Run : MainThreadSteps::Run {
+struct SystemJunkController::Run : MeasuredRun {
     std::vector<std::string> exclusions;
 };
 
@@ -35,8 +36,9 @@ SystemJunkController::SystemJunkController(std::vector<FileURL> applicationRoots
       library_(std::move(library)),
       rootOwner_(rootOwner),
       environment_(std::move(environment)),
-      steps_(executor) {
-    steps_.fillStandard(environment_);
+      executor_(executor) {
+    if (!environment_.exclusions) environment_.exclusions = [] { return std::vector<std::string>{}; };
+    if (!environment_.runningOwners) environment_.runningOwners = RunningOwners::identifiers;
     if (!environment_.enabled) environment_.enabled = [] { return true; };
     if (!environment_.find)
         environment_.find = [isRegistered = environment_.isRegistered](const FindInputs& inputs, std::stop_token stop) {
@@ -52,7 +54,7 @@ void SystemJunkController::followCleanups(CleanupEngine& cleanup) {
 }
 
 SystemJunkController::~SystemJunkController() {
-    steps_.close();
+    lifetime_.end();
     if (task_) task_->stop.request_stop();
 }
 
@@ -68,7 +70,7 @@ bool SystemJunkController::scanSystemJunkEnabled(const UserDefaults& defaults) {
 
 void SystemJunkController::refresh() {
     if (task_) task_->stop.request_stop();
-    steps_.renew();
+    generation_ = Uuid::random();
     if (!environment_.enabled()) {
         task_.reset();
         items.set({});
@@ -82,28 +84,29 @@ void SystemJunkController::refresh() {
     busy.set(true);
     checked.set(false);
     FindInputs inputs{applicationRoots_, library_, rootOwner_, environment_.exclusions(), environment_.runningOwners()};
-    auto run = std::make_shared<Run>(Run{{steps_.generation(), {}, false}, inputs.exclusions});
+    auto run = std::make_shared<Run>(Run{{generation_, {}, false}, inputs.exclusions});
     task_ = run;
-    environment_.detach([post = steps_.mainThread(), find = environment_.find, inputs = std::move(inputs), run, this] {
-        std::optional<std::vector<SystemJunkItem>> list;
-        try {
-            list = find(inputs, run->stop.get_token());
-        } catch (...) {
-            // A failed finding publishes an empty, unchecked list; the error itself is dropped.
-        }
-        post([this, run, list = std::move(list)]() mutable { found(run, std::move(list)); });
-    });
+    environment_.background(
+        [post = lifetime_.poster(executor_), find = environment_.find, inputs = std::move(inputs), run, this] {
+            std::optional<std::vector<SystemJunkItem>> list;
+            try {
+                list = find(inputs, run->stop.get_token());
+            } catch (...) {
+                // A failed finding publishes an empty, unchecked list; the error itself is dropped.
+            }
+            post([this, run, list = std::move(list)]() mutable { found(run, std::move(list)); });
+        });
 }
 
 void SystemJunkController::cancel() {
-    steps_.renew();
+    generation_ = Uuid::random();
     if (task_) task_->stop.request_stop();
     task_.reset();
     busy.set(false);
 }
 
 void SystemJunkController::found(const std::shared_ptr<Run>& run, std::optional<std::vector<SystemJunkItem>> list) {
-    if (!steps_.current(*run)) return finish(run);
+    if (!run->current(generation_)) return finish(run);
     run->failed = !list.has_value();
     std::vector<SystemJunkItem> fresh = std::move(list).value_or(std::vector<SystemJunkItem>{});
     std::set<std::string> oldPaths;
@@ -126,11 +129,11 @@ void SystemJunkController::measureFrom(const std::shared_ptr<Run>& run, std::siz
         checked.set(!run->failed);
         return finish(run);
     }
-    if (!steps_.current(*run)) return finish(run);
+    if (!run->current(generation_)) return finish(run);
     // Every item is measured off the main thread, one at a time: a file's allocation is read again too, as the
     // finder recorded only its length.
-    environment_.detach([this, post = steps_.mainThread(), measure = environment_.measure, item = items.get()[position],
-                         run, position] {
+    environment_.background([this, post = lifetime_.poster(executor_), measure = environment_.measure,
+                             item = items.get()[position], run, position] {
         std::optional<Measurement> result;
         try {
             result = measure(item, run->exclusions, run->stop.get_token());
@@ -143,14 +146,14 @@ void SystemJunkController::measureFrom(const std::shared_ptr<Run>& run, std::siz
 
 void SystemJunkController::measured(const std::shared_ptr<Run>& run, std::size_t position,
                                     std::optional<Measurement> result) {
-    if (!steps_.current(*run)) return finish(run);
+    if (!run->current(generation_)) return finish(run);
     publishMeasurement(items.get()[position].id(), result, sizes, partial, selected);
     measureFrom(run, position + 1);
 }
 
 void SystemJunkController::finish(const std::shared_ptr<Run>& run) {
     // A stale run leaves both to the newer one.
-    if (run->generation != steps_.generation()) return;
+    if (run->generation != generation_) return;
     busy.set(false);
     task_.reset();
 }

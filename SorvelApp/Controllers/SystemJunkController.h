@@ -16,8 +16,11 @@
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "platform/Subscription.h"
 #include "platform/FileURL.h"
-#include "SorvelApp/Controllers/MainThreadSteps.h"
+#include "SorvelApp/Controllers/MeasuredRun.h"
+#include "platform/BackgroundRunner.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
+#include "platform/Uuid.h"
 #include "platform/Published.h"
 
 #include <cstdint>
@@ -64,12 +67,12 @@ public:
         AppLeftoverFinder::IsRegistered isRegistered;  // whether the system still knows an app; none by default
         Find find;  // off the main thread
         Measure measure;  // off the main thread
-        std::function<void(std::function<void()> job)> detach;  // runs a job off the main thread
+        BackgroundRunner background;  // runs the finding and the measurements; required
     };
 
     SystemJunkController(std::vector<FileURL> applicationRoots, FileURL library, std::uint32_t rootOwner,
                          MainThreadExecutor& executor, Environment environment = {});
-    // Stops the running refresh; its jobs are joined when the controller's own workers go.
+    // Stops the running refresh; what its jobs post back no longer runs.
     ~SystemJunkController();
     SystemJunkController(const SystemJunkController&) = delete;
     SystemJunkController& operator=(const SystemJunkController&) = delete;
@@ -129,7 +132,10 @@ private:
     std::uint32_t rootOwner_;
     Environment environment_;
     std::shared_ptr<Run> task_;
-    MainThreadSteps steps_;
+    MainThreadExecutor& executor_;
+    Uuid generation_ = Uuid::random();
+    // Ended first in the destructor: steps posted back run only while the controller lives.
+    Lifetime lifetime_;
     Subscription cleanupObservation_;
 };
 

@@ -42,10 +42,8 @@ std::int64_t groupBytes(const std::vector<DeveloperFinding>& findings) {
 std::shared_ptr<DeveloperCleanerController> DeveloperCleanerController::make(Services services) {
     std::shared_ptr<DeveloperCleanerController> controller(new DeveloperCleanerController(std::move(services)));
     controller->loadProjectRoots();
-    controller->outcomeObservation_ = controller->cleanup_.outcomes.subscribe(
-        [weak = std::weak_ptr(controller->self_)](const CleanupOutcome& outcome) {
-            if (const auto self = weak.lock()) (*self)->applyCleanupOutcome(outcome);
-        });
+    controller->outcomeObservation_ = controller->cleanup_.outcomes.subscribe(controller->lifetime_.guard(
+        [self = controller.get()](const CleanupOutcome& outcome) { self->applyCleanupOutcome(outcome); }));
     return controller;
 }
 
@@ -143,16 +141,12 @@ void DeveloperCleanerController::startScan() {
 
     std::stop_source stop;
     task_ = stop;
-    const std::weak_ptr weak(self_);
-    MainThreadExecutor* executor = &executor_;
+    const auto post = lifetime_.poster(executor_);
     // Each report reaches the main thread on its own and counts only for this scan while it runs.
-    DeveloperScan::Progress forwardProgress = [weak, executor, generation](const DeveloperScanProgress& report) {
-        executor->post([weak, generation, report] {
-            const auto held = weak.lock();
-            DeveloperCleanerController* self = held ? *held : nullptr;
-            if (!self || self->generation_ != generation || !self->scanning.get() || self->cancellationRequested.get())
-                return;
-            self->progress.set(report);
+    DeveloperScan::Progress forwardProgress = [this, post, generation](const DeveloperScanProgress& report) {
+        post([this, generation, report] {
+            if (generation_ != generation || !scanning.get() || cancellationRequested.get()) return;
+            progress.set(report);
         });
     };
     ScanOperation operation = scanOperation_;
@@ -165,7 +159,7 @@ void DeveloperCleanerController::startScan() {
             return DeveloperScan::scan(home, roots, exclusions, bundleIDs, std::nullopt, {}, report, services);
         };
     }
-    background_([weak, executor, generation, stop, operation = std::move(operation), home = home_,
+    background_([this, post, generation, stop, operation = std::move(operation), home = home_,
                  roots = projectRoots.get(), excluded = exclusions(), bundleIDs = runningBundleIDs(),
                  forwardProgress = std::move(forwardProgress)] {
         std::optional<DeveloperScanResult> value;
@@ -175,28 +169,24 @@ void DeveloperCleanerController::startScan() {
         } catch (...) {
             error = std::current_exception();
         }
-        executor->post([weak, generation, stop, value = std::move(value), error]() mutable {
-            const auto held = weak.lock();
-            DeveloperCleanerController* self = held ? *held : nullptr;
-            if (!self) return;
-            if (self->generation_ == generation) {
+        post([this, generation, stop, value = std::move(value), error]() mutable {
+            if (generation_ == generation) {
                 // A stop after the value was made still drops it.
                 if (value && !stop.stop_requested()) {
                     std::set<std::string> chosen;
                     for (const auto& finding : value->findings)
-                        if (finding.selectedByDefault() && !self->kept->contains(finding.id()))
-                            chosen.insert(finding.id());
-                    self->setResult(std::move(value));
-                    self->progress.set(std::nullopt);
-                    self->selection.set(std::move(chosen));
+                        if (finding.selectedByDefault() && !kept->contains(finding.id())) chosen.insert(finding.id());
+                    setResult(std::move(value));
+                    progress.set(std::nullopt);
+                    selection.set(std::move(chosen));
                 } else {
-                    self->progress.set(std::nullopt);
+                    progress.set(std::nullopt);
                     const bool cancelled = stop.stop_requested() || !error || isCancellationError(error);
-                    self->message.set(cancelled ? std::string(scanStoppedText)
-                                                : std::string(scanFailedText) + failureText(error));
+                    message.set(cancelled ? std::string(scanStoppedText)
+                                          : std::string(scanFailedText) + failureText(error));
                 }
             }
-            self->finishScan(generation);
+            finishScan(generation);
         });
     });
 }
@@ -260,10 +250,14 @@ void DeveloperCleanerController::recheck(const DeveloperFinding& given) {
             return DeveloperScan::recheck(target, home, excluded, bundleIDs, std::nullopt, {}, services);
         };
     }
-    const std::weak_ptr weak(self_);
     MainThreadExecutor* executor = &executor_;
     CleanupCoordinator* cleanup = &cleanup_;
-    background_([weak, executor, cleanup, token = *token, generation, stop, finding, operation = std::move(operation),
+    // Made here, on the main thread, for the answer to check there.
+    auto answer = lifetime_.guard([this, generation, stop](const std::string& id, std::optional<DeveloperFinding> fresh,
+                                                           std::exception_ptr error) {
+        recheckAnswered(generation, stop, id, std::move(fresh), error);
+    });
+    background_([answer, executor, cleanup, token = *token, stop, finding, operation = std::move(operation),
                  home = home_, excluded = exclusions(), bundleIDs = runningBundleIDs()] {
         std::optional<DeveloperFinding> fresh;
         std::exception_ptr error;
@@ -272,29 +266,32 @@ void DeveloperCleanerController::recheck(const DeveloperFinding& given) {
         } catch (...) {
             error = std::current_exception();
         }
-        executor->post([weak, cleanup, token, generation, stop, id = finding.id(), fresh = std::move(fresh), error] {
+        executor->post([answer, cleanup, token, id = finding.id(), fresh = std::move(fresh), error]() mutable {
             // The lock goes back whatever became of the controller.
             cleanup->endExternalOperation(token);
-            const auto held = weak.lock();
-            DeveloperCleanerController* self = held ? *held : nullptr;
-            if (!self || self->generation_ != generation) return;
-            if (!error && !stop.stop_requested()) {
-                if (self->result.get()) {
-                    DeveloperScanResult updated = *self->result.get();
-                    std::erase_if(updated.findings, [&](const DeveloperFinding& entry) { return entry.id() == id; });
-                    if (fresh) updated.findings.push_back(*fresh);
-                    self->setResult(std::move(updated));
-                    self->message.set(std::string(recheckedText));
-                }
-            } else if (stop.stop_requested() || !error || isCancellationError(error)) {
-                self->message.set(std::string(recheckStoppedText));
-            } else {
-                self->message.set(std::string(recheckFailedText) + failureText(error) +
-                                  ". Other results are retained.");
-            }
-            self->finishRecheck(generation);
+            answer(id, std::move(fresh), error);
         });
     });
+}
+
+void DeveloperCleanerController::recheckAnswered(std::uint64_t generation, const std::stop_source& stop,
+                                                 const std::string& id, std::optional<DeveloperFinding> fresh,
+                                                 std::exception_ptr error) {
+    if (generation_ != generation) return;
+    if (!error && !stop.stop_requested()) {
+        if (result.get()) {
+            DeveloperScanResult updated = *result.get();
+            std::erase_if(updated.findings, [&](const DeveloperFinding& entry) { return entry.id() == id; });
+            if (fresh) updated.findings.push_back(*fresh);
+            setResult(std::move(updated));
+            message.set(std::string(recheckedText));
+        }
+    } else if (stop.stop_requested() || !error || isCancellationError(error)) {
+        message.set(std::string(recheckStoppedText));
+    } else {
+        message.set(std::string(recheckFailedText) + failureText(error) + ". Other results are retained.");
+    }
+    finishRecheck(generation);
 }
 
 void DeveloperCleanerController::finishRecheck(std::uint64_t generation) {
@@ -369,11 +366,9 @@ void DeveloperCleanerController::deselectFindings(const std::vector<std::string>
 }
 
 void DeveloperCleanerController::clean(std::vector<DeveloperFinding> findings) {
-    cleanup_.cleanDeveloperFindings(std::move(findings),
-                                    [weak = std::weak_ptr(self_)](const std::vector<std::string>& ids) {
-                                        if (const auto self = weak.lock()) (*self)->deselectFindings(ids);
-                                    },
-                                    {});
+    cleanup_.cleanDeveloperFindings(
+        std::move(findings), lifetime_.guard([this](const std::vector<std::string>& ids) { deselectFindings(ids); }),
+        {});
 }
 
 // Groups, counts and selection.
@@ -495,19 +490,17 @@ void DeveloperCleanerController::setGroupSelected(const std::vector<DeveloperFin
 void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& availability) {
     if ((commandRun.get() && commandRun.get()->isRunning()) || scanning.get()) return;
     std::stop_source stop;
-    const std::weak_ptr weak(self_);
-    MainThreadExecutor* executor = &executor_;
     const std::string id = availability.id();
     auto operation = std::make_shared<std::optional<Uuid>>();
     SorvelTelemetry* telemetry = telemetry_;
-    auto output = [weak, executor, id](const std::string& text) {
-        executor->post([weak, id, text] {
-            if (const auto self = weak.lock()) (*self)->showOutput(id, text);
-        });
+    auto output = [this, post = lifetime_.poster(executor_), id](const std::string& text) {
+        post([this, id, text] { showOutput(id, text); });
     };
+    auto finish = lifetime_.guard([this, availability](DeveloperCommandRun::Finished finished) {
+        commandFinished(availability, std::move(finished));
+    });
     // The engine records the freed space and gives the lock back before this runs.
-    auto completion = [weak, id, operation, telemetry,
-                       availability](const CleanupCoordinator::ToolCommandOutcome& outcome) {
+    auto completion = [finish, operation, telemetry](const CleanupCoordinator::ToolCommandOutcome& outcome) mutable {
         TelemetryOperationStatus status = TelemetryOperationStatus::blocked;
         DeveloperCommandRun::Finished finished;
         if (outcome.result) {
@@ -523,27 +516,29 @@ void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& 
             finished.message = outcome.failure;
         }
         if (telemetry) telemetry->finishOperation(*operation, status);
-        const auto held = weak.lock();
-        if (!held) return;
-        DeveloperCleanerController* self = *held;
-        // What the tool may have removed is offered no more until it is checked again.
-        std::vector<std::string> touched;
-        for (const auto& url : DeveloperToolCommands::measuredURLs(availability, self->home_))
-            touched.push_back(url.path);
-        if (self->result.get())
-            for (const auto& finding : self->result.get()->findings)
-                if (std::find(finding.commandIDs.begin(), finding.commandIDs.end(), id) != finding.commandIDs.end())
-                    touched.push_back(finding.id());
-        self->markChanged(PathMatcher(touched));
-        self->commandRun.set(DeveloperCommandRun{id, std::move(finished)});
-        self->commandTask_.reset();
-        if (self->result.get()) self->needsRescan.set(true);
+        finish(std::move(finished));
     };
     if (!cleanup_.runToolCommand(availability, processes_, std::move(output), stop.get_token(), std::move(completion)))
         return;
     commandTask_ = stop;
     commandRun.set(DeveloperCommandRun{id, std::string()});
     if (telemetry_) *operation = telemetry_->startOperation(SorvelFeature::developer, SorvelOperation::toolCommand);
+}
+
+void DeveloperCleanerController::commandFinished(const DeveloperCommandAvailability& availability,
+                                                 DeveloperCommandRun::Finished finished) {
+    const std::string id = availability.id();
+    // What the tool may have removed is offered no more until it is checked again.
+    std::vector<std::string> touched;
+    for (const auto& url : DeveloperToolCommands::measuredURLs(availability, home_)) touched.push_back(url.path);
+    if (result.get())
+        for (const auto& finding : result.get()->findings)
+            if (std::find(finding.commandIDs.begin(), finding.commandIDs.end(), id) != finding.commandIDs.end())
+                touched.push_back(finding.id());
+    markChanged(PathMatcher(touched));
+    commandRun.set(DeveloperCommandRun{id, std::move(finished)});
+    commandTask_.reset();
+    if (result.get()) needsRescan.set(true);
 }
 
 void DeveloperCleanerController::showOutput(const std::string& commandID, const std::string& output) {

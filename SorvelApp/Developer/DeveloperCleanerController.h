@@ -11,6 +11,7 @@
 #include "SorvelScanner/Developer/DeveloperScanResult.h"
 #include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
@@ -160,6 +161,9 @@ private:
     std::set<std::string> markChanged(const PathMatcher& affected);
     void finishScan(std::uint64_t generation);
     void finishRecheck(std::uint64_t generation);
+    void recheckAnswered(std::uint64_t generation, const std::stop_source& stop, const std::string& id,
+                         std::optional<DeveloperFinding> fresh, std::exception_ptr error);
+    void commandFinished(const DeveloperCommandAvailability& availability, DeveloperCommandRun::Finished finished);
     void showOutput(const std::string& commandID, const std::string& output);
 
     CleanupCoordinator& cleanup_;
@@ -181,7 +185,7 @@ private:
     std::uint64_t generation_ = 0;
     Subscription outcomeObservation_;
     // Work that may end after the controller reaches it only through this, on the main thread.
-    std::shared_ptr<DeveloperCleanerController*> self_ = std::make_shared<DeveloperCleanerController*>(this);
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -101,21 +101,14 @@ DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
 
     DeveloperCleanerController& c = controller();
     CleanupEngine& cleanup = c.cleanup();
-    // Many values change at once; the page is drawn once after them.
-    auto schedule = [this, pending = std::make_shared<bool>(false)] {
-        if (*pending) return;
-        *pending = true;
-        QTimer::singleShot(0, this, [this, pending] {
-            *pending = false;
-            refresh();
-        });
-    };
     Observe::changes(this, c.result, [this] { ++resultRevision_; });
     Observe::changes(this, c.commandRun, [this] { ++commandRevision_; });
-    Observe::changes(this, c.result, c.scanning, c.cancellationRequested, c.recheckingID, c.progress, c.message,
-                     c.needsRescan, c.selection, c.kept, c.projectRoots, c.commandRun, cleanup.busy, schedule);
+    // Many values change at once; the page is drawn once after them.
+    const Observe::Coalescer redraw = Observe::coalesced(
+        this, c.result, c.scanning, c.cancellationRequested, c.recheckingID, c.progress, c.message, c.needsRescan,
+        c.selection, c.kept, c.projectRoots, c.commandRun, cleanup.busy, [this] { refresh(); });
     Observe::changes(this, c.scanning, [this] { trackScanState(controller().scanning.get()); });
-    connect(this, &SectionScreen::windowWidthChanged, this, schedule);
+    connect(this, &SectionScreen::windowWidthChanged, this, [redraw] { redraw.request(); });
     refresh();
 }
 

@@ -11,8 +11,7 @@
 
 namespace sorvel {
 
-DuplicatesScreenController::DuplicatesScreenController(Services services)
-    : services_(std::move(services)), self_(std::make_shared<DuplicatesScreenController*>(this)) {
+DuplicatesScreenController::DuplicatesScreenController(Services services) : services_(std::move(services)) {
     // A search that starts empties the selection; new groups keep only what is still an extra copy.
     const auto clearWhenStarting = [this](bool running) {
         if (running && !similarMode.get()) selected.set({});
@@ -145,15 +144,15 @@ void DuplicatesScreenController::keepInstead(const DuplicateGroup& group, const 
     std::optional<OperationLock::Token> token = services_.cleanup.beginExternalOperation(std::nullopt);
     if (!token) return;
     // The change completes also when the screen has gone meanwhile: the analysis outlives it.
-    std::weak_ptr<DuplicatesScreenController*> weak = self_;
     DuplicatesController& analysis = services_.duplicates;
     services_.cleanup.changeKeeper(
         group, path,
-        [weak, &analysis](const DuplicateGroup& changed) {
-            if (const auto self = weak.lock()) {
-                DuplicateResults::Selection paths = (*self)->selected.get();
-                if (paths.erase(changed.keeper().url.path) != 0) (*self)->selected = std::move(paths);
-            }
+        [unselect = lifetime_.guard([this](const DuplicateGroup& changed) {
+            DuplicateResults::Selection paths = selected.get();
+            if (paths.erase(changed.keeper().url.path) != 0) selected = std::move(paths);
+        }),
+         &analysis](const DuplicateGroup& changed) mutable {
+            unselect(changed);
             analysis.replaceGroup(changed);
         },
         *token);
@@ -184,10 +183,8 @@ void DuplicatesScreenController::deleteSelectedCopies() {
     }
     const std::int64_t total = DuplicateResults::totalBytes(pairs);
     if (!services_.confirm) return;
-    std::weak_ptr<DuplicatesScreenController*> weak = self_;
-    services_.confirm(std::move(names), total, std::move(urls), [weak, pairs = std::move(pairs)] {
-        if (const auto self = weak.lock()) (*self)->removeConfirmedCopies(pairs);
-    });
+    services_.confirm(std::move(names), total, std::move(urls),
+                      lifetime_.guard([this, pairs = std::move(pairs)] { removeConfirmedCopies(pairs); }));
 }
 
 void DuplicatesScreenController::removeConfirmedCopies(const std::vector<DuplicateResults::DeletionPair>& pairs) {
@@ -198,10 +195,8 @@ void DuplicatesScreenController::removeConfirmedCopies(const std::vector<Duplica
     std::vector<CleanupRequest> requests;
     requests.reserve(pairs.size());
     for (const auto& pair : pairs) requests.push_back(DuplicateResults::cleanupRequest(pair.copy, pair.keeper));
-    std::weak_ptr<DuplicatesScreenController*> weak = self_;
-    services_.cleanup.clean(std::move(requests), std::nullopt, [weak](const CleanupOutcome&) {
-        if (const auto self = weak.lock()) (*self)->selected.set({});
-    });
+    services_.cleanup.clean(std::move(requests), std::nullopt,
+                            lifetime_.guard([this](const CleanupOutcome&) { selected.set({}); }));
 }
 
 }  // namespace sorvel

@@ -7,6 +7,7 @@
 #include "SorvelApp/Duplicates/DuplicateResults.h"
 #include "SorvelApp/Duplicates/DuplicatesTexts.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <cstdint>
@@ -92,7 +93,7 @@ private:
 
     Services services_;
     std::vector<Subscription> observations_;
-    std::shared_ptr<DuplicatesScreenController*> self_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

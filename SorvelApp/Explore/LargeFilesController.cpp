@@ -107,11 +107,12 @@ void LargeFilesController::clearSelection() {
 
 void LargeFilesController::deleteFiles(const std::vector<LargeFileCandidate>& files, std::function<void()> done) {
     if (!cleanup_) return;
-    cleanup_->clean(cleanupRequests(files), std::nullopt,
-                    [weak = std::weak_ptr(self_), done = std::move(done)](const CleanupOutcome&) {
-                        if (const auto self = weak.lock()) (*self)->clearSelection();
-                        done();
-                    });
+    cleanup_->clean(
+        cleanupRequests(files), std::nullopt,
+        [clear = lifetime_.guard([this] { clearSelection(); }), done = std::move(done)](const CleanupOutcome&) mutable {
+            clear();
+            done();
+        });
 }
 
 void LargeFilesController::scanningChanged(bool isScanning) {

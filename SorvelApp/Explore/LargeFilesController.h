@@ -10,6 +10,7 @@
 #include "model/NodeID.h"
 #include "model/SizeMode.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <array>
@@ -138,7 +139,7 @@ private:
     std::set<NodeID> selected_;
     bool loading_ = false;
     std::optional<std::string> failure_;
-    std::shared_ptr<LargeFilesController*> self_ = std::make_shared<LargeFilesController*>(this);
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -19,7 +19,6 @@ NameFilterRunner::NameFilterRunner(MainThreadExecutor& executor, Scheduling sche
       scheduling_(std::move(scheduling)),
       store_(store),
       reportSearch_(std::move(reportSearch)),
-      self_(std::make_shared<NameFilterRunner*>(this)),
       storeObservation_(store.observeChanges([this](const auto&) { storeDidChange(); })) {}
 
 NameFilterRunner::~NameFilterRunner() {
@@ -37,9 +36,7 @@ void NameFilterRunner::storeDidChange() {
     visibleIDs = nullptr;
     // Not cancelled by later typing: the checks after the sweep drop what no longer fits.
     auto run = std::make_shared<Run>();
-    executor_.post([weak = std::weak_ptr(self_), run] {
-        if (auto self = weak.lock()) (*self)->runNameFilter(run);
-    });
+    lifetime_.poster(executor_)([this, run] { runNameFilter(run); });
 }
 
 void NameFilterRunner::runNameFilter(std::shared_ptr<Run> run) {
@@ -49,24 +46,22 @@ void NameFilterRunner::runNameFilter(std::shared_ptr<Run> run) {
         visibleIDs = nullptr;
         return;
     }
-    std::weak_ptr<NameFilterRunner*> weak = self_;
-    scheduling_.after(typingPause, [this, weak, run, store, query] {
-        if (!weak.lock() || run->cancelled) return;
-        MainThreadExecutor* executor = &executor_;
-        scheduling_.background([this, executor, weak, run, store, query] {
+    scheduling_.after(typingPause, lifetime_.guard([this, run, store, query] {
+        if (run->cancelled) return;
+        scheduling_.background([this, post = lifetime_.poster(executor_), run, store, query] {
             auto result = std::make_shared<const NodeIDSet>(ExploreNameFilter::matchingNodeIDs(*store, query));
-            // `this` is touched only back on the main thread, after the runner proved alive.
-            executor->post([this, weak, run, store, query, result] {
-                if (!weak.lock() || run->cancelled) return;
+            // `this` is touched only back on the main thread, while the runner lives.
+            post([this, run, store, query, result] {
+                if (run->cancelled) return;
                 if (store_.get() != store || query_ != query) return;
                 visibleIDs = result;
-                scheduling_.after(searchReportDelay, [this, weak, run, query, result] {
-                    if (!weak.lock() || run->cancelled) return;
+                scheduling_.after(searchReportDelay, lifetime_.guard([this, run, query, result] {
+                    if (run->cancelled) return;
                     if (query_ == query && reportSearch_) reportSearch_(static_cast<std::int64_t>(result->size()));
-                });
+                }));
             });
         });
-    });
+    }));
 }
 
 }  // namespace sorvel

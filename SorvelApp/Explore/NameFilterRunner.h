@@ -11,6 +11,7 @@
 
 #include "SorvelApp/Explore/NodeIDSet.h"
 #include "platform/BackgroundRunner.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 namespace sorvel {
@@ -59,7 +60,7 @@ private:
     std::string query_;
     std::shared_ptr<Run> queryRun_;
     // Continuations hold this weakly and do nothing once the runner is gone.
-    std::shared_ptr<NameFilterRunner*> self_;
+    Lifetime lifetime_;
     Subscription storeObservation_;
 };
 

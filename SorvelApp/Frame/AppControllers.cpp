@@ -112,6 +112,7 @@ std::unique_ptr<AppLeftoversController> AppControllers::leftovers(const SkippedF
     const FileURL home = homeDirectory();
     AppLeftoversController::Environment environment;
     environment.exclusions = [&skipped] { return skipped.current(); };
+    environment.background = qtBackgroundRunner();
     auto leftovers = std::make_unique<AppLeftoversController>(home, ApplicationInventory::defaultRoots(home),
                                                               QtMainThreadExecutor::shared(), std::move(environment));
     leftovers->followCleanups(cleanup);
@@ -123,6 +124,7 @@ std::unique_ptr<SystemJunkController> AppControllers::systemJunk(UserDefaults& d
     SystemJunkController::Environment environment;
     environment.enabled = [&defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); };
     environment.exclusions = [&skipped] { return skipped.current(); };
+    environment.background = qtBackgroundRunner();
     auto systemJunk = std::make_unique<SystemJunkController>(ApplicationInventory::defaultRoots(homeDirectory()),
                                                              SystemJunk::library(), 0, QtMainThreadExecutor::shared(),
                                                              std::move(environment));

@@ -103,14 +103,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ScrollView(page));
 
-    // A timer rather than a posted call: the event loop takes input and paints between what published the values
-    // and the redraw, instead of running both as one stall.
-    refreshTimer_ = new QTimer(this);
-    refreshTimer_->setSingleShot(true);
-    refreshTimer_->setInterval(0);
-    connect(refreshTimer_, &QTimer::timeout, this, [this] {
-        if (refreshPending_) refresh();
-    });
+    refreshes_ = Observe::Coalescer(this, [this] { refresh(); });
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, [this] { refresh(); });
@@ -250,13 +243,10 @@ void HomeJunkScanView::update(const std::function<void(HomeScreenState&)>& chang
     refresh();
 }
 
-void HomeJunkScanView::refreshSoon() {
-    refreshPending_ = true;
-    if (!refreshTimer_->isActive()) refreshTimer_->start();
-}
+void HomeJunkScanView::refreshSoon() { refreshes_.request(); }
 
 void HomeJunkScanView::refresh() {
-    refreshPending_ = false;
+    refreshes_.drop();
     const auto& result = services_.controller.result.get();
     const std::optional<std::chrono::system_clock::time_point> date =
         result ? std::optional(result->date) : std::nullopt;

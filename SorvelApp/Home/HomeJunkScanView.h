@@ -16,6 +16,7 @@
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Shared/SectionScreen.h"
+#include "SorvelApp/Toolkit/Observe.h"
 
 #include <QtCore/QPointer>
 
@@ -224,8 +225,7 @@ private:
     std::optional<Uuid> seenOutcome_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
-    bool refreshPending_ = false;
-    QTimer* refreshTimer_ = nullptr;
+    Observe::Coalescer refreshes_;
     NotificationCenter::Observation commandObservation_;
 };
 

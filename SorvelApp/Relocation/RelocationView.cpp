@@ -33,7 +33,6 @@
 #include "model/ScanHistory.h"
 
 #include <QtCore/QMimeData>
-#include <QtCore/QTimer>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -136,17 +135,9 @@ RelocationView::RelocationView(Services services, QWidget* parent)
     layout->addWidget(page);
 
     // Many values change at once; the screen is drawn once after them.
-    auto schedule = [this, pending = std::make_shared<bool>(false)] {
-        if (*pending) return;
-        *pending = true;
-        QTimer::singleShot(0, this, [this, pending] {
-            *pending = false;
-            refresh();
-        });
-    };
-    Observe::changes(this, r.drives, r.selectedDriveID, r.records, r.corrupt, r.message, m.apps, m.folders,
-                     m.loadingApps, m.loadingFolders, m.tab, m.search, m.selection, o.task, o.busy,
-                     services_.cleanup.busy, schedule);
+    Observe::coalesced(this, r.drives, r.selectedDriveID, r.records, r.corrupt, r.message, m.apps, m.folders,
+                       m.loadingApps, m.loadingFolders, m.tab, m.search, m.selection, o.task, o.busy,
+                       services_.cleanup.busy, [this] { refresh(); });
     // The records are read again after every cleanup run, among them the runs that free originals.
     Observe::keep(this, services_.cleanup.busy.observeChanges([this](bool busy) {
         if (!busy) records().reloadRecords();

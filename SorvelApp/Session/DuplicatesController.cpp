@@ -2,7 +2,6 @@
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
@@ -23,15 +22,14 @@ DuplicatesController::DuplicatesController(Services services)
       telemetry_(services.telemetry),
       tree_(session_.store.get()),
       generation_(Uuid::random()),
-      workers_(std::make_unique<SessionWorkers>()),
-      self_(std::make_shared<DuplicatesController*>(this)) {
+      workers_(std::make_unique<WorkerThreads>()) {
     treeObservation_ =
         session_.store.observeChanges([this](const std::shared_ptr<NodeStore>& tree) { treeChanged(tree); });
     scanningObservation_ = session_.isScanning.observeChanges([this](bool scanning) { scanningChanged(scanning); });
 }
 
 DuplicatesController::~DuplicatesController() {
-    self_.reset();
+    lifetime_.end();
     treeObservation_.reset();
     scanningObservation_.reset();
     workers_.reset();
@@ -75,39 +73,27 @@ void DuplicatesController::analyzeDuplicates() {
     const Uuid analysisGeneration = generation_;
     std::vector<std::string> exclusions = skippedFolders_.current();
 
-    auto task = std::make_shared<SessionWorkers::Task>();
-    task_ = task;
-    MainThreadExecutor* executor = &executor_;
-    std::weak_ptr<DuplicatesController*> weak = self_;
     std::shared_ptr<const NodeStore> tree = session_.store.get();
-    task->stop = workers_->start(
-        [executor, weak, task, tree, exclusions = std::move(exclusions), analysisGeneration](std::stop_token stop) {
-            const auto relay = [executor, weak, analysisGeneration](const DuplicateProgress& report) {
-                executor->post([weak, analysisGeneration, report] {
-                    const auto self = weak.lock();
-                    if (!self) return;
-                    DuplicatesController& controller = **self;
-                    if (controller.duplicateBusy.get() && controller.generation_ == analysisGeneration)
-                        controller.duplicateProgress = report;
-                });
-            };
-            try {
-                DuplicateAnalysis analysis = DuplicateFinder::analyze(*tree, exclusions, relay, stop);
-                executor->post([weak, task, analysisGeneration, analysis = std::move(analysis)] {
-                    if (const auto self = weak.lock()) (*self)->apply(*task, analysisGeneration, analysis);
-                });
-            } catch (...) {
-                executor->post([weak, analysisGeneration, error = std::current_exception()] {
-                    if (const auto self = weak.lock()) (*self)->fail(analysisGeneration, error);
-                });
-            }
-        });
+    // The worker touches only what it was handed; its answers reach the controller on the main thread.
+    task_ = workers_->start([this, post = lifetime_.poster(executor_), tree, exclusions = std::move(exclusions),
+                             analysisGeneration](std::stop_token stop) {
+        const auto relay = [this, post, analysisGeneration](const DuplicateProgress& report) {
+            post([this, analysisGeneration, report] {
+                if (duplicateBusy.get() && generation_ == analysisGeneration) duplicateProgress = report;
+            });
+        };
+        try {
+            DuplicateAnalysis analysis = DuplicateFinder::analyze(*tree, exclusions, relay, stop);
+            post([this, analysisGeneration, analysis = std::move(analysis)] { apply(analysisGeneration, analysis); });
+        } catch (...) {
+            post([this, analysisGeneration, error = std::current_exception()] { fail(analysisGeneration, error); });
+        }
+    });
 }
 
-void DuplicatesController::apply(const SessionWorkers::Task& task, const Uuid& analysisGeneration,
-                                 const DuplicateAnalysis& analysis) {
+void DuplicatesController::apply(const Uuid& analysisGeneration, const DuplicateAnalysis& analysis) {
     // A new tree or a stop took a new generation.
-    if (generation_ != analysisGeneration || task.cancelled) return;
+    if (generation_ != analysisGeneration) return;
     if (!cleanup_.updateKeepers(analysis.groups)) {
         duplicateAnalysisState = DuplicateAnalysisState::failed;
         serviceMessage = std::string("Cleanup is processing files. Run duplicate analysis again after it finishes.");
@@ -161,7 +147,7 @@ void DuplicatesController::cancelDuplicateAnalysis() {
     telemetry_.finishOperation(analyticsOperation_, TelemetryOperationStatus::cancelled);
     analyticsOperation_.reset();
     generation_ = Uuid::random();
-    if (task_) task_->cancel();
+    if (task_) task_->request_stop();
     task_.reset();
     duplicateBusy = false;
     duplicateProgress = std::nullopt;

@@ -5,19 +5,21 @@
 #pragma once
 
 #include "SorvelApp/Session/DuplicateAnalysisState.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Duplicates/DuplicateAnalysis.h"
 #include "SorvelScanner/Duplicates/DuplicateGroup.h"
 #include "SorvelScanner/Duplicates/DuplicateProgress.h"
 #include "model/NodeStore.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/Uuid.h"
+#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,7 @@ private:
     void treeChanged(const std::shared_ptr<NodeStore>& tree);
     void scanningChanged(bool scanning);
     void clearKeepersIfIdle();
-    void apply(const SessionWorkers::Task& task, const Uuid& analysisGeneration, const DuplicateAnalysis& analysis);
+    void apply(const Uuid& analysisGeneration, const DuplicateAnalysis& analysis);
     void fail(const Uuid& analysisGeneration, std::exception_ptr error);
 
     MainThreadExecutor& executor_;
@@ -88,12 +90,15 @@ private:
     std::shared_ptr<const NodeStore> tree_;
     Uuid generation_;
     std::optional<Uuid> analyticsOperation_;
-    std::shared_ptr<SessionWorkers::Task> task_;
+    // Stops the running analysis's worker; its answer is dropped by the generation.
+    std::optional<std::stop_source> task_;
     Subscription treeObservation_;
     Subscription scanningObservation_;
-    std::unique_ptr<SessionWorkers> workers_;
-    // Continuations hold this weakly: they do nothing once the controller is gone.
-    std::shared_ptr<DuplicatesController*> self_;
+    // An analysis runs on a thread of its own, as long as it takes, and is stopped and joined when the controller
+    // goes.
+    std::unique_ptr<WorkerThreads> workers_;
+    // Ended first in the destructor: answers posted back run only while the controller lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

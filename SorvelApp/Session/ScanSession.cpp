@@ -2,7 +2,6 @@
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/ScanNavigation.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
@@ -61,8 +60,7 @@ ScanSession::ScanSession(Services services)
       scanner_(std::move(services.scanner)),
       historyDirectory_(std::move(services.historyDirectory)),
       generation_(Uuid::random()),
-      workers_(std::make_unique<SessionWorkers>()),
-      self_(std::make_shared<ScanSession*>(this)) {
+      workers_(std::make_unique<WorkerThreads>()) {
     observeCleanupEngine();
 
     historyWritable_ = historyDirectory_.has_value();
@@ -77,7 +75,7 @@ ScanSession::ScanSession(Services services)
 }
 
 ScanSession::~ScanSession() {
-    self_.reset();
+    lifetime_.end();
     cleanupObservation_.reset();
     cleanupBusyObservation_.reset();
     workers_.reset();
@@ -86,14 +84,11 @@ ScanSession::~ScanSession() {
 // The cleanup engine
 
 void ScanSession::observeCleanupEngine() {
-    std::weak_ptr<ScanSession*> weak = self_;
-    cleanupObservation_ = cleanup_.outcomes.subscribe([weak](const CleanupOutcome& outcome) {
-        if (const auto self = weak.lock()) (*self)->handleCleanupOutcome(outcome);
-    });
-    cleanupBusyObservation_ = cleanup_.busy.observeChanges([weak](bool busy) {
-        const auto self = weak.lock();
-        if (self && !busy) (*self)->scheduleFolderRefresh();
-    });
+    cleanupObservation_ = cleanup_.outcomes.subscribe(
+        lifetime_.guard([this](const CleanupOutcome& outcome) { handleCleanupOutcome(outcome); }));
+    cleanupBusyObservation_ = cleanup_.busy.observeChanges(lifetime_.guard([this](bool busy) {
+        if (!busy) scheduleFolderRefresh();
+    }));
 }
 
 bool ScanSession::cleanupBusy() const { return cleanup_.busy.get(); }
@@ -103,7 +98,7 @@ bool ScanSession::cleanupBusy() const { return cleanup_.busy.get(); }
 void ScanSession::startScan(const FileURL& folder) {
     if (cleanupBusy()) return;
 
-    if (pendingCleanupRefresh_) pendingCleanupRefresh_->cancel();
+    if (pendingCleanupRefresh_) pendingCleanupRefresh_->request_stop();
     pendingCleanupRefresh_.reset();
     pendingFolderRefresh_.reset();
     activeFolderRefresh_.reset();
@@ -127,7 +122,7 @@ void ScanSession::startScan(const FileURL& folder) {
 
     currentSummaryID = std::nullopt;
 
-    if (scanTask_) scanTask_->cancel();
+    if (scanTask_) scanTask_->request_stop();
 
     store = nullptr;
     kinds.set({});
@@ -157,51 +152,37 @@ void ScanSession::startScan(const FileURL& folder) {
 }
 
 ScanProgressFunction ScanSession::progressRelay(const Uuid& generation) {
-    MainThreadExecutor* executor = &executor_;
-    std::weak_ptr<ScanSession*> weak = self_;
-    return [executor, weak, generation](const ScanProgress& report) {
-        executor->post([weak, generation, report] {
-            const auto self = weak.lock();
-            if (!self) return;
-            ScanSession& session = **self;
-            if (session.isScanning.get() && session.generation_ == generation) session.progress = report;
+    return [this, post = lifetime_.poster(executor_), generation](const ScanProgress& report) {
+        post([this, generation, report] {
+            if (isScanning.get() && generation_ == generation) progress = report;
         });
     };
 }
 
 void ScanSession::startFolderScanTask(const FileURL& root, const Uuid& generation, FolderScan scan) {
-    auto task = std::make_shared<SessionWorkers::Task>();
-    scanTask_ = task;
-    MainThreadExecutor* executor = &executor_;
-    std::weak_ptr<ScanSession*> weak = self_;
     const SizeMode mode = navigation_.sizeMode.get();
     const FileURL home = cleanup_.home();
-    task->stop = workers_->start([executor, weak, task, generation, mode, home, root, scan = std::move(scan),
-                                  relay = progressRelay(generation)](std::stop_token stop) {
+    // The worker touches only what it was handed; its answers reach the session on the main thread.
+    scanTask_ = workers_->start([this, post = lifetime_.poster(executor_), generation, mode, home, root,
+                                 scan = std::move(scan), relay = progressRelay(generation)](std::stop_token stop) {
         try {
             auto [result, skips] =
                 ProtectedDataGate::folderScan(home, root, [&](const std::shared_ptr<ProtectedDataGate>& gate) {
                     return scan(relay, stop, gate.get());
                 });
-            executor->post([weak, task, generation, mode, result = std::move(result), skips = std::move(skips)] {
-                if (task->cancelled) return;
-                const auto self = weak.lock();
-                if (!self) return;
-                ScanSession& session = **self;
-                if (session.generation_ != generation) return;
-                session.activeFolderRefresh_.reset();
-                session.applyResult(result.store, mode, result.usedFullScan);
-                session.protectedSkips = skips;
+            post([this, generation, mode, result = std::move(result), skips = std::move(skips)] {
+                // Every stop comes with a new generation.
+                if (generation_ != generation) return;
+                activeFolderRefresh_.reset();
+                applyResult(result.store, mode, result.usedFullScan);
+                protectedSkips = skips;
             });
         } catch (...) {
             // A stop comes with a new generation, so a cancelled scan's failure is dropped here too.
-            executor->post([weak, generation, error = std::current_exception()] {
-                const auto self = weak.lock();
-                if (!self) return;
-                ScanSession& session = **self;
-                if (session.generation_ != generation) return;
-                session.activeFolderRefresh_.reset();
-                session.fail(error);
+            post([this, generation, error = std::current_exception()] {
+                if (generation_ != generation) return;
+                activeFolderRefresh_.reset();
+                fail(error);
             });
         }
     });
@@ -318,7 +299,7 @@ void ScanSession::cancelScan() {
 
     generation_ = Uuid::random();
 
-    if (scanTask_) scanTask_->cancel();
+    if (scanTask_) scanTask_->request_stop();
     scanTask_.reset();
 
     isScanning = false;
@@ -326,7 +307,7 @@ void ScanSession::cancelScan() {
 
     pendingFocus_.reset();
     activeFolderRefresh_.reset();
-    if (pendingCleanupRefresh_) pendingCleanupRefresh_->cancel();
+    if (pendingCleanupRefresh_) pendingCleanupRefresh_->request_stop();
     pendingCleanupRefresh_.reset();
     pendingFolderRefresh_.reset();
     pendingCleanupFocus_.reset();
@@ -435,15 +416,12 @@ void ScanSession::handleCleanupOutcome(const CleanupOutcome& outcome) {
 
 void ScanSession::scheduleFolderRefresh() {
     if (!pendingFolderRefresh_) return;
-    if (pendingCleanupRefresh_) pendingCleanupRefresh_->cancel();
-    auto task = std::make_shared<SessionWorkers::Task>();
-    pendingCleanupRefresh_ = task;
-    std::weak_ptr<ScanSession*> weak = self_;
+    if (pendingCleanupRefresh_) pendingCleanupRefresh_->request_stop();
+    std::stop_source cancelled;
+    pendingCleanupRefresh_ = cancelled;
     // Main-thread work already queued runs first.
-    executor_.post([weak, task] {
-        const auto self = weak.lock();
-        if (!self || task->cancelled) return;
-        (*self)->runPendingFolderRefresh();
+    lifetime_.poster(executor_)([this, cancelled] {
+        if (!cancelled.stop_requested()) runPendingFolderRefresh();
     });
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "SorvelApp/Session/ScanFocus.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataSkip.h"
 #include "SorvelScanner/Scanning/ScanProgress.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
@@ -17,8 +16,10 @@
 #include "model/ScanSummary.h"
 #include "model/SizeMode.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/Uuid.h"
+#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <exception>
@@ -174,13 +175,17 @@ private:
     std::optional<FolderRefresh> activeFolderRefresh_;
     std::optional<ScanFocus> pendingCleanupFocus_;
     std::optional<Uuid> scanAnalyticsOperation_;
-    std::shared_ptr<SessionWorkers::Task> scanTask_;
-    std::shared_ptr<SessionWorkers::Task> pendingCleanupRefresh_;
+    // Stops the running scan's worker; its answer is dropped by the generation.
+    std::optional<std::stop_source> scanTask_;
+    // Cancels the posted start of the pending folder refresh.
+    std::optional<std::stop_source> pendingCleanupRefresh_;
     Subscription cleanupObservation_;
     Subscription cleanupBusyObservation_;
-    std::unique_ptr<SessionWorkers> workers_;
-    // Continuations hold this weakly: they do nothing once the session is gone.
-    std::shared_ptr<ScanSession*> self_;
+    // Scans run on threads of their own, as long as a scan takes, and are stopped and joined when the session
+    // goes.
+    std::unique_ptr<WorkerThreads> workers_;
+    // Ended first in the destructor: answers posted back run only while the session lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

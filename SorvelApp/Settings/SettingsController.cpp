@@ -40,7 +40,6 @@ SettingsController::SettingsController(Services services)
       reminderHour(services.defaults, key(SorvelReminders::hourKey), 10, services.executor),
       reminderMinute(services.defaults, key(SorvelReminders::minuteKey), 0, services.executor),
       services_(std::move(services)),
-      self_(std::make_shared<SettingsController*>(this)),
       helperSetUp_(services_.adminHelper,
                    [this](std::optional<std::string> text) { adminHelperMessage = std::move(text); }) {
     const auto onChange = [this](auto& setting, auto action) {

@@ -117,7 +117,6 @@ private:
     bool shown_ = false;
     std::optional<int> chosenDay_;
     std::optional<std::pair<int, int>> chosenTime_;
-    std::shared_ptr<SettingsController*> self_;
     AdminHelperSetUp helperSetUp_;
     std::vector<Subscription> subscriptions_;
 };

@@ -9,28 +9,22 @@
 namespace sorvel {
 
 OperationLockPublisher::OperationLockPublisher(OperationLock& lock, NotificationCenter& notifications)
-    : state(lock.state()),
-      lock_(lock),
-      notifications_(notifications),
-      self_(std::make_shared<OperationLockPublisher*>(this)) {
-    lock_.setObserver([weak = std::weak_ptr(self_)](const OperationLock::State& now) {
+    : state(lock.state()), lock_(lock), notifications_(notifications) {
+    lock_.setObserver([publish = lifetime_.guard([this](const OperationLock::State& now) { this->publish(now); })](
+                          const OperationLock::State& now) mutable {
         QCoreApplication* application = QCoreApplication::instance();
         if (application == nullptr || QThread::currentThread() == application->thread()) {
-            if (const auto self = weak.lock()) (*self)->publish(now);
+            publish(now);
             return;
         }
         QMetaObject::invokeMethod(
-            application,
-            [weak, now] {
-                if (const auto self = weak.lock()) (*self)->publish(now);
-            },
-            Qt::QueuedConnection);
+            application, [publish, now]() mutable { publish(now); }, Qt::QueuedConnection);
     });
 }
 
 OperationLockPublisher::~OperationLockPublisher() {
+    lifetime_.end();
     lock_.setObserver(nullptr);
-    self_.reset();
 }
 
 void OperationLockPublisher::publish(const OperationLock::State& now) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SorvelScanner/Cleanup/OperationLock.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <memory>
@@ -30,7 +31,7 @@ private:
     OperationLock& lock_;
     NotificationCenter& notifications_;
     // Changes queued from other threads hold this weakly: they do nothing once the publisher is gone.
-    std::shared_ptr<OperationLockPublisher*> self_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -15,20 +15,17 @@ SorvelStorageStatusStore::SorvelStorageStatusStore(NotificationCenter& notificat
     : QObject(parent),
       reader_(std::move(reader)),
       background_(background ? std::move(background) : qtBackgroundRunner()),
-      followUp_(new QTimer(this)),
-      self_(std::make_shared<SorvelStorageStatusStore*>(this)) {
+      followUp_(new QTimer(this)) {
     followUp_->setSingleShot(true);
     followUp_->setInterval(followUp);
-    storageChanged_ =
-        notifications.observe<Notifications::StorageChanged>([this](const Notifications::StorageChanged&) {
+    storageChanged_ = notifications.observe<Notifications::StorageChanged>(
+        [this, post = lifetime_.poster(QtMainThreadExecutor::shared())](const Notifications::StorageChanged&) {
             // Posted on any thread: the store is only touched on the main thread.
-            QtMainThreadExecutor::shared().post([weak = std::weak_ptr(self_)] {
-                if (const auto alive = weak.lock()) (*alive)->storageDidChange();
-            });
+            post([this] { storageDidChange(); });
         });
 }
 
-SorvelStorageStatusStore::~SorvelStorageStatusStore() { self_.reset(); }
+SorvelStorageStatusStore::~SorvelStorageStatusStore() { lifetime_.end(); }
 
 SorvelStorageStatusStore& SorvelStorageStatusStore::shared() {
     static SorvelStorageStatusStore* const store = new SorvelStorageStatusStore(NotificationCenter::defaultCenter());
@@ -53,11 +50,9 @@ void SorvelStorageStatusStore::refresh(const FileURL& location) {
     pending_ = location;
     if (reading_ || drainQueued_) return;
     drainQueued_ = true;
-    QtMainThreadExecutor::shared().post([weak = std::weak_ptr(self_)] {
-        if (const auto alive = weak.lock()) {
-            (*alive)->drainQueued_ = false;
-            (*alive)->drain();
-        }
+    lifetime_.poster(QtMainThreadExecutor::shared())([this] {
+        drainQueued_ = false;
+        drain();
     });
 }
 
@@ -69,15 +64,12 @@ void SorvelStorageStatusStore::drain() {
     const FileURL location = *pending_;
     pending_.reset();
     reading_ = true;
-    background_([weak = std::weak_ptr(self_), reader = reader_, location] {
+    background_([this, post = lifetime_.poster(QtMainThreadExecutor::shared()), reader = reader_, location] {
         auto result = reader(location);
-        QtMainThreadExecutor::shared().post([weak, location, result = std::move(result)]() mutable {
-            const auto alive = weak.lock();
-            if (!alive) return;
-            SorvelStorageStatusStore& store = **alive;
+        post([this, location, result = std::move(result)]() mutable {
             // A read for a location no longer asked for is dropped.
-            if (store.requested_ == location) store.setStatus(std::move(result));
-            store.drain();
+            if (requested_ == location) setStatus(std::move(result));
+            drain();
         });
     });
 }

@@ -7,6 +7,7 @@
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <QtCore/QObject>
@@ -63,7 +64,7 @@ private:
     bool drainQueued_ = false;
     QTimer* followUp_;
     NotificationCenter::Observation storageChanged_;
-    std::shared_ptr<SorvelStorageStatusStore*> self_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

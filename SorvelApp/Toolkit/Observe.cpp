@@ -1,6 +1,9 @@
 #include "SorvelApp/Toolkit/Observe.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QTimer>
+
+#include <utility>
 
 namespace sorvel::Observe {
 
@@ -19,5 +22,17 @@ private:
 }  // namespace
 
 void keep(QObject* owner, Subscription subscription) { new SubscriptionHolder(owner, std::move(subscription)); }
+
+Coalescer::Coalescer(QObject* owner, std::function<void()> refresh) : timer_(new QTimer(owner)) {
+    timer_->setSingleShot(true);
+    timer_->setInterval(0);
+    QObject::connect(timer_, &QTimer::timeout, timer_, std::move(refresh));
+}
+
+void Coalescer::request() const {
+    if (!timer_->isActive()) timer_->start();
+}
+
+void Coalescer::drop() const { timer_->stop(); }
 
 }  // namespace sorvel::Observe

@@ -7,10 +7,12 @@
 #include "platform/Subscription.h"
 
 #include <cstddef>
+#include <functional>
 #include <tuple>
 #include <utility>
 
 class QObject;
+class QTimer;
 
 namespace sorvel::Observe {
 
@@ -34,6 +36,35 @@ void changes(QObject* owner, Arguments&&... arguments) {
     auto all = std::forward_as_tuple(std::forward<Arguments>(arguments)...);
     const auto& changed = std::get<sizeof...(Arguments) - 1>(all);
     detail::observeEach(owner, all, changed, std::make_index_sequence<sizeof...(Arguments) - 1>{});
+}
+
+// Runs a refresh once, however many requests came before it, on a zero-interval timer rather than a posted call:
+// the event loop takes input and paints between what published the values and the redraw, instead of running both
+// as one stall. A handle to a timer that is a child of the owner and goes with it.
+class Coalescer {
+public:
+    Coalescer() = default;
+    Coalescer(QObject* owner, std::function<void()> refresh);
+
+    // Schedules the refresh unless it is scheduled already.
+    void request() const;
+    // The owner refreshed by itself: a scheduled refresh is no longer needed.
+    void drop() const;
+
+private:
+    QTimer* timer_ = nullptr;
+};
+
+// `coalesced(owner, a, b, …, refresh)`: calls `refresh` once after any number of assignments of the published
+// values, while `owner` lives. Answers the coalescer, for other reasons to refresh.
+template <class... Arguments>
+Coalescer coalesced(QObject* owner, Arguments&&... arguments) {
+    static_assert(sizeof...(Arguments) >= 2, "one published value or more, then what to call");
+    auto all = std::forward_as_tuple(std::forward<Arguments>(arguments)...);
+    const Coalescer coalescer(owner, std::get<sizeof...(Arguments) - 1>(all));
+    detail::observeEach(
+        owner, all, [coalescer] { coalescer.request(); }, std::make_index_sequence<sizeof...(Arguments) - 1>{});
+    return coalescer;
 }
 
 }  // namespace sorvel::Observe

@@ -5,13 +5,11 @@
 namespace sorvel {
 
 SorvelUpdateInstallationGate::SorvelUpdateInstallationGate(CleanupEngine& cleanup, MainThreadExecutor& executor)
-    : cleanup_(cleanup), executor_(executor), self_(std::make_shared<SorvelUpdateInstallationGate*>(this)) {
+    : cleanup_(cleanup), executor_(executor) {
     observation_ = cleanup_.busy.subscribe([this](bool busy) {
         if (busy) return;
         // Never inside the engine's own change: on a later turn, when the lock is free to take.
-        executor_.post([weak = std::weak_ptr(self_)] {
-            if (auto self = weak.lock()) (*self)->resumePendingInstall();
-        });
+        lifetime_.poster(executor_)([this] { resumePendingInstall(); });
     });
 }
 

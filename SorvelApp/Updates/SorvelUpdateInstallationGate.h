@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SorvelScanner/Cleanup/OperationLock.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Subscription.h"
 
@@ -42,7 +43,7 @@ private:
     Continuation pendingInstall_;
     std::optional<OperationLock::Token> token_;
     // Work posted to the executor holds this weakly: it does nothing once the gate is gone.
-    std::shared_ptr<SorvelUpdateInstallationGate*> self_;
+    Lifetime lifetime_;
     Subscription observation_;
 };
 

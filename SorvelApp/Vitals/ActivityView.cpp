@@ -148,8 +148,8 @@ ActivityView::ActivityView(Services services, QWidget* parent)
 
     ActivityMonitor& monitor = *services_.monitor;
     // A reading sets every member in turn: the screen is drawn once, after the last.
-    Observe::changes(this, monitor.cpu, monitor.memory, monitor.network, monitor.paused, monitor.samples, monitor.apps,
-                     monitor.processCPU, monitor.processMemory, [this] { scheduleRefresh(); });
+    Observe::coalesced(this, monitor.cpu, monitor.memory, monitor.network, monitor.paused, monitor.samples,
+                       monitor.apps, monitor.processCPU, monitor.processMemory, [this] { refresh(); });
     refresh();
 }
 
@@ -169,15 +169,7 @@ void ActivityView::takeReading() {
     timer_->start(services_.interval);
 }
 
-void ActivityView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { refresh(); }, Qt::QueuedConnection);
-}
-
 void ActivityView::refresh() {
-    refreshPending_ = false;
     refreshRows();
     const ActivityMonitor& monitor = *services_.monitor;
     const auto& samples = *monitor.samples;

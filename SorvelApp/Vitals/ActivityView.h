@@ -67,7 +67,6 @@ public:
 private:
     void activate(bool active);
     void takeReading();
-    void scheduleRefresh();
     void refresh();
     void refreshRows();
 
@@ -82,7 +81,6 @@ private:
     StartupInspectionView* startupView_;
     QTimer* timer_;
     std::optional<std::string> density_;
-    bool refreshPending_ = false;
 };
 
 }  // namespace sorvel

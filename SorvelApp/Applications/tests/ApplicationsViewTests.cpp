@@ -67,7 +67,7 @@ struct ApplicationsHarness {
         if (withLeftovers) {
             AppLeftoversController::Environment environment;
             environment.runningOwners = [] { return std::set<std::string>{}; };
-            environment.detach = [](std::function<void()> job) { job(); };
+            environment.background = [](std::function<void()> job) { job(); };
             leftovers = std::make_unique<AppLeftoversController>(FileURL(folder.scratch.path() + "/home", true),
                                                                  std::vector<FileURL>{FileURL(folder.root, true)},
                                                                  executor, environment);

@@ -61,7 +61,7 @@ struct Bench {
             if (!result) throw std::runtime_error("cannot open root");
             return *result;
         };
-        environment.detach = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+        environment.background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
         controller = std::make_unique<Controller>(
             FileURL("/home/u", true), std::vector<FileURL>{FileURL("/Applications", true)}, executor, environment);
     }
@@ -361,7 +361,10 @@ TEST(AppLeftoversControllerTest, FindsMeasuresAndCleansRealLeftoversThroughTheEn
         testing::age(h.tree / (std::string("home/Library/") + old), now, 30);
     h.useHelper(false);
 
-    Controller controller(h.tree.url("home", true), {h.tree.url("Applications", true)}, h.executor);
+    Controller::Environment environment;
+    environment.background = [](std::function<void()> job) { job(); };
+    Controller controller(h.tree.url("home", true), {h.tree.url("Applications", true)}, h.executor,
+                          std::move(environment));
     controller.scan({});
     h.drainUntil([&] { return !controller.loading.get() && !controller.measuring.get(); });
     ASSERT_TRUE(controller.checked.get());

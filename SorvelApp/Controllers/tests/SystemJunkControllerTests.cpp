@@ -28,7 +28,7 @@ struct JunkBench {
 
     JunkBench() {
         environment.runningOwners = [] { return PathSet{}; };
-        environment.detach = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+        environment.background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
     }
     JunkController& make(const FileURL& library, std::uint32_t owner) {
         controller = std::make_unique<JunkController>(std::vector<FileURL>{}, library, owner, executor, environment);

@@ -9,15 +9,14 @@
 
 namespace sorvel {
 
-OverviewLargeFileSearch::OverviewLargeFileSearch(Services services)
-    : services_(std::move(services)), self_(std::make_shared<OverviewLargeFileSearch*>(this)) {
+OverviewLargeFileSearch::OverviewLargeFileSearch(Services services) : services_(std::move(services)) {
     storeObservation_ = services_.session.store.observeChanges([this](const auto&) { search(); });
     sizeModeObservation_ = services_.navigation.sizeMode.observeChanges([this](const auto&) { search(); });
     search();
 }
 
 OverviewLargeFileSearch::~OverviewLargeFileSearch() {
-    self_.reset();
+    lifetime_.end();
     search_.request_stop();
 }
 
@@ -35,7 +34,7 @@ void OverviewLargeFileSearch::search() {
     const SizeMode mode = services_.navigation.sizeMode.get();
     const std::stop_token stop = search_.get_token();
     services_.background(
-        [weak = std::weak_ptr(self_), &executor = services_.executor, store, scope, home = services_.home, mode, stop] {
+        [this, post = lifetime_.poster(services_.executor), store, scope, home = services_.home, mode, stop] {
             std::optional<HomeToolSummary> found;
             try {
                 found = OverviewHeader::largeFilesSummary(
@@ -46,10 +45,9 @@ void OverviewLargeFileSearch::search() {
                 found.reset();  // a failed search shows no summary
             }
             if (stop.stop_requested()) return;
-            executor.post([weak, store, found, stop] {
-                const auto self = weak.lock();
-                if (!self || stop.stop_requested() || (*self)->searchedStore_ != store) return;
-                (*self)->summary = found;
+            post([this, store, found, stop] {
+                if (stop.stop_requested() || searchedStore_ != store) return;
+                summary = found;
             });
         });
 }

@@ -8,6 +8,7 @@
 
 #include "SorvelApp/Home/Common/HomeToolSummary.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 
@@ -53,7 +54,7 @@ private:
     Subscription storeObservation_;
     Subscription sizeModeObservation_;
     // Answers hold this weakly: they do nothing once the search is gone.
-    std::shared_ptr<OverviewLargeFileSearch*> self_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

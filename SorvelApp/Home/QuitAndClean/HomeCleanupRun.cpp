@@ -9,8 +9,7 @@
 
 namespace sorvel {
 
-HomeCleanupRun::HomeCleanupRun(Services services)
-    : services_(std::move(services)), self_(std::make_shared<HomeCleanupRun*>(this)) {}
+HomeCleanupRun::HomeCleanupRun(Services services) : services_(std::move(services)) {}
 
 HomeCleanupRun::~HomeCleanupRun() = default;
 
@@ -48,16 +47,14 @@ void HomeCleanupRun::run(const HomeQuitPrompt& prompt) {
         run.quitPhase = QuitCleanPhase::quitting(std::move(chosen), services_.scan.clock().uptime());
     });
     const std::set<std::string> asked = HomeCleanupPlan::quitIdentifiers(prompt);
-    services_.quit.prepareCleanup(
-        asked, [weak = std::weak_ptr(self_), prompt, asked](std::optional<CleanupQuitResult> result) {
-            const auto self = weak.lock();
-            if (!self) return;
-            if (!result) {
-                (*self)->endWithoutCleaning();
-                return;
-            }
-            (*self)->perform(HomeCleanupPlan::stillRunning(*result, asked), prompt);
-        });
+    services_.quit.prepareCleanup(asked,
+                                  lifetime_.guard([this, prompt, asked](std::optional<CleanupQuitResult> result) {
+                                      if (!result) {
+                                          endWithoutCleaning();
+                                          return;
+                                      }
+                                      perform(HomeCleanupPlan::stillRunning(*result, asked), prompt);
+                                  }));
 }
 
 void HomeCleanupRun::endWithoutCleaning() {
@@ -94,9 +91,9 @@ void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, const Ho
     });
     services_.cleanup.cleanJunk(
         plan.locations, true, extras,
-        [weak = std::weak_ptr(self_), leftAlone = plan.leftAlone, extras](const CleanupOutcome& outcome) {
-            if (const auto self = weak.lock()) (*self)->finish(outcome, leftAlone, extras);
-        });
+        lifetime_.guard([this, leftAlone = plan.leftAlone, extras](const CleanupOutcome& outcome) {
+            finish(outcome, leftAlone, extras);
+        }));
 }
 
 void HomeCleanupRun::finish(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,

@@ -8,6 +8,7 @@
 #include "SorvelApp/Home/Common/HomeCleanupRunState.h"
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupStart.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <functional>
@@ -70,7 +71,7 @@ private:
     Services services_;
     std::vector<CleanupRequest> pendingExtras_ = {};  // the leftover and Mac-wide requests of the run
     // Continuations hold this weakly: they do nothing once the run is gone.
-    std::shared_ptr<HomeCleanupRun*> self_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

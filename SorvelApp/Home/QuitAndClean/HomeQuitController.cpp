@@ -45,8 +45,7 @@ struct HomeQuitController::QuitWait {
     std::function<void(std::optional<CleanupQuitResult>)> done;
 };
 
-HomeQuitController::HomeQuitController(Services services)
-    : services_(std::move(services)), self_(std::make_shared<HomeQuitController*>(this)) {
+HomeQuitController::HomeQuitController(Services services) : services_(std::move(services)) {
     resultsObservation_ = services_.scan.resultsSetAside.observeChanges([this](std::uint64_t) {
         needsRescan = false;
         quitMessage = std::nullopt;
@@ -59,7 +58,7 @@ void HomeQuitController::requireRescan(std::string text) {
 }
 
 HomeQuitController::~HomeQuitController() {
-    self_.reset();
+    lifetime_.end();
     for (const auto& wait : {quitTask_, cleanupQuitTask_}) {
         if (wait && wait->token) services_.cleanup.endExternalOperation(*wait->token);
     }
@@ -190,12 +189,11 @@ void HomeQuitController::checkQuitWait(std::shared_ptr<QuitWait> wait) {
     }
     waitingForApps = sortedNames(wait->blocking);
     if (wait->forCleanup) openDuringQuit = CleanupRunningApp::stillRunning(wait->identifiers, wait->blocking);
-    services_.scan.clock().after(quitCheckInterval, [weak = std::weak_ptr(self_), wait] {
-        const auto self = weak.lock();
-        if (!self || wait->ended) return;
+    services_.scan.clock().after(quitCheckInterval, lifetime_.guard([this, wait] {
+        if (wait->ended) return;
         ++wait->checks;
-        (*self)->checkQuitWait(wait);
-    });
+        checkQuitWait(wait);
+    }));
 }
 
 CleanupQuitResult HomeQuitController::cancelledAnswer(const QuitWait& wait) const {

@@ -9,6 +9,7 @@
 
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 
@@ -85,8 +86,8 @@ private:
     bool quitCancellationRequested_ = false;
     std::shared_ptr<QuitWait> quitTask_ = {};
     std::shared_ptr<QuitWait> cleanupQuitTask_ = {};
-    // Continuations hold this weakly: they do nothing once the controller is gone.
-    std::shared_ptr<HomeQuitController*> self_ = {};
+    // Ended first in the destructor: continuations do nothing once the controller is gone.
+    Lifetime lifetime_;
     Subscription resultsObservation_;
 };
 

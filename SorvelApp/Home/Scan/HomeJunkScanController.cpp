@@ -2,7 +2,6 @@
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Storage/StorageScanHistory.h"
@@ -26,8 +25,7 @@ HomeJunkScanController::HomeJunkScanController(Services services)
       background_(std::move(services.background)),
       applicationRoots_(ApplicationInventory::defaultRoots(home_)),
       historyDirectory_(std::move(services.historyDirectory)),
-      historySaves_(std::make_shared<HistorySaves>()),
-      self_(std::make_shared<HomeJunkScanController*>(this)) {
+      historySaves_(std::make_shared<HistorySaves>()) {
     // Any cleanup, this screen's or another's, brings the result up to date; one that removed something also stops a
     // running scan, which would count what is gone.
     outcomeObservation_ = cleanup_.outcomes.subscribe([this](const CleanupOutcome& outcome) {
@@ -44,7 +42,7 @@ HomeJunkScanController::HomeJunkScanController(Services services)
 }
 
 HomeJunkScanController::~HomeJunkScanController() {
-    self_.reset();
+    lifetime_.end();
     if (task_) task_->cancel();
     // The workers are stopped and joined before anything they report to goes.
     workers_.reset();
@@ -63,7 +61,7 @@ std::vector<std::string> HomeJunkScanController::exclusions() const { return ski
 
 std::stop_source HomeJunkScanController::startWorker(std::function<void(std::stop_token)> work) {
     if (operations_.startWorker) return operations_.startWorker(std::move(work));
-    if (!workers_) workers_ = std::make_unique<SessionWorkers>();
+    if (!workers_) workers_ = std::make_unique<WorkerThreads>();
     return workers_->start(std::move(work));
 }
 
@@ -124,7 +122,7 @@ void HomeJunkScanController::clearResultIfEmpty() {
 
 void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
     const JunkScanCallbacks reports = callbacks(run->generation);
-    auto work = [weak = std::weak_ptr(self_), &executor = executor_, &clock = clock_, operations = operations_,
+    auto work = [this, post = lifetime_.poster(executor_), &clock = clock_, operations = operations_,
                  roots = applicationRoots_, home = home_, history = historyDirectory_, run,
                  reports](std::stop_token stop) {
         try {
@@ -170,38 +168,32 @@ void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
         } catch (...) {
             run->error = std::current_exception();
         }
-        executor.post([weak, run] {
-            if (const auto self = weak.lock()) (*self)->scannerFinished(run);
-        });
+        post([this, run] { scannerFinished(run); });
     };
     run->task->stop = startWorker(std::move(work));
 }
 
 JunkScanCallbacks HomeJunkScanController::callbacks(const Uuid& generation) {
-    const std::weak_ptr<HomeJunkScanController*> weak = self_;
-    MainThreadExecutor& executor = executor_;
+    const auto post = lifetime_.poster(executor_);
     // Each report hops to the main thread and counts only while its scan is still the current one.
-    const auto current = [weak, generation](bool whileStopping) -> HomeJunkScanController* {
-        const auto self = weak.lock();
-        if (!self) return nullptr;
-        HomeJunkScanController* controller = *self;
-        if (controller->generation_ != generation || !controller->scanning.get()) return nullptr;
-        if (!whileStopping && controller->cancellationRequested.get()) return nullptr;
-        return controller;
+    const auto current = [this, generation](bool whileStopping) -> HomeJunkScanController* {
+        if (generation_ != generation || !scanning.get()) return nullptr;
+        if (!whileStopping && cancellationRequested.get()) return nullptr;
+        return this;
     };
     JunkScanCallbacks reports;
-    reports.progress = [&executor, current](const std::string& text) {
-        executor.post([current, text] {
+    reports.progress = [post, current](const std::string& text) {
+        post([current, text] {
             if (auto* controller = current(false)) controller->progress = text;
         });
     };
-    reports.timing = [&executor, current](const ScanTimingProgress& event) {
-        executor.post([current, event] {
+    reports.timing = [post, current](const ScanTimingProgress& event) {
+        post([current, event] {
             if (auto* controller = current(false)) controller->applyTiming(event);
         });
     };
-    reports.preview = [&executor, current](const JunkScanPreview& value) {
-        executor.post([current, value] {
+    reports.preview = [post, current](const JunkScanPreview& value) {
+        post([current, value] {
             if (auto* controller = current(true)) controller->letGo(controller->preview.exchange(value));
         });
     };
@@ -231,9 +223,8 @@ void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
     run->result->performance.applicationSeconds = run->inventorySeconds;
     if (!run->category && scanLeftovers_) {
         checkingLeftovers = true;
-        scanLeftovers_(run->task->stop.get_token(), [weak = std::weak_ptr(self_), run](std::exception_ptr failure) {
-            if (const auto self = weak.lock()) (*self)->leftoversFinished(run, failure);
-        });
+        scanLeftovers_(run->task->stop.get_token(),
+                       lifetime_.guard([this, run](std::exception_ptr failure) { leftoversFinished(run, failure); }));
         return;
     }
     publish(*run);
@@ -316,11 +307,8 @@ void HomeJunkScanController::saveStorageHistory() {
         if (!save()) failed();
         return;
     }
-    background_([save = std::move(save), failed, weak = std::weak_ptr(self_), &executor = executor_]() mutable {
-        if (save()) return;
-        executor.post([weak, failed] {
-            if (weak.lock()) failed();
-        });
+    background_([save = std::move(save), failed, post = lifetime_.poster(executor_)]() mutable {
+        if (!save()) post(failed);
     });
 }
 

@@ -11,7 +11,6 @@
 #include "SorvelApp/Home/Common/HomeScanEnd.h"
 #include "SorvelApp/Home/Scan/HomeScanOperations.h"
 #include "SorvelApp/Home/Common/ScanTimeEstimate.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
@@ -28,9 +27,11 @@
 #include "SorvelScanner/Storage/StorageSizeChange.h"
 #include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"
 #include "platform/Uuid.h"
+#include "platform/WorkerThreads.h"
 
 #include <exception>
 #include <functional>
@@ -196,9 +197,10 @@ private:
     double scanStartedAt_ = 0;
     Uuid generation_ = Uuid::random();
     std::shared_ptr<Task> task_ = {};
-    std::unique_ptr<SessionWorkers> workers_ = {};
-    // Continuations hold this weakly: they do nothing once the controller is gone.
-    std::shared_ptr<HomeJunkScanController*> self_ = {};
+    // A scan runs on a thread of its own, as long as it takes, and is stopped and joined when the controller goes.
+    std::unique_ptr<WorkerThreads> workers_ = {};
+    // Ended first in the destructor: answers posted back run only while the controller lives.
+    Lifetime lifetime_;
     Subscription outcomeObservation_;
 };
 

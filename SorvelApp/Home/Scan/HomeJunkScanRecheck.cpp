@@ -2,7 +2,6 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
-#include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
@@ -58,21 +57,19 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
         operations_.runningBundleIDs ? operations_.runningBundleIDs() : std::set<std::string>{};
     auto task = std::make_shared<Task>();
     task_ = task;
-    task->stop =
-        startWorker([weak = std::weak_ptr(self_), &executor = executor_, measure = operations_.recheck, location,
-                     home = home_, running, excluded, generation, task, token = *token](std::stop_token stop) {
-            std::optional<JunkScanResult> fresh;
-            std::exception_ptr error;
-            try {
-                fresh = measure(location, home, running, excluded, stop);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            executor.post([weak, generation, task, path = location.url.path, fresh = std::move(fresh), error, token] {
-                if (const auto self = weak.lock())
-                    (*self)->recheckFinished(generation, task, path, fresh, error, token);
-            });
+    task->stop = startWorker([this, post = lifetime_.poster(executor_), measure = operations_.recheck, location,
+                              home = home_, running, excluded, generation, task, token = *token](std::stop_token stop) {
+        std::optional<JunkScanResult> fresh;
+        std::exception_ptr error;
+        try {
+            fresh = measure(location, home, running, excluded, stop);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        post([this, generation, task, path = location.url.path, fresh = std::move(fresh), error, token] {
+            recheckFinished(generation, task, path, fresh, error, token);
         });
+    });
 }
 
 void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::shared_ptr<Task>& task,

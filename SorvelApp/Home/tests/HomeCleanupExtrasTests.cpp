@@ -44,7 +44,7 @@ struct ExtrasHarness : home_testing::ControllerHarness {
             return std::vector<AppLeftover>{
                 {url, "com.removed.drawing", "Application Support", FileIdentity::read(url)}};
         };
-        found.detach = [](std::function<void()> job) { job(); };
+        found.background = [](std::function<void()> job) { job(); };
         leftovers = std::make_unique<AppLeftoversController>(FileURL(scratch.path() + "/home", true),
                                                              std::vector<FileURL>{}, executor, found);
 
@@ -59,7 +59,7 @@ struct ExtrasHarness : home_testing::ControllerHarness {
         junk.measure = [](const SystemJunkItem&, const std::vector<std::string>&, std::stop_token) {
             return SystemJunkController::Measurement{macWideBytes, false};
         };
-        junk.detach = [](std::function<void()> job) { job(); };
+        junk.background = [](std::function<void()> job) { job(); };
         systemJunk = std::make_unique<SystemJunkController>(std::vector<FileURL>{}, FileURL("/Library", true), 0,
                                                             executor, junk);
         // The helper is on as far as Home can tell; the engine itself has no way to it here.

@@ -55,7 +55,7 @@ struct JunkDesk {
         environment.measure = [this](const SystemJunkItem& item, const std::vector<std::string>&, std::stop_token) {
             return sizes.at(item.id());
         };
-        environment.detach = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+        environment.background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
         controller = std::make_unique<SystemJunkController>(std::vector<FileURL>{}, FileURL("/Library", true), 0,
                                                             executor, environment);
     }

@@ -29,7 +29,7 @@ struct Model {
     QueuedExecutor executor;
     AppLeftoversController controller{FileURL("/home/u", true), {}, executor, [] {
                                           AppLeftoversController::Environment environment;
-                                          environment.detach = [](std::function<void()>) {};
+                                          environment.background = [](std::function<void()>) {};
                                           environment.runningOwners = [] { return Paths{}; };
                                           return environment;
                                       }()};

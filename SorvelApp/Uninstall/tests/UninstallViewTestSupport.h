@@ -29,7 +29,7 @@ struct LeftoversHarness {
         telemetry.analytics.events.clear();
         AppLeftoversController::Environment environment;
         environment.runningOwners = [] { return std::set<std::string>{}; };
-        environment.detach = [](std::function<void()> job) { job(); };
+        environment.background = [](std::function<void()> job) { job(); };
         environment.find = [this](const AppLeftoversController::SearchInputs& inputs, std::stop_token stop) {
             if (findFails) throw std::runtime_error("inventory unreadable");
             return AppLeftoversController::findLeftovers(inputs, {}, stop);
