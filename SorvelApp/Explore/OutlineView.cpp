@@ -20,6 +20,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sorvel {
 
@@ -47,8 +48,10 @@ int columnOfKey(OutlineSortKey key) {
     return OutlineModel::size;
 }
 
-// The design system's face, as everywhere else in the app.
-QFont outlineFont(double points) { return sorvelFont(points); }
+// The design system's face at the person's text size, as everywhere else in the app.
+QFont outlineFont(double points, const QWidget* widget) {
+    return sorvelFont(points, std::nullopt, std::nullopt, Environment::of(widget).sorvelTextScale);
+}
 
 // Cells drawn plainly: icon and name, muted figures, the share bar; selection is the row's business.
 class OutlineItemDelegate : public QStyledItemDelegate {
@@ -71,7 +74,7 @@ public:
             icon.paint(painter, iconRect);
             const QRect label(iconRect.right() + 1 + 5, rect.top(),
                               std::max(0, rect.right() - 2 - (iconRect.right() + 6)), rect.height());
-            painter->setFont(outlineFont(11));
+            painter->setFont(outlineFont(11, view_));
             painter->setPen(SorvelPalette::ink.resolve(scheme));
             const QString text =
                 QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideMiddle, label.width());
@@ -97,7 +100,7 @@ public:
         }
         default: {
             const QRect label = rect.adjusted(4, 0, -4, 0);
-            painter->setFont(outlineFont(10));
+            painter->setFont(outlineFont(10, view_));
             painter->setPen(SorvelPalette::inkMuted.resolve(scheme));
             const QVariant alignment = index.data(Qt::TextAlignmentRole);
             const auto align =
@@ -153,8 +156,9 @@ void OutlineTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& opt
     QTreeView::drawRow(painter, option, index);
 }
 
-int OutlineView::rowHeight(const QString& density) {
-    return density == QStringLiteral("compact") ? compactRowHeight : comfortableRowHeight;
+int OutlineView::rowHeight(const QString& density, double textScale) {
+    const int height = density == QStringLiteral("compact") ? compactRowHeight : comfortableRowHeight;
+    return static_cast<int>(std::lround(height * std::max(textScale, 1.0)));
 }
 
 OutlineView::OutlineView(const ExploreServices& services, std::function<void(NodeID)> onPreview, QWidget* parent)
@@ -224,6 +228,13 @@ void OutlineView::setSortKey(SortKey key) {
     refresh();
 }
 
+void OutlineView::environmentChanged() {
+    tree_->setRowHeight(rowHeight(density_, environment().sorvelTextScale));
+    tree_->header()->setFont(outlineFont(11, this));
+    tree_->viewport()->update();
+    View::environmentChanged();
+}
+
 void OutlineView::setDensity(const QString& density) {
     density_ = density;
     refresh();
@@ -260,7 +271,7 @@ void OutlineView::refresh() {
         reloadKeepingExpansion([&] { source.applySortKey(sortKey_); }, false);
         showHeaderSort();
     }
-    tree_->setRowHeight(rowHeight(density_));
+    tree_->setRowHeight(rowHeight(density_, environment().sorvelTextScale));
     QPalette palette = tree_->palette();
     const ColorScheme scheme = schemeOf(this);
     palette.setColor(QPalette::Base, SorvelPalette::card.resolve(scheme));
@@ -268,7 +279,7 @@ void OutlineView::refresh() {
     palette.setColor(QPalette::Highlight, Qt::transparent);
     palette.setColor(QPalette::HighlightedText, SorvelPalette::ink.resolve(scheme));
     tree_->setPalette(palette);
-    tree_->header()->setFont(outlineFont(11));
+    tree_->header()->setFont(outlineFont(11, this));
     // Kinds, their colours and the size mode change what every row draws, not only the rows the model
     // reports as changed.
     tree_->viewport()->update();

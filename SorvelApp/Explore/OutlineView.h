@@ -43,8 +43,8 @@ public:
 
     static constexpr int compactRowHeight = 24;
     static constexpr int comfortableRowHeight = 32;
-    // 24 for "compact", 32 for anything else.
-    static int rowHeight(const QString& density);
+    // 24 for "compact", 32 for anything else, grown with the text size.
+    static int rowHeight(const QString& density, double textScale = 1.0);
 
     OutlineView(const ExploreServices& services, std::function<void(NodeID)> onPreview, QWidget* parent = nullptr);
 
@@ -69,6 +69,10 @@ public:
     NodeID prepareContextMenu(QPoint viewportPosition);
     // A double-click: folders open, anything else is previewed.
     void activate(NodeID id);
+
+protected:
+    // A new text size: rows, their text and the header grow with it.
+    void environmentChanged() override;
 
 signals:
     // A header click chose another key; the host's binding follows.

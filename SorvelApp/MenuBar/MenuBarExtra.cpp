@@ -58,7 +58,10 @@ MenuBarExtra::MenuBarExtra(UserDefaults& defaults, SorvelStorageMonitor* monitor
     : QObject(parent), defaults_(defaults), monitor_(monitor) {
     trayWait_.setInterval(trayPollInterval);
     connect(&trayWait_, &QTimer::timeout, this, [this] {
-        if (inserted_ && QSystemTrayIcon::isSystemTrayAvailable()) setInserted(true);
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (inserted_ && !tray_ && available) setInserted(true);
+        // The desktop's tray went away: nothing shows the icon or what the monitor samples until one comes back.
+        if (tray_ && !available) removeIcon();
     });
     UserDefaultBinding::bind(this, defaults_, std::string(monitorKey), [this](const UserDefaultBinding& binding) {
         setInserted(binding.boolValue(MenuBarPreferences::monitorDefault));
@@ -111,23 +114,23 @@ void MenuBarExtra::redraw() {
     tray_->setToolTip(accessibilityText());
 }
 
+void MenuBarExtra::removeIcon() {
+    hidePanel();
+    // Stopped whether or not a tray ever showed the icon: nothing else shows what it samples.
+    if (monitor_) monitor_->stop();
+    delete tray_.data();
+}
+
 void MenuBarExtra::setInserted(bool inserted) {
     inserted_ = inserted;
     if (!inserted) {
         trayWait_.stop();
-        hidePanel();
-        // Stopped whether or not a tray ever showed the icon: nothing else shows what it samples.
-        if (monitor_) monitor_->stop();
-        delete tray_.data();
+        removeIcon();
         return;
     }
-    if (tray_) return;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // A desktop's tray may start after the application does: the icon goes in once one is there.
-        trayWait_.start();
-        return;
-    }
-    trayWait_.stop();
+    // Watched while the extra is on: a desktop's tray may start after the application does, or quit before it.
+    trayWait_.start();
+    if (tray_ || !QSystemTrayIcon::isSystemTrayAvailable()) return;
     tray_ = new QSystemTrayIcon(this);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) activate(reason);

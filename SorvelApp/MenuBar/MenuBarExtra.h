@@ -51,11 +51,13 @@ public:
     // The icon's click: opens the panel, or closes it when open; a double click leaves it open.
     void activate(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Trigger);
     // Waiting for a desktop tray to appear while the extra is on.
-    bool isWaitingForTray() const { return trayWait_.isActive(); }
+    bool isWaitingForTray() const { return inserted_ && !tray_; }
     void hidePanel();
 
 private:
     void setInserted(bool inserted);
+    // Takes the icon out of the tray and stops the monitor with it.
+    void removeIcon();
     void showPanel();
     void redraw();
 
@@ -64,6 +66,7 @@ private:
     bool inserted_ = false;
     QPointer<QSystemTrayIcon> tray_;
     QPointer<QWidget> panel_;
+    // Watches the desktop's tray come and go while the extra is on.
     QTimer trayWait_;
 };
 

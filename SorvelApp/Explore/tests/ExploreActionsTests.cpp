@@ -7,10 +7,12 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Explore/ActionTarget.h"
 #include "SorvelApp/Explore/ExploreItemActions.h"
 #include "SorvelApp/Explore/OutlineView.h"
@@ -252,6 +254,13 @@ TEST_F(ExploreActions, OutlineListsTheFolderShownAndFollowsTheSelection) {
     EXPECT_EQ(OutlineModel::percentText(1.7), QStringLiteral("100.0%"));
     EXPECT_EQ(OutlineView::rowHeight("compact"), 24);
     EXPECT_EQ(OutlineView::rowHeight("other"), 32);
+    // A larger text size grows the rows already built, and their text with them.
+    EXPECT_EQ(outline.treeView()->rowHeight(), 32);
+    Environment::setTextScale(&outline, 1.3);
+    EXPECT_EQ(outline.treeView()->rowHeight(), 42);
+    EXPECT_GT(outline.treeView()->header()->font().pixelSize(), sorvelFont(11).pixelSize());
+    Environment::setTextScale(&outline, 1.0);
+    EXPECT_EQ(outline.treeView()->rowHeight(), 32);
 
     // Double-click: a folder is zoomed into.
     outline.activate(node("docs"));

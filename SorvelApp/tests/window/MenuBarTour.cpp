@@ -4,8 +4,6 @@
 // the photographs go (scripts/ui-tour sets it).
 #include "SorvelApp/tests/window/RealWindow.h"
 
-#include <QtCore/QProcess>
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,34 +24,6 @@ namespace sorvel::real_window {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A tray docked at the top right of the tour's display, 28 pixels high, icons in request width.
-class DesktopTray {
-public:
-    DesktopTray() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(RealDisplay::shared().name()));
-        process_.setProcessEnvironment(environment);
-        process_.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                        QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--transparent"),
-                        QStringLiteral("false"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
-        started_ = process_.waitForStarted();
-        std::this_thread::sleep_for(1500ms);  // it claims the tray selection
-    }
-    ~DesktopTray() {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    bool started() const { return started_; }
-    // Where the first docked icon sits: the tray's right end.
-    static QPoint iconCenter() { return {RealDisplay::shared().screenSize().width() - 12, 14}; }
-
-private:
-    QProcess process_;
-    bool started_ = false;
-};
 
 const std::string menuBarDefaults =
     "<key>menuBarMonitor</key><true/>\n<key>menuBarShowMemory</key><true/>\n<key>menuBarShowCPU</key><true/>\n"

@@ -6,6 +6,7 @@
 // and one that stays open: its waiting page, "Open app", the skip and the cleaning page. Runs only when
 // SORVEL_TOUR_OUT names where the photographs go (scripts/ui-tour sets it).
 #include "SorvelApp/tests/window/RealWindow.h"
+#include "platform/tests/Sanitizers.h"
 
 #include <QtCore/QProcess>
 
@@ -248,7 +249,8 @@ TEST(UiTour, QuitAndCleanSheet) {
             }
             std::this_thread::sleep_for(100ms);
         }
-        EXPECT_TRUE(app.waitFor(QStringLiteral("Done"), {}, 60s));
+        // Checking and removing the notes app's 30,000 thumbnails, when it is not open.
+        EXPECT_TRUE(app.waitFor(QStringLiteral("Done"), {}, 60s * testing::sanitizerSlowdown));
         shoot("quit-clean-12-outcome");
     }
 }

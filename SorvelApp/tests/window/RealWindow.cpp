@@ -240,6 +240,44 @@ bool BundledApp::ended(std::chrono::milliseconds limit) {
     return process_->waitForFinished(static_cast<int>(limit.count()));
 }
 
+DesktopTray::DesktopTray() : process_(std::make_unique<QProcess>()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(RealDisplay::shared().name()));
+    process_->setProcessEnvironment(environment);
+    process_->start(QStringLiteral("trayer"),
+                    {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                     QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                     QStringLiteral("--height"), QStringLiteral("28"), QStringLiteral("--transparent"),
+                     QStringLiteral("false"), QStringLiteral("--SetDockType"), QStringLiteral("true")});
+    started_ = process_->waitForStarted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // it claims the tray selection
+}
+
+DesktopTray::~DesktopTray() {
+    process_->kill();
+    process_->waitForFinished();
+}
+
+bool SettingsWindow::open() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto button = app_.waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton"));
+        if (!button) return false;
+        app_.click(*button);
+        if (app_.waitFor(QStringLiteral("General"), kind, std::chrono::seconds(3))) return true;
+    }
+    return false;
+}
+
+bool SettingsWindow::close() {
+    const auto window = app_.find({}, kind);
+    if (!window) return true;
+    app_.key("Escape");
+    // The bare start of its tab bar: the click makes it the active window, which the window manager's key closes.
+    app_.click(window->rect.topLeft() + QPoint(24, 24));
+    app_.key("alt+F4");
+    return app_.waitUntilGone({}, kind);
+}
+
 RunningApp::~RunningApp() {
     stop(pid_);
     std::error_code ignored;
@@ -414,6 +452,16 @@ bool showFiles(const RunningApp& app, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     return app.waitFor({}, QStringLiteral("sorvel::TreemapView"), limit).has_value();
+}
+
+bool openMoveToSSD(const RunningApp& app) {
+    if (!app.waitFor(QStringLiteral("Move to SSD"), {}, std::chrono::seconds(60))) return false;
+    // The shortcut rather than the sidebar: its group of tools starts folded on a new profile.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        app.key("ctrl+6");
+        if (app.waitFor(QStringLiteral("Moved items"), {}, std::chrono::seconds(10))) return true;
+    }
+    return false;
 }
 
 double changedShare(const QImage& before, const QImage& after, const QRect& region, int tolerance) {

@@ -138,6 +138,39 @@ private:
     bool ready_ = false;
 };
 
+// A tray docked at the top right of the display, 28 pixels high, icons in request width (trayer); it quits when
+// this goes.
+class DesktopTray {
+public:
+    DesktopTray();
+    ~DesktopTray();
+    DesktopTray(const DesktopTray&) = delete;
+    DesktopTray& operator=(const DesktopTray&) = delete;
+    bool started() const { return started_; }
+    // Where the first docked icon sits: the tray's right end.
+    static QPoint iconCenter() { return {RealDisplay::shared().screenSize().width() - 12, 14}; }
+
+private:
+    std::unique_ptr<QProcess> process_;
+    bool started_ = false;
+};
+
+// The settings window of a running app, opened from the sidebar and closed by the window manager's close, also when
+// this goes whatever the outcome (the cases of a shared app go on clicking its main window).
+class SettingsWindow {
+public:
+    explicit SettingsWindow(const RunningApp& app) : app_(app) {}
+    ~SettingsWindow() { close(); }
+    SettingsWindow(const SettingsWindow&) = delete;
+    SettingsWindow& operator=(const SettingsWindow&) = delete;
+    bool open();
+    bool close();
+
+private:
+    static inline const QString kind = QStringLiteral("window:sorvel::SorvelSettings");
+    const RunningApp& app_;
+};
+
 // The application program this build made, with its test seams (the widget probe).
 std::string builtProgram();
 // The application a person runs and an installation ships: no test seams.
@@ -148,6 +181,8 @@ ProbedWidget leftmost(const RunningApp& app, const QString& name);
 
 // Clicks Files in the sidebar (again while the window is still mapping) until the treemap shows.
 bool showFiles(const RunningApp& app, std::chrono::milliseconds limit = std::chrono::seconds(60));
+// Opens "Move to SSD" with the Go menu's shortcut (again while the window is still mapping) until its screen shows.
+bool openMoveToSSD(const RunningApp& app);
 
 // Share of pixels in the region whose colour differs from the other image's by more than the tolerance.
 double changedShare(const QImage& before, const QImage& after, const QRect& region, int tolerance = 24);

@@ -276,37 +276,6 @@ int rowPitch(const QImage& shot, const QRect& region) {
     return steps[steps.size() / 2];
 }
 
-// The settings window over the shared app, closed again whatever the outcome: the cases after this one click the
-// main window.
-class OpenSettingsWindow {
-public:
-    explicit OpenSettingsWindow(RunningApp& app) : app_(app) {}
-    ~OpenSettingsWindow() { close(); }
-    OpenSettingsWindow(const OpenSettingsWindow&) = delete;
-    OpenSettingsWindow& operator=(const OpenSettingsWindow&) = delete;
-
-    bool open() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            app_.click(*app_.waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton")));
-            if (app_.waitFor(QStringLiteral("General"), kind, 3s)) return true;
-        }
-        return false;
-    }
-    bool close() {
-        const auto window = app_.find({}, kind);
-        if (!window) return true;
-        app_.key("Escape");
-        // The bare start of its tab bar: the click makes it the active window, which the window manager's key closes.
-        app_.click(window->rect.topLeft() + QPoint(24, 24));
-        app_.key("alt+F4");
-        return app_.waitUntilGone({}, kind);
-    }
-
-private:
-    static inline const QString kind = QStringLiteral("window:sorvel::SorvelSettings");
-    RunningApp& app_;
-};
-
 // "List density" chosen in Settings respaces the Files list that is already on screen, as every window follows it.
 TEST_F(RealWindow, ADensityChosenInSettingsRespacesTheListAlreadyBuilt) {
     RunningApp* app = &files();
@@ -320,7 +289,7 @@ TEST_F(RealWindow, ADensityChosenInSettingsRespacesTheListAlreadyBuilt) {
     const int before = rowPitch(comfortable, names);
     ASSERT_GT(before, 0) << "no rows to measure";
 
-    OpenSettingsWindow settings(*app);
+    SettingsWindow settings(*app);
     ASSERT_TRUE(settings.open()) << "the settings window did not open";
     // Clicked again while the section's entrance still moves the picker.
     bool listOpen = false;

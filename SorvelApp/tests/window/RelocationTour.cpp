@@ -29,14 +29,7 @@ TEST(UiTour, MoveToSSDSection) {
         ASSERT_FALSE(id.empty());
         RunningApp app(
             LaunchOptions{.dark = dark, .prepareHome = [&](const auto& home) { fillMoveToSSDHome(home, id); }});
-        ASSERT_TRUE(app.waitFor(QStringLiteral("Move to SSD"), {}, 60s));
-        bool opened = false;
-        for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-            // The Go menu's shortcut: the sidebar's group of tools starts folded on a new profile.
-            app.key("ctrl+6");
-            opened = app.waitFor(QStringLiteral("Moved items"), {}, 10s).has_value();
-        }
-        ASSERT_TRUE(opened);
+        ASSERT_TRUE(openMoveToSSD(app));
         ASSERT_TRUE(app.waitFor(QStringLiteral("TourDrive"), {}, 10s));
         tourPhotograph(app, out, "ssd-01-screen", scheme, 1s);
 

@@ -41,14 +41,7 @@ TEST(MoveToSSDWindow, TheWindowManagersCloseLeavesARunningMoveOnScreen) {
     // Declared after the program: thawed before the program is stopped, which a write held by the freeze would block.
     FrozenDrive frozen(drive.path());
 
-    ASSERT_TRUE(app.waitFor(QStringLiteral("Move to SSD"), {}, 60s));
-    bool opened = false;
-    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        // The Go menu's shortcut: the sidebar's group of tools starts folded on a new profile.
-        app.key("ctrl+6");
-        opened = app.waitFor(QStringLiteral("Moved items"), {}, 10s).has_value();
-    }
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(openMoveToSSD(app));
     app.click(*app.waitFor(QStringLiteral("Folders"), {}, 10s));
     const auto row = app.waitFor(QStringLiteral("Projects"), {}, 20s);
     ASSERT_TRUE(row);
