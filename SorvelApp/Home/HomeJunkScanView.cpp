@@ -51,6 +51,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <set>
+#include <utility>
+
 namespace sorvel {
 
 namespace {
@@ -206,9 +209,9 @@ HomeFacts HomeJunkScanView::facts() const {
 const std::vector<AppLeftover>& HomeJunkScanView::leftoversOutside() const {
     if (!leftoversOutside_ || leftoversOutside_->result != resultRevision_ ||
         leftoversOutside_->leftovers != leftoversRevision_) {
-        leftoversOutside_ = LeftoversOutside{resultRevision_, leftoversRevision_,
-                                             HomeLeftoverFacts::outside(*services_.leftovers,
-                                                                        services_.controller.result.get())};
+        leftoversOutside_ =
+            LeftoversOutside{resultRevision_, leftoversRevision_,
+                             HomeLeftoverFacts::outside(*services_.leftovers, services_.controller.result.get())};
     }
     return leftoversOutside_->items;
 }
@@ -220,8 +223,7 @@ HomeActions HomeJunkScanView::actions() {
         .tick = [this](const std::string& path, bool on) { tick(path, on); },
         .selectIn = [this](HomeSelectionTarget target, const std::set<std::string>& paths,
                            bool on) { selectIn(target, paths, on); },
-        .selectGroup = [this](HomeCardGroup group,
-                              bool on) { select(HomePresenter(facts()).readyPaths(group), on); },
+        .selectGroup = [this](HomeCardGroup group, bool on) { select(HomePresenter(facts()).readyPaths(group), on); },
     };
 }
 
@@ -409,9 +411,13 @@ void HomeJunkScanView::resultChanged() {
     const HomeFacts current = facts();
     const HomePresenter presenter(current);
     const auto discovered = presenter.discoveredCandidates();
-    state_.selectedCleanup = HomePresenter::defaultSelection(discovered);
+    HomeJunkScanController& controller = services_.controller;
+    std::set<std::string> selection = controller.takeDefaultSelection().value_or(std::set<std::string>{});
+    if (selection.empty()) selection = HomePresenter::defaultSelection(discovered);
+    // The old result's selections can hold tens of thousands of paths: they are freed off this thread.
+    controller.letGo(std::exchange(state_.selectedCleanup, std::move(selection)));
+    controller.letGo(std::exchange(state_.selection, {}));
     state_.availableQuitPrompt = quitPrompt(discovered);
-    state_.selection.clear();
     state_.choosingFiles = false;
     state_.category.reset();
     state_.openedCategory.reset();  // a new result: the old sheet's ticks do not apply

@@ -47,9 +47,21 @@ std::vector<JunkCandidate> HomePresenter::copies(const std::vector<const JunkCan
     return made;
 }
 
+namespace {
+
+std::vector<const JunkCandidate*> discoveredIn(const JunkScanResult& result) {
+    std::vector<const JunkCandidate*> kept;
+    for (const auto& candidate : result.candidates) {
+        if (candidate.isDiscoveredJunk()) kept.push_back(&candidate);
+    }
+    return kept;
+}
+
+}  // namespace
+
 std::vector<const JunkCandidate*> HomePresenter::discoveredCandidates() const {
     if (!memo_.discovered)
-        memo_.discovered = candidates([](const JunkCandidate& candidate) { return candidate.isDiscoveredJunk(); });
+        memo_.discovered = facts_.result ? discoveredIn(*facts_.result) : std::vector<const JunkCandidate*>{};
     return *memo_.discovered;
 }
 
@@ -167,6 +179,10 @@ std::set<std::string> HomePresenter::defaultSelection(const std::vector<const Ju
         if (candidate->canReview && candidate->isCleanupCandidate()) selected.insert(candidate->url.path);
     }
     return selected;
+}
+
+std::set<std::string> HomePresenter::defaultSelection(const JunkScanResult& result) {
+    return defaultSelection(discoveredIn(result));
 }
 
 // Content

@@ -176,6 +176,7 @@ public:
     std::set<std::string> readyPaths(HomeCardGroup group) const;
     // The default selection of a new result: its ready discovered locations.
     static std::set<std::string> defaultSelection(const std::vector<const JunkCandidate*>& discovered);
+    static std::set<std::string> defaultSelection(const JunkScanResult& result);
 
     // Content
     HomeMainArea mainArea() const;

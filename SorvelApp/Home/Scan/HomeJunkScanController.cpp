@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
+#include "SorvelApp/Home/Common/HomePresenter.h"
 #include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
@@ -9,6 +10,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/CancellationError.h"
 #include "platform/MainThreadExecutor.h"
+
+#include <tuple>
 
 namespace sorvel {
 
@@ -35,7 +38,8 @@ HomeJunkScanController::HomeJunkScanController(Services services)
     });
     if (!historyDirectory_) return;
     try {
-        storageHistory_ = StorageScanHistory::load(*historyDirectory_);
+        storageHistory_ =
+            std::make_shared<const std::vector<StorageScanSnapshot>>(StorageScanHistory::load(*historyDirectory_));
     } catch (const std::exception&) {
         // Unreadable: kept as it is on disk for the life of the controller, never overwritten.
         historyWritable_ = false;
@@ -100,6 +104,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     run->configuredLocations = operations_.configuredLocations ? operations_.configuredLocations(home_)
                                                                : std::vector<ConfiguredStorageLocation>{};
 
+    run->history = storageHistory_;
     task_ = std::make_shared<Task>();
     run->task = task_;
     runScan(run);
@@ -164,7 +169,11 @@ void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
             // takes a while.
             if (run->result) {
                 run->inspected = inspectedStorageScan(*run->result);
-                if (run->deep) run->snapshot.emplace(*run->result, home, run->additionalRoots, run->exclusions);
+                if (run->deep) {
+                    run->snapshot.emplace(*run->result, home, run->additionalRoots, run->exclusions);
+                    std::tie(run->nextHistory, run->changes) = nextStorageHistory(*run->history, *run->snapshot);
+                }
+                run->selection = HomePresenter::defaultSelection(*run->result);
             }
         } catch (...) {
             run->error = std::current_exception();
@@ -255,6 +264,7 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std
 void HomeJunkScanController::publish(ScanRun& run) {
     cleanup_.recordInspectedStorage(run.inspected);
     letGo(std::move(run.inspected));
+    letGo(std::exchange(preparedSelection_, PreparedSelection{run.result->date, std::move(run.selection)}));
     letGo(result.exchange(std::move(run.result)));
     letGo(preview.exchange(std::nullopt));
     installedApplications = run.inventory.applications;
@@ -264,6 +274,11 @@ void HomeJunkScanController::publish(ScanRun& run) {
     // Told while the scan still counts as running: whoever waits for the result hears of it before the end.
     completedScans = completedScans.get() + 1;
     finishRun(run.generation);
+}
+
+std::optional<std::set<std::string>> HomeJunkScanController::takeDefaultSelection() {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return std::nullopt;
+    return std::exchange(preparedSelection_, std::nullopt)->paths;
 }
 
 void HomeJunkScanController::setScanMode(JunkScanMode mode) {
@@ -277,14 +292,16 @@ void HomeJunkScanController::setAdditionalRoots(std::vector<FileURL> roots) {
 void HomeJunkScanController::showMessage(std::string text) { message = std::move(text); }
 
 void HomeJunkScanController::updateStorageHistory(ScanRun& run) {
-    StorageScanSnapshot snapshot = run.snapshot ? std::move(*run.snapshot)
-                                                : StorageScanSnapshot(*result.get(), home_, run.additionalRoots,
-                                                                      run.exclusions);
-    storageChanges =
-        storageHistory_.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(storageHistory_.front());
+    // The worker's, unless the history changed while it ran.
+    if (!run.nextHistory || run.history != storageHistory_) {
+        const StorageScanSnapshot snapshot =
+            run.snapshot ? std::move(*run.snapshot)
+                         : StorageScanSnapshot(*result.get(), home_, run.additionalRoots, run.exclusions);
+        std::tie(run.nextHistory, run.changes) = nextStorageHistory(*storageHistory_, snapshot);
+    }
+    storageChanges = std::move(run.changes);
     // The history in memory goes on in every case, so later scans of this run still compare.
-    storageHistory_.insert(storageHistory_.begin(), std::move(snapshot));
-    if (storageHistory_.size() > StorageScanHistory::limit) storageHistory_.resize(StorageScanHistory::limit);
+    letGo(std::exchange(storageHistory_, std::move(run.nextHistory)));
     if (!historyDirectory_) return;
     if (!historyWritable_) {
         message = "Storage scan completed. Existing comparison history could not be read or written and has been "
@@ -296,12 +313,12 @@ void HomeJunkScanController::updateStorageHistory(ScanRun& run) {
 
 void HomeJunkScanController::saveStorageHistory() {
     const std::uint64_t number = ++historySaves_->asked;
-    auto save = [saves = historySaves_, number, snapshots = storageHistory_, directory = *historyDirectory_] {
+    auto save = [saves = historySaves_, number, history = storageHistory_, directory = *historyDirectory_] {
         const std::lock_guard lock(saves->mutex);
         if (saves->written > number) return true;
         saves->written = number;
         try {
-            StorageScanHistory::save(snapshots, directory);
+            StorageScanHistory::save(*history, directory);
             return true;
         } catch (const std::exception&) {
             return false;
@@ -350,6 +367,21 @@ void HomeJunkScanController::finishRun(const Uuid& generation) {
     scanning = false;
     cancellationRequested = false;
     checkingLeftovers = false;
+}
+
+std::pair<HomeJunkScanController::StorageHistory, std::vector<StorageSizeChange>>
+HomeJunkScanController::nextStorageHistory(const std::vector<StorageScanSnapshot>& history,
+                                           const StorageScanSnapshot& snapshot) {
+    std::vector<StorageSizeChange> changes =
+        history.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(history.front());
+    std::vector<StorageScanSnapshot> next;
+    next.reserve(StorageScanHistory::limit);
+    next.push_back(snapshot);
+    for (const auto& older : history) {
+        if (next.size() >= StorageScanHistory::limit) break;
+        next.push_back(older);
+    }
+    return {std::make_shared<const std::vector<StorageScanSnapshot>>(std::move(next)), std::move(changes)};
 }
 
 InspectedStorageScan inspectedStorageScan(const JunkScanResult& result) {
