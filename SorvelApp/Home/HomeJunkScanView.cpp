@@ -162,6 +162,7 @@ HomeFacts HomeJunkScanView::facts() const {
     const CleanupEngine& cleanup = services_.cleanup;
     facts.home = controller.home();
     facts.result = HomeScanResultRef::of(controller.result.get());
+    facts.figures = resultFigures();
     facts.preview = controller.preview.get();
     facts.scanning = controller.scanning.get();
     facts.cancellationRequested = controller.cancellationRequested.get();
@@ -208,6 +209,17 @@ HomeFacts HomeJunkScanView::facts() const {
     }
     facts.extras = cleanupExtras(facts);
     return facts;
+}
+
+std::shared_ptr<const HomeResultFigures> HomeJunkScanView::resultFigures() const {
+    if (!resultFigures_ || resultFigures_->result != resultRevision_) {
+        HomeJunkScanController& controller = services_.controller;
+        std::shared_ptr<const HomeResultFigures> figures = controller.takeResultFigures();
+        if (!figures && controller.result->has_value())
+            figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(**controller.result));
+        resultFigures_ = ResultFigures{resultRevision_, std::move(figures)};
+    }
+    return resultFigures_->figures;
 }
 
 const std::vector<AppLeftover>& HomeJunkScanView::leftoversOutside() const {
@@ -399,6 +411,8 @@ HomeQuitPrompt HomeJunkScanView::quitPrompt(const std::vector<const JunkCandidat
     for (const JunkCandidate* candidate : discovered) {
         if (candidate->isQuitToClean()) quitToClean.push_back(*candidate);
     }
+    // Listing the running apps takes a while, and without such locations the prompt needs none of them.
+    if (quitToClean.empty()) return HomeQuitPrompt({}, {});
     return HomeQuitPrompt(quitToClean, services_.controller.runningApps());
 }
 
