@@ -51,6 +51,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <set>
+#include <utility>
+
 namespace sorvel {
 
 namespace {
@@ -152,6 +155,7 @@ HomeFacts HomeJunkScanView::facts() const {
     const CleanupEngine& cleanup = services_.cleanup;
     facts.home = controller.home();
     facts.result = HomeScanResultRef::of(controller.result.get());
+    facts.figures = resultFigures();
     facts.preview = controller.preview.get();
     facts.scanning = controller.scanning.get();
     facts.cancellationRequested = controller.cancellationRequested.get();
@@ -198,6 +202,17 @@ HomeFacts HomeJunkScanView::facts() const {
     }
     facts.extras = cleanupExtras(facts);
     return facts;
+}
+
+std::shared_ptr<const HomeResultFigures> HomeJunkScanView::resultFigures() const {
+    if (!resultFigures_ || resultFigures_->result != resultRevision_) {
+        HomeJunkScanController& controller = services_.controller;
+        std::shared_ptr<const HomeResultFigures> figures = controller.takeResultFigures();
+        if (!figures && controller.result->has_value())
+            figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(**controller.result));
+        resultFigures_ = ResultFigures{resultRevision_, std::move(figures)};
+    }
+    return resultFigures_->figures;
 }
 
 const std::vector<AppLeftover>& HomeJunkScanView::leftoversOutside() const {
@@ -386,6 +401,8 @@ HomeQuitPrompt HomeJunkScanView::quitPrompt(const std::vector<const JunkCandidat
     for (const JunkCandidate* candidate : discovered) {
         if (candidate->isQuitToClean()) quitToClean.push_back(*candidate);
     }
+    // Listing the running apps takes a while, and without such locations the prompt needs none of them.
+    if (quitToClean.empty()) return HomeQuitPrompt({}, {});
     return HomeQuitPrompt(quitToClean, services_.controller.runningApps());
 }
 
@@ -402,9 +419,13 @@ void HomeJunkScanView::resultChanged() {
     const HomeFacts current = facts();
     const HomePresenter presenter(current);
     const auto discovered = presenter.discoveredCandidates();
-    state_.selectedCleanup = HomePresenter::defaultSelection(discovered);
+    HomeJunkScanController& controller = services_.controller;
+    std::set<std::string> selection = controller.takeDefaultSelection().value_or(std::set<std::string>{});
+    if (selection.empty()) selection = HomePresenter::defaultSelection(discovered);
+    // The old result's selections can hold tens of thousands of paths: they are freed off this thread.
+    controller.letGo(std::exchange(state_.selectedCleanup, std::move(selection)));
+    controller.letGo(std::exchange(state_.selection, {}));
     state_.availableQuitPrompt = quitPrompt(discovered);
-    state_.selection.clear();
     state_.choosingFiles = false;
     state_.category.reset();
     state_.openedCategory.reset();  // a new result: the old sheet's ticks do not apply

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -211,6 +212,13 @@ private:
         std::vector<AppLeftover> items;
     };
     mutable std::optional<LeftoversOutside> leftoversOutside_;
+    // The current result's figures, once per result: its scan's worker's, else worked out here.
+    struct ResultFigures {
+        std::uint64_t result = 0;
+        std::shared_ptr<const HomeResultFigures> figures;
+    };
+    mutable std::optional<ResultFigures> resultFigures_;
+    std::shared_ptr<const HomeResultFigures> resultFigures() const;
     std::uint64_t leftoversRevision_ = 0;
     QPointer<HomeCleanupFinishedView> finished_;
     QPointer<class HomeScanningCard> scanningCard_;

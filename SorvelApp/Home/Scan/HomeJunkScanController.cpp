@@ -2,6 +2,7 @@
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
+#include "SorvelApp/Home/Common/HomePresenter.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Storage/StorageScanHistory.h"
@@ -9,6 +10,8 @@
 #include "platform/CancellationError.h"
 #include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
+
+#include <tuple>
 
 namespace sorvel {
 
@@ -34,7 +37,8 @@ HomeJunkScanController::HomeJunkScanController(Services services)
     });
     if (!historyDirectory_) return;
     try {
-        storageHistory_ = StorageScanHistory::load(*historyDirectory_);
+        storageHistory_ =
+            std::make_shared<const std::vector<StorageScanSnapshot>>(StorageScanHistory::load(*historyDirectory_));
     } catch (const std::exception&) {
         // Unreadable: kept as it is on disk for the life of the controller, never overwritten.
         historyWritable_ = false;
@@ -93,12 +97,10 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     stageProgress = stages;
     storageChanges = std::vector<StorageSizeChange>{};
 
-    run->runningBundleIDs = operations_.runningBundleIDs ? operations_.runningBundleIDs() : std::set<std::string>{};
     run->exclusions = exclusions();
     run->additionalRoots = additionalRoots.get();
-    run->configuredLocations = operations_.configuredLocations ? operations_.configuredLocations(home_)
-                                                               : std::vector<ConfiguredStorageLocation>{};
 
+    run->history = storageHistory_;
     task_ = std::make_shared<Task>();
     run->task = task_;
     runScan(run);
@@ -126,6 +128,10 @@ void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
                  roots = applicationRoots_, home = home_, history = historyDirectory_, run,
                  reports](std::stop_token stop) {
         try {
+            // Listing the running apps and reading the storage configuration take the worker's time, not the
+            // screen's.
+            if (operations.runningBundleIDs) run->runningBundleIDs = operations.runningBundleIDs();
+            if (operations.configuredLocations) run->configuredLocations = operations.configuredLocations(home);
             // The history's folder stands before the first Full scan looks, not only after it saved: otherwise
             // the second scan would meet a new folder in the user's Library and compare with nothing.
             if (run->deep && history) {
@@ -163,7 +169,12 @@ void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
             // takes a while.
             if (run->result) {
                 run->inspected = inspectedStorageScan(*run->result);
-                if (run->deep) run->snapshot.emplace(*run->result, home, run->additionalRoots, run->exclusions);
+                if (run->deep) {
+                    run->snapshot.emplace(*run->result, home, run->additionalRoots, run->exclusions);
+                    std::tie(run->nextHistory, run->changes) = nextStorageHistory(*run->history, *run->snapshot);
+                }
+                run->selection = HomePresenter::defaultSelection(*run->result);
+                run->figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(*run->result));
             }
         } catch (...) {
             run->error = std::current_exception();
@@ -246,6 +257,8 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std
 void HomeJunkScanController::publish(ScanRun& run) {
     cleanup_.recordInspectedStorage(run.inspected);
     letGo(std::move(run.inspected));
+    letGo(std::exchange(preparedSelection_,
+                        PreparedSelection{run.result->date, std::move(run.selection), std::move(run.figures)}));
     letGo(result.exchange(std::move(run.result)));
     letGo(preview.exchange(std::nullopt));
     installedApplications = run.inventory.applications;
@@ -255,6 +268,16 @@ void HomeJunkScanController::publish(ScanRun& run) {
     // Told while the scan still counts as running: whoever waits for the result hears of it before the end.
     completedScans = completedScans.get() + 1;
     finishRun(run.generation);
+}
+
+std::optional<std::set<std::string>> HomeJunkScanController::takeDefaultSelection() {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return std::nullopt;
+    return std::exchange(preparedSelection_->paths, std::nullopt);
+}
+
+std::shared_ptr<const HomeResultFigures> HomeJunkScanController::takeResultFigures() {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return nullptr;
+    return std::exchange(preparedSelection_->figures, nullptr);
 }
 
 void HomeJunkScanController::setScanMode(JunkScanMode mode) {
@@ -268,14 +291,16 @@ void HomeJunkScanController::setAdditionalRoots(std::vector<FileURL> roots) {
 void HomeJunkScanController::showMessage(std::string text) { message = std::move(text); }
 
 void HomeJunkScanController::updateStorageHistory(ScanRun& run) {
-    StorageScanSnapshot snapshot = run.snapshot
-                                       ? std::move(*run.snapshot)
-                                       : StorageScanSnapshot(*result.get(), home_, run.additionalRoots, run.exclusions);
-    storageChanges =
-        storageHistory_.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(storageHistory_.front());
+    // The worker's, unless the history changed while it ran.
+    if (!run.nextHistory || run.history != storageHistory_) {
+        const StorageScanSnapshot snapshot =
+            run.snapshot ? std::move(*run.snapshot)
+                         : StorageScanSnapshot(*result.get(), home_, run.additionalRoots, run.exclusions);
+        std::tie(run.nextHistory, run.changes) = nextStorageHistory(*storageHistory_, snapshot);
+    }
+    storageChanges = std::move(run.changes);
     // The history in memory goes on in every case, so later scans of this run still compare.
-    storageHistory_.insert(storageHistory_.begin(), std::move(snapshot));
-    if (storageHistory_.size() > StorageScanHistory::limit) storageHistory_.resize(StorageScanHistory::limit);
+    letGo(std::exchange(storageHistory_, std::move(run.nextHistory)));
     if (!historyDirectory_) return;
     if (!historyWritable_) {
         message = "Storage scan completed. Existing comparison history could not be read or written and has been "
@@ -287,12 +312,12 @@ void HomeJunkScanController::updateStorageHistory(ScanRun& run) {
 
 void HomeJunkScanController::saveStorageHistory() {
     const std::uint64_t number = ++historySaves_->asked;
-    auto save = [saves = historySaves_, number, snapshots = storageHistory_, directory = *historyDirectory_] {
+    auto save = [saves = historySaves_, number, history = storageHistory_, directory = *historyDirectory_] {
         const std::lock_guard lock(saves->mutex);
         if (saves->written > number) return true;
         saves->written = number;
         try {
-            StorageScanHistory::save(snapshots, directory);
+            StorageScanHistory::save(*history, directory);
             return true;
         } catch (const std::exception&) {
             return false;
@@ -338,6 +363,21 @@ void HomeJunkScanController::finishRun(const Uuid& generation) {
     scanning = false;
     cancellationRequested = false;
     checkingLeftovers = false;
+}
+
+std::pair<HomeJunkScanController::StorageHistory, std::vector<StorageSizeChange>>
+HomeJunkScanController::nextStorageHistory(const std::vector<StorageScanSnapshot>& history,
+                                           const StorageScanSnapshot& snapshot) {
+    std::vector<StorageSizeChange> changes =
+        history.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(history.front());
+    std::vector<StorageScanSnapshot> next;
+    next.reserve(StorageScanHistory::limit);
+    next.push_back(snapshot);
+    for (const auto& older : history) {
+        if (next.size() >= StorageScanHistory::limit) break;
+        next.push_back(older);
+    }
+    return {std::make_shared<const std::vector<StorageScanSnapshot>>(std::move(next)), std::move(changes)};
 }
 
 InspectedStorageScan inspectedStorageScan(const JunkScanResult& result) {

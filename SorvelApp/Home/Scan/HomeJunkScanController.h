@@ -8,6 +8,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Scan/HomeScanClock.h"
+#include "SorvelApp/Home/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Common/HomeScanEnd.h"
 #include "SorvelApp/Home/Scan/HomeScanOperations.h"
 #include "SorvelApp/Home/Common/ScanTimeEstimate.h"
@@ -33,6 +34,7 @@
 #include "platform/Uuid.h"
 #include "platform/WorkerThreads.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -40,6 +42,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvel {
@@ -119,9 +122,20 @@ public:
     std::vector<CleanupRunningApp> runningApps() const;
     HomeScanClock& clock() const { return clock_; }
     // The deep scans' snapshots, newest first, at most 20.
-    const std::vector<StorageScanSnapshot>& storageHistory() const { return storageHistory_; }
+    const std::vector<StorageScanSnapshot>& storageHistory() const { return *storageHistory_; }
     // False once the history on disk could not be read, or saving it failed: it is then never written again.
     bool historyWritable() const { return historyWritable_; }
+
+    // The default selection of the current result when its scan made it on the worker, handed over once; none
+    // when it was handed over already or the result has changed since.
+    std::optional<std::set<std::string>> takeDefaultSelection();
+    // The figures of the current result its scan's worker made, handed over once the same way.
+    std::shared_ptr<const HomeResultFigures> takeResultFigures();
+    // Frees `value` on the background runner, or here without one.
+    template <class T>
+    void letGo(T value) {
+        if (background_) background_([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+    }
 
     // HomeScanActivity
     HomeScanTerminalState terminalState() const override { return terminal->kind; }
@@ -151,6 +165,8 @@ public:
 private:
     struct Task;
     struct ScanRun;
+    // Never changed in place: a scan's worker reads the one it started with, and a save writes the one it was given.
+    using StorageHistory = std::shared_ptr<const std::vector<StorageScanSnapshot>>;
 
     // The scan run
     void runScan(std::shared_ptr<ScanRun> run);
@@ -160,15 +176,13 @@ private:
     void leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure);
     void publish(ScanRun& run);
     void updateStorageHistory(ScanRun& run);
+    // The history with `snapshot` first, and its size changes against the newest before it.
+    static std::pair<StorageHistory, std::vector<StorageSizeChange>>
+    nextStorageHistory(const std::vector<StorageScanSnapshot>& history, const StorageScanSnapshot& snapshot);
     void scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error);
     void finishRun(const Uuid& generation);
     std::vector<std::string> exclusions() const;
     std::stop_source startWorker(std::function<void(std::stop_token)> work);
-    // Frees `value` on the background runner, or here without one.
-    template <class T>
-    void letGo(T value) {
-        if (background_) background_([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
-    }
     void saveStorageHistory();
 
     // The recheck
@@ -189,7 +203,13 @@ private:
     BackgroundRunner background_;
     std::vector<FileURL> applicationRoots_ = {};
     std::optional<FileURL> historyDirectory_ = {};
-    std::vector<StorageScanSnapshot> storageHistory_ = {};
+    StorageHistory storageHistory_ = std::make_shared<const std::vector<StorageScanSnapshot>>();
+    struct PreparedSelection {
+        std::chrono::system_clock::time_point date;  // the result's it belongs to
+        std::optional<std::set<std::string>> paths;
+        std::shared_ptr<const HomeResultFigures> figures;
+    };
+    std::optional<PreparedSelection> preparedSelection_ = {};
     bool historyWritable_ = true;
     // The saves in order: a save that finds a later one written already writes nothing.
     struct HistorySaves;

@@ -38,6 +38,13 @@ struct HomeJunkScanController::ScanRun {
     // What the result tells the cleanup engine, and a Full scan's snapshot for the history: made on the worker.
     InspectedStorageScan inspected = {};
     std::optional<StorageScanSnapshot> snapshot = {};
+    // The comparison history the scan started with; a Full scan's worker makes the next one and the size changes.
+    StorageHistory history = {};
+    StorageHistory nextHistory = {};
+    std::vector<StorageSizeChange> changes = {};
+    // The Home screen's default selection of the result, made on the worker too.
+    std::set<std::string> selection = {};
+    std::shared_ptr<const HomeResultFigures> figures = {};
     std::exception_ptr error = {};
 };
 
