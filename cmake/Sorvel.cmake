@@ -4,6 +4,12 @@ include(GoogleTest)
 # process per case costs more than many cases do.
 set(SORVEL_TEST_BATCHES 0 CACHE STRING "Processes per test program; 0: one per case")
 
+# The tests' own code is built without optimisation: the time they take is spent in the optimised code they test,
+# and optimising their unity batches took as long as building the application.
+function(sorvel_quick_test_build target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+endfunction()
+
 # sorvel_test(NAME [ALONE Suite1 Suite2 ...] SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # ALONE: suites whose cases each need a process of their own (they point the process's session bus at a bus of
 # their own, which later cases would inherit).
@@ -11,6 +17,7 @@ set(SORVEL_TEST_BATCHES 0 CACHE STRING "Processes per test program; 0: one per c
 function(sorvel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  sorvel_quick_test_build(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(environment "SORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

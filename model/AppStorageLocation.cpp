@@ -4,11 +4,10 @@
 #include "platform/FileCopy.h"
 #include "platform/FileError.h"
 #include "platform/UnicodeText.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserDirectories.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -26,25 +25,10 @@ FileURL applicationSupport() {
 
 // Names of the folder's entries in listing order, hidden ones (a leading ".") left out.
 std::vector<std::string> visibleEntries(const FileURL& folder, int fd) {
-    const int listing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (listing < 0) throw FileError::reading(folder, errno);
-    UniqueDir dir(::fdopendir(listing));
-    if (!dir) {
-        const int error = errno;
-        ::close(listing);
-        throw FileError::reading(folder, error);
-    }
-    std::vector<std::string> names;
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) {
-            if (errno != 0) throw FileError::reading(folder, errno);
-            break;
-        }
-        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-    }
-    return names;
+    DirectoryNames listing = listDirectory(fd);
+    if (!listing.complete()) throw FileError::reading(folder, listing.error);
+    std::erase_if(listing.names, [](const std::string& name) { return name.starts_with('.'); });
+    return std::move(listing.names);
 }
 
 }  // namespace

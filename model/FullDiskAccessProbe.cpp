@@ -1,13 +1,12 @@
 #include "FullDiskAccessProbe.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <memory>
 
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserDirectories.h"
 
@@ -30,12 +29,9 @@ Outcome check(const FileURL& url) {
     if (!fd) return outcome(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return Outcome::readable;
-    UniqueDir dir(::fdopendir(fd.get()));
-    if (!dir) return outcome(errno);
-    fd.release();  // the stream owns it now
-    errno = 0;
-    if (::readdir(dir.get()) != nullptr) return Outcome::readable;
-    return errno == 0 ? Outcome::readable : outcome(errno);
+    DirectoryStream dir(std::move(fd));
+    if (dir.next() != nullptr) return Outcome::readable;
+    return dir.error() == 0 ? Outcome::readable : outcome(dir.error());
 }
 
 FullDiskAccessStatus status(const std::vector<FileURL>& candidates,

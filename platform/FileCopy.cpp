@@ -3,9 +3,8 @@
 #include "FileError.h"
 #include "UniqueFd.h"
 #include "Uuid.h"
-#include "platform/UniqueDir.h"
+#include "DirectoryStream.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -137,27 +136,9 @@ void copyEntry(int sourceFolder, const std::string& sourceName, int destinationF
         if (!to) fail(destinationName, errno);
 
         // The listing gets its own descriptor; `from` stays for the entries' openat calls.
-        const int listing = ::fcntl(from.get(), F_DUPFD_CLOEXEC, 0);
-        if (listing < 0) fail(sourceName, errno);
-        UniqueDir dir(::fdopendir(listing));
-        if (!dir) {
-            const int error = errno;
-            ::close(listing);
-            fail(sourceName, error);
-        }
-        std::vector<std::string> names;
-        while (true) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir.get());
-            if (!entry) {
-                if (errno != 0) fail(sourceName, errno);
-                break;
-            }
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        dir.reset();
-        for (const std::string& name : names) copyEntry(from.get(), name, to.get(), name, depth + 1);
+        const DirectoryNames listing = listDirectory(from.get());
+        if (!listing.complete()) fail(sourceName, listing.error);
+        for (const std::string& name : listing.names) copyEntry(from.get(), name, to.get(), name, depth + 1);
         finish(from.get(), to.get(), opened, destinationName);
         return;
     }
@@ -169,20 +150,9 @@ void copyEntry(int sourceFolder, const std::string& sourceName, int destinationF
 void removeTree(int folder, const std::string& name, int depth) {
     if (::unlinkat(folder, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM) || depth > maxCopyDepth) return;
     UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (inner) {
-        const int listing = ::fcntl(inner.get(), F_DUPFD_CLOEXEC, 0);
-        UniqueDir dir(listing >= 0 ? ::fdopendir(listing) : nullptr);
-        if (!dir && listing >= 0) ::close(listing);
-        std::vector<std::string> names;
-        while (dir) {
-            const dirent* entry = ::readdir(dir.get());
-            if (!entry) break;
-            const std::string child = entry->d_name;
-            if (child != "." && child != "..") names.push_back(child);
-        }
-        dir.reset();
-        for (const std::string& child : names) removeTree(inner.get(), child, depth + 1);
-    }
+    // Whatever a failed listing read is still removed: the best that can be done with a partial copy.
+    if (inner)
+        for (const std::string& child : listDirectory(inner.get()).names) removeTree(inner.get(), child, depth + 1);
     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
 }
 

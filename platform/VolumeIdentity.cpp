@@ -2,7 +2,7 @@
 
 #include "Statx.h"
 #include "UniqueFd.h"
-#include "platform/UniqueDir.h"
+#include "DirectoryStream.h"
 
 #include <blkid/blkid.h>
 #include <dirent.h>
@@ -88,9 +88,8 @@ std::set<dev_t> blockDevicesOf(const MountInfoEntry& mount) {
 }
 
 std::optional<std::string> uuidFromLinks(const std::set<dev_t>& devices) {
-    UniqueDir directory(::opendir("/dev/disk/by-uuid"));
-    if (!directory) return std::nullopt;
-    while (const dirent* entry = ::readdir(directory.get())) {
+    DirectoryStream directory(std::string("/dev/disk/by-uuid"));
+    while (const dirent* entry = directory.next()) {
         if (entry->d_name[0] == '.') continue;
         const std::string path = std::string("/dev/disk/by-uuid/") + entry->d_name;
         struct stat status {};

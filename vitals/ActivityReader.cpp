@@ -3,7 +3,7 @@
 #include "vitals/VitalsReader.h"
 
 #include "platform/FileContents.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 
 #include <fcntl.h>
 #include <net/if.h>
@@ -143,9 +143,8 @@ std::optional<ProcessUsage> processUsage(std::int32_t processID, const SystemRoo
 
 std::vector<ActivityApplication> processes(const SystemRoots& roots) {
     std::vector<ActivityApplication> result;
-    UniqueDir dir(::opendir(roots.proc.c_str()));
-    if (!dir) return result;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    DirectoryStream dir(roots.proc);
+    while (const dirent* entry = dir.next()) {
         const auto processID = processIDOf(entry->d_name);
         if (!processID) continue;
         const std::string folder = roots.proc + "/" + entry->d_name;

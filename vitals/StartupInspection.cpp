@@ -2,7 +2,7 @@
 
 #include "platform/PropertyListValue.h"
 #include "platform/Statx.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 #include "platform/UniqueFd.h"
 #include "platform/UnicodeText.h"
 #include "platform/UserDirectories.h"
@@ -120,19 +120,14 @@ std::string listFolder(const StartupFolder& folder, std::int64_t entryLimit, std
     int error = 0;
     const UniqueFd handle = openFolder(folder.path, error);
     if (!handle) return std::string(error == ENOENT ? absent : unsupported);
-    UniqueFd duplicate(::fcntl(handle.get(), F_DUPFD_CLOEXEC, 0));
-    if (!duplicate) return std::string(unlistable);
-    UniqueDir stream(::fdopendir(duplicate.get()));
-    if (!stream) return std::string(unlistable);
-    duplicate.release();
+    DirectoryStream stream(handle.get());
+    if (!stream.isOpen()) return std::string(unlistable);
 
     std::int64_t count = 0;
     while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(stream.get());
-        if (!entry) return std::string(errno == 0 ? listed : directoryFailed);
+        const dirent* entry = stream.next();
+        if (!entry) return std::string(stream.error() == 0 ? listed : directoryFailed);
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
         if (++count > entryLimit) return "Partial listing: reached " + std::to_string(entryLimit) + "-entry limit";
         if (!isConfigurationName(name)) continue;
         auto [label, note] = readEntry(handle.get(), entry->d_name, byteLimit);

@@ -4,7 +4,7 @@
 
 #include "platform/HexDigits.h"
 #include "platform/Statx.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,13 +18,7 @@ namespace sorvel::VitalsReader {
 namespace {
 
 std::vector<std::string> sortedEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    UniqueDir dir(::opendir(folder.c_str()));
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
+    std::vector<std::string> names = listDirectory(folder).names;
     std::sort(names.begin(), names.end());
     return names;
 }

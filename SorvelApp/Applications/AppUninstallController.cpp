@@ -8,6 +8,7 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "model/FileFlags.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 
 #include <sys/stat.h>
 
@@ -146,7 +147,7 @@ void AppUninstallController::measureSelectedApp() {
                 const bool stopped = cancelled || isCancellationError(failure);
                 telemetry.finishOperation(
                     operation, stopped ? TelemetryOperationStatus::cancelled : TelemetryOperationStatus::failed, {});
-                if (!stopped && current) services_.applications.showMessage(SessionWorkers::failureText(failure));
+                if (!stopped && current) services_.applications.showMessage(failureText(failure));
                 if (current) measuring = false;
                 return;
             }
@@ -289,12 +290,7 @@ void AppUninstallController::cancelPendingUninstall() {
     batch_->cancel();
 }
 
-void AppUninstallController::setUpAdministratorHelper() {
-    if (!services_.adminHelper) return;
-    services_.adminHelper->enable([weak = std::weak_ptr(self_)](std::optional<std::string> failure) {
-        if (const auto self = weak.lock()) (*self)->adminHelperMessage = std::move(failure);
-    });
-}
+void AppUninstallController::setUpAdministratorHelper() { helperSetUp_.turnOn(); }
 
 void AppUninstallController::startVendorHandoff(const InstalledApplication& app) {
     const auto handoff = vendorHandoff.get();
@@ -310,7 +306,7 @@ void AppUninstallController::startVendorHandoff(const InstalledApplication& app)
         try {
             handoff.validate(app);
         } catch (...) {
-            failure = SessionWorkers::failureText(std::current_exception());
+            failure = failureText(std::current_exception());
         }
         post([this, app, handoff, token, failure = std::move(failure)]() mutable {
             if (!failure) {
@@ -450,7 +446,7 @@ void AppUninstallController::inspectNextBulkApp(const std::shared_ptr<BulkRun>& 
                 bulkSelection = std::move(chosen);
             } else {
                 auto errors = bulkErrors.get();
-                errors[app.id()] = SessionWorkers::failureText(failure);
+                errors[app.id()] = failureText(failure);
                 bulkErrors = std::move(errors);
             }
             inspectNextBulkApp(run);

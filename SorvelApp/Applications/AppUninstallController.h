@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SorvelApp/Applications/AppUninstallPresentation.h"
+#include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Uninstall/BulkUninstallPresentation.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
@@ -162,6 +163,8 @@ private:
     std::optional<std::stop_source> measureStop_;
     std::optional<std::stop_source> bulkStop_;
     std::shared_ptr<AppUninstallController*> self_ = std::make_shared<AppUninstallController*>(this);
+    AdminHelperSetUp helperSetUp_{services_.adminHelper,
+                                  [this](std::optional<std::string> text) { adminHelperMessage = std::move(text); }};
     std::vector<Subscription> subscriptions_;
     SessionWorkers workers_;
 };

@@ -1,7 +1,7 @@
 #include "SorvelApp/Applications/ApplicationsController.h"
 
 #include "SorvelApp/Applications/InventoryAbsentRoots.h"
-#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Shared/Notifications.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
@@ -42,7 +42,7 @@ void ApplicationsController::post(Work work) {
     });
 }
 
-std::vector<std::string> ApplicationsController::exclusions() const { return ScanExclusions::read(services_.defaults); }
+std::vector<std::string> ApplicationsController::exclusions() const { return services_.skippedFolders.current(); }
 
 std::vector<InstalledApplication> ApplicationsController::visibleApps() const {
     return ApplicationsListing::visible(apps.get(), query.get(), sortOrder.get(), sizes.get(), lastOpened.get());

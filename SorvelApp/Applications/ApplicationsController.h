@@ -33,6 +33,7 @@ namespace sorvel {
 class CleanupEngine;
 struct CleanupOutcome;
 class NotificationCenter;
+class SkippedFolders;
 class SorvelTelemetry;
 class UserDefaults;
 
@@ -47,7 +48,10 @@ public:
 
     struct Services {
         MainThreadExecutor& executor;
+        // The list order.
         UserDefaults& defaults;
+        // What every inventory and measurement leaves out.
+        const SkippedFolders& skippedFolders;
         SorvelTelemetry& telemetry;
         // Where the app another screen asked to show arrives.
         NotificationCenter& notifications;

@@ -3,6 +3,7 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/RunningApps/RunningAppsWatcher.h"
+#include "platform/FailureText.h"
 #include "platform/MountTableWatcher.h"
 #include "platform/UserDefaults.h"
 #include "platform/VolumeIdentity.h"
@@ -56,13 +57,7 @@ RelocationController::~RelocationController() {
 }
 
 std::string RelocationController::describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "The move didn't finish.";
-    }
+    return failureText(error, "The move didn't finish.");
 }
 
 const FileURL& RelocationController::journals() const { return cleanup_.journalsDirectory(); }

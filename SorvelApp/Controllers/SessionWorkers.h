@@ -25,9 +25,6 @@ public:
         }
     };
 
-    // The user's text of a worker's failure: the exception's own text, else a general one.
-    static std::string failureText(const std::exception_ptr& error);
-
     // Runs `work` on a new thread; the answer stops it. Every worker is stopped and joined when the session's
     // workers go.
     std::stop_source start(std::function<void(std::stop_token)> work) { return threads_.start(std::move(work)); }

@@ -3,6 +3,7 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/SimilarPhotos/SimilarPhotoFinder.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
 
 #include <algorithm>
@@ -72,15 +73,10 @@ void SimilarPhotosController::compare(const FileURL& chosen) {
                     controller.analysis = *found;
                     controller.message = summary(*found);
                 } else {
-                    try {
-                        std::rethrow_exception(std::get<std::exception_ptr>(result));
-                    } catch (const CancellationError&) {
-                        controller.message = std::string(stoppedMessage);
-                    } catch (const std::exception& error) {
-                        controller.message = std::string("Comparison could not finish: ") + error.what();
-                    } catch (...) {
-                        controller.message = std::string("Comparison could not finish: ");
-                    }
+                    const std::exception_ptr& error = std::get<std::exception_ptr>(result);
+                    controller.message = isCancellationError(error)
+                                             ? std::string(stoppedMessage)
+                                             : "Comparison could not finish: " + failureText(error);
                 }
                 if (controller.comparison_ == stop) controller.comparison_.reset();
                 controller.comparing = false;

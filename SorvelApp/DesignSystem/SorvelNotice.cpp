@@ -7,15 +7,30 @@
 
 namespace sorvel {
 
-SorvelNotice::SorvelNotice(const QString& text, std::string icon, QWidget* parent)
+SorvelNotice::SorvelNotice(const QString& text, std::string icon, Tone tone, QWidget* parent)
     : Box(Axis::horizontal, Qt::AlignTop, 10, parent) {
-    // The symbol follows the body font it inherits.
-    icon_ = new SymbolView(std::move(icon), 13, SorvelPalette::violet);
-    text_ = new Text(text, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
-    add(icon_);
+    const bool warning = tone == Tone::warning;
+    if (!icon.empty()) {
+        // The symbol follows the body font it inherits.
+        icon_ = new SymbolView(std::move(icon), 13, warning ? SorvelPalette::amber : SorvelPalette::violet);
+        if (warning) {
+            icon_->setContentsMargins(0, 1, 0, 0);
+            add(icon_, Qt::AlignTop);
+        } else {
+            add(icon_);
+        }
+    }
+    text_ = warning ? new Text(text, {.size = 12, .color = SorvelPalette::amber, .wraps = true, .lineSpacing = 2})
+                    : new Text(text, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
     add(text_, Qt::AlignTop);
-    padding(14);
-    background(SorvelPalette::fill, Shape::rounded(13));
+    if (warning) {
+        padding(Edges::symmetric(12, 10));
+        background(SorvelPalette::amberTint, Shape::rounded(12));
+        setAccessibleName(text);
+    } else {
+        padding(14);
+        background(SorvelPalette::fill, Shape::rounded(13));
+    }
     fillWidth(this);
 }
 

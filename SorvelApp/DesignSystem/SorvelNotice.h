@@ -1,4 +1,6 @@
-// An inline notice: a violet symbol and muted text that wraps, on the soft fill.
+// An inline notice: a symbol and text that wraps on a rounded fill. The information tone is a violet symbol with
+// muted text on the soft fill; the warning tone is amber on the amber tint, and names itself to assistive
+// technologies by its text.
 #pragma once
 
 #include "SorvelApp/Toolkit/Box.h"
@@ -14,12 +16,15 @@ class SorvelNotice : public Box {
     Q_OBJECT
 
 public:
-    SorvelNotice(const QString& text, std::string icon, QWidget* parent = nullptr);
+    enum class Tone { information, warning };
+
+    // An empty `icon` shows the text alone.
+    SorvelNotice(const QString& text, std::string icon, Tone tone = Tone::information, QWidget* parent = nullptr);
     Text* text() const { return text_; }
     SymbolView* icon() const { return icon_; }
 
 private:
-    SymbolView* icon_;
+    SymbolView* icon_ = nullptr;
     Text* text_;
 };
 

@@ -20,7 +20,7 @@ namespace SorvelPalette {
 inline constexpr DynamicColor canvas{{0xEEEDFD}, {0x24213D}};
 inline constexpr DynamicColor card{{0xFFFFFF}, {0x302C49}};
 // Dark: lighter than the card it lies on (the card's own colour would hide chips, tracks and badges there).
-inline constexpr DynamicColor fill{{0xF5F3FF}, {0x3C3758}};
+inline constexpr DynamicColor fill{{0xF5F3FF}, {0x37324F}};
 inline constexpr DynamicColor ink{{0x302E45}, {0xF1EEFB}};
 inline constexpr DynamicColor inkMuted{{0x686478}, {0xC0BAD4}};
 inline constexpr DynamicColor green{{0x377154}, {0xA0DFBA}};

@@ -1,12 +1,13 @@
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
 
-#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
 #include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/UnicodeText.h"
 #include "platform/UserDefaults.h"
 #include "platform/SaturatingMath.h"
@@ -17,16 +18,6 @@
 namespace sorvel {
 
 namespace {
-
-std::string failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
 
 // The localized case-insensitive containment of the screen's search.
 bool containsText(std::string_view text, const std::string& lowerNeedle) {
@@ -63,6 +54,7 @@ CleanupEngine& DeveloperCleanerController::cleanup() const { return cleanup_; }
 DeveloperCleanerController::DeveloperCleanerController(Services services)
     : cleanup_(services.cleanup),
       defaults_(services.defaults),
+      skippedFolders_(services.skippedFolders),
       executor_(services.executor),
       background_(std::move(services.background)),
       telemetry_(services.telemetry),
@@ -84,7 +76,7 @@ void DeveloperCleanerController::setResult(std::optional<DeveloperScanResult> va
     result.set(std::move(value));
 }
 
-std::vector<std::string> DeveloperCleanerController::exclusions() const { return ScanExclusions::read(defaults_); }
+std::vector<std::string> DeveloperCleanerController::exclusions() const { return skippedFolders_.current(); }
 
 std::set<std::string> DeveloperCleanerController::runningBundleIDs() const {
     if (runningBundleIDs_) return runningBundleIDs_();

@@ -30,6 +30,7 @@ namespace sorvel {
 
 class CleanupCoordinator;
 class CleanupEngine;
+class SkippedFolders;
 class SorvelTelemetry;
 class UserDefaults;
 
@@ -54,7 +55,10 @@ public:
 
     struct Services {
         CleanupCoordinator& cleanup;
+        // The project folders.
         UserDefaults& defaults;
+        // What every scan and recheck leaves out.
+        const SkippedFolders& skippedFolders;
         MainThreadExecutor& executor;
         BackgroundRunner background;
         SorvelTelemetry* telemetry = nullptr;
@@ -160,6 +164,7 @@ private:
 
     CleanupCoordinator& cleanup_;
     UserDefaults& defaults_;
+    const SkippedFolders& skippedFolders_;
     MainThreadExecutor& executor_;
     BackgroundRunner background_;
     SorvelTelemetry* telemetry_;

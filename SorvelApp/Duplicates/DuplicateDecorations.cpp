@@ -309,40 +309,6 @@ void DuplicateRipples::paintEvent(QPaintEvent*) {
     }
 }
 
-DuplicatePulseDot::DuplicatePulseDot(QWidget* parent) : View(parent), pulse_(new QVariantAnimation(this)) {
-    setFixedSize(7, 7);
-    pulse_->setStartValue(1.0);
-    pulse_->setEndValue(0.4);
-    pulse_->setDuration(800);
-    pulse_->setEasingCurve(QEasingCurve::InOutSine);
-    connect(pulse_, &QVariantAnimation::finished, this, [this] {
-        pulse_->setDirection(pulse_->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                                : QAbstractAnimation::Forward);
-        pulse_->start();
-    });
-    connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-}
-
-void DuplicatePulseDot::showEvent(QShowEvent* event) {
-    View::showEvent(event);
-    // Reduced motion is read once, as the dot comes on screen.
-    if (!environment().sorvelReduceMotion) pulse_->start();
-}
-
-void DuplicatePulseDot::hideEvent(QHideEvent* event) {
-    pulse_->stop();
-    View::hideEvent(event);
-}
-
-void DuplicatePulseDot::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setOpacity(pulse_->state() == QAbstractAnimation::Running ? pulse_->currentValue().toDouble() : 1.0);
-    painter.setBrush(SorvelPalette::violet.resolve(colorScheme()));
-    painter.drawEllipse(QRectF(rect()));
-}
-
 DuplicateDoneMark::DuplicateDoneMark(QWidget* parent) : View(parent), spring_(new QVariantAnimation(this)) {
     setFixedSize(44, 44);
     spring_->setStartValue(0.0);

@@ -1,6 +1,6 @@
 // The Duplicates screen's own look: the card surface, the chip and choice buttons, the mascots' slow float,
-// the rings behind the searching mascot, the pulsing dot before the path being read and the check mark of the
-// results. Each follows the appearance and, where it moves, rests still under reduced motion.
+// the rings behind the searching mascot and the check mark of the results. Each follows the appearance and,
+// where it moves, rests still under reduced motion.
 #pragma once
 
 #include "SorvelApp/Toolkit/Box.h"
@@ -128,23 +128,6 @@ private:
 
     bool active_ = false;
     QBasicTimer frames_;
-};
-
-// A 7-point violet dot that fades to 40 % and back while shown, fully opaque under reduced motion.
-class DuplicatePulseDot : public View {
-    Q_OBJECT
-
-public:
-    explicit DuplicatePulseDot(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(7, 7); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    QVariantAnimation* pulse_;
 };
 
 // The results' green check mark, springing in when it first shows.

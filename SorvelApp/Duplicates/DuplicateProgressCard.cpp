@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
+#include "SorvelApp/DesignSystem/SorvelScanIndicators.h"
 #include "SorvelApp/DesignSystem/SorvelStepDot.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Duplicates/DuplicatesScreenController.h"
@@ -103,7 +104,7 @@ DuplicateProgressCard::DuplicateProgressCard(DuplicatesScreenController& control
                                                     .truncates = true,
                                                     .truncationMode = Qt::ElideLeft});
     path_->setAccessibleName(QStringLiteral("Now looking at"));
-    auto* pathLine = HStack(Qt::AlignVCenter, 8, {new DuplicatePulseDot, fillWidth(path_)});
+    auto* pathLine = HStack(Qt::AlignVCenter, 8, {new SorvelActivityDot(true), fillWidth(path_)});
 
     add(fillWidth(
         VStack(Qt::AlignLeft, 16, {fillWidth(headlineRow), fillWidth(stages), fillWidth(bar_), fillWidth(pathLine)})));

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Toolkit/View.h"
-#include "platform/Published.h"
+#include "platform/PublishedView.h"
 
 #include <vector>
 
@@ -23,9 +23,9 @@ class SimilarPhotosView : public View {
 public:
     // The flags that decide, with the controller's own comparison, whether an operation runs.
     struct Running {
-        Published<bool>& cleanupBusy;
-        Published<bool>& isScanning;
-        Published<bool>& duplicateBusy;
+        PublishedView<bool> cleanupBusy;
+        PublishedView<bool> isScanning;
+        PublishedView<bool> duplicateBusy;
     };
 
     SimilarPhotosView(SimilarPhotosController& controller, Running running, QWidget* parent = nullptr);

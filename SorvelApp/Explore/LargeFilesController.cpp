@@ -4,6 +4,7 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/LargeFiles/LargeFileFinder.h"
 #include "platform/AtomicFile.h"
+#include "platform/FailureText.h"
 #include "platform/UserDefaults.h"
 #include "platform/SaturatingMath.h"
 
@@ -69,13 +70,7 @@ void LargeFilesController::load(const Request& request, const std::shared_ptr<co
             changed();
         },
         [this](std::exception_ptr error) {
-            std::string reason = "Unknown error.";
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& failure) {
-                reason = failure.what();
-            } catch (...) {}
-            failure_ = "The file list couldn’t be built: " + reason;
+            failure_ = "The file list couldn’t be built: " + failureText(error);
             loading_ = false;
             changed();
         });

@@ -3,7 +3,7 @@
 #include "SorvelApp/Frame/LauncherIcon.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Shared/DesktopSettingsPage.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
@@ -36,10 +36,10 @@
 namespace sorvel {
 
 std::unique_ptr<CleanupCoordinator> AppControllers::cleanup(OperationLock& lock, NotificationCenter& notifications,
-                                                            UserDefaults& defaults, bool keepsHistories,
+                                                            const SkippedFolders& skipped, bool keepsHistories,
                                                             SorvelAdminHelper& helper) {
     CleanupCoordinator::Providers providers;
-    providers.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    providers.exclusions = [&skipped] { return skipped.current(); };
     CleanupCoordinator::PrivilegedRemoval removal;
     // As last read: the service manager is asked at activation and after each change, never here.
     removal.isReady = [&helper] { return helper.status->kind == SorvelAdminHelper::Status::Kind::on; };
@@ -59,8 +59,9 @@ std::unique_ptr<CleanupCoordinator> AppControllers::cleanup(OperationLock& lock,
         QtMainThreadExecutor::shared(), post);
 }
 
-std::unique_ptr<HomeJunkScanController> AppControllers::homeScan(CleanupCoordinator& cleanup, UserDefaults& defaults,
-                                                                 bool keepsHistories, AppLeftoversController& leftovers,
+std::unique_ptr<HomeJunkScanController> AppControllers::homeScan(CleanupCoordinator& cleanup,
+                                                                 const SkippedFolders& skipped, bool keepsHistories,
+                                                                 AppLeftoversController& leftovers,
                                                                  std::function<bool()> resultCurrent) {
     HomeScanOperations operations = HomeScanOperations::system();
     // The desktop is looked up when asked, not when the controller is made.
@@ -71,7 +72,7 @@ std::unique_ptr<HomeJunkScanController> AppControllers::homeScan(CleanupCoordina
         .executor = QtMainThreadExecutor::shared(),
         .clock = QtHomeScanClock::shared(),
         .cleanup = cleanup,
-        .defaults = defaults,
+        .skippedFolders = skipped,
         .home = homeDirectory(),
         .operations = std::move(operations),
         .historyDirectory = keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
@@ -106,20 +107,22 @@ std::unique_ptr<SorvelAdminHelper> AppControllers::adminHelper() {
     return std::make_unique<SorvelAdminHelper>(std::move(environment), QtMainThreadExecutor::shared());
 }
 
-std::unique_ptr<AppLeftoversController> AppControllers::leftovers(UserDefaults& defaults, CleanupCoordinator& cleanup) {
+std::unique_ptr<AppLeftoversController> AppControllers::leftovers(const SkippedFolders& skipped,
+                                                                  CleanupCoordinator& cleanup) {
     const FileURL home = homeDirectory();
     AppLeftoversController::Environment environment;
-    environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    environment.exclusions = [&skipped] { return skipped.current(); };
     auto leftovers = std::make_unique<AppLeftoversController>(home, ApplicationInventory::defaultRoots(home),
                                                               QtMainThreadExecutor::shared(), std::move(environment));
     leftovers->followCleanups(cleanup);
     return leftovers;
 }
 
-std::unique_ptr<SystemJunkController> AppControllers::systemJunk(UserDefaults& defaults, CleanupCoordinator& cleanup) {
+std::unique_ptr<SystemJunkController> AppControllers::systemJunk(UserDefaults& defaults, const SkippedFolders& skipped,
+                                                                 CleanupCoordinator& cleanup) {
     SystemJunkController::Environment environment;
     environment.enabled = [&defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); };
-    environment.exclusions = [&defaults] { return ScanExclusions::read(defaults); };
+    environment.exclusions = [&skipped] { return skipped.current(); };
     auto systemJunk = std::make_unique<SystemJunkController>(ApplicationInventory::defaultRoots(homeDirectory()),
                                                              SystemJunk::library(), 0, QtMainThreadExecutor::shared(),
                                                              std::move(environment));

@@ -1,5 +1,6 @@
 #include "SorvelApp/Frame/OnboardingHost.h"
 
+#include "SorvelApp/Onboarding/SessionOnboardingGuide.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingView.h"
 #include "SorvelApp/Shared/NotificationCenter.h"
 #include "SorvelApp/Shared/Notifications.h"

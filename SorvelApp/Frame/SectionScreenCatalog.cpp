@@ -12,7 +12,7 @@
 #include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/Shared/FolderPanel.h"
 #include "SorvelApp/Session/DuplicatesController.h"
-#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/ExploreServices.h"
@@ -92,7 +92,7 @@ DuplicatesView::Services duplicatesServices(const ShellServices& services) {
         .background = qtBackgroundRunner(),
         .isScanning = services.session->isScanning,
         .duplicateBusy = services.duplicates->duplicateBusy,
-        .exclusions = [&defaults = services.defaults] { return ScanExclusions::read(defaults); },
+        .exclusions = [&skipped = services.skippedFolders] { return skipped.current(); },
         .chooseFolder = [choose] { return choose(std::nullopt, QString(), QString()); },
         .confirm = confirm,
     });
@@ -175,6 +175,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
             auto list = std::make_unique<ApplicationsController>(ApplicationsController::Services{
                 .executor = QtMainThreadExecutor::shared(),
                 .defaults = services.defaults,
+                .skippedFolders = services.skippedFolders,
                 .telemetry = services.telemetry,
                 .notifications = services.notifications,
                 .cleanup = *services.cleanup,
@@ -244,6 +245,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .controller = DeveloperCleanerController::make(DeveloperCleanerController::Services{
                     .cleanup = *services.cleanup,
                     .defaults = services.defaults,
+                    .skippedFolders = services.skippedFolders,
                     .executor = QtMainThreadExecutor::shared(),
                     .background = qtBackgroundRunner(),
                     .telemetry = &services.telemetry,

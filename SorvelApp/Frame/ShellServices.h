@@ -28,6 +28,7 @@ class OperationLockPublisher;
 class RelocationController;
 class ScanNavigation;
 class ScanSession;
+class SkippedFolders;
 class SorvelAdminHelper;
 class SorvelFullDiskAccess;
 class SorvelInputModality;
@@ -37,6 +38,7 @@ class UserDefaults;
 
 struct ShellServices {
     UserDefaults& defaults;
+    SkippedFolders& skippedFolders;
     NotificationCenter& notifications;
     SorvelTelemetry& telemetry;
     // The one-operation lock: busy, and the label of an operation that is not a cleanup.

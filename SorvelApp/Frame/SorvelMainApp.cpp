@@ -5,6 +5,7 @@
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgements.h"
 #include "SorvelApp/Cleanup/CleanupResultNotice.h"
 #include "SorvelApp/Controllers/RelocationController.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/BundleImage.h"
 #include "SorvelApp/DesignSystem/SorvelAppearance.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
@@ -48,6 +49,7 @@
 #include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
+#include "SorvelApp/Vitals/SystemSecurityOverviewStore.h"
 #include "platform/UserDirectories.h"
 #include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
@@ -83,19 +85,21 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       lockPublisher_(std::make_unique<OperationLockPublisher>(lock_, services_.notifications)),
+      skippedFolders_(std::make_unique<SkippedFolders>(services_.defaults, QtMainThreadExecutor::shared())),
       adminHelper_(AppControllers::adminHelper()),
-      cleanup_(AppControllers::cleanup(lock_, services_.notifications, services_.defaults, services_.keepsHistories,
+      cleanup_(AppControllers::cleanup(lock_, services_.notifications, *skippedFolders_, services_.keepsHistories,
                                        *adminHelper_)),
       cleanupLockObservation_(lockPublisher_->state.observeChanges(
           [cleanup = cleanup_.get()](const OperationLock::State&) { cleanup->syncWithLock(); })),
-      leftovers_(AppControllers::leftovers(services_.defaults, *cleanup_)),
-      systemJunk_(AppControllers::systemJunk(services_.defaults, *cleanup_)),
+      leftovers_(AppControllers::leftovers(*skippedFolders_, *cleanup_)),
+      systemJunk_(AppControllers::systemJunk(services_.defaults, *skippedFolders_, *cleanup_)),
       navigation_(std::make_unique<ScanNavigation>(services_.telemetry)),
       scanSession_(std::make_unique<ScanSession>(ScanSession::Services{
           .executor = QtMainThreadExecutor::shared(),
           .cleanup = *cleanup_,
           .navigation = *navigation_,
           .defaults = services_.defaults,
+          .skippedFolders = *skippedFolders_,
           .telemetry = services_.telemetry,
           .scanner = VolumeScanner(0),
           .historyDirectory = services_.keepsHistories ? std::optional(ScanHistory::directory()) : std::nullopt,
@@ -104,12 +108,12 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
           .executor = QtMainThreadExecutor::shared(),
           .session = *scanSession_,
           .cleanup = *cleanup_,
-          .defaults = services_.defaults,
+          .skippedFolders = *skippedFolders_,
           .telemetry = services_.telemetry,
       })),
       home_(services_.homeScan
                 ? nullptr
-                : AppControllers::homeScan(*cleanup_, services_.defaults, services_.keepsHistories, *leftovers_,
+                : AppControllers::homeScan(*cleanup_, *skippedFolders_, services_.keepsHistories, *leftovers_,
                                            [this] { return !homeQuit_ || !homeQuit_->needsRescan.get(); })),
       delegate_(std::make_unique<SorvelAppDelegate>(services_.defaults, services_.telemetry, services_.notifications,
                                                     services_.arguments)),
@@ -313,6 +317,7 @@ QWidget* SorvelMainApp::makeMainWindow() {
 
     ShellServices shellServices{
         .defaults = services_.defaults,
+        .skippedFolders = *skippedFolders_,
         .notifications = services_.notifications,
         .telemetry = services_.telemetry,
         .operationLock = *lockPublisher_,
@@ -426,6 +431,7 @@ SorvelSettings::Services SorvelMainApp::settingsServices() {
         .telemetry = services_.telemetry,
         .reminders = *reminders_,
         .fullDiskAccess = services_.fullDiskAccess,
+        .skippedFolders = *skippedFolders_,
         .adminHelper = adminHelper_.get(),
         .executor = QtMainThreadExecutor::shared(),
         .chooseFolder = std::move(chooseFolder),
@@ -521,13 +527,17 @@ void SorvelMainApp::placeMainWindow(double width, double heightLimit, WindowSize
         WindowRect{double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())},
         WindowRect{double(visible.x()), double(visible.y()), double(visible.width()), double(visible.height())}, width,
         heightLimit, preferred);
-    if (!grown) return;
-    const bool animated = !ReducedMotion::isOn(services_.defaults);
-    MainWindowPlacement::setFrame(window, *grown, animated);
-    // The window system may add its title bar only after the frame was chosen: once the growth is over, the
-    // window is moved back inside the screen with the decorations it has by then.
-    QTimer::singleShot(animated ? 300 : 100, window,
-                       [window] { MainWindowPlacement::placeInsideScreen(window, nullptr); });
+    const bool animated = grown && !ReducedMotion::isOn(services_.defaults);
+    if (grown) MainWindowPlacement::setFrame(window, *grown, animated);
+    // The window system may add its title bar only after the frame was chosen: once any growth is over, the
+    // window is moved back inside the screen with the decorations it has by then. A window that needed no growth
+    // (its restored frame already as large as the screen) needs this as much.
+    // A window already inside stays where the window manager put it.
+    QTimer::singleShot(animated ? 300 : 100, window, [window] {
+        const QScreen* screen = window->screen();
+        if (screen != nullptr && !screen->availableGeometry().contains(window->frameGeometry()))
+            MainWindowPlacement::placeInsideScreen(window, nullptr);
+    });
 }
 
 }  // namespace sorvel

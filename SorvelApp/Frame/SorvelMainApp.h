@@ -37,6 +37,7 @@ class HomeQuitController;
 class MenuBarExtra;
 class PoliteQuit;
 class SorvelStorageMonitor;
+class SkippedFolders;
 class SorvelAdminHelper;
 class SorvelAppDelegate;
 class SorvelReminders;
@@ -113,6 +114,7 @@ public:
     // Null when the services brought another Home scan.
     HomeJunkScanController* homeController() const { return home_.get(); }
     SorvelAdminHelper& adminHelper() const { return *adminHelper_; }
+    SkippedFolders& skippedFolders() const { return *skippedFolders_; }
     SorvelMenuCommands& commands() const { return *commands_; }
     MenuBarExtra& menuBarExtra() const { return *menuBarExtra_; }
     SorvelStorageMonitor& storageMonitor() const { return *storageMonitor_; }
@@ -147,6 +149,7 @@ private:
     // Each service is declared after those it uses, so it goes before them.
     OperationLock lock_;
     std::unique_ptr<OperationLockPublisher> lockPublisher_;
+    std::unique_ptr<SkippedFolders> skippedFolders_;
     // The administrator helper's client; the engine removes root-owned items through it.
     std::unique_ptr<SorvelAdminHelper> adminHelper_;
     std::unique_ptr<CleanupCoordinator> cleanup_;

@@ -80,7 +80,11 @@ void forget(QPointer<View>& view, QWidget* retired) {
 }  // namespace
 
 HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
-    : SectionScreen(parent), services_(std::move(services)) {
+    : SectionScreen(parent),
+      services_(std::move(services)),
+      helperSetUp_(services_.adminHelper, [this](std::optional<std::string> text) {
+          update([&](HomeScreenState& state) { state.adminHelperMessage = std::move(text); });
+      }) {
     setObjectName(QStringLiteral("home"));
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -553,12 +557,7 @@ void HomeJunkScanView::selectIn(HomeSelectionTarget target, const std::set<std::
     }
 }
 
-void HomeJunkScanView::setUpAdminHelper() {
-    if (!services_.adminHelper) return;
-    services_.adminHelper->enable([self = QPointer(this)](std::optional<std::string> text) {
-        if (self) self->update([&](HomeScreenState& state) { state.adminHelperMessage = std::move(text); });
-    });
-}
+void HomeJunkScanView::setUpAdminHelper() { helperSetUp_.turnOn(); }
 
 void HomeJunkScanView::cancelQuitAndClean() { services_.run.cancel(); }
 

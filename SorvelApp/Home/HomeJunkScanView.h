@@ -3,6 +3,7 @@
 // run are their controllers', and this view forwards the user's commands to them.
 #pragma once
 
+#include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Home/Finished/HomeCleanupFinishedView.h"
 #include "SorvelApp/Home/Common/HomeCleanupRunState.h"
@@ -179,6 +180,7 @@ private:
 
     Services services_;
     HomeScreenState state_;
+    AdminHelperSetUp helperSetUp_;
     std::optional<std::chrono::system_clock::time_point> resultDate_;
     bool resultSeen_ = false;
     // The page: built once, a place for each part, in the order they show.

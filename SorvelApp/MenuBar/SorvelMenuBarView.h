@@ -7,6 +7,7 @@
 #include "SorvelApp/Controllers/SorvelStorageMonitor.h"
 #include "SorvelApp/MenuBar/MenuBarPresenter.h"
 #include "SorvelApp/Toolkit/View.h"
+#include "platform/PublishedView.h"
 
 #include <functional>
 #include <optional>
@@ -29,9 +30,9 @@ public:
     struct Services {
         SorvelStorageMonitor& monitor;
         UserDefaults& defaults;
-        Published<bool>& scanning;
-        Published<bool>& preparingCleanup;
-        Published<bool>& cleanupBusy;
+        PublishedView<bool> scanning;
+        PublishedView<bool> preparingCleanup;
+        PublishedView<bool> cleanupBusy;
         // A deep Home scan of every category; the controller may refuse.
         std::function<void()> startFullScan;
         // Shows a section of the main window ("overview", "developer"), bringing the window forward.

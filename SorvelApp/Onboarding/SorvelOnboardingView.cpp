@@ -30,7 +30,6 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/SharedFormatters.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QScrollBar>
@@ -49,6 +48,8 @@ SorvelOnboardingView::SorvelOnboardingView(Services services, QWidget* parent)
       scanSystemJunk_(services_.defaults, std::string(SorvelOnboardingStored::scanSystemJunkKey), true,
                       services_.executor),
       shareUsageAnalytics_(services_.defaults, std::string(TelemetryConsent::analyticsKey), false, services_.executor),
+      helperSetUp_(&services_.adminHelper,
+                   [this](std::optional<std::string> text) { services_.guide->helperAnswered(std::move(text)); }),
       chrome_(std::make_unique<SorvelOnboardingChrome>()),
       pages_(std::make_unique<SorvelOnboardingPages>()) {
     setObjectName(QStringLiteral("SorvelOnboardingView"));
@@ -351,14 +352,12 @@ void SorvelOnboardingView::reopenForFullDiskAccess() {
 void SorvelOnboardingView::turnOnAdminHelper() {
     services_.track("onboarding_access", "login_items");
     services_.guide->helperRequested();
-    services_.adminHelper.enable([alive = QPointer<SorvelOnboardingView>(this)](std::optional<std::string> text) {
-        if (alive) alive->services_.guide->helperAnswered(std::move(text));
-    });
+    helperSetUp_.turnOn();
 }
 
 void SorvelOnboardingView::openLoginItemsSettings() {
     services_.track("onboarding_access", "login_items");
-    services_.adminHelper.openApprovalSettings();
+    helperSetUp_.openApprovalSettings();
 }
 
 void SorvelOnboardingView::declineAdminHelper() { services_.guide->declineHelper(); }
@@ -366,25 +365,5 @@ void SorvelOnboardingView::declineAdminHelper() { services_.guide->declineHelper
 void SorvelOnboardingView::setScanMode(JunkScanMode mode) { services_.homeScan.setScanMode(mode); }
 
 void SorvelOnboardingView::setScanSystemJunk(bool on) { scanSystemJunk_.set(on); }
-
-std::unique_ptr<SorvelOnboardingGuide>
-makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, UserDefaults& defaults,
-                    std::function<void(std::string_view feature, std::string_view action)> track,
-                    std::function<void(bool)> finish, SorvelOnboardingStaging staging) {
-    auto& clock = homeScan.clock();
-    return std::make_unique<SorvelOnboardingGuide>(SorvelOnboardingGuide::Services{
-        .defaults = defaults,
-        .uptime = [&clock] { return clock.uptime(); },
-        .after = [&clock](double seconds, std::function<void()> work) { clock.after(seconds, std::move(work)); },
-        .scanning = [&homeScan] { return homeScan.scanning.get(); },
-        .cleanupBusy = [&cleanup] { return cleanup.busy.get(); },
-        .completedScans = [&homeScan] { return homeScan.completedScans.get(); },
-        .startScan = [&homeScan] { homeScan.startScan(std::nullopt); },
-        .presetFullScan = [&homeScan] { homeScan.setScanMode(JunkScanMode::deep); },
-        .track = std::move(track),
-        .finish = std::move(finish),
-        .staging = staging,
-    });
-}
 
 }  // namespace sorvel

@@ -3,6 +3,7 @@
 // stored answers redraws it in place.
 #pragma once
 
+#include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Controllers/SorvelOnboardingGuide.h"
 #include "SorvelApp/Controllers/SorvelOnboardingPresenter.h"
 #include "SorvelApp/Controllers/StoredDefault.h"
@@ -91,6 +92,7 @@ private:
     StoredDefault<std::string> storedPains_;
     StoredDefault<bool> scanSystemJunk_;
     StoredDefault<bool> shareUsageAnalytics_;
+    AdminHelperSetUp helperSetUp_;
     QWidget* consent_ = nullptr;
     SorvelSwitchToggle* consentSwitch_ = nullptr;
     std::unique_ptr<SorvelOnboardingChrome> chrome_;
@@ -103,11 +105,5 @@ private:
     bool welcomeAnimationComplete_ = false;
     bool appeared_ = false;
 };
-
-// The guide's step machine over the session's Home scan and cleanup engine, on the scan's clock.
-std::unique_ptr<SorvelOnboardingGuide>
-makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, UserDefaults& defaults,
-                    std::function<void(std::string_view feature, std::string_view action)> track,
-                    std::function<void(bool)> finish, SorvelOnboardingStaging staging = {});
 
 }  // namespace sorvel

@@ -4,8 +4,10 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
+#include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/DesignSystem/SorvelSheet.h"
 #include "SorvelApp/DesignSystem/SorvelStepDot.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -54,10 +56,10 @@ RelocationConfirmSheet::RelocationConfirmSheet(const std::vector<RelocationConfi
     if (texts.showsList) sheet->add(itemList(items, texts.listHeight));
     if (items.size() == 1)
         for (const auto& warning : items.front().warnings)
-            sheet->add(new RelocationAmberNotice(qs(warning), "info.circle"));
+            sheet->add(new SorvelNotice(qs(warning), "info.circle", SorvelNotice::Tone::warning));
     sheet->add(spaceCards(texts));
     sheet->add(steps(texts));
-    sheet->add(new RelocationAmberNotice(qs(texts.unplugged), "exclamationmark.triangle"));
+    sheet->add(new SorvelNotice(qs(texts.unplugged), "exclamationmark.triangle", SorvelNotice::Tone::warning));
 
     check_ = new SorvelCheckBox(acknowledged);
     check_->setContentsMargins(0, 1, 0, 0);
@@ -143,7 +145,7 @@ QWidget* RelocationConfirmSheet::spaceCards(const RelocationConfirmRules::Texts&
              qs(texts.gain),
              {.size = 18, .weight = FontWeight::bold, .design = FontDesign::monospaced, .color = SorvelPalette::green}),
          new Text(qs(texts.gainCaption), {.size = 11, .color = SorvelPalette::inkMuted})});
-    auto* meter = new RelocationMeter(texts.usedFraction);
+    auto* meter = new SorvelProgressBar(texts.usedFraction, 5, SorvelPalette::violet);
     auto* after = outlinedCard(
         {new Text(qs(texts.driveAfterLabel), label),
          new Text(

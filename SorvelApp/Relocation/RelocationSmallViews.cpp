@@ -1,10 +1,7 @@
 #include "SorvelApp/Relocation/RelocationSmallViews.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/DesignSystem/SymbolView.h"
-#include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Toolkit/Frame.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
@@ -83,47 +80,6 @@ void RelocationLane::paintEvent(QPaintEvent*) {
     painter.setBrush(SorvelPalette::coralFixed.resolve(scheme));
     painter.drawEllipse(token.center(), 8, 8);
 }
-
-RelocationMeter::RelocationMeter(double fraction, QWidget* parent) : View(parent), fraction_(fraction) {
-    setFixedHeight(5);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void RelocationMeter::setFraction(double fraction) {
-    fraction_ = fraction;
-    update();
-}
-
-void RelocationMeter::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(SorvelPalette::track.resolve(colorScheme()));
-    painter.drawRoundedRect(rect(), 2.5, 2.5);
-    painter.setBrush(SorvelPalette::violet.resolve(colorScheme()));
-    painter.drawRoundedRect(QRectF(0, 0, std::max(fraction_ * width(), 5.0), 5), 2.5, 2.5);
-}
-
-RelocationAmberNotice::RelocationAmberNotice(const QString& text, std::string icon, QWidget* parent)
-    : Box(Axis::horizontal, Qt::AlignTop, 10, parent) {
-    auto* symbol = new SymbolView(std::move(icon), 13, SorvelPalette::amber);
-    symbol->setContentsMargins(0, 1, 0, 0);
-    text_ = new Text(
-        text, {.size = 12, .weight = std::nullopt, .color = SorvelPalette::amber, .wraps = true, .lineSpacing = 2});
-    add(symbol, Qt::AlignTop);
-    add(text_, Qt::AlignTop);
-    padding(Edges::symmetric(12, 10));
-    background(SorvelPalette::amberTint, Shape::rounded(12));
-    setAccessibleName(text);
-    fillWidth(this);
-}
-
-void RelocationAmberNotice::setText(const QString& text) {
-    text_->setText(text);
-    setAccessibleName(text);
-}
-
-QString RelocationAmberNotice::text() const { return text_->text(); }
 
 RelocationProblemDot::RelocationProblemDot(QWidget* parent) : View(parent) { setFixedSize(22, 22); }
 

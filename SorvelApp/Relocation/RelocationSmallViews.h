@@ -1,16 +1,12 @@
 // The small views the relocation sheets share: the lane a token travels along from this computer to the drive,
-// the thin capacity meter, the amber inline notice and the marker of an item that failed.
+// and the marker of an item that failed.
 #pragma once
 
-#include "SorvelApp/Toolkit/Box.h"
-
-#include <string>
+#include "SorvelApp/Toolkit/View.h"
 
 class QTimer;
 
 namespace sorvel {
-
-class Text;
 
 class RelocationLane : public View {
     Q_OBJECT
@@ -35,33 +31,6 @@ protected:
 private:
     bool reduceMotion() const;
     QTimer* timer_;
-};
-
-class RelocationMeter : public View {
-    Q_OBJECT
-
-public:
-    explicit RelocationMeter(double fraction, QWidget* parent = nullptr);
-    void setFraction(double fraction);
-    QSize sizeHint() const override { return QSize(120, 5); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double fraction_;
-};
-
-class RelocationAmberNotice : public Box {
-    Q_OBJECT
-
-public:
-    RelocationAmberNotice(const QString& text, std::string icon, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const;
-
-private:
-    Text* text_;
 };
 
 class RelocationProblemDot : public View {

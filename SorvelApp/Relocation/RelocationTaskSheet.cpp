@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
@@ -292,7 +293,7 @@ QWidget* RelocationTaskSheet::checkView(const RelocationMovedItem& item) {
                                  0),
                           fadeUp(fillWidth(steps), 0.1)});
     if (const auto notice = TaskRules::cannotFreeNotice(task_, {item}, ready_))
-        column->add(new RelocationAmberNotice(qs(*notice), "exclamationmark.triangle"));
+        column->add(new SorvelNotice(qs(*notice), "exclamationmark.triangle", SorvelNotice::Tone::warning));
     auto* undo = SorvelLinkButton::textLink(QStringLiteral("Undo the move"), SorvelPalette::violet, 12);
     undo->setObjectName(QStringLiteral("relocationUndo"));
     undo->setToolTip(QStringLiteral("Puts the original back where it was and removes the link. The copy on the drive "
@@ -320,7 +321,7 @@ QWidget* RelocationTaskSheet::checkListView() {
                                  0),
                           fadeUp(fillWidth(rows), 0.1)});
     if (const auto notice = TaskRules::cannotFreeNotice(task_, task_.movedItems(), ready_))
-        column->add(new RelocationAmberNotice(qs(*notice), "exclamationmark.triangle"));
+        column->add(new SorvelNotice(qs(*notice), "exclamationmark.triangle", SorvelNotice::Tone::warning));
     auto* later = new SorvelPillButton(QStringLiteral("Decide later"), false);
     later->setObjectName(QStringLiteral("relocationLater"));
     connect(later, &QAbstractButton::clicked, this, [this] { actions_.close(); });

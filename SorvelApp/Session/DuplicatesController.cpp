@@ -1,12 +1,13 @@
 #include "SorvelApp/Session/DuplicatesController.h"
 
-#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ DuplicatesController::DuplicatesController(Services services)
     : executor_(services.executor),
       session_(services.session),
       cleanup_(services.cleanup),
-      defaults_(services.defaults),
+      skippedFolders_(services.skippedFolders),
       telemetry_(services.telemetry),
       tree_(session_.store.get()),
       generation_(Uuid::random()),
@@ -72,7 +73,7 @@ void DuplicatesController::analyzeDuplicates() {
 
     generation_ = Uuid::random();
     const Uuid analysisGeneration = generation_;
-    std::vector<std::string> exclusions = ScanExclusions::read(defaults_);
+    std::vector<std::string> exclusions = skippedFolders_.current();
 
     auto task = std::make_shared<SessionWorkers::Task>();
     task_ = task;
@@ -136,7 +137,7 @@ void DuplicatesController::fail(const Uuid& analysisGeneration, std::exception_p
     duplicateAnalysisState = cancelled ? DuplicateAnalysisState::cancelled : DuplicateAnalysisState::failed;
     telemetry_.finishOperation(analyticsOperation_,
                                cancelled ? TelemetryOperationStatus::cancelled : TelemetryOperationStatus::failed);
-    serviceMessage = "Duplicate analysis stopped: " + SessionWorkers::failureText(error);
+    serviceMessage = "Duplicate analysis stopped: " + failureText(error);
     duplicateBusy = false;
     duplicateProgress = std::nullopt;
 }

@@ -26,8 +26,8 @@ namespace sorvel {
 class CleanupCoordinator;
 class MainThreadExecutor;
 class ScanSession;
+class SkippedFolders;
 class SorvelTelemetry;
-class UserDefaults;
 
 class DuplicatesController {
 public:
@@ -38,8 +38,7 @@ public:
         ScanSession& session;
         // Takes the keepers; no analysis starts or completes while it is busy.
         CleanupCoordinator& cleanup;
-        // The exclusions.
-        UserDefaults& defaults;
+        const SkippedFolders& skippedFolders;
         SorvelTelemetry& telemetry;
     };
 
@@ -83,7 +82,7 @@ private:
     MainThreadExecutor& executor_;
     ScanSession& session_;
     CleanupCoordinator& cleanup_;
-    UserDefaults& defaults_;
+    const SkippedFolders& skippedFolders_;
     SorvelTelemetry& telemetry_;
     // The tree the analysis belongs to.
     std::shared_ptr<const NodeStore> tree_;

@@ -1,6 +1,6 @@
 #include "SorvelApp/Session/ScanSession.h"
 
-#include "SorvelApp/Controllers/ScanExclusions.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
@@ -11,6 +11,7 @@
 #include "SorvelScanner/Scanning/ScanError.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/UserDefaults.h"
 
@@ -54,6 +55,7 @@ ScanSession::ScanSession(Services services)
       cleanup_(services.cleanup),
       navigation_(services.navigation),
       defaults_(services.defaults),
+      skippedFolders_(services.skippedFolders),
       telemetry_(services.telemetry),
       catalog_(defaults_),
       scanner_(std::move(services.scanner)),
@@ -143,7 +145,7 @@ void ScanSession::startScan(const FileURL& folder) {
     progress = startingProgress(root);
     navigation_.clearHighlight();
 
-    scanExclusions_ = ScanExclusions::read(defaults_);
+    scanExclusions_ = skippedFolders_.current();
     startFolderScanTask(
         root, generation_,
         [root, scanner = scanner_, exclusions = scanExclusions_](const ScanProgressFunction& relay,
@@ -305,7 +307,7 @@ void ScanSession::fail(std::exception_ptr error) {
                 "Couldn't open " + scanError.path() + ". Check that it exists and you have permission to read it.";
     } catch (const CancellationError&) {
     } catch (...) {
-        message = "Scan failed: " + SessionWorkers::failureText(error);
+        message = "Scan failed: " + failureText(error);
     }
     errorMessage = message;
 }
@@ -469,7 +471,7 @@ void ScanSession::startFolderRefresh(FolderRefresh refresh, std::optional<ScanFo
     progress = startingProgress(refresh.root);
     pendingFocus_ = std::move(focus);
     generation_ = Uuid::random();
-    std::vector<std::string> exclusions = ScanExclusions::read(defaults_);
+    std::vector<std::string> exclusions = skippedFolders_.current();
     std::vector<std::string> previousExclusions = std::move(scanExclusions_);
     scanExclusions_ = exclusions;
     activeFolderRefresh_ = refresh;

@@ -35,6 +35,7 @@ class CleanupEngine;
 struct CleanupOutcome;
 class MainThreadExecutor;
 class ScanNavigation;
+class SkippedFolders;
 class SorvelTelemetry;
 class UserDefaults;
 
@@ -47,8 +48,10 @@ public:
         CleanupEngine& cleanup;
         // Pointed at every tree the session shows.
         ScanNavigation& navigation;
-        // The exclusions and the kind colours.
+        // The kind colours.
         UserDefaults& defaults;
+        // What every scan leaves out.
+        const SkippedFolders& skippedFolders;
         SorvelTelemetry& telemetry;
         VolumeScanner scanner;
         // Where the scan history is read from and written to; none keeps no history.
@@ -157,6 +160,7 @@ private:
     CleanupEngine& cleanup_;
     ScanNavigation& navigation_;
     UserDefaults& defaults_;
+    const SkippedFolders& skippedFolders_;
     SorvelTelemetry& telemetry_;
     KindCatalog catalog_;
     VolumeScanner scanner_;

@@ -1,12 +1,12 @@
 #include "SorvelApp/Settings/SettingsController.h"
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "SorvelApp/DesignSystem/SorvelAppearance.h"
 #include "SorvelApp/DesignSystem/SorvelListDensity.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Reminders/SorvelReminders.h"
-#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Shared/MenuBarPreferences.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
@@ -24,7 +24,6 @@ std::string key(std::string_view name) { return std::string(name); }
 
 SettingsController::SettingsController(Services services)
     : selectedTab(std::string("General")),
-      exclusions(ScanExclusions::read(services.defaults)),
       appearance(services.defaults, key(SorvelAppearance::defaultsKey), "system", services.executor),
       textSize(services.defaults, key(TextSize::defaultsKey), "standard", services.executor),
       density(services.defaults, key(ListDensity::defaultsKey), std::string(ListDensity::comfortable),
@@ -41,7 +40,9 @@ SettingsController::SettingsController(Services services)
       reminderHour(services.defaults, key(SorvelReminders::hourKey), 10, services.executor),
       reminderMinute(services.defaults, key(SorvelReminders::minuteKey), 0, services.executor),
       services_(std::move(services)),
-      self_(std::make_shared<SettingsController*>(this)) {
+      self_(std::make_shared<SettingsController*>(this)),
+      helperSetUp_(services_.adminHelper,
+                   [this](std::optional<std::string> text) { adminHelperMessage = std::move(text); }) {
     const auto onChange = [this](auto& setting, auto action) {
         subscriptions_.push_back(setting.value.observeChanges([this, action](const auto&) {
             if (shown_) action();
@@ -63,14 +64,6 @@ SettingsController::SettingsController(Services services)
     };
     onChange(shareAnonymousAnalytics, applyConsent);
     onChange(shareCrashDiagnostics, applyConsent);
-
-    // Any key may be the list, written by anyone; the list is read again on the main thread.
-    subscriptions_.push_back(services_.defaults.observe(
-        [&executor = services_.executor, alive = std::weak_ptr<SettingsController*>(self_)](const std::string&) {
-            executor.post([alive] {
-                if (auto self = alive.lock()) (*self)->reloadExclusions();
-            });
-        }));
 }
 
 SettingsController::~SettingsController() = default;
@@ -85,32 +78,19 @@ void SettingsController::selectTab(const std::string& title) {
 
 void SettingsController::appeared() {
     shown_ = true;
-    reloadExclusions();
+    services_.skippedFolders.reload();
     services_.fullDiskAccess.reprobe();
-}
-
-void SettingsController::reloadExclusions() {
-    auto stored = ScanExclusions::read(services_.defaults);
-    if (stored != exclusions.get()) exclusions = std::move(stored);
 }
 
 void SettingsController::addSkippedFolder() {
     track(TelemetryAction::exclusions);
     const auto chosen = services_.chooseFolder ? services_.chooseFolder() : std::nullopt;
-    if (!chosen) return;
-    // Read again first, so that a folder added elsewhere meanwhile is kept.
-    reloadExclusions();
-    auto longer = ScanExclusions::adding(exclusions.get(), ScanExclusions::storedPath(*chosen));
-    if (!longer) return;
-    exclusions = *longer;
-    ScanExclusions::write(services_.defaults, exclusions.get());
+    if (chosen) services_.skippedFolders.add(*chosen);
 }
 
 void SettingsController::removeSkippedFolder(const std::string& entry) {
     track(TelemetryAction::exclusions);
-    reloadExclusions();
-    exclusions = ScanExclusions::removing(exclusions.get(), entry);
-    ScanExclusions::write(services_.defaults, exclusions.get());
+    services_.skippedFolders.remove(entry);
 }
 
 void SettingsController::setReminderEnabled(bool enabled) { services_.reminders.setEnabled(enabled); }
@@ -146,23 +126,10 @@ void SettingsController::changeAccessSettings() {
 
 void SettingsController::relaunch() { services_.fullDiskAccess.relaunch(); }
 
-void SettingsController::turnOnHelper() {
-    if (services_.adminHelper == nullptr) return;
-    services_.adminHelper->enable([alive = std::weak_ptr<SettingsController*>(self_)](std::optional<std::string> text) {
-        if (auto self = alive.lock()) (*self)->adminHelperMessage = std::move(text);
-    });
-}
+void SettingsController::turnOnHelper() { helperSetUp_.turnOn(); }
 
-void SettingsController::turnOffHelper() {
-    if (services_.adminHelper == nullptr) return;
-    services_.adminHelper->disable(
-        [alive = std::weak_ptr<SettingsController*>(self_)](std::optional<std::string> text) {
-            if (auto self = alive.lock()) (*self)->adminHelperMessage = std::move(text);
-        });
-}
+void SettingsController::turnOffHelper() { helperSetUp_.turnOff(); }
 
-void SettingsController::openHelperSettings() {
-    if (services_.adminHelper != nullptr) services_.adminHelper->openApprovalSettings();
-}
+void SettingsController::openHelperSettings() { helperSetUp_.openApprovalSettings(); }
 
 }  // namespace sorvel

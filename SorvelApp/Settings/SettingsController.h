@@ -5,6 +5,7 @@
 // it starts no background work of its own.
 #pragma once
 
+#include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Controllers/StoredDefault.h"
 #include "SorvelApp/Telemetry/TelemetryAction.h"
 #include "model/FullDiskAccessStatus.h"
@@ -22,6 +23,7 @@
 namespace sorvel {
 
 class MainThreadExecutor;
+class SkippedFolders;
 class SorvelAdminHelper;
 class SorvelFullDiskAccess;
 class SorvelReminders;
@@ -35,6 +37,7 @@ public:
         SorvelTelemetry& telemetry;
         SorvelReminders& reminders;
         SorvelFullDiskAccess& fullDiskAccess;
+        SkippedFolders& skippedFolders;
         // Absent where the application has no helper client (tests of other parts).
         SorvelAdminHelper* adminHelper;
         MainThreadExecutor& executor;
@@ -54,7 +57,6 @@ public:
 
     // The window's view state; a new window starts on "General".
     Published<std::string> selectedTab;
-    Published<std::vector<std::string>> exclusions;
     Published<std::optional<std::string>> adminHelperMessage;
     Published<bool> accessAttempted{false};
     Published<bool> accessSettingsOpened{false};
@@ -81,15 +83,13 @@ public:
     SorvelReminders& reminders() const { return services_.reminders; }
     SorvelFullDiskAccess& fullDiskAccess() const { return services_.fullDiskAccess; }
     SorvelAdminHelper* adminHelper() const { return services_.adminHelper; }
+    SkippedFolders& skippedFolders() const { return services_.skippedFolders; }
 
     void selectTab(const std::string& title);
     // The window came on screen: the skipped folders are read again and Full Disk Access is probed again. Only
     // while it is shown do changes send their usage events and the consents.
     void appeared();
     void disappeared() { shown_ = false; }
-    // Reads the stored list and publishes it only when it differs from the one shown.
-    void reloadExclusions();
-
     void addSkippedFolder();
     void removeSkippedFolder(const std::string& entry);
 
@@ -118,6 +118,7 @@ private:
     std::optional<int> chosenDay_;
     std::optional<std::pair<int, int>> chosenTime_;
     std::shared_ptr<SettingsController*> self_;
+    AdminHelperSetUp helperSetUp_;
     std::vector<Subscription> subscriptions_;
 };
 

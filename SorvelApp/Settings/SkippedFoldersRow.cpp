@@ -1,5 +1,6 @@
 #include "SorvelApp/Settings/SkippedFoldersRow.h"
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -59,8 +60,9 @@ SkippedFoldersRow::SkippedFoldersRow(SettingsController& controller, std::string
     connect(add_, &QAbstractButton::clicked, this, [this] { controller_.addSkippedFolder(); });
     add(add_);
 
-    Observe::changes(this, controller_.exclusions, [this] { render(controller_.exclusions.get()); });
-    render(controller_.exclusions.get());
+    auto& folders = controller_.skippedFolders().folders;
+    Observe::changes(this, folders, [this, &folders] { render(folders.get()); });
+    render(folders.get());
 }
 
 std::vector<SkippedFolderChip*> SkippedFoldersRow::chips() const {

@@ -37,17 +37,24 @@ bool isFolder(const FileURL& item) {
     return ::stat(item.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Under the pointer while it is in the window, else under the control; inside the window where it is wide enough.
+// Under the pointer while it is in the window, else under the control; above them where the window ends below
+// (a control at its bottom edge); inside the window where it is wide enough.
 QPoint notePosition(QWidget* near, QWidget* window, QSize size) {
     const QRect frame = window->frameGeometry();
     const QPoint pointer = QCursor::pos();
     QPoint origin;
-    if (frame.contains(pointer))
+    int above = 0;
+    if (frame.contains(pointer)) {
         origin = pointer + QPoint(-size.width() / 2, 18);
-    else if (near != nullptr && near->isVisible())
+        above = pointer.y() - 18 - size.height();
+    } else if (near != nullptr && near->isVisible()) {
         origin = near->mapToGlobal(QPoint(near->width() / 2 - size.width() / 2, near->height() + 6));
-    else
+        above = near->mapToGlobal(QPoint(0, 0)).y() - 6 - size.height();
+    } else {
         origin = window->mapToGlobal(QPoint(window->width() / 2 - size.width() / 2, 60));
+        above = origin.y();
+    }
+    if (origin.y() + size.height() > frame.bottom() - 8) origin.setY(std::max(above, frame.top() + 8));
     if (frame.width() > size.width() + 16)
         origin.setX(std::clamp(origin.x(), frame.left() + 8, frame.right() - 8 - size.width()));
     return origin;

@@ -4,12 +4,12 @@
 #include "SorvelApp/Telemetry/CrashRecord.h"
 #include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
 #include "model/AppStorageLocation.h"
+#include "platform/DirectoryStream.h"
 #include "platform/FileContents.h"
 #include "platform/UniqueFd.h"
 
 #include <QtNetwork/QNetworkReply>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,18 +22,11 @@ namespace {
 
 // Record names in the folder, read without following links.
 std::vector<std::string> recordNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        const auto extension = CrashHandler::recordExtension;
-        if (name.size() > extension.size() &&
-            name.compare(name.size() - extension.size(), extension.size(), extension.data()) == 0) {
-            names.push_back(name);
-        }
-    }
-    ::closedir(dir);
+    // What a failed listing read still counts: the records it missed are found at the next launch.
+    std::vector<std::string> names = listDirectory(folder).names;
+    const auto extension = CrashHandler::recordExtension;
+    std::erase_if(
+        names, [&](const std::string& name) { return name.size() <= extension.size() || !name.ends_with(extension); });
     return names;
 }
 

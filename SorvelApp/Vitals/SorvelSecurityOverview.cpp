@@ -3,6 +3,7 @@
 #include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -11,12 +12,9 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
-#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
-#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Vitals/SecurityControlCard.h"
 #include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
 #include "SorvelApp/Shared/SystemURLOpener.h"
-#include "vitals/SecurityStatusCommandRunner.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QGridLayout>
@@ -73,12 +71,13 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
     connect(settings, &QAbstractButton::clicked, this, [this] {
         openSettings(SecurityControl::firewall, std::string(*SecurityControls::settingsURL(SecurityControl::firewall)));
     });
-    auto* noteText = new Text(SecurityOverviewPresenter::firewallNote,
-                              TextStyle{.size = 12, .color = SorvelPalette::amber, .wraps = true});
-    fillWidth(noteText);
-    auto* note = HStack(Qt::AlignVCenter, 10, {noteText, settings});
-    note->padding(Edges::symmetric(12, 10))->background(SorvelPalette::amberTint, Shape::rounded(12));
-    firewallNote_ = fillWidth(note);
+    auto* note = new SorvelNotice(SecurityOverviewPresenter::firewallNote, "", SorvelNotice::Tone::warning);
+    // One line beside its link, centred on it, in the note's own spacing.
+    note->text()->setStyle(TextStyle{.size = 12, .color = SorvelPalette::amber, .wraps = true});
+    note->stackLayout()->setAlignment(note->text(), Qt::AlignVCenter);
+    fillWidth(note->text());
+    note->add(settings, Qt::AlignVCenter);
+    firewallNote_ = note;
     // enters each time it is shown again
     SorvelFadeUp::apply(firewallNote_, 0);
     add(firewallNote_);
@@ -218,15 +217,6 @@ void SorvelSecurityOverview::setHandoff(std::optional<QString> message) {
     handoffMessage_ = std::move(message);
     handoff_->setText(handoffMessage_.value_or(QString()));
     handoff_->setVisible(handoffMessage_.has_value());
-}
-
-std::shared_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore() {
-    return SorvelSecurityOverviewStore::make(
-        std::nullopt, SorvelSecurityOverviewStore::Services{
-                          .executor = QtMainThreadExecutor::shared(),
-                          .background = qtBackgroundRunner(),
-                          .runner = [](SecurityControl control) { return SecurityStatusCommandRunner::run(control); },
-                      });
 }
 
 }  // namespace sorvel

@@ -89,7 +89,4 @@ private:
     bool arranged_ = false;
 };
 
-// The application's store: the status tools run one after another on the thread pool, answers on the main thread.
-std::shared_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore();
-
 }  // namespace sorvel

@@ -2,6 +2,7 @@
 #include "ProtectedUninstall.h"
 
 #include "SorvelScanner/Policy/FilePolicy.h"
+#include "platform/DirectoryStream.h"
 #include "platform/UniqueFd.h"
 
 #include <dirent.h>
@@ -17,10 +18,6 @@
 namespace sorvel::ProtectedUninstall {
 
 namespace {
-
-struct ProcessFolderCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 // Room for the longest path the kernel reports; a reply that fills it was cut short.
 constexpr size_t executablePathRoom = 4097;
@@ -74,18 +71,14 @@ bool isAdministrator(std::uint32_t user, std::string_view groupName) {
 std::optional<std::vector<std::string>> runningExecutablePaths(const std::string& procRoot) {
     UniqueFd root(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root) return std::nullopt;
-    UniqueFd listed(::dup(root.get()));
-    if (!listed) return std::nullopt;
-    std::unique_ptr<DIR, ProcessFolderCloser> listing(::fdopendir(listed.get()));
-    if (!listing) return std::nullopt;
-    listed.release();  // the stream owns it now
+    DirectoryStream listing(root.get());
+    if (!listing.isOpen()) return std::nullopt;
     std::vector<std::string> paths;
     std::string buffer(executablePathRoom, '\0');
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing.get());
+        const dirent* entry = listing.next();
         if (!entry) {
-            if (errno != 0) return std::nullopt;
+            if (listing.error() != 0) return std::nullopt;
             return paths;
         }
         if (!isProcessID(entry->d_name)) continue;

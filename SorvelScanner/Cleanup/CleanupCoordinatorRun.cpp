@@ -1,5 +1,6 @@
 // The phases of one cleanup run: checking, revalidation, deleting item by item.
 #include "CleanupCoordinator.h"
+#include "platform/FailureText.h"
 #include "platform/SaturatingMath.h"
 
 #include "CleanupRun.h"
@@ -18,18 +19,6 @@ namespace sorvel {
 namespace {
 
 constexpr std::size_t yieldEvery = 32;
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ReviewFailure& failure) {
-        return failure.reason();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "The operation couldn't be completed.";
-    }
-}
 
 }  // namespace
 
@@ -51,7 +40,7 @@ void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
             }
         },
         [this, run, found, error] {
-            if (*error) return afterValidation(run, describe(*error), std::nullopt);
+            if (*error) return afterValidation(run, failureText(*error), std::nullopt);
             const std::string changed = "The selected application changed or is protected. Refresh the inventory.";
             if (found->size() != 1) return afterValidation(run, changed, std::nullopt);
             const InstalledApplication& app = found->front();
@@ -107,7 +96,7 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
                 throw ReviewFailure(*refusal);
             run->prepared.emplace_back(index, std::move(policy));
         } catch (...) {
-            run->record(request, CleanupStatus::blocked, "Not deleted: " + describe(std::current_exception()));
+            run->record(request, CleanupStatus::blocked, "Not deleted: " + failureText(std::current_exception()));
         }
     }
     startRevalidation(run);
@@ -165,7 +154,7 @@ void CleanupCoordinator::startChild(std::shared_ptr<Run> run) {
                 *item = replacement ? replacement(request, policy)
                                     : reviewedManifest(request, policy, application, work.get(), stop);
             } catch (...) {
-                *failure = describe(std::current_exception());
+                *failure = failureText(std::current_exception());
             }
         },
         [this, run, path = run->requests[index].url.path, item, failure] {
@@ -374,7 +363,7 @@ void CleanupCoordinator::refuseRetirement(std::shared_ptr<Run> run, std::size_t 
     if (cancellationRequested.get())
         recordItemFailure(*run, index, error, true);
     else
-        run->record(run->requests[index], CleanupStatus::blocked, "Not deleted: " + describe(error));
+        run->record(run->requests[index], CleanupStatus::blocked, "Not deleted: " + failureText(error));
     run->itemLock.reset();
     deleteNext(run, index + 1);
 }
@@ -472,7 +461,7 @@ void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exc
         status = CleanupStatus::unconfirmed;
     else
         status = CleanupStatus::failed;
-    const std::string text = describe(error);
+    const std::string text = failureText(error);
     run.record(request, status, "Not deleted or deletion incomplete: " + text);
     run.appRemovalUnconfirmed = run.application && run.application->path == request.url.path;
     // A move record this run advanced goes back, or says what may be gone.

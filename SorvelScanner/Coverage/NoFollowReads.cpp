@@ -6,7 +6,7 @@
 #include "platform/LocalizedStandardCompare.h"
 #include "platform/Statx.h"
 #include "platform/UniqueFd.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,9 +32,8 @@ std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, co
     const std::string ownedName(name);
     UniqueFd fd(::openat(parent, ownedName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
     if (!fd) throw IdentityError::unavailable();
-    UniqueDir stream(::fdopendir(fd.get()));
-    if (!stream) throw IdentityError::unavailable();
-    fd.release();  // the stream owns it now
+    DirectoryStream stream(std::move(fd));
+    if (!stream.isOpen()) throw IdentityError::unavailable();
 
     struct Entry {
         LocalizedStandardKey key;  // made once, not at every comparison; until then only its name
@@ -44,13 +43,11 @@ std::vector<FileURL> noFollowDirectoryURLs(int parent, std::string_view name, co
     std::vector<Entry> entries;
     for (;;) {
         checkCancellation(stop);
-        errno = 0;
-        const dirent* entry = ::readdir(stream.get());
+        const dirent* entry = stream.next();
         if (!entry) {
-            if (errno != 0) throw IdentityError::unavailable();
+            if (stream.error() != 0) throw IdentityError::unavailable();
             break;
         }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         entries.push_back({{{}, {}, entry->d_name}, entry->d_type == DT_DIR});
     }
     const auto collate = [&entries](size_t begin, size_t end) {

@@ -2,10 +2,9 @@
 // reused identifier can never be read as the old process.
 #include "DeveloperGuards.h"
 
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 #include "platform/UniqueFd.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -149,23 +148,10 @@ DeveloperProcessSnapshot processSnapshot(const std::string& procRoot, uid_t user
     UniqueFd root(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root) return snapshot;
 
-    std::vector<std::string> identifiers;
-    {
-        UniqueFd listing(::dup(root.get()));
-        if (!listing) return snapshot;
-        UniqueDir dir(::fdopendir(listing.get()));
-        if (!dir) return snapshot;
-        listing.release();
-        while (true) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir.get());
-            if (!entry) {
-                if (errno != 0) return snapshot;  // the list was cut short
-                break;
-            }
-            if (isProcessIdentifier(entry->d_name)) identifiers.emplace_back(entry->d_name);
-        }
-    }
+    DirectoryNames listing = listDirectory(root.get());
+    if (!listing.complete()) return snapshot;  // the list was cut short
+    std::vector<std::string>& identifiers = listing.names;
+    std::erase_if(identifiers, [](const std::string& name) { return !isProcessIdentifier(name.c_str()); });
 
     bool complete = true;
     // Before the process's user is known, a refusal is judged by the owner of its folder (root for a

@@ -11,9 +11,8 @@
 #include "platform/FileError.h"
 #include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -57,20 +56,10 @@ std::vector<RelocationJournal> load(const FileURL& directory) {
         if (errno == ENOENT || errno == ENOTDIR) return {};
         throw FileError::reading(directory, errno);
     }
-    UniqueDir listing(::opendir(directory.path.c_str()));
-    if (!listing) throw FileError::reading(directory, errno);
-    std::vector<std::string> names;
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing.get());
-        if (!entry) {
-            if (errno != 0) throw FileError::reading(directory, errno);
-            break;
-        }
-        const FileURL file = directory.appending(entry->d_name);
-        if (file.pathExtension() == "json") names.emplace_back(entry->d_name);
-    }
-    listing.reset();
+    DirectoryNames listing = listDirectory(directory.path);
+    if (!listing.complete()) throw FileError::reading(directory, listing.error);
+    std::vector<std::string>& names = listing.names;
+    std::erase_if(names, [&](const std::string& name) { return directory.appending(name).pathExtension() != "json"; });
     // The listing's own order is arbitrary; name order keeps equal dates in a repeatable order.
     std::sort(names.begin(), names.end());
 

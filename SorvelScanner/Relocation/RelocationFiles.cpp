@@ -4,10 +4,9 @@
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/IdentityError.h"
 #include "platform/UnicodeText.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 #include "platform/UniqueFd.h"
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,21 +141,11 @@ void walk(int parent, const std::string& name, const std::string& path, const st
 
     UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
     if (!folder) throw ReviewFailure(quoted("The folder ", shown, " could not be opened."));
-    UniqueDir stream(::fdopendir(folder.get()));
-    if (!stream) throw IdentityError::unavailable();
-    folder.release();  // the stream owns it now
+    DirectoryNames listing = listDirectory(folder.get());
+    if (!listing.complete()) throw IdentityError::unavailable();
+    std::vector<std::string>& names = listing.names;
 
-    std::vector<std::string> names;
-    while (true) {
-        errno = 0;
-        const dirent* child = ::readdir(stream.get());
-        if (!child) break;
-        const std::string_view childName = child->d_name;
-        if (childName != "." && childName != "..") names.emplace_back(childName);
-    }
-    if (errno != 0) throw IdentityError::unavailable();
-
-    const int descriptor = ::dirfd(stream.get());
+    const int descriptor = folder.get();
     std::sort(names.begin(), names.end());
     for (const std::string& childName : names) {
         const std::string childPath = path.empty() ? childName : path + "/" + childName;

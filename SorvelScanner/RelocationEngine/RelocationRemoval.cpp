@@ -3,10 +3,9 @@
 #include "RelocationText.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "model/FileIdentity.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 #include "platform/UniqueFd.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -30,20 +29,10 @@ void removeBelow(int parent, const std::string& name, const StatxRecord& status,
     if (status.isDirectory()) {
         UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!folder) throw IdentityError::unavailable();
-        UniqueDir stream(::fdopendir(folder.get()));
-        if (!stream) throw IdentityError::unavailable();
-        folder.release();
-        const int descriptor = ::dirfd(stream.get());
-        std::vector<std::string> names;
-        while (true) {
-            errno = 0;
-            const dirent* child = ::readdir(stream.get());
-            if (!child) break;
-            const std::string_view childName = child->d_name;
-            if (childName != "." && childName != "..") names.emplace_back(childName);
-        }
-        if (errno != 0) throw IdentityError::unavailable();
-        for (const std::string& childName : names) {
+        const int descriptor = folder.get();
+        const DirectoryNames listing = listDirectory(descriptor);
+        if (!listing.complete()) throw IdentityError::unavailable();
+        for (const std::string& childName : listing.names) {
             int error = 0;
             const auto childStatus = Statx::at(descriptor, childName, &error);
             if (!childStatus) {

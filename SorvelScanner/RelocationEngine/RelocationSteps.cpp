@@ -9,11 +9,10 @@
 #include "SorvelScanner/Relocation/Relocation.h"
 #include "SorvelScanner/Relocation/RelocationFiles.h"
 #include "model/FileIdentity.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 #include "platform/UniqueFd.h"
 #include "platform/VolumeIdentity.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -175,15 +174,13 @@ void removeIfEmpty(const FileURL& url, const std::string& ownFile) {
         if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || ownFile.empty()) return;
         // Holding the engine's own file and nothing else, it is still empty of anything of the user's.
         UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        UniqueDir listing(folder ? ::fdopendir(folder.get()) : nullptr);
-        if (!listing) return;
-        const int descriptor = folder.release();
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(listing.get()))
-            if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
-                names.emplace_back(entry->d_name);
+        if (!folder) return;
+        const int descriptor = folder.get();
+        // A listing cut short proves nothing empty: the folder stays.
+        const DirectoryNames listing = listDirectory(descriptor);
+        if (!listing.complete()) return;
         const auto status = Statx::at(descriptor, ownFile);
-        if (names == std::vector<std::string>{ownFile} && status && status->isRegular() &&
+        if (listing.names == std::vector<std::string>{ownFile} && status && status->isRegular() &&
             ::unlinkat(descriptor, ownFile.c_str(), 0) == 0)
             ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
     });

@@ -7,6 +7,7 @@
 #include "model/IdentityError.h"
 #include "model/NodeStore.h"
 #include "platform/CancellationError.h"
+#include "platform/DirectoryStream.h"
 #include "platform/VolumeIdentity.h"
 
 #include <fcntl.h>
@@ -71,9 +72,8 @@ public:
         UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
         if (!fd) throw IdentityError::unavailable();
         const int descriptor = fd.get();
-        UniqueDir stream(::fdopendir(descriptor));
-        if (!stream) throw IdentityError::unavailable();
-        fd.release();  // the stream owns it now
+        DirectoryStream stream(std::move(fd));
+        if (!stream.isOpen()) throw IdentityError::unavailable();
 
         const auto opened = Statx::of(descriptor);
         if (!opened || FileIdentity::fromStatx(*opened) != identity)
@@ -84,17 +84,11 @@ public:
             ownerAccess_ && isWritableDirectory(*opened, descriptor, groups_, ownerAccess_->user);
 
         const FileURL url = entryURL();
-        for (;;) {
-            errno = 0;
-            const dirent* child = ::readdir(stream.get());
-            if (!child) {
-                if (errno != 0) throw IdentityError::unavailable();
-                break;
-            }
-            if (std::strcmp(child->d_name, ".") == 0 || std::strcmp(child->d_name, "..") == 0) continue;
+        while (const dirent* child = stream.next()) {
             const std::string childName = child->d_name;
             entry(descriptor, childName, WalkSupport::childKey(key, childName), &url, childrenWritable);
         }
+        if (stream.error() != 0) throw IdentityError::unavailable();
 
         const auto listed = Statx::of(descriptor);
         if (!listed || FileIdentity::fromStatx(*listed) != identity)

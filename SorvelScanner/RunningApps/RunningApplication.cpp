@@ -2,6 +2,7 @@
 
 #include "SorvelScanner/Policy/BundleInfo.h"
 #include "SorvelScanner/RunningApps/RunningProcessSnapshot.h"
+#include "platform/DirectoryStream.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -31,11 +32,11 @@ std::optional<std::string> enclosingBundle(std::string_view executable) {
 
 std::vector<RunningApplication> list() {
     std::vector<RunningApplication> apps;
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
-    if (!proc) return apps;
+    DirectoryStream proc(std::string("/proc"));
+    if (!proc.isOpen()) return apps;
     const uid_t user = getuid();
     std::set<std::string> seen;
-    while (dirent* entry = readdir(proc.get())) {
+    while (const dirent* entry = proc.next()) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end != '\0') continue;

@@ -3,7 +3,7 @@
 #include "platform/FileContents.h"
 #include "platform/UnicodeText.h"
 #include "platform/UniqueFd.h"
-#include "platform/UniqueDir.h"
+#include "platform/DirectoryStream.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -202,16 +202,15 @@ std::optional<std::uint64_t> startTime(std::int32_t processID) {
 }
 
 RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user) {
-    UniqueDir proc(::opendir(procRoot.c_str()));
-    if (!proc) return {};
+    DirectoryStream proc(procRoot);
+    if (!proc.isOpen()) return {};
 
     RunningProcessSnapshot result;
     bool complete = true;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(proc.get());
+        const dirent* entry = proc.next();
         if (!entry) {
-            if (errno != 0) complete = false;
+            if (proc.error() != 0) complete = false;
             break;
         }
         int pid = 0;
@@ -220,14 +219,14 @@ RunningProcessSnapshot snapshot(const std::string& procRoot, uid_t user) {
             continue;
 
         // The open /proc/<pid> folder pins the process: once it ends, reads through it fail with ESRCH.
-        UniqueFd process(::openat(::dirfd(proc.get()), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd process(::openat(proc.descriptor(), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!process) {
-            if (spoilsSnapshot(errno, ::dirfd(proc.get()), entry->d_name, user)) complete = false;
+            if (spoilsSnapshot(errno, proc.descriptor(), entry->d_name, user)) complete = false;
             continue;
         }
         const auto first = factsOf(process.get());
         if (!first) {
-            if (spoilsSnapshot(errno, ::dirfd(proc.get()), entry->d_name, user)) complete = false;
+            if (spoilsSnapshot(errno, proc.descriptor(), entry->d_name, user)) complete = false;
             continue;
         }
         if (first->effectiveUser != user) continue;

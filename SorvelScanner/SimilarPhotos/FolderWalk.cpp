@@ -1,6 +1,7 @@
 #include "SorvelScanner/SimilarPhotos/FolderWalk.h"
 
 #include "model/IdentityError.h"
+#include "platform/DirectoryStream.h"
 #include "platform/Statx.h"
 
 #include <dirent.h>
@@ -23,10 +24,6 @@ bool isDirectory(int fd, const FileIdentity& expected) {
     return record && record->isDirectory() && record->device == expected.device && record->inode == expected.inode;
 }
 
-struct DirClose {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 }  // namespace
 
 FolderWalk::FolderWalk(const FileURL& folder, const FileIdentity& expected, int64_t entryBudget)
@@ -47,23 +44,17 @@ FolderWalk::FolderWalk(const FileURL& folder, const FileIdentity& expected, int6
 }
 
 bool FolderWalk::list(Level& level) {
-    // fdopendir takes the descriptor it is given; the level keeps its own for the entries' status calls.
-    const int copy = ::fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return false;
-    std::unique_ptr<DIR, DirClose> dir(::fdopendir(copy));
-    if (!dir) {
-        ::close(copy);
-        return false;
-    }
+    // The level keeps its own descriptor for the entries' status calls.
+    DirectoryStream dir(level.fd.get());
+    if (!dir.isOpen()) return false;
     const int64_t room = budget_ - returned_;
     while (int64_t(level.names.size()) < room) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
+        const dirent* entry = dir.next();
         if (!entry) {
-            if (errno != 0) return false;
+            if (dir.error() != 0) return false;
             break;
         }
-        if (entry->d_name[0] == '.') continue;  // hidden, and "." and ".."
+        if (entry->d_name[0] == '.') continue;  // hidden
         level.names.emplace_back(entry->d_name);
     }
     return true;

@@ -2,6 +2,7 @@
 // analysis publishing its groups to the window painted with the first cards, the longest pause of the event loop
 // while the rest of the list is laid out, and a page of scrolling. One line a measurement, with its goal.
 #include "SorvelApp/Controllers/SimilarPhotosController.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Duplicates/DuplicateGroupList.h"
 #include "SorvelApp/Duplicates/DuplicateResultsPage.h"
@@ -98,17 +99,19 @@ int main(int argc, char** argv) {
                                    std::nullopt, CleanupCoordinator::Providers{}, lock, executor,
                                    [](std::string_view) {});
         ScanNavigation navigation(telemetry);
+        SkippedFolders skippedFolders(defaults, executor);
         ScanSession session(ScanSession::Services{.executor = executor,
                                                   .cleanup = cleanup,
                                                   .navigation = navigation,
                                                   .defaults = defaults,
+                                                  .skippedFolders = skippedFolders,
                                                   .telemetry = telemetry,
                                                   .scanner = VolumeScanner(2),
                                                   .historyDirectory = std::nullopt});
         DuplicatesController duplicates(DuplicatesController::Services{.executor = executor,
                                                                        .session = session,
                                                                        .cleanup = cleanup,
-                                                                       .defaults = defaults,
+                                                                       .skippedFolders = skippedFolders,
                                                                        .telemetry = telemetry});
         session.startScan(FileURL(root + "/tree", true));
         for (const auto deadline = Clock::now() + std::chrono::seconds(30);

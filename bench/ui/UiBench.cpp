@@ -239,9 +239,10 @@ ScanStall scanStall(HomeJunkScanController& home, const std::function<void()>& s
 }
 
 void reportStall(const char* name, const ScanStall& stall) {
-    std::printf("%-34s longest %7.1f ms  scan %.1f s%s  goal <= %.0f ms  %s  (ended at %.3f s of the monotonic clock)\n",
-                name, stall.longest, stall.seconds, stall.finished ? "" : " (did not finish)", stallGoal,
-                stall.longest <= stallGoal ? "ok" : "OVER", stall.endedAt);
+    std::printf(
+        "%-34s longest %7.1f ms  scan %.1f s%s  goal <= %.0f ms  %s  (ended at %.3f s of the monotonic clock)\n", name,
+        stall.longest, stall.seconds, stall.finished ? "" : " (did not finish)", stallGoal,
+        stall.longest <= stallGoal ? "ok" : "OVER", stall.endedAt);
     std::fflush(stdout);
 }
 
@@ -344,7 +345,8 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs) {
     const std::string name = "home_result_stall_" + std::to_string(locations / 1000) + "k_locations";
     const ScanStall stall = scanStall(*home, [&] { home->startScan(); });
     reportStall(name.c_str(), stall);
-    if (const auto& result = home->result.get()) std::printf("  locations in the result: %zu\n", result->candidates.size());
+    if (const auto& result = home->result.get())
+        std::printf("  locations in the result: %zu\n", result->candidates.size());
 
     // "Scan again" over that result: the click until the screen shows the scan under way. Each run waits for its
     // scan and the result drawn again before the next.

@@ -103,7 +103,7 @@ HomeScreen::HomeScreen(Engine& engine, const std::string& home, std::optional<Ju
         .executor = QtMainThreadExecutor::shared(),
         .clock = QtHomeScanClock::shared(),
         .cleanup = *engine.cleanup,
-        .defaults = engine.defaults,
+        .skippedFolders = engine.skippedFolders,
         .home = FileURL(home, true),
         .operations = std::move(operations),
     });
@@ -144,6 +144,7 @@ DeveloperScreen::DeveloperScreen(Engine& engine, const std::string& home, Develo
     controller = DeveloperCleanerController::make(DeveloperCleanerController::Services{
         .cleanup = *engine.cleanup,
         .defaults = engine.defaults,
+        .skippedFolders = engine.skippedFolders,
         .executor = QtMainThreadExecutor::shared(),
         .background = [jobs](std::function<void()> job) { jobs->push_back(std::move(job)); },
         .telemetry = &SorvelTelemetry::shared(),

@@ -2,6 +2,7 @@
 // scratch folder: Home over a Home scan controller, and the Developer screen over its controller.
 #pragma once
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Developer/DeveloperStorageView.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
@@ -26,6 +27,7 @@ struct Engine {
 
     std::string folder;
     UserDefaults defaults;
+    SkippedFolders skippedFolders{defaults, QtMainThreadExecutor::shared()};
     OperationLock lock{[](std::string_view) {}};
     NotificationCenter notifications{QtMainThreadExecutor::shared()};
     std::unique_ptr<CleanupCoordinator> cleanup;

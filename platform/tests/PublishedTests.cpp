@@ -1,4 +1,5 @@
 #include "platform/Published.h"
+#include "platform/PublishedView.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,19 @@ TEST(Published, DeliversCurrentValueThenEveryAssignmentUntilCancelled) {
     subscription.reset();
     value = 3;
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 2}));
+}
+
+TEST(PublishedView, ReadsAndFollowsTheOwnersValue) {
+    Published<int> value(1);
+    const PublishedView<int> view(value);
+    std::vector<int> seen;
+    auto all = view.subscribe([&](int v) { seen.push_back(v); });
+    std::vector<int> later;
+    auto changes = view.observeChanges([&](int v) { later.push_back(v); });
+    value = 2;
+    EXPECT_EQ(*view, 2);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(later, (std::vector<int>{2}));
 }
 
 TEST(Published, ExchangeAndModifyNotifyTheNewValue) {

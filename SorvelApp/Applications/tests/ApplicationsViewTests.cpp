@@ -7,6 +7,7 @@
 #include "SorvelApp/Applications/ApplicationsView.h"
 #include "SorvelApp/Applications/InventoryAbsentRoots.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -75,6 +76,7 @@ struct ApplicationsHarness {
         auto list = std::make_unique<ApplicationsController>(ApplicationsController::Services{
             .executor = executor,
             .defaults = telemetry.defaults,
+            .skippedFolders = skippedFolders,
             .telemetry = telemetry.telemetry,
             .notifications = notifications,
             .cleanup = *cleanup,
@@ -131,6 +133,7 @@ struct ApplicationsHarness {
     telemetry_testing::TelemetryHarness telemetry;
     session_testing::TemporaryHome home;
     QueuedExecutor executor;
+    SkippedFolders skippedFolders{telemetry.defaults, executor};
     OperationLock lock{[](std::string_view) {}};
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
     NotificationCenter notifications{QtMainThreadExecutor::shared()};

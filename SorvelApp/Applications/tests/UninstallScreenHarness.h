@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Applications/ApplicationsView.h"
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
@@ -94,6 +95,7 @@ public:
         auto list = std::make_unique<ApplicationsController>(ApplicationsController::Services{
             .executor = executor,
             .defaults = telemetry.defaults,
+            .skippedFolders = skippedFolders,
             .telemetry = telemetry.telemetry,
             .notifications = notifications,
             .cleanup = *cleanup,
@@ -201,6 +203,7 @@ public:
 
     telemetry_testing::TelemetryHarness telemetry;
     QueuedExecutor executor;
+    SkippedFolders skippedFolders{telemetry.defaults, executor};
     OperationLock lock{[](std::string_view) {}};
     std::unique_ptr<CleanupCoordinator> cleanup;  // with the helper's stand-in
     NotificationCenter notifications{QtMainThreadExecutor::shared()};

@@ -477,6 +477,18 @@ TEST_F(ComponentTest, NoticeWrapsWithItsIconAtTheTop) {
     EXPECT_EQ(notice.text()->style().color, SorvelPalette::inkMuted);
 }
 
+// The warning tone is amber and names itself by its text; without an icon it is the text alone.
+TEST_F(ComponentTest, WarningNoticeIsAmberAndNamedByItsText) {
+    SorvelNotice notice(QStringLiteral("The drive is almost full."), "exclamationmark.triangle",
+                        SorvelNotice::Tone::warning);
+    EXPECT_EQ(notice.text()->style().color, SorvelPalette::amber);
+    EXPECT_EQ(notice.accessibleName(), QStringLiteral("The drive is almost full."));
+
+    SorvelNotice bare(QStringLiteral("The firewall is off."), "", SorvelNotice::Tone::warning);
+    EXPECT_EQ(bare.icon(), nullptr);
+    EXPECT_TRUE(bare.findChildren<SymbolView*>().isEmpty());
+}
+
 TEST(SorvelSymbols, EveryNamedSymbolHasAnIcon) {
     for (const SymbolEntry& entry : SorvelSymbols::table()) {
         SCOPED_TRACE(std::string(entry.name));

@@ -19,7 +19,7 @@ TEST(SorvelPalette, EveryDynamicMemberHasItsLightAndDarkValue) {
     const Row rows[] = {
         {"canvas", SorvelPalette::canvas, 0xEEEDFD, 0x24213D},
         {"card", SorvelPalette::card, 0xFFFFFF, 0x302C49},
-        {"fill", SorvelPalette::fill, 0xF5F3FF, 0x3C3758},
+        {"fill", SorvelPalette::fill, 0xF5F3FF, 0x37324F},
         {"ink", SorvelPalette::ink, 0x302E45, 0xF1EEFB},
         {"inkMuted", SorvelPalette::inkMuted, 0x686478, 0xC0BAD4},
         {"green", SorvelPalette::green, 0x377154, 0xA0DFBA},

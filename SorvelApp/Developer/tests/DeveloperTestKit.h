@@ -3,6 +3,7 @@
 // engine's own steps run on its threads; the harness lets a held tool command go before the engine joins them.
 #pragma once
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Developer/DeveloperCleanerController.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
@@ -136,6 +137,7 @@ public:
             controller_ = DeveloperCleanerController::make(DeveloperCleanerController::Services{
                 .cleanup = cleanup,
                 .defaults = defaults,
+                .skippedFolders = skippedFolders,
                 .executor = executor,
                 .background = [this](std::function<void()> job) { jobs_.push_back(std::move(job)); },
                 .telemetry = &telemetry,
@@ -210,6 +212,7 @@ public:
     telemetry_testing::RecordingAnalyticsClient analytics;
     SorvelTelemetry telemetry;
     QueuedExecutor executor;
+    SkippedFolders skippedFolders{defaults, executor};
     OperationLock lock{[](std::string_view) {}};
     CleanupCoordinator cleanup;
     std::function<DeveloperScanResult(const DeveloperScan::Progress&, std::stop_token)> scan;

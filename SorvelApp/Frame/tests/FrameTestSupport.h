@@ -100,6 +100,7 @@ struct FrameHarness {
     ShellServices services(bool connected = true) {
         return ShellServices{
             .defaults = telemetry.defaults,
+            .skippedFolders = session->skippedFolders,
             .notifications = notifications,
             .telemetry = telemetry.telemetry,
             .operationLock = lockPublisher,

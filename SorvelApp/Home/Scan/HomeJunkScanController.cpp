@@ -1,14 +1,15 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanControllerParts.h"
 #include "SorvelApp/Home/Common/HomePresenter.h"
-#include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Storage/StorageScanHistory.h"
 #include "platform/AtomicFile.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
 
 #include <tuple>
@@ -19,7 +20,7 @@ HomeJunkScanController::HomeJunkScanController(Services services)
     : executor_(services.executor),
       clock_(services.clock),
       cleanup_(services.cleanup),
-      defaults_(services.defaults),
+      skippedFolders_(services.skippedFolders),
       home_(std::move(services.home)),
       operations_(std::move(services.operations)),
       canStartScan_(std::move(services.canStartScan)),
@@ -62,7 +63,7 @@ std::vector<CleanupRunningApp> HomeJunkScanController::runningApps() const {
     return operations_.runningApps ? operations_.runningApps() : std::vector<CleanupRunningApp>{};
 }
 
-std::vector<std::string> HomeJunkScanController::exclusions() const { return ScanExclusions::read(defaults_); }
+std::vector<std::string> HomeJunkScanController::exclusions() const { return skippedFolders_.current(); }
 
 std::stop_source HomeJunkScanController::startWorker(std::function<void(std::stop_token)> work) {
     if (operations_.startWorker) return operations_.startWorker(std::move(work));
@@ -256,8 +257,7 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std
     publish(*run);
     // The scan itself completed: its result stands, and the leftovers say why they are missing.
     if (failure) {
-        message = "The scan finished, but leftovers from removed apps could not be checked: " +
-                  SessionWorkers::failureText(failure);
+        message = "The scan finished, but leftovers from removed apps could not be checked: " + failureText(failure);
     }
 }
 
@@ -353,7 +353,7 @@ void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancell
             message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "
                       "were changed.";
         } else {
-            const std::string description = SessionWorkers::failureText(error);
+            const std::string description = failureText(error);
             terminal = TerminalState::failed(description);
             message = "Scan stopped: " + description;
         }

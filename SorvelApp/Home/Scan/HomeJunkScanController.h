@@ -47,7 +47,7 @@ namespace sorvel {
 
 class CleanupCoordinator;
 class MainThreadExecutor;
-class UserDefaults;
+class SkippedFolders;
 
 class HomeJunkScanController : public HomeScanActivity {
 public:
@@ -60,7 +60,7 @@ public:
         // The one-operation lock of the recheck; told of what every completed scan inspected.
         CleanupCoordinator& cleanup;
         // The user's exclusions, read at the start of every scan and recheck.
-        UserDefaults& defaults;
+        const SkippedFolders& skippedFolders;
         FileURL home;
         HomeScanOperations operations = HomeScanOperations::system();
         // Where the deep scans' comparison history is kept; none keeps it in memory only.
@@ -190,7 +190,7 @@ private:
     MainThreadExecutor& executor_;
     HomeScanClock& clock_;
     CleanupCoordinator& cleanup_;
-    UserDefaults& defaults_;
+    const SkippedFolders& skippedFolders_;
     FileURL home_ = {};
     HomeScanOperations operations_;
     std::function<bool()> canStartScan_;

@@ -7,6 +7,7 @@
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
 #include "platform/CancellationError.h"
+#include "platform/FailureText.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/SaturatingMath.h"
 
@@ -84,8 +85,8 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
                 message = "Recheck stopped. This location stays unavailable until checked again. Other results are "
                           "retained.";
             } else {
-                message = "This location could not be rechecked: " + SessionWorkers::failureText(error) +
-                          ". Other results are retained.";
+                message =
+                    "This location could not be rechecked: " + failureText(error) + ". Other results are retained.";
             }
         }
         finishRecheck(generation, token);
@@ -107,9 +108,8 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
         std::stable_sort(merged.candidates.begin(), merged.candidates.end(),
                          [](const JunkCandidate& a, const JunkCandidate& b) { return a.bytes > b.bytes; });
         if (merged.measuredBytes) {
-            merged.measuredBytes =
-                SaturatingMath::addBytes(SaturatingMath::subtract(*merged.measuredBytes, removedBytes),
-                                         candidateBytes(fresh->candidates));
+            merged.measuredBytes = SaturatingMath::addBytes(
+                SaturatingMath::subtract(*merged.measuredBytes, removedBytes), candidateBytes(fresh->candidates));
         }
         std::erase_if(merged.coverage,
                       [&](const ScanCoverage& entry) { return FilePolicy::contains(location, entry.url.path); });

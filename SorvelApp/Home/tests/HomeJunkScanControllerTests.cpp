@@ -138,7 +138,7 @@ TEST(HomeScanRun, AFullScanRunsThePluggedInDeepScanElseTheQuickOne) {
         return harness.workers.start(std::move(work));
     };
     HomeJunkScanController deep(HomeJunkScanController::Services{harness.executor, harness.clock, *harness.cleanup,
-                                                                 harness.defaults, FileURL("/home/ann", true),
+                                                                 harness.skippedFolders, FileURL("/home/ann", true),
                                                                  std::move(operations)});
     deep.scanMode = JunkScanMode::deep;
     deep.additionalRoots = {FileURL("/models", true)};

@@ -56,7 +56,7 @@ struct DeepHarness {
             .executor = base.executor,
             .clock = base.clock,
             .cleanup = *base.cleanup,
-            .defaults = base.defaults,
+            .skippedFolders = base.skippedFolders,
             .home = FileURL("/home/ann", true),
             .operations = std::move(operations),
             .historyDirectory = FileURL(folder, true),

@@ -2,6 +2,7 @@
 // scan, recheck and running apps, and a real cleanup engine for the one-operation lock.
 #pragma once
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Home/Common/HomeFacts.h"
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
@@ -127,7 +128,7 @@ struct ControllerHarness {
             .executor = executor,
             .clock = clock,
             .cleanup = *cleanup,
-            .defaults = defaults,
+            .skippedFolders = skippedFolders,
             .home = FileURL(scratch.path() + "/home", true),
             .operations = std::move(operations),
             .canStartScan = [this] { return startAllowed && !cleanup->busy.get(); },
@@ -161,6 +162,7 @@ struct ControllerHarness {
     testing::ScratchFolder scratch;
     UserDefaults defaults{"local.sorvel.home-tests", FileURL(scratch.path() + "/Preferences", true)};
     QueuedExecutor executor;
+    SkippedFolders skippedFolders{defaults, executor};
     VirtualClock clock;
     ManualWorkers workers;
     OperationLock lock{[](std::string_view) {}};

@@ -2,6 +2,7 @@
 // cleanup engine on a lock), driven headless through a queued executor, with recorded telemetry.
 #pragma once
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
@@ -61,10 +62,13 @@ private:
     std::optional<std::string> previous_;
 };
 
-// The navigation a session keeps in step; a base, so that it is made before the session and goes after it.
+// The navigation a session keeps in step and the skipped folders it leaves out; a base, so that they are made
+// before the session and go after it.
 struct NavigationHolder {
-    explicit NavigationHolder(SorvelTelemetry& telemetry) : navigation(telemetry) {}
+    NavigationHolder(SorvelTelemetry& telemetry, UserDefaults& defaults, MainThreadExecutor& executor)
+        : navigation(telemetry), skippedFolders(defaults, executor) {}
     ScanNavigation navigation;
+    SkippedFolders skippedFolders;
 };
 
 // A session with its navigation and the duplicate analysis that follows it, on the given engine.
@@ -72,12 +76,13 @@ class TestSession : public NavigationHolder, public ScanSession {
 public:
     TestSession(MainThreadExecutor& executor, CleanupCoordinator& cleanup, UserDefaults& defaults,
                 SorvelTelemetry& telemetry, std::optional<FileURL> historyDirectory, int scanThreads = 2)
-        : NavigationHolder(telemetry),
+        : NavigationHolder(telemetry, defaults, executor),
           ScanSession(Services{
               .executor = executor,
               .cleanup = cleanup,
               .navigation = navigation,
               .defaults = defaults,
+              .skippedFolders = skippedFolders,
               .telemetry = telemetry,
               .scanner = VolumeScanner(scanThreads),
               .historyDirectory = std::move(historyDirectory),
@@ -86,7 +91,7 @@ public:
               .executor = executor,
               .session = *this,
               .cleanup = cleanup,
-              .defaults = defaults,
+              .skippedFolders = skippedFolders,
               .telemetry = telemetry,
           }) {}
 

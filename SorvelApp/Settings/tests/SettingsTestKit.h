@@ -2,6 +2,7 @@
 // status, with a folder chooser the test answers.
 #pragma once
 
+#include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Reminders/tests/FakeReminderCenter.h"
 #include "SorvelApp/Reminders/SorvelReminders.h"
 #include "SorvelApp/Settings/SettingsController.h"
@@ -53,6 +54,7 @@ struct SettingsHarness {
             .telemetry = telemetry.telemetry,
             .reminders = reminders,
             .fullDiskAccess = access,
+            .skippedFolders = skippedFolders,
             .adminHelper = &helper,
             .executor = QtMainThreadExecutor::shared(),
             .chooseFolder = [this] { return chosen; },
@@ -120,6 +122,7 @@ struct SettingsHarness {
     bool settingsOpen = true;
     SorvelFullDiskAccess access;
     SorvelAdminHelper helper;
+    SkippedFolders skippedFolders{telemetry.defaults, QtMainThreadExecutor::shared()};
     std::optional<std::string> chosen;
     std::string home = "/home/ada";
     int mainWindowOpened = 0;

@@ -2,6 +2,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Popover.h"
 
+#include <QtGui/QCursor>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -50,6 +51,30 @@ TEST(DesktopOpening, WhatDoesNotOpenIsSaidInANoteByTheControl) {
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), text);
     notes.front()->close();
+}
+
+// A control at the window's bottom edge (Activity's "Open Login Items"): the note opens above the pointer rather than
+// past the window's edge, where the screen's edge would cut it.
+TEST(DesktopOpening, ANoteForAControlAtTheBottomStaysInsideTheWindow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addStretch();
+    auto* button = new QPushButton(QStringLiteral("Open Login Items"));
+    layout->addWidget(button);
+    window.setGeometry(100, 100, 420, 240);
+    window.show();
+    for (const bool pointerInWindow : {true, false}) {
+        SCOPED_TRACE(pointerInWindow ? "pointer on the control" : "pointer elsewhere");
+        QCursor::setPos(pointerInWindow ? button->mapToGlobal(button->rect().center()) : QPoint(700, 500));
+        DesktopOpening::sayNotOpened(button, DesktopOpening::systemSettingsText(QStringLiteral("Login Items")));
+        const auto notes = window.findChildren<Popover*>();
+        ASSERT_FALSE(notes.empty());
+        const QRect note = notes.back()->frameGeometry();
+        EXPECT_TRUE(window.frameGeometry().contains(note))
+            << "note " << note.top() << ".." << note.bottom() << ", window " << window.frameGeometry().top() << ".."
+            << window.frameGeometry().bottom();
+        delete notes.back();
+    }
 }
 
 }  // namespace

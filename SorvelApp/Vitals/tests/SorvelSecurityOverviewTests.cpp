@@ -5,6 +5,7 @@
 #include "SorvelApp/Vitals/SecurityControlCard.h"
 #include "SorvelApp/Vitals/SecurityStatusIndicator.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
+#include "SorvelApp/Vitals/SystemSecurityOverviewStore.h"
 #include "SorvelApp/Vitals/tests/VitalsTestKit.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 

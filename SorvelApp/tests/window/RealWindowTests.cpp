@@ -423,10 +423,12 @@ TEST_F(RealWindow, DarkModePickersAndMenusAreDark) {
 // window manager's decorations are counted when it is placed.
 TEST_F(RealWindow, SettingsOpenInsideTheScreen) {
     RunningApp app({.extraDefaults = "<key>textSize</key><string>larger</string>\n"});
-    const auto button = app.waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton"), 60s);
-    ASSERT_TRUE(button);
+    ASSERT_TRUE(app.waitFor(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton"), 60s));
     std::optional<ProbedWidget> settings;
     for (int attempt = 0; attempt < 10 && !settings; ++attempt) {
+        // Found again each time: the window manager may still be placing the main window.
+        const auto button = app.find(QStringLiteral("Settings"), QStringLiteral("sorvel::SidebarSettingsButton"));
+        ASSERT_TRUE(button);
         app.click(*button);
         settings = app.waitFor(QStringLiteral("General"), QStringLiteral("window:sorvel::SorvelSettings"), 3s);
     }

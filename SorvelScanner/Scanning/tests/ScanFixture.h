@@ -1,7 +1,6 @@
 // Small real trees in temporary folders, the standard tools' answers about them, and views of a scanned tree.
 #pragma once
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "model/NodeStore.h"
+#include "platform/DirectoryStream.h"
 
 namespace sorvel::testing {
 
@@ -129,17 +129,7 @@ private:
         return fd;
     }
 
-    static std::vector<std::string> names(int fd) {
-        std::vector<std::string> found;
-        if (DIR* dir = ::fdopendir(::dup(fd))) {
-            ::rewinddir(dir);
-            while (const dirent* entry = ::readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    found.emplace_back(entry->d_name);
-            ::closedir(dir);
-        }
-        return found;
-    }
+    static std::vector<std::string> names(int fd) { return listDirectory(fd).names; }
 
     std::string root_;
 };

@@ -1,0 +1,22 @@
+// Makes the welcome guide's step machine for the running session: over its Home scan and cleanup engine, on the
+// scan's clock.
+#pragma once
+
+#include "SorvelApp/Controllers/SorvelOnboardingGuide.h"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace sorvel {
+
+class CleanupEngine;
+class HomeJunkScanController;
+class UserDefaults;
+
+std::unique_ptr<SorvelOnboardingGuide>
+makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, UserDefaults& defaults,
+                    std::function<void(std::string_view feature, std::string_view action)> track,
+                    std::function<void(bool)> finish, SorvelOnboardingStaging staging = {});
+
+}  // namespace sorvel

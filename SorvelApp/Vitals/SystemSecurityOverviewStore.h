@@ -1,0 +1,13 @@
+// Makes the application's security overview store: the status tools run one after another on the thread pool,
+// answers on the main thread.
+#pragma once
+
+#include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
+
+#include <memory>
+
+namespace sorvel {
+
+std::shared_ptr<SorvelSecurityOverviewStore> makeSystemSecurityOverviewStore();
+
+}  // namespace sorvel
