@@ -6,6 +6,7 @@
 #include "SorvelApp/Home/Common/HomeCleanupRunState.h"
 #include "SorvelApp/Home/Common/HomeScanEnd.h"
 #include "SorvelApp/Home/Common/HomeFactRef.h"
+#include "SorvelApp/Home/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Common/HomeScanResultRef.h"
 #include "SorvelApp/Home/Common/ScanTimeEstimate.h"
 #include "SorvelScanner/Junk/ConfiguredStorageLocation.h"
@@ -21,6 +22,7 @@
 #include "model/FullDiskAccessStatus.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,8 @@ struct HomeFacts {
     // The Home scan controller, and the apps it waits for (HomeQuitController)
     FileURL home = {};
     HomeScanResultRef result = {};
+    // The result's figures when the screen has them already; the presenter works them out otherwise.
+    std::shared_ptr<const HomeResultFigures> figures = {};
     std::optional<JunkScanPreview> preview = {};
     bool scanning = false;
     bool cancellationRequested = false;

@@ -247,8 +247,7 @@ std::vector<std::string> HomePresenter::completedCheckedPlaces() const {
 
 std::string HomePresenter::kindsSentence() const {
     // The kinds list's own locations: developer storage and app data have cards of their own.
-    const HomeJunkSummary summary(candidates(
-        [](const JunkCandidate& each) { return each.category != JunkCategory::developer && !each.details; }));
+    const HomeJunkSummary& summary = resultFigures().kindsSummary;
     std::string sentence = "What the scan found under Temporary files, kind by kind. " + homeBytes(summary.readyBytes) +
                            " is ready to clean now";
     if (summary.quitBytes < 1) return sentence + ".";

@@ -9,12 +9,17 @@
 
 namespace sorvel {
 
-std::int64_t HomePresenter::foundBytes() const {
-    if (!facts_.result) return 0;
-    if (facts_.result->measuredBytes) return *facts_.result->measuredBytes;
-    std::int64_t sum = 0;
-    for (const auto& candidate : facts_.result->candidates) sum = SaturatingMath::addBytes(sum, candidate.bytes);
-    return sum;
+std::int64_t HomePresenter::foundBytes() const { return facts_.result ? resultFigures().foundBytes : 0; }
+
+const HomeResultFigures& HomePresenter::resultFigures() const {
+    // Figures made for another result (another count of locations) are never read.
+    const std::size_t count = facts_.result ? facts_.result->candidates.size() : 0;
+    if (facts_.figures && facts_.figures->byPath.size() == count) return *facts_.figures;
+    if (!memo_.figures) {
+        memo_.figures = std::make_shared<const HomeResultFigures>(facts_.result ? HomeResultFigures::of(*facts_.result)
+                                                                                : HomeResultFigures{});
+    }
+    return *memo_.figures;
 }
 
 std::string HomePresenter::displayPath(const FileURL& url) const {
@@ -49,11 +54,10 @@ std::vector<JunkCandidate> HomePresenter::copies(const std::vector<const JunkCan
 
 namespace {
 
-std::vector<const JunkCandidate*> discoveredIn(const JunkScanResult& result) {
+std::vector<const JunkCandidate*> discoveredIn(const JunkScanResult& result, const HomeResultFigures& figures) {
     std::vector<const JunkCandidate*> kept;
-    for (const auto& candidate : result.candidates) {
-        if (candidate.isDiscoveredJunk()) kept.push_back(&candidate);
-    }
+    kept.reserve(figures.discovered.size());
+    for (const std::size_t index : figures.discovered) kept.push_back(&result.candidates[index]);
     return kept;
 }
 
@@ -61,7 +65,8 @@ std::vector<const JunkCandidate*> discoveredIn(const JunkScanResult& result) {
 
 std::vector<const JunkCandidate*> HomePresenter::discoveredCandidates() const {
     if (!memo_.discovered)
-        memo_.discovered = facts_.result ? discoveredIn(*facts_.result) : std::vector<const JunkCandidate*>{};
+        memo_.discovered =
+            facts_.result ? discoveredIn(*facts_.result, resultFigures()) : std::vector<const JunkCandidate*>{};
     return *memo_.discovered;
 }
 
@@ -70,9 +75,16 @@ const std::vector<char>& HomePresenter::selectedFlags() const {
     std::vector<char> flags;
     const auto& selected = facts_.screen->selectedCleanup;
     if (facts_.result && !selected.empty()) {
-        flags.reserve(facts_.result->candidates.size());
-        for (const auto& candidate : facts_.result->candidates)
-            flags.push_back(candidate.isCleanupCandidate() && selected.count(candidate.url.path) != 0);
+        const std::vector<JunkCandidate>& candidates = facts_.result->candidates;
+        flags.assign(candidates.size(), 0);
+        // One walk of the selection beside the locations in path order, rather than a search for each location.
+        auto chosen = selected.begin();
+        for (const std::size_t index : resultFigures().byPath) {
+            const JunkCandidate& candidate = candidates[index];
+            while (chosen != selected.end() && *chosen < candidate.url.path) ++chosen;
+            if (chosen == selected.end()) break;
+            flags[index] = *chosen == candidate.url.path && candidate.isCleanupCandidate();
+        }
     }
     return memo_.selected.emplace(std::move(flags));
 }
@@ -145,8 +157,7 @@ bool HomePresenter::hasFindings() const {
     // Leftovers and Mac-wide items have their cards only on the results page.
     if (facts_.leftovers && !facts_.leftovers->visible.empty()) return true;
     if (facts_.macWide && facts_.macWide->enabled && !facts_.macWide->items.empty()) return true;
-    return facts_.result && std::any_of(facts_.result->candidates.begin(), facts_.result->candidates.end(),
-                                        [](const JunkCandidate& candidate) { return candidate.isDiscoveredJunk(); });
+    return facts_.result && !resultFigures().discovered.empty();
 }
 
 HomePresentationState HomePresenter::presentationState() const {
@@ -182,7 +193,12 @@ std::set<std::string> HomePresenter::defaultSelection(const std::vector<const Ju
 }
 
 std::set<std::string> HomePresenter::defaultSelection(const JunkScanResult& result) {
-    return defaultSelection(discoveredIn(result));
+    std::set<std::string> selected;
+    for (const JunkCandidate& candidate : result.candidates) {
+        if (candidate.isDiscoveredJunk() && candidate.canReview && candidate.isCleanupCandidate())
+            selected.insert(candidate.url.path);
+    }
+    return selected;
 }
 
 // Content

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -154,6 +155,8 @@ public:
 
     // Derived values
     std::int64_t foundBytes() const;
+    // The facts' figures of their result, else worked out once for this presenter.
+    const HomeResultFigures& resultFigures() const;
     std::string displayPath(const FileURL& url) const;
     // The result's candidates that pass, in place: they live as long as the facts' result.
     std::vector<const JunkCandidate*> candidates(const std::function<bool(const JunkCandidate&)>& test) const;
@@ -271,6 +274,7 @@ private:
         std::optional<std::vector<char>> selected;
         std::optional<std::vector<const JunkCandidate*>> discovered;
         std::optional<std::vector<const JunkCandidate*>> quitItems;
+        std::shared_ptr<const HomeResultFigures> figures;
     };
     mutable Memo memo_;
 };

@@ -42,6 +42,7 @@ HomeFacts HomeScreenController::facts() const {
     const CleanupEngine& cleanup = services_.cleanup;
     facts.home = scan.home();
     facts.result = HomeScanResultRef::of(scan.result.get());
+    facts.figures = resultFigures();
     facts.preview = scan.preview.get();
     facts.scanning = scan.scanning.get();
     facts.cancellationRequested = scan.cancellationRequested.get();
@@ -85,6 +86,17 @@ HomeFacts HomeScreenController::facts() const {
     return facts;
 }
 
+std::shared_ptr<const HomeResultFigures> HomeScreenController::resultFigures() const {
+    if (!resultFigures_ || resultFigures_->result != resultRevision_) {
+        HomeJunkScanController& scan = services_.scan;
+        std::shared_ptr<const HomeResultFigures> figures = scan.takeResultFigures();
+        if (!figures && scan.result->has_value())
+            figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(**scan.result));
+        resultFigures_ = ResultFigures{resultRevision_, std::move(figures)};
+    }
+    return resultFigures_->figures;
+}
+
 const std::vector<AppLeftover>& HomeScreenController::leftoversOutside() const {
     if (!leftoversOutside_ || leftoversOutside_->result != resultRevision_ ||
         leftoversOutside_->leftovers != leftoversRevision_) {
@@ -123,6 +135,8 @@ HomeQuitPrompt HomeScreenController::quitPrompt(const std::vector<const JunkCand
     for (const JunkCandidate* candidate : discovered) {
         if (candidate->isQuitToClean()) quitToClean.push_back(*candidate);
     }
+    // Listing the running apps takes a while, and without such locations the prompt needs none of them.
+    if (quitToClean.empty()) return HomeQuitPrompt({}, {});
     return HomeQuitPrompt(quitToClean, services_.scan.runningApps());
 }
 

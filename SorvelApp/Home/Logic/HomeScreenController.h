@@ -10,6 +10,7 @@
 #include "SorvelApp/Home/Common/HomeFacts.h"
 #include "SorvelApp/Home/Common/HomePresenter.h"
 #include "SorvelApp/Home/Common/HomeQuitApp.h"
+#include "SorvelApp/Home/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Common/HomeScreenState.h"
 #include "SorvelScanner/Applications/AppLeftover.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -144,6 +146,7 @@ private:
     HomeCleanupExtras cleanupExtras(const HomeFacts& current) const;
     std::vector<CleanupRequest> extraRequests() const;
     const std::vector<AppLeftover>& leftoversOutside() const;
+    std::shared_ptr<const HomeResultFigures> resultFigures() const;
 
     Services services_;
     Lifetime lifetime_;
@@ -161,6 +164,12 @@ private:
         std::vector<AppLeftover> items;
     };
     mutable std::optional<LeftoversOutside> leftoversOutside_;
+    // The current result's figures, once per result: its scan's worker's, else worked out here.
+    struct ResultFigures {
+        std::uint64_t result = 0;
+        std::shared_ptr<const HomeResultFigures> figures;
+    };
+    mutable std::optional<ResultFigures> resultFigures_;
 };
 
 }  // namespace sorvel

@@ -99,11 +99,8 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     stageProgress = stages;
     storageChanges = std::vector<StorageSizeChange>{};
 
-    run->runningBundleIDs = operations_.runningBundleIDs ? operations_.runningBundleIDs() : std::set<std::string>{};
     run->exclusions = exclusions();
     run->additionalRoots = additionalRoots.get();
-    run->configuredLocations = operations_.configuredLocations ? operations_.configuredLocations(home_)
-                                                               : std::vector<ConfiguredStorageLocation>{};
 
     run->history = storageHistory_;
     task_ = std::make_shared<Task>();
@@ -133,6 +130,10 @@ void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
                  roots = applicationRoots_, home = home_, history = historyDirectory_, run,
                  reports](std::stop_token stop) {
         try {
+            // Listing the running apps and reading the storage configuration take the worker's time, not the
+            // screen's.
+            if (operations.runningBundleIDs) run->runningBundleIDs = operations.runningBundleIDs();
+            if (operations.configuredLocations) run->configuredLocations = operations.configuredLocations(home);
             // The history's folder stands before the first Full scan looks, not only after it saved: otherwise
             // the second scan would meet a new folder in the user's Library and compare with nothing.
             if (run->deep && history) {
@@ -175,6 +176,7 @@ void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
                     std::tie(run->nextHistory, run->changes) = nextStorageHistory(*run->history, *run->snapshot);
                 }
                 run->selection = HomePresenter::defaultSelection(*run->result);
+                run->figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(*run->result));
             }
         } catch (...) {
             run->error = std::current_exception();
@@ -264,7 +266,8 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std
 void HomeJunkScanController::publish(ScanRun& run) {
     cleanup_.recordInspectedStorage(run.inspected);
     letGo(std::move(run.inspected));
-    letGo(std::exchange(preparedSelection_, PreparedSelection{run.result->date, std::move(run.selection)}));
+    letGo(std::exchange(preparedSelection_,
+                        PreparedSelection{run.result->date, std::move(run.selection), std::move(run.figures)}));
     letGo(result.exchange(std::move(run.result)));
     letGo(preview.exchange(std::nullopt));
     installedApplications = run.inventory.applications;
@@ -278,7 +281,12 @@ void HomeJunkScanController::publish(ScanRun& run) {
 
 std::optional<std::set<std::string>> HomeJunkScanController::takeDefaultSelection() {
     if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return std::nullopt;
-    return std::exchange(preparedSelection_, std::nullopt)->paths;
+    return std::exchange(preparedSelection_->paths, std::nullopt);
+}
+
+std::shared_ptr<const HomeResultFigures> HomeJunkScanController::takeResultFigures() {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return nullptr;
+    return std::exchange(preparedSelection_->figures, nullptr);
 }
 
 void HomeJunkScanController::setScanMode(JunkScanMode mode) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Scan/HomeScanClock.h"
+#include "SorvelApp/Home/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Common/HomeScanEnd.h"
 #include "SorvelApp/Home/Scan/HomeScanOperations.h"
 #include "SorvelApp/Home/Common/ScanTimeEstimate.h"
@@ -127,6 +128,8 @@ public:
     // The default selection of the current result when its scan made it on the worker, handed over once; none
     // when it was handed over already or the result has changed since.
     std::optional<std::set<std::string>> takeDefaultSelection();
+    // The figures of the current result its scan's worker made, handed over once the same way.
+    std::shared_ptr<const HomeResultFigures> takeResultFigures();
     // Frees `value` on the background runner, or here without one.
     template <class T>
     void letGo(T value) {
@@ -202,7 +205,8 @@ private:
     StorageHistory storageHistory_ = std::make_shared<const std::vector<StorageScanSnapshot>>();
     struct PreparedSelection {
         std::chrono::system_clock::time_point date;  // the result's it belongs to
-        std::set<std::string> paths;
+        std::optional<std::set<std::string>> paths;
+        std::shared_ptr<const HomeResultFigures> figures;
     };
     std::optional<PreparedSelection> preparedSelection_ = {};
     bool historyWritable_ = true;

@@ -44,6 +44,7 @@ struct HomeJunkScanController::ScanRun {
     std::vector<StorageSizeChange> changes = {};
     // The Home screen's default selection of the result, made on the worker too.
     std::set<std::string> selection = {};
+    std::shared_ptr<const HomeResultFigures> figures = {};
     std::exception_ptr error = {};
 };
 

@@ -45,6 +45,7 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
     message = "Rechecking this location. Other scan results are retained. No files are changed.";
 
     // Nothing of it can be cleaned while it is measured again.
+    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
     result.modify([&](std::optional<JunkScanResult>& guarded) {
         for (auto& each : guarded->candidates) {
             if (each.url.path == location.url.path) {
@@ -96,6 +97,7 @@ void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::
         finishRecheck(generation, token);
         return;
     }
+    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& merged = *current;
         std::int64_t removedBytes = 0;
@@ -153,6 +155,7 @@ void HomeJunkScanController::applyCleanupOutcome(const CleanupOutcome& outcome) 
         if (entry.status != CleanupStatus::cancelled) touched.insert(entry.url.path);
     }
     std::vector<JunkCandidate> dropped;
+    if (preparedSelection_) preparedSelection_->figures.reset();  // they would no longer match
     result.modify([&](std::optional<JunkScanResult>& current) {
         JunkScanResult& updated = *current;
         const std::int64_t before = candidateBytes(updated.candidates);

@@ -33,22 +33,24 @@ const HomeKindInfo& info(JunkCategory kind) {
 }
 
 std::vector<std::pair<JunkCategory, HomeKindRow>> categorySummaries(const std::optional<JunkScanResult>& result) {
+    return categorySummaries(result, result ? HomeResultFigures::of(*result) : HomeResultFigures{});
+}
+
+std::vector<std::pair<JunkCategory, HomeKindRow>> categorySummaries(const std::optional<JunkScanResult>& result,
+                                                                    const HomeResultFigures& figures) {
     static constexpr JunkCategory order[] = {JunkCategory::applications, JunkCategory::system, JunkCategory::browser,
                                              JunkCategory::user, JunkCategory::editor};
     std::vector<HomeKindRow> rows;
     for (JunkCategory kind : order) {
-        std::vector<const JunkCandidate*> locations;
-        if (result) {
-            for (const JunkCandidate& each : result->candidates)
-                if (each.category == kind && !each.details) locations.push_back(&each);
-        }
+        const auto found = figures.kinds.find(kind);
+        const HomeResultFigures::Kind counted =
+            found != figures.kinds.end() ? found->second : HomeResultFigures::Kind{};
         HomeKindRow row{
             .key = std::string(rawValue(kind)),
             .scanned = result && result->scannedCategories.count(kind) != 0,
-            .summary = HomeJunkSummary(locations),
-            .toLookThrough = std::count_if(locations.begin(), locations.end(),
-                                           [](const JunkCandidate* each) { return !each->isDiscoveredJunk(); }),
-            .locations = static_cast<std::int64_t>(locations.size()),
+            .summary = counted.summary,
+            .toLookThrough = counted.toLookThrough,
+            .locations = counted.locations,
         };
         rows.push_back(std::move(row));
     }

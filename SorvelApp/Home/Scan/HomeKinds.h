@@ -64,6 +64,9 @@ inline constexpr std::string_view helpHost = "https://support.apple.com";
 const HomeKindInfo& info(JunkCategory kind);
 // The five kinds other than developer storage, in display order.
 std::vector<std::pair<JunkCategory, HomeKindRow>> categorySummaries(const std::optional<JunkScanResult>& result);
+// The same from the result's figures.
+std::vector<std::pair<JunkCategory, HomeKindRow>> categorySummaries(const std::optional<JunkScanResult>& result,
+                                                                    const HomeResultFigures& figures);
 // The legend's parts and titles; "Needs another look" only when asked for.
 std::vector<std::pair<KindPart, std::string>> statusLegend(bool showsAnotherLook);
 // Whether some row has bytes that need another look.

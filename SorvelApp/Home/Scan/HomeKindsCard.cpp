@@ -140,7 +140,7 @@ QWidget* kindEntry(const HomeKindEntry& entry, const HomePresenter& presenter, c
 
 HomeKindsCard::Key HomeKindsCard::keyOf(const HomePresenter& presenter) {
     Key key{.sentence = presenter.kindsSentence(), .working = presenter.isWorking()};
-    const auto rows = HomeKinds::categorySummaries(presenter.facts().result);
+    const auto rows = HomeKinds::categorySummaries(presenter.facts().result.get(), presenter.resultFigures());
     const std::int64_t scale = HomeKinds::maxBytes(rows);
     for (const auto& [kind, row] : rows) {
         key.entries.push_back(HomeKinds::entry(kind, row, presenter.facts().screen->openKind, scale));
@@ -162,7 +162,7 @@ HomeKindsCard::HomeKindsCard(const HomePresenter& presenter, const HomeActions& 
     auto* texts = VStack(Qt::AlignLeft, 3, {title, HomeControls::text(presenter.kindsSentence(), 13, true)});
     add(fillWidth(HStack(Qt::AlignTop, 12, {tile, fillWidth(texts)})));
 
-    const auto rows = HomeKinds::categorySummaries(presenter.facts().result);
+    const auto rows = HomeKinds::categorySummaries(presenter.facts().result.get(), presenter.resultFigures());
     add(fillWidth(legend(HomeKinds::showsAnotherLook(rows))));
     add(fillWidth(columnHeader()));
     auto* list = VStack(Qt::AlignLeft, 2, {});

@@ -27,15 +27,9 @@ namespace sorvel {
 
 namespace {
 
-// The result's locations where they are (a conditional with a temporary would copy them all).
-const std::vector<JunkCandidate>& candidatesOf(const HomeFacts& facts) {
-    static const std::vector<JunkCandidate> none;
-    return facts.result ? facts.result->candidates : none;
-}
-
 // The three figures of the result and the note on what Sorvel leaves for the user.
 QWidget* resultFigures(const HomePresenter& presenter) {
-    const HomeJunkSummary summary(candidatesOf(presenter.facts()));
+    const HomeJunkSummary& summary = presenter.resultFigures().summary;
     auto* figures = HStack(Qt::AlignTop, 24, {});
     figures->setObjectName(QStringLiteral("home-result-stats"));
     for (const auto& [title, size] : HomeScanProgress::resultStats(summary)) {
@@ -106,7 +100,7 @@ QWidget* backgroundProcesses(const std::string& title, bool open, const HomeActi
 
 HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, double width, double textScale) {
     const HomeFacts& facts = presenter.facts();
-    const HomeJunkSummary summary(candidatesOf(facts));
+    const HomeJunkSummary& summary = presenter.resultFigures().summary;
     return Key{
         .selectedBytes = presenter.selectedBytes(),
         .stats = HomeScanProgress::resultStats(summary),

@@ -104,6 +104,65 @@ TEST(HomeDerivedValues, QuitItemsTakeSelectedReadyLocationsAndPlannedQuitOnesNet
     EXPECT_EQ(presenter.selectionCountLine(), "4 locations selected");
 }
 
+// The figures made once per result answer as passes over its locations would, whoever made them.
+TEST(HomeDerivedValues, ResultFiguresAnswerAsPassesOverTheLocations) {
+    JunkCandidate developer = candidate("/dev", 7, JunkCategory::developer);
+    JunkCandidate appData = candidate("/data", 11);
+    appData.details = StorageDetails{};
+    JunkCandidate unrecognized = candidate("/look", 13, JunkCategory::browser);
+    unrecognized.recognizedJunk = false;
+    unrecognized.canReview = false;
+    JunkCandidate empty = candidate("/empty", 0);
+    JunkCandidate quitToClean = home_testing::waitingFor(candidate("/quit", 17), {"com.a"});
+    // Out of path order, a path twice, and paths that are prefixes of each other.
+    const std::vector<JunkCandidate> locations{candidate("/b/c", 19),
+                                               candidate("/a", 23),
+                                               developer,
+                                               appData,
+                                               unrecognized,
+                                               empty,
+                                               quitToClean,
+                                               candidate("/b", 29),
+                                               candidate("/a", 31),
+                                               candidate("/a/b", 37, JunkCategory::system)};
+    HomeFacts facts = detailsFacts(locations);
+    facts.screen->selectedCleanup = {"/", "/a", "/a/b", "/b/c", "/data", "/dev", "/empty", "/look", "/quit", "/z"};
+    const HomeResultFigures figures = HomeResultFigures::of(*facts.result);
+
+    using Found = std::vector<std::pair<std::string, std::int64_t>>;
+    const auto found = [](const std::vector<const JunkCandidate*>& some) {
+        Found made;
+        for (const JunkCandidate* each : some) made.emplace_back(each->url.path, each->bytes);
+        return made;
+    };
+    std::vector<const JunkCandidate*> kinds, selected, discovered, browser;
+    for (const JunkCandidate& each : facts.result->candidates) {
+        if (each.category != JunkCategory::developer && !each.details) kinds.push_back(&each);
+        if (each.isCleanupCandidate() && each.canReview && facts.screen->selectedCleanup.count(each.url.path))
+            selected.push_back(&each);
+        if (each.isDiscoveredJunk()) discovered.push_back(&each);
+        if (each.category == JunkCategory::browser && !each.isDiscoveredJunk()) browser.push_back(&each);
+    }
+    ASSERT_GE(selected.size(), 5u);
+    EXPECT_EQ(figures.summary, HomeJunkSummary(facts.result->candidates));
+    EXPECT_EQ(figures.kindsSummary, HomeJunkSummary(kinds));
+    EXPECT_EQ(figures.foundBytes, 19 + 23 + 7 + 11 + 13 + 17 + 29 + 31 + 37);
+    EXPECT_EQ(figures.kinds.at(JunkCategory::applications).locations, 6);
+    EXPECT_EQ(figures.kinds.at(JunkCategory::browser).toLookThrough, static_cast<std::int64_t>(browser.size()));
+
+    // The screen's figures are read in place of the presenter's own; figures of another result never are.
+    HomeFacts shown = facts;
+    shown.figures = std::make_shared<const HomeResultFigures>(figures);
+    HomeFacts stale = facts;
+    stale.figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(home_testing::resultWith({})));
+    for (const HomeFacts* each : {&facts, &shown, &stale}) {
+        const HomePresenter presenter(*each);
+        EXPECT_EQ(found(presenter.quitItems()), found(selected));
+        EXPECT_EQ(presenter.foundBytes(), figures.foundBytes);
+        EXPECT_EQ(found(presenter.discoveredCandidates()), found(discovered));
+    }
+}
+
 TEST(HomeDerivedValues, ActionTitlesAndCountLines) {
     EXPECT_EQ(HomePresenter::actionTitle(5'000'000, 1), "Quit 1 app & delete " + byteCountText(5'000'000));
     EXPECT_EQ(HomePresenter::actionTitle(5'000'000, 2), "Quit 2 apps & delete " + byteCountText(5'000'000));
