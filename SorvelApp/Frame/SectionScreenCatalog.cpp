@@ -149,6 +149,7 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .adminHelper = services.adminHelper,
                 .systemJunkEnabled =
                     [&defaults = services.defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); },
+                .activate = [](const HomeQuitApp& app) { return PoliteQuit::system().activate(app.id, app.startTime); },
             };
             if (scanning && services.duplicates) {
                 auto largeFiles = std::make_unique<OverviewLargeFileSearch>(OverviewLargeFileSearch::Services{

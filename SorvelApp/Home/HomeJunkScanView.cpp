@@ -29,7 +29,6 @@
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
-#include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -37,13 +36,11 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
-#include "SorvelScanner/Junk/ScanDiagnosticReport.h"
-#include "platform/AtomicFile.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
-#include "model/CleanupHistory.h"
 #include "platform/SharedFormatters.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -82,8 +79,19 @@ void forget(QPointer<View>& view, QWidget* retired) {
 HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     : SectionScreen(parent),
       services_(std::move(services)),
-      helperSetUp_(services_.adminHelper, [this](std::optional<std::string> text) {
-          update([&](HomeScreenState& state) { state.adminHelperMessage = std::move(text); });
+      screen_(HomeScreenController::Services{
+          .scan = services_.controller,
+          .quit = services_.quit,
+          .run = services_.run,
+          .cleanup = services_.cleanup,
+          .telemetry = services_.telemetry,
+          .leftovers = services_.leftovers,
+          .systemJunk = services_.systemJunk,
+          .adminHelper = services_.adminHelper,
+          .systemJunkEnabled = services_.systemJunkEnabled,
+          .activate = services_.activate,
+          .identity = runningAppIdentity,
+          .environment = [this](HomeFacts& facts) { addEnvironment(facts); },
       }) {
     setObjectName(QStringLiteral("home"));
     auto* page = new QWidget;
@@ -113,22 +121,19 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     connect(this, &SectionScreen::activeChanged, this, [this] { refresh(); });
     connect(this, &SectionScreen::windowWidthChanged, this, [this] { refresh(); });
 
-    Observe::changes(this, services_.run.state, [this] {
-        runChanged(services_.run.state.get());
-        refreshSoon();
+    // The screen's own state is drawn at once, as the command that changed it returns.
+    Observe::changes(this, screen_.state, [this] {
+        if (!drawing_) refresh();
     });
     HomeJunkScanController& controller = services_.controller;
-    Observe::changes(this, controller.result, [this] { ++resultRevision_; });
-    Observe::changes(this, controller.recheckingID, [this] { refreshQuitPrompt(); });
-    Observe::changes(this, controller.result, controller.preview, controller.scanning, controller.cancellationRequested,
-                     controller.progress, controller.stageProgress, controller.message, services_.quit.needsRescan,
-                     controller.terminal, controller.recheckingID, controller.checkingLeftovers,
-                     services_.quit.preparingCleanup, services_.quit.quitMessage, services_.quit.waitingForApps,
-                     controller.scanMode, controller.additionalRoots, controller.configuredLocations,
-                     services_.cleanup.busy, services_.cleanup.progress, services_.cleanup.history,
-                     [this] { refreshSoon(); });
+    Observe::changes(this, services_.run.state, controller.result, controller.preview, controller.scanning,
+                     controller.cancellationRequested, controller.progress, controller.stageProgress,
+                     controller.message, services_.quit.needsRescan, controller.terminal, controller.recheckingID,
+                     controller.checkingLeftovers, services_.quit.preparingCleanup, services_.quit.quitMessage,
+                     services_.quit.waitingForApps, controller.scanMode, controller.additionalRoots,
+                     controller.configuredLocations, services_.cleanup.busy, services_.cleanup.progress,
+                     services_.cleanup.history, [this] { refreshSoon(); });
     if (auto* leftovers = services_.leftovers) {
-        Observe::changes(this, leftovers->items, [this] { ++leftoversRevision_; });
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
                          leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
                          [this] { refreshSoon(); });
@@ -139,100 +144,41 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     }
     if (auto* helper = services_.adminHelper) Observe::changes(this, helper->status, [this] { refreshSoon(); });
     if (auto* access = services_.fullDiskAccess) Observe::changes(this, access->status, [this] { refreshSoon(); });
-    commandObservation_ = services_.notifications.observe<Notifications::HomeScan>(
-        [this](const Notifications::HomeScan& note) { handleScanCommand(note.command); });
+    commandObservation_ =
+        services_.notifications.observe<Notifications::HomeScan>([this](const Notifications::HomeScan& note) {
+            if (note.command == HomeScanCommand::cancel) {
+                services_.controller.cancel();
+            } else {
+                screen_.startScan();
+            }
+        });
     refresh();
 }
 
 HomeJunkScanView::~HomeJunkScanView() {
+    lifetime_.end();
     discardPopovers(this);
     if (quitSheet_ && !quitSheet_->parent()) delete quitSheet_.data();
 }
 
-HomeFacts HomeJunkScanView::facts() const {
-    HomeFacts facts;
-    const HomeJunkScanController& controller = services_.controller;
-    const CleanupEngine& cleanup = services_.cleanup;
-    facts.home = controller.home();
-    facts.result = HomeScanResultRef::of(controller.result.get());
-    facts.figures = resultFigures();
-    facts.preview = controller.preview.get();
-    facts.scanning = controller.scanning.get();
-    facts.cancellationRequested = controller.cancellationRequested.get();
-    facts.needsRescan = services_.quit.needsRescan.get();
-    facts.checkingLeftovers = controller.checkingLeftovers.get();
-    facts.terminal = controller.terminal.get();
-    facts.message = controller.message.get();
-    facts.quitMessage = services_.quit.quitMessage.get();
-    facts.recheckingID = controller.recheckingID.get();
-    facts.progress = controller.progress.get();
-    facts.stageProgress = controller.stageProgress.get();
-    facts.timeEstimate = controller.timeEstimate.get();
-    facts.scanStartedAt = controller.scanStartedAt();
-    facts.scanMode = controller.scanMode.get();
-    facts.additionalRoots = controller.additionalRoots.get();
-    facts.configuredLocations = controller.configuredLocations.get();
-    facts.cleanupBusy = cleanup.busy.get();
-    facts.cleanupProgress = cleanup.progress.get();
-    facts.cleanupStatus = cleanup.statusText();
-    facts.cleanupFileActivity = cleanup.fileActivity.get();
-    facts.scanningCategory = controller.scanningCategory.get();
-    facts.canCancelCleanup = cleanup.canCancel();
-    const auto totals = CleanupHistory::totals(cleanup.history.get());
-    facts.historyMoved = totals.moved;
-    facts.historyFreed = totals.freed;
-    facts.preparingCleanup = services_.quit.preparingCleanup.get();
-    facts.waitingForApps = services_.quit.waitingForApps.get();
-    facts.screen = HomeFactRef<HomeScreenState>::of(state_);
-    facts.run = services_.run.state.get();
+void HomeJunkScanView::addEnvironment(HomeFacts& facts) const {
     if (services_.fullDiskAccess) facts.fullDiskAccess = services_.fullDiskAccess->status.get();
     facts.isActive = isActive();
     facts.reduceMotion = environment().sorvelReduceMotion;
     facts.sceneActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     facts.largeFiles = largeFiles_;
     facts.duplicates = duplicates_;
-    if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, leftoversOutside());
-    facts.showsLeftovers = facts.leftovers.has_value();
-    if (services_.systemJunk) {
-        const auto status =
-            services_.adminHelper ? services_.adminHelper->status.get() : SorvelAdminHelper::Status::unavailable({});
-        facts.macWide =
-            HomeMacWideFacts::of(*services_.systemJunk, !services_.systemJunkEnabled || services_.systemJunkEnabled(),
-                                 status, state_.adminHelperMessage);
-    }
-    facts.extras = cleanupExtras(facts);
-    return facts;
-}
-
-std::shared_ptr<const HomeResultFigures> HomeJunkScanView::resultFigures() const {
-    if (!resultFigures_ || resultFigures_->result != resultRevision_) {
-        HomeJunkScanController& controller = services_.controller;
-        std::shared_ptr<const HomeResultFigures> figures = controller.takeResultFigures();
-        if (!figures && controller.result->has_value())
-            figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(**controller.result));
-        resultFigures_ = ResultFigures{resultRevision_, std::move(figures)};
-    }
-    return resultFigures_->figures;
-}
-
-const std::vector<AppLeftover>& HomeJunkScanView::leftoversOutside() const {
-    if (!leftoversOutside_ || leftoversOutside_->result != resultRevision_ ||
-        leftoversOutside_->leftovers != leftoversRevision_) {
-        leftoversOutside_ =
-            LeftoversOutside{resultRevision_, leftoversRevision_,
-                             HomeLeftoverFacts::outside(*services_.leftovers, services_.controller.result.get())};
-    }
-    return leftoversOutside_->items;
 }
 
 HomeActions HomeJunkScanView::actions() {
     return HomeActions{
         .perform = [this](const HomeButton& button) { perform(button); },
-        .select = [this](const std::set<std::string>& paths, bool on) { select(paths, on); },
-        .tick = [this](const std::string& path, bool on) { tick(path, on); },
+        .select = [this](const std::set<std::string>& paths, bool on) { screen_.select(paths, on); },
+        .tick = [this](const std::string& path, bool on) { screen_.tick(path, on); },
         .selectIn = [this](HomeSelectionTarget target, const std::set<std::string>& paths,
-                           bool on) { selectIn(target, paths, on); },
-        .selectGroup = [this](HomeCardGroup group, bool on) { select(HomePresenter(facts()).readyPaths(group), on); },
+                           bool on) { screen_.selectIn(target, paths, on); },
+        .selectGroup = [this](HomeCardGroup group,
+                              bool on) { screen_.select(HomePresenter(facts()).readyPaths(group), on); },
     };
 }
 
@@ -253,23 +199,13 @@ void HomeJunkScanView::resizeEvent(QResizeEvent* event) {
     if (layoutForWidth() != laidOutFor_) refresh();
 }
 
-void HomeJunkScanView::update(const std::function<void(HomeScreenState&)>& change) {
-    change(state_);
-    refresh();
-}
-
 void HomeJunkScanView::refreshSoon() { refreshes_.request(); }
 
 void HomeJunkScanView::refresh() {
     refreshes_.drop();
-    const auto& result = services_.controller.result.get();
-    const std::optional<std::chrono::system_clock::time_point> date =
-        result ? std::optional(result->date) : std::nullopt;
-    if (!resultSeen_ || date != resultDate_) {
-        resultSeen_ = true;
-        resultDate_ = date;
-        resultChanged();
-    }
+    const bool nested = std::exchange(drawing_, true);
+    const auto drawn = qScopeGuard([this, nested] { drawing_ = nested; });
+    screen_.followResult();
 
     const HomeFacts current = facts();
     const HomePresenter presenter(current);
@@ -306,11 +242,11 @@ void HomeJunkScanView::refresh() {
                 .controller = services_.controller,
                 .quit = services_.quit,
                 .cleanup = services_.cleanup,
-                .onCancel = [this] { cancelQuitAndClean(); },
-                .onStopCleaning = [this] { services_.run.stopCleaning(); },
+                .onCancel = [this] { screen_.cancelQuitAndClean(); },
+                .onStopCleaning = [this] { screen_.stopCleaning(); },
                 // The run starts as soon as its plan is made, so the choose page is never shown here.
                 .onStart = [](const std::set<std::int32_t>&) {},
-                .activate = [](const HomeQuitApp& app) { return PoliteQuit::system().activate(app.id, app.startTime); },
+                .activate = [this](const HomeQuitApp& app) { return screen_.activate(app); },
             });
             quitSheetPlan_ = run.quitPrompt->id;
             mainSlot_->keep(fillWidth(new SorvelCard(quitSheet_)));
@@ -396,51 +332,9 @@ void HomeJunkScanView::refresh() {
     if (!current.scanning && clock_->isActive()) clock_->stop();
 }
 
-HomeQuitPrompt HomeJunkScanView::quitPrompt(const std::vector<const JunkCandidate*>& discovered) const {
-    std::vector<JunkCandidate> quitToClean;
-    for (const JunkCandidate* candidate : discovered) {
-        if (candidate->isQuitToClean()) quitToClean.push_back(*candidate);
-    }
-    // Listing the running apps takes a while, and without such locations the prompt needs none of them.
-    if (quitToClean.empty()) return HomeQuitPrompt({}, {});
-    return HomeQuitPrompt(quitToClean, services_.controller.runningApps());
-}
-
-void HomeJunkScanView::refreshQuitPrompt() {
-    // A recheck that ended may have changed which locations wait for an app, and the apps may have changed too.
-    if (services_.controller.recheckingID->has_value()) return;
-    const HomeFacts current = facts();
-    update([&](HomeScreenState& state) {
-        state.availableQuitPrompt = quitPrompt(HomePresenter(current).discoveredCandidates());
-    });
-}
-
-void HomeJunkScanView::resultChanged() {
-    const HomeFacts current = facts();
-    const HomePresenter presenter(current);
-    const auto discovered = presenter.discoveredCandidates();
-    HomeJunkScanController& controller = services_.controller;
-    std::set<std::string> selection = controller.takeDefaultSelection().value_or(std::set<std::string>{});
-    if (selection.empty()) selection = HomePresenter::defaultSelection(discovered);
-    // The old result's selections can hold tens of thousands of paths: they are freed off this thread.
-    controller.letGo(std::exchange(state_.selectedCleanup, std::move(selection)));
-    controller.letGo(std::exchange(state_.selection, {}));
-    state_.availableQuitPrompt = quitPrompt(discovered);
-    state_.choosingFiles = false;
-    state_.category.reset();
-    state_.openedCategory.reset();  // a new result: the old sheet's ticks do not apply
-}
-
 void HomeJunkScanView::perform(const HomeButton& button) {
+    if (screen_.perform(button)) return;
     switch (button.command) {
-    case HomeCommand::startScan: startScan(); break;
-    case HomeCommand::cancelScan:
-        if (services_.quit.preparingCleanup.get()) {
-            services_.quit.cancelQuit();
-        } else {
-            services_.controller.cancel();
-        }
-        break;
     case HomeCommand::allowAccess:
         services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::accessSettings);
         [[fallthrough]];
@@ -451,149 +345,105 @@ void HomeJunkScanView::perform(const HomeButton& button) {
             services_.fullDiskAccess->openSettings();
         }
         break;
-    case HomeCommand::reviewFiles: setChoosingFiles(!state_.choosingFiles); break;
-    case HomeCommand::reviewTemporaryFiles: update([](HomeScreenState& state) { state.choosingFiles = true; }); break;
-    case HomeCommand::reviewDeveloperStorage: {
-        const HomeFacts current = facts();
-        std::set<std::string> chosen;
-        for (const auto& path : HomePresenter(current).readyIDs(JunkCategory::developer)) {
-            if (state_.selectedCleanup.count(path) != 0) chosen.insert(path);
-        }
-        state_.selection = chosen;
-        state_.query.clear();
-        state_.openedCategory = JunkCategory::developer;
-        state_.category = JunkCategory::developer;
-        refresh();
-        break;
-    }
     case HomeCommand::showAppStorage: openStorage(); break;
     case HomeCommand::navigate: services_.notifications.post(Notifications::Navigate{button.section}); break;
     case HomeCommand::openCoverage: openCoverage(); break;
-    case HomeCommand::stopCleanup: services_.run.stopCleaning(); break;
-    case HomeCommand::clean: startCleanup(HomePresenter::copies(HomePresenter(facts()).quitItems()), true); break;
-    case HomeCommand::reviewKind:
-        if (button.kind) openReview(*button.kind);
-        break;
-    case HomeCommand::rescanKind:
-        if (button.kind) scanOneKind(*button.kind);
-        break;
-    case HomeCommand::toggleKind:
-        if (button.kind) toggleKind(*button.kind);
-        break;
     case HomeCommand::openStorageSettings: openStorageSettings(); break;
     case HomeCommand::openAddress: open(button.address, DesktopOpening::pageText()); break;
-    case HomeCommand::recheck: recheckLocation(button.path); break;
-    case HomeCommand::stopRecheck: services_.controller.cancel(); break;
-    case HomeCommand::quitAndRescan: quitAndRescan(button.identifiers); break;
-    case HomeCommand::reviewSelection: reviewSelection(); break;
-    case HomeCommand::reveal:
-        if (services_.reveal) {
-            services_.reveal(FileURL(button.path));
-        } else {
-            revealInFileManager(FileURL(button.path), this);
-        }
-        break;
-    case HomeCommand::closeSheet: closeReview(); break;
+    case HomeCommand::reveal: reveal(FileURL(button.path)); break;
     case HomeCommand::saveScanReport: saveScanReport(); break;
     case HomeCommand::addExtraFolders: addExtraFolders(); break;
     case HomeCommand::reviewLeftovers:
-        if (services_.leftovers) services_.leftovers->requestReveal();
+        screen_.revealLeftovers();
         services_.notifications.post(Notifications::Navigate{"applications"});
         break;
     case HomeCommand::reviewSystemJunk: setShowingSystemJunk(true); break;
-    case HomeCommand::setUpAdminHelper: setUpAdminHelper(); break;
     case HomeCommand::openApprovalSettings:
         if (services_.openApprovalSettings) services_.openApprovalSettings();
         break;
-    case HomeCommand::setScanMode:
-        if (button.mode && !HomePresenter(facts()).isWorking()) services_.controller.setScanMode(*button.mode);
-        break;
-    case HomeCommand::includeFolder:
-        if (!HomePresenter(facts()).isWorking()) {
-            services_.controller.setAdditionalRoots(
-                HomePresenter::addingFolders(services_.controller.additionalRoots.get(), {FileURL(button.path, true)}));
-        }
-        break;
-    case HomeCommand::removeFolder:
-        if (!HomePresenter(facts()).isWorking()) {
-            services_.controller.setAdditionalRoots(
-                HomeScopePanelModel::removing(services_.controller.additionalRoots.get(), FileURL(button.path, true)));
-        }
-        break;
     case HomeCommand::showKindMenu: showKindMenu(); break;
-    case HomeCommand::toggleScanOptions:
-        update([](HomeScreenState& state) { state.showingScanOptions = !state.showingScanOptions; });
-        break;
-    case HomeCommand::toggleBackgroundProcesses:
-        update([](HomeScreenState& state) { state.showingBackgroundProcesses = !state.showingBackgroundProcesses; });
-        break;
+    default: break;  // the screen controller's
     }
 }
 
-void HomeJunkScanView::select(const std::set<std::string>& paths, bool on) {
-    if (HomePresenter(facts()).isWorking() || services_.quit.needsRescan.get()) return;
-    for (const auto& path : paths) {
-        if (on) {
-            state_.selectedCleanup.insert(path);
-        } else {
-            state_.selectedCleanup.erase(path);
-        }
-    }
-    refresh();
-}
-
-void HomeJunkScanView::selectIn(HomeSelectionTarget target, const std::set<std::string>& paths, bool on) {
-    if (HomePresenter(facts()).isWorking() || services_.quit.needsRescan.get()) return;
-    const auto change = [&](std::set<std::string> selected) {
-        for (const auto& path : paths) {
-            if (on) {
-                selected.insert(path);
-            } else {
-                selected.erase(path);
-            }
-        }
-        return selected;
+QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
+    const HomePresenter presenter(current);
+    // A tick changes the selection only: the list keeps the locations it has until another result comes.
+    const bool sameLocations = review_ && reviewRevision_ == screen_.resultRevision();
+    CleanupReviewInputs inputs{
+        .candidates =
+            sameLocations ? std::vector<JunkCandidate>{} : HomePresenter::copies(presenter.discoveredCandidates()),
+        .selected = current.screen->selectedCleanup,
+        .busy = presenter.isWorking(),
+        .needsRescan = current.needsRescan,
+        .checkedCategories = current.result ? current.result->scannedCategories : std::set<JunkCategory>{},
+        .actionLabel =
+            HomePresenter::actionTitle(presenter.quitBytes(), static_cast<std::int64_t>(presenter.quitApps().size())),
+        .rechecking = current.recheckingID.has_value(),
     };
-    if (target == HomeSelectionTarget::leftovers && services_.leftovers) {
-        services_.leftovers->select(change(services_.leftovers->selected.get()));
-    } else if (target == HomeSelectionTarget::systemJunk && services_.systemJunk) {
-        services_.systemJunk->select(change(services_.systemJunk->selected.get()));
+    if (const auto& prompt = current.screen->availableQuitPrompt) {
+        for (const auto& item : prompt->quitItems) inputs.eligibleQuitIDs.insert(item.id());
+        for (const auto& item : prompt->closedItems) inputs.eligibleQuitIDs.insert(item.id());
     }
-}
-
-void HomeJunkScanView::setUpAdminHelper() { helperSetUp_.turnOn(); }
-
-void HomeJunkScanView::cancelQuitAndClean() { services_.run.cancel(); }
-
-void HomeJunkScanView::startScan() {
-    if (HomePresenter(facts()).isWorking()) return;
-    services_.run.dropOutcome();
-    state_.choosingFiles = false;
-    state_.category.reset();
-    services_.controller.startScan(std::nullopt);
-    refresh();
-}
-
-void HomeJunkScanView::dismissOutcome() {
-    if (HomePresenter(facts()).isWorking()) return;
-    services_.run.dropOutcome();
-    services_.controller.clearResultIfEmpty();
-    refresh();
-}
-
-void HomeJunkScanView::handleScanCommand(HomeScanCommand command) {
-    if (command == HomeScanCommand::cancel) {
-        services_.controller.cancel();
+    if (!review_) {
+        review_ = new CleanupReviewView(CleanupReviewView::Callbacks{
+            .select = [this](const std::set<std::string>& selected) { screen_.setSelection(selected); },
+            .onRecheck = [this](const JunkCandidate& candidate) { screen_.recheckLocation(candidate.url.path); },
+            .onStopRecheck = [this] { services_.controller.cancel(); },
+            .onBack = [this] { screen_.setChoosingFiles(false); },
+            .onClean = [this](const std::vector<JunkCandidate>& locations) { screen_.startCleanup(locations, false); },
+            .onQuit = [this](const std::set<std::string>& apps) { screen_.quitAndRescan(apps); },
+            .onScan = [this] { screen_.startScan(); },
+            .onAccess =
+                [this] {
+                    perform(HomeButton{"", HomeCommand::openFullDiskAccess});
+                },
+            .onSelectAll =
+                [this] { services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::selectAll); },
+        });
+    }
+    if (sameLocations) {
+        review_->setInputsKeepingLocations(std::move(inputs));
     } else {
-        startScan();
+        review_->setInputs(std::move(inputs));
+        reviewRevision_ = screen_.resultRevision();
     }
+    review_->setFixedHeight(static_cast<int>(std::max(reviewHeight_ > 0 ? reviewHeight_ : height() - 70.0, 360.0)));
+    return review_;
 }
 
-void HomeJunkScanView::setChoosingFiles(bool choosing) {
-    services_.telemetry.trackFeatureAction(SorvelFeature::overview,
-                                           choosing ? TelemetryAction::reviewFiles : TelemetryAction::backToResults);
-    state_.choosingFiles = choosing;
+QWidget* HomeJunkScanView::finishedContent(const HomeFacts& current) {
+    HomeCleanupFinishedView::Inputs inputs{
+        .outcome = *current.run.cleanupOutcome,
+        .leftAlone = current.run.leftAlone,
+        .cleanedApps = current.run.cleanedApps,
+        .busy = HomePresenter(current).isWorking(),
+        .isActive = current.isActive,
+        .displayPath = [current](const FileURL& url) { return HomePresenter(current).displayPath(url); },
+        .onDone = [this] { screen_.clearCleanupResult(); },
+        .onScanAgain = [this] { screen_.startScan(); },
+        .onQuitApps = [this] { screen_.startScan(); },
+    };
+    if (finished_) {
+        finished_->setInputs(std::move(inputs));
+    } else {
+        finished_ = new HomeCleanupFinishedView(std::move(inputs));
+    }
+    return finished_;
+}
+
+void HomeJunkScanView::setToolSummaries(std::optional<HomeToolSummary> largeFiles,
+                                        std::optional<HomeToolSummary> duplicates) {
+    if (largeFiles == largeFiles_ && duplicates == duplicates_) return;
+    largeFiles_ = std::move(largeFiles);
+    duplicates_ = std::move(duplicates);
     refresh();
+}
+
+void HomeJunkScanView::setReviewHeight(double height) {
+    if (height == reviewHeight_) return;
+    reviewHeight_ = height;
+    if (review_) review_->setFixedHeight(static_cast<int>(std::max(height, 360.0)));
 }
 
 }  // namespace sorvel

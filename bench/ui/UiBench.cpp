@@ -138,7 +138,7 @@ void reviewTick(ui_bench::Engine& engine, int runs) {
     ui_bench::HomeScreen screen(engine, home, ui_bench::generatedHomeResult(home, 2000, 0));
     screen.controller->startScan();
     runUntil([&] { return screen.controller->result.get().has_value() && !screen.controller->scanning.get(); }, 60);
-    screen.view->reviewSelection();
+    screen.view->screenController().reviewSelection();
     settle(screen.view.get());
     CleanupReviewView* review = screen.view->reviewList();
     if (review == nullptr) {

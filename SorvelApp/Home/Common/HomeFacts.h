@@ -1,6 +1,6 @@
 // Everything the Home presenter reads, as plain values: the Home scan controller's state, the cleanup engine's,
 // the cleanup run's, the host's and the screen's own. The screen takes fresh facts whenever one of them changes
-// (HomeJunkScanView::facts), reading the scan result in place.
+// (HomeScreenController::facts), reading the scan result in place.
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeCleanupRunState.h"

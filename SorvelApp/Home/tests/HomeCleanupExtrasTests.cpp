@@ -115,7 +115,7 @@ TEST(HomeCleanupExtras, ASelectedLeftoverAndMacWideItemReachTheEngineWithTheirSi
     const auto watching = h.cleanup->progress.subscribe([&](const std::optional<CleanupProgress>& progress) {
         if (progress) h.reported.push_back(*progress);
     });
-    h.view->startCleanup({}, true);
+    h.view->screenController().startCleanup({}, true);
     ASSERT_TRUE(test::waitUntil([&] {
         h.executor.runPending();
         return h.run->state->cleanupOutcome.has_value();

@@ -69,7 +69,7 @@ TEST(HomeCleanupRunView, ScanSelectQuitPlanEngineAndFinishedOutcome) {
     EXPECT_EQ(h.view->state().selectedCleanup, std::set<std::string>{ready.url.path});
 
     // The open app's caches join the selection; the clean button now asks it to quit.
-    h.view->select({ofBrowser.url.path}, true);
+    h.view->screenController().select({ofBrowser.url.path}, true);
     QAbstractButton* clean = buttonStartingWith(h.content(), QStringLiteral("Quit 1 app & delete"));
     ASSERT_NE(clean, nullptr);
     EXPECT_TRUE(clean->isEnabled());
@@ -108,7 +108,7 @@ TEST(HomeCleanupRunView, AnAppReopenedSinceThePlanRefusesTheCleanup) {
     browser.startTime = 77;
     h.running = {browser};
     h.scanTo({ofBrowser});
-    h.view->select({ofBrowser.url.path}, true);
+    h.view->screenController().select({ofBrowser.url.path}, true);
     // Quit and opened again: the same process id, another start.
     h.running[0].startTime = 99;
     h.view->perform(HomeButton{"", HomeCommand::clean});
@@ -130,7 +130,7 @@ TEST(HomeCleanupRunView, CancellingTheQuitWaitDeletesNothing) {
         ownedByApp(realCache(h, "Library/Caches/com.example.browser"), "com.example.browser");
     h.running = {runningApp(4242, "Browser", "com.example.browser")};
     h.scanTo({ready, ofBrowser});
-    h.view->select({ofBrowser.url.path}, true);
+    h.view->screenController().select({ofBrowser.url.path}, true);
     const auto selected = h.view->state().selectedCleanup;
     h.view->perform(HomeButton{"", HomeCommand::clean});
     test::processEvents();

@@ -128,7 +128,7 @@ TEST(HomeDetailsScreenshots, EveryKindPageAndCategorySheet) {
             ViewHarness h;
             Environment::setColorScheme(h.view.get(), scheme);
             scanKinds(h);
-            h.view->toggleKind(kind);
+            h.view->screenController().toggleKind(kind);
             test::processEvents();
             auto* kinds = h.content()->findChild<QWidget*>(QStringLiteral("home-kinds"));
             ASSERT_NE(kinds, nullptr);
@@ -144,7 +144,7 @@ TEST(HomeDetailsScreenshots, EveryKindPageAndCategorySheet) {
                                          schemed("kind-" + raw, scheme));
 
             if (row.locations == 0) continue;
-            h.view->openReview(kind);
+            h.view->screenController().openReview(kind);
             test::processEvents();
             ASSERT_NE(h.sheet, nullptr);
             Environment::setColorScheme(h.sheet, scheme);

@@ -70,7 +70,7 @@ struct ScannedHome : ViewHarness {
     }
 
     CleanupReviewView* openReview() {
-        view->setChoosingFiles(true);
+        view->screenController().setChoosingFiles(true);
         test::processEvents();
         return view->reviewList();
     }
@@ -200,7 +200,7 @@ TEST(HomeReviewList, CleaningDeletesExactlyTheChosenLocationsAndShowsTheFinished
     ASSERT_FALSE(chosen.empty());
     // Keep one location out of the cleanup.
     const JunkCandidate kept = chosen.back();
-    h.view->select({kept.id()}, false);
+    h.view->screenController().select({kept.id()}, false);
     test::processEvents();
 
     QAbstractButton* clean = findButton(review, QString::fromStdString(review->inputs().actionLabel));
@@ -387,7 +387,7 @@ TEST(HomeOverview, TheHeaderTellsHowFullTheVolumeIsUntilAResultExists) {
     test::processEvents();
     EXPECT_GT(h.read.size(), before) << "the end of a Home scan reads the volume again";
     EXPECT_FALSE(h.overview->header()->isVisible()) << "a result takes the header's place";
-    h.overview->home()->setChoosingFiles(true);
+    h.overview->home()->screenController().setChoosingFiles(true);
     test::processEvents();
     EXPECT_TRUE(h.overview->isReviewing());
 }

@@ -104,7 +104,7 @@ TEST(HomeScreenshots, EveryStateInLightAndDark) {
              };
              h.controller->startScan();
              h.finishWork();
-             h.view->setChoosingFiles(true);
+             h.view->screenController().setChoosingFiles(true);
          },
          "Review & choose"},
         {"cleaning", HomePresentationState::cleaning,

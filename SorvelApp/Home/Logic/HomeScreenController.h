@@ -1,0 +1,175 @@
+// The Home screen's own state and what the person's commands do to it: the cleanup selection, the category sheet and
+// its ticks, the open pages and sheets, the quit plan of the current result, the helper's set-up and bringing an app
+// forward. It is the one writer of that state and hands the scan, the quit wait and the cleanup run their commands;
+// the view draws what it publishes and forwards clicks.
+//
+// Main thread only.
+#pragma once
+
+#include "SorvelApp/Controllers/AdminHelperSetUp.h"
+#include "SorvelApp/Home/Common/HomeFacts.h"
+#include "SorvelApp/Home/Common/HomePresenter.h"
+#include "SorvelApp/Home/Common/HomeQuitApp.h"
+#include "SorvelApp/Home/Common/HomeResultFigures.h"
+#include "SorvelApp/Home/Common/HomeScreenState.h"
+#include "SorvelScanner/Applications/AppLeftover.h"
+#include "SorvelScanner/Cleanup/CleanupRequest.h"
+#include "SorvelScanner/Junk/ScanDiagnosticReport.h"
+#include "platform/Lifetime.h"
+#include "platform/Published.h"
+#include "platform/Subscription.h"
+#include "platform/Uuid.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sorvel {
+
+class AppLeftoversController;
+class CleanupEngine;
+class HomeCleanupRun;
+class HomeJunkScanController;
+class HomeQuitController;
+class SorvelAdminHelper;
+class SorvelTelemetry;
+class SystemJunkController;
+
+// The sheets and the popover whose being open the screen state records.
+enum class HomeSheet { coverage, appStorage, systemJunk, kindMenu };
+
+class HomeScreenController {
+public:
+    // Every reference must outlive the controller.
+    struct Services {
+        HomeJunkScanController& scan;
+        HomeQuitController& quit;
+        HomeCleanupRun& run;
+        CleanupEngine& cleanup;
+        SorvelTelemetry& telemetry;
+        // The leftovers of removed apps and the Mac-wide junk with the helper that removes it; null: not shown.
+        AppLeftoversController* leftovers = nullptr;
+        SystemJunkController* systemJunk = nullptr;
+        SorvelAdminHelper* adminHelper = nullptr;
+        // The user's "scanSystemJunk" switch; on when empty.
+        std::function<bool()> systemJunkEnabled = {};
+        // Brings an app's window forward the polite way; false when nothing was sent. None: nothing is.
+        std::function<bool(const HomeQuitApp& app)> activate = {};
+        // This build's identity, written into a scan report; an unknown one when empty.
+        std::function<ScanDiagnosticReport::AppIdentity()> identity = {};
+        // What the host adds to the facts: whether the screen is in view, motion, access, the tools' summaries.
+        std::function<void(HomeFacts& facts)> environment = {};
+    };
+
+    explicit HomeScreenController(Services services);
+    ~HomeScreenController();
+    HomeScreenController(const HomeScreenController&) = delete;
+    HomeScreenController& operator=(const HomeScreenController&) = delete;
+
+    // Published state; every change below is published once, after the controllers it commands have been told.
+    Published<HomeScreenState> state;
+
+    // What the presenter reads now.
+    HomeFacts facts() const;
+    // Counts the scan's results, so the review list copies its locations once per result.
+    std::uint64_t resultRevision() const { return resultRevision_; }
+    // Takes over a scan result the screen has not shown yet: its default selection and its quit plan, with the old
+    // sheet's ticks dropped. The view calls it before each drawing, so the result is taken over once all that came
+    // with it is in.
+    void followResult();
+
+    // The commands of the screen's buttons that need no window; false for those that do (sheets, pages, panels,
+    // opening addresses), which the view carries out.
+    bool perform(const HomeButton& button);
+
+    // A scan of every category, or of one: closes the review and the category sheet and drops the outcome first.
+    void startScan();
+    void scanOneKind(JunkCategory kind);
+    // Stops the scan or recheck, or the wait for apps before a cleanup.
+    void cancel();
+    void setChoosingFiles(bool choosing);
+
+    // The cleanup selection, the kinds list and the category sheet with its ticks.
+    void select(const std::set<std::string>& paths, bool on);
+    void setSelection(std::set<std::string> selected);
+    void selectIn(HomeSelectionTarget target, const std::set<std::string>& paths, bool on);
+    void toggleKind(JunkCategory kind);
+    void openReview(JunkCategory kind);
+    void closeReview();
+    void tick(const std::string& path, bool on);
+    void setQuery(const std::string& query);
+    // Folds the category sheet's ticks into the cleanup selection, once per opening.
+    void commitCategorySelection();
+    // The sheet went by the window system or its own close: the category empties and the ticks fold in.
+    void categorySheetClosed();
+    void reviewSelection();
+
+    void recheckLocation(const std::string& path);
+    void quitAndRescan(const std::set<std::string>& identifiers);
+    bool activate(const HomeQuitApp& app) const;
+
+    // The cleanup, started from a clean button or the review list; the cleanup run carries it out.
+    void startCleanup(const std::vector<JunkCandidate>& items, bool includeExtras);
+    void clearCleanupResult();
+    void stopCleaning();
+    // Ends the quit wait of the quit-and-clean sheet, which cancels the run.
+    void cancelQuitAndClean();
+
+    void setUpAdminHelper();
+    void setShowing(HomeSheet sheet, bool showing);
+    // Writes the current result's scan report where `choose` says, once nothing is working; no place: nothing.
+    void saveScanReport(const std::function<std::optional<FileURL>()>& choose);
+    // Adds the folders `choose` picks to the next Full scan, once nothing is working.
+    void addExtraFolders(const std::function<std::vector<FileURL>()>& choose);
+    // Shows the leftovers of removed apps on the Apps screen the next time it opens.
+    void revealLeftovers();
+
+private:
+    bool isWorking() const { return HomePresenter(facts()).isWorking(); }
+    // Whether the selection may change: nothing works and the apps on screen are the running ones.
+    bool selectable() const;
+    void change(const std::function<void(HomeScreenState&)>& edit) { state.modify(edit); }
+    HomeQuitPrompt quitPrompt(const std::vector<const JunkCandidate*>& discovered) const;
+    void refreshQuitPrompt();
+    // A run that starts cleaning leaves the review list; a finished one empties the selection.
+    void runChanged(const HomeCleanupRunState& run);
+    void scanOneKindOr(std::optional<JunkCategory> kind);
+    void openCategory(JunkCategory kind, const std::set<std::string>& ids);
+    // The change that folds the category sheet's ticks into the cleanup selection; none when nothing is open.
+    std::function<void(HomeScreenState&)> foldTicks() const;
+    // What the selected leftovers and Mac-wide items add to a cleanup, and their requests.
+    HomeCleanupExtras cleanupExtras(const HomeFacts& current) const;
+    std::vector<CleanupRequest> extraRequests() const;
+    const std::vector<AppLeftover>& leftoversOutside() const;
+    std::shared_ptr<const HomeResultFigures> resultFigures() const;
+
+    Services services_;
+    Lifetime lifetime_;
+    AdminHelperSetUp helperSetUp_;
+    std::vector<Subscription> subscriptions_;
+    std::optional<std::optional<std::chrono::system_clock::time_point>> shownResult_;
+    std::optional<Uuid> seenOutcome_;
+    std::uint64_t resultRevision_ = 0;
+    std::uint64_t leftoversRevision_ = 0;
+    // The leftovers of removed apps that no found location covers, worked out once per result and list of
+    // leftovers: a result of tens of thousands of locations would take long to compare on every drawing.
+    struct LeftoversOutside {
+        std::uint64_t result = 0;
+        std::uint64_t leftovers = 0;
+        std::vector<AppLeftover> items;
+    };
+    mutable std::optional<LeftoversOutside> leftoversOutside_;
+    // The current result's figures, once per result: its scan's worker's, else worked out here.
+    struct ResultFigures {
+        std::uint64_t result = 0;
+        std::shared_ptr<const HomeResultFigures> figures;
+    };
+    mutable std::optional<ResultFigures> resultFigures_;
+};
+
+}  // namespace sorvel

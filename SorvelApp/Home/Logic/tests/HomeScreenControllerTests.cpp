@@ -1,0 +1,272 @@
+#include "SorvelApp/Home/Logic/HomeScreenController.h"
+
+#include "SorvelApp/Controllers/tests/AdminHelperTestSupport.h"
+#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace sorvel {
+namespace screen_controller_tests {
+
+using namespace home_testing;
+
+const std::string cacheA = "/home/ann/.cache/a";
+const std::string cacheB = "/home/ann/.cache/b";
+const std::string inside = "/home/ann/.cache/a/inside";
+const std::string logs = "/home/ann/.local/state/logs";
+
+struct ScreenHarness : ControllerHarness {
+    explicit ScreenHarness(SorvelAdminHelper* helper = nullptr)
+        : screen(HomeScreenController::Services{.scan = *controller,
+                                                .quit = *quit,
+                                                .run = *run,
+                                                .cleanup = *cleanup,
+                                                .telemetry = telemetry.telemetry,
+                                                .adminHelper = helper,
+                                                .activate = [this](const HomeQuitApp& app) {
+                                                    activated.push_back(app.id);
+                                                    return true;
+                                                }}) {
+        published = screen.state.observeChanges([this](const HomeScreenState&) { ++publications; });
+    }
+
+    // A finished scan of these locations, taken over by the screen as its next drawing would.
+    void show(std::vector<JunkCandidate> candidates) {
+        scanTo(std::move(candidates));
+        screen.followResult();
+    }
+    const HomeScreenState& state() const { return screen.state.get(); }
+
+    telemetry_testing::TelemetryHarness telemetry;
+    std::vector<std::int32_t> activated;
+    HomeScreenController screen;
+    int publications = 0;
+    Subscription published;
+};
+
+std::vector<JunkCandidate> fourLocations() {
+    return {candidate(cacheA, 100), candidate(inside, 10), candidate(cacheB, 200),
+            candidate(logs, 300, JunkCategory::browser)};
+}
+
+TEST(HomeScreenController, ANewResultIsTakenOverOnceWithItsDefaultSelectionAndDropsTheOldSheet) {
+    ScreenHarness h;
+    h.show(fourLocations());
+    EXPECT_EQ(h.state().selectedCleanup, (std::set<std::string>{cacheA, inside, cacheB, logs}));
+    ASSERT_TRUE(h.state().availableQuitPrompt.has_value());
+
+    h.screen.openReview(JunkCategory::applications);
+    h.screen.setChoosingFiles(true);
+    h.screen.select({cacheB}, false);
+    const int before = h.publications;
+    h.screen.followResult();  // the same result: nothing changes
+    EXPECT_EQ(h.publications, before);
+    EXPECT_EQ(h.state().selectedCleanup.count(cacheB), 0u);
+
+    // A result is known by its date.
+    h.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
+        JunkScanResult later = resultWith({candidate(cacheB, 50)});
+        later.date += std::chrono::minutes(1);
+        return later;
+    };
+    h.controller->startScan();
+    h.finishWork();
+    h.screen.followResult();
+    EXPECT_EQ(h.state().selectedCleanup, std::set<std::string>{cacheB});
+    EXPECT_TRUE(h.state().selection.empty());
+    EXPECT_FALSE(h.state().category.has_value());
+    EXPECT_FALSE(h.state().openedCategory.has_value());
+    EXPECT_FALSE(h.state().choosingFiles);
+}
+
+TEST(HomeScreenController, TheCategorySheetStartsFromTheSelectionAndFoldsItsTicksBackOnce) {
+    ScreenHarness h;
+    h.show(fourLocations());
+    h.screen.select({cacheB}, false);
+    h.screen.openReview(JunkCategory::applications);
+    EXPECT_EQ(h.state().category, JunkCategory::applications);
+    EXPECT_EQ(h.state().selection.count(cacheB), 0u);
+    EXPECT_EQ(h.state().selection.count(logs), 0u);  // another kind's
+
+    h.screen.setQuery("cache");
+    h.screen.tick(cacheB, true);
+    h.screen.tick(cacheA, false);
+    EXPECT_EQ(h.state().query, "cache");
+    // The sheet's ticks reach the cleanup selection only when it closes.
+    EXPECT_EQ(h.state().selectedCleanup.count(cacheA), 1u);
+    const int before = h.publications;
+    h.screen.categorySheetClosed();
+    EXPECT_EQ(h.publications, before + 1);
+    EXPECT_FALSE(h.state().category.has_value());
+    EXPECT_EQ(h.state().selectedCleanup.count(cacheB), 1u);
+    EXPECT_EQ(h.state().selectedCleanup.count(cacheA), 0u);
+    EXPECT_EQ(h.state().selectedCleanup.count(logs), 1u);
+
+    // Closed again, or committed after closing: the ticks of that opening are not folded in twice.
+    h.screen.select({cacheA}, true);
+    h.screen.categorySheetClosed();
+    h.screen.commitCategorySelection();
+    EXPECT_EQ(h.state().selectedCleanup.count(cacheA), 1u);
+
+    h.screen.openReview(JunkCategory::applications);
+    h.screen.tick(cacheA, false);
+    h.screen.reviewSelection();
+    EXPECT_TRUE(h.state().choosingFiles);
+    EXPECT_FALSE(h.state().category.has_value());
+    EXPECT_EQ(h.state().selectedCleanup.count(cacheA), 0u);
+}
+
+TEST(HomeScreenController, TheSelectionDoesNotChangeWhileWorkingOrWhenTheAppsChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(ScreenHarness&)> block;
+    };
+    const std::vector<Case> cases = {
+        {"scanning", [](ScreenHarness& h) { h.controller->startScan(); }},
+        {"apps changed", [](ScreenHarness& h) { h.quit->requireRescan("The running apps changed."); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ScreenHarness h;
+        h.show(fourLocations());
+        h.screen.openReview(JunkCategory::applications);
+        const HomeScreenState before = h.state();
+        each.block(h);
+        h.screen.select({cacheA}, false);
+        h.screen.tick(cacheA, false);
+        h.screen.recheckLocation(cacheA);
+        EXPECT_EQ(h.state().selectedCleanup, before.selectedCleanup);
+        EXPECT_EQ(h.state().selection, before.selection);
+        EXPECT_FALSE(h.controller->recheckingID->has_value());
+    }
+}
+
+TEST(HomeScreenController, ARecheckTakesTheLocationAndWhatLiesUnderItOutOfBothSelections) {
+    ScreenHarness h;
+    h.show(fourLocations());
+    h.screen.openReview(JunkCategory::applications);
+    ASSERT_EQ(h.state().selection.count(inside), 1u);
+
+    h.screen.recheckLocation("/home/ann/not-found");
+    EXPECT_FALSE(h.controller->recheckingID->has_value());
+
+    h.screen.recheckLocation(cacheA);
+    EXPECT_EQ(h.controller->recheckingID.get(), cacheA);
+    for (const auto* selection : {&h.state().selectedCleanup, &h.state().selection}) {
+        EXPECT_EQ(selection->count(cacheA), 0u);
+        EXPECT_EQ(selection->count(inside), 0u);
+        EXPECT_EQ(selection->count(cacheB), 1u);
+    }
+}
+
+TEST(HomeScreenController, AScanFromTheScreenLeavesTheReviewAndTheSheet) {
+    ScreenHarness h;
+    h.show(fourLocations());
+    h.screen.setChoosingFiles(true);
+    h.screen.openReview(JunkCategory::applications);
+    h.screen.scanOneKind(JunkCategory::browser);
+    EXPECT_TRUE(h.controller->scanning.get());
+    EXPECT_FALSE(h.state().choosingFiles);
+    EXPECT_FALSE(h.state().category.has_value());
+
+    // Refused while it runs: the screen stays as it is.
+    h.screen.setChoosingFiles(true);
+    h.screen.startScan();
+    EXPECT_TRUE(h.state().choosingFiles);
+    h.screen.cancel();
+    EXPECT_TRUE(h.controller->cancellationRequested.get());
+}
+
+TEST(HomeScreenController, ButtonsOfTheScreenAreItsOwnAndTheRestAreLeftToTheView) {
+    ScreenHarness h;
+    h.show(fourLocations());
+    EXPECT_TRUE(h.screen.perform(HomeButton{"", HomeCommand::toggleScanOptions}));
+    EXPECT_TRUE(h.state().showingScanOptions);
+    EXPECT_TRUE(h.screen.perform(HomeButton{.command = HomeCommand::toggleKind, .kind = JunkCategory::browser}));
+    EXPECT_EQ(h.state().openKind, JunkCategory::browser);
+    EXPECT_TRUE(h.screen.perform(HomeButton{"", HomeCommand::reviewDeveloperStorage}));
+    EXPECT_EQ(h.state().category, JunkCategory::developer);
+    for (const HomeCommand command : {HomeCommand::openCoverage, HomeCommand::navigate, HomeCommand::reveal,
+                                      HomeCommand::saveScanReport, HomeCommand::showKindMenu}) {
+        EXPECT_FALSE(h.screen.perform(HomeButton{"", command}));
+    }
+}
+
+TEST(HomeScreenController, BringsAnAppForwardThroughThePoliteQuitItWasGiven) {
+    ScreenHarness h;
+    HomeQuitApp app;
+    app.id = 42;
+    EXPECT_TRUE(h.screen.activate(app));
+    EXPECT_EQ(h.activated, std::vector<std::int32_t>{42});
+
+    ScreenHarness none;
+    HomeScreenController without(HomeScreenController::Services{.scan = *none.controller,
+                                                                .quit = *none.quit,
+                                                                .run = *none.run,
+                                                                .cleanup = *none.cleanup,
+                                                                .telemetry = none.telemetry.telemetry});
+    EXPECT_FALSE(without.activate(app));
+}
+
+TEST(HomeScreenController, AScanReportIsOfTheResultAsAskedForAndSaysHowTheSavingWent) {
+    ScreenHarness h;
+    int asked = 0;
+    std::optional<FileURL> place;
+    const auto choose = [&] {
+        ++asked;
+        return place;
+    };
+    h.screen.saveScanReport(choose);  // no result yet
+    EXPECT_EQ(asked, 0);
+    h.show({candidate(cacheA, 4096)});
+
+    // Cancelled: nothing written, nothing said.
+    h.screen.saveScanReport(choose);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(h.state().reportMessage, std::nullopt);
+
+    // Saved over a file the user agreed to replace, owner-only.
+    place = FileURL(h.scratch.file("Sorvel scan report.json", "old"));
+    h.screen.saveScanReport(choose);
+    EXPECT_EQ(h.state().reportMessage, HomePresenter::reportMessage(std::nullopt));
+    std::ifstream in(place->path);
+    const auto document = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(document["totals"]["allocatedBytes"], 4096);
+    EXPECT_EQ(std::filesystem::status(place->path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // A folder that is not there: the message says why, and nothing is left behind.
+    place = FileURL(h.scratch / "gone/report.json");
+    h.screen.saveScanReport(choose);
+    const std::string& message = *h.state().reportMessage;
+    EXPECT_EQ(message.rfind("The report could not be saved: ", 0), 0u) << message;
+    EXPECT_FALSE(std::filesystem::exists(h.scratch / "gone"));
+
+    // While a scan runs no panel opens.
+    h.controller->startScan();
+    h.screen.saveScanReport(choose);
+    EXPECT_EQ(asked, 3);
+}
+
+TEST(HomeScreenController, TheHelpersAnswerIsShownOnTheScreenWhileTheScreenLives) {
+    QueuedExecutor helperThread;
+    SorvelAdminHelper helper(admin_helper_testing::refusingEnvironment(), helperThread);
+    {
+        ScreenHarness h(&helper);
+        h.screen.perform(HomeButton{"", HomeCommand::setUpAdminHelper});
+        admin_helper_testing::runAnswers(helperThread);
+        EXPECT_EQ(h.state().adminHelperMessage, adminHelperSetUpFailureText(std::string("Not authorized")));
+        h.screen.setUpAdminHelper();  // answered after the screen is gone
+    }
+    admin_helper_testing::runAnswers(helperThread);
+}
+
+}  // namespace screen_controller_tests
+}  // namespace sorvel
