@@ -3,7 +3,7 @@
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/PreferredScanFolder.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "platform/UserDefaults.h"
 

@@ -5,9 +5,9 @@
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "model/NodeStore.h"
 
 #include <QtCore/QCoreApplication>

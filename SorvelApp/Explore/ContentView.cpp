@@ -28,7 +28,7 @@
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Animation.h"

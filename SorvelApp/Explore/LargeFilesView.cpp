@@ -13,7 +13,7 @@
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"

@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/ExploreText.h"
 #include "SorvelApp/Explore/ModificationAge.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"

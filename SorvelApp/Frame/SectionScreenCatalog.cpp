@@ -3,7 +3,7 @@
 #include "SorvelApp/Applications/ApplicationsView.h"
 #include "SorvelApp/Applications/DesktopHandoff.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
-#include "SorvelApp/Developer/DeveloperCleanerController.h"
+#include "SorvelApp/Developer/Logic/DeveloperCleanerController.h"
 #include "SorvelApp/Developer/DeveloperStorageView.h"
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
 #include "SorvelApp/Controllers/SimilarPhotosController.h"

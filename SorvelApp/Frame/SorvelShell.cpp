@@ -22,7 +22,7 @@
 #include "SorvelApp/Session/PreferredScanFolder.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Telemetry/AnalyticsScreen.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/FadeCover.h"

@@ -2,7 +2,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/History/CleanupLogCard.h"
 #include "SorvelApp/History/ScanBaseline.h"
 #include "SorvelApp/History/ScanComparison.h"
@@ -10,7 +10,7 @@
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"

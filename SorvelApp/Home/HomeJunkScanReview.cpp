@@ -5,7 +5,7 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 #include <algorithm>

@@ -13,8 +13,8 @@
 #include "SorvelScanner/Applications/AppLeftover.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
-#include "SorvelApp/Shared/Notifications.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/Notifications.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 
 #include <QtCore/QPointer>

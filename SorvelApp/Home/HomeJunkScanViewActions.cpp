@@ -8,7 +8,7 @@
 #include "SorvelApp/Home/Review/HomeStorageResultsView.h"
 #include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "platform/AtomicFile.h"

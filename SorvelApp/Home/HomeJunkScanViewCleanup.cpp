@@ -3,7 +3,7 @@
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupStart.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
 

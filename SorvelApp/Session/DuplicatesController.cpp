@@ -3,7 +3,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/ScanSession.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Duplicates/DuplicateFinder.h"
 #include "platform/CancellationError.h"

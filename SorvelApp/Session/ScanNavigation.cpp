@@ -1,6 +1,6 @@
 #include "SorvelApp/Session/ScanNavigation.h"
 
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/Scanning/NodeLookup.h"
 #include "model/NodeStore.h"

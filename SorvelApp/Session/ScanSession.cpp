@@ -3,7 +3,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Controllers/SessionWorkers.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"

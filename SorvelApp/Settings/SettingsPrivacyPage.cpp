@@ -12,7 +12,7 @@
 #include "SorvelApp/Settings/SettingsPages.h"
 #include "SorvelApp/Settings/SettingsPresenter.h"
 #include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 

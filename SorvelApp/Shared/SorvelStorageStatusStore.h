@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Controllers/SorvelStorageStatus.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
 #include "platform/Published.h"

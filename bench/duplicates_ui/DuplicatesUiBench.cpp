@@ -11,7 +11,7 @@
 #include "SorvelApp/Session/DuplicatesController.h"
 #include "SorvelApp/Session/ScanNavigation.h"
 #include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"

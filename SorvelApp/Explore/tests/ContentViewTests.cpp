@@ -19,7 +19,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/OutlineView.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/RoundedCover.h"

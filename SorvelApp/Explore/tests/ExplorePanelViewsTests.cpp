@@ -10,7 +10,7 @@
 #include "SorvelApp/Explore/ModificationAgeView.h"
 #include "SorvelApp/Explore/NativeFilePreview.h"
 #include "SorvelApp/Explore/tests/PanelTestTree.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Accessibility.h"

@@ -12,7 +12,7 @@
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Controllers/HomeScanActivity.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"

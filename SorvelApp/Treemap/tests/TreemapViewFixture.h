@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Treemap/TreemapOverlays.h"
