@@ -1,6 +1,6 @@
 #include "SorvelApp/Vitals/ActivityView.h"
 
-#include "SorvelApp/Controllers/StartupInspectionController.h"
+#include "SorvelApp/Vitals/Logic/StartupInspectionController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCard.h"
 #include "SorvelApp/DesignSystem/SorvelListDensity.h"

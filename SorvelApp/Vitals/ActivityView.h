@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Shared/SectionScreen.h"
-#include "SorvelApp/Vitals/ActivityApplicationFacts.h"
+#include "SorvelApp/Vitals/Logic/ActivityApplicationFacts.h"
 #include "SorvelApp/Vitals/ActivityPresenter.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelApp/Uninstall/Logic/BulkUninstallPresentation.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
-#include "SorvelApp/Controllers/AppUninstallBatch.h"
+#include "SorvelApp/Applications/Logic/AppUninstallBatch.h"
 #include "SorvelScanner/Uninstall/AppUninstallInspection.h"
 #include "SorvelScanner/Uninstall/AppUninstallPreparation.h"
 #include "SorvelScanner/Uninstall/VendorUninstallResult.h"

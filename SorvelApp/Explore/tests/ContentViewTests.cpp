@@ -25,7 +25,7 @@
 #include "SorvelApp/Toolkit/RoundedCover.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Explore/tests/ExploreTestKit.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"

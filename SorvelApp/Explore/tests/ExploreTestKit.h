@@ -4,7 +4,7 @@
 
 #include "SorvelApp/Explore/ExploreControllers.h"
 #include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"

@@ -10,7 +10,7 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"

@@ -13,7 +13,8 @@ using developer_testing::blocked;
 using developer_testing::finding;
 using DeveloperStage = DeveloperScanProgress::Stage;
 
-DeveloperScanProgress at(DeveloperStage stage, int completed = 0, int total = 0, std::optional<std::string> current = {}) {
+DeveloperScanProgress at(DeveloperStage stage, int completed = 0, int total = 0,
+                         std::optional<std::string> current = {}) {
     DeveloperScanProgress progress;
     progress.stage = stage;
     progress.completed = completed;
@@ -71,9 +72,11 @@ TEST(DeveloperScreenRules, ProgressHeadlinesDetailsAndFraction) {
         {at(DeveloperStage::locating), "Finding developer tools…", "Nothing is changed while Sorvel looks."},
         {at(DeveloperStage::projects), "Looking for build folders…", "In your code folders"},
         {at(DeveloperStage::projects, 0, 0, "~/code"), "Looking for build folders…", "In ~/code"},
-        {at(DeveloperStage::measuring, 12, 40, "node_modules"), "Measuring developer storage…", "12 of 40 \u00B7 node_modules"},
+        {at(DeveloperStage::measuring, 12, 40, "node_modules"), "Measuring developer storage…",
+         "12 of 40 \u00B7 node_modules"},
         {at(DeveloperStage::measuring, 12, 40), "Measuring developer storage…", "12 of 40"},
-        {at(DeveloperStage::finishing, 3, 3, "x"), "Checking what can be cleaned…", "Nothing is changed while Sorvel looks."},
+        {at(DeveloperStage::finishing, 3, 3, "x"), "Checking what can be cleaned…",
+         "Nothing is changed while Sorvel looks."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DeveloperRules::progressHeadline(c.progress.stage), c.headline);
