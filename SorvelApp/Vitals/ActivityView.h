@@ -5,7 +5,7 @@
 
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Vitals/Logic/ActivityApplicationFacts.h"
-#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "SorvelApp/Vitals/Logic/ActivityPresenter.h"
 
 #include <cstdint>
 #include <functional>

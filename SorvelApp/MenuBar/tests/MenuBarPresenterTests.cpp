@@ -1,5 +1,5 @@
 #include "SorvelApp/MenuBar/MenuBarPresenter.h"
-#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "SorvelApp/Vitals/Logic/ActivityPresenter.h"
 #include "vitals/ActivityMonitor.h"
 #include "vitals/VitalsSampler.h"
 #include "vitals/tests/SystemFixture.h"

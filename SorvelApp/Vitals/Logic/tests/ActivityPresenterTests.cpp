@@ -1,8 +1,8 @@
-#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "SorvelApp/Vitals/Logic/ActivityPresenter.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QLocale>
+#include <clocale>
 
 namespace sorvel {
 namespace {
@@ -11,37 +11,38 @@ namespace ActivityText = ActivityPresenter;
 
 TEST(ActivityPresenter, ValueTextsSplitIntoNumberAndUnit) {
     const struct {
-        QString text;
+        std::string text;
         ActivityText::ReadingValue split;
     } cases[] = {
         {"12.5%", {"12.5", "%"}},
         {"1.2 GB", {"1.2", "GB"}},
-        {QString::fromUtf8("Zero\u00A0KB/s"), {"Zero", "KB/s"}},  // no-break space
-        {QString::fromUtf8("1 234\u202F500 bytes"), {QString::fromUtf8("1 234\u202F500"), "bytes"}},
-        {QString::fromUtf8("Collecting\u2026"), {QString::fromUtf8("Collecting\u2026"), ""}},
+        {std::string("Zero\u00A0KB/s"), {"Zero", "KB/s"}},  // no-break space
+        {std::string("1 234\u202F500 bytes"), {std::string("1 234\u202F500"), "bytes"}},
+        {std::string("Collecting\u2026"), {std::string("Collecting\u2026"), ""}},
         {"Unavailable", {"Unavailable", ""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ActivityText::readingValue(c.text), c.split) << c.text.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(ActivityText::readingValue(c.text), c.split) << c.text;
 }
 
 TEST(ActivityPresenter, CardValuesAndDetails) {
-    QLocale::setDefault(QLocale(QLocale::German));
-    EXPECT_EQ(ActivityText::processorValue(12.345), "12.3%");  // a point whatever the region
-    QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(ActivityText::processorValue(std::nullopt), QString::fromUtf8("Collecting\u2026"));
+    // a point whatever the region (where the system has a region with a decimal comma)
+    const std::string region = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(ActivityText::processorValue(12.345), "12.3%");
+    std::setlocale(LC_NUMERIC, region.c_str());
+    EXPECT_EQ(ActivityText::processorValue(std::nullopt), std::string("Collecting\u2026"));
     EXPECT_EQ(ActivityText::memoryValue(std::nullopt), "Unavailable");
-    EXPECT_EQ(ActivityText::networkValue(std::nullopt), QString::fromUtf8("Collecting\u2026"));
-    EXPECT_TRUE(ActivityText::networkValue(0).endsWith("/s"));
-    EXPECT_EQ(ActivityText::readingValue(ActivityText::networkValue(0)).unit.right(2), "/s");
-    EXPECT_EQ(ActivityText::processorDetail(8), QString::fromUtf8("8 logical cores \u00B7 total CPU"));
-    EXPECT_TRUE(
-        ActivityText::memoryDetail(16'000'000'000).startsWith(QString::fromUtf8("Active, wired & compressed \u00B7 ")));
-    EXPECT_TRUE(ActivityText::memoryDetail(16'000'000'000).endsWith(" total"));
+    EXPECT_EQ(ActivityText::networkValue(std::nullopt), std::string("Collecting\u2026"));
+    EXPECT_TRUE(ActivityText::networkValue(0).ends_with("/s"));
+    EXPECT_TRUE(ActivityText::readingValue(ActivityText::networkValue(0)).unit.ends_with("/s"));
+    EXPECT_EQ(ActivityText::processorDetail(8), std::string("8 logical cores \u00B7 total CPU"));
+    EXPECT_TRUE(ActivityText::memoryDetail(16'000'000'000).starts_with("Active, wired & compressed \u00B7 "));
+    EXPECT_TRUE(ActivityText::memoryDetail(16'000'000'000).ends_with(" total"));
 }
 
 TEST(ActivityPresenter, FootersAndLastSampleFollowTheHistory) {
     const auto time = [](std::chrono::system_clock::time_point date) {
-        return QString::number(std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count());
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count());
     };
     const std::chrono::system_clock::time_point start{std::chrono::seconds(1000)};
     const std::vector<ActivitySample> none;
@@ -63,9 +64,9 @@ TEST(ActivityPresenter, TableCells) {
     const std::map<std::int32_t, double> cpu{{7, 150.04}};
     const std::map<std::int32_t, std::uint64_t> memory{{7, 2048}};
     EXPECT_EQ(ActivityText::processCPUText(cpu, 7), "150.0%");
-    EXPECT_EQ(ActivityText::processCPUText(cpu, 8), QString::fromUtf8("\u2014"));
+    EXPECT_EQ(ActivityText::processCPUText(cpu, 8), std::string("\u2014"));
     EXPECT_EQ(ActivityText::processMemoryText(memory, 8), "Unavailable");
-    EXPECT_FALSE(ActivityText::processMemoryText(memory, 7).isEmpty());
+    EXPECT_FALSE(ActivityText::processMemoryText(memory, 7).empty());
     EXPECT_EQ(ActivityText::statusText(true, true), "Exited");
     EXPECT_EQ(ActivityText::statusText(false, true), "Hidden");
     EXPECT_EQ(ActivityText::statusText(false, false), "Running");

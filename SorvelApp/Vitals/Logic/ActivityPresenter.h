@@ -4,48 +4,48 @@
 
 #include "vitals/ActivityMonitor.h"
 
-#include <QtCore/QString>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvel::ActivityPresenter {
 
 // The time of day of a sample, with seconds, as the user's region writes it.
-using TimeText = std::function<QString(std::chrono::system_clock::time_point)>;
+using TimeText = std::function<std::string(std::chrono::system_clock::time_point)>;
 
 // A card's value split for display: the number large, the unit (if any) small.
 struct ReadingValue {
-    QString number;
-    QString unit;
+    std::string number;
+    std::string unit;
     bool operator==(const ReadingValue&) const = default;
 };
 // A trailing "%" is the unit; else the text after the last white space (no-break spaces too); else no unit.
-ReadingValue readingValue(const QString& text);
+ReadingValue readingValue(std::string_view text);
 
 // One decimal and a percent sign, with a point whatever the region.
-QString percent(double value);
-QString processorValue(std::optional<double> cpu);
-QString memoryValue(std::optional<std::uint64_t> bytes);
-QString networkValue(std::optional<std::uint64_t> bytesPerSecond);
-QString processorDetail(int logicalCores);
-QString memoryDetail(std::uint64_t physicalMemory);
+std::string percent(double value);
+std::string processorValue(std::optional<double> cpu);
+std::string memoryValue(std::optional<std::uint64_t> bytes);
+std::string networkValue(std::optional<std::uint64_t> bytesPerSecond);
+std::string processorDetail(int logicalCores);
+std::string memoryDetail(std::uint64_t physicalMemory);
 
 // The card footer: the history's age on the left, its state on the right.
-QString historyAge(const std::vector<ActivitySample>& samples);
-QString historyState(const std::vector<ActivitySample>& samples, bool paused, const TimeText& time);
+std::string historyAge(const std::vector<ActivitySample>& samples);
+std::string historyState(const std::vector<ActivitySample>& samples, bool paused, const TimeText& time);
 // Under the table's status chip.
-QString lastSampleLine(const std::vector<ActivitySample>& samples, const TimeText& time);
+std::string lastSampleLine(const std::vector<ActivitySample>& samples, const TimeText& time);
 
 // One cell of the process table.
-QString processCPUText(const std::map<std::int32_t, double>& cpu, std::int32_t processID);
-QString processMemoryText(const std::map<std::int32_t, std::uint64_t>& memory, std::int32_t processID);
-QString statusText(bool terminated, bool hidden);
-QString nameText(const std::optional<std::string>& name);
+std::string processCPUText(const std::map<std::int32_t, double>& cpu, std::int32_t processID);
+std::string processMemoryText(const std::map<std::int32_t, std::uint64_t>& memory, std::int32_t processID);
+std::string statusText(bool terminated, bool hidden);
+std::string nameText(const std::optional<std::string>& name);
 // The top and bottom inset of a row for the stored density.
 double rowInset(const std::optional<std::string>& density);
 
