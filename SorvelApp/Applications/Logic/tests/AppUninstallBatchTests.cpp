@@ -14,7 +14,7 @@ using testing::describe;
 using testing::QuitDesk;
 using testing::UninstallHarness;
 using Lines = std::vector<std::string>;
-using Selection = AppUninstallBatch::Selection;
+using BatchSelection = AppUninstallBatch::Selection;
 
 const std::string notStarted = "cancelled 0: Not deleted: uninstall stopped before this app started.";
 
@@ -37,15 +37,15 @@ struct BatchTree {
         batch = std::make_unique<AppUninstallBatch>(h.engine(), desk.quit());
     }
 
-    Selection selection(const std::string& name, bool needsQuit = false) {
+    BatchSelection selection(const std::string& name, bool needsQuit = false) {
         const auto app = h.app(name);
         const auto inspection = h.inspect(app, administrator_);
         return {app, inspection.cleanupRequests(inspection.removablePaths()), needsQuit};
     }
-    std::vector<Selection> all(bool betaQuits = false) {
+    std::vector<BatchSelection> all(bool betaQuits = false) {
         return {selection("Alpha"), selection("Beta", betaQuits), selection("Gamma")};
     }
-    void start(std::vector<Selection> selections) {
+    void start(std::vector<BatchSelection> selections) {
         batch->start(std::move(selections), [this](const CleanupOutcome& outcome) {
             ++completions;
             merged = outcome;
@@ -142,13 +142,13 @@ TEST(AppUninstallBatchTest, AnAppWhoseSelectionChangedStaysWholeAndTheNextGoesOn
 TEST(AppUninstallBatchTest, RefusedStartsChangeNothingAndNeverAnswer) {
     struct Case {
         std::string name;
-        std::function<std::vector<Selection>(BatchTree&)> selections;
+        std::function<std::vector<BatchSelection>(BatchTree&)> selections;
     };
     const std::vector<Case> cases = {
-        {"an empty list", [](BatchTree&) { return std::vector<Selection>{}; }},
+        {"an empty list", [](BatchTree&) { return std::vector<BatchSelection>{}; }},
         {"the same app twice",
          [](BatchTree& t) {
-             return std::vector<Selection>{t.selection("Alpha"), t.selection("Alpha")};
+             return std::vector<BatchSelection>{t.selection("Alpha"), t.selection("Alpha")};
          }},
         {"an app without identifier",
          [](BatchTree& t) {
