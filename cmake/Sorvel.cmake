@@ -156,6 +156,35 @@ function(sorvel_qt_free_library name)
   set_property(GLOBAL APPEND PROPERTY SORVEL_QT_FREE_TESTS ${L_TESTS})
 endfunction()
 
+# sorvel_screen_logic(Screen [LIBS library...])
+# The Qt-free logic of the folder SorvelApp/<Screen>: every file of its Logic/ folder, found by the build, makes
+# the sorvel_qt_free_library sorvel_<screen>_logic (the name in lower case) and the files of Logic/tests/ its tests.
+# A folder with Logic/ that no call names stops the configuration (sorvel_screen_logic_check).
+function(sorvel_screen_logic screen)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  set(folder ${PROJECT_SOURCE_DIR}/SorvelApp/${screen}/Logic)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+  list(FILTER sources EXCLUDE REGEX "^${folder}/tests/")
+  file(GLOB tests CONFIGURE_DEPENDS ${folder}/tests/*.cpp)
+  set_property(GLOBAL APPEND PROPERTY SORVEL_SCREEN_LOGIC ${folder})
+  if(NOT sources)
+    return()  # a tree without the application
+  endif()
+  string(TOLOWER ${screen} name)
+  sorvel_qt_free_library(sorvel_${name}_logic SOURCES ${sources} TESTS ${tests} LIBS ${L_LIBS})
+endfunction()
+
+# Every SorvelApp/*/Logic folder is some sorvel_screen_logic's: its files would otherwise be in no target.
+function(sorvel_screen_logic_check)
+  file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/SorvelApp/*/Logic)
+  get_property(built GLOBAL PROPERTY SORVEL_SCREEN_LOGIC)
+  foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY ${folder} AND NOT folder IN_LIST built)
+      message(FATAL_ERROR "${folder}: no sorvel_screen_logic call builds it (CMakeLists.txt)")
+    endif()
+  endforeach()
+endfunction()
+
 # The test program of every sorvel_qt_free_library.
 function(sorvel_qt_free_tests name)
   get_property(tests GLOBAL PROPERTY SORVEL_QT_FREE_TESTS)

@@ -1,6 +1,6 @@
 #include "SorvelApp/Applications/AdministratorCard.h"
 
-#include "SorvelApp/Applications/AppUninstallPresentation.h"
+#include "SorvelApp/Applications/Logic/AppUninstallPresentation.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"

@@ -3,7 +3,7 @@
 // box's click; the screen's controller owns the selection.
 #pragma once
 
-#include "SorvelApp/Applications/ApplicationDetailPresentation.h"
+#include "SorvelApp/Applications/Logic/ApplicationDetailPresentation.h"
 #include "SorvelApp/Toolkit/View.h"
 
 #include <functional>

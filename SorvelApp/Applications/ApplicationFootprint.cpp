@@ -1,6 +1,6 @@
 #include "SorvelApp/Applications/ApplicationFootprint.h"
 
-#include "SorvelApp/Applications/ApplicationDetailPresentation.h"
+#include "SorvelApp/Applications/Logic/ApplicationDetailPresentation.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Accessibility.h"

@@ -2,8 +2,8 @@
 
 #include "SorvelApp/Applications/ApplicationIcon.h"
 
-#include "SorvelApp/Applications/ApplicationsController.h"
-#include "SorvelApp/Applications/ApplicationsListing.h"
+#include "SorvelApp/Applications/Logic/ApplicationsController.h"
+#include "SorvelApp/Applications/Logic/ApplicationsListing.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPicker.h"
@@ -11,7 +11,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Telemetry/SearchFieldTracking.h"
-#include "SorvelApp/Telemetry/TelemetryTimer.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryTimer.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Box.h"

@@ -5,7 +5,7 @@
 #include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Applications/ApplicationIcon.h"
 #include "SorvelApp/Applications/ApplicationComponents.h"
-#include "SorvelApp/Applications/ApplicationDetailPresentation.h"
+#include "SorvelApp/Applications/Logic/ApplicationDetailPresentation.h"
 #include "SorvelApp/Applications/ApplicationFootprint.h"
 #include "SorvelApp/Applications/ApplicationUpdates.h"
 #include "SorvelApp/Applications/ApplicationsListColumn.h"

@@ -3,8 +3,8 @@
 // forwards input; its services come from the frame.
 #pragma once
 
-#include "SorvelApp/Applications/AppUninstallController.h"
-#include "SorvelApp/Applications/ApplicationsController.h"
+#include "SorvelApp/Applications/Logic/AppUninstallController.h"
+#include "SorvelApp/Applications/Logic/ApplicationsController.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "SorvelApp/Applications/BulkUninstallPanel.h"
 
 #include "SorvelApp/Applications/AdministratorCard.h"
-#include "SorvelApp/Applications/ApplicationDetailPresentation.h"
+#include "SorvelApp/Applications/Logic/ApplicationDetailPresentation.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"

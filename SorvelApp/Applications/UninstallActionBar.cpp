@@ -1,6 +1,6 @@
 #include "SorvelApp/Applications/UninstallActionBar.h"
 
-#include "SorvelApp/Applications/ApplicationDetailPresentation.h"
+#include "SorvelApp/Applications/Logic/ApplicationDetailPresentation.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"

@@ -3,7 +3,7 @@
 // and forwards the button's action.
 #pragma once
 
-#include "SorvelApp/Applications/AppUninstallPresentation.h"
+#include "SorvelApp/Applications/Logic/AppUninstallPresentation.h"
 #include "SorvelApp/Toolkit/View.h"
 
 #include <functional>

@@ -4,8 +4,8 @@
 // except through the controller.
 #pragma once
 
-#include "SorvelApp/Developer/DeveloperCleanerController.h"
-#include "SorvelApp/Developer/DeveloperScreenRules.h"
+#include "SorvelApp/Developer/Logic/DeveloperCleanerController.h"
+#include "SorvelApp/Developer/Logic/DeveloperScreenRules.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "platform/Uuid.h"
 

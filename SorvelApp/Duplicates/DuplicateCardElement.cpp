@@ -1,6 +1,6 @@
 #include "SorvelApp/Duplicates/DuplicateCardElement.h"
 
-#include "SorvelApp/Duplicates/DuplicateResults.h"
+#include "SorvelApp/Duplicates/Logic/DuplicateResults.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 namespace sorvel {

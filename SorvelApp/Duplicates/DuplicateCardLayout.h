@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
-#include "SorvelApp/Duplicates/DuplicateResults.h"
+#include "SorvelApp/Duplicates/Logic/DuplicateResults.h"
 
 #include <QtCore/QRectF>
 #include <QtGui/QFont>

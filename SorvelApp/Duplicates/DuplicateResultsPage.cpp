@@ -6,8 +6,8 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Duplicates/DuplicateDecorations.h"
 #include "SorvelApp/Duplicates/DuplicateGroupList.h"
-#include "SorvelApp/Duplicates/DuplicateResults.h"
-#include "SorvelApp/Duplicates/DuplicatesScreenController.h"
+#include "SorvelApp/Duplicates/Logic/DuplicateResults.h"
+#include "SorvelApp/Duplicates/Logic/DuplicatesScreenController.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 

@@ -7,7 +7,7 @@
 #include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Duplicates/DuplicatesScreenController.h"
+#include "SorvelApp/Duplicates/Logic/DuplicatesScreenController.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 

@@ -1,6 +1,6 @@
 #include "SorvelApp/Duplicates/SimilarPairRow.h"
 
-#include "SorvelApp/Controllers/SimilarPhotosController.h"
+#include "SorvelApp/Duplicates/Logic/SimilarPhotosController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"

@@ -1,6 +1,6 @@
 #include "SorvelApp/Duplicates/SimilarPhotosView.h"
 
-#include "SorvelApp/Controllers/SimilarPhotosController.h"
+#include "SorvelApp/Duplicates/Logic/SimilarPhotosController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"

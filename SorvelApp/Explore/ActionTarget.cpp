@@ -3,11 +3,11 @@
 
 #include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
-#include "SorvelApp/Session/ScanNavigation.h"
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "model/NodeStore.h"
 
 #include <QtCore/QCoreApplication>

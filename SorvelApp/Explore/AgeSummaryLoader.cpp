@@ -1,8 +1,8 @@
 #include "SorvelApp/Explore/AgeSummaryLoader.h"
 
 #include "SorvelApp/Explore/ModificationAge.h"
-#include "SorvelApp/Session/ScanNavigation.h"
-#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
 
 namespace sorvel {
 

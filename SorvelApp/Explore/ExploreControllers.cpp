@@ -1,7 +1,7 @@
 #include "SorvelApp/Explore/ExploreControllers.h"
 
 #include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
 
 namespace sorvel {
 

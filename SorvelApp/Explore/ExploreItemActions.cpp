@@ -1,8 +1,8 @@
 #include "SorvelApp/Explore/ExploreItemActions.h"
 
 #include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Session/ScanNavigation.h"
-#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/ReviewedDeletion/TrashConfirmation.h"
 #include "model/NodeStore.h"

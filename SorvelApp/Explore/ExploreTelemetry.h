@@ -1,7 +1,7 @@
 // Usage reports of the Explore screen's actions.
 #pragma once
 
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 
 namespace sorvel {
 

@@ -1,6 +1,6 @@
 #include "SorvelApp/Explore/FolderHeader.h"
 
-#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"

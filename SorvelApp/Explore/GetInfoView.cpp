@@ -4,8 +4,8 @@
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"

@@ -3,8 +3,8 @@
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Explore/ActionTarget.h"
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "model/NodeStore.h"
 

@@ -3,7 +3,7 @@
 // cleanup.
 #pragma once
 
-#include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetryProperty.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "platform/Uuid.h"
 

@@ -2,7 +2,7 @@
 
 #include "SorvelApp/Frame/HomeScanReport.h"
 #include "SorvelApp/Controllers/HomeScanActivity.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 
 namespace sorvel {
 

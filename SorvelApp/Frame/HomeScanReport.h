@@ -3,8 +3,8 @@
 #pragma once
 
 #include "SorvelApp/Controllers/HomeScanActivity.h"
-#include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
-#include "SorvelApp/Telemetry/TelemetryOperationStatus.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetryProperty.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryOperationStatus.h"
 
 #include <cstdint>
 #include <optional>

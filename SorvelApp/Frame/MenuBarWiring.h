@@ -2,7 +2,7 @@
 // apps and a Qt timer, and the panel's content over the monitor, the Home scan and the cleanup engine.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelStorageMonitor.h"
+#include "SorvelApp/MenuBar/Logic/SorvelStorageMonitor.h"
 
 #include <functional>
 #include <memory>

@@ -2,11 +2,11 @@
 
 #include "SorvelApp/Onboarding/SessionOnboardingGuide.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingView.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
-#include "SorvelApp/Shared/Notifications.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/Notifications.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/Observe.h"
 

@@ -1,8 +1,8 @@
 #include "SorvelApp/Frame/ScanReportMode.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
-#include "SorvelApp/Shared/Notifications.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/Notifications.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Junk/ScanDiagnosticOutput.h"

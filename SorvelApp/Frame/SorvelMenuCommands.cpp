@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/SorvelMenuCommands.h"
 
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>

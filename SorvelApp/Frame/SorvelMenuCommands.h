@@ -3,7 +3,7 @@
 // screens that observe it do the work. Items are enabled from MenuCommandState.
 #pragma once
 
-#include "SorvelApp/Shared/ItemMenuAction.h"
+#include "SorvelApp/Shared/Logic/ItemMenuAction.h"
 #include "SorvelApp/Frame/MenuCommandState.h"
 #include "SorvelApp/Shared/SorvelSection.h"
 

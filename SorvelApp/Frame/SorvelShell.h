@@ -7,7 +7,7 @@
 
 #include "SorvelApp/Frame/CleanupFeedbackScope.h"
 #include "SorvelApp/Frame/HomeScanAnalytics.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Shared/SorvelSection.h"
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"

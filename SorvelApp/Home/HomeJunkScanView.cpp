@@ -29,7 +29,7 @@
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"

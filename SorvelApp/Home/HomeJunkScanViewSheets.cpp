@@ -10,7 +10,7 @@
 #include "SorvelApp/Home/Scan/HomeScopePanel.h"
 #include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"

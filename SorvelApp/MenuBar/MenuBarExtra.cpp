@@ -1,6 +1,6 @@
 #include "SorvelApp/MenuBar/MenuBarExtra.h"
 
-#include "SorvelApp/Controllers/SorvelStorageMonitor.h"
+#include "SorvelApp/MenuBar/Logic/SorvelStorageMonitor.h"
 #include "SorvelApp/MenuBar/MenuBarPresenter.h"
 #include "SorvelApp/MenuBar/MenuBarTrayImage.h"
 #include "SorvelApp/Toolkit/Observe.h"

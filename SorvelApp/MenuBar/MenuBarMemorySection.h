@@ -3,7 +3,7 @@
 // rows are made once and reused as the list changes.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelStorageMonitor.h"
+#include "SorvelApp/MenuBar/Logic/SorvelStorageMonitor.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 // the panel's header line, storage card, memory section and vitals tiles, and the panel's size.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelScanSummary.h"
-#include "SorvelApp/Controllers/SorvelStorageStatus.h"
+#include "SorvelApp/MenuBar/Logic/SorvelScanSummary.h"
+#include "SorvelApp/Shared/Logic/SorvelStorageStatus.h"
 #include "vitals/Vitals.h"
 
 #include <QtCore/QString>

@@ -4,7 +4,7 @@
 // place from the monitor, the Home scan, the cleanup engine and the settings.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelStorageMonitor.h"
+#include "SorvelApp/MenuBar/Logic/SorvelStorageMonitor.h"
 #include "SorvelApp/MenuBar/MenuBarPresenter.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/PublishedView.h"

@@ -2,7 +2,7 @@
 // scan's clock.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelOnboardingGuide.h"
+#include "SorvelApp/Onboarding/Logic/SorvelOnboardingGuide.h"
 
 #include <functional>
 #include <memory>

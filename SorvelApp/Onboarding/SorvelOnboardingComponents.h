@@ -2,8 +2,8 @@
 // note and the permission card. Each is built once and shows new values in place.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelOnboardingModel.h"
-#include "SorvelApp/Controllers/SorvelOnboardingPresenter.h"
+#include "SorvelApp/Onboarding/Logic/SorvelOnboardingModel.h"
+#include "SorvelApp/Onboarding/Logic/SorvelOnboardingPresenter.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 

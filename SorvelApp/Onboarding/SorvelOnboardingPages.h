@@ -1,7 +1,7 @@
 // The widgets of the guide's frame and eight pages, kept so a refresh can set new values in place.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelOnboardingModel.h"
+#include "SorvelApp/Onboarding/Logic/SorvelOnboardingModel.h"
 
 #include <array>
 #include <vector>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "SorvelApp/Controllers/AdminHelperSetUp.h"
-#include "SorvelApp/Controllers/SorvelOnboardingGuide.h"
-#include "SorvelApp/Controllers/SorvelOnboardingPresenter.h"
+#include "SorvelApp/Onboarding/Logic/SorvelOnboardingGuide.h"
+#include "SorvelApp/Onboarding/Logic/SorvelOnboardingPresenter.h"
 #include "SorvelApp/Controllers/StoredDefault.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelScanner/Junk/JunkScanMode.h"

@@ -5,7 +5,7 @@
 #include "SorvelApp/Relocation/RelocationConfirmSheet.h"
 #include "SorvelApp/Relocation/RelocationDetails.h"
 #include "SorvelApp/Relocation/RelocationTaskSheet.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "model/ScanHistory.h"
 

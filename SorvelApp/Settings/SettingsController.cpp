@@ -9,8 +9,8 @@
 #include "SorvelApp/Reminders/SorvelReminders.h"
 #include "SorvelApp/Shared/MenuBarPreferences.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "platform/UserDefaults.h"
 

@@ -7,7 +7,7 @@
 
 #include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Controllers/StoredDefault.h"
-#include "SorvelApp/Telemetry/TelemetryAction.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryAction.h"
 #include "model/FullDiskAccessStatus.h"
 #include "platform/Published.h"
 #include "platform/Subscription.h"

@@ -16,7 +16,7 @@
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SettingsController.h"
 #include "SorvelApp/Settings/SettingsPages.h"
-#include "SorvelApp/Settings/SettingsPresenter.h"
+#include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Telemetry/AppInfoDictionary.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"

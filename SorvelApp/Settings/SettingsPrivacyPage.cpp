@@ -10,9 +10,9 @@
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SettingsController.h"
 #include "SorvelApp/Settings/SettingsPages.h"
-#include "SorvelApp/Settings/SettingsPresenter.h"
+#include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 

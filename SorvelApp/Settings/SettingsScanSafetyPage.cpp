@@ -10,7 +10,7 @@
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SettingsController.h"
 #include "SorvelApp/Settings/SettingsPages.h"
-#include "SorvelApp/Settings/SettingsPresenter.h"
+#include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Settings/SkippedFoldersRow.h"
 #include "SorvelApp/Settings/SorvelSafetyHero.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
@@ -19,9 +19,21 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 
+#include <utility>
+
 namespace sorvel {
 
 namespace {
+
+// The Full Disk Access tile's symbol colour and fill.
+std::pair<DynamicColor, DynamicColor> tileColors(SettingsPresenter::TileTone tone) {
+    switch (tone) {
+    case SettingsPresenter::TileTone::granted: return {SorvelPalette::green, SorvelPalette::greenTint};
+    case SettingsPresenter::TileTone::notGranted: return {SorvelPalette::amber, SorvelPalette::amberTint};
+    case SettingsPresenter::TileTone::unknown: break;
+    }
+    return {SorvelPalette::inkMuted, SorvelPalette::fill};
+}
 
 void addBlock(Box* column, QWidget* block, double delay) {
     SorvelFadeUp::apply(block, delay);
@@ -81,7 +93,8 @@ QWidget* fullDiskAccessRow(SettingsController& c) {
     const auto render = [=, &c, &access] {
         const auto status = access.status.get();
         const auto look = SettingsPresenter::fullDiskAccessTile(status);
-        tile->set(look.symbol, look.foreground, look.background);
+        const auto [foreground, background] = tileColors(look.tone);
+        tile->set(look.symbol, foreground, background);
         heading->detail()->setText(QString::fromStdString(
             SettingsPresenter::fullDiskAccessDetail(status, c.accessAttempted.get(), c.accessSettingsOpened.get())));
         for (auto& [shown, label] : byStatus) label->setVisible(shown == status);

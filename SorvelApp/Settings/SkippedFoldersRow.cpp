@@ -7,7 +7,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SettingsController.h"
-#include "SorvelApp/Settings/SettingsPresenter.h"
+#include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Settings/SorvelChipFlow.h"
 #include "SorvelApp/Settings/SorvelChipRemove.h"
 #include "SorvelApp/Toolkit/Frame.h"

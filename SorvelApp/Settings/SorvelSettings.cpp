@@ -8,7 +8,7 @@
 #include "SorvelApp/Settings/SettingsColors.h"
 #include "SorvelApp/Settings/SettingsController.h"
 #include "SorvelApp/Settings/SettingsPages.h"
-#include "SorvelApp/Settings/SettingsPresenter.h"
+#include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Settings/SorvelSettingsTab.h"
 #include "SorvelApp/Telemetry/AnalyticsScreen.h"
 #include "SorvelApp/Toolkit/Accessibility.h"

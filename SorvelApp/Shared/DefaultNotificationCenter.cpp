@@ -1,5 +1,5 @@
 // The process's centre, delivering on the application's event loop; the centre itself needs no Qt.
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 

@@ -1,6 +1,6 @@
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>

@@ -3,8 +3,8 @@
 // read again at every "Sorvel.storageChanged" and once more a second later.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelStorageStatus.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/SorvelStorageStatus.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
 #include "platform/Lifetime.h"

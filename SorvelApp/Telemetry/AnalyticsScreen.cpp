@@ -1,6 +1,6 @@
 #include "AnalyticsScreen.h"
 
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Observe.h"
 
 #include <QtCore/QEvent>

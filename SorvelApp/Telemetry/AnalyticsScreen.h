@@ -6,7 +6,7 @@
 #pragma once
 
 #include "SorvelApp/Telemetry/AnalyticsScreenProbe.h"
-#include "SorvelApp/Telemetry/SorvelFeature.h"
+#include "SorvelApp/Telemetry/Logic/SorvelFeature.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

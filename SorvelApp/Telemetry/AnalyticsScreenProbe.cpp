@@ -1,6 +1,6 @@
 #include "AnalyticsScreenProbe.h"
 
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 
 namespace sorvel {
 

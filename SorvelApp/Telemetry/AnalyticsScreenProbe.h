@@ -2,7 +2,7 @@
 // shown in the key window of the active application. Every change of the shown screen passes through an exit.
 #pragma once
 
-#include "SorvelApp/Telemetry/SorvelFeature.h"
+#include "SorvelApp/Telemetry/Logic/SorvelFeature.h"
 
 #include <optional>
 

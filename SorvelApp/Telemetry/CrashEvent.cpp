@@ -1,6 +1,6 @@
 #include "CrashEvent.h"
 
-#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 
 namespace sorvel {
 

@@ -1,7 +1,7 @@
 // The application's TelemetryTimer: a single-shot QTimer (monotonic clock) of the thread that makes it.
 #pragma once
 
-#include "SorvelApp/Telemetry/TelemetryTimer.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryTimer.h"
 
 #include <QtCore/QTimer>
 

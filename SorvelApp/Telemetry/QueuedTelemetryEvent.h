@@ -1,7 +1,7 @@
 // One validated usage event waiting in the analytics queue.
 #pragma once
 
-#include "SorvelApp/Telemetry/SorvelTelemetryProperty.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetryProperty.h"
 #include "platform/Uuid.h"
 
 #include <nlohmann/json_fwd.hpp>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Telemetry/SearchTracker.h"
-#include "SorvelApp/Telemetry/SorvelFeature.h"
+#include "SorvelApp/Telemetry/Logic/SorvelFeature.h"
 
 #include <QtCore/QObject>
 

@@ -1,7 +1,7 @@
 #include "SearchTracker.h"
 
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/TelemetryTimer.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryTimer.h"
 
 namespace sorvel {
 

@@ -3,7 +3,7 @@
 // given together with that query, and only while the telemetry's open screen is the search's feature.
 #pragma once
 
-#include "SorvelApp/Telemetry/SorvelFeature.h"
+#include "SorvelApp/Telemetry/Logic/SorvelFeature.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "SorvelApp/Telemetry/AnalyticsEndpoint.h"
 #include "SorvelApp/Telemetry/AnalyticsInstallIdentifier.h"
 #include "SorvelApp/Telemetry/HttpsRequest.h"
-#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "platform/FileError.h"
 #include "platform/UserDefaults.h"
 

@@ -4,8 +4,8 @@
 // is read again just before every upload. Main thread only.
 #pragma once
 
-#include "SorvelApp/Telemetry/AnalyticsClient.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsClient.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/TelemetryQueue.h"
 #include "platform/FileURL.h"
 #include "platform/Uuid.h"

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "SorvelApp/Telemetry/CrashEvent.h"
-#include "SorvelApp/Telemetry/CrashReportingClient.h"
+#include "SorvelApp/Telemetry/Logic/CrashReportingClient.h"
 #include "SorvelApp/Telemetry/HttpsRequest.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 
 #include <QtCore/QObject>
 #include <QtNetwork/QNetworkAccessManager>

@@ -1,5 +1,5 @@
 // The process's telemetry object, over the application's Qt clients; the rest of SorvelTelemetry needs no Qt.
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 
 #include "SorvelApp/Telemetry/SorvelAnalyticsClient.h"
 #include "SorvelApp/Telemetry/SorvelCrashReporter.h"

@@ -1,7 +1,7 @@
 #include "TelemetryQueue.h"
 
-#include "SorvelApp/Telemetry/TelemetryEvent.h"
-#include "SorvelApp/Telemetry/TelemetrySchema.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryEvent.h"
+#include "SorvelApp/Telemetry/Logic/TelemetrySchema.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileContents.h"
 #include "platform/FileError.h"

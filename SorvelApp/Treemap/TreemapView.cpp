@@ -1,8 +1,8 @@
 #include "SorvelApp/Treemap/TreemapView.h"
 
 #include "SorvelApp/DesignSystem/SorvelFont.h"
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Treemap/TreemapOverlays.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SorvelApp/Toolkit/View.h"
-#include "SorvelApp/Uninstall/BulkUninstallPresentation.h"
+#include "SorvelApp/Uninstall/Logic/BulkUninstallPresentation.h"
 
 #include <functional>
 #include <map>

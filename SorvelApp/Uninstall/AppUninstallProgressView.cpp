@@ -8,7 +8,7 @@
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtText.h"
-#include "SorvelApp/Uninstall/BulkUninstallPresentation.h"
+#include "SorvelApp/Uninstall/Logic/BulkUninstallPresentation.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 
 #include <QtWidgets/QVBoxLayout>

@@ -5,7 +5,8 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
-#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Vitals/Logic/ActivityPresenter.h"
 #include "SorvelApp/Vitals/ActivitySparkline.h"
 
 namespace sorvel {
@@ -47,10 +48,10 @@ ActivityReadingCard::ActivityReadingCard(const QString& title, const std::string
 }
 
 void ActivityReadingCard::show(const Content& content) {
-    const auto value = ActivityPresenter::readingValue(content.value);
-    number_->setText(value.number);
-    unit_->setText(value.unit);
-    unit_->parentWidget()->setVisible(!value.unit.isEmpty());
+    const auto value = ActivityPresenter::readingValue(content.value.toStdString());
+    number_->setText(qs(value.number));
+    unit_->setText(qs(value.unit));
+    unit_->parentWidget()->setVisible(!value.unit.empty());
     detail_->setText(content.detail);
     chart_->setValues(content.values, content.ceiling);
     age_->setText(content.age);

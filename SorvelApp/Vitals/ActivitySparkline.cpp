@@ -2,7 +2,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
-#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "SorvelApp/Vitals/Logic/ActivityPresenter.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

@@ -1,17 +1,18 @@
 #include "SorvelApp/Vitals/ActivityView.h"
 
-#include "SorvelApp/Controllers/StartupInspectionController.h"
+#include "SorvelApp/Vitals/Logic/StartupInspectionController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCard.h"
 #include "SorvelApp/DesignSystem/SorvelListDensity.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
-#include "SorvelApp/Shared/Notifications.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/Notifications.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 #include "SorvelApp/Vitals/ActivityProcessTable.h"
@@ -39,9 +40,9 @@ const QString footnote = QStringLiteral(
     "stopped.");
 
 // Hour, minute and second in the user's regional format and time zone, as the app's other dates are written.
-QString timeOfDay(std::chrono::system_clock::time_point date) {
+std::string timeOfDay(std::chrono::system_clock::time_point date) {
     static const DateFormatter formatter(DateFormatter::DateStyle::none, DateFormatter::TimeStyle::standard);
-    return QString::fromStdString(formatter.string(date));
+    return formatter.string(date);
 }
 
 std::uint64_t systemMemory() {
@@ -174,21 +175,21 @@ void ActivityView::refresh() {
     const ActivityMonitor& monitor = *services_.monitor;
     const auto& samples = *monitor.samples;
     const bool paused = *monitor.paused;
-    const QString age = ActivityPresenter::historyAge(samples);
-    const QString state = ActivityPresenter::historyState(samples, paused, services_.time);
+    const QString age = qs(ActivityPresenter::historyAge(samples));
+    const QString state = qs(ActivityPresenter::historyState(samples, paused, services_.time));
     const std::uint64_t physical = services_.physicalMemory();
-    processor_->show({ActivityPresenter::processorValue(*monitor.cpu),
-                      ActivityPresenter::processorDetail(services_.logicalCores()),
+    processor_->show({qs(ActivityPresenter::processorValue(*monitor.cpu)),
+                      qs(ActivityPresenter::processorDetail(services_.logicalCores())),
                       history(samples, &ActivitySample::cpu), 100.0, age, state});
-    memory_->show({ActivityPresenter::memoryValue(*monitor.memory), ActivityPresenter::memoryDetail(physical),
+    memory_->show({qs(ActivityPresenter::memoryValue(*monitor.memory)), qs(ActivityPresenter::memoryDetail(physical)),
                    history(samples, &ActivitySample::memory), static_cast<double>(physical), age, state});
-    network_->show({ActivityPresenter::networkValue(*monitor.network),
+    network_->show({qs(ActivityPresenter::networkValue(*monitor.network)),
                     QStringLiteral("Receive + send \u00B7 non-loopback interfaces"),
                     history(samples, &ActivitySample::network), std::nullopt, age, state});
     pause_->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
     pause_->setSymbol(paused ? "play" : "pause");
     chip_->setText(paused ? QStringLiteral("Paused readings") : QStringLiteral("Live processes"));
-    lastSample_->setText(ActivityPresenter::lastSampleLine(samples, services_.time));
+    lastSample_->setText(qs(ActivityPresenter::lastSampleLine(samples, services_.time)));
 }
 
 void ActivityView::refreshRows() {
@@ -199,10 +200,11 @@ void ActivityView::refreshRows() {
     for (const ActivityApplication& app : *monitor.apps) {
         const ActivityApplicationFacts facts = services_.applications.facts(app.processID);
         listed.insert(app.processID);
-        rows.push_back({app.processID, ActivityPresenter::nameText(app.localizedName),
-                        ActivityPresenter::processCPUText(*monitor.processCPU, app.processID),
-                        ActivityPresenter::processMemoryText(*monitor.processMemory, app.processID),
-                        ActivityPresenter::statusText(facts.terminated, facts.hidden), facts.bundleURL.has_value()});
+        rows.push_back({app.processID, qs(ActivityPresenter::nameText(app.localizedName)),
+                        qs(ActivityPresenter::processCPUText(*monitor.processCPU, app.processID)),
+                        qs(ActivityPresenter::processMemoryText(*monitor.processMemory, app.processID)),
+                        qs(ActivityPresenter::statusText(facts.terminated, facts.hidden)),
+                        facts.bundleURL.has_value()});
     }
     services_.applications.keepOnly([&](std::int32_t processID) { return listed.count(processID) != 0; });
     table_->setRows(std::move(rows));

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "SorvelApp/Shared/SectionScreen.h"
-#include "SorvelApp/Vitals/ActivityApplicationFacts.h"
-#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "SorvelApp/Vitals/Logic/ActivityApplicationFacts.h"
+#include "SorvelApp/Vitals/Logic/ActivityPresenter.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
 
-#include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
+#include "SorvelApp/Vitals/Logic/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"

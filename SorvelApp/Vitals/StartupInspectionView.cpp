@@ -1,17 +1,18 @@
 #include "SorvelApp/Vitals/StartupInspectionView.h"
 
 #include "SorvelApp/Shared/DesktopOpening.h"
-#include "SorvelApp/Controllers/StartupInspectionController.h"
+#include "SorvelApp/Vitals/Logic/StartupInspectionController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
-#include "SorvelApp/Vitals/StartupInspectionPresenter.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Vitals/Logic/StartupInspectionPresenter.h"
 #include "platform/DateFormatter.h"
 
 namespace sorvel {
@@ -24,9 +25,9 @@ Text* smallText(double size, std::optional<FontWeight> weight = std::nullopt, bo
                     TextStyle{.size = size, .weight = weight, .color = color, .wraps = true, .selectable = selectable});
 }
 
-QString inspectedDate(std::chrono::system_clock::time_point date) {
+std::string inspectedDate(std::chrono::system_clock::time_point date) {
     static const DateFormatter formatter(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::standard);
-    return QString::fromStdString(formatter.string(date));
+    return formatter.string(date);
 }
 
 }  // namespace
@@ -34,28 +35,29 @@ QString inspectedDate(std::chrono::system_clock::time_point date) {
 StartupInspectionView::StartupInspectionView(Services services, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 14, parent),
       services_(std::move(services)),
-      inspect_(new SorvelButton(StartupInspectionPresenter::buttonTitle(false), false)),
-      loginItems_(new SorvelButton(StartupInspectionPresenter::openLoginItems, false)),
+      inspect_(new SorvelButton(qs(StartupInspectionPresenter::buttonTitle(false)), false)),
+      loginItems_(new SorvelButton(qs(StartupInspectionPresenter::openLoginItems), false)),
       progress_(HStack(
           Qt::AlignVCenter, 8,
           {new SorvelSpinner(12, SorvelPalette::inkMuted),
-           new Text(StartupInspectionPresenter::progress, TextStyle{.size = 11, .color = SorvelPalette::inkMuted}),
+           new Text(qs(StartupInspectionPresenter::progress), TextStyle{.size = 11, .color = SorvelPalette::inkMuted}),
            Spacer{}})),
       snapshotBlock_(new Box(Axis::vertical, Qt::AlignLeft, 14)),
       dateLine_(new Text({}, TextStyle{.size = 11, .weight = FontWeight::medium, .wraps = true})),
       coverageList_(new Box(Axis::vertical, Qt::AlignLeft, 14)),
-      empty_(new Text(StartupInspectionPresenter::empty, TextStyle{.size = 11, .wraps = true})),
+      empty_(new Text(qs(StartupInspectionPresenter::empty), TextStyle{.size = 11, .wraps = true})),
       entryList_(new Box(Axis::vertical, Qt::AlignLeft, 10)) {
-    inspect_->setToolTip(StartupInspectionPresenter::inspectTip);
+    inspect_->setToolTip(qs(StartupInspectionPresenter::inspectTip));
     connect(inspect_, &QAbstractButton::clicked, this, [this] { services_.controller.runInspection(); });
     connect(loginItems_, &QAbstractButton::clicked, this, [this] { openLoginItemsSettings(); });
 
-    auto* title = new Text(StartupInspectionPresenter::title, TextStyle{.size = 14, .weight = FontWeight::semibold});
+    auto* title =
+        new Text(qs(StartupInspectionPresenter::title), TextStyle{.size = 14, .weight = FontWeight::semibold});
     add(fillWidth(HStack(
         Qt::AlignVCenter, 8,
         {new SymbolView("power", 14, std::nullopt, FontWeight::semibold), title, Spacer{}, inspect_, loginItems_})));
     auto* description = smallText(11);
-    description->setText(StartupInspectionPresenter::description);
+    description->setText(qs(StartupInspectionPresenter::description));
     add(description);
     add(progress_);
     fillWidth(snapshotBlock_);
@@ -67,7 +69,7 @@ StartupInspectionView::StartupInspectionView(Services services, QWidget* parent)
     snapshotBlock_->add(entryList_);
     add(snapshotBlock_);
     auto* disclaimer = smallText(11);
-    disclaimer->setText(StartupInspectionPresenter::disclaimer);
+    disclaimer->setText(qs(StartupInspectionPresenter::disclaimer));
     add(disclaimer);
 
     Observe::changes(this, services_.controller.snapshot, services_.controller.inspecting, [this] { refresh(); });
@@ -77,7 +79,7 @@ StartupInspectionView::StartupInspectionView(Services services, QWidget* parent)
 void StartupInspectionView::refresh() {
     const auto& snapshot = *services_.controller.snapshot;
     const bool inspecting = *services_.controller.inspecting;
-    inspect_->setText(StartupInspectionPresenter::buttonTitle(snapshot.has_value()));
+    inspect_->setText(qs(StartupInspectionPresenter::buttonTitle(snapshot.has_value())));
     inspect_->setEnabled(!inspecting);
     progress_->setVisible(inspecting);
     snapshotBlock_->setVisible(snapshot.has_value());
@@ -85,7 +87,7 @@ void StartupInspectionView::refresh() {
 }
 
 void StartupInspectionView::showSnapshot(const StartupSnapshot& snapshot) {
-    dateLine_->setText(StartupInspectionPresenter::dateLine(snapshot, inspectedDate));
+    dateLine_->setText(qs(StartupInspectionPresenter::dateLine(snapshot, inspectedDate)));
     while (coverage_.size() < snapshot.coverage.size()) {
         CoverageBlock block{nullptr, smallText(11, FontWeight::semibold), smallText(10, std::nullopt, true),
                             smallText(10)};
@@ -115,8 +117,8 @@ void StartupInspectionView::showSnapshot(const StartupSnapshot& snapshot) {
         entries_[i].block->setVisible(i < snapshot.entries.size());
         if (i >= snapshot.entries.size()) continue;
         const StartupEntry& entry = snapshot.entries[i];
-        entries_[i].title->setText(StartupInspectionPresenter::entryTitle(entry));
-        entries_[i].place->setText(StartupInspectionPresenter::entryPlace(entry));
+        entries_[i].title->setText(qs(StartupInspectionPresenter::entryTitle(entry)));
+        entries_[i].place->setText(qs(StartupInspectionPresenter::entryPlace(entry)));
         entries_[i].note->setText(QString::fromStdString(entry.note));
     }
 }

@@ -2,7 +2,7 @@
 // answers on the main thread.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
+#include "SorvelApp/Vitals/Logic/SorvelSecurityOverviewStore.h"
 
 #include <memory>
 

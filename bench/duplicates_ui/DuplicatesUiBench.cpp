@@ -1,17 +1,17 @@
 // The interface thread's time for the Duplicates screen's results on 20,000 generated groups, offscreen: from the
 // analysis publishing its groups to the window painted with the first cards, the longest pause of the event loop
 // while the rest of the list is laid out, and a page of scrolling. One line a measurement, with its goal.
-#include "SorvelApp/Controllers/SimilarPhotosController.h"
+#include "SorvelApp/Duplicates/Logic/SimilarPhotosController.h"
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/SorvelControlStyle.h"
 #include "SorvelApp/Duplicates/DuplicateGroupList.h"
 #include "SorvelApp/Duplicates/DuplicateResultsPage.h"
-#include "SorvelApp/Duplicates/DuplicatesScreenController.h"
+#include "SorvelApp/Duplicates/Logic/DuplicatesScreenController.h"
 #include "SorvelApp/Duplicates/DuplicatesView.h"
-#include "SorvelApp/Session/DuplicatesController.h"
-#include "SorvelApp/Session/ScanNavigation.h"
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Session/Logic/DuplicatesController.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"

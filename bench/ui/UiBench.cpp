@@ -9,7 +9,7 @@
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
-#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "platform/UserDefaults.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelScanner/JunkScan/tests/FixtureHome.h"

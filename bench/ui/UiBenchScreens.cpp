@@ -1,7 +1,7 @@
 #include "bench/ui/UiBenchScreens.h"
 
 #include "SorvelApp/Home/Scan/HomeScanClock.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtCore/QCoreApplication>

@@ -8,7 +8,7 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "platform/UserDefaults.h"

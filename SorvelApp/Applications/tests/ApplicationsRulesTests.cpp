@@ -1,8 +1,8 @@
 // The Applications screen's pure rules: the search and the three orders, a row's texts, which apps can be checked,
 // and the uninstall presentation with every text and button it leads to, for each state of the helper.
-#include "SorvelApp/Applications/AppUninstallPresentation.h"
+#include "SorvelApp/Applications/Logic/AppUninstallPresentation.h"
 #include "SorvelApp/Applications/ApplicationUpdates.h"
-#include "SorvelApp/Applications/ApplicationsListing.h"
+#include "SorvelApp/Applications/Logic/ApplicationsListing.h"
 
 #include <gtest/gtest.h>
 

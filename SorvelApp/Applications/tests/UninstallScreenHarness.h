@@ -6,7 +6,7 @@
 #include "SorvelApp/Applications/ApplicationsView.h"
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"

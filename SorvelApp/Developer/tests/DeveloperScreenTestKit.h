@@ -4,7 +4,7 @@
 
 #include "SorvelApp/Developer/DeveloperStorageView.h"
 
-#include "DeveloperTestKit.h"
+#include "SorvelApp/Developer/Logic/tests/DeveloperTestKit.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/tests/AppTestSupport.h"

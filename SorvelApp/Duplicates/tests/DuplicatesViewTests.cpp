@@ -1,8 +1,8 @@
 // The Duplicates section on a scanned fixture folder: clicks on the painted cards and the bar, and the screen's
 // states photographed in light and dark, wide and narrow, under build/screenshots/duplicates/.
-#include "DuplicatesTestSupport.h"
+#include "SorvelApp/Duplicates/Logic/tests/DuplicatesTestSupport.h"
 
-#include "SorvelApp/Controllers/SimilarPhotosController.h"
+#include "SorvelApp/Duplicates/Logic/SimilarPhotosController.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"

@@ -17,7 +17,7 @@
 #include "SorvelApp/Explore/ExploreItemActions.h"
 #include "SorvelApp/Explore/OutlineView.h"
 #include "SorvelApp/Explore/tests/ExploreTestKit.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Scanning/NodeLookup.h"

@@ -4,8 +4,8 @@
 
 #include "SorvelApp/Explore/ExploreControllers.h"
 #include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"

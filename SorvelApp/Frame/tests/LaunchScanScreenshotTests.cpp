@@ -1,8 +1,8 @@
 // Starts the application on /usr/share as a person would from the command line, and saves the main window
 // once the scanned tree is drawn: build/screenshots/launch-usr-share.png.
 #include "SorvelApp/Frame/SorvelMainApp.h"
-#include "SorvelApp/Session/ScanSession.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Treemap/TreemapView.h"
 

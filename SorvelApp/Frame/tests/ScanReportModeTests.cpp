@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/ScanReportMode.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 

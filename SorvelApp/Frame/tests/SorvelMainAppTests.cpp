@@ -2,7 +2,7 @@
 #include "SorvelApp/MenuBar/MenuBarButton.h"
 #include "SorvelApp/MenuBar/MenuBarExtra.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
-#include "SorvelApp/Controllers/SorvelStorageMonitor.h"
+#include "SorvelApp/MenuBar/Logic/SorvelStorageMonitor.h"
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"

@@ -1,4 +1,4 @@
-#include "SorvelApp/Shared/ItemMenuAction.h"
+#include "SorvelApp/Shared/Logic/ItemMenuAction.h"
 #include "SorvelApp/Shared/SorvelSection.h"
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
 

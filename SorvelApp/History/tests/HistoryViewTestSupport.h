@@ -2,9 +2,9 @@
 // telemetry with usage tracking on, and its own notification centre.
 #pragma once
 
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/History/HistoryView.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"

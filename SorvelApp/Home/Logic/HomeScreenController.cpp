@@ -7,7 +7,7 @@
 #include "SorvelApp/Home/Review/HomeLocationReview.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/Scan/HomeScopePanelModel.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 #include "model/CleanupHistory.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeToolSummary.h"
-#include "SorvelApp/Session/DuplicateAnalysisState.h"
+#include "SorvelApp/Session/Logic/DuplicateAnalysisState.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelScanner/Duplicates/DuplicateGroup.h"
 #include "SorvelScanner/LargeFiles/LargeFileFinder.h"

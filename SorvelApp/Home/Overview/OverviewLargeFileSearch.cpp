@@ -1,8 +1,8 @@
 #include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
 
 #include "SorvelApp/Home/Overview/OverviewHeader.h"
-#include "SorvelApp/Session/ScanNavigation.h"
-#include "SorvelApp/Session/ScanSession.h"
+#include "SorvelApp/Session/Logic/ScanNavigation.h"
+#include "SorvelApp/Session/Logic/ScanSession.h"
 #include "platform/MainThreadExecutor.h"
 
 #include <chrono>

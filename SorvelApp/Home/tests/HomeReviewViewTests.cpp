@@ -8,7 +8,7 @@
 #include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Toolkit/Environment.h"
 

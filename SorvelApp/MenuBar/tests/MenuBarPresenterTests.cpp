@@ -1,5 +1,5 @@
 #include "SorvelApp/MenuBar/MenuBarPresenter.h"
-#include "SorvelApp/Vitals/ActivityPresenter.h"
+#include "SorvelApp/Vitals/Logic/ActivityPresenter.h"
 #include "vitals/ActivityMonitor.h"
 #include "vitals/VitalsSampler.h"
 #include "vitals/tests/SystemFixture.h"
@@ -130,7 +130,7 @@ TEST(MenuBarPresenterTest, MemoryInUseIsOneFigureInActivityAndTheMenuBar) {
     ASSERT_TRUE(vitals.memory.has_value());
     EXPECT_EQ(**monitor.memory, vitals.memory->used);
     EXPECT_EQ(vitals.memory->used, 4ull << 30);
-    EXPECT_EQ(ActivityPresenter::memoryValue(*monitor.memory), QStringLiteral("4.29 GB"));
+    EXPECT_EQ(ActivityPresenter::memoryValue(*monitor.memory), std::string("4.29 GB"));
     EXPECT_EQ(memoryFigures(vitals.memory), QStringLiteral("4 GiB of 16 GiB"));
 }
 

@@ -16,7 +16,7 @@
 #include "SorvelApp/Relocation/RelocationMovedItemsList.h"
 #include "SorvelApp/Relocation/RelocationSmallViews.h"
 #include "SorvelApp/Relocation/RelocationTaskSheet.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"

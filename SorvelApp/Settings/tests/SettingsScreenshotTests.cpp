@@ -1,6 +1,6 @@
 // Renders every tab of the settings window in light and dark to build/screenshots/settings/ for people to look at.
 #include "SorvelApp/Settings/tests/SettingsTestKit.h"
-#include "SorvelApp/Settings/SettingsPresenter.h"
+#include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/ScrollView.h"

@@ -1,4 +1,4 @@
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/FileURL.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"

@@ -3,7 +3,7 @@
 #include "SorvelApp/Telemetry/CrashRecord.h"
 #include "SorvelApp/Telemetry/SorvelCrashReporter.h"
 #include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
-#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/FileContents.h"
 #include "platform/UserDefaults.h"

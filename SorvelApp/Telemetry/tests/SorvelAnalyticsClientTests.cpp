@@ -1,7 +1,7 @@
 #include "SorvelApp/Telemetry/AnalyticsEndpoint.h"
 #include "SorvelApp/Telemetry/AnalyticsInstallIdentifier.h"
 #include "SorvelApp/Telemetry/SorvelAnalyticsClient.h"
-#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "platform/PlatformInfo.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 

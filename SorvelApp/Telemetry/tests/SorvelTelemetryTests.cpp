@@ -1,5 +1,5 @@
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/TelemetryConsent.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "platform/PlatformInfo.h"
 
 #include "TelemetryTestSupport.h"

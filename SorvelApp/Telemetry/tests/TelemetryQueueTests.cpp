@@ -2,7 +2,7 @@
 #include "SorvelApp/Telemetry/AnalyticsEndpoint.h"
 #include "SorvelApp/Telemetry/AnalyticsInstallIdentifier.h"
 #include "SorvelApp/Telemetry/TelemetryQueue.h"
-#include "SorvelApp/Telemetry/TelemetrySchema.h"
+#include "SorvelApp/Telemetry/Logic/TelemetrySchema.h"
 
 #include "TelemetryTestSupport.h"
 

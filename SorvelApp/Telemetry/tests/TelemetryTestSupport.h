@@ -2,10 +2,10 @@
 // timer moved by hand.
 #pragma once
 
-#include "SorvelApp/Telemetry/AnalyticsClient.h"
-#include "SorvelApp/Telemetry/CrashReportingClient.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/TelemetryTimer.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsClient.h"
+#include "SorvelApp/Telemetry/Logic/CrashReportingClient.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryTimer.h"
 #include "platform/FileURL.h"
 #include "platform/UserDefaults.h"
 #include "platform/tests/ScratchFolder.h"

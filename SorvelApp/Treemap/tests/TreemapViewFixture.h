@@ -2,8 +2,8 @@
 // view's tests. The loader's background runner and veil maker can be swapped while a test runs.
 #pragma once
 
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Telemetry/SorvelTelemetry.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Treemap/TreemapOverlays.h"

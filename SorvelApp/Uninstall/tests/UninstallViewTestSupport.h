@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Uninstall/AppLeftoversView.h"
 #include "SorvelApp/tests/AppTestSupport.h"

@@ -1,4 +1,4 @@
-#include "SorvelApp/Session/tests/ScanSessionTestSupport.h"
+#include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Telemetry/tests/LoopbackHttpsServer.h"
 #include "SorvelApp/Updates/SorvelUpdateConfiguration.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"

@@ -1,7 +1,7 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
-#include "SorvelApp/Shared/Notifications.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/Notifications.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Vitals/ActivityProcessTable.h"
 #include "SorvelApp/Vitals/ActivityReadingCard.h"
@@ -66,7 +66,7 @@ struct ActivityBench {
                 [this](std::int32_t processID) { return processID == self; }),
             .logicalCores = [] { return 8; },
             .physicalMemory = [] { return std::uint64_t{16} << 30; },
-            .time = [](std::chrono::system_clock::time_point) { return QStringLiteral("9:41:07"); },
+            .time = [](std::chrono::system_clock::time_point) { return std::string("9:41:07"); },
             .interval = interval,
         });
         view->resize(1100, 900);

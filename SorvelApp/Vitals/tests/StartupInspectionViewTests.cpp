@@ -1,7 +1,7 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
-#include "SorvelApp/Vitals/StartupInspectionPresenter.h"
+#include "SorvelApp/Vitals/Logic/StartupInspectionPresenter.h"
 #include "SorvelApp/Vitals/StartupInspectionView.h"
 #include "SorvelApp/Vitals/tests/VitalsTestKit.h"
 #include "SorvelApp/tests/AppTestSupport.h"
@@ -20,22 +20,6 @@ std::vector<std::string> startupActions(const telemetry_testing::RecordingAnalyt
     for (const auto& event : analytics.events)
         if (event.name == "feature_action") actions.push_back(*event.properties.at("action").textValue());
     return actions;
-}
-
-TEST(StartupInspectionPresenter, DateLineAndEntryLines) {
-    const auto date = [](std::chrono::system_clock::time_point) { return QStringLiteral("Mar 5, 2025 at 9:41"); };
-    StartupSnapshot snapshot;
-    EXPECT_EQ(StartupInspectionPresenter::dateLine(snapshot, date),
-              QString::fromUtf8("Inspected Mar 5, 2025 at 9:41 \u00B7 0 configuration files"));
-    const StartupEntry unlabelled{{"/L", "Shared LaunchAgents"}, "a\tb.plist", std::nullopt, "note"};
-    snapshot.entries.push_back(unlabelled);
-    EXPECT_EQ(StartupInspectionPresenter::dateLine(snapshot, date),
-              QString::fromUtf8("Inspected Mar 5, 2025 at 9:41 \u00B7 1 configuration files"));
-    EXPECT_EQ(StartupInspectionPresenter::entryTitle(unlabelled), "a\\u{9}b.plist");
-    EXPECT_EQ(StartupInspectionPresenter::entryPlace(unlabelled),
-              QString::fromUtf8("Shared LaunchAgents \u00B7 a\\u{9}b.plist"));
-    EXPECT_EQ(StartupInspectionPresenter::buttonTitle(false), "Inspect");
-    EXPECT_EQ(StartupInspectionPresenter::buttonTitle(true), "Refresh");
 }
 
 TEST(StartupInspectionView, InspectsFixtureFoldersOnRequestAndRefreshesInPlace) {

@@ -1,7 +1,7 @@
 // The activity screen, the startup items and the security overview photographed light and dark under
 // build/screenshots/vitals/ for people to look at.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Shared/NotificationCenter.h"
+#include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Vitals/ActivityProcessTable.h"
 #include "SorvelApp/Vitals/ActivityView.h"

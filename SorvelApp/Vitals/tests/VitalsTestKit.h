@@ -2,8 +2,8 @@
 // application's executor and thread pool, and fixture launchd folders.
 #pragma once
 
-#include "SorvelApp/Controllers/SorvelSecurityOverviewStore.h"
-#include "SorvelApp/Controllers/StartupInspectionController.h"
+#include "SorvelApp/Vitals/Logic/SorvelSecurityOverviewStore.h"
+#include "SorvelApp/Vitals/Logic/StartupInspectionController.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "platform/PropertyListValue.h"
