@@ -8,6 +8,7 @@
 #include "SorvelApp/Controllers/SessionWorkers.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataSkip.h"
 #include "SorvelScanner/Scanning/ScanProgress.h"
+#include "SorvelScanner/Scanning/SelectiveScanRefreshResult.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "file_kinds/ColorRGB8.h"
 #include "file_kinds/FileKind.h"
