@@ -3,6 +3,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Telemetry/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/ToolCommandRun.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
 #include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
@@ -506,8 +507,7 @@ void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& 
         });
     };
     // The engine records the freed space and gives the lock back before this runs.
-    auto completion = [weak, id, operation, telemetry,
-                       availability](const CleanupCoordinator::ToolCommandOutcome& outcome) {
+    auto completion = [weak, id, operation, telemetry, availability](const ToolCommandOutcome& outcome) {
         TelemetryOperationStatus status = TelemetryOperationStatus::blocked;
         DeveloperCommandRun::Finished finished;
         if (outcome.result) {
@@ -539,7 +539,7 @@ void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& 
         self->commandTask_.reset();
         if (self->result.get()) self->needsRescan.set(true);
     };
-    if (!cleanup_.runToolCommand(availability, processes_, std::move(output), stop.get_token(), std::move(completion)))
+    if (!runToolCommand(cleanup_, availability, processes_, std::move(output), stop.get_token(), std::move(completion)))
         return;
     commandTask_ = stop;
     commandRun.set(DeveloperCommandRun{id, std::string()});
