@@ -227,7 +227,7 @@ std::function<void(const CleanupRunningApp& app)> PoliteQuit::requester() const 
 }
 
 AppUninstallPreparation::QuitChannel PoliteQuit::uninstallChannel(MainThreadTimer& timer) const {
-    AppUninstallPreparation::QuitChannel channel = AppUninstallPreparation::standardChannel(timer);
+    AppUninstallPreparation::QuitChannel channel = standardOwnerQuitChannel(timer);
     channel.running = [quit = *this, running = std::move(channel.running)](const FileURL& bundle) {
         return quit.reachable([&] { return running(bundle); })();
     };

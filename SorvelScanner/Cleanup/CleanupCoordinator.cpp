@@ -1,6 +1,8 @@
 #include "CleanupCoordinator.h"
 
 #include "CleanupRun.h"
+#include "DeveloperCleanupRequests.h"
+#include "JunkCleanupPlan.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Developer/DeveloperGuards.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
@@ -226,6 +228,37 @@ void CleanupCoordinator::orderByDepth(std::vector<OrderedRequest>& requests) {
 void CleanupCoordinator::clean(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                                Completion completion) {
     cleanWith(std::move(requests), std::move(application), {}, std::move(completion));
+}
+
+void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
+                                   std::vector<CleanupRequest> including, Completion completion) {
+    JunkCleanupPlan plan = planJunkCleanup(candidates, quitToCleanAllowed, std::move(including));
+    if (plan.settled) {
+        announce(*plan.settled);
+        completion(*plan.settled);
+        return;
+    }
+    cleanWith(std::move(plan.requests), std::nullopt, std::move(plan.refused), std::move(completion));
+}
+
+void CleanupCoordinator::cleanDeveloperFindings(std::vector<DeveloperFinding> findings, Deselect deselect,
+                                                Completion completion) {
+    std::vector<std::string> handedIn;
+    handedIn.reserve(findings.size());
+    for (const auto& finding : findings) handedIn.push_back(finding.id());
+    // Every handed-in finding leaves the selection, whatever its entry says.
+    auto handOff = [deselect = std::move(deselect), handedIn = std::move(handedIn),
+                    completion = std::move(completion)](const CleanupOutcome& outcome) {
+        if (deselect) deselect(handedIn);
+        if (completion) completion(outcome);
+    };
+    if (!developerFindingsReady(findings)) {
+        const CleanupOutcome outcome = CleanupOutcome::refusingAll(findings, CleanupOutcome::notReadyText);
+        announce(outcome);
+        handOff(outcome);
+        return;
+    }
+    clean(developerCleanupRequests(findings), std::nullopt, std::move(handOff));
 }
 
 void CleanupCoordinator::announce(const CleanupOutcome& outcome) {

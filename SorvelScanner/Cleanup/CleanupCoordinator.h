@@ -11,6 +11,7 @@
 #include "InspectedStorageScan.h"
 #include "ObservedOwnerApp.h"
 #include "OperationLock.h"
+#include "ToolCommandRun.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Applications/ProtectedUninstallResult.h"
 #include "SorvelScanner/Applications/SystemJunkKind.h"
@@ -49,6 +50,10 @@
 #include <vector>
 
 namespace sorvel {
+
+namespace CleanupChecks {
+struct Sources;
+}  // namespace CleanupChecks
 
 class CleanupCoordinator final : public CleanupEngine {
 public:
@@ -166,41 +171,14 @@ public:
     void appendHistory(const CleanupRecord& record);
     void recordToolCleanup(std::int64_t bytes);
 
-    // A tool's own cleanup command's run: its result, or the text of why it did not run.
-    struct ToolCommandOutcome {
-        std::optional<DeveloperCommandResult> result;
-        std::string failure;
-        bool stoppedBeforeStart = false;  // stopped before the tool ran: nothing was removed
-    };
-    // Runs a tool's own cleanup command for the engine's home under the one-operation lock, labelled "Running
-    // <command>…", off the main thread; records what it freed, gives the lock back on every path, then calls
-    // `completion` on the main thread. False, and nothing runs, while the lock is held. `processes` absent:
-    // the engine's own source.
-    bool runToolCommand(DeveloperCommandAvailability availability, std::function<RunningProcessSnapshot()> processes,
-                        std::function<void(const std::string& output)> output, std::stop_token stop,
-                        std::function<void(const ToolCommandOutcome&)> completion);
+    // Runs `work` on a thread of its own, then `done` on the main thread unless the coordinator is gone; the
+    // coordinator joins the thread when it goes.
+    void background(std::function<void()> work, std::function<void()> done);
+    // Where the engine looks at the world, as handed in.
+    const Providers& providers() const { return providers_; }
 
     // One pass of the stall watcher: activity texts and the waiting flag from the run's work object.
     void sampleProgress();
-
-    // The checks of one run, also used by screens that test items the same way.
-    struct SnapshotSlots {
-        std::optional<RunningProcessSnapshot> processes;
-        std::optional<DeveloperProcessSnapshot> developer;
-    };
-    std::vector<ObservedOwnerApp> observedOwners(ObservedOwnerApp::IdentifierCache& cache) const;
-    // Throws ReviewFailure with the first refusing check's text.
-    void preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners, SnapshotSlots& slots,
-                   const std::optional<FileURL>& projectRoot) const;
-    // The policy under which this one request is checked and deleted. Throws ReviewFailure or the move
-    // record's failures.
-    FilePolicy requestPolicy(const CleanupRequest& request, const FilePolicy& base,
-                             const std::optional<std::string>& bundleID) const;
-    RelocationJournal verifyMoveRecord(const CleanupRequest& request, const FileURL& directory) const;
-    // The manifest to delete for one checked request (off the main thread). Throws the refusal.
-    static ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
-                                         const std::optional<FileURL>& application, CleanupWork* work,
-                                         std::stop_token stop = {});
 
     // Path depth as the entry orders requests: "/" is 1, "/Users" 2.
     static std::size_t depth(std::string_view path);
@@ -246,14 +224,13 @@ private:
     void startWatcher();
     void stopWatcher();
 
-    // Runs `work` on a thread of its own, then `done` on the main thread unless the coordinator is gone.
-    void background(std::function<void()> work, std::function<void()> done);
-
     Clock::time_point now() const;
     // Keeps the damaged archive as it is for the engine's life, and says so.
     void keepDamagedHistory(const std::string& damage);
     // The helper's removals, as handed in.
     const std::optional<PrivilegedRemoval>& privilegedRemoval() const { return providers_.privilegedRemoval; }
+    // What the per-request checks read of this engine.
+    CleanupChecks::Sources checkSources() const;
 
     FileURL home_;
     FileURL journalsDirectory_;

@@ -24,6 +24,10 @@ constexpr std::size_t yieldEvery = 32;
 
 // Start and checking
 
+CleanupChecks::Sources CleanupCoordinator::checkSources() const {
+    return {home_, requiredOwnerPaths_, providers_.runningProcesses, providers_.developerProcesses};
+}
+
 void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
     // A stop before the run began ends it at once.
     if (cancellationRequested.get()) return finish(run);
@@ -63,7 +67,7 @@ void CleanupCoordinator::afterValidation(std::shared_ptr<Run> run, std::optional
     }
     run->applicationBundleID = std::move(bundleID);
     run->outcomes.clear();
-    run->ownerApps = observedOwners(run->identifiers);
+    run->ownerApps = CleanupChecks::observedOwners(providers_.runningApplications(), run->identifiers);
     run->slots = {};
     run->basePolicy = currentPolicy();
     run->prepared.clear();
@@ -86,12 +90,14 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
         const CleanupRequest& request = run->requests[index];
         try {
             // Running owners and tools, for the request and the project requests it covers.
-            preflight(request.url, run->ownerApps, run->slots, request.projectRoot);
+            CleanupChecks::preflight(checkSources(), request.url, run->ownerApps, run->slots, request.projectRoot);
             auto nested = run->nestedProjects.find(request.url.path);
             if (nested != run->nestedProjects.end())
-                for (const auto& [url, project] : nested->second) preflight(url, run->ownerApps, run->slots, project);
+                for (const auto& [url, project] : nested->second)
+                    CleanupChecks::preflight(checkSources(), url, run->ownerApps, run->slots, project);
             // Its own policy and the administrator helper.
-            auto policy = requestPolicy(request, *run->basePolicy, run->applicationBundleID);
+            auto policy = CleanupChecks::requestPolicy(request, *run->basePolicy, run->applicationBundleID,
+                                                       privilegedRemoval(), journalsDirectory_);
             if (auto refusal = helperReadiness(request, policy, run->applicationBundleID))
                 throw ReviewFailure(*refusal);
             run->prepared.emplace_back(index, std::move(policy));
@@ -152,7 +158,7 @@ void CleanupCoordinator::startChild(std::shared_ptr<Run> run) {
          application = run->application, work = run->work, stop = run->children.get_token(), item, failure] {
             try {
                 *item = replacement ? replacement(request, policy)
-                                    : reviewedManifest(request, policy, application, work.get(), stop);
+                                    : CleanupChecks::reviewedManifest(request, policy, application, work.get(), stop);
             } catch (...) {
                 *failure = failureText(std::current_exception());
             }
@@ -245,17 +251,18 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
     Path path = Path::ordinary;
     try {
         // Running owners and tools, observed again right before this item.
-        const auto owners = observedOwners(run->identifiers);
+        const auto owners = CleanupChecks::observedOwners(providers_.runningApplications(), run->identifiers);
         run->slots = {};
-        preflight(request.url, owners, run->slots, request.projectRoot);
+        CleanupChecks::preflight(checkSources(), request.url, owners, run->slots, request.projectRoot);
         auto nested = run->nestedProjects.find(request.url.path);
         if (nested != run->nestedProjects.end())
-            for (const auto& [url, project] : nested->second) preflight(url, owners, run->slots, project);
+            for (const auto& [url, project] : nested->second)
+                CleanupChecks::preflight(checkSources(), url, owners, run->slots, project);
 
         // The move record, proved against both sides of the move, then advanced to retiring before anything is
         // touched.
         if (request.retirement) {
-            run->journal = verifyMoveRecord(request, journalsDirectory_);
+            run->journal = CleanupChecks::verifyMoveRecord(request, journalsDirectory_);
             if (run->proved != index) return proveRetirement(run, index);
             run->proved.reset();
             if (run->journal->phase == RelocationPhase::active) {

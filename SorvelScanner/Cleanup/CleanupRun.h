@@ -1,6 +1,7 @@
 // The state of one cleanup run, shared by the coordinator's steps on the main thread.
 #pragma once
 
+#include "CleanupChecks.h"
 #include "CleanupCoordinator.h"
 #include "SorvelScanner/Relocation/RelocationItemLock.h"
 
@@ -30,7 +31,7 @@ struct CleanupCoordinator::Run {
     std::map<std::string, CleanupEntryOutcome> outcomes;
     std::vector<ObservedOwnerApp> ownerApps;
     ObservedOwnerApp::IdentifierCache identifiers;
-    SnapshotSlots slots;
+    CleanupChecks::SnapshotSlots slots;
     std::optional<FilePolicy> basePolicy;
     std::optional<std::string> applicationBundleID;
     std::vector<std::pair<std::size_t, FilePolicy>> prepared;  // request index, its policy

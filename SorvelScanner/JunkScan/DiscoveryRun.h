@@ -1,4 +1,4 @@
-// One junk discovery's working state, and the checks, owner rules and walks that fill its targets table.
+// One junk discovery's working state: the checks of the places it may examine and the targets table they fill.
 #pragma once
 
 #include "SorvelScanner/Applications/InstalledApplication.h"
@@ -12,7 +12,6 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -20,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,11 +30,6 @@ namespace sorvel {
 class JunkDiscoveryRun {
 public:
     using Progress = std::function<void(const std::string&)>;
-
-    struct Evidence {
-        std::string cache;
-        std::string log;
-    };
 
     // A listed entry's status read made on a worker while the listing was checked, to stand in for the same read
     // made later in turn: the identity it gave, or the errno of its failure. Not made: read it in turn.
@@ -68,36 +61,16 @@ public:
     std::vector<FileURL> discoveryChildren(const FileURL& url, bool reportMissing,
                                            std::vector<FileIdentity>* identities = nullptr,
                                            std::vector<ReadAhead>* again = nullptr);
-    static bool isWithinAny(const FileURL& url, const std::vector<FileURL>& roots);
-    // The names usable as one path component.
-    static std::set<std::string> plainComponentNames(const std::set<std::string>& names);
 
     // Owners and the targets table.
-    static std::set<std::string> logOwnerBundleIDs(const std::string& name, const std::set<std::string>& installed,
-                                                   const std::vector<InstalledApplication>& applications);
-    // The same for this run's known bundle ids and applications, found through names folded once.
+    // JunkDiscoveryOwners::logOwnerBundleIDs for this run's known bundle ids and applications, found through names
+    // folded once.
     std::set<std::string> ownersByName(const std::string& name) const;
-    static std::string ownerDescription(const std::set<std::string>& bundleIDs, const std::string& fallback,
-                                        const std::vector<InstalledApplication>& applications);
-    // The name of an app's bundle folder without its extension.
-    static std::string bundleFileStem(const FileURL& bundle);
     // Records the target, or merges it into the one already recorded at its location. `checked`: the identity
     // check of its location made just before, which then stands for this one.
     void insertDiscoveredTarget(JunkScanTarget target, const FileIdentity* checked = nullptr);
-
-    // The walks of broad folders.
-    void setKnownLocations(const std::vector<std::string>& paths);
-    void setSkipPaths(const std::vector<std::string>& paths);
-    void setEvidence(Evidence evidence) { evidence_ = std::move(evidence); }
-    // `checked`, in these walks: the identity check of `url` made just before by the caller (a listing's, or a
-    // re-read), which then stands for the walk's own check of the same location.
-    void discoverAroundKnownLocations(const FileURL& url, JunkCategory category, const std::set<std::string>& owners,
-                                      const std::optional<std::string>& guidance, bool cacheDomain, int depth,
-                                      const FileIdentity* checked = nullptr);
-    // `again`: the location's re-read made ahead, if any.
-    void discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
-                         const FileIdentity* checked = nullptr, const ReadAhead* again = nullptr);
-    void discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners);
+    // The same, with the location's key already made.
+    void insertDiscoveredTarget(std::string key, JunkScanTarget target, const FileIdentity* checked);
 
     const std::set<std::string>& knownBundleIDs() const { return knownBundleIDs_; }
     const std::vector<InstalledApplication>& applications() const { return applications_; }
@@ -109,21 +82,16 @@ public:
     std::vector<JunkScanTarget> takeSortedTargets();
     std::vector<std::string> targetPaths() const;
     bool holdsTarget(const FileURL& url) const;
+    // The same for a location's key.
+    bool holdsTargetAt(const std::string& key) const { return targets_.contains(key); }
     const JunkScanContext& context() const { return context_; }
 
 private:
     bool excluded(const FileURL& url) const;
-    // As the public forms, with the location's key already made.
-    void insertDiscoveredTarget(std::string key, JunkScanTarget target, const FileIdentity* checked);
-    void discoverAroundKnownLocations(std::string key, const FileURL& url, JunkCategory category,
-                                      const std::set<std::string>& owners, const std::optional<std::string>& guidance,
-                                      bool cacheDomain, int depth, const FileIdentity* checked);
     // The status reads of `listed` (and, with `again`, a second read of each regular file), made on the pool's
     // workers; none for a listing too short to pay for it, or one that reads through the gate's stand-ins.
     std::vector<std::pair<ReadAhead, ReadAhead>> readAhead(const std::vector<FileURL>& listed, bool again,
                                                            const std::optional<StatxRecord>& folderStatus) const;
-    bool hasBoundary(const FileURL& url, const std::string& key) const;
-    std::optional<JunkCategory> promotedCategory(const std::set<std::string>& owners) const;
 
     std::vector<NormalizedPath> exclusions_;
     std::set<std::string> knownBundleIDs_;
@@ -131,7 +99,6 @@ private:
     std::set<JunkCategory> categories_;
     Progress progress_;
     const JunkScanContext& context_;
-    Evidence evidence_;
 
     std::vector<ScanCoverage> coverage_;
     struct KeyHash {
@@ -152,10 +119,6 @@ private:
     // stay where they are.
     std::vector<std::pair<std::string_view, JunkScanTarget*>> pathOrder_;
     std::deque<std::string> composedPaths_;
-    std::multimap<std::string, std::string> knownLocations_;  // normalised path to the path as written
-    std::unordered_set<std::string> skipPaths_;  // normalised
-    // Each owner's first browser, editor or developer rule: its place in the table and its category.
-    std::unordered_map<std::string, std::pair<size_t, JunkCategory>> ruleCategoryByOwner_;
     // Folded known bundle ids, application names and bundle stems, to the bundle ids they name.
     std::unordered_map<std::string, std::vector<std::string>> ownersByFoldedName_;
 };
@@ -163,6 +126,8 @@ private:
 namespace JunkDiscoveryPaths {
 // The normal form of a location's path, without a trailing "/".
 std::string key(const FileURL& url);
+// Whether `url` is one of `roots` or lies beneath one.
+bool isWithinAny(const FileURL& url, const std::vector<FileURL>& roots);
 }  // namespace JunkDiscoveryPaths
 
 }  // namespace sorvel

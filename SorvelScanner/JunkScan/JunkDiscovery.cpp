@@ -1,6 +1,9 @@
 #include "JunkDiscovery.h"
 
+#include "DiscoveryOwners.h"
 #include "DiscoveryRun.h"
+#include "KnownLocationWalk.h"
+#include "LogDiscovery.h"
 #include "SorvelScanner/Applications/SystemJunk.h"
 #include "SorvelScanner/DeveloperCatalog/DeveloperCatalog.h"
 #include "SorvelScanner/Junk/JunkRules.h"
@@ -60,13 +63,15 @@ bool isProfileName(const std::string& name) {
 class Discovery {
 public:
     Discovery(const FileURL& home, JunkDiscoveryRun& run, bool includeSystemLocations)
-        : home_(home), run_(run), includeSystemLocations_(includeSystemLocations) {
+        : home_(home),
+          run_(run),
+          walk_(run, {cacheEvidence, logEvidence}),
+          includeSystemLocations_(includeSystemLocations) {
         cacheRoots_.push_back(home.appending("Library/Caches", true));
         std::vector<std::string> skip;
         for (const JunkRule& rule : JunkRules::all())
             if (!run_.selected(rule.category)) skip.push_back(ruleURL(rule).path);
-        run_.setSkipPaths(skip);
-        run_.setEvidence({cacheEvidence, logEvidence});
+        walk_.setSkipPaths(skip);
     }
 
     void appContainers() {
@@ -75,8 +80,8 @@ public:
             if (!isDirectory(entry) || !isDirectory(caches)) continue;
             cacheRoots_.push_back(caches);
             containerCaches_.push_back({caches,
-                                        JunkDiscoveryRun::logOwnerBundleIDs(entry.lastPathComponent(),
-                                                                            run_.knownBundleIDs(), run_.applications()),
+                                        JunkDiscoveryOwners::logOwnerBundleIDs(
+                                            entry.lastPathComponent(), run_.knownBundleIDs(), run_.applications()),
                                         false});
         }
     }
@@ -98,7 +103,7 @@ public:
             if (rule.bundleID) owners.insert(*rule.bundleID);
             run_.insertDiscoveredTarget(JunkScanTarget(url, rule.category, rule.owner, std::move(owners),
                                                        rule.processes, ruleEvidencePrefix + rule.effect, rule.guidance,
-                                                       JunkDiscoveryRun::isWithinAny(url, cacheRoots_)));
+                                                       JunkDiscoveryPaths::isWithinAny(url, cacheRoots_)));
         }
     }
 
@@ -122,8 +127,8 @@ public:
         if (!run_.selected(JunkCategory::applications)) return;
         for (const InstalledApplication& application : run_.applications()) {
             if (!application.bundleID || !isDirectory(application.url.appending(electronMarker, true))) continue;
-            const std::set<std::string> names = JunkDiscoveryRun::plainComponentNames(
-                {application.name, JunkDiscoveryRun::bundleFileStem(application.url), *application.bundleID});
+            const std::set<std::string> names = JunkDiscoveryOwners::plainComponentNames(
+                {application.name, JunkDiscoveryOwners::bundleFileStem(application.url), *application.bundleID});
             for (const std::string& name : names)
                 for (std::string_view folder : electronCacheFolders)
                     run_.insertDiscoveredTarget(JunkScanTarget(home_.appending("Library/Application Support", true)
@@ -138,12 +143,12 @@ public:
     void knownLocations() {
         std::vector<std::string> paths = run_.targetPaths();
         for (const JunkRule& rule : JunkRules::all()) paths.push_back(ruleURL(rule).path);
-        run_.setKnownLocations(paths);
+        walk_.setKnownLocations(paths);
     }
 
     void userCaches() {
         for (const FileURL& entry : run_.discoveryChildren(home_.appending("Library/Caches", true), true))
-            run_.discoverAroundKnownLocations(entry, JunkCategory::applications, {}, std::nullopt, true, 0);
+            walk_.discoverAroundKnownLocations(entry, JunkCategory::applications, {}, std::nullopt, true, 0);
     }
 
     void userLogs() {
@@ -155,15 +160,15 @@ public:
         for (size_t i = 0; i < entries.size(); ++i) {
             const FileURL& entry = entries[i];
             if (!JunkRules::reportFolderNames().contains(entry.lastPathComponent())) {
-                run_.discoverLogTree(entry, {}, 0, &identities[i], &rereads[i]);
+                discoverLogTree(walk_, entry, {}, 0, &identities[i], &rereads[i]);
                 continue;
             }
             for (const FileURL& report : run_.discoveryChildren(entry, false)) {
                 if (report.lastPathComponent() == "Retired" && isDirectory(report)) {
                     for (const FileURL& retired : run_.discoveryChildren(report, false))
-                        run_.discoverLogFile(retired, JunkCategory::system, {});
+                        discoverLogFile(walk_, retired, JunkCategory::system, {});
                 } else {
-                    run_.discoverLogFile(report, JunkCategory::system, {});
+                    discoverLogFile(walk_, report, JunkCategory::system, {});
                 }
             }
         }
@@ -174,7 +179,7 @@ public:
             const std::optional<std::string> guidance =
                 cache.group ? std::optional<std::string>(appGroupGuidance) : std::nullopt;
             for (const FileURL& entry : run_.discoveryChildren(cache.url, false))
-                run_.discoverAroundKnownLocations(entry, JunkCategory::applications, cache.ids, guidance, true, 0);
+                walk_.discoverAroundKnownLocations(entry, JunkCategory::applications, cache.ids, guidance, true, 0);
         }
     }
 
@@ -202,7 +207,7 @@ public:
         const FileURL root = library.appending("Caches", true);
         for (const FileURL& entry : run_.discoveryChildren(root, true)) {
             if (!takesSystemCache(entry, library)) continue;
-            run_.discoverAroundKnownLocations(entry, JunkCategory::system, {}, std::nullopt, true, 0);
+            walk_.discoverAroundKnownLocations(entry, JunkCategory::system, {}, std::nullopt, true, 0);
         }
     }
 
@@ -228,6 +233,7 @@ private:
 
     const FileURL& home_;
     JunkDiscoveryRun& run_;
+    KnownLocationWalk walk_;
     bool includeSystemLocations_;
     std::vector<FileURL> cacheRoots_;
     std::vector<ContainerCache> containerCaches_;

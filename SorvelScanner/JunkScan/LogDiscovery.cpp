@@ -1,4 +1,4 @@
-#include "DiscoveryRun.h"
+#include "LogDiscovery.h"
 
 #include "platform/PathComponents.h"
 #include "platform/UnicodeText.h"
@@ -42,44 +42,47 @@ bool isRecognizedLog(const FileURL& url) {
 
 }  // namespace
 
-void JunkDiscoveryRun::discoverLogTree(const FileURL& url, const std::set<std::string>& owners, int depth,
-                                       const FileIdentity* checked, const ReadAhead* again) {
+void discoverLogTree(KnownLocationWalk& walk, const FileURL& url, const std::set<std::string>& owners, int depth,
+                     const FileIdentity* checked, const JunkDiscoveryRun::ReadAhead* again) {
+    JunkDiscoveryRun& run = walk.run();
     std::string key = JunkDiscoveryPaths::key(url);
-    if (targets_.contains(key)) return;
-    const std::optional<FileIdentity> identity = checked ? std::optional(*checked) : discoveryIdentity(url, false);
+    if (run.holdsTargetAt(key)) return;
+    const std::optional<FileIdentity> identity = checked ? std::optional(*checked) : run.discoveryIdentity(url, false);
     if (!identity) return;
     std::set<std::string> inherited = owners;
-    const std::set<std::string> byName = ownersByName(url.lastPathComponent());
+    const std::set<std::string> byName = run.ownersByName(url.lastPathComponent());
     inherited.insert(byName.begin(), byName.end());
 
     if (identity->isRegular()) {
-        const std::optional<FileIdentity> reread = discoveryIdentity(url, false, nullptr, again);
+        const std::optional<FileIdentity> reread = run.discoveryIdentity(url, false, nullptr, again);
         if (!reread || !reread->isRegular()) return;
         if (isRecognizedLog(url))
-            discoverAroundKnownLocations(std::move(key), url, JunkCategory::user, inherited, std::nullopt, false, 0,
-                                         &*reread);
+            walk.discoverAroundKnownLocations(std::move(key), url, JunkCategory::user, inherited, std::nullopt, false,
+                                              0, &*reread);
         else
-            coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
+            run.coverage().emplace_back(url, CoverageState::unsupported, unrecognizedText);
         return;
     }
     if (depth > logDepthLimit) {
-        coverage_.emplace_back(url, CoverageState::partial, logDepthText);
+        run.coverage().emplace_back(url, CoverageState::partial, logDepthText);
         return;
     }
     std::vector<FileIdentity> identities;
-    std::vector<ReadAhead> rereads;
-    const std::vector<FileURL> entries = discoveryChildren(url, false, &identities, &rereads);
+    std::vector<JunkDiscoveryRun::ReadAhead> rereads;
+    const std::vector<FileURL> entries = run.discoveryChildren(url, false, &identities, &rereads);
     for (size_t i = 0; i < entries.size(); ++i)
-        discoverLogTree(entries[i], inherited, depth + 1, &identities[i], &rereads[i]);
+        discoverLogTree(walk, entries[i], inherited, depth + 1, &identities[i], &rereads[i]);
 }
 
-void JunkDiscoveryRun::discoverLogFile(const FileURL& url, JunkCategory category, const std::set<std::string>& owners) {
-    const std::optional<FileIdentity> identity = discoveryIdentity(url, false);
+void discoverLogFile(KnownLocationWalk& walk, const FileURL& url, JunkCategory category,
+                     const std::set<std::string>& owners) {
+    JunkDiscoveryRun& run = walk.run();
+    const std::optional<FileIdentity> identity = run.discoveryIdentity(url, false);
     if (!identity || !identity->isRegular()) return;
     if (isRecognizedLog(url))
-        discoverAroundKnownLocations(url, category, owners, std::nullopt, false, 0, &*identity);
+        walk.discoverAroundKnownLocations(url, category, owners, std::nullopt, false, 0, &*identity);
     else
-        coverage_.emplace_back(url, CoverageState::unsupported, unrecognizedText);
+        run.coverage().emplace_back(url, CoverageState::unsupported, unrecognizedText);
 }
 
 }  // namespace sorvel

@@ -1,4 +1,5 @@
-// VolumeScanner::refresh: a new tree from a previous one, reading again only what changed.
+#include "SelectiveScanRefresh.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -310,12 +311,14 @@ private:
 }  // namespace
 
 SelectiveScanRefreshResult
-VolumeScanner::refresh(const std::shared_ptr<const NodeStore>& snapshot, const std::vector<FileURL>& changedURLs,
-                       const std::vector<std::string>& exclusions, const std::vector<std::string>& previousExclusions,
-                       const ScanProgressFunction& progress, std::stop_token stop, ProtectedDataGate* gate) const {
+selectiveScanRefresh(const VolumeScanner& scanner, const std::shared_ptr<const NodeStore>& snapshot,
+                     const std::vector<FileURL>& changedURLs, const std::vector<std::string>& exclusions,
+                     const std::vector<std::string>& previousExclusions, const ScanProgressFunction& progress,
+                     std::stop_token stop, ProtectedDataGate* gate) {
     checkCancellation(stop);
     if (!snapshot) throw ScanError::cannotOpenRoot(kPreviousScan);
-    return Refresh(*this, *snapshot, exclusions, progress, std::move(stop), gate).run(changedURLs, previousExclusions);
+    return Refresh(scanner, *snapshot, exclusions, progress, std::move(stop), gate)
+        .run(changedURLs, previousExclusions);
 }
 
 }  // namespace sorvel

@@ -3,8 +3,9 @@
 
 // Contract
 //
-// Call order. Create a VolumeScanner (worker count, optional read observer), then call scan() or refresh() as
-// often as wanted, from any thread, also concurrently: the scanner keeps nothing from one call to the next.
+// Call order. Create a VolumeScanner (worker count, optional read observer), then call scan() (or
+// selectiveScanRefresh() with it, SelectiveScanRefresh.h) as often as wanted, from any thread, also concurrently:
+// the scanner keeps nothing from one call to the next.
 // Each call blocks its calling thread until the tree is finished, the stop is honoured, or it fails.
 //
 // Threads. scan() runs on the calling thread, which inspects and lists the root, then starts workerCount - 1
@@ -31,8 +32,7 @@
 // they are opened through the nearest ancestor still open, with the components between, and a directory keeps
 // its own descriptor whatever the budget once its path below that ancestor grows too long to open, so any depth
 // is reached whatever the descriptor limit. Each is checked the same way; every descriptor is closed before
-// scan() returns. The gate, when given, is borrowed and must outlive the call. refresh() reads the snapshot
-// without changing it and builds a new store.
+// scan() returns. The gate, when given, is borrowed and must outlive the call.
 //
 // Cancellation. Before the walk begins (at entry, after the root's inspection, or when the root has nothing to
 // walk) a requested stop throws CancellationError; once the walk is about to start or under way it throws
@@ -47,7 +47,6 @@
 #include "DirectoryScanEvent.h"
 #include "ScanError.h"
 #include "ScanProgress.h"
-#include "SelectiveScanRefreshResult.h"
 #include "model/NodeStore.h"
 #include "platform/FileURL.h"
 
@@ -75,17 +74,6 @@ public:
     std::shared_ptr<NodeStore> scan(const FileURL& rootURL, const std::vector<std::string>& exclusions,
                                     const ScanProgressFunction& progress = {}, std::stop_token stop = {},
                                     ProtectedDataGate* gate = nullptr) const;
-
-    // A new tree equal to a fresh scan of the snapshot's root, reading again only the subtrees at `changedURLs`
-    // and the status of the directories above them; falls back to a full scan where it must and says so.
-    // Throws ScanError::cannotOpenRoot (with "Previous scan" for an unusable snapshot, else the path that
-    // vanished or changed), IdentityError, the scans' errors, or CancellationError.
-    SelectiveScanRefreshResult refresh(const std::shared_ptr<const NodeStore>& snapshot,
-                                       const std::vector<FileURL>& changedURLs,
-                                       const std::vector<std::string>& exclusions,
-                                       const std::vector<std::string>& previousExclusions,
-                                       const ScanProgressFunction& progress = {}, std::stop_token stop = {},
-                                       ProtectedDataGate* gate = nullptr) const;
 
 private:
     int64_t workerCount_;

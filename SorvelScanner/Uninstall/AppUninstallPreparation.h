@@ -12,11 +12,10 @@
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
+#include "SorvelScanner/Uninstall/OwnerQuit.h"
 #include "platform/FileURL.h"
-#include "platform/MainThreadTimer.h"
 #include "platform/Published.h"
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,28 +29,11 @@ class AppUninstallPreparation {
 public:
     using StopHandler = std::function<void(const std::string& message)>;
     using Completion = CleanupCoordinator::Completion;
-    // The names of the apps still being waited for, sorted.
-    using Progress = std::function<void(const std::vector<std::string>& names)>;
-    using QuitDone = std::function<void(const CleanupQuitResult& result)>;
-    // Closes the owners of `bundleID` and `bundle`; calls `done` once, on the main thread, also after a stop.
-    using Quit = std::function<void(const std::string& bundleID, const FileURL& bundle, Progress progress,
-                                    std::stop_token stop, QuitDone done)>;
-    // Calls `wake` on the main thread once `delay` passed, or sooner when `stop` is requested.
-    using Sleep =
-        std::function<void(std::chrono::milliseconds delay, std::stop_token stop, std::function<void()> wake)>;
-
-    // How the standard quit operation sees and asks the running apps.
-    struct QuitChannel {
-        // The running apps, as the cleanup engine sees them, for the bundle being uninstalled.
-        std::function<std::vector<CleanupRunningApp>(const FileURL& bundle)> running;
-        // The polite request of the desktop: what a click on the app's close button does. Without one, no app can
-        // be asked and the poll only watches.
-        std::function<void(const CleanupRunningApp& app)> requestQuit;
-        Sleep sleep;
-    };
-
-    static constexpr std::chrono::milliseconds pollInterval{250};
-    static constexpr int pollLimit = 80;
+    using Progress = OwnerQuitProgress;
+    using QuitDone = OwnerQuitDone;
+    using Quit = OwnerQuit;
+    using Sleep = OwnerQuitSleep;
+    using QuitChannel = OwnerQuitChannel;
 
     AppUninstallPreparation(CleanupCoordinator& cleanup, Quit quit);
     // Releases the lock when a wait is still running; neither handler is called then.
@@ -75,11 +57,6 @@ public:
     void dismissMessage();
     bool hasTask() const { return task_.has_value(); }
 
-    // The running apps of this user, sleeping on `timer`; without the desktop's request, which the application
-    // installs. The timer must outlive every quit operation over the channel.
-    static QuitChannel standardChannel(MainThreadTimer& timer);
-    // The standard quit operation over `channel`.
-    static Quit quitOwners(QuitChannel channel);
     // The requests with their identities read again. Throws the read's error, or ReviewFailure when an item was
     // replaced or changed its kind, owner or flags, or the bundle changed at all.
     static std::vector<CleanupRequest> refreshedRequests(const std::vector<CleanupRequest>& requests,

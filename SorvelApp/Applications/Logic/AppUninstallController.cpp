@@ -42,10 +42,9 @@ struct AppUninstallController::BulkRun {
 
 AppUninstallController::AppUninstallController(Services services)
     : services_(std::move(services)), timer_(services_.executor) {
-    preparation_ = std::make_unique<AppUninstallPreparation>(
-        services_.cleanup, AppUninstallPreparation::quitOwners(services_.quitChannel(timer_)));
-    batch_ = std::make_unique<AppUninstallBatch>(services_.cleanup,
-                                                 AppUninstallPreparation::quitOwners(services_.quitChannel(timer_)));
+    preparation_ =
+        std::make_unique<AppUninstallPreparation>(services_.cleanup, quitOwners(services_.quitChannel(timer_)));
+    batch_ = std::make_unique<AppUninstallBatch>(services_.cleanup, quitOwners(services_.quitChannel(timer_)));
     ApplicationsController& apps = services_.applications;
     const auto remeasure = [this](const auto&) { measureSelectedApp(); };
     subscriptions_.push_back(apps.selected.observeChanges(remeasure));

@@ -58,8 +58,7 @@ public:
         ApplicationsController& applications;
         SorvelAdminHelper* adminHelper = nullptr;
         // How running apps are seen and asked to quit; the desktop's polite request in the application.
-        std::function<AppUninstallPreparation::QuitChannel(MainThreadTimer&)> quitChannel =
-            AppUninstallPreparation::standardChannel;
+        std::function<AppUninstallPreparation::QuitChannel(MainThreadTimer&)> quitChannel = standardOwnerQuitChannel;
         Inspect inspect = standardInspection;
         // Where the Creative Cloud application is, if anywhere.
         std::function<std::optional<FileURL>()> creativeCloud = [] { return std::optional<FileURL>(); };

@@ -3,6 +3,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Cleanup/ToolCommandRun.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
 #include "SorvelScanner/Junk/RunningAppOwnership.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
@@ -500,7 +501,7 @@ void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& 
         commandFinished(availability, std::move(finished));
     });
     // The engine records the freed space and gives the lock back before this runs.
-    auto completion = [finish, operation, telemetry](const CleanupCoordinator::ToolCommandOutcome& outcome) mutable {
+    auto completion = [finish, operation, telemetry](const ToolCommandOutcome& outcome) mutable {
         TelemetryOperationStatus status = TelemetryOperationStatus::blocked;
         DeveloperCommandRun::Finished finished;
         if (outcome.result) {
@@ -518,7 +519,7 @@ void DeveloperCleanerController::runCommand(const DeveloperCommandAvailability& 
         if (telemetry) telemetry->finishOperation(*operation, status);
         finish(std::move(finished));
     };
-    if (!cleanup_.runToolCommand(availability, processes_, std::move(output), stop.get_token(), std::move(completion)))
+    if (!runToolCommand(cleanup_, availability, processes_, std::move(output), stop.get_token(), std::move(completion)))
         return;
     commandTask_ = stop;
     commandRun.set(DeveloperCommandRun{id, std::string()});

@@ -8,6 +8,7 @@
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataGate.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
 #include "SorvelScanner/Scanning/ScanError.h"
+#include "SorvelScanner/Scanning/SelectiveScanRefresh.h"
 #include "model/ScanHistory.h"
 #include "platform/CancellationError.h"
 #include "platform/FailureText.h"
@@ -458,7 +459,7 @@ void ScanSession::startFolderRefresh(FolderRefresh refresh, std::optional<ScanFo
         [snapshot = refresh.snapshot, changed = refresh.changed, exclusions = std::move(exclusions),
          previousExclusions = std::move(previousExclusions),
          scanner = scanner_](const ScanProgressFunction& relay, std::stop_token stop, ProtectedDataGate* gate) {
-            return scanner.refresh(snapshot, changed, exclusions, previousExclusions, relay, stop, gate);
+            return selectiveScanRefresh(scanner, snapshot, changed, exclusions, previousExclusions, relay, stop, gate);
         });
 }
 

@@ -7,6 +7,7 @@
 #include "SorvelApp/Session/Logic/ScanFocus.h"
 #include "SorvelScanner/ProtectedDataAccess/ProtectedDataSkip.h"
 #include "SorvelScanner/Scanning/ScanProgress.h"
+#include "SorvelScanner/Scanning/SelectiveScanRefreshResult.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "file_kinds/ColorRGB8.h"
 #include "file_kinds/FileKind.h"

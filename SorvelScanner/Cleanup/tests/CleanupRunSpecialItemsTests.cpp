@@ -1,5 +1,6 @@
 #include "EngineHarness.h"
 
+#include "SorvelScanner/Cleanup/CleanupChecks.h"
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
 #include "SorvelScanner/Relocation/Relocation.h"
@@ -431,7 +432,7 @@ TEST_F(CleanupRetirementTest, RecordRefusals) {
     auto unrecorded = request();
     unrecorded.retirement.reset();
     try {
-        h.engine().verifyMoveRecord(unrecorded, h.tree.url("journals", true));
+        CleanupChecks::verifyMoveRecord(unrecorded, h.tree.url("journals", true));
         ADD_FAILURE() << "a request without a move record passed";
     } catch (const ReviewFailure& failure) {
         EXPECT_EQ(failure.reason(), "Missing move record.");

@@ -1,5 +1,6 @@
 #include "EngineHarness.h"
 
+#include "SorvelScanner/Cleanup/CleanupChecks.h"
 #include "SorvelScanner/Developer/DeveloperFinding.h"
 #include "SorvelScanner/Developer/DeveloperScan.h"
 #include "SorvelScanner/ReviewedDeletion/ReviewPlan.h"
@@ -74,7 +75,7 @@ FindingsRun cleanFindings(EngineHarness& h, std::vector<DeveloperFinding> findin
             std::lock_guard guard(capturing);
             result.requests.emplace(request.url.path, request);
         }
-        return CleanupCoordinator::reviewedManifest(request, policy, std::nullopt, nullptr);
+        return CleanupChecks::reviewedManifest(request, policy, std::nullopt, nullptr);
     };
     h.make();
     auto watch = h.engine().busy.observeChanges([&](bool busy) { result.lockTaken = result.lockTaken || busy; });

@@ -1,5 +1,6 @@
 #include "EngineHarness.h"
 
+#include "SorvelScanner/Cleanup/CleanupChecks.h"
 #include "SorvelScanner/Junk/JunkCandidate.h"
 #include "SorvelScanner/JunkScan/JunkScan.h"
 
@@ -135,7 +136,7 @@ TEST(JunkCleanupTest, QuitToCleanLocationIsReadAgain) {
                 std::lock_guard guard(capturing);
                 captured.emplace(request.url.path, request.expected);
             }
-            return CleanupCoordinator::reviewedManifest(request, policy, std::nullopt, nullptr);
+            return CleanupChecks::reviewedManifest(request, policy, std::nullopt, nullptr);
         };
         const FileIdentity now = std::filesystem::exists(h.tree / "cache") ? h.tree.identity("cache") : FileIdentity{};
         const JunkCandidate first = candidate(h, "first", 1);

@@ -1,5 +1,6 @@
 #include "EngineHarness.h"
 
+#include "SorvelScanner/Cleanup/ToolCommandRun.h"
 #include "SorvelScanner/Developer/DeveloperToolCommands.h"
 #include "SorvelScanner/Developer/tests/ToolFixture.h"
 
@@ -29,12 +30,11 @@ protected:
     }
 
     // Starts the run and drains the engine's queue until its completion.
-    std::optional<CleanupCoordinator::ToolCommandOutcome> run(const DeveloperCommandAvailability& availability,
-                                                              std::stop_token stop = {},
-                                                              std::function<void(const std::string&)> output = {}) {
-        std::optional<CleanupCoordinator::ToolCommandOutcome> outcome;
-        const bool started = h.engine().runToolCommand(availability, {}, std::move(output), std::move(stop),
-                                                       [&](const auto& finished) { outcome = finished; });
+    std::optional<ToolCommandOutcome> run(const DeveloperCommandAvailability& availability, std::stop_token stop = {},
+                                          std::function<void(const std::string&)> output = {}) {
+        std::optional<ToolCommandOutcome> outcome;
+        const bool started = runToolCommand(h.engine(), availability, {}, std::move(output), std::move(stop),
+                                            [&](const auto& finished) { outcome = finished; });
         if (!started) return std::nullopt;
         EXPECT_TRUE(h.engine().busy.get());
         EXPECT_EQ(h.engine().externalLabel.get(), "Running conda clean --all --yes\u2026");
@@ -92,7 +92,7 @@ TEST_F(ToolCommandRunTest, StartsNothingWhileAnotherOperationRuns) {
     const std::string marker = h.tree / "home/ran";
     bool completed = false;
     EXPECT_FALSE(
-        h.engine().runToolCommand(conda("touch \"$HOME/ran\""), {}, {}, {}, [&](const auto&) { completed = true; }));
+        runToolCommand(h.engine(), conda("touch \"$HOME/ran\""), {}, {}, {}, [&](const auto&) { completed = true; }));
     h.lock.end(*other);
     EXPECT_FALSE(completed);
     EXPECT_FALSE(std::filesystem::exists(marker));

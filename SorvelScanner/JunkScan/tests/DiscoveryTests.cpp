@@ -1,5 +1,7 @@
 #include "FixtureHome.h"
+#include "SorvelScanner/JunkScan/DiscoveryOwners.h"
 #include "SorvelScanner/JunkScan/DiscoveryRun.h"
+#include "SorvelScanner/JunkScan/KnownLocationWalk.h"
 #include "SorvelScanner/JunkScan/JunkDiscovery.h"
 #include "SorvelScanner/Scanning/tests/ScanFixture.h"
 #include "platform/CancellationError.h"
@@ -34,7 +36,6 @@ struct DiscoveryHome {
         JunkDiscoveryRun run(
             exclusions, {}, applications, std::move(categories),
             [this](const std::string& path) { progress.push_back(path); }, context);
-        run.setEvidence({"cache evidence", "log evidence"});
         return run;
     }
     JunkDiscoveryResult discover(std::set<JunkCategory> categories = testing::allJunkCategories(),
@@ -64,7 +65,6 @@ struct BareHome {
         JunkDiscoveryRun run(
             exclusions, std::move(installed), applications, std::move(categories),
             [this](const std::string& path) { progress.push_back(path); }, context);
-        run.setEvidence({"cache evidence", "log evidence"});
         return run;
     }
     JunkDiscoveryResult discover(std::set<JunkCategory> categories = testing::allJunkCategories(),
@@ -208,13 +208,13 @@ TEST(DiscoveryChecksTest, ANestedVolumeIsNotEntered) {
 }
 
 TEST(DiscoveryChecksTest, NamesAndContainment) {
-    EXPECT_EQ(JunkDiscoveryRun::plainComponentNames({"", ".", "..", "a/b", "a\\b", "Two Words", "com.example.app"}),
+    EXPECT_EQ(JunkDiscoveryOwners::plainComponentNames({"", ".", "..", "a/b", "a\\b", "Two Words", "com.example.app"}),
               (std::set<std::string>{"Two Words", "com.example.app"}));
     const std::vector<FileURL> roots = {FileURL("/h/Library/Caches", true), FileURL("/h/Library/Containers/x", true)};
-    EXPECT_TRUE(JunkDiscoveryRun::isWithinAny(FileURL("/h/Library/Caches"), roots));
-    EXPECT_TRUE(JunkDiscoveryRun::isWithinAny(FileURL("/h/Library/Caches/a/b"), roots));
-    EXPECT_FALSE(JunkDiscoveryRun::isWithinAny(FileURL("/h/Library/CachesX"), roots));
-    EXPECT_FALSE(JunkDiscoveryRun::isWithinAny(FileURL("/h/Library/Caches"), {}));
+    EXPECT_TRUE(JunkDiscoveryPaths::isWithinAny(FileURL("/h/Library/Caches"), roots));
+    EXPECT_TRUE(JunkDiscoveryPaths::isWithinAny(FileURL("/h/Library/Caches/a/b"), roots));
+    EXPECT_FALSE(JunkDiscoveryPaths::isWithinAny(FileURL("/h/Library/CachesX"), roots));
+    EXPECT_FALSE(JunkDiscoveryPaths::isWithinAny(FileURL("/h/Library/Caches"), {}));
 }
 
 TEST(DiscoveryOwnersTest, OwnersByNameAndOwnerTexts) {
@@ -225,17 +225,19 @@ TEST(DiscoveryOwnersTest, OwnersByNameAndOwnerTexts) {
         testing::installedApp(FileURL("/Applications/Bare.app", true), "Bare", std::nullopt),
     };
     const std::set<std::string> installed = {"com.example.tool", "com.example.chatter"};
-    using Run = JunkDiscoveryRun;
-    EXPECT_EQ(Run::logOwnerBundleIDs("com.example.tool.LOG", installed, apps),
+    namespace Owners = JunkDiscoveryOwners;
+    EXPECT_EQ(Owners::logOwnerBundleIDs("com.example.tool.LOG", installed, apps),
               std::set<std::string>{"com.example.tool"});
-    EXPECT_EQ(Run::logOwnerBundleIDs("COM.EXAMPLE.TOOL", installed, apps), std::set<std::string>{"com.example.tool"});
-    EXPECT_EQ(Run::logOwnerBundleIDs("chatter desktop", installed, apps), std::set<std::string>{"com.example.chatter"});
-    EXPECT_EQ(Run::logOwnerBundleIDs("Chatter.log", installed, apps), std::set<std::string>{"com.example.chatter"});
-    EXPECT_TRUE(Run::logOwnerBundleIDs("Bare", installed, apps).empty());
+    EXPECT_EQ(Owners::logOwnerBundleIDs("COM.EXAMPLE.TOOL", installed, apps),
+              std::set<std::string>{"com.example.tool"});
+    EXPECT_EQ(Owners::logOwnerBundleIDs("chatter desktop", installed, apps),
+              std::set<std::string>{"com.example.chatter"});
+    EXPECT_EQ(Owners::logOwnerBundleIDs("Chatter.log", installed, apps), std::set<std::string>{"com.example.chatter"});
+    EXPECT_TRUE(Owners::logOwnerBundleIDs("Bare", installed, apps).empty());
 
-    EXPECT_EQ(Run::ownerDescription({}, "Cache", apps), "Cache \u2014 owner unidentified");
-    EXPECT_EQ(Run::ownerDescription({"org.z", "org.a"}, "Cache", apps), "org.a, org.z");
-    EXPECT_EQ(Run::ownerDescription({"com.example.notes", "com.example.notes2", "com.example.chatter"}, "x", apps),
+    EXPECT_EQ(Owners::ownerDescription({}, "Cache", apps), "Cache \u2014 owner unidentified");
+    EXPECT_EQ(Owners::ownerDescription({"org.z", "org.a"}, "Cache", apps), "org.a, org.z");
+    EXPECT_EQ(Owners::ownerDescription({"com.example.notes", "com.example.notes2", "com.example.chatter"}, "x", apps),
               "Chatter Desktop, Notes");
 }
 
@@ -273,7 +275,7 @@ TEST(DiscoveryOwnersTest, OwnersThroughFoldedNamesAgreeWithTheFullSearch) {
                                    ".log",
                                    "",
                                    "x.log"})
-        EXPECT_EQ(run.ownersByName(name), JunkDiscoveryRun::logOwnerBundleIDs(name, installed, home.applications))
+        EXPECT_EQ(run.ownersByName(name), JunkDiscoveryOwners::logOwnerBundleIDs(name, installed, home.applications))
             << name;
     EXPECT_TRUE(home.run(testing::allJunkCategories(), {}, {}).ownersByName("anything.log").empty());
 }
@@ -358,15 +360,16 @@ TEST(KnownLocationWalkTest, SplitsAroundKnownLocations) {
     home.file("Library/Caches/U/deep/x");
     home.file("Library/Caches/U/other/x");
     auto run = home.run(testing::allJunkCategories(), {}, {"com.example.tool"});
+    KnownLocationWalk walk(run, {"cache evidence", "log evidence"});
     run.insertDiscoveredTarget(JunkScanTarget(home.url("Library/Caches/V/B/C"), JunkCategory::browser, "Rule owner", {},
                                               {}, "rule", {}, true));
-    run.setKnownLocations({home.path("Library/Caches/V/B/C"), home.path("Library/Caches/Self"),
-                           home.path("Library/Caches/W-x"), home.path("Library/Caches/W.y/z"),
-                           home.path("Library/Caches/U-a"), home.path("Library/Caches/U/deep")});
-    run.setSkipPaths({home.path("Library/Caches/Skipped")});
+    walk.setKnownLocations({home.path("Library/Caches/V/B/C"), home.path("Library/Caches/Self"),
+                            home.path("Library/Caches/W-x"), home.path("Library/Caches/W.y/z"),
+                            home.path("Library/Caches/U-a"), home.path("Library/Caches/U/deep")});
+    walk.setSkipPaths({home.path("Library/Caches/Skipped")});
     for (const char* name : {"V", "Skipped", "Self", "W", "U"})
-        run.discoverAroundKnownLocations(home.url(std::string("Library/Caches/") + name), JunkCategory::applications,
-                                         {}, std::nullopt, true, 0);
+        walk.discoverAroundKnownLocations(home.url(std::string("Library/Caches/") + name), JunkCategory::applications,
+                                          {}, std::nullopt, true, 0);
     const auto targets = run.sortedTargets();
     const auto found = byPath(targets, home.path("Library/Caches/"));
     std::vector<std::string> paths;
@@ -388,9 +391,10 @@ TEST(KnownLocationWalkTest, DepthLimitAndPromotion) {
     home.dir("Library/Caches/com.google.Chrome");
     home.dir("Library/Caches/com.tinyspeck.slackmacgap");
     auto run = home.run(testing::allJunkCategories(), {}, {"com.google.Chrome", "com.tinyspeck.slackmacgap"});
-    run.setKnownLocations({home.path(deep)});
-    run.discoverAroundKnownLocations(home.url("Library/Caches/D"), JunkCategory::applications, {}, std::nullopt, true,
-                                     0);
+    KnownLocationWalk walk(run, {"cache evidence", "log evidence"});
+    walk.setKnownLocations({home.path(deep)});
+    walk.discoverAroundKnownLocations(home.url("Library/Caches/D"), JunkCategory::applications, {}, std::nullopt, true,
+                                      0);
     EXPECT_TRUE(run.sortedTargets().empty());
     const auto coverage = entries(run.coverage(), home.path(""));
     EXPECT_EQ(coverage.back(), (std::pair<std::string, std::string>{
@@ -398,8 +402,8 @@ TEST(KnownLocationWalkTest, DepthLimitAndPromotion) {
                                    "partial: Known-location boundary exceeds the discovery depth limit."}));
 
     for (const char* name : {"com.google.Chrome", "com.tinyspeck.slackmacgap"})
-        run.discoverAroundKnownLocations(home.url(std::string("Library/Caches/") + name), JunkCategory::applications,
-                                         {}, std::nullopt, true, 0);
+        walk.discoverAroundKnownLocations(home.url(std::string("Library/Caches/") + name), JunkCategory::applications,
+                                          {}, std::nullopt, true, 0);
     const auto targets = run.sortedTargets();
     const auto found = byPath(targets, home.path("Library/Caches/"));
     EXPECT_EQ(found.at("com.google.Chrome")->category(), JunkCategory::browser);

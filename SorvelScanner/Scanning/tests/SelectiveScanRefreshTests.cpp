@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ScanFixture.h"
+#include "SorvelScanner/Scanning/SelectiveScanRefresh.h"
 #include "SorvelScanner/Scanning/VolumeScanner.h"
 #include "platform/CancellationError.h"
 
@@ -144,7 +145,7 @@ TEST(SelectiveScanRefresh, EqualsAFreshScanAfterDeletingAddingAndReplacingPartsO
             FileURL(tree.path("elsewhere")),  // outside: ignored
         };
         std::vector<ScanProgress> finals;
-        auto result = scanner.refresh(snapshot, changed, {}, {}, [&](const ScanProgress& p) {
+        auto result = selectiveScanRefresh(scanner, snapshot, changed, {}, {}, [&](const ScanProgress& p) {
             if (p.isComplete) finals.push_back(p);
         });
         EXPECT_FALSE(result.usedFullScan);
@@ -180,7 +181,8 @@ TEST(SelectiveScanRefresh, WithNothingChangedItCopiesTheTreeAndReadsOnlyTheRoot)
     VolumeScanner scanner(2, recorder.observer());
     std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(tree.root(), true), {});
     recorder.take();
-    auto result = scanner.refresh(snapshot, {FileURL("/somewhere/else")}, {"/x", "/y"}, {"/y/", "/x", "/x"});
+    auto result =
+        selectiveScanRefresh(scanner, snapshot, {FileURL("/somewhere/else")}, {"/x", "/y"}, {"/y/", "/x", "/x"});
     EXPECT_FALSE(result.usedFullScan);  // the same exclusions in another order and spelling, with a repeat
     EXPECT_TRUE(result.rescannedRoots.empty());
     EXPECT_TRUE(recorder.take().empty());
@@ -208,7 +210,7 @@ TEST(SelectiveScanRefresh, FallsBackToAFullScanWhereTheRulesAskForOne) {
     VolumeScanner scanner(2);
     std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(root, true), {});
     for (const auto& c : cases) {
-        auto result = scanner.refresh(snapshot, c.changed, c.exclusions, {});
+        auto result = selectiveScanRefresh(scanner, snapshot, c.changed, c.exclusions, {});
         EXPECT_TRUE(result.usedFullScan) << c.why;
         EXPECT_EQ(pathsOf(result.rescannedRoots), std::vector<std::string>{root}) << c.why;
         expectSameTree(*result.store, *scanner.scan(FileURL(root, true), c.exclusions));
@@ -224,7 +226,7 @@ TEST(SelectiveScanRefresh, ADirectoryMetTwiceInTheSnapshotForcesAFullScan) {
     handMade->addNode(0, "a", 0, 0, FileFlags::directory | FileFlags::hardLinkDuplicate,
                       FileIdentity::read(FileURL(tree.path("a"))));
     handMade->finalize();
-    auto result = VolumeScanner().refresh(handMade, {FileURL(tree.path("a"))}, {}, {});
+    auto result = selectiveScanRefresh(VolumeScanner(), handMade, {FileURL(tree.path("a"))}, {}, {});
     EXPECT_TRUE(result.usedFullScan);
     EXPECT_EQ(result.store->count(), 3);
 }
@@ -236,10 +238,10 @@ TEST(SelectiveScanRefresh, NestedChangedPlacesCollapseIntoTheShortest) {
     const std::string root = tree.path("r");
     VolumeScanner scanner;
     std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(root, true), {});
-    auto result = scanner.refresh(snapshot,
-                                  {FileURL(root + "/a/b"), FileURL(root + "/a"), FileURL(root + "/a/b/file"),
-                                   FileURL(root + "/cafe\xcc\x81/x"), FileURL(root + "/caf\xc3\xa9")},
-                                  {}, {});
+    auto result = selectiveScanRefresh(scanner, snapshot,
+                                       {FileURL(root + "/a/b"), FileURL(root + "/a"), FileURL(root + "/a/b/file"),
+                                        FileURL(root + "/cafe\xcc\x81/x"), FileURL(root + "/caf\xc3\xa9")},
+                                       {}, {});
     EXPECT_FALSE(result.usedFullScan);
     // The stored spelling is what was read again.
     EXPECT_EQ(pathsOf(result.rescannedRoots), (std::vector<std::string>{root + "/a", root + "/caf\xc3\xa9"}));
@@ -255,7 +257,7 @@ TEST(SelectiveScanRefresh, AVanishedPlaceLeavesTheTreeAndItsParentsAreReadAgain)
     VolumeScanner scanner;
     std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(root, true), {});
     std::filesystem::remove_all(tree.path("r/a/gone"));
-    auto result = scanner.refresh(snapshot, {FileURL(tree.path("r/a/gone"), true)}, {}, {});
+    auto result = selectiveScanRefresh(scanner, snapshot, {FileURL(tree.path("r/a/gone"), true)}, {}, {});
     EXPECT_FALSE(result.usedFullScan);
     EXPECT_EQ(pathsOf(result.rescannedRoots), std::vector<std::string>{tree.path("r/a/gone")});
     EXPECT_FALSE(testing::find(*result.store, tree.path("r/a/gone")));
@@ -271,7 +273,7 @@ TEST(SelectiveScanRefresh, AHardLinkCountsWhereTheNewTreeMeetsItFirst) {
     VolumeScanner scanner(1);
     std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(root, true), {});
     tree.file("r/b/more", 1);
-    auto result = scanner.refresh(snapshot, {FileURL(tree.path("r/b"), true)}, {}, {});
+    auto result = selectiveScanRefresh(scanner, snapshot, {FileURL(tree.path("r/b"), true)}, {}, {});
     const NodeStore& store = *result.store;
     // Depth-first pre-order: whichever of a and b comes first in the stored child order holds the counted name.
     const NodeID a = *testing::find(store, tree.path("r/a/original"));
@@ -297,7 +299,7 @@ TEST(SelectiveScanRefresh, UnusableSnapshotsAndVanishedRootsFail) {
     empty->finalize();
     for (const auto& bad : {unfinished, withoutIdentity, empty}) {
         try {
-            scanner.refresh(bad, {}, {}, {});
+            selectiveScanRefresh(scanner, bad, {}, {}, {});
             FAIL() << "refreshed an unusable snapshot";
         } catch (const ScanError& error) {
             EXPECT_EQ(error, ScanError::cannotOpenRoot("Previous scan"));
@@ -308,7 +310,7 @@ TEST(SelectiveScanRefresh, UnusableSnapshotsAndVanishedRootsFail) {
     std::filesystem::rename(root, tree.path("moved"));
     tree.dir("r");  // another folder under the same name
     try {
-        scanner.refresh(snapshot, {}, {}, {});
+        selectiveScanRefresh(scanner, snapshot, {}, {}, {});
         FAIL() << "refreshed a replaced root";
     } catch (const ScanError& error) {
         EXPECT_EQ(error, ScanError::cannotOpenRoot(root));
@@ -327,7 +329,7 @@ TEST(SelectiveScanRefresh, AFolderAboveAChangedPlaceMovedAwayDuringTheRefreshFai
     });
     std::shared_ptr<const NodeStore> snapshot = VolumeScanner().scan(FileURL(root, true), {});
     try {
-        scanner.refresh(snapshot, {FileURL(tree.path("r/a/b/c"), true)}, {}, {});
+        selectiveScanRefresh(scanner, snapshot, {FileURL(tree.path("r/a/b/c"), true)}, {}, {});
         FAIL() << "the refresh did not notice";
     } catch (const ScanError& error) {
         EXPECT_EQ(error, ScanError::cannotOpenRoot(moving));
@@ -341,7 +343,7 @@ TEST(SelectiveScanRefresh, CancellationEndsItWithTheStandardError) {
     std::shared_ptr<const NodeStore> snapshot = scanner.scan(FileURL(tree.path("r"), true), {});
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(scanner.refresh(snapshot, {FileURL(tree.path("r/a"))}, {}, {}, {}, stop.get_token()),
+    EXPECT_THROW(selectiveScanRefresh(scanner, snapshot, {FileURL(tree.path("r/a"))}, {}, {}, {}, stop.get_token()),
                  CancellationError);
 }
 
@@ -361,7 +363,7 @@ TEST(SelectiveScanRefresh, APlaceThatBecameAMountPointIsOneNode) {
     } unmount{point};
     tree.file("r/m/on-the-tmpfs", 10);
 
-    auto result = scanner.refresh(snapshot, {FileURL(point, true)}, {}, {});
+    auto result = selectiveScanRefresh(scanner, snapshot, {FileURL(point, true)}, {}, {});
     EXPECT_FALSE(result.usedFullScan);
     const NodeID m = *testing::find(*result.store, point);
     EXPECT_EQ(result.store->flags(m), FileFlags::directory | FileFlags::mountPoint);
@@ -390,11 +392,11 @@ TEST(SelectiveScanRefresh, ABindMountBesideItsSourceIsNoDuplicateOfIt) {
     ASSERT_EQ(snapshot->count(), 6);  // r, a, its three files, m
 
     // Nothing changed, then one file of the source deleted (what a cleanup outcome asks for).
-    auto unchanged = scanner.refresh(snapshot, {}, {}, {});
+    auto unchanged = selectiveScanRefresh(scanner, snapshot, {}, {}, {});
     EXPECT_FALSE(unchanged.usedFullScan);
     expectSameTree(*unchanged.store, *snapshot);
     ASSERT_EQ(::unlink(tree.path("r/a/three").c_str()), 0);
-    auto afterCleanup = scanner.refresh(unchanged.store, {FileURL(tree.path("r/a/three"))}, {}, {});
+    auto afterCleanup = selectiveScanRefresh(scanner, unchanged.store, {FileURL(tree.path("r/a/three"))}, {}, {});
     EXPECT_FALSE(afterCleanup.usedFullScan);
     const auto fresh = scanner.scan(FileURL(root, true), {});
     // The mount point was not read again, so only its recorded times may differ from a fresh scan.

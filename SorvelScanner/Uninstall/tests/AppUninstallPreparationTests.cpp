@@ -103,7 +103,7 @@ TEST(AppUninstallPreparationTest, AHelperThatCannotBeAskedStopsTheUninstallAfter
                                                  p.app.url.appending("Contents/Library/Helper.app"))};
     p.start();
     EXPECT_EQ(p.preparation->message.get(), "Waiting for Tool Helper to close… Save your work if prompted.");
-    EXPECT_EQ(p.desk.wakeAll(), AppUninstallPreparation::pollLimit);
+    EXPECT_EQ(p.desk.wakeAll(), ownerQuitPollLimit);
     EXPECT_EQ(p.stops, (Lines{"Tool or its background helpers did not close. Nothing was deleted. Finish any Save "
                               "dialog, then try again."}));
     EXPECT_EQ(p.desk.asked, (std::vector<std::int32_t>{100}));
@@ -279,7 +279,7 @@ TEST(AppUninstallPreparationTest, QuitOwnersAsksOnceAndWatchesWithABoundedPoll) 
              desk.onAsk = nullptr;
          },
          {true, "Applications closed. Scanning again before cleanup…", {}},
-         AppUninstallPreparation::pollLimit},
+         ownerQuitPollLimit},
         {"never closes",
          [&](QuitDesk& desk, std::stop_source&, std::optional<CleanupQuitResult>&) {
              desk.apps = {tool};
@@ -287,7 +287,7 @@ TEST(AppUninstallPreparationTest, QuitOwnersAsksOnceAndWatchesWithABoundedPoll) 
          },
          {false, "Still running: Tool. Save your work or finish quitting, then scan again. No files were removed.",
           toolID},
-         AppUninstallPreparation::pollLimit},
+         ownerQuitPollLimit},
         {"stopped before asking",
          [&](QuitDesk& desk, std::stop_source& stop, std::optional<CleanupQuitResult>&) {
              desk.apps = {tool};
@@ -316,8 +316,7 @@ TEST(AppUninstallPreparationTest, QuitOwnersAsksOnceAndWatchesWithABoundedPoll) 
         while (!result && desk.owed() > 0) {
             ++sleeps;
             if (c.name == "closes while the poll watches" && sleeps == 3) desk.close(100);
-            if (c.name == "closes just before the final listing" && sleeps == AppUninstallPreparation::pollLimit)
-                desk.close(100);
+            if (c.name == "closes just before the final listing" && sleeps == ownerQuitPollLimit) desk.close(100);
             if (c.name == "stopped while sleeping") stop.request_stop();
             desk.wake();
         }

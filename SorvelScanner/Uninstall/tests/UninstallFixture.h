@@ -42,12 +42,12 @@ public:
             if (onAsk) onAsk(app);
         };
         channel.sleep = [this](std::chrono::milliseconds delay, std::stop_token stop, std::function<void()> wake) {
-            EXPECT_EQ(delay, AppUninstallPreparation::pollInterval);
+            EXPECT_EQ(delay, ownerQuitPollInterval);
             sleeps.push_back({std::move(stop), std::move(wake)});
         };
         return channel;
     }
-    AppUninstallPreparation::Quit quit() { return AppUninstallPreparation::quitOwners(channel()); }
+    AppUninstallPreparation::Quit quit() { return quitOwners(channel()); }
 
     void close(std::int32_t processID) {
         std::erase_if(apps, [&](const CleanupRunningApp& app) { return app.processID == processID; });

@@ -293,7 +293,7 @@ TEST(AppUninstallBatchTest, AnAppThatWillNotQuitIsLeftAndTheNextRuns) {
     t.desk.onAsk = nullptr;
     t.start(t.all(true));
     t.h.drainUntil([&] { return t.batch->preparation().waiting.get(); });
-    EXPECT_EQ(t.desk.wakeAll(), AppUninstallPreparation::pollLimit);
+    EXPECT_EQ(t.desk.wakeAll(), ownerQuitPollLimit);
     t.finish();
     const std::string blocked = "blocked 0: Beta or its background helpers did not close. Nothing was deleted. Finish "
                                 "any Save dialog, then try again.";

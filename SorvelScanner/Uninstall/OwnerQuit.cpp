@@ -1,5 +1,4 @@
-// The standard quit operation of the uninstall preparation: ask once, then watch with a bounded poll.
-#include "AppUninstallPreparation.h"
+#include "OwnerQuit.h"
 
 #include <algorithm>
 #include <set>
@@ -11,9 +10,8 @@ namespace {
 
 class OwnerQuitWait : public std::enable_shared_from_this<OwnerQuitWait> {
 public:
-    OwnerQuitWait(AppUninstallPreparation::QuitChannel channel, const std::string& bundleID, FileURL bundle,
-                  AppUninstallPreparation::Progress progress, std::stop_token stop,
-                  AppUninstallPreparation::QuitDone done)
+    OwnerQuitWait(OwnerQuitChannel channel, const std::string& bundleID, FileURL bundle, OwnerQuitProgress progress,
+                  std::stop_token stop, OwnerQuitDone done)
         : channel_(std::move(channel)),
           identifiers_{bundleID},
           paths_{bundle.path},
@@ -47,7 +45,7 @@ private:
     void watch(const std::vector<CleanupRunningApp>& blockers) {
         if (blockers.empty()) return finish(true, "Ready to continue with the selected files.");
         if (progress_) progress_(names(blockers));
-        channel_.sleep(AppUninstallPreparation::pollInterval, stop_, [self = shared_from_this()] { self->woke(); });
+        channel_.sleep(ownerQuitPollInterval, stop_, [self = shared_from_this()] { self->woke(); });
     }
 
     void woke() {
@@ -55,7 +53,7 @@ private:
             return finish(false,
                           "Waiting cancelled. Apps that were asked to quit may still close. No files were removed.",
                           listing());
-        if (++polls_ < AppUninstallPreparation::pollLimit) return watch(blocking());
+        if (++polls_ < ownerQuitPollLimit) return watch(blocking());
         const auto last = blocking();
         if (last.empty()) return finish(true, "Applications closed. Scanning again before cleanup…");
         finish(false,
@@ -81,20 +79,20 @@ private:
         return text;
     }
 
-    AppUninstallPreparation::QuitChannel channel_;
+    OwnerQuitChannel channel_;
     std::set<std::string> identifiers_;
     std::set<std::string> paths_;
     FileURL bundle_;
-    AppUninstallPreparation::Progress progress_;
+    OwnerQuitProgress progress_;
     std::stop_token stop_;
-    AppUninstallPreparation::QuitDone done_;
+    OwnerQuitDone done_;
     int polls_ = 0;
 };
 
 }  // namespace
 
-AppUninstallPreparation::QuitChannel AppUninstallPreparation::standardChannel(MainThreadTimer& timer) {
-    QuitChannel channel;
+OwnerQuitChannel standardOwnerQuitChannel(MainThreadTimer& timer) {
+    OwnerQuitChannel channel;
     channel.running = [](const FileURL& bundle) { return CleanupRunningApp::running(bundle); };
     channel.sleep = [&timer](std::chrono::milliseconds delay, std::stop_token stop, std::function<void()> wake) {
         timer.after(delay, std::move(stop), std::move(wake));
@@ -102,9 +100,9 @@ AppUninstallPreparation::QuitChannel AppUninstallPreparation::standardChannel(Ma
     return channel;
 }
 
-AppUninstallPreparation::Quit AppUninstallPreparation::quitOwners(QuitChannel channel) {
-    return [channel = std::move(channel)](const std::string& bundleID, const FileURL& bundle, Progress progress,
-                                          std::stop_token stop, QuitDone done) {
+OwnerQuit quitOwners(OwnerQuitChannel channel) {
+    return [channel = std::move(channel)](const std::string& bundleID, const FileURL& bundle,
+                                          OwnerQuitProgress progress, std::stop_token stop, OwnerQuitDone done) {
         std::make_shared<OwnerQuitWait>(channel, bundleID, bundle, std::move(progress), std::move(stop),
                                         std::move(done))
             ->begin();

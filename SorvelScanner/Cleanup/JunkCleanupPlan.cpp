@@ -1,8 +1,10 @@
-// The Home screen's way into the engine: selected junk candidates become requests, stale ones are refused.
-#include "CleanupCoordinator.h"
+#include "JunkCleanupPlan.h"
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace sorvel {
 
@@ -35,8 +37,9 @@ CleanupEntryOutcome refused(const FileURL& url, std::string_view message) {
 
 }  // namespace
 
-void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool quitToCleanAllowed,
-                                   std::vector<CleanupRequest> including, Completion completion) {
+JunkCleanupPlan planJunkCleanup(const std::vector<JunkCandidate>& candidates, bool quitToCleanAllowed,
+                                std::vector<CleanupRequest> including) {
+    JunkCleanupPlan plan;
     const bool allReady = std::all_of(candidates.begin(), candidates.end(), [&](const JunkCandidate& candidate) {
         return isReady(candidate, quitToCleanAllowed);
     });
@@ -44,20 +47,17 @@ void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool q
         CleanupOutcome outcome = CleanupOutcome::refusingAll(candidates, CleanupOutcome::notReadyText);
         for (const auto& request : including)
             outcome.entries.push_back(refused(request.url, CleanupOutcome::notReadyText));
-        announce(outcome);
-        completion(outcome);
-        return;
+        plan.settled = std::move(outcome);
+        return plan;
     }
 
-    std::vector<CleanupRequest> requests;
-    std::vector<CleanupEntryOutcome> refusedEntries;
     for (const auto& candidate : candidates) {
         FileIdentity expected = candidate.identity;
         std::optional<ReviewedItem> manifest = candidate.reviewedItem;
         if (!candidate.canReview) {
             std::optional<FileIdentity> fresh = unchangedIdentity(candidate);
             if (!fresh) {
-                refusedEntries.push_back(refused(candidate.url, replacedText));
+                plan.refused.push_back(refused(candidate.url, replacedText));
                 continue;
             }
             expected = *fresh;
@@ -69,18 +69,16 @@ void CleanupCoordinator::cleanJunk(std::vector<JunkCandidate> candidates, bool q
         request.cacheCleanup = candidate.cacheCleanup;
         request.bytes = candidate.reclaimableEstimate();
         request.reviewedItem = std::move(manifest);
-        requests.push_back(std::move(request));
+        plan.requests.push_back(std::move(request));
     }
-    for (auto& request : including) requests.push_back(std::move(request));
+    for (auto& request : including) plan.requests.push_back(std::move(request));
 
-    if (requests.empty()) {
+    if (plan.requests.empty()) {
         CleanupOutcome outcome;
-        outcome.entries = std::move(refusedEntries);
-        announce(outcome);
-        completion(outcome);
-        return;
+        outcome.entries = std::move(plan.refused);
+        plan.settled = std::move(outcome);
     }
-    cleanWith(std::move(requests), std::nullopt, std::move(refusedEntries), std::move(completion));
+    return plan;
 }
 
 }  // namespace sorvel

@@ -1,6 +1,4 @@
-// The per-request checks of a cleanup run: running owners and tools, the request's own policy, its move
-// record and its reviewed manifest.
-#include "CleanupCoordinator.h"
+#include "CleanupChecks.h"
 
 #include "SorvelScanner/Applications/ApplicationUninstall.h"
 #include "SorvelScanner/Applications/SystemJunk.h"
@@ -15,11 +13,12 @@
 
 #include <unistd.h>
 
-namespace sorvel {
+namespace sorvel::CleanupChecks {
 
-std::vector<ObservedOwnerApp> CleanupCoordinator::observedOwners(ObservedOwnerApp::IdentifierCache& cache) const {
+std::vector<ObservedOwnerApp> observedOwners(const std::vector<RunningApplication>& running,
+                                             ObservedOwnerApp::IdentifierCache& cache) {
     std::vector<ObservedOwnerApp> owners;
-    for (const RunningApplication& app : providers_.runningApplications()) {
+    for (const RunningApplication& app : running) {
         const std::string key = std::to_string(app.processID) + "|" + (app.bundleURL ? app.bundleURL->path : "") + "|" +
                                 app.bundleIdentifier.value_or("");
         auto cached = cache.find(key);
@@ -30,14 +29,14 @@ std::vector<ObservedOwnerApp> CleanupCoordinator::observedOwners(ObservedOwnerAp
     return owners;
 }
 
-void CleanupCoordinator::preflight(const FileURL& url, const std::vector<ObservedOwnerApp>& owners,
-                                   SnapshotSlots& slots, const std::optional<FileURL>& projectRoot) const {
+void preflight(const Sources& sources, const FileURL& url, const std::vector<ObservedOwnerApp>& owners,
+               SnapshotSlots& slots, const std::optional<FileURL>& projectRoot) {
     auto developer = [&]() -> const DeveloperProcessSnapshot& {
-        if (!slots.developer) slots.developer = providers_.developerProcesses();
+        if (!slots.developer) slots.developer = sources.developerProcesses();
         return *slots.developer;
     };
     // Developer tool versions.
-    if (auto reason = DeveloperGuards::claudeBlockReason(url, home_, [&] { return developer(); }))
+    if (auto reason = DeveloperGuards::claudeBlockReason(url, sources.home, [&] { return developer(); }))
         throw ReviewFailure(*reason);
     // Tools working in the request's project.
     if (projectRoot) {
@@ -46,9 +45,9 @@ void CleanupCoordinator::preflight(const FileURL& url, const std::vector<Observe
         if (auto reason = DeveloperGuards::projectBlockReason(url, project, developer())) throw ReviewFailure(*reason);
     }
     // Tools that use the location.
-    const auto required = JunkRules::requiredProcesses(url, home_);
+    const auto required = JunkRules::requiredProcesses(url, sources.home);
     if (!required.empty()) {
-        if (!slots.processes) slots.processes = providers_.runningProcesses();
+        if (!slots.processes) slots.processes = sources.runningProcesses();
         if (!slots.processes->complete)
             throw ReviewFailure("Running-tool checks are incomplete. Close builds and package tools, then try again.");
         if (slots.processes->matches(required))
@@ -58,12 +57,12 @@ void CleanupCoordinator::preflight(const FileURL& url, const std::vector<Observe
     // Running owner apps.
     const std::string name = url.lastPathComponent();
     for (const ObservedOwnerApp& app : owners) {
-        if (!RunningAppOwnership::conflictingIdentifiers(url, home_, app.identifiers, app.bundleURL).empty())
+        if (!RunningAppOwnership::conflictingIdentifiers(url, sources.home, app.identifiers, app.bundleURL).empty())
             throw ReviewFailure("Quit " + app.name +
                                 " before removing its supported storage, including enclosing folders.");
         for (const auto& identifier : app.identifiers) {
-            auto matcher = requiredOwnerPaths_.find(identifier);
-            if (matcher != requiredOwnerPaths_.end() && matcher->second.overlaps(url.path))
+            auto matcher = sources.requiredOwnerPaths.find(identifier);
+            if (matcher != sources.requiredOwnerPaths.end() && matcher->second.overlaps(url.path))
                 throw ReviewFailure("Quit " + app.name + " before removing its storage.");
         }
         if (app.bundleURL && (FilePolicy::contains(url.path, app.bundleURL->path) ||
@@ -77,11 +76,13 @@ void CleanupCoordinator::preflight(const FileURL& url, const std::vector<Observe
     }
 }
 
-FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, const FilePolicy& base,
-                                             const std::optional<std::string>& bundleID) const {
+FilePolicy requestPolicy(const CleanupRequest& request, const FilePolicy& base,
+                         const std::optional<std::string>& bundleID,
+                         const std::optional<CleanupCoordinator::PrivilegedRemoval>& helper,
+                         const FileURL& journalsDirectory) {
     FilePolicy policy = base;
     const bool retiring = request.retirement.has_value();
-    const std::uint32_t rootOwner = privilegedRemoval() ? privilegedRemoval()->rootOwner : 0;
+    const std::uint32_t rootOwner = helper ? helper->rootOwner : 0;
 
     // Retained keepers.
     if (!request.requiredKeepers.empty()) {
@@ -99,7 +100,7 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     if (request.applicationBundleRoot && request.applicationBundleRoot->path == request.url.path && bundleID &&
         !retiring) {
         policy.applicationBundleRoot = request.applicationBundleRoot;
-        const std::uint32_t account = privilegedRemoval() ? privilegedRemoval()->runningAccount : ::getuid();
+        const std::uint32_t account = helper ? helper->runningAccount : ::getuid();
         if (request.expected.owner == rootOwner && request.expected.owner != account)
             policy.protectedBundleAccess = ProtectedBundleAccess{account};
     }
@@ -108,7 +109,7 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     if (request.cacheCleanup && !retiring) policy.setCleanupCacheRoots({request.url.path});
     // A Mac-wide item.
     if (request.systemJunk && !bundleID && !request.cacheCleanup && !retiring && request.expected.owner == rootOwner) {
-        policy.systemLibrary = privilegedRemoval() ? privilegedRemoval()->library : SystemJunk::library();
+        policy.systemLibrary = helper ? helper->library : SystemJunk::library();
         policy.systemJunkRoot = request.url;
         policy.systemJunkAccess = ProtectedBundleAccess{::getuid()};
     }
@@ -119,7 +120,7 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     // A move's kept original or drive copy, by its record. The relocation engine's guard, which walks both sides of
     // the move, runs off this thread right before the removal (proveRetirement).
     if (retiring) {
-        verifyMoveRecord(request, journalsDirectory_);
+        verifyMoveRecord(request, journalsDirectory);
         auto backups = policy.authorizedBackups();
         backups.insert(request.url.path);
         policy.setAuthorizedBackups(std::move(backups));
@@ -127,13 +128,12 @@ FilePolicy CleanupCoordinator::requestPolicy(const CleanupRequest& request, cons
     return policy;
 }
 
-RelocationJournal CleanupCoordinator::verifyMoveRecord(const CleanupRequest& request, const FileURL& directory) const {
+RelocationJournal verifyMoveRecord(const CleanupRequest& request, const FileURL& directory) {
     return Relocation::checkMoveRecord(request.retirement, request.url, request.expected, directory);
 }
 
-ReviewedItem CleanupCoordinator::reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
-                                                  const std::optional<FileURL>& application, CleanupWork* work,
-                                                  std::stop_token stop) {
+ReviewedItem reviewedManifest(const CleanupRequest& request, const FilePolicy& policy,
+                              const std::optional<FileURL>& application, CleanupWork* work, std::stop_token stop) {
     const bool verifyWritable = !policy.protectedBundleAccess && !policy.systemJunkAccess;
     if (!request.reviewedItem)
         return ReviewPlan::capture(request.url, request.expected, request.reason, policy, verifyWritable, work, stop);
@@ -146,4 +146,4 @@ ReviewedItem CleanupCoordinator::reviewedManifest(const CleanupRequest& request,
     return item;
 }
 
-}  // namespace sorvel
+}  // namespace sorvel::CleanupChecks
