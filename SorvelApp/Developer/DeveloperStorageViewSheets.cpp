@@ -3,6 +3,7 @@
 #include "SorvelApp/Developer/DeveloperStorageViewParts.h"
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
@@ -43,8 +44,8 @@ void DeveloperStorageView::confirmRun(const DeveloperCommandAvailability& availa
         services_.confirm(qs(texts.title), qs(texts.message), action, run);
         return;
     }
-    SorvelDialog::presentSheet(qs(texts.title), std::nullopt, qs(texts.message), {}, action,
-                               SorvelDialog::Intent::destructive, run);
+    DialogSheet::present(qs(texts.title), std::nullopt, qs(texts.message), {}, action,
+                         SorvelDialog::Intent::destructive, run);
 }
 
 void DeveloperStorageView::confirmDeletion(std::vector<DeveloperFinding> findings) {

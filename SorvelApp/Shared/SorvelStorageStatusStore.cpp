@@ -1,5 +1,6 @@
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 
+#include "SorvelApp/Shared/DefaultNotificationCenter.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
@@ -31,7 +32,7 @@ SorvelStorageStatusStore::SorvelStorageStatusStore(NotificationCenter& notificat
 SorvelStorageStatusStore::~SorvelStorageStatusStore() { self_.reset(); }
 
 SorvelStorageStatusStore& SorvelStorageStatusStore::shared() {
-    static SorvelStorageStatusStore* const store = new SorvelStorageStatusStore(NotificationCenter::defaultCenter());
+    static SorvelStorageStatusStore* const store = new SorvelStorageStatusStore(defaultNotificationCenter());
     return *store;
 }
 
