@@ -1,5 +1,7 @@
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
 
+#include "SorvelApp/DesignSystem/DialogSheet.h"
+
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
 
@@ -63,8 +65,8 @@ std::optional<Content> batch(const std::vector<std::string>& names, std::int64_t
 }
 
 void present(const Content& content, std::function<void()> onConfirm) {
-    SorvelDialog::presentSheet(content.title, content.summary, content.message, content.items, content.action,
-                               content.intent, content.deletes ? std::move(onConfirm) : std::function<void()>());
+    DialogSheet::present(content.title, content.summary, content.message, content.items, content.action, content.intent,
+                         content.deletes ? std::move(onConfirm) : std::function<void()>());
 }
 
 void presentSingle(const TrashConfirmation& decision, const FileURL& url, std::function<void()> onConfirm) {

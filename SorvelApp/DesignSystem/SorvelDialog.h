@@ -2,7 +2,7 @@
 // message, an optional list of the items concerned and an action row. It is answered exactly once,
 // by a button, Return, Space or Escape as its intent says, and never closes its window itself.
 // A dialog may offer a third answer, a secondary button at the start of the action row.
-// SorvelDialog::presentSheet shows one as a sheet of the window the user works in.
+// DialogSheet::present shows one as a sheet of the window the user works in.
 #pragma once
 
 #include "SorvelApp/Toolkit/PressableButton.h"
@@ -133,19 +133,6 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-    // Presents a dialog as a sheet of the window the user works in; does nothing at all when no
-    // window can take it (none, one that is a sheet or carries one, or one already showing a
-    // dialog). onConfirm runs after a confirmed sheet has ended.
-    static void presentSheet(const QString& title, const std::optional<QString>& summary, const QString& message,
-                             const std::vector<Item>& items, const QString& action, Intent intent,
-                             std::function<void()> onConfirm);
-    // The same for a dialog made from `configuration` (its texts and intent; the sheet supplies the answers and
-    // the height limit); `answered` runs once after the sheet has ended. False when nothing shows.
-    static bool presentSheet(Configuration configuration, std::function<void(Answer)> answered);
-    // The window a dialog sheet is attached to, for each window showing one.
-    static bool hasActiveSheet(const QWidget* window);
-    static SorvelDialog* activeDialog(const QWidget* window);
 
 protected:
     void showEvent(QShowEvent* event) override;

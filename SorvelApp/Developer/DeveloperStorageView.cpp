@@ -58,7 +58,14 @@ int orderIndex(Rules::ProjectOrder order) {
 }  // namespace
 
 DeveloperStorageView::DeveloperStorageView(Services services, QWidget* parent)
-    : SectionScreen(parent), services_(std::move(services)) {
+    : SectionScreen(parent),
+      services_(std::move(services)),
+      sheets_({.controller = services_.controller,
+               .telemetry = services_.telemetry,
+               .chooseFolders = services_.chooseFolders,
+               .reveal = services_.reveal,
+               .confirm = services_.confirm,
+               .host = this}) {
     setObjectName(QStringLiteral("developer"));
     // The page's parts, built once; each slot's content is replaced only when what it shows changes.
     const auto slot = [] {
@@ -145,6 +152,39 @@ void DeveloperStorageView::toggleExpanded(const std::string& id) {
         if (moves) opening_ = id;
     }
     refresh();
+}
+
+QWidget* DeveloperStorageView::disclosed(const std::string& id, Box* rows) {
+    rows->padding(Edges{10, 0, 0, 0});
+    fillWidth(rows);
+    const auto motion = Animation::easeInOut(0.22);
+    if (opening_ == id) {
+        opening_.reset();
+        auto* reveal = new Reveal(rows, 0);
+        reveal->animateTo(1, motion, false);
+        return fillWidth(reveal);
+    }
+    if (closing_ == id) {
+        closing_.reset();
+        auto* reveal = new Reveal(rows, 1);
+        reveal->animateTo(0, motion, false, [this] { refresh(); });
+        return fillWidth(reveal);
+    }
+    return rows;
+}
+
+DeveloperCardContext DeveloperStorageView::cardContext() {
+    return {
+        .controller = controller(),
+        .telemetry = services_.telemetry,
+        .owner = this,
+        .toggleExpanded = [this](const std::string& id) { toggleExpanded(id); },
+        .showDetails = [this](const DeveloperFinding& finding) { showDetails(finding); },
+        .confirmRun = [this](const DeveloperCommandAvailability& available) { sheets_.confirmRun(available); },
+        .headerOpen = [this](const std::string& id) { return expanded_.contains(id) || !query_.isEmpty(); },
+        .showsRows = [this](const std::string& id) { return showsRows(id); },
+        .disclosed = [this](const std::string& id, Box* rows) { return disclosed(id, rows); },
+    };
 }
 
 bool DeveloperStorageView::showsRows(const std::string& id) const {
@@ -315,14 +355,15 @@ void DeveloperStorageView::fillList() {
         }
         for (auto& group : groups) {
             entries.push_back({"project:" + group.id, cardSignature(group.id, group.findings, false),
-                               [this, group] { return projectCard(group); }});
+                               [this, group] { return developerProjectCard(cardContext(), group); }});
         }
     } else {
         const auto groups = c.toolGroups(query);
         for (const auto& group : groups) {
             const DeveloperTool tool = *developerTool(group.id);
-            entries.push_back({"tool:" + group.id, cardSignature(group.id, group.findings, true),
-                               [this, tool, findings = group.findings] { return toolGroup(tool, findings); }});
+            entries.push_back(
+                {"tool:" + group.id, cardSignature(group.id, group.findings, true),
+                 [this, tool, findings = group.findings] { return developerToolCard(cardContext(), tool, findings); }});
         }
         if (query.empty()) {
             for (const DeveloperTool tool : allDeveloperTools) {
@@ -330,8 +371,8 @@ void DeveloperStorageView::fillList() {
                 const bool grouped =
                     std::any_of(groups.begin(), groups.end(), [&](const DeveloperGroup& g) { return g.id == id; });
                 if (!grouped && !c.commands(tool).empty())
-                    entries.push_back(
-                        {"tool:" + id, cardSignature(id, {}, true), [this, tool] { return toolGroup(tool, {}); }});
+                    entries.push_back({"tool:" + id, cardSignature(id, {}, true),
+                                       [this, tool] { return developerToolCard(cardContext(), tool, {}); }});
             }
         }
         if (entries.empty()) {
@@ -541,7 +582,7 @@ QWidget* DeveloperStorageView::bottomBar(const std::vector<DeveloperFinding>& se
     DeveloperCleanerController& c = controller();
     auto* button = new SorvelButton(qs(Rules::deleteButton), true);
     button->setEnabled(!selected.empty() && !c.isBusy());
-    connect(button, &QAbstractButton::clicked, this, [this, selected] { confirmDeletion(selected); });
+    connect(button, &QAbstractButton::clicked, this, [this, selected] { sheets_.confirmDeletion(selected); });
     return HStack(Qt::AlignVCenter, 18,
                   {VStack(Qt::AlignLeft, 2,
                           {styled(qs(Rules::selectionSummary(selected)), 12, std::nullopt, FontWeight::medium),

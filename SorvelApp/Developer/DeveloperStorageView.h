@@ -6,6 +6,8 @@
 
 #include "SorvelApp/Developer/Logic/DeveloperCleanerController.h"
 #include "SorvelApp/Developer/Logic/DeveloperScreenRules.h"
+#include "SorvelApp/Developer/DeveloperGroupCards.h"
+#include "SorvelApp/Developer/DeveloperSheets.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "platform/Uuid.h"
 
@@ -24,7 +26,6 @@ namespace sorvel {
 
 class Box;
 class SorvelButton;
-class SheetWindow;
 class SorvelTelemetry;
 class TelemetryTimer;
 
@@ -61,14 +62,16 @@ public:
     const std::set<std::string>& expanded() const { return expanded_; }
 
     // The sheets' content, shown in a sheet of the window when there is one.
-    void showDetails(const DeveloperFinding& finding);
-    void showSafeguards();
-    void openCodeFolders();
-    void chooseCodeFolders();
-    QWidget* detailsContent(const DeveloperFinding& finding, std::function<void()> close);
-    QWidget* safeguardsContent(std::function<void()> close);
-    QWidget* codeFoldersContent(std::function<void()> close);
-    const std::optional<DeveloperFinding>& inspected() const { return inspected_; }
+    void showDetails(const DeveloperFinding& finding) { sheets_.showDetails(finding); }
+    void showSafeguards() { sheets_.showSafeguards(); }
+    void openCodeFolders() { sheets_.openCodeFolders(); }
+    void chooseCodeFolders() { sheets_.chooseCodeFolders(); }
+    QWidget* detailsContent(const DeveloperFinding& finding, std::function<void()> close) {
+        return sheets_.detailsContent(finding, std::move(close));
+    }
+    QWidget* safeguardsContent(std::function<void()> close) { return sheets_.safeguardsContent(std::move(close)); }
+    QWidget* codeFoldersContent(std::function<void()> close) { return sheets_.codeFoldersContent(std::move(close)); }
+    const std::optional<DeveloperFinding>& inspected() const { return sheets_.inspected(); }
 
     // The page's current state, for tests.
     QWidget* page() const { return page_; }
@@ -96,35 +99,24 @@ private:
     QWidget* progressBlock();
     QWidget* resultsHead(const DeveloperScanResult& result);
     QWidget* listToolbar();
-    QWidget* projectCard(const DeveloperGroup& group);
-    QWidget* toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings);
-    QWidget* groupHeader(const std::string& id, const QString& title, const QString& caption, const std::string& symbol,
-                         std::int64_t bytes, const std::vector<DeveloperFinding>& findings,
-                         const std::vector<QString>& pills = {});
+    DeveloperCardContext cardContext();
     bool showsRows(const std::string& id) const;
     // The rows of an open group, sliding open or closed when its disclosure was just used.
     QWidget* disclosed(const std::string& id, Box* rows);
-    QWidget* findingRow(const DeveloperFinding& finding);
-    QWidget* commandRow(const DeveloperCommandAvailability& available);
-    QWidget* commandRunStatus(const DeveloperCommandRun& run);
-    QWidget* commandOutputBox(const std::string& output);
     QWidget* bottomBar(const std::vector<DeveloperFinding>& selected);
-    void confirmRun(const DeveloperCommandAvailability& available);
-    void confirmDeletion(std::vector<DeveloperFinding> findings);
-    void present(QWidget* content, std::optional<DeveloperFinding> finding);
     void trackScanState(bool scanning);
     // While a scan replaces the lists the page is short and scrolls back to its top; the offset it had is put back
     // once the new lists are laid out, so what was under the pointer stays there.
     void holdPagePosition(bool listed);
 
     Services services_;
+    DeveloperSheets sheets_;
     DeveloperScreenRules::Tab tab_ = DeveloperScreenRules::Tab::tools;
     QString query_;
     std::set<std::string> expanded_;
     std::optional<std::string> opening_;
     std::optional<std::string> closing_;
     DeveloperScreenRules::ProjectOrder order_ = DeveloperScreenRules::ProjectOrder::size;
-    std::optional<DeveloperFinding> inspected_;
     std::optional<Uuid> scanOperation_;
     bool wasScanning_ = false;
     QWidget* page_ = nullptr;
@@ -145,7 +137,6 @@ private:
     // The projects' sort picker while the toolbar shows one.
     QComboBox* orderPicker_ = nullptr;
     QLineEdit* search_ = nullptr;
-    SheetWindow* sheet_ = nullptr;
     std::optional<int> heldOffset_;
 };
 

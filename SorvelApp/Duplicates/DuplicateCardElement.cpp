@@ -183,19 +183,6 @@ QAccessibleInterface* DuplicateGroupListAccessible::focusChild() const {
     return list()->accessiblePart({focus.row, focus.link ? Part::link : Part::checkBox, focus.copy});
 }
 
-QAccessibleInterface* DuplicateGroupList::accessiblePart(const PartAddress& address) const {
-    if (const auto found = accessibleParts_.find(address); found != accessibleParts_.end())
-        if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
-    auto* element = new DuplicateCardElement(const_cast<DuplicateGroupList*>(this), address);
-    accessibleParts_[address] = QAccessible::registerAccessibleInterface(element);
-    return element;
-}
-
-void DuplicateGroupList::forgetAccessibleParts() {
-    for (const auto& [address, id] : accessibleParts_) QAccessible::deleteAccessibleInterface(id);
-    accessibleParts_.clear();
-}
-
 namespace {
 
 QAccessibleInterface* listFactory(const QString&, QObject* object) {

@@ -220,6 +220,19 @@ DuplicateGroupList::DuplicateGroupList(DuplicatesScreenController& controller, Q
 
 DuplicateGroupList::~DuplicateGroupList() { forgetAccessibleParts(); }
 
+QAccessibleInterface* DuplicateGroupList::accessiblePart(const PartAddress& address) const {
+    if (const auto found = accessibleParts_.find(address); found != accessibleParts_.end())
+        if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
+    auto* element = new DuplicateCardElement(const_cast<DuplicateGroupList*>(this), address);
+    accessibleParts_[address] = QAccessible::registerAccessibleInterface(element);
+    return element;
+}
+
+void DuplicateGroupList::forgetAccessibleParts() {
+    for (const auto& [address, id] : accessibleParts_) QAccessible::deleteAccessibleInterface(id);
+    accessibleParts_.clear();
+}
+
 const DuplicateGroup& DuplicateGroupList::group(int row) const {
     return controller_.groups()[visible_[std::size_t(row)]];
 }

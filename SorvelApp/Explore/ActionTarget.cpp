@@ -2,6 +2,7 @@
 #include "ExploreTelemetry.h"
 
 #include "SorvelApp/Shared/DesktopOpening.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
@@ -115,12 +116,12 @@ void presentDeleteConfirmation(const DeleteConfirmationSheet& sheet, std::functi
     }
     const std::optional<QString> summary =
         sheet.summary ? std::optional(QString::fromStdString(*sheet.summary)) : std::nullopt;
-    SorvelDialog::presentSheet(QString::fromStdString(sheet.title), summary, QString::fromStdString(sheet.message),
-                               items, QString::fromStdString(sheet.action),
-                               sheet.intent == DeleteConfirmationSheet::Intent::destructive
-                                   ? SorvelDialog::Intent::destructive
-                                   : SorvelDialog::Intent::information,
-                               std::move(onConfirm));
+    DialogSheet::present(QString::fromStdString(sheet.title), summary, QString::fromStdString(sheet.message), items,
+                         QString::fromStdString(sheet.action),
+                         sheet.intent == DeleteConfirmationSheet::Intent::destructive
+                             ? SorvelDialog::Intent::destructive
+                             : SorvelDialog::Intent::information,
+                         std::move(onConfirm));
 }
 
 }  // namespace sorvel

@@ -2,6 +2,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelListDensity.h"
 #include "ExploreTelemetry.h"
+#include "SorvelApp/Explore/ExploreBars.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
@@ -72,13 +73,44 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
 
     // The main card.
     folderHeader_ = new FolderHeaderView(services_);
-    headerArea_ = VStack(Qt::AlignLeft, 11, {fillWidth(folderHeader_), buildModeRow()});
-    Box* toolbar = buildToolbar();
+    const ExploreModeRow modeRow =
+        makeExploreModeRow(exploreMode_, this,
+                           {.pickMode = [this](ExploreMode mode) { setExploreMode(mode); },
+                            .queryChanged = [this](const QString& text) { setQuery(text.toStdString()); },
+                            .clearQuery = [this] { clearQuery(); }});
+    modePicker_ = modeRow.picker;
+    searchCapsule_ = modeRow.searchCapsule;
+    search_ = modeRow.search;
+    clearSearch_ = modeRow.clearSearch;
+    headerArea_ = VStack(Qt::AlignLeft, 11, {fillWidth(folderHeader_), modeRow.row});
+    const ExploreToolbar bar = makeExploreToolbar(
+        colorByKind(), this,
+        {.pickSizeMode =
+             [this](int index) {
+                 ScanSession& session = services_.session;
+                 services_.navigation.setSizeMode(index == 0 ? SizeMode::physical : SizeMode::logical);
+                 session.sizeModeDidChange();
+             },
+         .pickColorByKind = [this](bool byKind) { setColorByKind(byKind); },
+         .pickSortKey = [this](int index) { setSortKey(OutlineSortKeys::allCases[static_cast<std::size_t>(index)]); }});
+    sizePicker_ = bar.sizePicker;
+    colorByGroup_ = bar.colorByGroup;
+    colorBy_ = bar.colorBy;
+    sortGroup_ = bar.sortGroup;
+    sortPicker_ = bar.sortPicker;
+    toolbarNote_ = bar.note;
+    Box* toolbar = bar.row;
     toolbar->padding(Edges{0, 23, 10, 23});
     protectedNotice_ = new SorvelNotice({}, "lock.shield");
     Box* protectedRow = VStack(Qt::AlignLeft, 0, {protectedNotice_});
     protectedRow->padding(Edges{0, 17, 10, 17});
-    Box* unreadableRow = VStack(Qt::AlignLeft, 0, {buildUnreadableNotice()});
+    const UnreadableFoldersNotice unreadable =
+        makeUnreadableFoldersNotice(this, [this] { services_.fullDiskAccess.openSettings(); });
+    unreadableNotice_ = unreadable.notice;
+    unreadableText_ = unreadable.text;
+    allowAccess_ = unreadable.allowAccess;
+    Observe::changes(this, services_.fullDiskAccess.status, [this] { refreshAccessButton(); });
+    Box* unreadableRow = VStack(Qt::AlignLeft, 0, {unreadableNotice_});
     unreadableRow->padding(Edges{0, 17, 10, 17});
     protectedNotice_->setProperty("row", QVariant::fromValue<QObject*>(protectedRow));
     unreadableNotice_->setProperty("row", QVariant::fromValue<QObject*>(unreadableRow));

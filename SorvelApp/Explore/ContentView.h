@@ -119,9 +119,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    Box* buildModeRow();
-    Box* buildToolbar();
-    Box* buildUnreadableNotice();
     void refresh();
     void refreshAccessButton();
     void refreshContent();

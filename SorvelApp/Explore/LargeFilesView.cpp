@@ -3,6 +3,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -330,12 +331,11 @@ void LargeFilesView::confirmDeletion() {
     }
     QPointer<LargeFilesView> self = this;
     // The files asked about are the ones deleted, whatever the list does meanwhile.
-    SorvelDialog::presentSheet(qs(LargeFilesController::dialogTitle(chosen)),
-                               qs(LargeFilesController::dialogSummary(chosen)),
-                               qs(LargeFilesController::deletionMessage), items, QStringLiteral("Delete Permanently"),
-                               SorvelDialog::Intent::destructive, [self, chosen] {
-                                   if (self) self->deleteSelected(chosen);
-                               });
+    DialogSheet::present(qs(LargeFilesController::dialogTitle(chosen)), qs(LargeFilesController::dialogSummary(chosen)),
+                         qs(LargeFilesController::deletionMessage), items, QStringLiteral("Delete Permanently"),
+                         SorvelDialog::Intent::destructive, [self, chosen] {
+                             if (self) self->deleteSelected(chosen);
+                         });
 }
 
 void LargeFilesView::deleteSelected(const std::vector<LargeFileCandidate>& files) {

@@ -1,5 +1,6 @@
 #include "SorvelApp/Frame/SorvelAppDelegate.h"
 
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
@@ -58,9 +59,9 @@ SorvelAppDelegate::TerminationReply SorvelAppDelegate::terminationReply() {
     if (updateRelaunchReserved && updateRelaunchReserved()) return TerminationReply::terminateNow;
     if (!lock_->busy()) return TerminationReply::terminateNow;
     // A file operation runs: explain on the window the user works in, once per window.
-    SorvelDialog::presentSheet(QStringLiteral("A file operation is still running"), std::nullopt,
-                               QStringLiteral("Let cleanup or the SSD operation finish before quitting Sorvel."), {},
-                               QStringLiteral("Keep Sorvel Open"), SorvelDialog::Intent::information, [] {});
+    DialogSheet::present(QStringLiteral("A file operation is still running"), std::nullopt,
+                         QStringLiteral("Let cleanup or the SSD operation finish before quitting Sorvel."), {},
+                         QStringLiteral("Keep Sorvel Open"), SorvelDialog::Intent::information, [] {});
     return TerminationReply::terminateCancel;
 }
 

@@ -8,6 +8,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/BundleImage.h"
 #include "SorvelApp/DesignSystem/SorvelAppearance.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Frame/AppControllers.h"
@@ -34,6 +35,7 @@
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
+#include "SorvelApp/Shared/DefaultNotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Frame/OnboardingHost.h"
@@ -41,6 +43,7 @@
 #include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Telemetry/AppInfoDictionary.h"
+#include "SorvelApp/Telemetry/SharedTelemetry.h"
 #include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Observe.h"
@@ -220,8 +223,8 @@ SorvelMainApp::Services SorvelMainApp::standardServices(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     return Services{
         .defaults = UserDefaults::standard(),
-        .notifications = NotificationCenter::defaultCenter(),
-        .telemetry = SorvelTelemetry::shared(),
+        .notifications = defaultNotificationCenter(),
+        .telemetry = sharedTelemetry(),
         .storage = SorvelStorageStatusStore::shared(),
         .inputModality = SorvelInputModality::shared(),
         .fullDiskAccess = SorvelFullDiskAccess::shared(),
@@ -402,8 +405,8 @@ void SorvelMainApp::showAbout() {
 
 void SorvelMainApp::checkForUpdates() {
     updater_->checkForUpdates([](const std::string& status) {
-        SorvelDialog::presentSheet(QStringLiteral("Updates unavailable"), std::nullopt, QString::fromStdString(status),
-                                   {}, QStringLiteral("OK"), SorvelDialog::Intent::information, [] {});
+        DialogSheet::present(QStringLiteral("Updates unavailable"), std::nullopt, QString::fromStdString(status), {},
+                             QStringLiteral("OK"), SorvelDialog::Intent::information, [] {});
     });
 }
 

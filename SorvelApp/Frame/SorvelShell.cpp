@@ -2,9 +2,11 @@
 
 #include "SorvelApp/DesignSystem/SorvelAppearance.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/SorvelFontWarmup.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelWindowChrome.h"
 #include "SorvelApp/Frame/FolderDialog.h"
+#include "SorvelApp/Frame/SectionPagePrebuild.h"
 #include "SorvelApp/Controllers/HomeScanActivity.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"
@@ -25,7 +27,6 @@
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Toolkit/FadeCover.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
@@ -39,7 +40,6 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
 namespace sorvel {
@@ -72,9 +72,7 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
     auto* noticeLayout = new QVBoxLayout(noticeSlot_);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     noticeSlot_->setVisible(false);
-    auto* pagesHost = new QWidget;
-    pages_ = new QStackedLayout(pagesHost);
-    pages_->setContentsMargins(0, 0, 0, 0);
+    pages_ = new SectionPages(services_.makeScreen);
     bottomBar_ = new ShellBottomBar;
     bottomBar_->makeNotice = services_.makeResultNotice;
     bottomBar_->dismiss = [this] { dismissCleanupResult(); };
@@ -85,7 +83,7 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
     detailLayout->setSpacing(0);
     detailLayout->addWidget(statusBar_);
     detailLayout->addWidget(noticeSlot_);
-    detailLayout->addWidget(pagesHost, 1);
+    detailLayout->addWidget(pages_, 1);
     detailLayout->addWidget(bottomBar_);
 
     auto* layout = new QHBoxLayout(this);
@@ -204,7 +202,7 @@ void SorvelShell::selectSection(SorvelSection section) {
 }
 
 void SorvelShell::updateScreens() {
-    for (auto& [section, screen] : screens_) {
+    for (const auto& [section, screen] : pages_->screens()) {
         screen->setWindowWidth(windowWidth_);
         screen->setActive(presented_ && section == section_);
     }
@@ -243,6 +241,43 @@ void SorvelShell::showEvent(QShowEvent* event) {
 }
 
 bool SorvelShell::reduceMotion() const { return environment().sorvelReduceMotion; }
+
+void SorvelShell::ensurePage(SorvelSection section) {
+    if (!pages_->ensure(section)) return;
+    SectionScreen* screen = pages_->screen(section);
+    screen->setWindowWidth(windowWidth_);
+    screen->setActive(presented_ && section == section_);
+}
+
+void SorvelShell::showSelectedPage(bool animated) { pages_->show(section_, animated && !reduceMotion()); }
+
+void SorvelShell::warmFonts() {
+    if (fontsWarmed_) return;
+    fontsWarmed_ = true;
+    // The pages are built after the fonts, which they would otherwise load one by one.
+    SorvelFontWarmup::start(this, environment().sorvelTextScale,
+                            [this] { SectionPagePrebuild::start(this, [this] { return buildNextPage(); }); });
+}
+
+bool SorvelShell::buildNextPage() {
+    // The screens a person opens first, each longer than a frame to build; they start no work until shown.
+    for (const SorvelSection section : {SorvelSection::applications, SorvelSection::developer, SorvelSection::explore})
+        if (pages_->page(section) == nullptr) {
+            ensurePage(section);
+            pages_->layOut(section);
+            return true;
+        }
+    return false;
+}
+
+bool SorvelShell::eventFilter(QObject* watched, QEvent* event) {
+    // The window paints on its first exposure; the fonts are warmed on the turns after that.
+    if (watched == window()->windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        warmFonts();
+    }
+    return View::eventFilter(watched, event);
+}
 
 void SorvelShell::applyAppearance() {
     const ColorScheme scheme = SorvelAppearance::colorScheme(

@@ -8,6 +8,7 @@
 #include "SorvelApp/Frame/CleanupFeedbackScope.h"
 #include "SorvelApp/Frame/HomeScanAnalytics.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
+#include "SorvelApp/Frame/SectionPages.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Shared/SorvelSection.h"
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
@@ -21,8 +22,6 @@
 #include <set>
 #include <string_view>
 #include <vector>
-
-class QStackedLayout;
 
 namespace sorvel {
 
@@ -74,8 +73,8 @@ public:
     bool isSidebarCompact() const;
 
     // The section's screen once made, else nullptr.
-    SectionScreen* screen(SorvelSection section) const;
-    QWidget* page(SorvelSection section) const;
+    SectionScreen* screen(SorvelSection section) const { return pages_->screen(section); }
+    QWidget* page(SorvelSection section) const { return pages_->page(section); }
 
     const CleanupFeedbackScope& cleanupFeedback() const { return cleanupFeedback_; }
     // The Home scan's timed operation while one runs.
@@ -152,9 +151,7 @@ private:
     ShellStatusBar* statusBar_;
     QWidget* noticeSlot_;
     QPointer<QWidget> fullDiskAccessNotice_;
-    QStackedLayout* pages_;
-    std::map<SorvelSection, QWidget*> pageWidgets_;
-    std::map<SorvelSection, SectionScreen*> screens_;
+    SectionPages* pages_;
     ShellBottomBar* bottomBar_;
     AnalyticsScreen* analytics_;
     UserDefaultBinding* toolsBinding_ = nullptr;

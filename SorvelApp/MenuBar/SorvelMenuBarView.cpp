@@ -1,6 +1,7 @@
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
 
 #include "SorvelApp/DesignSystem/SorvelBrandLogo.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -247,7 +248,7 @@ void SorvelMenuBarView::requestQuit(const SorvelMenuBarProcess& process) {
     dialog.action = texts.action;
     dialog.intent = SorvelDialog::Intent::neutral;
     // The sheet answers once; the panel takes the focus back when it ends.
-    const bool shown = SorvelDialog::presentSheet(std::move(dialog), [this, application](SorvelDialog::Answer answer) {
+    const bool shown = DialogSheet::present(std::move(dialog), [this, application](SorvelDialog::Answer answer) {
         if (answer == SorvelDialog::Answer::confirm) confirmQuit(application);
         quitTarget_.reset();
         window()->raise();

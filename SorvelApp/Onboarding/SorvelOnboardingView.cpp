@@ -14,6 +14,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Onboarding/OnboardingPageRefresh.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingComponents.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingPages.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
@@ -249,7 +250,13 @@ void SorvelOnboardingView::refresh() {
     }
     consent_->setVisible(welcome && services_.telemetry && services_.telemetry->analyticsConfigured.get());
     consentSwitch_->setOn(shareUsageAnalytics_.get());
-    refreshPages(facts);
+    refreshOnboardingPages(*pages_, {.guide = *services_.guide,
+                                     .homeScan = services_.homeScan,
+                                     .cleanupBusy = services_.cleanup.busy.get(),
+                                     .scanSystemJunk = scanSystemJunk_.get(),
+                                     .fullDiskAccess = effectiveFullDiskAccess(),
+                                     .helperStatus = services_.adminHelper.status.get(),
+                                     .facts = facts});
     refreshFooter();
 }
 

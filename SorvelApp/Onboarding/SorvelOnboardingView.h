@@ -82,7 +82,6 @@ private:
     void build();
     QWidget* buildConsent();
     QWidget* buildPages();
-    void refreshPages(const SorvelOnboardingScanFacts& facts);
     void refreshFooter();
     void primaryPressed();
     void leftPressed();

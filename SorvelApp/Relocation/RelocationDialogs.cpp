@@ -1,5 +1,6 @@
 #include "SorvelApp/Relocation/RelocationDialogs.h"
 
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"
@@ -23,12 +24,12 @@ bool presentRelocationDialog(const RelocationRecordRules::Dialog& dialog,
     };
     for (const auto& [name, path] : items) configuration.items.push_back({.name = qs(name), .path = qs(path)});
     if (over == nullptr)
-        return SorvelDialog::presentSheet(std::move(configuration), [confirmed](SorvelDialog::Answer answer) {
+        return DialogSheet::present(std::move(configuration), [confirmed](SorvelDialog::Answer answer) {
             if (answer == SorvelDialog::Answer::confirm && confirmed) confirmed();
         });
 
     // Over a sheet: a window-modal dialog of its own, which the sheet cannot be closed under.
-    if (SorvelDialog::hasActiveSheet(over) || Sheets::attachedSheet(over) != nullptr) return false;
+    if (DialogSheet::hasActive(over) || Sheets::attachedSheet(over) != nullptr) return false;
     const double maximum = Sheets::maximumHeight(over);
     auto sheet = std::make_shared<QPointer<SheetWindow>>();
     configuration.maximumHeight = maximum;

@@ -10,7 +10,6 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Relocation/RelocationCandidateList.h"
-#include "SorvelApp/Relocation/RelocationConfirmSheet.h"
 #include "SorvelApp/Relocation/RelocationDetails.h"
 #include "SorvelApp/Relocation/RelocationDriveArea.h"
 #include "SorvelApp/Relocation/RelocationMovedItemsList.h"
@@ -28,7 +27,6 @@
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/QtText.h"
-#include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "model/ScanHistory.h"
 
@@ -45,7 +43,19 @@ namespace Screen = RelocationScreenRules;
 namespace Record = RelocationRecordRules;
 
 RelocationView::RelocationView(Services services, QWidget* parent)
-    : SectionScreen(parent), services_(std::move(services)), self_(std::make_shared<RelocationView*>(this)) {
+    : SectionScreen(parent),
+      services_(std::move(services)),
+      shown_{.drives = records().drives,
+             .records = records().records,
+             .corrupt = records().corrupt,
+             .message = records().message,
+             .tab = moveCandidates().tab,
+             .search = moveCandidates().search,
+             .loadingApps = moveCandidates().loadingApps,
+             .loadingFolders = moveCandidates().loadingFolders,
+             .selection = moveCandidates().selection,
+             .task = operations().task,
+             .busy = operations().busy} {
     setObjectName(QStringLiteral("relocation"));
     setAcceptDrops(true);
     if (!services_.presentDialog) services_.presentDialog = presentRelocationDialog;
@@ -57,6 +67,16 @@ RelocationView::RelocationView(Services services, QWidget* parent)
     RelocationRecords& r = records();
     RelocationCandidates& m = moveCandidates();
     RelocationOperations& o = operations();
+    sheets_ = std::make_unique<RelocationSheets>(RelocationSheets::Services{
+        .records = r,
+        .candidates = m,
+        .operations = o,
+        .telemetry = services_.telemetry,
+        .presentDialog = services_.presentDialog,
+        .host = this,
+        .busy = [this] { return isBusy(); },
+        .reveal = [this](const FileURL& url) { reveal(url); },
+    });
 
     driveArea_ = new RelocationDriveArea({.select =
                                               [this](const RelocationDrive& drive) {
@@ -87,7 +107,7 @@ RelocationView::RelocationView(Services services, QWidget* parent)
         .toggle =
             [this](const RelocationItem& item) {
                 if (isBusy() || moveCandidates().unavailableReason(item)) return;
-                auto selection = moveCandidates().selection.get();
+                auto selection = shown_.selection.get();
                 if (!selection.erase(item.id())) selection.insert(item.id());
                 moveCandidates().select(std::move(selection));
             },
@@ -109,7 +129,8 @@ RelocationView::RelocationView(Services services, QWidget* parent)
     setDropTargeted(false);
 
     moved_ = new RelocationMovedItemsList({
-        .command = [this](const RelocationRecord& record, Record::Command command) { runCommand(record, command); },
+        .command = [this](const RelocationRecord& record,
+                          Record::Command command) { sheets_->runCommand(record, command); },
         .reveal = [this](const FileURL& url) { reveal(url); },
         .detailsFromMenu =
             [this](const RelocationJournal& journal) {
@@ -157,13 +178,14 @@ RelocationView::RelocationView(Services services, QWidget* parent)
 }
 
 RelocationView::~RelocationView() {
+    lifetime_.end();
     // The sheets' buttons act on this screen: they go with it.
-    *self_ = nullptr;
-    for (SheetWindow* sheet : {confirmWindow_, taskWindow_, detailsWindow_})
-        if (sheet) Sheets::end(sheet, 0);
+    sheets_.reset();
 }
 
-bool RelocationView::isBusy() const { return operations().busy.get() || services_.cleanup.busy.get(); }
+void RelocationView::refreshDrivesAndRecords() { records().refreshDrives(); }
+
+bool RelocationView::isBusy() const { return shown_.busy.get() || services_.cleanup.busy.get(); }
 
 QWidget* RelocationView::header() {
     auto* guides = new SorvelLinkButton(QStringLiteral("Docker, Python and AI models"));
@@ -197,20 +219,19 @@ QWidget* RelocationView::moveBar() {
 }
 
 void RelocationView::refresh() {
-    RelocationRecords& r = records();
-    driveArea_->update(r.drives.get(), r.selectedDrive());
+    driveArea_->update(shown_.drives.get(), records().selectedDrive());
     updateBanner();
     updateCandidates();
-    moved_->update(r.records.get(), !isBusy() && !r.corrupt.get());
+    moved_->update(shown_.records.get(), !isBusy() && !shown_.corrupt.get());
     updateMoveBar();
-    updateTaskSheet();
+    sheets_->updateTaskSheet();
 }
 
 void RelocationView::updateBanner() {
-    const auto& message = records().message.get();
+    const auto& message = shown_.message.get();
     banner_->setVisible(message.has_value());
     if (!message) return;
-    const bool corrupt = records().corrupt.get();
+    const bool corrupt = shown_.corrupt.get();
     bannerNotice_->text()->setText(qs(*message));
     bannerNotice_->icon()->setName(corrupt ? "exclamationmark.triangle" : "info.circle");
     showRecords_->setVisible(corrupt);
@@ -218,16 +239,16 @@ void RelocationView::updateBanner() {
 }
 
 void RelocationView::updateCandidates() {
-    RelocationRecords& r = records();
-    RelocationCandidates& m = moveCandidates();
+    const RelocationCandidates& m = moveCandidates();
     RelocationCandidateList::State state;
-    state.tab = m.tab.get();
-    state.search = m.search.get();
-    state.loading = state.tab == RelocationCandidates::Tab::apps ? m.loadingApps.get() : m.loadingFolders.get();
+    state.tab = shown_.tab.get();
+    state.search = shown_.search.get();
+    state.loading =
+        state.tab == RelocationCandidates::Tab::apps ? shown_.loadingApps.get() : shown_.loadingFolders.get();
     state.visible = m.visibleItems();
     for (const auto& item : state.visible) state.reasons.push_back(m.unavailableReason(item));
-    state.drive = r.selectedDrive();
-    state.selection = m.selection.get();
+    state.drive = records().selectedDrive();
+    state.selection = shown_.selection.get();
     state.busy = isBusy();
     state.showUnavailable = showUnavailable_;
     state.home = services_.cleanup.home().path;
@@ -235,11 +256,9 @@ void RelocationView::updateCandidates() {
 }
 
 void RelocationView::updateMoveBar() {
-    RelocationRecords& r = records();
-    RelocationCandidates& m = moveCandidates();
-    RelocationOperations& o = operations();
-    const auto bar = Screen::moveBar(m.selectedItems(), m.selectedBytes(), r.selectedDrive(), isBusy(), r.corrupt.get(),
-                                     o.task.get().has_value());
+    const RelocationCandidates& m = moveCandidates();
+    const auto bar = Screen::moveBar(m.selectedItems(), m.selectedBytes(), records().selectedDrive(), isBusy(),
+                                     shown_.corrupt.get(), shown_.task.get().has_value());
     summary_->setText(qs(bar.summary));
     summary_->setColor(bar.hasSelection ? SorvelPalette::ink : SorvelPalette::inkMuted);
     spaceNote_->setVisible(bar.spaceNote.has_value());
@@ -306,7 +325,6 @@ void RelocationView::showGuides() {
     auto* popover = new Popover(this);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto self = std::weak_ptr<RelocationView*>(self_);
     QPointer<Popover> weak(popover);
     layout->addWidget(relocationStorageHints(
         [this](const std::string& address) {
@@ -319,9 +337,8 @@ void RelocationView::showGuides() {
             if (weak) weak->close();
             services_.notifications.post(Notifications::Navigate{"developer"});
         }));
-    connect(popover, &QObject::destroyed, this, [self] {
-        if (auto view = self.lock(); view && *view) (*view)->showGuides_ = false;
-    });
+    connect(popover, &QObject::destroyed, this,
+            [closed = lifetime_.guard([this] { showGuides_ = false; })]() mutable { closed(); });
     popover->adjustSize();
     popover->move(
         guidesButton_->mapToGlobal(QPoint(guidesButton_->width() - popover->width(), guidesButton_->height() + 6)));

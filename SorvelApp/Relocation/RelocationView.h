@@ -6,11 +6,15 @@
 
 #include "SorvelApp/Relocation/Logic/RelocationControllers.h"
 #include "SorvelApp/Relocation/RelocationDialogs.h"
+#include "SorvelApp/Relocation/RelocationSheets.h"
 #include "SorvelApp/Shared/SectionScreen.h"
+#include "platform/Lifetime.h"
+#include "platform/PublishedView.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +24,8 @@ class Box;
 class CleanupEngine;
 class NotificationCenter;
 class RelocationCandidateList;
-class RelocationConfirmSheet;
 class RelocationDriveArea;
 class RelocationMovedItemsList;
-class RelocationTaskSheet;
-class SheetWindow;
 class SorvelButton;
 class SorvelNotice;
 class SorvelSpinner;
@@ -58,20 +59,20 @@ public:
     bool isBusy() const;
 
     // The screen's flags, for tests.
-    bool confirming() const { return confirming_; }
-    bool acknowledged() const { return acknowledged_; }
-    const std::optional<RelocationJournal>& details() const { return details_; }
+    bool confirming() const { return sheets_->confirming(); }
+    bool acknowledged() const { return sheets_->acknowledged(); }
+    const std::optional<RelocationJournal>& details() const { return sheets_->details(); }
     bool showUnavailable() const { return showUnavailable_; }
 
     // The commands of its regions.
-    void openMoveConfirmation();
-    void cancelMoveConfirmation();
-    void acceptMoveConfirmation();
-    void toggleAcknowledged();
-    void showDetails(const RelocationJournal& journal);
-    void closeDetails();
+    void openMoveConfirmation() { sheets_->openMoveConfirmation(); }
+    void cancelMoveConfirmation() { sheets_->cancelMoveConfirmation(); }
+    void acceptMoveConfirmation() { sheets_->acceptMoveConfirmation(); }
+    void toggleAcknowledged() { sheets_->toggleAcknowledged(); }
+    void showDetails(const RelocationJournal& journal) { sheets_->showDetails(journal); }
+    void closeDetails() { sheets_->closeDetails(); }
     void showGuides();
-    void undoRecord(const RelocationJournal& journal);
+    void undoRecord(const RelocationJournal& journal) { sheets_->undoRecord(journal); }
     void refreshDrivesAndRecords();
     void acceptDroppedURLs(const std::vector<FileURL>& urls);
 
@@ -82,8 +83,8 @@ public:
     Text* moveSummary() const { return summary_; }
     Text* spaceNote() const { return spaceNote_; }
     QWidget* banner() const { return banner_; }
-    RelocationConfirmSheet* confirmSheet() const { return confirmSheet_; }
-    RelocationTaskSheet* taskSheet() const { return taskSheet_; }
+    RelocationConfirmSheet* confirmSheet() const { return sheets_->confirmSheet(); }
+    RelocationTaskSheet* taskSheet() const { return sheets_->taskSheet(); }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -97,28 +98,32 @@ private:
     void updateBanner();
     void updateMoveBar();
     void updateCandidates();
-    void updateTaskSheet();
-    void presentConfirmation();
-    void startMoveAfterConfirm();
-    void presentDetails();
-    void runCommand(const RelocationRecord& record, RelocationRecordRules::Command command);
-    void confirmRecord(const RelocationRecordRules::Dialog& dialog,
-                       const std::vector<std::pair<std::string, std::string>>& items, std::function<void()> confirmed);
-    void confirmKeepDriveChanges(const RelocationJournal& journal);
     void chooseFolders();
     void reveal(const FileURL& url);
     void setDropTargeted(bool targeted);
-    QWidget* dialogParent() const;
+
+    // The controllers' published state the screen only reads and follows.
+    struct Shown {
+        PublishedView<std::vector<RelocationDrive>> drives;
+        PublishedView<std::vector<RelocationRecord>> records;
+        PublishedView<bool> corrupt;
+        PublishedView<std::optional<std::string>> message;
+        PublishedView<RelocationCandidates::Tab> tab;
+        PublishedView<std::string> search;
+        PublishedView<bool> loadingApps;
+        PublishedView<bool> loadingFolders;
+        PublishedView<std::set<std::string>> selection;
+        PublishedView<std::optional<RelocationTask>> task;
+        PublishedView<bool> busy;
+    };
 
     Services services_;
-    std::shared_ptr<RelocationView*> self_;
-    bool confirming_ = false;
-    bool acknowledged_ = false;
-    std::optional<RelocationJournal> details_;
+    Shown shown_;
+    Lifetime lifetime_;
+    std::unique_ptr<RelocationSheets> sheets_;
     bool showGuides_ = false;
     bool dropTargeted_ = false;
     bool showUnavailable_ = false;
-    bool startAfterConfirm_ = false;
 
     RelocationDriveArea* driveArea_ = nullptr;
     QWidget* banner_ = nullptr;
@@ -133,11 +138,6 @@ private:
     SorvelSpinner* spinner_ = nullptr;
     SorvelButton* moveButton_ = nullptr;
     QWidget* guidesButton_ = nullptr;
-    SheetWindow* confirmWindow_ = nullptr;
-    RelocationConfirmSheet* confirmSheet_ = nullptr;
-    SheetWindow* taskWindow_ = nullptr;
-    RelocationTaskSheet* taskSheet_ = nullptr;
-    SheetWindow* detailsWindow_ = nullptr;
 };
 
 }  // namespace sorvel

@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SorvelStatusChip.h"
+#include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Settings/SettingsBindings.h"
 #include "SorvelApp/Settings/SettingsCard.h"

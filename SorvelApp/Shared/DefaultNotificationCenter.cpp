@@ -1,11 +1,13 @@
 // The process's centre, delivering on the application's event loop; the centre itself needs no Qt.
+#include "SorvelApp/Shared/DefaultNotificationCenter.h"
+
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 namespace sorvel {
 
-NotificationCenter& NotificationCenter::defaultCenter() {
+NotificationCenter& defaultNotificationCenter() {
     static NotificationCenter* const center = new NotificationCenter(QtMainThreadExecutor::shared());
     return *center;
 }

@@ -1,5 +1,6 @@
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 
+#include "SorvelApp/Shared/DefaultNotificationCenter.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
@@ -28,7 +29,7 @@ SorvelStorageStatusStore::SorvelStorageStatusStore(NotificationCenter& notificat
 SorvelStorageStatusStore::~SorvelStorageStatusStore() { lifetime_.end(); }
 
 SorvelStorageStatusStore& SorvelStorageStatusStore::shared() {
-    static SorvelStorageStatusStore* const store = new SorvelStorageStatusStore(NotificationCenter::defaultCenter());
+    static SorvelStorageStatusStore* const store = new SorvelStorageStatusStore(defaultNotificationCenter());
     return *store;
 }
 

@@ -1,5 +1,7 @@
 #include "SorvelApp/Updates/SorvelUpdatePrompt.h"
 
+#include "SorvelApp/DesignSystem/DialogSheet.h"
+
 namespace sorvel::SorvelUpdatePrompt {
 
 namespace {
@@ -26,15 +28,15 @@ SorvelDialog::Configuration configuration(std::string_view found, std::string_vi
 }
 
 bool present(std::string_view found, std::string_view running, std::function<void(Answer)> answered) {
-    return SorvelDialog::presentSheet(configuration(found, running),
-                                      [answered = std::move(answered)](SorvelDialog::Answer answer) {
-                                          if (!answered) return;
-                                          switch (answer) {
-                                          case SorvelDialog::Answer::confirm: answered(Answer::install); break;
-                                          case SorvelDialog::Answer::alternative: answered(Answer::skip); break;
-                                          case SorvelDialog::Answer::cancel: answered(Answer::remindLater); break;
-                                          }
-                                      });
+    return DialogSheet::present(configuration(found, running),
+                                [answered = std::move(answered)](SorvelDialog::Answer answer) {
+                                    if (!answered) return;
+                                    switch (answer) {
+                                    case SorvelDialog::Answer::confirm: answered(Answer::install); break;
+                                    case SorvelDialog::Answer::alternative: answered(Answer::skip); break;
+                                    case SorvelDialog::Answer::cancel: answered(Answer::remindLater); break;
+                                    }
+                                });
 }
 
 }  // namespace sorvel::SorvelUpdatePrompt

@@ -2,6 +2,7 @@
 
 #include "SorvelApp/Home/Scan/HomeScanClock.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
+#include "SorvelApp/Telemetry/SharedTelemetry.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <QtCore/QCoreApplication>
@@ -117,7 +118,7 @@ HomeScreen::HomeScreen(Engine& engine, const std::string& home, std::optional<Ju
         .run = *run,
         .cleanup = *engine.cleanup,
         .notifications = engine.notifications,
-        .telemetry = SorvelTelemetry::shared(),
+        .telemetry = sharedTelemetry(),
         .openFullDiskAccess = [] {},
         .presentSheet =
             [this](QWidget* content, std::function<void()>) {
@@ -147,7 +148,7 @@ DeveloperScreen::DeveloperScreen(Engine& engine, const std::string& home, Develo
         .skippedFolders = engine.skippedFolders,
         .executor = QtMainThreadExecutor::shared(),
         .background = [jobs](std::function<void()> job) { jobs->push_back(std::move(job)); },
-        .telemetry = &SorvelTelemetry::shared(),
+        .telemetry = &sharedTelemetry(),
         .home = FileURL(home, true),
         .scanOperation = [result](const FileURL&, const std::vector<FileURL>&, const std::vector<std::string>&,
                                   const std::set<std::string>&, const DeveloperScan::Progress&,
@@ -158,7 +159,7 @@ DeveloperScreen::DeveloperScreen(Engine& engine, const std::string& home, Develo
     });
     view = std::make_unique<DeveloperStorageView>(DeveloperStorageView::Services{
         .controller = controller,
-        .telemetry = SorvelTelemetry::shared(),
+        .telemetry = sharedTelemetry(),
         .confirm = [](const QString&, const QString&, const QString&, std::function<void()>) {},
     });
     view->resize(1100, 800);

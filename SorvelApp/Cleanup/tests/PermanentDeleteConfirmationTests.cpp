@@ -2,6 +2,7 @@
 // a confirmed deletion runs its action, once, with one sheet per window.
 #include "SorvelApp/DesignSystem/tests/SheetHostTest.h"
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -94,7 +95,7 @@ TEST(PermanentDeleteConfirmation, ItemsAreCountedInPlainDigitsAndTheWarningFollo
 
 class PermanentDeleteSheet : public test::SheetHostTest {
 protected:
-    SorvelDialog* dialog() const { return SorvelDialog::activeDialog(window.get()); }
+    SorvelDialog* dialog() const { return DialogSheet::activeDialog(window.get()); }
 };
 
 TEST_F(PermanentDeleteSheet, OnlyAConfirmedDeletionRuns) {
@@ -109,7 +110,7 @@ TEST_F(PermanentDeleteSheet, OnlyAConfirmedDeletionRuns) {
     EXPECT_EQ(dialog()->cancelButton()->text(), QStringLiteral("Cancel"));
     QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(deletions, 0);
-    EXPECT_FALSE(SorvelDialog::hasActiveSheet(window.get()));
+    EXPECT_FALSE(DialogSheet::hasActive(window.get()));
 
     // A second request while one is shown is ignored; the first stays and confirms once.
     Confirmation::presentSingle(confirm, file, [&] { ++deletions; });
@@ -127,7 +128,7 @@ TEST_F(PermanentDeleteSheet, OnlyAConfirmedDeletionRuns) {
     EXPECT_EQ(dialog()->titleText()->text(), QStringLiteral("This item can't be deleted"));
     EXPECT_EQ(dialog()->confirmButton()->text(), QStringLiteral("OK"));
     QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
-    EXPECT_FALSE(SorvelDialog::hasActiveSheet(window.get()));
+    EXPECT_FALSE(DialogSheet::hasActive(window.get()));
     EXPECT_EQ(deletions, 1);
 }
 

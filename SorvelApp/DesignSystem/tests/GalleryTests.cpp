@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCard.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelEyebrow.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
@@ -479,9 +480,9 @@ TEST_F(GalleryTest, ADialogPresentedAsASheet) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }, 2000));
-    SorvelDialog::presentSheet(QStringLiteral("Quit Sorvel?"), QStringLiteral("A cleanup is running"),
-                               QStringLiteral("Sorvel finishes the cleanup before it quits."), {},
-                               QStringLiteral("Quit"), SorvelDialog::Intent::neutral, [] {});
+    DialogSheet::present(QStringLiteral("Quit Sorvel?"), QStringLiteral("A cleanup is running"),
+                         QStringLiteral("Sorvel finishes the cleanup before it quits."), {}, QStringLiteral("Quit"),
+                         SorvelDialog::Intent::neutral, [] {});
     SheetWindow* sheet = Sheets::attachedSheet(&window);
     ASSERT_NE(sheet, nullptr);
     test::processEvents();

@@ -1,5 +1,6 @@
 #include "SorvelApp/DesignSystem/tests/SheetHostTest.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
@@ -221,20 +222,19 @@ TEST(SorvelDialogContent, RowsAreMadeAsTheyScrollIntoView) {
 class PresentSheetTest : public test::SheetHostTest {
 protected:
     static void present(std::function<void()> onConfirm, Intent intent = Intent::neutral) {
-        SorvelDialog::presentSheet(QStringLiteral("Empty the Trash?"), std::nullopt,
-                                   QStringLiteral("All items are removed."), {}, QStringLiteral("Empty"), intent,
-                                   std::move(onConfirm));
+        DialogSheet::present(QStringLiteral("Empty the Trash?"), std::nullopt, QStringLiteral("All items are removed."),
+                             {}, QStringLiteral("Empty"), intent, std::move(onConfirm));
     }
 };
 
 TEST_F(PresentSheetTest, OneDialogPerWindow) {
     int first = 0, second = 0;
     present([&] { ++first; });
-    ASSERT_TRUE(SorvelDialog::hasActiveSheet(window.get()));
+    ASSERT_TRUE(DialogSheet::hasActive(window.get()));
     SheetWindow* sheet = Sheets::attachedSheet(window.get());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->width(), 510);
-    SorvelDialog* dialog = SorvelDialog::activeDialog(window.get());
+    SorvelDialog* dialog = DialogSheet::activeDialog(window.get());
     ASSERT_NE(dialog, nullptr);
 
     present([&] { ++second; });
@@ -243,7 +243,7 @@ TEST_F(PresentSheetTest, OneDialogPerWindow) {
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
-    EXPECT_FALSE(SorvelDialog::hasActiveSheet(window.get()));
+    EXPECT_FALSE(DialogSheet::hasActive(window.get()));
 }
 
 // A confirmation of several wrapped paragraphs, as a tool command's: the sheet is as tall as the whole dialog, so the
@@ -252,12 +252,12 @@ TEST_F(PresentSheetTest, TheButtonsKeepTheirMarginAboveTheSheetsLowerEdge) {
     const QString paragraph =
         QStringLiteral("Docker removes stopped containers, networks no container uses, untagged images and unused "
                        "build cache.");
-    SorvelDialog::presentSheet(QStringLiteral("Run \u201Cdocker system prune --force\u201D?"), std::nullopt,
-                               paragraph + QStringLiteral("\n\n") + paragraph + QStringLiteral("\n\n") + paragraph, {},
-                               QStringLiteral("Run Command"), Intent::destructive, [] {});
+    DialogSheet::present(QStringLiteral("Run \u201Cdocker system prune --force\u201D?"), std::nullopt,
+                         paragraph + QStringLiteral("\n\n") + paragraph + QStringLiteral("\n\n") + paragraph, {},
+                         QStringLiteral("Run Command"), Intent::destructive, [] {});
     SheetWindow* sheet = Sheets::attachedSheet(window.get());
     ASSERT_NE(sheet, nullptr);
-    SorvelDialog* dialog = SorvelDialog::activeDialog(window.get());
+    SorvelDialog* dialog = DialogSheet::activeDialog(window.get());
     test::processEvents();
     const QRect button(dialog->confirmButton()->mapTo(sheet, QPoint()), dialog->confirmButton()->size());
     EXPECT_EQ(sheet->height() - 1 - button.bottom(), 18);
@@ -271,9 +271,9 @@ TEST_F(PresentSheetTest, ASheetStaysInsideANarrowWindow) {
         SCOPED_TRACE(width);
         window->resize(width, 640);
         test::processEvents();
-        SorvelDialog::presentSheet(QStringLiteral("Quit Photo Editor?"), std::nullopt,
-                                   QStringLiteral("Sorvel asks Photo Editor to quit. Save any open work first."), {},
-                                   QStringLiteral("Quit Photo Editor"), Intent::neutral, [] {});
+        DialogSheet::present(QStringLiteral("Quit Photo Editor?"), std::nullopt,
+                             QStringLiteral("Sorvel asks Photo Editor to quit. Save any open work first."), {},
+                             QStringLiteral("Quit Photo Editor"), Intent::neutral, [] {});
         SheetWindow* sheet = Sheets::attachedSheet(window.get());
         ASSERT_NE(sheet, nullptr);
         test::processEvents();
@@ -281,7 +281,7 @@ TEST_F(PresentSheetTest, ASheetStaysInsideANarrowWindow) {
         EXPECT_GE(sheet->geometry().left(), frame.left());
         EXPECT_LE(sheet->geometry().right(), frame.right());
         EXPECT_EQ(sheet->width(), std::min(510, width - 24));
-        const auto* dialog = SorvelDialog::activeDialog(window.get());
+        const auto* dialog = DialogSheet::activeDialog(window.get());
         EXPECT_GE(dialog->confirmButton()->width(), dialog->confirmButton()->sizeHint().width());
         Sheets::end(sheet, 0);
         test::processEvents();
@@ -292,26 +292,25 @@ TEST_F(PresentSheetTest, ConfirmingRunsTheActionAfterTheSheetHasEnded) {
     bool freeDuringAction = false;
     int nested = 0;
     present([&] {
-        freeDuringAction =
-            !SorvelDialog::hasActiveSheet(window.get()) && Sheets::attachedSheet(window.get()) == nullptr;
+        freeDuringAction = !DialogSheet::hasActive(window.get()) && Sheets::attachedSheet(window.get()) == nullptr;
         // The action may present a new dialog on the same window.
         present([&] { ++nested; });
     });
-    QTest::mouseClick(SorvelDialog::activeDialog(window.get())->confirmButton(), Qt::LeftButton);
+    QTest::mouseClick(DialogSheet::activeDialog(window.get())->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(freeDuringAction);
-    ASSERT_TRUE(SorvelDialog::hasActiveSheet(window.get()));
-    QTest::mouseClick(SorvelDialog::activeDialog(window.get())->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(DialogSheet::hasActive(window.get()));
+    QTest::mouseClick(DialogSheet::activeDialog(window.get())->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(nested, 1);
 }
 
 TEST_F(PresentSheetTest, CancellingRunsNothing) {
     int confirmed = 0;
     present([&] { ++confirmed; }, Intent::destructive);
-    SorvelDialog* dialog = SorvelDialog::activeDialog(window.get());
+    SorvelDialog* dialog = DialogSheet::activeDialog(window.get());
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(dialog->cancelButton(), Qt::Key_Escape);
     EXPECT_EQ(confirmed, 0);
-    EXPECT_FALSE(SorvelDialog::hasActiveSheet(window.get()));
+    EXPECT_FALSE(DialogSheet::hasActive(window.get()));
     EXPECT_EQ(Sheets::attachedSheet(window.get()), nullptr);
 }
 
@@ -322,7 +321,7 @@ TEST_F(PresentSheetTest, AWindowCarryingAnotherSheetShowsNothing) {
     ASSERT_NE(sheet, nullptr);
     int confirmed = 0;
     present([&] { ++confirmed; });
-    EXPECT_FALSE(SorvelDialog::hasActiveSheet(window.get()));
+    EXPECT_FALSE(DialogSheet::hasActive(window.get()));
     EXPECT_EQ(Sheets::attachedSheet(window.get()), sheet);
     Sheets::end(sheet, 1);
     EXPECT_EQ(confirmed, 0);

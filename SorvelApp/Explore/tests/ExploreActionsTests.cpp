@@ -11,6 +11,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Explore/ActionTarget.h"
@@ -188,15 +189,15 @@ TEST_F(ExploreActions, ConfirmedDeletionGoesThroughTheEngineAndTheTreeRefreshes)
     const NodeID draft = node("docs/old/draft.txt");
     ActionTarget(services(), draft, url(draft)).moveToTrash();
     test::processEvents();
-    SorvelDialog* dialog = SorvelDialog::activeDialog(&window);
+    SorvelDialog* dialog = DialogSheet::activeDialog(&window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->configuration().title, QStringLiteral("Permanently delete \u201Cdraft.txt\u201D?"));
     // A second request while the sheet shows is ignored.
     ActionTarget(services(), draft, url(draft)).moveToTrash();
-    EXPECT_EQ(SorvelDialog::activeDialog(&window), dialog);
+    EXPECT_EQ(DialogSheet::activeDialog(&window), dialog);
 
     dialog->confirmButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !SorvelDialog::hasActiveSheet(&window); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !DialogSheet::hasActive(&window); }));
     settleAll();
     ASSERT_TRUE(cleanup->lastOutcome.get());
     ASSERT_EQ(cleanup->lastOutcome.get()->entries.size(), 1u);

@@ -13,6 +13,7 @@
 #include "SorvelApp/Acknowledgements/SorvelAcknowledgementsView.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/Toolkit/Sheets.h"
@@ -344,8 +345,8 @@ TEST(SorvelAppDelegate, TheQuitGuardRefusesWhileTheLockIsHeldAndAllowsAfterwards
     ASSERT_EQ(delegate.operationLock(), &h.app->operationLock());
 
     EXPECT_EQ(delegate.terminationReply(), Reply::terminateCancel);
-    ASSERT_TRUE(test::waitUntil([&] { return SorvelDialog::hasActiveSheet(main); }));
-    SorvelDialog* dialog = SorvelDialog::activeDialog(main);
+    ASSERT_TRUE(test::waitUntil([&] { return DialogSheet::hasActive(main); }));
+    SorvelDialog* dialog = DialogSheet::activeDialog(main);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->configuration().title, QStringLiteral("A file operation is still running"));
     EXPECT_EQ(dialog->configuration().message,
@@ -355,7 +356,7 @@ TEST(SorvelAppDelegate, TheQuitGuardRefusesWhileTheLockIsHeldAndAllowsAfterwards
 
     // A second request while the sheet is up: still refused, no second sheet.
     EXPECT_EQ(delegate.terminationReply(), Reply::terminateCancel);
-    EXPECT_EQ(SorvelDialog::activeDialog(main), dialog);
+    EXPECT_EQ(DialogSheet::activeDialog(main), dialog);
     EXPECT_FALSE(delegate.requestQuit());
     // Closing the main window is refused too.
     EXPECT_FALSE(main->close());
@@ -367,10 +368,10 @@ TEST(SorvelAppDelegate, TheQuitGuardRefusesWhileTheLockIsHeldAndAllowsAfterwards
     delegate.updateRelaunchReserved = nullptr;
 
     dialog->configuration().confirm();
-    ASSERT_TRUE(test::waitUntil([&] { return !SorvelDialog::hasActiveSheet(main); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !DialogSheet::hasActive(main); }));
     ASSERT_TRUE(h.app->operationLock().end(*token));
     EXPECT_EQ(delegate.terminationReply(), Reply::terminateNow);
-    EXPECT_FALSE(SorvelDialog::hasActiveSheet(main));
+    EXPECT_FALSE(DialogSheet::hasActive(main));
 }
 
 // Sees the Quit events that reach the application past the quit guard, and keeps them from quitting.
@@ -401,9 +402,9 @@ TEST(SorvelAppDelegate, TheQuitGuardCoversEveryWayOfQuitting) {
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
     EXPECT_EQ(sentinel.seen, 0) << "quit went through while the lock was held";
     EXPECT_TRUE(main->isVisible());
-    ASSERT_TRUE(test::waitUntil([&] { return SorvelDialog::hasActiveSheet(main); }));
-    SorvelDialog::activeDialog(main)->configuration().confirm();
-    ASSERT_TRUE(test::waitUntil([&] { return !SorvelDialog::hasActiveSheet(main); }));
+    ASSERT_TRUE(test::waitUntil([&] { return DialogSheet::hasActive(main); }));
+    DialogSheet::activeDialog(main)->configuration().confirm();
+    ASSERT_TRUE(test::waitUntil([&] { return !DialogSheet::hasActive(main); }));
 
     ASSERT_TRUE(h.app->operationLock().end(*token));
     QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
@@ -540,12 +541,12 @@ TEST(SorvelMainApp, HelpMenuAcknowledgementsAndUpdatesWithoutSettings) {
     EXPECT_NE(h.app->updater().installation(), nullptr);
 
     commands.action(QStringLiteral("Check for Updates…"))->trigger();
-    ASSERT_TRUE(test::waitUntil([&] { return SorvelDialog::hasActiveSheet(main); }));
-    SorvelDialog* dialog = SorvelDialog::activeDialog(main);
+    ASSERT_TRUE(test::waitUntil([&] { return DialogSheet::hasActive(main); }));
+    SorvelDialog* dialog = DialogSheet::activeDialog(main);
     EXPECT_EQ(dialog->configuration().title, QStringLiteral("Updates unavailable"));
     EXPECT_EQ(dialog->configuration().message, QStringLiteral("Updates are not configured in this build."));
     commands.action(QStringLiteral("Check for Updates…"))->trigger();
-    EXPECT_EQ(SorvelDialog::activeDialog(main), dialog);
+    EXPECT_EQ(DialogSheet::activeDialog(main), dialog);
 
     std::unique_ptr<QWidget> settings(h.app->makeUpdateSettings());
     auto* section = static_cast<SorvelUpdateSettings*>(settings.get());
@@ -568,13 +569,13 @@ TEST(SorvelMainApp, AFoundUpdateIsAskedAboutOnTheMainWindowAndASkipIsRemembered)
     auto* main = qobject_cast<QMainWindow*>(h.app->openWindow("main"));
     SorvelUpdater& updater = h.app->updater();
     updater.available = SorvelUpdater::AvailableUpdate{"9.1", "https://updates.example/Sorvel-9.1.tar.gz", "c2ln"};
-    ASSERT_TRUE(test::waitUntil([&] { return SorvelDialog::hasActiveSheet(main); }));
-    SorvelDialog* dialog = SorvelDialog::activeDialog(main);
+    ASSERT_TRUE(test::waitUntil([&] { return DialogSheet::hasActive(main); }));
+    SorvelDialog* dialog = DialogSheet::activeDialog(main);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->configuration().title, QStringLiteral("Sorvel 9.1 is available"));
 
     QTest::mouseClick(dialog->alternativeButton(), Qt::LeftButton);
-    EXPECT_FALSE(SorvelDialog::hasActiveSheet(main));
+    EXPECT_FALSE(DialogSheet::hasActive(main));
     EXPECT_EQ(h.telemetry.defaults.stringForKey(SorvelUpdater::skippedVersionKey), "9.1");
     EXPECT_EQ(updater.available.get(), std::nullopt);
 }

@@ -56,33 +56,11 @@ void showTick(QWidget* row, bool selected) {
 
 }  // namespace
 
-void CleanupReviewView::replace(QVBoxLayout* slot, QWidget* content) {
-    while (QLayoutItem* item = slot->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    if (content != nullptr) slot->addWidget(content);
-}
-
-Text* CleanupReviewView::reviewText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
-
-SorvelLinkButton* CleanupReviewView::link(const char* title, bool enabled, const std::function<void()>& action,
-                                          double size) {
-    auto* button = SorvelLinkButton::textLink(QString::fromUtf8(title), SorvelPalette::violet, size);
-    button->setAccessibleName(QString::fromUtf8(title));
-    button->setEnabled(enabled);
-    QObject::connect(button, &QAbstractButton::clicked, button, action);
-    return button;
-}
-
 CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     : View(parent), callbacks_(std::move(callbacks)) {
     setObjectName(QStringLiteral("home-review"));
 
-    auto* back = link("← Cleanup plan", true, [this] {
+    auto* back = reviewLink("← Cleanup plan", true, [this] {
         if (callbacks_.onBack) callbacks_.onBack();
     });
     back->setObjectName(QStringLiteral("review-back"));
@@ -184,13 +162,30 @@ void CleanupReviewView::render() {
         .banners = {inputs_.rechecking, inputs_.needsRescan, inputs_.busy},
     };
     const auto changed = [&](auto PartKeys::*part) { return !builtParts_ || (*builtParts_).*part != parts.*part; };
-    updateRail(shown);
-    updateSummary(shown);
-    if (changed(&PartKeys::segments)) replace(segmentsSlot_, segments(shown));
-    if (changed(&PartKeys::banners)) replace(bannersSlot_, banners());
-    updateColumnHeader(shown);
+    rail_.update(shown, railSlot_, this, [this](std::optional<JunkCategory> category) {
+        CleanupReviewState next = state_;
+        next.activeCategory = category;
+        setState(next);
+    });
+    summary_.update(shown, summarySlot_);
+    if (changed(&PartKeys::segments)) replaceSlotContent(segmentsSlot_, segments(shown));
+    if (changed(&PartKeys::banners)) replaceSlotContent(bannersSlot_, banners());
+    columnHeader_.update(shown, columnSlot_, this, [this] {
+        if (callbacks_.onSelectAll) callbacks_.onSelectAll();
+        if (callbacks_.select) callbacks_.select(model().toggledVisibleReady());
+    });
     updateList(shown);
-    updateFooter(shown);
+    footer_.update(
+        shown, inputs_, footerSlot_, this,
+        [this] {
+            if (callbacks_.select) callbacks_.select({});
+        },
+        [this] {
+            if (!callbacks_.onClean) return;
+            std::vector<JunkCandidate> chosen;
+            for (const JunkCandidate* candidate : model().selectedReady()) chosen.push_back(*candidate);
+            callbacks_.onClean(chosen);
+        });
     builtParts_ = std::move(parts);
     findChild<QWidget*>(QStringLiteral("review-back"))->setEnabled(!inputs_.busy);
 }
@@ -228,7 +223,7 @@ QWidget* CleanupReviewView::banners() {
         Box* row = HStack(Qt::AlignVCenter, 8,
                           {new SorvelSpinner(11, SorvelPalette::violet),
                            reviewText(CleanupReviewModel::recheckBanner, {.size = 11}), Spacer{},
-                           link("Stop recheck", true, [this] {
+                           reviewLink("Stop recheck", true, [this] {
                                if (callbacks_.onStopRecheck) callbacks_.onStopRecheck();
                            })});
         row->padding(Edges::symmetric(20, 8));
@@ -237,7 +232,7 @@ QWidget* CleanupReviewView::banners() {
     if (inputs_.needsRescan) {
         Box* row = HStack(Qt::AlignVCenter, 8,
                           {reviewText(CleanupReviewModel::changedBanner, {.size = 11}), Spacer{},
-                           link("Scan again", !inputs_.busy, [this] {
+                           reviewLink("Scan again", !inputs_.busy, [this] {
                                if (callbacks_.onScan) callbacks_.onScan();
                            })});
         row->padding(Edges{0, 20, 10, 20});
@@ -405,7 +400,7 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
     };
     QWidget* quitLink = nullptr;
     if (row.showsQuitLink) {
-        auto* button = link("Quit & rescan", row.quitEnabled, quit, 10);
+        auto* button = reviewLink("Quit & rescan", row.quitEnabled, quit, 10);
         Accessibility::setLabel(button, qs("Quit " + row.owner + " and scan again"));
         quitLink = button;
     }
@@ -452,19 +447,22 @@ QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const C
         Box* links = HStack(Qt::AlignVCenter, 15, {});
         for (CleanupReviewLink each : row.links) {
             switch (each) {
-            case CleanupReviewLink::quitAndRescan: links->add(link("Quit app & rescan", row.quitEnabled, quit)); break;
+            case CleanupReviewLink::quitAndRescan:
+                links->add(reviewLink("Quit app & rescan", row.quitEnabled, quit));
+                break;
             case CleanupReviewLink::recheck:
-                links->add(link("Recheck this location", !inputs_.busy && !inputs_.needsRescan, [this, candidate] {
-                    if (callbacks_.onRecheck) callbacks_.onRecheck(candidate);
-                }));
+                links->add(
+                    reviewLink("Recheck this location", !inputs_.busy && !inputs_.needsRescan, [this, candidate] {
+                        if (callbacks_.onRecheck) callbacks_.onRecheck(candidate);
+                    }));
                 break;
             case CleanupReviewLink::scanAgain:
-                links->add(link("Scan again", !inputs_.busy, [this] {
+                links->add(reviewLink("Scan again", !inputs_.busy, [this] {
                     if (callbacks_.onScan) callbacks_.onScan();
                 }));
                 break;
             case CleanupReviewLink::reviewFileAccess:
-                links->add(link("Review file access", !inputs_.busy, [this] {
+                links->add(reviewLink("Review file access", !inputs_.busy, [this] {
                     if (callbacks_.onAccess) callbacks_.onAccess();
                 }));
                 break;

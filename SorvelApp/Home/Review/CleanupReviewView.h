@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Review/CleanupReviewModel.h"
+#include "SorvelApp/Home/Review/CleanupReviewParts.h"
 #include "SorvelApp/Toolkit/View.h"
 
 #include <cstdint>
@@ -62,17 +63,8 @@ public:
 private:
     // Builds again only the parts whose values changed; one model answers for the whole render.
     void render();
-    // Puts `content` in `slot` instead of what it held, which leaves once the event that got here is over.
-    static void replace(QVBoxLayout* slot, QWidget* content);
-    static Text* reviewText(const std::string& value, TextStyle style);
-    static SorvelLinkButton* link(const char* title, bool enabled, const std::function<void()>& action,
-                                  double size = 11);
-    // The rail, the totals, the select-visible box and the footer are built once and show each render's values.
-    void updateRail(const CleanupReviewModel& shown);
-    void updateSummary(const CleanupReviewModel& shown);
     QWidget* segments(const CleanupReviewModel& shown);
     QWidget* banners();
-    void updateColumnHeader(const CleanupReviewModel& shown);
     // The rows follow the visible candidates: a row is built when it first shows or what it shows changed, and
     // kept otherwise, so a tick rebuilds one row of thousands.
     void updateList(const CleanupReviewModel& shown);
@@ -80,7 +72,6 @@ private:
     // places. False when the rows laid out are not those locations.
     bool updateRowsInPlace(const CleanupReviewModel& shown);
     QWidget* rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row);
-    void updateFooter(const CleanupReviewModel& shown);
 
     // What each part above the rows and the footer were built from.
     // What the segments and the banners were built from.
@@ -88,14 +79,6 @@ private:
         std::vector<CleanupReviewSegment> segments;
         std::vector<bool> banners;
         bool operator==(const PartKeys&) const = default;
-    };
-    struct RailEntry {
-        Box* face = nullptr;
-        PlainButton* button = nullptr;
-        Text* status = nullptr;
-        Text* size = nullptr;
-        bool active = false;
-        bool drawn = false;
     };
 
     Callbacks callbacks_;
@@ -111,15 +94,6 @@ private:
     QVBoxLayout* columnSlot_ = nullptr;
     QVBoxLayout* listSlot_ = nullptr;
     QVBoxLayout* footerSlot_ = nullptr;
-    std::vector<RailEntry> rail_;
-    Text* summaryTotal_ = nullptr;
-    Text* summaryCount_ = nullptr;
-    SymbolView* selectSymbol_ = nullptr;
-    PlainButton* selectVisible_ = nullptr;
-    Text* footerSummary_ = nullptr;
-    Text* footerHint_ = nullptr;
-    QWidget* clear_ = nullptr;
-    HomeActionButton* clean_ = nullptr;
     struct ShownRow {
         CleanupReviewRow row;
         bool busy = false, needsRescan = false;  // its links' state
@@ -129,6 +103,10 @@ private:
         std::uint64_t context = 0;
         QWidget* widget = nullptr;
     };
+    CleanupReviewRail rail_;
+    CleanupReviewSummary summary_;
+    CleanupReviewColumnHeader columnHeader_;
+    CleanupReviewFooter footer_;
     std::optional<PartKeys> builtParts_;
     // Counts changes of what every row shows (the locations, busy, the quit prompt's cover, recheck).
     std::uint64_t rowContext_ = 0;

@@ -26,10 +26,6 @@ public:
     NotificationCenter(const NotificationCenter&) = delete;
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
-    // The centre of the process, on the application's main thread, which the frame hands to everything that posts
-    // or observes.
-    static NotificationCenter& defaultCenter();
-
     // Queues the notification for the main thread. Returns at once.
     template <class Note>
     void post(Note note) {

@@ -60,10 +60,6 @@ public:
     SorvelTelemetry(const SorvelTelemetry&) = delete;
     SorvelTelemetry& operator=(const SorvelTelemetry&) = delete;
 
-    // The instance of the process, with the application's analytics client, the standard user defaults and
-    // the monotonic clock; made on first use, which must come after the QApplication exists.
-    static SorvelTelemetry& shared();
-
     // CLOCK_MONOTONIC in seconds: time asleep does not count.
     static double systemUptime();
     // Writes the line to the system log with the category "Telemetry".

@@ -1,3 +1,4 @@
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/tests/SheetHostTest.h"
 #include "SorvelApp/Updates/SorvelUpdatePrompt.h"
@@ -26,7 +27,7 @@ class UpdatePromptTest : public test::SheetHostTest {};
 
 TEST_F(UpdatePromptTest, ShowsBothVersionsAndTheThreeAnswers) {
     ASSERT_TRUE(SorvelUpdatePrompt::present("1.2", "1.0", {}));
-    SorvelDialog* dialog = SorvelDialog::activeDialog(window.get());
+    SorvelDialog* dialog = DialogSheet::activeDialog(window.get());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->configuration().title, QStringLiteral("Sorvel 1.2 is available"));
     EXPECT_EQ(dialog->configuration().summary, QStringLiteral("You have Sorvel 1.0."));
@@ -41,7 +42,7 @@ TEST_F(UpdatePromptTest, ShowsBothVersionsAndTheThreeAnswers) {
 
     // One question per window.
     EXPECT_FALSE(SorvelUpdatePrompt::present("1.2", "1.0", {}));
-    EXPECT_EQ(SorvelDialog::activeDialog(window.get()), dialog);
+    EXPECT_EQ(DialogSheet::activeDialog(window.get()), dialog);
     // A build that does not know its own version says nothing about it.
     EXPECT_EQ(SorvelUpdatePrompt::configuration("1.2", "").summary, std::nullopt);
 }
@@ -66,11 +67,11 @@ TEST_F(UpdatePromptTest, EachAnswerEndsTheSheetAndReachesTheUpdaterOnce) {
         FakeUpdater updater;
         ASSERT_TRUE(SorvelUpdatePrompt::present("1.2", "1.0",
                                                 [&](Answer answer) { SorvelUpdatePrompt::apply(updater, answer); }));
-        SorvelDialog* dialog = SorvelDialog::activeDialog(window.get());
+        SorvelDialog* dialog = DialogSheet::activeDialog(window.get());
         ASSERT_NE(dialog, nullptr);
         c.answer(*dialog);
         EXPECT_EQ(updater.calls, c.calls);
-        EXPECT_FALSE(SorvelDialog::hasActiveSheet(window.get()));
+        EXPECT_FALSE(DialogSheet::hasActive(window.get()));
         EXPECT_EQ(Sheets::attachedSheet(window.get()), nullptr);
     }
 }

@@ -1,4 +1,6 @@
 // The process's telemetry object, over the application's Qt clients; the rest of SorvelTelemetry needs no Qt.
+#include "SorvelApp/Telemetry/SharedTelemetry.h"
+
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 
 #include "SorvelApp/Telemetry/SorvelAnalyticsClient.h"
@@ -11,16 +13,18 @@
 
 namespace sorvel {
 
-SorvelTelemetry& SorvelTelemetry::shared() {
+SorvelTelemetry& sharedTelemetry() {
     // Lives to the end of the process, like the analytics client it starts and stops; never torn down.
     static SorvelTelemetry* const instance = [] {
         SorvelAnalyticsClient::Options options;
         options.dataFolder = AppStorageLocation::directory();
         auto* client = new SorvelAnalyticsClient(UserDefaults::standard(), std::move(options));
         const auto& configuration = SorvelServiceConfiguration::shared();
-        auto* crashReporter = new SorvelCrashReporter(
-            UserDefaults::standard(),
-            {SorvelCrashReporter::defaultRecordFolder(), configuration.crashReportAddress, {}, systemLog});
+        auto* crashReporter =
+            new SorvelCrashReporter(UserDefaults::standard(), {SorvelCrashReporter::defaultRecordFolder(),
+                                                               configuration.crashReportAddress,
+                                                               {},
+                                                               SorvelTelemetry::systemLog});
         // The records an earlier run left are handled once the event loop runs, configured or not: they are
         // deleted, and sent only with an address and the user's consent.
         QTimer::singleShot(0, crashReporter, &SorvelCrashReporter::sendPendingReports);

@@ -1,8 +1,11 @@
-#include "SorvelApp/Developer/DeveloperStorageView.h"
+#include "SorvelApp/Developer/DeveloperSheets.h"
+
+#include "SorvelApp/Developer/Logic/DeveloperScreenRules.h"
 
 #include "SorvelApp/Developer/DeveloperStorageViewParts.h"
 #include "SorvelApp/Cleanup/PermanentDeleteConfirmation.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
@@ -24,14 +27,22 @@
 #include "platform/DateFormatter.h"
 #include "platform/SaturatingMath.h"
 
-#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
 
 namespace sorvel {
 
 namespace Rules = DeveloperScreenRules;
 using namespace DeveloperStorageViewParts;
 
-void DeveloperStorageView::confirmRun(const DeveloperCommandAvailability& available) {
+DeveloperSheets::DeveloperSheets(Services services) : services_(std::move(services)) {}
+
+std::function<void()> DeveloperSheets::closer() {
+    return lifetime_.guard([this] {
+        if (sheet_) Sheets::end(sheet_, 0);
+    });
+}
+
+void DeveloperSheets::confirmRun(const DeveloperCommandAvailability& available) {
     const auto texts = Rules::commandConfirmation(available.command);
     // The action is counted when the user confirms, even if the controller then turns the run down.
     auto run = [this, weak = std::weak_ptr(services_.controller), available] {
@@ -43,11 +54,11 @@ void DeveloperStorageView::confirmRun(const DeveloperCommandAvailability& availa
         services_.confirm(qs(texts.title), qs(texts.message), action, run);
         return;
     }
-    SorvelDialog::presentSheet(qs(texts.title), std::nullopt, qs(texts.message), {}, action,
-                               SorvelDialog::Intent::destructive, run);
+    DialogSheet::present(qs(texts.title), std::nullopt, qs(texts.message), {}, action,
+                         SorvelDialog::Intent::destructive, run);
 }
 
-void DeveloperStorageView::confirmDeletion(std::vector<DeveloperFinding> findings) {
+void DeveloperSheets::confirmDeletion(std::vector<DeveloperFinding> findings) {
     if (findings.empty()) return;
     QString message =
         QStringLiteral("These items will be permanently deleted. They won't go to Trash, and this cannot be undone.");
@@ -76,50 +87,33 @@ void DeveloperStorageView::confirmDeletion(std::vector<DeveloperFinding> finding
                                                                 QStringLiteral("Delete Permanently"), clean);
 }
 
-void DeveloperStorageView::showDetails(const DeveloperFinding& finding) {
+void DeveloperSheets::showDetails(const DeveloperFinding& finding) {
     inspected_ = finding;
     services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::inspect);
-    QPointer<DeveloperStorageView> self(this);
-    present(detailsContent(finding,
-                           [self] {
-                               if (self && self->sheet_) Sheets::end(self->sheet_, 0);
-                           }),
-            finding);
+    present(detailsContent(finding, closer()), finding);
 }
 
-void DeveloperStorageView::showSafeguards() {
+void DeveloperSheets::showSafeguards() {
     services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::viewSafeguards);
-    QPointer<DeveloperStorageView> self(this);
-    present(safeguardsContent([self] {
-                if (self && self->sheet_) Sheets::end(self->sheet_, 0);
-            }),
-            std::nullopt);
+    present(safeguardsContent(closer()), std::nullopt);
 }
 
-void DeveloperStorageView::openCodeFolders() {
-    QPointer<DeveloperStorageView> self(this);
-    present(codeFoldersContent([self] {
-                if (self && self->sheet_) Sheets::end(self->sheet_, 0);
-            }),
-            std::nullopt);
-}
+void DeveloperSheets::openCodeFolders() { present(codeFoldersContent(closer()), std::nullopt); }
 
-void DeveloperStorageView::present(QWidget* content, std::optional<DeveloperFinding> finding) {
-    QWidget* host = window();
+void DeveloperSheets::present(QWidget* content, std::optional<DeveloperFinding> finding) {
+    QWidget* host = services_.host->window();
     if (!host || !host->isVisible() || !Sheets::canPresent(host)) {
         delete content;
         if (finding) inspected_.reset();
         return;
     }
-    QPointer<DeveloperStorageView> self(this);
-    sheet_ = Sheets::present(host, content, [self](int) {
-        if (!self) return;
-        self->sheet_ = nullptr;
-        self->inspected_.reset();
-    });
+    sheet_ = Sheets::present(host, content, lifetime_.guard([this](int) {
+        sheet_ = nullptr;
+        inspected_.reset();
+    }));
 }
 
-QWidget* DeveloperStorageView::detailsContent(const DeveloperFinding& finding, std::function<void()> close) {
+QWidget* DeveloperSheets::detailsContent(const DeveloperFinding& finding, std::function<void()> close) {
     DeveloperCleanerController& c = controller();
     auto* column = VStack(Qt::AlignLeft, 16, {});
     column->add(new Text(
@@ -161,12 +155,12 @@ QWidget* DeveloperStorageView::detailsContent(const DeveloperFinding& finding, s
                                                         "has to stay."),
                                      "info.circle"));
     auto* reveal = new SorvelButton(QStringLiteral("Reveal in Finder"), false);
-    connect(reveal, &QAbstractButton::clicked, this, [this, url = finding.url] {
+    QObject::connect(reveal, &QAbstractButton::clicked, services_.host, [this, url = finding.url] {
         services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::reveal);
         if (services_.reveal)
             services_.reveal(url);
         else
-            revealInFileManager(url, this);
+            revealInFileManager(url, services_.host);
     });
     auto* actions = HStack(Qt::AlignVCenter, 10, {reveal});
     if (finding.canClean()) {
@@ -177,14 +171,14 @@ QWidget* DeveloperStorageView::detailsContent(const DeveloperFinding& finding, s
         };
         retitle();
         Observe::changes(keep, c.kept, retitle);
-        connect(keep, &QAbstractButton::clicked, this, [this, finding] {
+        QObject::connect(keep, &QAbstractButton::clicked, services_.host, [this, finding] {
             services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::keep);
             controller().toggleKeep(finding);
         });
         actions->add(keep);
     }
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
-    connect(done, &QAbstractButton::clicked, this, close);
+    QObject::connect(done, &QAbstractButton::clicked, services_.host, close);
     actions->add(Spacer{});
     actions->add(done);
     column->add(fillWidth(actions));
@@ -195,13 +189,13 @@ QWidget* DeveloperStorageView::detailsContent(const DeveloperFinding& finding, s
     return column;
 }
 
-QWidget* DeveloperStorageView::safeguardsContent(std::function<void()> close) {
+QWidget* DeveloperSheets::safeguardsContent(std::function<void()> close) {
     auto* column =
         VStack(Qt::AlignLeft, 16, {styled(qs(Rules::safeguardsButton), 20, std::nullopt, FontWeight::semibold)});
     for (const auto& safeguard : Rules::safeguards)
         column->add(new SorvelNotice(qs(safeguard.text), std::string(safeguard.symbol)));
     auto* understood = new SorvelButton(qs(Rules::understood), true);
-    connect(understood, &QAbstractButton::clicked, this, close);
+    QObject::connect(understood, &QAbstractButton::clicked, services_.host, close);
     column->add(fillWidth(HStack(Qt::AlignVCenter, 0, {Spacer{}, understood})));
     KeyHandling::onExitCommand(column, close);
     column->padding(30)->background(SorvelPalette::canvas);
@@ -209,7 +203,7 @@ QWidget* DeveloperStorageView::safeguardsContent(std::function<void()> close) {
     return column;
 }
 
-QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
+QWidget* DeveloperSheets::codeFoldersContent(std::function<void()> close) {
     DeveloperCleanerController& c = controller();
     auto* column = VStack(Qt::AlignLeft, 16,
                           {styled(QStringLiteral("Code folders"), 20, std::nullopt, FontWeight::semibold),
@@ -224,11 +218,12 @@ QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
         styled(QStringLiteral("Sorvel suggested these from common code folder names."), 11, SorvelPalette::inkMuted);
     column->add(note);
     auto* add = new SorvelButton(QStringLiteral("Add folder\u2026"), false);
-    connect(add, &QAbstractButton::clicked, this, [this] { chooseCodeFolders(); });
+    QObject::connect(add, &QAbstractButton::clicked, services_.host, [this] { chooseCodeFolders(); });
     auto* suggested = new SorvelLinkButton(QStringLiteral("Use suggested folders"));
-    connect(suggested, &QAbstractButton::clicked, this, [this] { controller().useSuggestedRoots(); });
+    QObject::connect(suggested, &QAbstractButton::clicked, services_.host,
+                     [this] { controller().useSuggestedRoots(); });
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
-    connect(done, &QAbstractButton::clicked, this, close);
+    QObject::connect(done, &QAbstractButton::clicked, services_.host, close);
     column->add(fillWidth(HStack(Qt::AlignVCenter, 10, {add, suggested, Spacer{}, done})));
     // The list follows every edit while the sheet is open.
     const auto update = [this, list, note, suggested] {
@@ -244,7 +239,8 @@ QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
                                   TextStyle{.size = 12, .truncates = true, .truncationMode = Qt::ElideMiddle});
             auto* remove = new PlainButton(new SymbolView("minus.circle", 13, SorvelPalette::inkMuted));
             remove->setAccessibleName(QStringLiteral("Remove ") + qs(root.lastPathComponent()));
-            connect(remove, &QAbstractButton::clicked, this, [this, root] { controller().removeProjectRoot(root); });
+            QObject::connect(remove, &QAbstractButton::clicked, services_.host,
+                             [this, root] { controller().removeProjectRoot(root); });
             auto* row = HStack(Qt::AlignVCenter, 8, {icon, path, Spacer{}, remove});
             row->padding(Edges::symmetric(14, 10));
             list->add(fillWidth(VStack(Qt::AlignLeft, 0, {fillWidth(row), sorvelDivider()})));
@@ -260,13 +256,13 @@ QWidget* DeveloperStorageView::codeFoldersContent(std::function<void()> close) {
     return column;
 }
 
-void DeveloperStorageView::chooseCodeFolders() {
+void DeveloperSheets::chooseCodeFolders() {
     services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::chooseFolder);
     const FileURL home = controller().home();
     const auto chosen =
         services_.chooseFolders
             ? services_.chooseFolders(home)
-            : FolderPanel::chooseFolders(window(),
+            : FolderPanel::chooseFolders(services_.host->window(),
                                          {QStringLiteral("Add"), QStringLiteral("Choose folders where you keep code "
                                                                                 "projects")},
                                          home);

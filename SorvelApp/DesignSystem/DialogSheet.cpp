@@ -1,5 +1,4 @@
-// SorvelDialog::presentSheet: the dialog as a sheet of the window the user works in, one per window.
-#include "SorvelApp/DesignSystem/SorvelDialog.h"
+#include "SorvelApp/DesignSystem/DialogSheet.h"
 
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Sheets.h"
@@ -9,7 +8,7 @@
 #include <map>
 #include <memory>
 
-namespace sorvel {
+namespace sorvel::DialogSheet {
 
 namespace {
 
@@ -39,19 +38,19 @@ void sheetDidEnd(const QWidget* parentIdentity, int returnCode,
 
 }  // namespace
 
-bool SorvelDialog::hasActiveSheet(const QWidget* window) { return activeSheets().count(window) != 0; }
+bool hasActive(const QWidget* window) { return activeSheets().count(window) != 0; }
 
-SorvelDialog* SorvelDialog::activeDialog(const QWidget* window) {
+SorvelDialog* activeDialog(const QWidget* window) {
     const auto found = activeSheets().find(window);
     if (found == activeSheets().end() || !found->second) return nullptr;
     return qobject_cast<SorvelDialog*>(found->second->content());
 }
 
-void SorvelDialog::presentSheet(const QString& title, const std::optional<QString>& summary, const QString& message,
-                                const std::vector<Item>& items, const QString& action, Intent intent,
-                                std::function<void()> onConfirm) {
-    presentSheet(
-        Configuration{
+void present(const QString& title, const std::optional<QString>& summary, const QString& message,
+             const std::vector<SorvelDialog::Item>& items, const QString& action, SorvelDialog::Intent intent,
+             std::function<void()> onConfirm) {
+    present(
+        SorvelDialog::Configuration{
             .title = title,
             .summary = summary,
             .message = message,
@@ -59,15 +58,15 @@ void SorvelDialog::presentSheet(const QString& title, const std::optional<QStrin
             .action = action,
             .intent = intent,
         },
-        [onConfirm = std::move(onConfirm)](Answer answer) {
-            if (answer == Answer::confirm && onConfirm) onConfirm();
+        [onConfirm = std::move(onConfirm)](SorvelDialog::Answer answer) {
+            if (answer == SorvelDialog::Answer::confirm && onConfirm) onConfirm();
         });
 }
 
-bool SorvelDialog::presentSheet(Configuration configuration, std::function<void(Answer)> answered) {
+bool present(SorvelDialog::Configuration configuration, std::function<void(SorvelDialog::Answer)> answered) {
     QWidget* parent = Sheets::parentWindowCandidate();
     if (parent == nullptr || !Sheets::canPresent(parent)) return false;
-    if (hasActiveSheet(parent)) return false;
+    if (hasActive(parent)) return false;
 
     const double maximum = Sheets::maximumHeight(parent);
     auto sheet = std::make_shared<QPointer<SheetWindow>>();
@@ -99,4 +98,4 @@ bool SorvelDialog::presentSheet(Configuration configuration, std::function<void(
     return true;
 }
 
-}  // namespace sorvel
+}  // namespace sorvel::DialogSheet

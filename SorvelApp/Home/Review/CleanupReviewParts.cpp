@@ -1,6 +1,4 @@
-// The review page's parts above and below the rows: the category rail, the totals, the select-visible box and the
-// footer, each built once and showing each render's values.
-#include "SorvelApp/Home/Review/CleanupReviewView.h"
+#include "SorvelApp/Home/Review/CleanupReviewParts.h"
 
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -13,16 +11,39 @@
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
 
+#include <QtWidgets/QVBoxLayout>
+
 namespace sorvel {
 
-void CleanupReviewView::updateRail(const CleanupReviewModel& shown) {
-    // The same categories in the same order every time: built once, then each item's texts and mark change.
+void replaceSlotContent(QVBoxLayout* slot, QWidget* content) {
+    while (QLayoutItem* item = slot->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (content != nullptr) slot->addWidget(content);
+}
+
+Text* reviewText(const std::string& value, TextStyle style) { return new Text(qs(value), style); }
+
+SorvelLinkButton* reviewLink(const char* title, bool enabled, const std::function<void()>& action, double size) {
+    auto* button = SorvelLinkButton::textLink(QString::fromUtf8(title), SorvelPalette::violet, size);
+    button->setAccessibleName(QString::fromUtf8(title));
+    button->setEnabled(enabled);
+    QObject::connect(button, &QAbstractButton::clicked, button, action);
+    return button;
+}
+
+void CleanupReviewRail::update(const CleanupReviewModel& shown, QVBoxLayout* slot, QObject* context,
+                               const std::function<void(std::optional<JunkCategory>)>& choose) {
     const auto items = shown.railItems();
-    if (rail_.size() != items.size()) {
+    if (entries_.size() != items.size()) {
         auto* stack = VStack(Qt::AlignLeft, 6, {});
-        rail_.clear();
+        entries_.clear();
         for (const auto& item : items) {
-            RailEntry entry;
+            Entry entry;
             entry.status = reviewText(item.status, {.size = 11, .color = SorvelPalette::inkMuted});
             entry.size = reviewText(item.size.value_or(""),
                                     {.size = 12, .weight = FontWeight::medium, .design = FontDesign::monospaced});
@@ -36,19 +57,16 @@ void CleanupReviewView::updateRail(const CleanupReviewModel& shown) {
             entry.button->setCheckable(true);
             entry.button->setFocusPolicy(Qt::StrongFocus);
             Accessibility::setLabel(entry.button, qs(item.label));
-            connect(entry.button, &QAbstractButton::clicked, this, [this, category = item.category](bool) {
-                CleanupReviewState next = state_;
-                next.activeCategory = category;
-                setState(next);
-            });
+            QObject::connect(entry.button, &QAbstractButton::clicked, context,
+                             [choose, category = item.category](bool) { choose(category); });
             stack->add(fillWidth(entry.button));
-            rail_.push_back(entry);
+            entries_.push_back(entry);
         }
-        replace(railSlot_, stack);
+        replaceSlotContent(slot, stack);
     }
     for (std::size_t index = 0; index < items.size(); ++index) {
         const CleanupReviewRailItem& item = items[index];
-        RailEntry& entry = rail_[index];
+        Entry& entry = entries_[index];
         entry.status->setText(qs(item.status));
         entry.size->setText(qs(item.size.value_or("")));
         entry.size->setVisible(item.size.has_value());
@@ -62,77 +80,70 @@ void CleanupReviewView::updateRail(const CleanupReviewModel& shown) {
     }
 }
 
-void CleanupReviewView::updateSummary(const CleanupReviewModel& shown) {
-    if (!summaryTotal_) {
+void CleanupReviewSummary::update(const CleanupReviewModel& shown, QVBoxLayout* slot) {
+    if (!total_) {
         auto* tile = new SymbolView("doc.text", 22, SorvelPalette::violet);
         Box* icon = HStack(Qt::AlignCenter, 0, {tile});
         icon->background(SorvelPalette::violetTint, Shape::rounded(10));
         fixedSize(icon, 38, 38);
-        summaryTotal_ = reviewText(shown.summaryTotal(),
-                                   {.size = 21, .weight = FontWeight::semibold, .design = FontDesign::monospaced});
-        summaryCount_ = reviewText(shown.summaryCountLine(), {.size = 10, .color = SorvelPalette::inkMuted});
-        Box* totals = VStack(Qt::AlignLeft, 3, {summaryTotal_, summaryCount_});
+        total_ = reviewText(shown.summaryTotal(),
+                            {.size = 21, .weight = FontWeight::semibold, .design = FontDesign::monospaced});
+        count_ = reviewText(shown.summaryCountLine(), {.size = 10, .color = SorvelPalette::inkMuted});
+        Box* totals = VStack(Qt::AlignLeft, 3, {total_, count_});
         auto* note = reviewText(CleanupReviewModel::summaryNote,
                                 {.size = 10, .color = SorvelPalette::inkMuted, .lineSpacing = 4});
         Box* row = HStack(Qt::AlignVCenter, 12, {icon, totals, Spacer{}, note});
         row->padding(Edges::symmetric(20, 13));
-        replace(summarySlot_, row);
+        replaceSlotContent(slot, row);
         return;
     }
-    summaryTotal_->setText(qs(shown.summaryTotal()));
-    summaryCount_->setText(qs(shown.summaryCountLine()));
+    total_->setText(qs(shown.summaryTotal()));
+    count_->setText(qs(shown.summaryCountLine()));
 }
 
-void CleanupReviewView::updateColumnHeader(const CleanupReviewModel& shown) {
+void CleanupReviewColumnHeader::update(const CleanupReviewModel& shown, QVBoxLayout* slot, QObject* context,
+                                       const std::function<void()>& selectVisible) {
     if (!selectVisible_) {
-        selectSymbol_ = new SymbolView(shown.selectionSymbol(), 12, SorvelPalette::inkMuted);
-        Box* face = HStack(
-            Qt::AlignVCenter, 6,
-            {selectSymbol_, reviewText("Select visible ready items", {.size = 10, .color = SorvelPalette::inkMuted})});
+        symbol_ = new SymbolView(shown.selectionSymbol(), 12, SorvelPalette::inkMuted);
+        Box* face =
+            HStack(Qt::AlignVCenter, 6,
+                   {symbol_, reviewText("Select visible ready items", {.size = 10, .color = SorvelPalette::inkMuted})});
         selectVisible_ = new PlainButton(face);
         selectVisible_->setObjectName(QStringLiteral("review-select-visible"));
         selectVisible_->setFocusPolicy(Qt::StrongFocus);
         Accessibility::setLabel(selectVisible_, QStringLiteral("Select visible ready items"));
-        connect(selectVisible_, &QAbstractButton::clicked, this, [this] {
-            if (callbacks_.onSelectAll) callbacks_.onSelectAll();
-            if (callbacks_.select) callbacks_.select(model().toggledVisibleReady());
-        });
+        QObject::connect(selectVisible_, &QAbstractButton::clicked, context, selectVisible);
         Box* row =
             HStack(Qt::AlignVCenter, 8,
                    {selectVisible_, Spacer{}, reviewText("Size", {.size = 10, .color = SorvelPalette::inkMuted})});
         row->padding(Edges::symmetric(20, 9));
-        replace(columnSlot_, row);
+        replaceSlotContent(slot, row);
     }
-    selectSymbol_->setName(shown.selectionSymbol());
+    symbol_->setName(shown.selectionSymbol());
     if (const QString value = qs(shown.selectionValue()); selectVisible_->accessibleDescription() != value)
         selectVisible_->setAccessibleDescription(value);
     selectVisible_->setEnabled(shown.selectionBoxEnabled());
 }
 
-void CleanupReviewView::updateFooter(const CleanupReviewModel& shown) {
+void CleanupReviewFooter::update(const CleanupReviewModel& shown, const CleanupReviewInputs& inputs, QVBoxLayout* slot,
+                                 QObject* context, const std::function<void()>& clear,
+                                 const std::function<void()>& clean) {
     if (!clean_) {
-        footerSummary_ = reviewText(shown.footerSummary(), {.size = 13, .weight = FontWeight::semibold});
-        footerHint_ = reviewText(shown.footerHint(), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
-        Box* texts = VStack(Qt::AlignLeft, 5, {footerSummary_, footerHint_});
-        clear_ = link("Clear", true, [this] {
-            if (callbacks_.select) callbacks_.select({});
-        });
-        clean_ = new HomeActionButton(qs(inputs_.actionLabel), true);
-        connect(clean_, &QAbstractButton::clicked, this, [this] {
-            if (!callbacks_.onClean) return;
-            std::vector<JunkCandidate> chosen;
-            for (const JunkCandidate* candidate : model().selectedReady()) chosen.push_back(*candidate);
-            callbacks_.onClean(chosen);
-        });
+        summary_ = reviewText(shown.footerSummary(), {.size = 13, .weight = FontWeight::semibold});
+        hint_ = reviewText(shown.footerHint(), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
+        Box* texts = VStack(Qt::AlignLeft, 5, {summary_, hint_});
+        clear_ = reviewLink("Clear", true, clear);
+        clean_ = new HomeActionButton(qs(inputs.actionLabel), true);
+        QObject::connect(clean_, &QAbstractButton::clicked, context, clean);
         Box* row = HStack(Qt::AlignVCenter, 12, {fillWidth(texts), Spacer{4}, clear_, clean_});
         row->padding(Edges::symmetric(20, 15));
-        replace(footerSlot_, row);
+        replaceSlotContent(slot, row);
     }
-    footerSummary_->setText(qs(shown.footerSummary()));
-    footerHint_->setText(qs(shown.footerHint()));
+    summary_->setText(qs(shown.footerSummary()));
+    hint_->setText(qs(shown.footerHint()));
     clear_->setVisible(shown.showsClear());
-    clear_->setEnabled(!inputs_.busy);
-    if (const QString label = qs(inputs_.actionLabel); clean_->text() != label) {
+    clear_->setEnabled(!inputs.busy);
+    if (const QString label = qs(inputs.actionLabel); clean_->text() != label) {
         clean_->setText(label);
         clean_->setAccessibleName(label);
         clean_->updateGeometry();

@@ -1,5 +1,6 @@
-// What a refresh sets on the guide's pages.
-#include "SorvelApp/Controllers/SystemJunkController.h"
+#include "SorvelApp/Onboarding/OnboardingPageRefresh.h"
+
+#include "SorvelApp/Onboarding/Logic/SorvelOnboardingGuide.h"
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -11,12 +12,9 @@
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingComponents.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingPages.h"
-#include "SorvelApp/Onboarding/SorvelOnboardingView.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
-#include "SorvelScanner/Applications/SorvelAdminHelper.h"
-#include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "platform/SharedFormatters.h"
 
 #include <QtCore/QLocale>
@@ -51,10 +49,10 @@ std::string elapsedStatus(const HomeJunkScanController& home, double now) {
 
 }  // namespace
 
-void SorvelOnboardingView::refreshPages(const SorvelOnboardingScanFacts& facts) {
-    auto& p = *pages_;
-    auto& guide = *services_.guide;
-    auto& home = services_.homeScan;
+void refreshOnboardingPages(SorvelOnboardingPages& p, const OnboardingPageState& state) {
+    const auto& guide = state.guide;
+    const auto& home = state.homeScan;
+    const auto& facts = state.facts;
     const auto goal = guide.storedGoal();
     const auto pains = guide.storedPains();
     for (std::size_t i = 0; i < p.goals.size(); ++i)
@@ -64,7 +62,7 @@ void SorvelOnboardingView::refreshPages(const SorvelOnboardingScanFacts& facts) 
     p.plan->setRows(onboardingPlan(goal, pains));
 
     // Preferences
-    const bool locked = home.scanning.get() || services_.cleanup.busy.get();
+    const bool locked = home.scanning.get() || state.cleanupBusy;
     for (std::size_t i = 0; i < p.modes.size(); ++i) {
         auto& mode = p.modes[i];
         const bool selected = home.scanMode.get() == (i == 0 ? JunkScanMode::quick : JunkScanMode::deep);
@@ -78,10 +76,10 @@ void SorvelOnboardingView::refreshPages(const SorvelOnboardingScanFacts& facts) 
         mode.button->setEnabled(!locked);
         if (mode.pill) mode.pill->setVisible(goal && suggestsFullScan(*goal));
     }
-    p.systemJunk->setChecked(scanSystemJunk_.get());
+    p.systemJunk->setChecked(state.scanSystemJunk);
 
     // Permissions
-    const auto access = effectiveFullDiskAccess();
+    const auto access = state.fullDiskAccess;
     const auto card = onboardingAccessCard({.granted = access == FullDiskAccessStatus::granted,
                                             .attempted = guide.accessAttempted.get(),
                                             .settingsOpened = guide.accessSettingsOpened.get(),
@@ -103,7 +101,7 @@ void SorvelOnboardingView::refreshPages(const SorvelOnboardingScanFacts& facts) 
     p.accessTurnOnSecondary->setVisible(hasButton(card.buttons, "Turn on", Kind::secondaryPill));
     p.accessNotNow->setVisible(hasButton(card.buttons, "Not now", Kind::link));
 
-    const auto& status = services_.adminHelper.status.get();
+    const auto& status = state.helperStatus;
     const auto helper = onboardingHelperCard({.status = helperKind(status.kind),
                                               .reason = status.reason,
                                               .message = guide.helperMessage.get(),

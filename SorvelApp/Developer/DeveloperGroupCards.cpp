@@ -1,4 +1,6 @@
-#include "SorvelApp/Developer/DeveloperStorageView.h"
+#include "SorvelApp/Developer/DeveloperGroupCards.h"
+
+#include "SorvelApp/Developer/Logic/DeveloperScreenRules.h"
 
 #include "SorvelApp/Developer/DeveloperStorageViewParts.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
@@ -45,29 +47,18 @@ DynamicColor kindColor(DeveloperStorageKind kind) {
     return SorvelPalette::inkMuted;
 }
 
+QWidget* groupHeader(const DeveloperCardContext& context, const std::string& id, const QString& name,
+                     const QString& caption, const std::string& symbol, std::int64_t total,
+                     const std::vector<DeveloperFinding>& findings, const std::vector<QString>& pills = {});
+QWidget* findingRow(const DeveloperCardContext& context, const DeveloperFinding& finding);
+QWidget* commandRow(const DeveloperCardContext& context, const DeveloperCommandAvailability& available);
+QWidget* commandRunStatus(const DeveloperCardContext& context, const DeveloperCommandRun& run);
+QWidget* commandOutputBox(const std::string& output);
+
 }  // namespace
 
-QWidget* DeveloperStorageView::disclosed(const std::string& id, Box* rows) {
-    rows->padding(Edges{10, 0, 0, 0});
-    fillWidth(rows);
-    const auto motion = Animation::easeInOut(0.22);
-    if (opening_ == id) {
-        opening_.reset();
-        auto* reveal = new Reveal(rows, 0);
-        reveal->animateTo(1, motion, false);
-        return fillWidth(reveal);
-    }
-    if (closing_ == id) {
-        closing_.reset();
-        auto* reveal = new Reveal(rows, 1);
-        reveal->animateTo(0, motion, false, [this] { refresh(); });
-        return fillWidth(reveal);
-    }
-    return rows;
-}
-
-QWidget* DeveloperStorageView::projectCard(const DeveloperGroup& group) {
-    DeveloperCleanerController& c = controller();
+QWidget* developerProjectCard(const DeveloperCardContext& context, const DeveloperGroup& group) {
+    DeveloperCleanerController& c = context.controller;
     const DeveloperProject project = *c.project(group.id);
     const std::string symbol = project.ecosystems.empty()
                                    ? std::string("folder")
@@ -76,45 +67,48 @@ QWidget* DeveloperStorageView::projectCard(const DeveloperGroup& group) {
     for (std::size_t i = 0; i < std::min<std::size_t>(3, project.ecosystems.size()); ++i)
         pills.push_back(qs(title(project.ecosystems[i])));
     const std::string folder = Rules::projectFolderLine(project, c.home(), std::chrono::system_clock::now());
-    auto* card = VStack(
-        Qt::AlignLeft, 0,
-        {groupHeader(group.id, qs(project.name), qs(folder), symbol, sum(group.findings), group.findings, pills)});
-    if (showsRows(group.id)) {
+    auto* card = VStack(Qt::AlignLeft, 0,
+                        {groupHeader(context, group.id, qs(project.name), qs(folder), symbol, sum(group.findings),
+                                     group.findings, pills)});
+    if (context.showsRows(group.id)) {
         auto* rows = VStack(Qt::AlignLeft, 10, {});
-        for (const auto& finding : group.findings) rows->add(findingRow(finding));
-        card->add(disclosed(group.id, rows));
+        for (const auto& finding : group.findings) rows->add(findingRow(context, finding));
+        card->add(context.disclosed(group.id, rows));
     }
     card->padding(14)->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::line);
     return fillWidth(card);
 }
 
-QWidget* DeveloperStorageView::toolGroup(DeveloperTool tool, const std::vector<DeveloperFinding>& findings) {
-    DeveloperCleanerController& c = controller();
+QWidget* developerToolCard(const DeveloperCardContext& context, DeveloperTool tool,
+                           const std::vector<DeveloperFinding>& findings) {
+    DeveloperCleanerController& c = context.controller;
     const std::string id(rawValue(tool));
     const auto commands = c.commands(tool);
-    auto* card =
-        VStack(Qt::AlignLeft, 0,
-               {groupHeader(id, qs(title(tool)), qs(Rules::groupCaption(findings, static_cast<int>(commands.size()))),
-                            std::string(Rules::toolSymbol(tool)), sum(findings), findings)});
-    if (showsRows(id)) {
+    auto* card = VStack(
+        Qt::AlignLeft, 0,
+        {groupHeader(context, id, qs(title(tool)), qs(Rules::groupCaption(findings, static_cast<int>(commands.size()))),
+                     std::string(Rules::toolSymbol(tool)), sum(findings), findings)});
+    if (context.showsRows(id)) {
         auto* rows = VStack(Qt::AlignLeft, 10, {});
-        for (const auto& finding : findings) rows->add(findingRow(finding));
-        for (const auto& available : commands) rows->add(commandRow(available));
-        card->add(disclosed(id, rows));
+        for (const auto& finding : findings) rows->add(findingRow(context, finding));
+        for (const auto& available : commands) rows->add(commandRow(context, available));
+        card->add(context.disclosed(id, rows));
     }
     card->padding(14)->background(SorvelPalette::card, Shape::rounded(14))->border(SorvelPalette::line);
     return fillWidth(card);
 }
 
-QWidget* DeveloperStorageView::groupHeader(const std::string& id, const QString& name, const QString& caption,
-                                           const std::string& symbol, std::int64_t total,
-                                           const std::vector<DeveloperFinding>& findings,
-                                           const std::vector<QString>& pills) {
-    DeveloperCleanerController& c = controller();
-    const bool open = expanded_.contains(id) || !query_.isEmpty();
+namespace {
+
+QWidget* groupHeader(const DeveloperCardContext& context, const std::string& id, const QString& name,
+                     const QString& caption, const std::string& symbol, std::int64_t total,
+                     const std::vector<DeveloperFinding>& findings, const std::vector<QString>& pills) {
+    DeveloperCleanerController& c = context.controller;
+    const bool open = context.headerOpen(id);
     auto* disclosure = new SorvelLinkButton(open ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"));
     disclosure->setAccessibleName((open ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + name);
-    connect(disclosure, &QAbstractButton::clicked, this, [this, id] { toggleExpanded(id); });
+    QObject::connect(disclosure, &QAbstractButton::clicked, context.owner,
+                     [toggle = context.toggleExpanded, id] { toggle(id); });
     auto* row = HStack(Qt::AlignVCenter, 10, {disclosure});
     const auto cleanable = DeveloperCleanerController::cleanableFindings(findings);
     if (!findings.empty()) {
@@ -133,13 +127,14 @@ QWidget* DeveloperStorageView::groupHeader(const std::string& id, const QString&
                                       : state == GroupSelection::all ? "All selected"
                                                                      : "None selected");
         box->setEnabled(enabled);
-        connect(box, &QAbstractButton::clicked, this, [this, findings, state] {
-            controller().setGroupSelected(findings, state != GroupSelection::all);
-            services_.telemetry.trackFeatureAction(
-                SorvelFeature::developer, TelemetryAction::selectAll,
-                {{"selected_count",
-                  SorvelTelemetryProperty::number(static_cast<std::int64_t>(controller().selectedFindings().size()))}});
-        });
+        QObject::connect(
+            box, &QAbstractButton::clicked, context.owner, [&c, &telemetry = context.telemetry, findings, state] {
+                c.setGroupSelected(findings, state != GroupSelection::all);
+                telemetry.trackFeatureAction(
+                    SorvelFeature::developer, TelemetryAction::selectAll,
+                    {{"selected_count",
+                      SorvelTelemetryProperty::number(static_cast<std::int64_t>(c.selectedFindings().size()))}});
+            });
         box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         row->add(box);
     }
@@ -155,16 +150,16 @@ QWidget* DeveloperStorageView::groupHeader(const std::string& id, const QString&
     return fillWidth(row);
 }
 
-QWidget* DeveloperStorageView::findingRow(const DeveloperFinding& finding) {
-    DeveloperCleanerController& c = controller();
+QWidget* findingRow(const DeveloperCardContext& context, const DeveloperFinding& finding) {
+    DeveloperCleanerController& c = context.controller;
     const bool kept = c.kept->contains(finding.id());
     auto* row = HStack(Qt::AlignTop, 12, {});
     if (finding.canClean()) {
         auto* box = new SorvelCheckBoxToggle(QString(), c.isSelected(finding));
         box->setAccessibleName(QStringLiteral("Select ") + qs(finding.name));
         box->setEnabled(!c.isBusy());
-        connect(box, &QAbstractButton::clicked, this,
-                [this, finding, on = !c.isSelected(finding)] { controller().setSelected(finding, on); });
+        QObject::connect(box, &QAbstractButton::clicked, context.owner,
+                         [&c, finding, on = !c.isSelected(finding)] { c.setSelected(finding, on); });
         box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         row->add(box);
     } else {
@@ -194,13 +189,13 @@ QWidget* DeveloperStorageView::findingRow(const DeveloperFinding& finding) {
     if (c.recheckingID.get() == finding.id()) {
         auto* stop = new SorvelLinkButton(QStringLiteral("Stop recheck"));
         stop->setEnabled(!c.cancellationRequested.get());
-        connect(stop, &QAbstractButton::clicked, this, [this] { controller().stop(); });
+        QObject::connect(stop, &QAbstractButton::clicked, context.owner, [&c] { c.stop(); });
         body->add(HStack(Qt::AlignVCenter, 8, {styled(QStringLiteral("Rechecking…"), 11), stop, Spacer{}}));
     } else if (finding.recheckCandidate) {
         auto* recheck = new SorvelLinkButton(QStringLiteral("Recheck this location"));
         recheck->setAccessibleName(QStringLiteral("Recheck ") + qs(finding.name));
         recheck->setEnabled(!c.isBusy());
-        connect(recheck, &QAbstractButton::clicked, this, [this, finding] { controller().recheck(finding); });
+        QObject::connect(recheck, &QAbstractButton::clicked, context.owner, [&c, finding] { c.recheck(finding); });
         body->add(recheck);
     }
     row->add(fillWidth(body));
@@ -210,7 +205,8 @@ QWidget* DeveloperStorageView::findingRow(const DeveloperFinding& finding) {
     row->add(sizes);
     auto* details = new SorvelButton(QStringLiteral("Details"), false);
     details->setAccessibleName(QStringLiteral("Details for ") + qs(finding.name));
-    connect(details, &QAbstractButton::clicked, this, [this, finding] { showDetails(finding); });
+    QObject::connect(details, &QAbstractButton::clicked, context.owner,
+                     [show = context.showDetails, finding] { show(finding); });
     row->add(details);
     if (kept) {
         auto* fade = new QGraphicsOpacityEffect(row);
@@ -220,23 +216,24 @@ QWidget* DeveloperStorageView::findingRow(const DeveloperFinding& finding) {
     return fillWidth(row);
 }
 
-QWidget* DeveloperStorageView::commandRow(const DeveloperCommandAvailability& available) {
-    DeveloperCleanerController& c = controller();
+QWidget* commandRow(const DeveloperCardContext& context, const DeveloperCommandAvailability& available) {
+    DeveloperCleanerController& c = context.controller;
     const auto& command = available.command;
     const auto& shown = c.commandRun.get();
     const bool ours = shown && shown->commandID == available.id();
     QWidget* button = nullptr;
     if (ours && shown->isRunning()) {
         auto* stop = new SorvelButton(QStringLiteral("Stop"), false);
-        connect(stop, &QAbstractButton::clicked, this, [this] {
-            if (auto task = controller().commandTask()) task->request_stop();
+        QObject::connect(stop, &QAbstractButton::clicked, context.owner, [&c] {
+            if (auto task = c.commandTask()) task->request_stop();
         });
         button = stop;
     } else {
         auto* run = new SorvelButton(QStringLiteral("Run…"), false);
         run->setAccessibleName(QStringLiteral("Run ") + qs(command.displayCommand));
         run->setEnabled(!c.isBusy() && !(shown && shown->isRunning()));
-        connect(run, &QAbstractButton::clicked, this, [this, available] { confirmRun(available); });
+        QObject::connect(run, &QAbstractButton::clicked, context.owner,
+                         [confirm = context.confirmRun, available] { confirm(available); });
         button = run;
     }
     const TextStyle mono{
@@ -250,12 +247,12 @@ QWidget* DeveloperStorageView::commandRow(const DeveloperCommandAvailability& av
                 styled(qs(command.detail + " " + command.keeps), 11, SorvelPalette::inkMuted, std::nullopt, true),
                 new Text(qs(command.displayCommand), mono)});
     auto* column = VStack(Qt::AlignLeft, 10, {fillWidth(HStack(Qt::AlignTop, 12, {icon, fillWidth(texts), button}))});
-    if (ours) column->add(commandRunStatus(*shown));
+    if (ours) column->add(commandRunStatus(context, *shown));
     column->padding(10)->background(SorvelPalette::fill, Shape::rounded(10));
     return fillWidth(column);
 }
 
-QWidget* DeveloperStorageView::commandRunStatus(const DeveloperCommandRun& run) {
+QWidget* commandRunStatus(const DeveloperCardContext& context, const DeveloperCommandRun& run) {
     auto* status = VStack(Qt::AlignLeft, 6, {});
     if (run.isRunning()) {
         status->add(HStack(Qt::AlignVCenter, 8,
@@ -278,7 +275,7 @@ QWidget* DeveloperStorageView::commandRunStatus(const DeveloperCommandRun& run) 
         auto* disclosure =
             new PlainButton(HStack(Qt::AlignVCenter, 6, {chevron, styled(QStringLiteral("Tool output"), 11)}));
         disclosure->setObjectName(QStringLiteral("toolOutputDisclosure"));
-        connect(disclosure, &QAbstractButton::clicked, this, [box, chevron] {
+        QObject::connect(disclosure, &QAbstractButton::clicked, context.owner, [box, chevron] {
             box->setVisible(!box->isVisible());
             chevron->setRotation(box->isVisible() ? 90 : 0);
         });
@@ -286,12 +283,13 @@ QWidget* DeveloperStorageView::commandRunStatus(const DeveloperCommandRun& run) 
         status->add(box);
     }
     auto* dismiss = new SorvelLinkButton(QStringLiteral("Dismiss"));
-    connect(dismiss, &QAbstractButton::clicked, this, [this] { controller().dismissCommandResult(); });
+    DeveloperCleanerController& c = context.controller;
+    QObject::connect(dismiss, &QAbstractButton::clicked, context.owner, [&c] { c.dismissCommandResult(); });
     status->add(dismiss);
     return fillWidth(status);
 }
 
-QWidget* DeveloperStorageView::commandOutputBox(const std::string& output) {
+QWidget* commandOutputBox(const std::string& output) {
     const TextStyle mono{.size = 11, .design = FontDesign::code, .wraps = true, .selectable = true};
     auto* text = padded(new Text(qs(output), mono), Edges::all(10));
     auto* scroll = new ScrollView(text);
@@ -301,5 +299,7 @@ QWidget* DeveloperStorageView::commandOutputBox(const std::string& output) {
     box->background(SorvelPalette::card, Shape::rounded(8));
     return fillWidth(box);
 }
+
+}  // namespace
 
 }  // namespace sorvel
