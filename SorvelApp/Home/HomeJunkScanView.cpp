@@ -418,7 +418,7 @@ void HomeJunkScanView::refreshQuitPrompt() {
 void HomeJunkScanView::resultChanged() {
     const HomeFacts current = facts();
     const HomePresenter presenter(current);
-    const auto discovered = presenter.discoveredCandidates();
+    const auto& discovered = presenter.discoveredCandidates();
     HomeJunkScanController& controller = services_.controller;
     std::set<std::string> selection = controller.takeDefaultSelection().value_or(std::set<std::string>{});
     if (selection.empty()) selection = HomePresenter::defaultSelection(discovered);
