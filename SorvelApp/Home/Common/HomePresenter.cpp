@@ -106,6 +106,8 @@ const std::vector<const JunkCandidate*>& HomePresenter::quitItems() const {
     }
     std::vector<const JunkCandidate*> items;
     const std::vector<char>& flags = selectedFlags();
+    // One allocation rather than a growth of tens of thousands of pointers in steps.
+    items.reserve(static_cast<std::size_t>(std::count(flags.begin(), flags.end(), char{1})));
     for (std::size_t i = 0; i < flags.size(); ++i) {
         if (!flags[i]) continue;
         const JunkCandidate* candidate = &facts_.result->candidates[i];
