@@ -258,7 +258,7 @@ void addCacheLocations(const std::string& home, int count) {
 
 // The application's window with its shell; the sections a person moves between, then the Home scans: the fixture
 // home, and with `locations` the same home with that many more locations.
-void sectionsAndScan(bool sections, bool scan, int locations, int runs) {
+void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool keep) {
     QApplication::setApplicationName("Sorvel");
     // A person past the first-run guide, which would otherwise cover the sections.
     UserDefaults::standard().set(TelemetryConsent::onboardingCompletedKey, 1);
@@ -339,7 +339,12 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs) {
 
     // A result of many locations: every folder under the caches folder is one. Its scan's stall includes drawing it.
     const auto made = Clock::now();
-    addCacheLocations(home->home().path, locations);
+    // A kept folder keeps its locations from the run that made them.
+    const std::string madeMark = home->home().path + "/../cache_locations_made";
+    if (!keep || !std::filesystem::exists(madeMark)) {
+        addCacheLocations(home->home().path, locations);
+        if (keep) sorvel::testing::writeFile(madeMark, 0);
+    }
     std::printf("cache_locations %d made in %.1f s\n", locations,
                 std::chrono::duration<double>(Clock::now() - made).count());
     const std::string name = "home_result_stall_" + std::to_string(locations / 1000) + "k_locations";
@@ -359,7 +364,12 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs) {
             std::printf("home_scan_again: no \"Scan again\" button\n");
             return;
         }
+        timespec clicked{};
+        clock_gettime(CLOCK_MONOTONIC, &clicked);
+        const double clickedAt = static_cast<double>(clicked.tv_sec) + static_cast<double>(clicked.tv_nsec) / 1e9;
         again.add(timed(window, [button] { button->click(); }));
+        std::printf("  scan again %d: %.1f ms from %.3f s of the monotonic clock\n", run, again.samples.back(),
+                    clickedAt);
         runUntil([&] { return !home->scanning.get() && !home->hasTask(); }, 600);
         runUntil([&] { return false; }, 0.5);
     }
@@ -367,10 +377,10 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs) {
 }
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: ui_bench FOLDER [--files N] [--locations N] [--runs N]\n"
-                 "                [--only review|coverage|developer|sections|scan|locations]\n"
-                 "  FOLDER holds the run's scratch folder (its fixture home and the app's data) until it ends\n");
+    std::fprintf(stderr, "usage: ui_bench FOLDER [--files N] [--locations N] [--runs N] [--keep]\n"
+                         "                [--only review|coverage|developer|sections|scan|locations]\n"
+                         "  FOLDER holds the run's scratch folder (its fixture home and the app's data) until it ends\n"
+                         "  --keep works in FOLDER itself and keeps the fixture there for the next run with --keep\n");
     return 2;
 }
 
@@ -383,6 +393,7 @@ int main(int argc, char** argv) {
     int locations = 70000;
     std::string root;
     std::string only;  // one measurement alone, for a profile: review, coverage, developer, sections, scan, locations
+    bool keep = false;  // the fixture made once and kept in FOLDER, for a quick loop of measurements
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -394,6 +405,8 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[++i]);
         else if (arg == "--only" && i + 1 < argc)
             only = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
         else if (!arg.empty() && arg[0] != '-' && root.empty())
             root = arg;
         else
@@ -401,28 +414,40 @@ int main(int argc, char** argv) {
     }
     if (root.empty() || !std::filesystem::is_directory(root)) return usage();
     // Everything of this run lives in a scratch folder of its own inside FOLDER, removed at the end, so the same
-    // folder serves the next run.
-    std::string scratch = std::filesystem::canonical(root).string() + "/ui_bench-XXXXXX";
-    if (::mkdtemp(scratch.data()) == nullptr) {
-        std::fprintf(stderr, "ui_bench: couldn't make a scratch folder in %s\n", root.c_str());
-        return 1;
+    // folder serves the next run; with --keep FOLDER itself holds it and keeps it.
+    if (keep) {
+        root = std::filesystem::canonical(root).string();
+    } else {
+        std::string scratch = std::filesystem::canonical(root).string() + "/ui_bench-XXXXXX";
+        if (::mkdtemp(scratch.data()) == nullptr) {
+            std::fprintf(stderr, "ui_bench: couldn't make a scratch folder in %s\n", root.c_str());
+            return 1;
+        }
+        root = scratch;
     }
-    root = scratch;
-
-    // The fixture home, scaled to about `files` files as junk_scan_bench builds it.
-    int perFolder = 1;
-    {
-        const sorvel::testing::FixtureHome small(root + "/probe", 1);
-        const long long fixed = small.filesWritten() - small.scaledFolders();
-        perFolder =
-            static_cast<int>(std::max(1LL, (files - fixed + small.scaledFolders() - 1) / small.scaledFolders()));
-        std::filesystem::remove_all(root + "/probe");
+    const std::string fixtureMark = root + "/fixture_made";
+    std::string fixtureHome = root + "/fixture/home";
+    if (!keep || !std::filesystem::exists(fixtureMark)) {
+        // The fixture home, scaled to about `files` files as junk_scan_bench builds it.
+        int perFolder = 1;
+        {
+            const sorvel::testing::FixtureHome small(root + "/probe", 1);
+            const long long fixed = small.filesWritten() - small.scaledFolders();
+            perFolder =
+                static_cast<int>(std::max(1LL, (files - fixed + small.scaledFolders() - 1) / small.scaledFolders()));
+            std::filesystem::remove_all(root + "/probe");
+        }
+        const sorvel::testing::FixtureHome fixture(root + "/fixture", perFolder);
+        std::printf("fixture_files %lld\n", static_cast<long long>(fixture.filesWritten()));
+        fixtureHome = fixture.home().path;
+        if (keep) sorvel::testing::writeFile(fixtureMark, 0);
     }
-    const sorvel::testing::FixtureHome fixture(root + "/fixture", perFolder);
-    std::printf("fixture_files %lld\n", static_cast<long long>(fixture.filesWritten()));
     // The application reads its defaults and data beside the fixture, and takes the fixture as the user's home.
-    for (const char* folder : {"config", "data", "state"}) std::filesystem::create_directories(root + "/" + folder);
-    setenv("HOME", fixture.home().path.c_str(), 1);
+    for (const char* folder : {"config", "data", "state"}) {
+        std::filesystem::remove_all(root + "/" + folder);  // a kept folder's run starts as a fresh one
+        std::filesystem::create_directories(root + "/" + folder);
+    }
+    setenv("HOME", fixtureHome.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);
@@ -439,8 +464,8 @@ int main(int argc, char** argv) {
         if (chosen("developer")) developerResort(engine, runs);
     }
     if (chosen("sections") || chosen("scan") || chosen("locations")) {
-        sectionsAndScan(chosen("sections"), chosen("scan"), chosen("locations") ? locations : 0, runs);
+        sectionsAndScan(chosen("sections"), chosen("scan"), chosen("locations") ? locations : 0, runs, keep);
     }
-    std::filesystem::remove_all(root);
+    if (!keep) std::filesystem::remove_all(root);
     return 0;
 }

@@ -76,7 +76,7 @@ std::vector<HomeButton> HomePresenter::actionBar() const {
         return {HomeButton{stopping ? "Cancelling…" : "Cancel scan", HomeCommand::cancelScan, false, !stopping}};
     }
     case HomePresentationState::results: {
-        const auto items = quitItems();
+        const auto& items = quitItems();
         const HomeCleanupExtras& extras = facts_.extras;
         HomeButton review = button("Review details", HomeCommand::reviewFiles, true);
         review.enabled = !working && !facts_.needsRescan;
@@ -127,7 +127,7 @@ std::vector<HomeNotice> HomePresenter::resultNotices() const {
         for (const auto& skip : result.protectedSkips) text += (text.empty() ? "" : " ") + skip.note();
         notices.push_back({text, "lock.shield", std::nullopt});
     }
-    const auto discovered = discoveredCandidates();
+    const auto& discovered = discoveredCandidates();
     if (std::any_of(discovered.begin(), discovered.end(),
                     [](const JunkCandidate* each) { return each->scanPartial; })) {
         notices.push_back(

@@ -63,7 +63,7 @@ std::vector<const JunkCandidate*> discoveredIn(const JunkScanResult& result, con
 
 }  // namespace
 
-std::vector<const JunkCandidate*> HomePresenter::discoveredCandidates() const {
+const std::vector<const JunkCandidate*>& HomePresenter::discoveredCandidates() const {
     if (!memo_.discovered)
         memo_.discovered =
             facts_.result ? discoveredIn(*facts_.result, resultFigures()) : std::vector<const JunkCandidate*>{};
@@ -97,7 +97,7 @@ std::vector<const JunkCandidate*> HomePresenter::selectedCandidates() const {
     return kept;
 }
 
-std::vector<const JunkCandidate*> HomePresenter::quitItems() const {
+const std::vector<const JunkCandidate*>& HomePresenter::quitItems() const {
     if (memo_.quitItems) return *memo_.quitItems;
     std::set<std::string> planned;
     if (const auto& prompt = facts_.screen->availableQuitPrompt) {
@@ -105,7 +105,12 @@ std::vector<const JunkCandidate*> HomePresenter::quitItems() const {
         for (const auto& item : prompt->closedItems) planned.insert(item.url.path);
     }
     std::vector<const JunkCandidate*> items;
-    for (const JunkCandidate* candidate : selectedCandidates()) {
+    const std::vector<char>& flags = selectedFlags();
+    // One allocation rather than a growth of tens of thousands of pointers in steps.
+    items.reserve(static_cast<std::size_t>(std::count(flags.begin(), flags.end(), char{1})));
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        if (!flags[i]) continue;
+        const JunkCandidate* candidate = &facts_.result->candidates[i];
         if (candidate->canReview || (candidate->isQuitToClean() && planned.count(candidate->url.path) != 0)) {
             items.push_back(candidate);
         }
@@ -114,15 +119,16 @@ std::vector<const JunkCandidate*> HomePresenter::quitItems() const {
 }
 
 std::int64_t HomePresenter::quitBytes() const {
+    if (memo_.quitBytes) return *memo_.quitBytes;
     std::int64_t sum = 0;
     for (const JunkCandidate* item : quitItems()) sum = SaturatingMath::addBytes(sum, HomeQuitPrompt::netSize(*item));
-    return sum;
+    return memo_.quitBytes.emplace(sum);
 }
 
 std::vector<HomeQuitApp> HomePresenter::quitApps() const {
     std::vector<HomeQuitApp> apps;
     if (!facts_.screen->availableQuitPrompt) return apps;
-    const auto items = quitItems();
+    const auto& items = quitItems();
     for (const auto& app : facts_.screen->availableQuitPrompt->apps) {
         const bool needed = std::any_of(items.begin(), items.end(), [&](const JunkCandidate* item) {
             return item->isQuitToClean() &&

@@ -160,9 +160,9 @@ public:
     std::string displayPath(const FileURL& url) const;
     // The result's candidates that pass, in place: they live as long as the facts' result.
     std::vector<const JunkCandidate*> candidates(const std::function<bool(const JunkCandidate&)>& test) const;
-    std::vector<const JunkCandidate*> discoveredCandidates() const;
+    const std::vector<const JunkCandidate*>& discoveredCandidates() const;
     std::vector<const JunkCandidate*> selectedCandidates() const;
-    std::vector<const JunkCandidate*> quitItems() const;
+    const std::vector<const JunkCandidate*>& quitItems() const;
     static std::vector<JunkCandidate> copies(const std::vector<const JunkCandidate*>& candidates);
     std::int64_t quitBytes() const;
     std::vector<HomeQuitApp> quitApps() const;
@@ -274,6 +274,7 @@ private:
         std::optional<std::vector<char>> selected;
         std::optional<std::vector<const JunkCandidate*>> discovered;
         std::optional<std::vector<const JunkCandidate*>> quitItems;
+        std::optional<std::int64_t> quitBytes;
         std::shared_ptr<const HomeResultFigures> figures;
     };
     mutable Memo memo_;

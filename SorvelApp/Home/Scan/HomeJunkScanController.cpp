@@ -267,7 +267,10 @@ void HomeJunkScanController::publish(ScanRun& run) {
     terminal = TerminalState{};
     // Told while the scan still counts as running: whoever waits for the result hears of it before the end.
     completedScans = completedScans.get() + 1;
-    finishRun(run.generation);
+    const Uuid generation = run.generation;
+    // What the run still holds is freed off this thread, not wherever its last owner lets go of it.
+    letGo(std::move(run));
+    finishRun(generation);
 }
 
 std::optional<std::set<std::string>> HomeJunkScanController::takeDefaultSelection() {
