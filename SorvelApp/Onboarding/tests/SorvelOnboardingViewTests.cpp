@@ -10,7 +10,7 @@
 #include "SorvelApp/Onboarding/SessionOnboardingGuide.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingView.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"

@@ -9,7 +9,7 @@
 #include "SorvelApp/Settings/SorvelSettings.h"
 #include "SorvelApp/Settings/SorvelSettingsTab.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/SystemAppearance.h"
 #include "SorvelApp/tests/AppTestSupport.h"

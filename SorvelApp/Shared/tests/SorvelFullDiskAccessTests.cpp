@@ -7,7 +7,7 @@
 
 #include "SorvelApp/Shared/ReopenCommand.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The body of one upload to the analytics endpoint: the install identifier and the oldest queued events.
 #pragma once
 
-#include "SorvelApp/Telemetry/QueuedTelemetryEvent.h"
+#include "SorvelApp/Telemetry/Logic/QueuedTelemetryEvent.h"
 #include "platform/Uuid.h"
 
 #include <cstddef>

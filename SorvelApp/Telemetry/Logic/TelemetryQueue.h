@@ -2,7 +2,7 @@
 // in one file, mode 0600, that is only ever replaced whole.
 #pragma once
 
-#include "SorvelApp/Telemetry/QueuedTelemetryEvent.h"
+#include "SorvelApp/Telemetry/Logic/QueuedTelemetryEvent.h"
 #include "platform/FileURL.h"
 
 #include <cstddef>

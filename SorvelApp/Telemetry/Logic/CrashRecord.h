@@ -4,7 +4,7 @@
 // Nothing else about the machine or the user goes in.
 #pragma once
 
-#include "SorvelApp/Telemetry/CrashEvent.h"
+#include "SorvelApp/Telemetry/Logic/CrashEvent.h"
 
 #include <map>
 #include <optional>

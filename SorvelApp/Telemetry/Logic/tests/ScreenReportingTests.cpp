@@ -1,5 +1,5 @@
-#include "SorvelApp/Telemetry/AnalyticsScreenProbe.h"
-#include "SorvelApp/Telemetry/SearchTracker.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsScreenProbe.h"
+#include "SorvelApp/Telemetry/Logic/SearchTracker.h"
 
 #include "TelemetryTestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "SorvelApp/Telemetry/AnalyticsBatch.h"
-#include "SorvelApp/Telemetry/AnalyticsEndpoint.h"
-#include "SorvelApp/Telemetry/AnalyticsInstallIdentifier.h"
-#include "SorvelApp/Telemetry/TelemetryQueue.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsBatch.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsEndpoint.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsInstallIdentifier.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryQueue.h"
 #include "SorvelApp/Telemetry/Logic/TelemetrySchema.h"
 
 #include "TelemetryTestSupport.h"
