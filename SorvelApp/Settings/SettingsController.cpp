@@ -7,7 +7,7 @@
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
 #include "SorvelApp/Reminders/SorvelReminders.h"
-#include "SorvelApp/Shared/MenuBarPreferences.h"
+#include "SorvelApp/Shared/Logic/MenuBarPreferences.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"

@@ -1,4 +1,4 @@
-#include "SorvelApp/Shared/ReopenCommand.h"
+#include "SorvelApp/Shared/Logic/ReopenCommand.h"
 
 namespace sorvel {
 

@@ -1,4 +1,4 @@
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 
 #include "platform/UnicodeText.h"
 
