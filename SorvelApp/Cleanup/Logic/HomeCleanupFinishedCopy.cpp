@@ -1,4 +1,4 @@
-#include "SorvelApp/Cleanup/HomeCleanupFinishedCopy.h"
+#include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 
 namespace sorvel {
 
