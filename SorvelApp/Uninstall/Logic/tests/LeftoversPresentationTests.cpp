@@ -1,4 +1,4 @@
-#include "SorvelApp/Uninstall/LeftoversPresentation.h"
+#include "SorvelApp/Uninstall/Logic/LeftoversPresentation.h"
 
 #include "platform/MainThreadExecutor.h"
 #include "platform/SharedFormatters.h"
@@ -15,8 +15,8 @@ namespace {
 using Content = LeftoversPresentation::Content;
 using Paths = std::set<std::string>;
 
-AppLeftover leftover(const std::string& id, const std::string& location = "Caches", bool folder = true,
-                     std::int64_t size = 0) {
+AppLeftover appLeftover(const std::string& id, const std::string& location = "Caches", bool folder = true,
+                        std::int64_t size = 0) {
     FileIdentity identity;
     identity.mode = folder ? (S_IFDIR | 0755) : (S_IFREG | 0644);
     identity.size = size;
@@ -44,7 +44,7 @@ struct Model {
 };
 
 TEST(LeftoversPresentation, ContentFollowsTheSearch) {
-    const auto one = leftover("org.gone.one");
+    const auto one = appLeftover("org.gone.one");
     struct Case {
         const char* name;
         std::function<void(AppLeftoversController&)> state;
@@ -97,13 +97,13 @@ TEST(LeftoversPresentation, GroupsLargestFirstThenByIdentifier) {
         std::map<std::string, std::int64_t> sizes;
         std::vector<std::string> order;
     };
-    const auto small = leftover("org.small");
-    const auto large = leftover("org.large");
-    const auto alpha = leftover("org.alpha");
-    const auto beta = leftover("org.beta");
-    const auto upper = leftover("ORG.same");
-    const auto lower = leftover("org.same");
-    const auto unmeasured = leftover("org.aaa.unmeasured");
+    const auto small = appLeftover("org.small");
+    const auto large = appLeftover("org.large");
+    const auto alpha = appLeftover("org.alpha");
+    const auto beta = appLeftover("org.beta");
+    const auto upper = appLeftover("ORG.same");
+    const auto lower = appLeftover("org.same");
+    const auto unmeasured = appLeftover("org.aaa.unmeasured");
     const Case cases[] = {
         {"by size",
          {small, large},
@@ -127,8 +127,8 @@ TEST(LeftoversPresentation, GroupsLargestFirstThenByIdentifier) {
 
     // One group keeps the finder's order of its leftovers and the plural key.
     Model model;
-    const auto cache = leftover("org.gone");
-    const auto preferences = leftover("org.gone", "Preferences", false, 7);
+    const auto cache = appLeftover("org.gone");
+    const auto preferences = appLeftover("org.gone", "Preferences", false, 7);
     model.checked({cache, preferences}, {{cache.url.path, 10}, {preferences.url.path, 7}});
     const auto group = model.shown().groups.at(0);
     EXPECT_EQ(group.subtitle, "No current owner found · 2 locations");
@@ -143,9 +143,9 @@ TEST(LeftoversPresentation, GroupsLargestFirstThenByIdentifier) {
 
 TEST(LeftoversPresentation, SelectAllActsOnReadyLeftoversOnly) {
     Model model;
-    const auto ready = leftover("org.ready");
-    const auto partial = leftover("org.partial");
-    const auto failed = leftover("org.failed");
+    const auto ready = appLeftover("org.ready");
+    const auto partial = appLeftover("org.partial");
+    const auto failed = appLeftover("org.failed");
     model.checked({ready, partial, failed}, {{ready.url.path, 3}, {partial.url.path, 2}, {failed.url.path, 1}});
     model.controller.partial.set({partial.url.path});
     model.controller.failureReasons.set({{failed.url.path, "Not deleted: busy."}});
@@ -185,7 +185,7 @@ TEST(LeftoversPresentation, SelectAllActsOnReadyLeftoversOnly) {
 
 TEST(LeftoversPresentation, NothingSelectedShowsZeroAndCannotDelete) {
     Model model;
-    const auto one = leftover("org.one");
+    const auto one = appLeftover("org.one");
     model.checked({one}, {{one.url.path, 3}});
     const auto shown = model.shown();
     EXPECT_EQ(shown.deleteBarText, "0 selected · " + byteCountText(0));
@@ -199,9 +199,9 @@ TEST(LeftoversPresentation, NothingSelectedShowsZeroAndCannotDelete) {
 
 TEST(LeftoversPresentation, GroupBoxTicksWithItsReadyLeftovers) {
     Model model;
-    const auto ready = leftover("org.mixed", "Caches");
-    const auto partial = leftover("org.mixed", "Application Support");
-    const auto lonely = leftover("org.unready", "Caches");
+    const auto ready = appLeftover("org.mixed", "Caches");
+    const auto partial = appLeftover("org.mixed", "Application Support");
+    const auto lonely = appLeftover("org.unready", "Caches");
     model.checked({ready, partial, lonely}, {{ready.url.path, 4}, {partial.url.path, 4}});
     model.controller.partial.set({partial.url.path});
     model.controller.selected.set({ready.url.path, lonely.url.path});
@@ -242,7 +242,7 @@ TEST(LeftoversPresentation, OneNotePerRowInItsOrder) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         Model model;
-        const auto one = leftover("org.one");
+        const auto one = appLeftover("org.one");
         model.checked({one}, {{one.url.path, 3}});
         if (entry.reason) model.controller.failureReasons.set({{one.url.path, "Not deleted: An app is using it."}});
         if (entry.partial) model.controller.partial.set({one.url.path});

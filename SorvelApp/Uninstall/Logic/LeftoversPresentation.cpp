@@ -1,4 +1,4 @@
-#include "SorvelApp/Uninstall/LeftoversPresentation.h"
+#include "SorvelApp/Uninstall/Logic/LeftoversPresentation.h"
 
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
