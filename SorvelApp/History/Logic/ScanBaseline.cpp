@@ -1,6 +1,6 @@
-#include "SorvelApp/History/ScanBaseline.h"
+#include "SorvelApp/History/Logic/ScanBaseline.h"
 
-#include "SorvelApp/History/HistoryDates.h"
+#include "SorvelApp/History/Logic/HistoryDates.h"
 #include "platform/FileURL.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"

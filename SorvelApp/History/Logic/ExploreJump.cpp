@@ -1,4 +1,4 @@
-#include "SorvelApp/History/ExploreJump.h"
+#include "SorvelApp/History/Logic/ExploreJump.h"
 
 #include "model/NodeStore.h"
 #include "platform/UnicodeText.h"

@@ -1,5 +1,5 @@
-#include "SorvelApp/History/HistoryDates.h"
-#include "SorvelApp/History/ScanBaseline.h"
+#include "SorvelApp/History/Logic/HistoryDates.h"
+#include "SorvelApp/History/Logic/ScanBaseline.h"
 #include "platform/SharedFormatters.h"
 
 #include "HistoryFixtures.h"

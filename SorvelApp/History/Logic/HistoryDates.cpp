@@ -1,4 +1,4 @@
-#include "SorvelApp/History/HistoryDates.h"
+#include "SorvelApp/History/Logic/HistoryDates.h"
 
 namespace sorvel {
 

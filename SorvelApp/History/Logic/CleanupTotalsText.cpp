@@ -1,4 +1,4 @@
-#include "SorvelApp/History/CleanupTotalsText.h"
+#include "SorvelApp/History/Logic/CleanupTotalsText.h"
 
 #include "platform/SharedFormatters.h"
 

@@ -1,6 +1,6 @@
-#include "SorvelApp/History/ScanComparison.h"
+#include "SorvelApp/History/Logic/ScanComparison.h"
 
-#include "SorvelApp/History/HistoryDates.h"
+#include "SorvelApp/History/Logic/HistoryDates.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"
 

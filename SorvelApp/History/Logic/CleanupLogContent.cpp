@@ -1,8 +1,8 @@
-#include "SorvelApp/History/CleanupLogContent.h"
+#include "SorvelApp/History/Logic/CleanupLogContent.h"
 
-#include "SorvelApp/History/CleanupTotalsText.h"
+#include "SorvelApp/History/Logic/CleanupTotalsText.h"
 #include "model/CleanupHistory.h"
-#include "SorvelApp/History/HistoryDates.h"
+#include "SorvelApp/History/Logic/HistoryDates.h"
 #include "platform/SharedFormatters.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "SorvelApp/History/CleanupLogContent.h"
-#include "SorvelApp/History/CleanupTotalsText.h"
-#include "SorvelApp/History/HistoryDates.h"
+#include "SorvelApp/History/Logic/CleanupLogContent.h"
+#include "SorvelApp/History/Logic/CleanupTotalsText.h"
+#include "SorvelApp/History/Logic/HistoryDates.h"
 #include "platform/SharedFormatters.h"
 
 #include "HistoryFixtures.h"
@@ -11,7 +11,7 @@ namespace sorvel {
 namespace {
 
 using namespace history_testing;
-using Kind = CleanupRecord::Kind;
+using LogKind = CleanupRecord::Kind;
 
 std::string logBytes(std::int64_t count) { return sharedByteCountFormatter().string(count); }
 
@@ -21,14 +21,15 @@ TEST(CleanupLogContent, DescribesEachKindOfRecord) {
         std::string text;
     };
     const Case cases[] = {
-        {record(Kind::deleted, 1, 5 * GB, 2), "Freed about " + logBytes(5 * GB) + " \u00B7 1 item \u00B7 2 stayed"},
-        {record(Kind::deleted, 1500, GB), "Freed about " + logBytes(GB) + " \u00B7 1500 items"},
-        {record(Kind::movedToTrash, 2, 3000, 0), "Moved " + logBytes(3000) + " to Trash \u00B7 2 items"},
-        {record(Kind::movedToTrash, 2, 3000, 1),
+        {record(LogKind::deleted, 1, 5 * GB, 2), "Freed about " + logBytes(5 * GB) + " \u00B7 1 item \u00B7 2 stayed"},
+        {record(LogKind::deleted, 1500, GB), "Freed about " + logBytes(GB) + " \u00B7 1500 items"},
+        {record(LogKind::movedToTrash, 2, 3000, 0), "Moved " + logBytes(3000) + " to Trash \u00B7 2 items"},
+        {record(LogKind::movedToTrash, 2, 3000, 1),
          "Moved " + logBytes(3000) + " to Trash \u00B7 2 items \u00B7 1 stayed"},
-        {record(Kind::deletedFromTrash, 4, GB, 3), "Freed " + logBytes(GB) + " by deleting from Trash \u00B7 4 items"},
-        {record(Kind::putBack, 3, GB, 5), "Put back 3 items"},
-        {record(Kind::putBack, 0, 0), "Put back 0 items"},
+        {record(LogKind::deletedFromTrash, 4, GB, 3),
+         "Freed " + logBytes(GB) + " by deleting from Trash \u00B7 4 items"},
+        {record(LogKind::putBack, 3, GB, 5), "Put back 3 items"},
+        {record(LogKind::putBack, 0, 0), "Put back 0 items"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -63,7 +64,7 @@ TEST(CleanupLogContent, ShowsTheTwelveNewestAndTotalsEveryRecord) {
     EXPECT_TRUE(CleanupLogContent::make({}, dates).lines.empty());
 
     std::vector<CleanupRecord> history;
-    for (int i = 0; i < 13; ++i) history.push_back(record(Kind::deleted, 1, GB, 0, i));
+    for (int i = 0; i < 13; ++i) history.push_back(record(LogKind::deleted, 1, GB, 0, i));
     const CleanupLogContent content = CleanupLogContent::make(history, dates);
     EXPECT_FALSE(content.isEmpty);
     ASSERT_EQ(content.lines.size(), 12u);
@@ -76,7 +77,7 @@ TEST(CleanupLogContent, ShowsTheTwelveNewestAndTotalsEveryRecord) {
 TEST(CleanupLogContent, CarriesTheEnginesMessageAboutItsHistory) {
     const HistoryDates dates = HistoryDates::fixed("en_US", "UTC");
     EXPECT_FALSE(CleanupLogContent::make({}, dates).serviceMessage);
-    const CleanupLogContent content = CleanupLogContent::make({record(Kind::deleted, 1, GB)}, dates, "Not saved.");
+    const CleanupLogContent content = CleanupLogContent::make({record(LogKind::deleted, 1, GB)}, dates, "Not saved.");
     EXPECT_EQ(content.serviceMessage, "Not saved.");
     EXPECT_EQ(content.lines.size(), 1u);
 }
@@ -84,7 +85,7 @@ TEST(CleanupLogContent, CarriesTheEnginesMessageAboutItsHistory) {
 TEST(CleanupLogContent, EmptyTotalsLineKeepsTheRecords) {
     const HistoryDates dates = HistoryDates::fixed("en_US", "UTC");
     const CleanupLogContent content =
-        CleanupLogContent::make({record(Kind::putBack, 3, GB), record(Kind::deleted, 1, 0)}, dates);
+        CleanupLogContent::make({record(LogKind::putBack, 3, GB), record(LogKind::deleted, 1, 0)}, dates);
     EXPECT_FALSE(content.isEmpty);
     EXPECT_EQ(content.totals, "");
     ASSERT_EQ(content.lines.size(), 2u);
