@@ -1,4 +1,4 @@
-#include "SorvelApp/Relocation/RelocationScreenRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationScreenRules.h"
 
 #include "platform/SharedFormatters.h"
 
