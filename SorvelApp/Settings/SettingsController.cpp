@@ -6,7 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelListDensity.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
 #include "SorvelApp/DesignSystem/SorvelTextSize.h"
-#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Reminders/Logic/SorvelReminders.h"
 #include "SorvelApp/Shared/Logic/MenuBarPreferences.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"

@@ -4,7 +4,7 @@
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Reminders/tests/FakeReminderCenter.h"
-#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Reminders/Logic/SorvelReminders.h"
 #include "SorvelApp/Settings/SettingsController.h"
 #include "SorvelApp/Settings/SorvelSettings.h"
 #include "SorvelApp/Settings/SorvelSettingsTab.h"

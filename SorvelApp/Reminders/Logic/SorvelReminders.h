@@ -4,7 +4,7 @@
 // nothing scheduled. Main thread only.
 #pragma once
 
-#include "SorvelApp/Reminders/SorvelReminderCenter.h"
+#include "SorvelApp/Reminders/Logic/SorvelReminderCenter.h"
 #include "platform/Published.h"
 
 #include <deque>
