@@ -1,6 +1,6 @@
 #include "UpdateArchive.h"
 
-#include "SorvelApp/Updates/UpdateError.h"
+#include "SorvelApp/Updates/Logic/UpdateError.h"
 #include "platform/UniqueFd.h"
 
 #include <archive.h>
