@@ -7,7 +7,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingComponents.h"
-#include "SorvelApp/Onboarding/SessionOnboardingGuide.h"
+#include "SorvelApp/Onboarding/Logic/SessionOnboardingGuide.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingView.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"

@@ -1,4 +1,4 @@
-#include "SorvelApp/Onboarding/SessionOnboardingGuide.h"
+#include "SorvelApp/Onboarding/Logic/SessionOnboardingGuide.h"
 
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
