@@ -3,7 +3,7 @@
 // shell shows with "Details" (the card in a popover) and a dismiss button. Neither touches the outcome.
 #pragma once
 
-#include "SorvelApp/Cleanup/HomeCleanupFinishedCopy.h"
+#include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 

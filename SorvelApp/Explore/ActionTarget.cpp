@@ -1,5 +1,5 @@
 #include "SorvelApp/Explore/ActionTarget.h"
-#include "ExploreTelemetry.h"
+#include "SorvelApp/Explore/Logic/ExploreTelemetry.h"
 
 #include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/DesignSystem/DialogSheet.h"

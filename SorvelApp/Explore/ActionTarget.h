@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "SorvelApp/Explore/ExploreItemActions.h"
-#include "SorvelApp/Explore/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/ExploreItemActions.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
 #include "model/NodeID.h"
 #include "platform/FileURL.h"
 

@@ -1,7 +1,7 @@
 #include "SorvelApp/Explore/ContentView.h"
 
 #include "SorvelApp/DesignSystem/SorvelListDensity.h"
-#include "ExploreTelemetry.h"
+#include "SorvelApp/Explore/Logic/ExploreTelemetry.h"
 #include "SorvelApp/Explore/ExploreBars.h"
 #include "SorvelApp/Toolkit/QtText.h"
 

@@ -6,10 +6,10 @@
 
 #include "SorvelApp/Explore/ExploreScanningCard.h"
 #include "SorvelApp/Explore/KindLegendStrip.h"
-#include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Explore/ExploreScreenRules.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/ExploreScreenRules.h"
 #include "SorvelApp/Explore/ExploreControllers.h"
-#include "SorvelApp/Explore/OutlineSortKey.h"
+#include "SorvelApp/Explore/Logic/OutlineSortKey.h"
 #include "SorvelApp/Shared/Logic/ItemMenuAction.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/SectionScreen.h"

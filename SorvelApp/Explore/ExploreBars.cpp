@@ -7,7 +7,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Explore/LabelledPicker.h"
-#include "SorvelApp/Explore/OutlineSortKey.h"
+#include "SorvelApp/Explore/Logic/OutlineSortKey.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/PlainButton.h"

@@ -3,7 +3,7 @@
 // answers their signals through the callbacks, which run in the context object's lifetime only.
 #pragma once
 
-#include "SorvelApp/Explore/ExploreScreenRules.h"
+#include "SorvelApp/Explore/Logic/ExploreScreenRules.h"
 
 #include <QtCore/QString>
 

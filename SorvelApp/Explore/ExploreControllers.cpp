@@ -1,6 +1,6 @@
 #include "SorvelApp/Explore/ExploreControllers.h"
 
-#include "SorvelApp/Explore/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 
 namespace sorvel {

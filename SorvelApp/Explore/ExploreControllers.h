@@ -3,11 +3,11 @@
 // children, the preview's file and the treemap's renderings. Their background work runs here, not in a view.
 #pragma once
 
-#include "SorvelApp/Explore/AgeSummaryLoader.h"
+#include "SorvelApp/Explore/Logic/AgeSummaryLoader.h"
 #include "SorvelApp/Explore/FilePreviewLoader.h"
-#include "SorvelApp/Explore/LargeFilesController.h"
-#include "SorvelApp/Explore/LargestChildrenLoader.h"
-#include "SorvelApp/Explore/NameFilterRunner.h"
+#include "SorvelApp/Explore/Logic/LargeFilesController.h"
+#include "SorvelApp/Explore/Logic/LargestChildrenLoader.h"
+#include "SorvelApp/Explore/Logic/NameFilterRunner.h"
 #include "SorvelApp/Treemap/TreemapRenderLoader.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // largest children and the open, preview and delete actions. Reads the session; changes only the selection.
 #pragma once
 
-#include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Explore/InspectorFacts.h"
-#include "SorvelApp/Explore/LargestChildrenLoader.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/InspectorFacts.h"
+#include "SorvelApp/Explore/Logic/LargestChildrenLoader.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/Published.h"
 

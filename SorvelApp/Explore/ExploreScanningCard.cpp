@@ -4,7 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSpinner.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Explore/ExploreScreenRules.h"
+#include "SorvelApp/Explore/Logic/ExploreScreenRules.h"
 #include "platform/UnicodeText.h"
 
 #include <QtGui/QKeySequence>

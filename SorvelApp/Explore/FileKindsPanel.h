@@ -2,7 +2,7 @@
 // colour well per kind sets the colour the treemap and the catalogue use.
 #pragma once
 
-#include "SorvelApp/Explore/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "file_kinds/FileKind.h"
 

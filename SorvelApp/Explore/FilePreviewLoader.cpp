@@ -1,6 +1,6 @@
 #include "SorvelApp/Explore/FilePreviewLoader.h"
 
-#include "SorvelApp/Explore/PreviewFile.h"
+#include "SorvelApp/Explore/Logic/PreviewFile.h"
 #include "platform/UnicodeText.h"
 
 #include <QtCore/QBuffer>

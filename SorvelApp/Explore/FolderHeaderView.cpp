@@ -6,7 +6,7 @@
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
-#include "SorvelApp/Explore/FolderHeader.h"
+#include "SorvelApp/Explore/Logic/FolderHeader.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"

@@ -2,7 +2,7 @@
 // and the folder's name with its size line and the back button.
 #pragma once
 
-#include "SorvelApp/Explore/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <vector>

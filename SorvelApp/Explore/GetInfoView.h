@@ -3,9 +3,9 @@
 // session holds another tree.
 #pragma once
 
-#include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Explore/GetInfoFacts.h"
-#include "SorvelApp/Explore/StoreIdentity.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/GetInfoFacts.h"
+#include "SorvelApp/Explore/Logic/StoreIdentity.h"
 #include "SorvelApp/Toolkit/View.h"
 
 #include <QtGui/QIcon>

@@ -1,6 +1,6 @@
 #include "SorvelApp/Explore/KindLegendStrip.h"
 
-#include "SorvelApp/Explore/KindLegend.h"
+#include "SorvelApp/Explore/Logic/KindLegend.h"
 #include "SorvelApp/Explore/KindLegendButton.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/QtText.h"

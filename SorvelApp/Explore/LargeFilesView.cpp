@@ -10,7 +10,7 @@
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Explore/ActionTarget.h"
-#include "SorvelApp/Explore/ExploreText.h"
+#include "SorvelApp/Explore/Logic/ExploreText.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Toolkit/Observe.h"

@@ -2,8 +2,8 @@
 // size, age and installers-only filters, to tick and delete permanently, preview, reveal or export.
 #pragma once
 
-#include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Explore/LargeFilesController.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/LargeFilesController.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/Published.h"
 

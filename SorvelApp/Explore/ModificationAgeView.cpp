@@ -3,8 +3,8 @@
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Explore/ExploreText.h"
-#include "SorvelApp/Explore/ModificationAge.h"
+#include "SorvelApp/Explore/Logic/ExploreText.h"
+#include "SorvelApp/Explore/Logic/ModificationAge.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"

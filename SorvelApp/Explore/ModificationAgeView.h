@@ -3,8 +3,8 @@
 // summary loader the screen hands it and forwards its requests; the loader outlives it.
 #pragma once
 
-#include "SorvelApp/Explore/ExploreServices.h"
-#include "SorvelApp/Explore/AgeSummaryLoader.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/AgeSummaryLoader.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/View.h"

@@ -1,7 +1,7 @@
 #include "SorvelApp/Explore/NativeFilePreview.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Explore/ExploreText.h"
+#include "SorvelApp/Explore/Logic/ExploreText.h"
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Observe.h"

@@ -1,7 +1,7 @@
 #include "SorvelApp/Explore/OutlineModel.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Explore/ExploreText.h"
+#include "SorvelApp/Explore/Logic/ExploreText.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
 #include "platform/UnicodeText.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "SorvelApp/Explore/OutlineDataSource.h"
+#include "SorvelApp/Explore/Logic/OutlineDataSource.h"
 #include "file_kinds/ColorRGB8.h"
 
 namespace sorvel {

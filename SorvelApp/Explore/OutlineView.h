@@ -3,16 +3,16 @@
 // kept in step with the session's selection both ways.
 #pragma once
 
-#include "SorvelApp/Explore/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
 #include <QtWidgets/QTreeView>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "SorvelApp/Explore/NodeIDSet.h"
+#include "SorvelApp/Explore/Logic/NodeIDSet.h"
 #include "SorvelApp/Explore/OutlineModel.h"
-#include "SorvelApp/Explore/OutlineSortKey.h"
+#include "SorvelApp/Explore/Logic/OutlineSortKey.h"
 #include "SorvelApp/Toolkit/View.h"
 
 class QMenu;

@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/OnboardingHost.h"
 
-#include "SorvelApp/Onboarding/SessionOnboardingGuide.h"
+#include "SorvelApp/Onboarding/Logic/SessionOnboardingGuide.h"
 #include "SorvelApp/Onboarding/SorvelOnboardingView.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/Logic/Notifications.h"

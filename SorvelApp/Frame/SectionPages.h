@@ -2,7 +2,7 @@
 // launch, then kept; one of them shown at a time.
 #pragma once
 
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 
 #include <QtWidgets/QWidget>
 

@@ -3,7 +3,7 @@
 // and drives it; the sidebar lays it out and draws it.
 #pragma once
 
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
 #include "SorvelApp/Toolkit/View.h"
 

@@ -2,7 +2,7 @@
 // that volume is, the appearance menu, and the folder-scan controls.
 #pragma once
 
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Toolkit/Box.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Frame/SidebarItem.h"
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 
 #include <QtCore/QPointer>
 

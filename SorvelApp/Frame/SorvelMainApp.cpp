@@ -28,7 +28,7 @@
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Reminders/Logic/SorvelReminders.h"
 #include "SorvelApp/Reminders/SorvelSystemReminderCenter.h"
 #include "SorvelApp/Session/Logic/DuplicatesController.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"

@@ -5,7 +5,7 @@
 
 #include "SorvelApp/Shared/Logic/ItemMenuAction.h"
 #include "SorvelApp/Frame/MenuCommandState.h"
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 
 #include <QtCore/QObject>
 

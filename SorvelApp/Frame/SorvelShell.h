@@ -10,7 +10,7 @@
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Frame/SectionPages.h"
 #include "SorvelApp/Frame/ShellServices.h"
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/View.h"

@@ -2,7 +2,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/History/HistoryDates.h"
+#include "SorvelApp/History/Logic/HistoryDates.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/DesignSystem/Text.h"

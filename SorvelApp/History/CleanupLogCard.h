@@ -2,7 +2,7 @@
 // when its history cannot be kept; redrawn whenever the engine publishes either. Read-only.
 #pragma once
 
-#include "SorvelApp/History/CleanupLogContent.h"
+#include "SorvelApp/History/Logic/CleanupLogContent.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "platform/Published.h"
 

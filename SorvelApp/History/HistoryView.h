@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Shared/SectionScreen.h"
-#include "SorvelApp/History/ExploreJump.h"
+#include "SorvelApp/History/Logic/ExploreJump.h"
 #include "model/ScanSummary.h"
 #include "platform/Uuid.h"
 

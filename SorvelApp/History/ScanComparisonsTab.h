@@ -2,7 +2,7 @@
 // latest scan with its baseline (or the fewer-than-two-scans state) on the right.
 #pragma once
 
-#include "SorvelApp/History/ExploreJump.h"
+#include "SorvelApp/History/Logic/ExploreJump.h"
 #include "SorvelApp/Toolkit/PressableButton.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "model/ScanSummary.h"

@@ -3,7 +3,7 @@
 // shows its panel (or the main window while the panel has no content).
 #pragma once
 
-#include "SorvelApp/Shared/MenuBarPreferences.h"
+#include "SorvelApp/Shared/Logic/MenuBarPreferences.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

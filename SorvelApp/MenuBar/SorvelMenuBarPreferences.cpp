@@ -4,7 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Shared/MenuBarPreferences.h"
+#include "SorvelApp/Shared/Logic/MenuBarPreferences.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"

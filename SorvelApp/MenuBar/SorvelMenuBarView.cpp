@@ -10,7 +10,7 @@
 #include "SorvelApp/MenuBar/MenuBarButton.h"
 #include "SorvelApp/MenuBar/MenuBarMemorySection.h"
 #include "SorvelApp/MenuBar/MenuBarStorageCard.h"
-#include "SorvelApp/Shared/MenuBarPreferences.h"
+#include "SorvelApp/Shared/Logic/MenuBarPreferences.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"

@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Relocation/RelocationWording.h"
+#include "SorvelApp/Relocation/Logic/RelocationWording.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/KeyHandling.h"

@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelPill.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Relocation/RelocationScreenRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationScreenRules.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 

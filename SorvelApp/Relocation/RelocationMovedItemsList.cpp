@@ -7,7 +7,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Relocation/RelocationWording.h"
+#include "SorvelApp/Relocation/Logic/RelocationWording.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"

@@ -1,7 +1,7 @@
 #include "SorvelApp/Relocation/RelocationRecordRules.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Relocation/RelocationWording.h"
+#include "SorvelApp/Relocation/Logic/RelocationWording.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 
 namespace sorvel::RelocationRecordRules {

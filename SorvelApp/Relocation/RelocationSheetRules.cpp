@@ -1,6 +1,6 @@
 #include "SorvelApp/Relocation/RelocationSheetRules.h"
 
-#include "SorvelApp/Relocation/RelocationWording.h"
+#include "SorvelApp/Relocation/Logic/RelocationWording.h"
 
 #include <algorithm>
 #include <numeric>

@@ -15,7 +15,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Relocation/RelocationSmallViews.h"
-#include "SorvelApp/Relocation/RelocationWording.h"
+#include "SorvelApp/Relocation/Logic/RelocationWording.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/KeyHandling.h"
 #include "SorvelApp/Toolkit/QtText.h"

@@ -13,7 +13,7 @@
 #include "SorvelApp/Relocation/RelocationDetails.h"
 #include "SorvelApp/Relocation/RelocationDriveArea.h"
 #include "SorvelApp/Relocation/RelocationMovedItemsList.h"
-#include "SorvelApp/Relocation/RelocationScreenRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationScreenRules.h"
 #include "SorvelApp/Relocation/RelocationTaskSheet.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/Logic/Notifications.h"

@@ -3,7 +3,7 @@
 // counts as authorized when it answers on the bus. A click on a shown reminder calls `activated`. Main thread.
 #pragma once
 
-#include "SorvelApp/Reminders/SorvelReminderCenter.h"
+#include "SorvelApp/Reminders/Logic/SorvelReminderCenter.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>

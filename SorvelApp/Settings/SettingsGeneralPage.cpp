@@ -11,7 +11,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarPreferences.h"
-#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Reminders/Logic/SorvelReminders.h"
 #include "SorvelApp/Settings/SettingsBindings.h"
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SettingsController.h"

@@ -2,7 +2,7 @@
 // user sees and how wide the window is; it starts and stops its own work on that.
 #pragma once
 
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 #include "SorvelApp/Toolkit/View.h"
 
 namespace sorvel {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Shared/DesktopSettingsPage.h"
-#include "SorvelApp/Shared/ReopenCommand.h"
+#include "SorvelApp/Shared/Logic/ReopenCommand.h"
 #include "model/FullDiskAccessStatus.h"
 #include "platform/Published.h"
 

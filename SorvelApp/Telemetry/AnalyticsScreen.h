@@ -5,7 +5,7 @@
 // and the onboarding flow one each.
 #pragma once
 
-#include "SorvelApp/Telemetry/AnalyticsScreenProbe.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsScreenProbe.h"
 #include "SorvelApp/Telemetry/Logic/SorvelFeature.h"
 
 #include <QtCore/QObject>

@@ -3,7 +3,7 @@
 // goes away with the field.
 #pragma once
 
-#include "SorvelApp/Telemetry/SearchTracker.h"
+#include "SorvelApp/Telemetry/Logic/SearchTracker.h"
 #include "SorvelApp/Telemetry/Logic/SorvelFeature.h"
 
 #include <QtCore/QObject>

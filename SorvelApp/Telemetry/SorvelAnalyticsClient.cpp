@@ -1,8 +1,8 @@
 #include "SorvelAnalyticsClient.h"
 
-#include "SorvelApp/Telemetry/AnalyticsBatch.h"
-#include "SorvelApp/Telemetry/AnalyticsEndpoint.h"
-#include "SorvelApp/Telemetry/AnalyticsInstallIdentifier.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsBatch.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsEndpoint.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsInstallIdentifier.h"
 #include "SorvelApp/Telemetry/HttpsRequest.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "platform/FileError.h"

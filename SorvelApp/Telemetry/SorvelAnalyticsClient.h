@@ -6,7 +6,7 @@
 
 #include "SorvelApp/Telemetry/Logic/AnalyticsClient.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/TelemetryQueue.h"
+#include "SorvelApp/Telemetry/Logic/TelemetryQueue.h"
 #include "platform/FileURL.h"
 #include "platform/Uuid.h"
 

@@ -1,7 +1,7 @@
 #include "SorvelCrashReporter.h"
 
-#include "SorvelApp/Telemetry/CrashHandler.h"
-#include "SorvelApp/Telemetry/CrashRecord.h"
+#include "SorvelApp/Telemetry/Logic/CrashHandler.h"
+#include "SorvelApp/Telemetry/Logic/CrashRecord.h"
 #include "SorvelApp/Telemetry/SorvelServiceConfiguration.h"
 #include "model/AppStorageLocation.h"
 #include "platform/DirectoryStream.h"

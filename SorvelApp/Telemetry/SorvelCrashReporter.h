@@ -4,7 +4,7 @@
 // read at that moment, and sends what is left to the crash-report address over HTTPS. Main thread only.
 #pragma once
 
-#include "SorvelApp/Telemetry/CrashEvent.h"
+#include "SorvelApp/Telemetry/Logic/CrashEvent.h"
 #include "SorvelApp/Telemetry/Logic/CrashReportingClient.h"
 #include "SorvelApp/Telemetry/HttpsRequest.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"

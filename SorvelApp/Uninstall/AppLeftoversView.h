@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SorvelApp/Toolkit/View.h"
-#include "SorvelApp/Uninstall/LeftoversPresentation.h"
+#include "SorvelApp/Uninstall/Logic/LeftoversPresentation.h"
 #include "platform/FileURL.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SorvelApp/Toolkit/Box.h"
-#include "SorvelApp/Uninstall/LeftoversPresentation.h"
+#include "SorvelApp/Uninstall/Logic/LeftoversPresentation.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "SorvelUpdater.h"
 
 #include "SorvelApp/Telemetry/AppInfoDictionary.h"
-#include "SorvelApp/Updates/UpdateArchive.h"
-#include "SorvelApp/Updates/UpdateError.h"
+#include "SorvelApp/Updates/Logic/UpdateArchive.h"
+#include "SorvelApp/Updates/Logic/UpdateError.h"
 #include "SorvelApp/Updates/UpdateSignature.h"
 #include "platform/UserDefaults.h"
 

@@ -11,7 +11,7 @@
 
 #include "SorvelApp/Telemetry/HttpsRequest.h"
 #include "SorvelApp/Updates/SorvelUpdateConfiguration.h"
-#include "SorvelApp/Updates/SorvelUpdateInstallationGate.h"
+#include "SorvelApp/Updates/Logic/SorvelUpdateInstallationGate.h"
 #include "platform/Published.h"
 
 #include <QtCore/QObject>

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "SorvelApp/Explore/ExploreNameFilter.h"
-#include "SorvelApp/Explore/OutlineDataSource.h"
+#include "SorvelApp/Explore/Logic/ExploreNameFilter.h"
+#include "SorvelApp/Explore/Logic/OutlineDataSource.h"
 #include "model/NodeStore.h"
 
 using namespace sorvel;

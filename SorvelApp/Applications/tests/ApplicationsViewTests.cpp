@@ -14,7 +14,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Shared/Logic/Notifications.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"

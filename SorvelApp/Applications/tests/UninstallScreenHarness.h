@@ -7,7 +7,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"

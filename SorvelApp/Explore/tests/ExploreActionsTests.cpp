@@ -15,7 +15,7 @@
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/Explore/ActionTarget.h"
-#include "SorvelApp/Explore/ExploreItemActions.h"
+#include "SorvelApp/Explore/Logic/ExploreItemActions.h"
 #include "SorvelApp/Explore/OutlineView.h"
 #include "SorvelApp/Explore/tests/ExploreTestKit.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Explore/ExploreControllers.h"
-#include "SorvelApp/Explore/ExploreServices.h"
+#include "SorvelApp/Explore/Logic/ExploreServices.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"

@@ -16,7 +16,7 @@
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 

@@ -3,6 +3,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Frame/AppearanceMenuButton.h"
 #include "SorvelApp/Frame/ShellBottomBar.h"
+#include "SorvelApp/Frame/ShellSidebar.h"
 #include "SorvelApp/Frame/ShellStatusBar.h"
 #include "SorvelApp/Frame/SidebarRow.h"
 #include "SorvelApp/Toolkit/Environment.h"

@@ -1,5 +1,5 @@
 #include "SorvelApp/Shared/Logic/ItemMenuAction.h"
-#include "SorvelApp/Shared/SorvelSection.h"
+#include "SorvelApp/Shared/Logic/SorvelSection.h"
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "SorvelApp/History/ScanComparisonsTab.h"
 #include "SorvelApp/Toolkit/Environment.h"
 
-#include "HistoryFixtures.h"
+#include "SorvelApp/History/Logic/tests/HistoryFixtures.h"
 #include "HistoryViewTestSupport.h"
 
 #include <gtest/gtest.h>

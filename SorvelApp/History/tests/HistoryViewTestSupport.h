@@ -5,7 +5,7 @@
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"

@@ -2,14 +2,14 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/History/CleanupLogCard.h"
-#include "SorvelApp/History/CleanupTotalsText.h"
+#include "SorvelApp/History/Logic/CleanupTotalsText.h"
 #include "SorvelApp/History/ScanComparisonsTab.h"
 #include "SorvelApp/DesignSystem/SegmentedPicker.h"
 #include "model/CleanupHistory.h"
 #include "model/NodeStore.h"
 #include "platform/SharedFormatters.h"
 
-#include "HistoryFixtures.h"
+#include "SorvelApp/History/Logic/tests/HistoryFixtures.h"
 #include "HistoryViewTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 

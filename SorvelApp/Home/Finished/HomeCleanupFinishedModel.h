@@ -3,7 +3,7 @@
 // apps section's texts and actions. Plain C++; HomeCleanupFinishedView renders it.
 #pragma once
 
-#include "SorvelApp/Cleanup/HomeCleanupFinishedCopy.h"
+#include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelApp/Home/Common/HomeLeftAloneApp.h"
 

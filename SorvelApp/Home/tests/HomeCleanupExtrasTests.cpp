@@ -3,7 +3,7 @@
 // from a real home.
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"

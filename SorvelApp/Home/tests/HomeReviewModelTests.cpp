@@ -1,6 +1,6 @@
 // The plain parts behind the Home review list, the finished-cleanup view, their sentences and the overview
 // header: tables of figures against the texts and decisions they give.
-#include "SorvelApp/Cleanup/HomeCleanupFinishedCopy.h"
+#include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 #include "SorvelApp/Controllers/HomeQuitCopy.h"
 #include "SorvelApp/Home/Review/CleanupReviewModel.h"
 #include "SorvelApp/Home/Review/HomeCleanSelection.h"

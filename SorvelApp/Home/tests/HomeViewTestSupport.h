@@ -5,7 +5,7 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"

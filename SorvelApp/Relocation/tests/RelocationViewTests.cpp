@@ -17,7 +17,7 @@
 #include "SorvelApp/Relocation/RelocationSmallViews.h"
 #include "SorvelApp/Relocation/RelocationTaskSheet.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Sheets.h"

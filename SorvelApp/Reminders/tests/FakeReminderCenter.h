@@ -1,7 +1,7 @@
 // A notification service whose answers the test releases one at a time.
 #pragma once
 
-#include "SorvelApp/Reminders/SorvelReminderCenter.h"
+#include "SorvelApp/Reminders/Logic/SorvelReminderCenter.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "SorvelApp/Reminders/SorvelReminders.h"
+#include "SorvelApp/Reminders/Logic/SorvelReminders.h"
 #include "SorvelApp/Reminders/SorvelSystemReminderCenter.h"
 #include "SorvelApp/Reminders/tests/FakeReminderCenter.h"
 #include "SorvelApp/tests/AppTestSupport.h"

@@ -9,7 +9,7 @@
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccessStatusLabel.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/DesignSystem/Text.h"

@@ -5,9 +5,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 
-#include "SorvelApp/Shared/ReopenCommand.h"
+#include "SorvelApp/Shared/Logic/ReopenCommand.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include <filesystem>

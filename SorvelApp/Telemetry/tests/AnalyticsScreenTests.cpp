@@ -3,7 +3,7 @@
 #include "SorvelApp/Telemetry/SearchFieldTracking.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
-#include "TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "SorvelApp/Telemetry/AnalyticsEndpoint.h"
-#include "SorvelApp/Telemetry/AnalyticsInstallIdentifier.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsEndpoint.h"
+#include "SorvelApp/Telemetry/Logic/AnalyticsInstallIdentifier.h"
 #include "SorvelApp/Telemetry/SorvelAnalyticsClient.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "platform/PlatformInfo.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 
 #include "LoopbackHttpsServer.h"
-#include "TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Uninstall/AppLeftoversView.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/tests/ApplicationsFixture.h"

@@ -2,7 +2,7 @@
 #include "SorvelApp/Telemetry/tests/LoopbackHttpsServer.h"
 #include "SorvelApp/Updates/SorvelUpdateConfiguration.h"
 #include "SorvelApp/Updates/SorvelUpdater.h"
-#include "SorvelApp/Updates/UpdateArchive.h"
+#include "SorvelApp/Updates/Logic/UpdateArchive.h"
 #include "SorvelApp/Updates/UpdateSignature.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "platform/MainThreadExecutor.h"

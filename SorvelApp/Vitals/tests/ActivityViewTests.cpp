@@ -2,7 +2,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/Logic/Notifications.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Vitals/ActivityProcessTable.h"
 #include "SorvelApp/Vitals/ActivityReadingCard.h"
 #include "SorvelApp/Vitals/ActivityView.h"

@@ -1,6 +1,6 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Vitals/Logic/StartupInspectionPresenter.h"
 #include "SorvelApp/Vitals/StartupInspectionView.h"
 #include "SorvelApp/Vitals/tests/VitalsTestKit.h"

@@ -2,7 +2,7 @@
 // build/screenshots/vitals/ for people to look at.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Vitals/ActivityProcessTable.h"
 #include "SorvelApp/Vitals/ActivityView.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"

@@ -6,7 +6,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Developer/Logic/DeveloperCleanerController.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "platform/MainThreadExecutor.h"

@@ -3,7 +3,7 @@
 #include "SorvelApp/Controllers/tests/AdminHelperTestSupport.h"
 #include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/tests/HomeTestSupport.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

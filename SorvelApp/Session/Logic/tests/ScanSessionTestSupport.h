@@ -6,7 +6,7 @@
 #include "SorvelApp/Session/Logic/DuplicatesController.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
-#include "SorvelApp/Telemetry/tests/TelemetryTestSupport.h"
+#include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
 #include "SorvelScanner/Scanning/NodeLookup.h"
