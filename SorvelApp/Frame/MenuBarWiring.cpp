@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/MenuBarWiring.h"
 
-#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/DesignSystem/SorvelTextSizePreference.h"
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
