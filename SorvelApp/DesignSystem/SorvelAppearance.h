@@ -2,6 +2,7 @@
 // colour scheme of a window's content; "system" follows the desktop's preference.
 #pragma once
 
+#include "SorvelApp/DesignSystem/Logic/DisplayPreferenceKeys.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 
 #include <optional>
@@ -15,7 +16,6 @@ namespace sorvel {
 class UserDefaults;
 
 namespace SorvelAppearance {
-inline constexpr std::string_view defaultsKey = "appearance";
 // "system" (the default, also when nothing is stored) follows the desktop, exactly "dark" is dark, and any other
 // value (a "Dark" written by hand included) is light.
 ColorScheme colorScheme(const std::optional<std::string>& stored, ColorScheme system);

@@ -2,7 +2,7 @@
 // the environment value every animated component reads.
 #pragma once
 
-#include <string_view>
+#include "SorvelApp/DesignSystem/Logic/DisplayPreferenceKeys.h"
 
 class QWidget;
 
@@ -11,7 +11,6 @@ namespace sorvel {
 class UserDefaults;
 
 namespace ReducedMotion {
-inline constexpr std::string_view defaultsKey = "reduceAnimations";
 // The rule everywhere under a preference root.
 constexpr bool effective(bool systemReduceMotion, bool reduceAnimations) {
     return systemReduceMotion || reduceAnimations;

@@ -1,6 +1,6 @@
 #include "SorvelApp/Explore/ContentView.h"
 
-#include "SorvelApp/DesignSystem/SorvelListDensity.h"
+#include "SorvelApp/DesignSystem/Logic/SorvelListDensity.h"
 #include "SorvelApp/Explore/Logic/ExploreTelemetry.h"
 #include "SorvelApp/Explore/ExploreBars.h"
 #include "SorvelApp/Toolkit/QtText.h"

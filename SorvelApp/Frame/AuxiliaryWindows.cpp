@@ -4,7 +4,7 @@
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
-#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/DesignSystem/SorvelTextSizePreference.h"
 #include "SorvelApp/MenuBar/MenuBarExtra.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarPreferences.h"
 #include "SorvelApp/DesignSystem/SorvelSwitchToggle.h"

@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/MenuBarWiring.h"
 
-#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/DesignSystem/SorvelTextSizePreference.h"
 #include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/Scan/HomeJunkScanController.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
@@ -114,10 +114,7 @@ QWidget* panelContent(PanelServices services) {
         .requestQuit = [&quit](const RunningApplication& app) { return quit.request(app.processID, app.startTime); },
         .ownProcessID = static_cast<std::int32_t>(::getpid()),
         .logicalCores = QThread::idealThreadCount(),
-        .date =
-            [formatter](std::chrono::system_clock::time_point date) {
-                return QString::fromStdString(formatter->string(date));
-            },
+        .date = [formatter](std::chrono::system_clock::time_point date) { return formatter->string(date); },
         .screenHeight = []() -> std::optional<double> {
             if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry().height();
             return std::nullopt;

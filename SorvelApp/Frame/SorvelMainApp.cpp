@@ -37,7 +37,7 @@
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/DefaultNotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
-#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/DesignSystem/SorvelTextSizePreference.h"
 #include "SorvelApp/Frame/OnboardingHost.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccessNotice.h"
@@ -48,7 +48,7 @@
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
-#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Settings/Logic/SettingsController.h"
 #include "SorvelApp/Shared/SystemURLOpener.h"
 #include "SorvelApp/Vitals/Logic/SorvelSecurityOverviewStore.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
@@ -433,7 +433,10 @@ SorvelSettings::Services SorvelMainApp::settingsServices() {
         .defaults = services_.defaults,
         .telemetry = services_.telemetry,
         .reminders = *reminders_,
-        .fullDiskAccess = services_.fullDiskAccess,
+        .accessStatus = services_.fullDiskAccess.status,
+        .reprobeAccess = [&access = services_.fullDiskAccess] { access.reprobe(); },
+        .openAccessSettings = [&access = services_.fullDiskAccess] { return access.openSettings(); },
+        .relaunch = [&access = services_.fullDiskAccess] { access.relaunch(); },
         .skippedFolders = *skippedFolders_,
         .adminHelper = adminHelper_.get(),
         .executor = QtMainThreadExecutor::shared(),

@@ -1,9 +1,10 @@
 #include "SorvelApp/MenuBar/MenuBarExtra.h"
 
 #include "SorvelApp/MenuBar/Logic/SorvelStorageMonitor.h"
-#include "SorvelApp/MenuBar/MenuBarPresenter.h"
+#include "SorvelApp/MenuBar/Logic/MenuBarPresenter.h"
 #include "SorvelApp/MenuBar/MenuBarTrayImage.h"
 #include "SorvelApp/Toolkit/Observe.h"
+#include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 
@@ -98,11 +99,12 @@ QString MenuBarExtra::meterText() const {
         UserDefaultBinding(defaults_, std::string(MenuBarPreferences::showCPUKey))
             .boolValue(MenuBarPreferences::showCPUDefault),
     };
-    return MenuBarPresenter::meterText(monitor_->status.get(), *monitor_->vitals, meters);
+    return qs(MenuBarPresenter::meterText(monitor_->status.get(), *monitor_->vitals, meters));
 }
 
 QString MenuBarExtra::accessibilityText() const {
-    return MenuBarPresenter::labelAccessibility(meterText(), monitor_ ? monitor_->status.get() : std::nullopt);
+    return qs(MenuBarPresenter::labelAccessibility(meterText().toStdString(),
+                                                   monitor_ ? monitor_->status.get() : std::nullopt));
 }
 
 QImage MenuBarExtra::trayImage() const { return menuBarTrayImage(meterText(), 22); }

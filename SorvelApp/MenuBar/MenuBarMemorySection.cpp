@@ -6,10 +6,11 @@
 #include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/MenuBar/MenuBarButton.h"
-#include "SorvelApp/MenuBar/MenuBarPresenter.h"
+#include "SorvelApp/MenuBar/Logic/MenuBarPresenter.h"
 #include "SorvelApp/MenuBar/MenuBarStorageCard.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 #include <QtWidgets/QLabel>
 
@@ -66,20 +67,20 @@ void MenuBarMemorySection::show(const std::optional<MemoryReading>& memory, bool
                                 const std::vector<SorvelMenuBarProcess>& apps,
                                 const std::function<bool(const SorvelMenuBarProcess&)>& quittable,
                                 const std::optional<QString>& quitMessage, double textScale) {
-    figures_->setText(MenuBarPresenter::memoryFigures(memory));
+    figures_->setText(qs(MenuBarPresenter::memoryFigures(memory)));
     auto chip = MenuBarPresenter::pressureChip(memory);
     chip.raised = raised;
     showChip(chip_, chip);
     for (std::size_t index = 0; index < apps.size(); ++index) {
         Row& shown = row(index);
         const SorvelMenuBarProcess& process = apps[index];
-        const QString name = MenuBarPresenter::appName(process.application.localizedName);
+        const QString name = qs(MenuBarPresenter::appName(process.application.localizedName));
         shown.process = process;
         shown.name->setText(name);
         shown.name->setToolTip(name);
         shown.name->setFixedWidth(static_cast<int>(std::lround(MenuBarPresenter::nameColumnWidth(textScale))));
         shown.size->setFixedWidth(static_cast<int>(std::lround(MenuBarPresenter::sizeColumnWidth(textScale))));
-        shown.size->setText(MenuBarPresenter::memoryBytes(process.bytes));
+        shown.size->setText(qs(MenuBarPresenter::memoryBytes(process.bytes)));
         shown.bar->setFraction(MenuBarPresenter::appBarFraction(process.bytes, memory));
         shown.quit->setEnabled(quittable(process));
         shown.quit->setAccessibleName(QStringLiteral("Quit ") + name);
@@ -97,7 +98,7 @@ void MenuBarMemorySection::show(const std::optional<MemoryReading>& memory, bool
         rows_[index].process.reset();
         rows_[index].box->setVisible(false);
     }
-    note_->setText(MenuBarPresenter::appsNote(apps.empty()));
+    note_->setText(qs(MenuBarPresenter::appsNote(apps.empty())));
     message_->setText(quitMessage.value_or(QString()));
     message_->setVisible(quitMessage.has_value());
 }

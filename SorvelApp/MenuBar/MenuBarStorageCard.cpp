@@ -8,6 +8,7 @@
 #include "SorvelApp/MenuBar/MenuBarButton.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtText.h"
 
 namespace sorvel {
 
@@ -23,10 +24,10 @@ void showChip(SorvelStatusChip* chip, const MenuBarPresenter::Chip& state) {
     const auto tone = state.raised ? SorvelStatusChip::Tone::attention : SorvelStatusChip::Tone::ready;
     chip->text()->setStyle(
         TextStyle{.size = 10, .weight = FontWeight::semibold, .color = SorvelStatusChip::textColor(tone)});
-    chip->text()->setText(state.text);
+    chip->text()->setText(qs(state.text));
     chip->padding(Edges::symmetric(7, 3));
     chip->background(SorvelStatusChip::backgroundColor(tone), Shape::capsule());
-    Accessibility::setLabel(chip, state.text);
+    Accessibility::setLabel(chip, qs(state.text));
 }
 
 MenuBarStorageCard::MenuBarStorageCard(QWidget* parent)
@@ -69,20 +70,20 @@ MenuBarStorageCard::MenuBarStorageCard(QWidget* parent)
 
 void MenuBarStorageCard::show(const MenuBarPresenter::StorageCard& card, const QString& lastScan, bool scanning,
                               bool scanDisabled) {
-    title_->setText(card.title);
+    title_->setText(qs(card.title));
     showChip(chip_, card.chip);
     figures_->setVisible(card.hasStatus);
     bar_->setVisible(card.hasStatus);
     legend_->setVisible(card.hasStatus);
     unavailable_->setVisible(!card.hasStatus);
-    free_->setText(card.free);
+    free_->setText(qs(card.free));
     free_->setColor(card.lowSpace ? SorvelPalette::coralInk : SorvelPalette::ink);
-    total_->setText(card.total);
+    total_->setText(qs(card.total));
     bar_->setFraction(card.usedFraction);
-    Accessibility::setLabel(bar_, card.barAccessibility);
-    used_->setText(card.used);
-    available_->setText(card.available);
-    scan_->setText(MenuBarPresenter::scanButtonTitle(scanning));
+    Accessibility::setLabel(bar_, qs(card.barAccessibility));
+    used_->setText(qs(card.used));
+    available_->setText(qs(card.available));
+    scan_->setText(qs(MenuBarPresenter::scanButtonTitle(scanning)));
     scan_->setAccessibleName(scan_->text());
     scan_->setEnabled(!scanDisabled);
     lastScan_->setText(lastScan);

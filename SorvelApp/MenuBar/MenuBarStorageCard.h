@@ -2,7 +2,7 @@
 // unavailable note), the two scan buttons, the last scan's line and the promise that nothing is cleaned here.
 #pragma once
 
-#include "SorvelApp/MenuBar/MenuBarPresenter.h"
+#include "SorvelApp/MenuBar/Logic/MenuBarPresenter.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 namespace sorvel {

@@ -17,6 +17,7 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 #include "platform/UserDefaults.h"
@@ -127,7 +128,7 @@ SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
     const auto show = [this](const std::string& section) { services_.showSection(section); };
     connect(settings_, &QAbstractButton::clicked, this, [this] { services_.openSettings(); });
     connect(trash_, &QAbstractButton::clicked, this, [this] {
-        if (!services_.openTrash()) trashDetail_->setText(MenuBarPresenter::trashNotOpened());
+        if (!services_.openTrash()) trashDetail_->setText(qs(MenuBarPresenter::trashNotOpened()));
     });
     connect(developer_, &QAbstractButton::clicked, this, [show] { show("developer"); });
     connect(storage_->reviewButton(), &QAbstractButton::clicked, this, [show] { show("overview"); });
@@ -189,9 +190,9 @@ void SorvelMenuBarView::refresh() {
     const auto card = MenuBarPresenter::storageCard(monitor.status.get(), lowSpaceWarning);
     const bool raised = MenuBarPresenter::memoryRaised(*monitor.vitals);
     const bool disabled = scanDisabled();
-    headline_->setText(MenuBarPresenter::headline(card.lowSpace, raised));
-    storage_->show(card, MenuBarPresenter::lastScanLine(monitor.lastScan.get(), services_.date), *services_.scanning,
-                   disabled);
+    headline_->setText(qs(MenuBarPresenter::headline(card.lowSpace, raised)));
+    storage_->show(card, qs(MenuBarPresenter::lastScanLine(monitor.lastScan.get(), services_.date)),
+                   *services_.scanning, disabled);
     banner_->setVisible(card.banner);
     memory_->show(
         monitor.vitals->memory, raised, monitor.apps.get(),
@@ -200,11 +201,11 @@ void SorvelMenuBarView::refresh() {
         },
         quitMessage_, environment().sorvelTextScale);
     const auto cpu = MenuBarPresenter::cpuTile(monitor.vitals->cpuUsage, services_.logicalCores);
-    cpuValue_->setText(cpu.value);
-    cpuDetail_->setText(cpu.detail);
+    cpuValue_->setText(qs(cpu.value));
+    cpuDetail_->setText(qs(cpu.detail));
     const auto battery = MenuBarPresenter::batteryTile(monitor.vitals->battery);
-    batteryValue_->setText(battery.value);
-    batteryDetail_->setText(battery.detail);
+    batteryValue_->setText(qs(battery.value));
+    batteryDetail_->setText(qs(battery.detail));
 }
 
 void SorvelMenuBarView::resize() {
@@ -243,9 +244,9 @@ void SorvelMenuBarView::requestQuit(const SorvelMenuBarProcess& process) {
     const auto texts = MenuBarPresenter::quitDialog(MenuBarPresenter::appName(process.application.localizedName));
     const RunningApplication application = process.application;
     SorvelDialog::Configuration dialog;
-    dialog.title = texts.title;
-    dialog.message = texts.message;
-    dialog.action = texts.action;
+    dialog.title = qs(texts.title);
+    dialog.message = qs(texts.message);
+    dialog.action = qs(texts.action);
     dialog.intent = SorvelDialog::Intent::neutral;
     // The sheet answers once; the panel takes the focus back when it ends.
     const bool shown = DialogSheet::present(std::move(dialog), [this, application](SorvelDialog::Answer answer) {
@@ -261,7 +262,7 @@ void SorvelMenuBarView::confirmQuit(const RunningApplication& application) {
     const bool askable = services_.stillRunning(application) &&
                          application.activationPolicy == RunningApplication::ActivationPolicy::regular &&
                          application.processID != services_.ownProcessID && !scanDisabled();
-    if (askable) quitMessage_ = MenuBarPresenter::quitOutcome(services_.requestQuit(application));
+    if (askable) quitMessage_ = qs(MenuBarPresenter::quitOutcome(services_.requestQuit(application)));
     quitTarget_.reset();
     refresh();
 }

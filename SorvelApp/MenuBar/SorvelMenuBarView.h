@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SorvelApp/MenuBar/Logic/SorvelStorageMonitor.h"
-#include "SorvelApp/MenuBar/MenuBarPresenter.h"
+#include "SorvelApp/MenuBar/Logic/MenuBarPresenter.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/PublishedView.h"
 

@@ -3,7 +3,7 @@
 // the acknowledgement that unlocks the move button. It reads no files and calls only the closures it is given.
 #pragma once
 
-#include "SorvelApp/Relocation/RelocationSheetRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationSheetRules.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // is up, on the task sheet itself so that it is never dropped behind it.
 #pragma once
 
-#include "SorvelApp/Relocation/RelocationRecordRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationRecordRules.h"
 
 #include <functional>
 #include <string>

@@ -20,6 +20,21 @@ namespace sorvel {
 
 namespace MovedRules = RelocationRecordRules;
 
+namespace {
+
+// The status chip's text and fill colours for its tone.
+std::pair<DynamicColor, DynamicColor> chipColors(MovedRules::StatusTone tone) {
+    switch (tone) {
+    case MovedRules::StatusTone::attention: return {SorvelPalette::amber, SorvelPalette::amberTint};
+    case MovedRules::StatusTone::stopped: return {SorvelPalette::coralInk, SorvelPalette::amberTint};
+    case MovedRules::StatusTone::onDrive: return {SorvelPalette::green, SorvelPalette::greenTint};
+    case MovedRules::StatusTone::muted: break;
+    }
+    return {SorvelPalette::inkMuted, SorvelPalette::fill};
+}
+
+}  // namespace
+
 RelocationMovedItemsList::Row::Row(const Actions& actions, QWidget* parent) : QWidget(parent), actions_(actions) {
     tileSlot_ = VStack(Qt::AlignCenter, 0, {});
     fixedSize(tileSlot_, 28, 28);
@@ -54,8 +69,9 @@ void RelocationMovedItemsList::Row::update(const RelocationRecord& record, bool 
     name_->setText(qs(journal.name));
     const auto label = MovedRules::statusLabel(record);
     chip_->setText(qs(label.text));
-    chip_->setColor(label.foreground);
-    chipBox_->background(label.background, Shape::capsule());
+    const auto [foreground, background] = chipColors(label.tone);
+    chip_->setColor(foreground);
+    chipBox_->background(background, Shape::capsule());
     size_->setText(qs(RelocationWording::bytes(journal.bytes)));
     const auto problem = MovedRules::problemText(record);
     problem_->setText(qs(problem.value_or("")));

@@ -3,7 +3,7 @@
 // kept and updated in place.
 #pragma once
 
-#include "SorvelApp/Relocation/RelocationRecordRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationRecordRules.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Relocation/RelocationDialogs.h"
-#include "SorvelApp/Relocation/RelocationSheetRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationSheetRules.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <array>

@@ -9,12 +9,11 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Settings/SettingsBindings.h"
 #include "SorvelApp/Settings/SettingsCard.h"
-#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Settings/Logic/SettingsController.h"
 #include "SorvelApp/Settings/SettingsPages.h"
 #include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Settings/SkippedFoldersRow.h"
 #include "SorvelApp/Settings/SorvelSafetyHero.h"
-#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccessStatusLabel.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
@@ -70,7 +69,7 @@ QWidget* protectionsCard() {
 }
 
 QWidget* fullDiskAccessRow(SettingsController& c) {
-    auto& access = c.fullDiskAccess();
+    auto& accessStatus = c.accessStatus();
     auto* tile = new SettingsIconTile("eye", SorvelPalette::inkMuted, SorvelPalette::fill);
     auto* heading = new SettingsRowHeading(QStringLiteral("Full Disk Access"), {});
     // One status label per state, the current one shown.
@@ -91,8 +90,8 @@ QWidget* fullDiskAccessRow(SettingsController& c) {
     auto* controls = HStack(Qt::AlignVCenter, 10, {labels, reopen, change});
     auto* row = settingsRow(tile, heading, {controls});
 
-    const auto render = [=, &c, &access] {
-        const auto status = access.status.get();
+    const auto render = [=, &c, &accessStatus] {
+        const auto status = accessStatus.get();
         const auto look = SettingsPresenter::fullDiskAccessTile(status);
         const auto [foreground, background] = tileColors(look.tone);
         tile->set(look.symbol, foreground, background);
@@ -102,7 +101,7 @@ QWidget* fullDiskAccessRow(SettingsController& c) {
         reopen->setVisible(SettingsPresenter::showsReopen(status, c.accessAttempted.get()));
     };
     render();
-    Observe::changes(row, access.status, c.accessAttempted, c.accessSettingsOpened, render);
+    Observe::changes(row, accessStatus, c.accessAttempted, c.accessSettingsOpened, render);
     return row;
 }
 

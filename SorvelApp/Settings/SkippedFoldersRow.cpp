@@ -6,7 +6,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Settings/SettingsCard.h"
-#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Settings/Logic/SettingsController.h"
 #include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Settings/SorvelChipFlow.h"
 #include "SorvelApp/Settings/SorvelChipRemove.h"

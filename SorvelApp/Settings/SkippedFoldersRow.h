@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
+
 namespace sorvel {
 
 class PlainButton;

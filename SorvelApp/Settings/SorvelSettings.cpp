@@ -6,7 +6,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Settings/SettingsCard.h"
 #include "SorvelApp/Settings/SettingsColors.h"
-#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Settings/Logic/SettingsController.h"
 #include "SorvelApp/Settings/SettingsPages.h"
 #include "SorvelApp/Settings/Logic/SettingsPresenter.h"
 #include "SorvelApp/Settings/SorvelSettingsTab.h"

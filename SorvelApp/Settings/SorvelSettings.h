@@ -3,7 +3,7 @@
 // shows its page from the top and names the window after it.
 #pragma once
 
-#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Settings/Logic/SettingsController.h"
 
 #include <QtWidgets/QWidget>
 

@@ -3,7 +3,7 @@
 #include "SorvelApp/Vitals/Logic/StartupInspectionController.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelCard.h"
-#include "SorvelApp/DesignSystem/SorvelListDensity.h"
+#include "SorvelApp/DesignSystem/Logic/SorvelListDensity.h"
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"

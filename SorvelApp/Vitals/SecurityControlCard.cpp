@@ -7,8 +7,10 @@
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
-#include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Vitals/Logic/SecurityOverviewPresenter.h"
 #include "SorvelApp/Vitals/SecurityStatusIndicator.h"
+#include "SorvelApp/Vitals/SecurityToneColors.h"
 
 namespace sorvel {
 
@@ -38,8 +40,8 @@ void SecurityControlCard::show(const SecurityCheckPhase& phase, const SecurityRe
     const bool changed = shownPhase_ && !(*shownPhase_ == phase) && isVisible();
     const QPixmap before = changed ? grab() : QPixmap();
     shownPhase_ = phase;
-    const auto colors = SecurityOverviewPresenter::colors(SecurityOverviewPresenter::tone(phase));
-    const QString status = SecurityOverviewPresenter::cardStatus(phase, reading);
+    const auto colors = SecurityToneColors::of(SecurityOverviewPresenter::tone(phase));
+    const QString status = qs(SecurityOverviewPresenter::cardStatus(phase, reading));
     if (colors.fill)
         background(*colors.fill, Shape::rounded(14));
     else

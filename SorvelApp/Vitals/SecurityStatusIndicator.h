@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Toolkit/View.h"
-#include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
+#include "SorvelApp/Vitals/Logic/SecurityOverviewPresenter.h"
 
 namespace sorvel {
 

@@ -12,8 +12,9 @@
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
+#include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Vitals/Logic/SecurityOverviewPresenter.h"
 #include "SorvelApp/Vitals/SecurityControlCard.h"
-#include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
 #include "SorvelApp/Shared/SystemURLOpener.h"
 
 #include <QtCore/QTimer>
@@ -47,12 +48,12 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
       handoff_(new Text({}, TextStyle{.size = 11, .color = SorvelPalette::inkMuted, .wraps = true})),
       statusTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("securityOverview"));
-    Accessibility::setHint(check_, SecurityOverviewPresenter::checkHint);
+    Accessibility::setHint(check_, qs(SecurityOverviewPresenter::checkHint));
     connect(check_, &QAbstractButton::clicked, this, [this] { store_.check(); });
 
     auto* summary =
         VStack(Qt::AlignLeft, 2,
-               {statusLine_, new Text(SecurityOverviewPresenter::note,
+               {statusLine_, new Text(qs(SecurityOverviewPresenter::note),
                                       TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     fillWidth(summary);
     add(fillWidth(HStack(Qt::AlignVCenter, 12, {summary, check_})));
@@ -71,7 +72,7 @@ SorvelSecurityOverview::SorvelSecurityOverview(SorvelSecurityOverviewStore& stor
     connect(settings, &QAbstractButton::clicked, this, [this] {
         openSettings(SecurityControl::firewall, std::string(*SecurityControls::settingsURL(SecurityControl::firewall)));
     });
-    auto* note = new SorvelNotice(SecurityOverviewPresenter::firewallNote, "", SorvelNotice::Tone::warning);
+    auto* note = new SorvelNotice(qs(SecurityOverviewPresenter::firewallNote), "", SorvelNotice::Tone::warning);
     // One line beside its link, centred on it, in the note's own spacing.
     note->text()->setStyle(TextStyle{.size = 12, .color = SorvelPalette::amber, .wraps = true});
     note->stackLayout()->setAlignment(note->text(), Qt::AlignVCenter);
@@ -109,7 +110,7 @@ SecurityControlCard* SorvelSecurityOverview::card(SecurityControl control) const
 void SorvelSecurityOverview::refresh() {
     const auto& progress = *store_.progress;
     refreshStatusLine();
-    check_->setText(SecurityOverviewPresenter::buttonTitle(*store_.snapshot));
+    check_->setText(qs(SecurityOverviewPresenter::buttonTitle(*store_.snapshot)));
     check_->setEnabled(!progress.running);
     for (auto* card : cards_) card->show(progress.phase(card->control()), progress.reading(card->control()));
     const bool note = SecurityOverviewPresenter::showsFirewallNote(progress);
@@ -117,8 +118,8 @@ void SorvelSecurityOverview::refresh() {
 }
 
 void SorvelSecurityOverview::refreshStatusLine() {
-    statusLine_->setText(SecurityOverviewPresenter::statusLine(*store_.progress, *store_.snapshot, now_()));
-    statusLine_->setToolTip(SecurityOverviewPresenter::statusTip(*store_.snapshot));
+    statusLine_->setText(qs(SecurityOverviewPresenter::statusLine(*store_.progress, *store_.snapshot, now_())));
+    statusLine_->setToolTip(qs(SecurityOverviewPresenter::statusTip(*store_.snapshot)));
 }
 
 void SorvelSecurityOverview::arrangeCards() {
@@ -204,12 +205,13 @@ void SorvelSecurityOverview::closeInfo() {
 }
 
 void SorvelSecurityOverview::openSettings(SecurityControl control, const std::string& url) {
-    setHandoff(SecurityOverviewPresenter::settingsMessage(openURL_(url), control));
+    setHandoff(qs(SecurityOverviewPresenter::settingsMessage(openURL_(url), control)));
     closeInfo();
 }
 
 void SorvelSecurityOverview::openGuidance(SecurityControl control) {
-    setHandoff(SecurityOverviewPresenter::guidanceMessage(openURL_(SecurityControls::supportURL(control))));
+    const auto message = SecurityOverviewPresenter::guidanceMessage(openURL_(SecurityControls::supportURL(control)));
+    setHandoff(message ? std::optional(qs(*message)) : std::nullopt);
     closeInfo();
 }
 

@@ -1,5 +1,6 @@
+#include "SorvelApp/DesignSystem/Logic/SorvelTextSize.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
-#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/DesignSystem/SorvelTextSizePreference.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/DesignSystem/Text.h"

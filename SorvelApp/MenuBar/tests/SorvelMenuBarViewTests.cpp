@@ -82,7 +82,7 @@ struct PanelHarness {
                 },
             .ownProcessID = 99,
             .logicalCores = 8,
-            .date = [](auto) { return QStringLiteral("Mar 4, 2025 at 9:30"); },
+            .date = [](auto) { return std::string("Mar 4, 2025 at 9:30"); },
             .screenHeight = [] { return std::optional<double>(); },
         });
     }

@@ -5,7 +5,7 @@
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Reminders/tests/FakeReminderCenter.h"
 #include "SorvelApp/Reminders/Logic/SorvelReminders.h"
-#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Settings/Logic/SettingsController.h"
 #include "SorvelApp/Settings/SorvelSettings.h"
 #include "SorvelApp/Settings/SorvelSettingsTab.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
@@ -53,7 +53,10 @@ struct SettingsHarness {
             .defaults = telemetry.defaults,
             .telemetry = telemetry.telemetry,
             .reminders = reminders,
-            .fullDiskAccess = access,
+            .accessStatus = access.status,
+            .reprobeAccess = [this] { access.reprobe(); },
+            .openAccessSettings = [this] { return access.openSettings(); },
+            .relaunch = [this] { access.relaunch(); },
             .skippedFolders = skippedFolders,
             .adminHelper = &helper,
             .executor = QtMainThreadExecutor::shared(),

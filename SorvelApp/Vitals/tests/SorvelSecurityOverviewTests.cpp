@@ -1,9 +1,11 @@
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Vitals/SecurityControlCard.h"
 #include "SorvelApp/Vitals/SecurityStatusIndicator.h"
+#include "SorvelApp/Vitals/SecurityToneColors.h"
 #include "SorvelApp/Vitals/SorvelSecurityOverview.h"
 #include "SorvelApp/Vitals/SystemSecurityOverviewStore.h"
 #include "SorvelApp/Vitals/tests/VitalsTestKit.h"
@@ -25,6 +27,15 @@ QStringList pillTitles(QWidget* root) {
     QStringList titles;
     for (auto* button : root->findChildren<SorvelPillButton*>()) titles << button->text();
     return titles;
+}
+
+// A card's colours follow its tone: clear while waiting, green when on, amber when it needs attention.
+TEST(SorvelSecurityOverview, EachToneHasItsColours) {
+    using Tone = SecurityOverviewPresenter::Tone;
+    EXPECT_FALSE(SecurityToneColors::of(Tone::pending).fill.has_value());
+    EXPECT_EQ(SecurityToneColors::of(Tone::uncertain), SecurityToneColors::of(Tone::pending));
+    EXPECT_EQ(SecurityToneColors::of(Tone::good).text, SorvelPalette::green);
+    EXPECT_EQ(SecurityToneColors::of(Tone::attention).border, (DynamicColor{{0xF1DFBF}, {0x6A5433}}));
 }
 
 TEST(SorvelSecurityOverview, BeforeTheFirstCheckEveryCardWaits) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Relocation/Logic/RelocationTask.h"
-#include "SorvelApp/Relocation/RelocationRecordRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationRecordRules.h"
 
 #include <array>
 #include <cstdint>

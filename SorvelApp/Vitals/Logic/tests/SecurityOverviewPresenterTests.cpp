@@ -1,6 +1,4 @@
-#include "SorvelApp/Vitals/SecurityOverviewPresenter.h"
-
-#include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Vitals/Logic/SecurityOverviewPresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +22,15 @@ TEST(SecurityOverviewPresenter, StatusLineTipAndButton) {
         securitySnapshot(now - std::chrono::seconds(59), {SecurityStatus::enabled, SecurityStatus::enabled,
                                                           SecurityStatus::disabled, SecurityStatus::custom});
     EXPECT_EQ(SecurityText::statusLine(idle, std::nullopt, now), "Not checked yet");
-    EXPECT_EQ(SecurityText::statusLine(running, std::nullopt, now), QString::fromUtf8("Checking your Mac\u2026"));
-    EXPECT_EQ(SecurityText::statusLine(running, mixed, now), QString::fromUtf8("Checking your Mac\u2026"));
-    EXPECT_EQ(SecurityText::statusLine(idle, mixed, now), QString::fromUtf8("Checked just now \u00B7 2 of 4 on"));
+    EXPECT_EQ(SecurityText::statusLine(running, std::nullopt, now), "Checking your Mac\u2026");
+    EXPECT_EQ(SecurityText::statusLine(running, mixed, now), "Checking your Mac\u2026");
+    EXPECT_EQ(SecurityText::statusLine(idle, mixed, now), "Checked just now \u00B7 2 of 4 on");
     EXPECT_EQ(SecurityText::relativeTime(now + std::chrono::minutes(5), now), "just now");
     EXPECT_EQ(SecurityText::relativeTime(now - std::chrono::seconds(60), now), "1 minute ago");
     EXPECT_EQ(SecurityText::relativeTime(now - std::chrono::hours(3), now), "3 hours ago");
-    EXPECT_TRUE(SecurityText::statusTip(std::nullopt).isEmpty());
-    EXPECT_TRUE(SecurityText::statusTip(mixed).startsWith("Last checked "));
-    EXPECT_TRUE(SecurityText::statusTip(mixed).endsWith(". Settings may have changed since this check."));
+    EXPECT_TRUE(SecurityText::statusTip(std::nullopt).empty());
+    EXPECT_TRUE(SecurityText::statusTip(mixed).starts_with("Last checked "));
+    EXPECT_TRUE(SecurityText::statusTip(mixed).ends_with(". Settings may have changed since this check."));
     EXPECT_EQ(SecurityText::buttonTitle(std::nullopt), "Check now");
     EXPECT_EQ(SecurityText::buttonTitle(mixed), "Check again");
 }
@@ -52,15 +50,12 @@ TEST(SecurityOverviewPresenter, TonesAndCardTexts) {
         {SecurityCheckPhase::finished(SecurityStatus::unavailable), SecurityText::Tone::uncertain},
     };
     for (const auto& c : cases) EXPECT_EQ(SecurityText::tone(c.phase), c.tone);
-    EXPECT_FALSE(SecurityText::colors(SecurityText::Tone::pending).fill.has_value());
-    EXPECT_EQ(SecurityText::colors(SecurityText::Tone::good).text, SorvelPalette::green);
-    EXPECT_EQ(SecurityText::colors(SecurityText::Tone::attention).border, (DynamicColor{{0xF1DFBF}, {0x6A5433}}));
 
     const SecurityReading on{SecurityControl::fileVault, SecurityStatus::enabled, "d"};
     EXPECT_EQ(SecurityText::cardStatus(SecurityCheckPhase::notChecked(), nullptr), "Not checked yet");
-    EXPECT_EQ(SecurityText::cardStatus(SecurityCheckPhase::checking(), nullptr), QString::fromUtf8("Checking\u2026"));
+    EXPECT_EQ(SecurityText::cardStatus(SecurityCheckPhase::checking(), nullptr), "Checking\u2026");
     EXPECT_EQ(SecurityText::cardStatus(SecurityCheckPhase::finished(SecurityStatus::enabled), &on),
-              QString::fromUtf8("On \u00B7 startup disk encrypted"));
+              "On \u00B7 startup disk encrypted");
     EXPECT_EQ(SecurityText::cardStatus(SecurityCheckPhase::finished(SecurityStatus::enabled), nullptr),
               "Not checked yet");
 }
@@ -82,7 +77,7 @@ TEST(SecurityOverviewPresenter, HandoffMessages) {
               "System Settings could not be opened. Open it from the Apple menu and search for Firewall.");
     EXPECT_FALSE(SecurityText::guidanceMessage(true).has_value());
     EXPECT_EQ(SecurityText::guidanceMessage(false),
-              QString::fromUtf8("Apple\u2019s guidance could not be opened. Check your default browser."));
+              "Apple\u2019s guidance could not be opened. Check your default browser.");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "SorvelApp/Relocation/RelocationRecordRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationRecordRules.h"
 
-#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
 #include "SorvelScanner/Relocation/Relocation.h"
 
@@ -31,8 +30,8 @@ Button needingDrive(Button button, const RelocationRecord& record) {
     return button;
 }
 
-StatusLabel amberLabel(std::string text) { return {std::move(text), SorvelPalette::amber, SorvelPalette::amberTint}; }
-StatusLabel mutedLabel(std::string text) { return {std::move(text), SorvelPalette::inkMuted, SorvelPalette::fill}; }
+StatusLabel amberLabel(std::string text) { return {std::move(text), StatusTone::attention}; }
+StatusLabel mutedLabel(std::string text) { return {std::move(text), StatusTone::muted}; }
 
 Dialog removeLeftover(const RelocationJournal& journal, const std::string& what, const std::string& location,
                       const FileURL& url) {
@@ -55,10 +54,9 @@ StatusLabel statusLabel(const RelocationRecord& record) {
     switch (record.status.kind) {
     case StatusKind::backOnMac: return mutedLabel("Back on this Mac");
     case StatusKind::driveRenamed: return amberLabel("Drive renamed to " + Wording::quoted(record.status.currentName));
-    case StatusKind::needsRecovery: return {"Stopped part-way", SorvelPalette::coralInk, SorvelPalette::amberTint};
+    case StatusKind::needsRecovery: return {"Stopped part-way", StatusTone::stopped};
     case StatusKind::readyToConfirm: return amberLabel("Check it works, then free " + size(journal));
-    case StatusKind::onDrive:
-        return {"On " + Wording::quoted(drive(journal)), SorvelPalette::green, SorvelPalette::greenTint};
+    case StatusKind::onDrive: return {"On " + Wording::quoted(drive(journal)), StatusTone::onDrive};
     case StatusKind::driveMissing: return mutedLabel(Wording::quoted(drive(journal)) + " isn't connected");
     case StatusKind::linkReplaced:
         return amberLabel(journal.kind == RelocationKind::app ? "A new copy is on this Mac"

@@ -25,7 +25,6 @@ namespace sorvel {
 class MainThreadExecutor;
 class SkippedFolders;
 class SorvelAdminHelper;
-class SorvelFullDiskAccess;
 class SorvelReminders;
 class SorvelTelemetry;
 class UserDefaults;
@@ -36,7 +35,13 @@ public:
         UserDefaults& defaults;
         SorvelTelemetry& telemetry;
         SorvelReminders& reminders;
-        SorvelFullDiskAccess& fullDiskAccess;
+        // Full Disk Access as the application's one store of it sees it (only the store sets it), and the requests
+        // that go to that store: probe again, open the permission's settings (false when nothing opened them),
+        // relaunch the application.
+        Published<FullDiskAccessStatus>& accessStatus;
+        std::function<void()> reprobeAccess;
+        std::function<bool()> openAccessSettings;
+        std::function<void()> relaunch;
         SkippedFolders& skippedFolders;
         // Absent where the application has no helper client (tests of other parts).
         SorvelAdminHelper* adminHelper;
@@ -81,7 +86,7 @@ public:
     UserDefaults& defaults() const { return services_.defaults; }
     SorvelTelemetry& telemetry() const { return services_.telemetry; }
     SorvelReminders& reminders() const { return services_.reminders; }
-    SorvelFullDiskAccess& fullDiskAccess() const { return services_.fullDiskAccess; }
+    Published<FullDiskAccessStatus>& accessStatus() const { return services_.accessStatus; }
     SorvelAdminHelper* adminHelper() const { return services_.adminHelper; }
     SkippedFolders& skippedFolders() const { return services_.skippedFolders; }
 

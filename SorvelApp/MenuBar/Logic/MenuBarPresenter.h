@@ -6,11 +6,11 @@
 #include "SorvelApp/Shared/Logic/SorvelStorageStatus.h"
 #include "vitals/Vitals.h"
 
-#include <QtCore/QString>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace sorvel::MenuBarPresenter {
 
@@ -22,71 +22,71 @@ struct Meters {
 };
 
 // "Mem 42%": the share in use, truncated.
-QString memoryMeter(const std::optional<MemoryReading>& memory);
+std::string memoryMeter(const std::optional<MemoryReading>& memory);
 // The switched-on meters, storage, memory and processor, two spaces apart; empty with all off.
-QString meterText(const std::optional<SorvelStorageStatus>& status, const Vitals& vitals, Meters meters);
-QString labelAccessibility(const QString& meterText, const std::optional<SorvelStorageStatus>& status);
+std::string meterText(const std::optional<SorvelStorageStatus>& status, const Vitals& vitals, Meters meters);
+std::string labelAccessibility(std::string_view meterText, const std::optional<SorvelStorageStatus>& status);
 
 bool memoryRaised(const Vitals& vitals);
 // Scans and quits cannot start: the first-run guide is unfinished, or a scan, a cleanup's preparation or a cleanup runs.
 bool scanDisabled(bool canScan, bool scanning, bool preparingCleanup, bool cleanupBusy);
 
-QString headline(bool lowSpace, bool memoryRaised);
+std::string headline(bool lowSpace, bool memoryRaised);
 
 struct Chip {
-    QString text;
+    std::string text;
     bool raised = false;
     bool operator==(const Chip&) const = default;
 };
 
 struct StorageCard {
-    QString title;  // "STORAGE · DATA"
+    std::string title;  // "STORAGE · DATA"
     Chip chip;
     bool hasStatus = false;
-    QString free;
-    QString total;  // "free of 500 GB"
+    std::string free;
+    std::string total;  // "free of 500 GB"
     double usedFraction = 0;
-    QString used;  // "Used 380 GB"
-    QString available;  // "Available 120 GB"
-    QString barAccessibility;
+    std::string used;  // "Used 380 GB"
+    std::string available;  // "Available 120 GB"
+    std::string barAccessibility;
     bool lowSpace = false;
     bool banner = false;
     bool operator==(const StorageCard&) const = default;
 };
 StorageCard storageCard(const std::optional<SorvelStorageStatus>& status, bool lowSpaceWarning);
 
-using DateText = std::function<QString(std::chrono::system_clock::time_point)>;
+using DateText = std::function<std::string(std::chrono::system_clock::time_point)>;
 // "Last scan: 1.5 GB ready at …. Scan again for current results."; empty without a summary.
-QString lastScanLine(const std::optional<SorvelScanSummary>& summary, const DateText& date);
-QString scanButtonTitle(bool scanning);
+std::string lastScanLine(const std::optional<SorvelScanSummary>& summary, const DateText& date);
+std::string scanButtonTitle(bool scanning);
 
 struct Tile {
-    QString value;
-    QString detail;
+    std::string value;
+    std::string detail;
     bool operator==(const Tile&) const = default;
 };
 Tile cpuTile(const std::optional<double>& cpuUsage, int logicalCores);
 Tile batteryTile(const std::optional<BatteryReading>& battery);
 
 // Memory as the system counts it: binary units.
-QString memoryBytes(std::uint64_t bytes);
+std::string memoryBytes(std::uint64_t bytes);
 // "8 GB of 16 GB", or "Unavailable".
-QString memoryFigures(const std::optional<MemoryReading>& memory);
+std::string memoryFigures(const std::optional<MemoryReading>& memory);
 Chip pressureChip(const std::optional<MemoryReading>& memory);
 double appBarFraction(std::uint64_t bytes, const std::optional<MemoryReading>& memory);
-QString appName(const std::optional<std::string>& localizedName);
-QString appsNote(bool empty);
+std::string appName(const std::optional<std::string>& localizedName);
+std::string appsNote(bool empty);
 // The Trash shortcut's line when nothing opened the Trash.
-QString trashNotOpened();
+std::string trashNotOpened();
 
 struct QuitDialogTexts {
-    QString title;
-    QString message;
-    QString action;
+    std::string title;
+    std::string message;
+    std::string action;
     bool operator==(const QuitDialogTexts&) const = default;
 };
-QuitDialogTexts quitDialog(const QString& name);
-QString quitOutcome(bool accepted);
+QuitDialogTexts quitDialog(std::string_view name);
+std::string quitOutcome(bool accepted);
 
 // 372 points wide at the standard text size, 300 more per unit of text scale above it.
 double panelWidth(double textScale);

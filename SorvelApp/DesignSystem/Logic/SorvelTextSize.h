@@ -6,11 +6,7 @@
 #include <string>
 #include <string_view>
 
-class QWidget;
-
 namespace sorvel {
-
-class UserDefaults;
 
 enum class SorvelTextSize { standard, large, larger };
 
@@ -29,11 +25,5 @@ double scale(SorvelTextSize size);
 double scaleForStoredValue(const std::optional<std::string>& stored);
 
 }  // namespace TextSize
-
-// Applied once at the root of a window's content: keeps the environment's text scale equal to the
-// stored text size, so every text below is laid out again when the setting changes.
-namespace SorvelTextSizePreference {
-void apply(QWidget* root, UserDefaults& defaults);
-}
 
 }  // namespace sorvel

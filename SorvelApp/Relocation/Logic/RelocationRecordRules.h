@@ -3,7 +3,6 @@
 #pragma once
 
 #include "SorvelApp/Relocation/Logic/RelocationRecord.h"
-#include "SorvelApp/Toolkit/DynamicColor.h"
 
 #include <optional>
 #include <string>
@@ -11,10 +10,12 @@
 
 namespace sorvel::RelocationRecordRules {
 
+// The label's colours, which the view picks: quiet, something to look at, a stopped move, safely on the drive.
+enum class StatusTone { muted, attention, stopped, onDrive };
+
 struct StatusLabel {
     std::string text;
-    DynamicColor foreground;
-    DynamicColor background;
+    StatusTone tone = StatusTone::muted;
 };
 
 // What a record button does when pressed.

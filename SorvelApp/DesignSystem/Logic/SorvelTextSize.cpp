@@ -1,9 +1,4 @@
-#include "SorvelApp/DesignSystem/SorvelTextSize.h"
-
-#include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Toolkit/UserDefaultBinding.h"
-
-#include <QtWidgets/QWidget>
+#include "SorvelApp/DesignSystem/Logic/SorvelTextSize.h"
 
 namespace sorvel {
 
@@ -40,12 +35,5 @@ double scaleForStoredValue(const std::optional<std::string>& stored) {
 }
 
 }  // namespace TextSize
-
-void SorvelTextSizePreference::apply(QWidget* root, UserDefaults& defaults) {
-    UserDefaultBinding::bind(root, defaults, std::string(TextSize::defaultsKey),
-                             [root](const UserDefaultBinding& binding) {
-                                 Environment::setTextScale(root, TextSize::scaleForStoredValue(binding.stringValue()));
-                             });
-}
 
 }  // namespace sorvel

@@ -1,8 +1,7 @@
-#include "SorvelApp/Relocation/RelocationRecordRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationRecordRules.h"
 
-#include "SorvelApp/Relocation/RelocationDetails.h"
+#include "SorvelApp/Relocation/Logic/RelocationDetailsText.h"
 
-#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "platform/SharedFormatters.h"
 
 #include <gtest/gtest.h>
@@ -44,83 +43,83 @@ TEST(RelocationRecordRules, EveryStatusHasItsLabelProblemAndButtons) {
     struct Case {
         RelocationRecord record;
         std::string label;
-        DynamicColor foreground;
+        Rules::StatusTone tone;
         std::optional<std::string> problem;
         std::vector<std::string> buttons;
     };
     const std::vector<Case> cases = {
         {record(S::backOnMac(false, false)),
          "Back on this Mac",
-         SorvelPalette::inkMuted,
+         Rules::StatusTone::muted,
          std::nullopt,
          {"Keep and hide"}},
         {record(S::backOnMac(true, false)),
          "Back on this Mac",
-         SorvelPalette::inkMuted,
+         Rules::StatusTone::muted,
          "A copy is still on \u201CT7\u201D.",
          {"Remove copy from drive", "Keep and hide"}},
         {record(S::backOnMac(true, true)),
          "Back on this Mac",
-         SorvelPalette::inkMuted,
+         Rules::StatusTone::muted,
          "The original from before the move is still on this Mac, next to the version you brought back.",
          {"Remove old original", "Remove copy from drive", "Keep and hide"}},
         {record(S::driveRenamed("Backup")),
          "Drive renamed to \u201CBackup\u201D",
-         SorvelPalette::amber,
+         Rules::StatusTone::attention,
          "Links still use the name \u201CT7\u201D. Rename \u201CBackup\u201D back to \u201CT7\u201D in Finder.",
          {"Undo"}},
         {record(S::of(Kind::needsRecovery)),
          "Stopped part-way",
-         SorvelPalette::coralInk,
+         Rules::StatusTone::stopped,
          "A step was interrupted. Fix puts everything back safely.",
          {"Fix", "Details"}},
         {record(S::of(Kind::needsRecovery), RelocationKind::folder, RelocationPhase::copying, "Disk full."),
          "Stopped part-way",
-         SorvelPalette::coralInk,
+         Rules::StatusTone::stopped,
          "Disk full.",
          {"Fix", "Details"}},
         {record(S::of(Kind::readyToConfirm)),
          "Check it works, then free " + size,
-         SorvelPalette::amber,
+         Rules::StatusTone::attention,
          "Open it from its usual place to make sure it works. The original is still on this Mac until you confirm.",
          {"It works \u2014 free " + size, "Open", "Undo"}},
-        {record(S::of(Kind::onDrive)), "On \u201CT7\u201D", SorvelPalette::green, std::nullopt, {"Move back"}},
+        {record(S::of(Kind::onDrive)), "On \u201CT7\u201D", Rules::StatusTone::onDrive, std::nullopt, {"Move back"}},
         {record(S::of(Kind::driveMissing)),
          "\u201CT7\u201D isn't connected",
-         SorvelPalette::inkMuted,
+         Rules::StatusTone::muted,
          "Connect \u201CT7\u201D to open it. Undo works without the drive.",
          {"Undo"}},
         {record(S::of(Kind::driveMissing), RelocationKind::folder, RelocationPhase::returned),
          "\u201CT7\u201D isn't connected",
-         SorvelPalette::inkMuted,
+         Rules::StatusTone::muted,
          "Connect \u201CT7\u201D to open it.",
          {}},
         {record(S::of(Kind::linkReplaced), RelocationKind::app),
          "A new copy is on this Mac",
-         SorvelPalette::amber,
+         Rules::StatusTone::attention,
          "The app probably reinstalled itself during an update. The copy on \u201CT7\u201D is older.",
          {"Details", "Stop tracking"}},
         {record(S::of(Kind::linkReplaced)),
          "The original location changed",
-         SorvelPalette::amber,
+         Rules::StatusTone::attention,
          "Something else is now at the original location, so Sorvel leaves it alone.",
          {"Details", "Stop tracking"}},
         {record(S::of(Kind::readyToSwitch)),
          "Copied, not switched yet",
-         SorvelPalette::amber,
+         Rules::StatusTone::attention,
          "Finish to start using the copy on the drive, or cancel to remove it.",
          {"Finish move", "Cancel"}},
         {record(S::of(Kind::readyToSwitch), RelocationKind::folder, RelocationPhase::linking, "Link failed."),
          "Copied, not switched yet",
-         SorvelPalette::amber,
+         Rules::StatusTone::attention,
          "Link failed.",
          {"Finish move", "Cancel"}},
-        {record(S::of(Kind::cancelled)), "Cancelled", SorvelPalette::inkMuted, std::nullopt, {}},
+        {record(S::of(Kind::cancelled)), "Cancelled", Rules::StatusTone::muted, std::nullopt, {}},
     };
     for (const auto& c : cases) {
         const auto label = Rules::statusLabel(c.record);
         EXPECT_EQ(label.text, c.label);
-        EXPECT_EQ(label.foreground, c.foreground) << c.label;
+        EXPECT_EQ(label.tone, c.tone) << c.label;
         EXPECT_EQ(Rules::problemText(c.record), c.problem) << c.label;
         EXPECT_EQ(titles(Rules::buttons(c.record)), c.buttons) << c.label;
     }

@@ -1,14 +1,12 @@
-#include "SorvelApp/Settings/SettingsController.h"
+#include "SorvelApp/Settings/Logic/SettingsController.h"
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
-#include "SorvelApp/DesignSystem/SorvelAppearance.h"
-#include "SorvelApp/DesignSystem/SorvelListDensity.h"
-#include "SorvelApp/DesignSystem/SorvelReducedMotion.h"
-#include "SorvelApp/DesignSystem/SorvelTextSize.h"
+#include "SorvelApp/DesignSystem/Logic/DisplayPreferenceKeys.h"
+#include "SorvelApp/DesignSystem/Logic/SorvelListDensity.h"
+#include "SorvelApp/DesignSystem/Logic/SorvelTextSize.h"
 #include "SorvelApp/Reminders/Logic/SorvelReminders.h"
 #include "SorvelApp/Shared/Logic/MenuBarPreferences.h"
-#include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryConsent.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
@@ -78,7 +76,7 @@ void SettingsController::selectTab(const std::string& title) {
 void SettingsController::appeared() {
     shown_ = true;
     services_.skippedFolders.reload();
-    services_.fullDiskAccess.reprobe();
+    if (services_.reprobeAccess) services_.reprobeAccess();
 }
 
 void SettingsController::addSkippedFolder() {
@@ -120,10 +118,12 @@ bool SettingsController::openLink(const std::string& url) { return services_.ope
 void SettingsController::changeAccessSettings() {
     track(TelemetryAction::accessSettings);
     accessAttempted = true;
-    accessSettingsOpened = services_.fullDiskAccess.openSettings();
+    accessSettingsOpened = services_.openAccessSettings && services_.openAccessSettings();
 }
 
-void SettingsController::relaunch() { services_.fullDiskAccess.relaunch(); }
+void SettingsController::relaunch() {
+    if (services_.relaunch) services_.relaunch();
+}
 
 void SettingsController::turnOnHelper() { helperSetUp_.turnOn(); }
 

@@ -1,4 +1,4 @@
-#include "SorvelApp/Relocation/RelocationSheetRules.h"
+#include "SorvelApp/Relocation/Logic/RelocationSheetRules.h"
 
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
 

@@ -1,0 +1,22 @@
+// The colours of a security card for its tone: its fill (clear when none), its 1-point border and its status text.
+#pragma once
+
+#include "SorvelApp/Toolkit/DynamicColor.h"
+#include "SorvelApp/Vitals/Logic/SecurityOverviewPresenter.h"
+
+#include <optional>
+
+namespace sorvel {
+
+struct SecurityToneColors {
+    std::optional<DynamicColor> fill;
+    DynamicColor border;
+    DynamicColor text;
+    bool operator==(const SecurityToneColors&) const = default;
+
+    static SecurityToneColors of(SecurityOverviewPresenter::Tone tone);
+    // The ring of a control not checked yet.
+    static constexpr DynamicColor notCheckedRing{{0xCFCBE9}, {0x5A5280}};
+};
+
+}  // namespace sorvel
