@@ -4,7 +4,7 @@
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Scan/HomeKindParts.h"
-#include "SorvelApp/Home/Scan/HomeKinds.h"
+#include "SorvelApp/Home/Logic/Scan/HomeKinds.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"

@@ -1,5 +1,5 @@
 #include "SorvelApp/Home/Scan/HomePartialFindings.h"
-#include "SorvelApp/Home/Common/HomeTexts.h"
+#include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"

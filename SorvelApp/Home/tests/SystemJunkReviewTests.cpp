@@ -2,7 +2,7 @@
 // totals read from a controller fed by a stand-in finder, the cards' texts by state, and their photographs.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
-#include "SorvelApp/Home/Review/SystemJunkReview.h"
+#include "SorvelApp/Home/Logic/Review/SystemJunkReview.h"
 #include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"

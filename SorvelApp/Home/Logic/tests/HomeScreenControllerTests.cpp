@@ -1,8 +1,8 @@
 #include "SorvelApp/Home/Logic/HomeScreenController.h"
 
 #include "SorvelApp/Controllers/tests/AdminHelperTestSupport.h"
-#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
-#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 
 #include <gtest/gtest.h>
