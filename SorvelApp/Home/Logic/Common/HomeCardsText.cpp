@@ -1,5 +1,6 @@
 // The results page: the selection summary and the category cards.
-#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
+#include "SorvelApp/Home/Logic/Common/HomeRemovedAppCards.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 
 #include "platform/SharedFormatters.h"
@@ -82,23 +83,25 @@ void setToolFooter(HomeCategoryCard& card, const std::optional<HomeToolSummary>&
 
 }  // namespace
 
-std::int64_t HomePresenter::selectedBytes() const {
+std::int64_t HomeCardsText::selectedBytes() const {
     const HomeCleanupExtras& extras = facts_.extras;
-    return SaturatingMath::addBytes(SaturatingMath::addBytes(quitBytes(), extras.leftoverBytes), extras.macWideBytes);
+    return SaturatingMath::addBytes(SaturatingMath::addBytes(presenter_.quitBytes(), extras.leftoverBytes),
+                                    extras.macWideBytes);
 }
 
-std::int64_t HomePresenter::selectedCount() const {
-    return static_cast<std::int64_t>(quitItems().size()) + facts_.extras.leftoverCount + facts_.extras.macWideCount;
+std::int64_t HomeCardsText::selectedCount() const {
+    return static_cast<std::int64_t>(presenter_.quitItems().size()) + facts_.extras.leftoverCount +
+           facts_.extras.macWideCount;
 }
 
-std::string HomePresenter::selectionCountLine() const {
+std::string HomeCardsText::selectionCountLine() const {
     const std::int64_t count = selectedCount();
     // Grouped as the scan's "files checked" beside it is.
     return sharedNumberFormatter().stringOrPlainDigits(count) +
            (count == 1 ? " location selected" : " locations selected");
 }
 
-std::optional<std::string> HomePresenter::leftoversNote() const {
+std::optional<std::string> HomeCardsText::leftoversNote() const {
     if (!facts_.leftovers || facts_.leftovers->items.empty()) return std::nullopt;
     const auto& items = facts_.leftovers->items;
     std::set<std::string> apps;
@@ -109,7 +112,7 @@ std::optional<std::string> HomePresenter::leftoversNote() const {
            (apps.size() == 1 ? "app" : "apps") + ". If an app you still use relies on them, it may lose its settings.";
 }
 
-std::optional<std::string> HomePresenter::macWideNote() const {
+std::optional<std::string> HomeCardsText::macWideNote() const {
     if (!facts_.macWide || facts_.macWide->cleanupItems.empty()) return std::nullopt;
     const auto count = facts_.macWide->cleanupItems.size();
     return "Includes " + homeBytes(facts_.macWide->cleanupBytes) + " of Mac-wide caches, logs and leftovers (" +
@@ -118,11 +121,11 @@ std::optional<std::string> HomePresenter::macWideNote() const {
            "included.";
 }
 
-std::string HomePresenter::limitedCoverageLine() const {
-    return countedNoun(limitedCoverageCount(), "location", "locations") + " incomplete or unavailable";
+std::string HomeCardsText::limitedCoverageLine() const {
+    return countedNoun(presenter_.limitedCoverageCount(), "location", "locations") + " incomplete or unavailable";
 }
 
-std::set<std::string> HomePresenter::readyPaths(HomeCardGroup group) const {
+std::set<std::string> HomeCardsText::readyPaths(HomeCardGroup group) const {
     std::set<std::string> ready;
     if (!facts_.result) return ready;
     for (const auto& candidate : facts_.result->candidates)
@@ -130,10 +133,10 @@ std::set<std::string> HomePresenter::readyPaths(HomeCardGroup group) const {
     return ready;
 }
 
-std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
+std::vector<HomeCategoryCard> HomeCardsText::categoryCards() const {
     const auto& result = facts_.result;
-    const bool working = isWorking();
-    const std::vector<char>& selected = selectedFlags();
+    const bool working = presenter_.isWorking();
+    const std::vector<char>& selected = presenter_.selectedFlags();
     const auto scanned = [&](JunkCategory category) {
         return result && result->scannedCategories.count(category) != 0;
     };
@@ -167,7 +170,7 @@ std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
     selectionFooter(temporary, temporaryGroup, "Not included in this scan", "Review",
                     HomeCommand::reviewTemporaryFiles);
     cards.push_back(temporary);
-    if (facts_.macWide && facts_.macWide->enabled) cards.push_back(macWideCard());
+    if (facts_.macWide && facts_.macWide->enabled) cards.push_back(HomeRemovedAppCards(presenter_).macWideCard());
 
     // Without the leftovers controller they are reviewed in Apps.
     HomeCategoryCard leftovers{.symbol = "shippingbox", .title = "Leftovers from removed apps"};
@@ -176,7 +179,7 @@ std::vector<HomeCategoryCard> HomePresenter::categoryCards() const {
     leftovers.description = "Settings and data from removed apps. Choose what you no longer need.";
     leftovers.footerText = "Not part of this scan";
     leftovers.button = HomeButton{"Open", HomeCommand::navigate, false, true, true, "applications"};
-    cards.push_back(facts_.leftovers ? leftoversCard() : leftovers);
+    cards.push_back(facts_.leftovers ? HomeRemovedAppCards(presenter_).leftoversCard() : leftovers);
 
     HomeCategoryCard large{.symbol = "doc.text.magnifyingglass", .title = "Large & old files"};
     setToolSizeLine(large, facts_.largeFiles, "file", "files");

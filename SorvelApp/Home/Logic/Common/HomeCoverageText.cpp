@@ -1,5 +1,5 @@
 // The coverage sheet: what the scan looked at, grouped by how far each place could be read.
-#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeCoverageText.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 
 #include "platform/DateFormatter.h"
@@ -25,7 +25,7 @@ constexpr CoverageGroupTitle groupTitles[] = {
 
 }  // namespace
 
-std::string HomePresenter::coverageScope() const {
+std::string HomeCoverageText::coverageScope() const {
     const auto& result = facts_.result;
     if (result && result->scannedCategories.size() < JunkCategories::allCases.size()) {
         auto titles = homeCategoryTitles(result->scannedCategories);
@@ -43,20 +43,20 @@ std::string HomePresenter::coverageScope() const {
     return "Quick scan looks for app caches, browser caches, logs and developer caches in your Home folder.";
 }
 
-std::optional<std::string> HomePresenter::coverageCountLine() const {
+std::optional<std::string> HomeCoverageText::coverageCountLine() const {
     if (!facts_.result) return std::nullopt;
     static const DateFormatter dates(DateFormatter::DateStyle::abbreviated, DateFormatter::TimeStyle::shortened);
     return countedNoun(facts_.result->scannedLocations, "location", "locations") + " checked · " +
            dates.string(facts_.result->date);
 }
 
-std::vector<HomeCoverageGroup> HomePresenter::coverageGroups() const {
+std::vector<HomeCoverageGroup> HomeCoverageText::coverageGroups() const {
     std::vector<HomeCoverageGroup> groups;
     if (!facts_.result) return groups;
     for (const auto& [state, title] : groupTitles) {
         HomeCoverageGroup group;
         for (const auto& entry : facts_.result->coverage) {
-            if (entry.state == state) group.entries.emplace_back(displayPath(entry.url), entry.detail);
+            if (entry.state == state) group.entries.emplace_back(presenter_.displayPath(entry.url), entry.detail);
         }
         if (group.entries.empty()) continue;
         group.heading = std::string(title) + " · " + std::to_string(group.entries.size());
@@ -65,7 +65,7 @@ std::vector<HomeCoverageGroup> HomePresenter::coverageGroups() const {
     return groups;
 }
 
-std::optional<std::string> HomePresenter::coverageEmptyText() const {
+std::optional<std::string> HomeCoverageText::coverageEmptyText() const {
     if (!facts_.result || !facts_.result->issues.empty() || !facts_.result->coverage.empty()) return std::nullopt;
     return "No access issues were reported in the checked locations.";
 }

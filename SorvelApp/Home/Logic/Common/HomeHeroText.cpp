@@ -1,5 +1,6 @@
 // The hero's texts and notices, the action bar, and the lines of a running or stopped scan.
-#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 
 #include "platform/SharedFormatters.h"
@@ -11,14 +12,14 @@
 
 namespace sorvel {
 
-std::string HomePresenter::heroEyebrow() const {
+std::string HomeHeroText::heroEyebrow() const {
     if (!facts_.result) return "SMART SCAN";
     return facts_.result->unfinished ? "SCAN STOPPED · COMPLETED CATEGORIES RETAINED"
                                      : "SCAN COMPLETE · NOTHING DELETED BY SCANNING";
 }
 
-std::string HomePresenter::heroTitle() const {
-    switch (presentationState()) {
+std::string HomeHeroText::heroTitle() const {
+    switch (presenter_.presentationState()) {
     case HomePresentationState::empty:
         return facts_.result && !facts_.result->candidates.empty() ? "Nothing to clean automatically"
                                                                    : "Nothing eligible in the places checked";
@@ -29,13 +30,14 @@ std::string HomePresenter::heroTitle() const {
     }
 }
 
-std::string HomePresenter::heroSubtitle() const {
+std::string HomeHeroText::heroSubtitle() const {
     const bool unfinished = facts_.result && facts_.result->unfinished;
-    switch (presentationState()) {
+    switch (presenter_.presentationState()) {
     case HomePresentationState::empty:
-        return foundBytes() < 1 ? "No temporary files were found in the places Sorvel checked."
-                                : "What Sorvel found belongs to apps that should manage it themselves. You can look "
-                                  "through it below.";
+        return presenter_.foundBytes() < 1
+                   ? "No temporary files were found in the places Sorvel checked."
+                   : "What Sorvel found belongs to apps that should manage it themselves. You can look "
+                     "through it below.";
     case HomePresentationState::failure:
         return unfinished ? "The scan stopped before finishing. Completed categories are retained for review; see What "
                             "was checked before choosing files. Nothing was removed."
@@ -53,40 +55,41 @@ std::string HomePresenter::heroSubtitle() const {
     }
 }
 
-bool HomePresenter::showsStoppedScanNote() const {
-    const HomePresentationState state = presentationState();
+bool HomeHeroText::showsStoppedScanNote() const {
+    const HomePresentationState state = presenter_.presentationState();
     return facts_.result && facts_.result->unfinished && !facts_.result->candidates.empty() &&
            (state == HomePresentationState::cancelled || state == HomePresentationState::failure);
 }
 
-std::optional<std::string> HomePresenter::historyLine() const {
-    if (presentationState() != HomePresentationState::ready) return std::nullopt;
+std::optional<std::string> HomeHeroText::historyLine() const {
+    if (presenter_.presentationState() != HomePresentationState::ready) return std::nullopt;
     return historyTotalsLine(facts_.historyMoved, facts_.historyFreed);
 }
 
-std::vector<HomeButton> HomePresenter::actionBar() const {
-    const bool working = isWorking();
+std::vector<HomeButton> HomeHeroText::actionBar() const {
+    const bool working = presenter_.isWorking();
     const auto button = [working](std::string title, HomeCommand command, bool primary) {
         return HomeButton{std::move(title), command, primary, !working};
     };
-    switch (presentationState()) {
+    switch (presenter_.presentationState()) {
     case HomePresentationState::ready: return {button("Start scan", HomeCommand::startScan, true)};
     case HomePresentationState::searching: {
         const bool stopping = facts_.cancellationRequested;
         return {HomeButton{stopping ? "Cancelling…" : "Cancel scan", HomeCommand::cancelScan, false, !stopping}};
     }
     case HomePresentationState::results: {
-        const auto& items = quitItems();
+        const auto& items = presenter_.quitItems();
         const HomeCleanupExtras& extras = facts_.extras;
         HomeButton review = button("Review details", HomeCommand::reviewFiles, true);
         review.enabled = !working && !facts_.needsRescan;
         if (items.empty() && extras.leftoverCount == 0 && extras.macWideCount == 0) {
             return {review, button("Scan again", HomeCommand::startScan, false)};
         }
-        HomeButton clean = button(actionTitle(selectedBytes(), static_cast<std::int64_t>(quitApps().size())),
+        HomeButton clean = button(presenter_.actionTitle(HomeCardsText(presenter_).selectedBytes(),
+                                                         static_cast<std::int64_t>(presenter_.quitApps().size())),
                                   HomeCommand::clean, true);
         clean.enabled = !working && !facts_.needsRescan && !extras.leftoversBusy && !extras.macWideBlocked;
-        const std::int64_t count = selectedCount();
+        const std::int64_t count = HomeCardsText(presenter_).selectedCount();
         clean.hint = "Permanently deletes " + std::to_string(count) +
                      (count == 1 ? " selected location" : " selected locations") + ". This can’t be undone.";
         review.primary = false;
@@ -106,7 +109,7 @@ std::vector<HomeButton> HomePresenter::actionBar() const {
     return {};
 }
 
-double HomePresenter::cleanupFraction() const {
+double HomeHeroText::cleanupFraction() const {
     if (!facts_.cleanupProgress) return 0;
     const CleanupProgress& progress = *facts_.cleanupProgress;
     double fraction = 0;
@@ -118,7 +121,7 @@ double HomePresenter::cleanupFraction() const {
     return std::clamp(fraction, 0.0, 1.0);
 }
 
-std::vector<HomeNotice> HomePresenter::resultNotices() const {
+std::vector<HomeNotice> HomeHeroText::resultNotices() const {
     std::vector<HomeNotice> notices;
     if (!facts_.result) return notices;
     const JunkScanResult& result = *facts_.result;
@@ -127,13 +130,13 @@ std::vector<HomeNotice> HomePresenter::resultNotices() const {
         for (const auto& skip : result.protectedSkips) text += (text.empty() ? "" : " ") + skip.note();
         notices.push_back({text, "lock.shield", std::nullopt});
     }
-    const auto& discovered = discoveredCandidates();
+    const auto& discovered = presenter_.discoveredCandidates();
     if (std::any_of(discovered.begin(), discovered.end(),
                     [](const JunkCandidate* each) { return each->scanPartial; })) {
         notices.push_back(
             {"Some folders changed while Sorvel was checking them. Scan again to include them.", "info.circle", {}});
     }
-    if (const std::int64_t limited = limitedCoverageCount(); limited >= 1) {
+    if (const std::int64_t limited = presenter_.limitedCoverageCount(); limited >= 1) {
         notices.push_back({"A few places couldn’t be checked. " + countedNoun(limited, "location", "locations") +
                                " needed permission or " + (limited == 1 ? "was" : "were") +
                                " unavailable, so these results cover only the places checked.",
@@ -146,11 +149,12 @@ std::vector<HomeNotice> HomePresenter::resultNotices() const {
     return notices;
 }
 
-std::vector<HomeNotice> HomePresenter::closingNotices() const {
+std::vector<HomeNotice> HomeHeroText::closingNotices() const {
     std::vector<HomeNotice> notices;
     // A stopped scan's kept categories are the hero's own subtitle: the controller's note would say it again.
     const bool heroSaysIt = facts_.terminal.kind == HomeScanTerminalState::cancelled && facts_.result &&
-                            facts_.result->unfinished && presentationState() == HomePresentationState::cancelled;
+                            facts_.result->unfinished &&
+                            presenter_.presentationState() == HomePresentationState::cancelled;
     if (facts_.message && !heroSaysIt) notices.push_back({*facts_.message, "info.circle", std::nullopt});
     if (facts_.needsRescan) {
         notices.push_back({"Files changed after this result. Scan again before choosing another cleanup action.",
@@ -159,7 +163,7 @@ std::vector<HomeNotice> HomePresenter::closingNotices() const {
     return notices;
 }
 
-std::string HomePresenter::stageLabel() const {
+std::string HomeHeroText::stageLabel() const {
     if (facts_.checkingLeftovers) return "Checking leftovers from removed apps…";
     if (!facts_.stageProgress.stage) return "Preparing scan…";
     switch (*facts_.stageProgress.stage) {
@@ -174,7 +178,7 @@ std::string HomePresenter::stageLabel() const {
     return "Preparing scan…";
 }
 
-std::string HomePresenter::clockLine(double now) const {
+std::string HomeHeroText::clockLine(double now) const {
     const auto seconds = static_cast<std::int64_t>(std::max(0.0, std::floor(now - facts_.scanStartedAt)));
     if (facts_.cancellationRequested) {
         char elapsed[48];
@@ -185,28 +189,28 @@ std::string HomePresenter::clockLine(double now) const {
     return facts_.timeEstimate.lines(facts_.stageProgress.filesChecked, seconds, now);
 }
 
-std::string HomePresenter::scanningTitle() const {
+std::string HomeHeroText::scanningTitle() const {
     return facts_.cancellationRequested ? "Finishing the current check…" : "Looking around your Mac…";
 }
 
-std::string HomePresenter::scanningNote() const {
+std::string HomeHeroText::scanningNote() const {
     return facts_.cancellationRequested
                ? "Waiting for the current file check to finish. Your files have not been changed."
                : "You can keep working. Nothing is deleted while Sorvel looks.";
 }
 
-std::string HomePresenter::scanningStageLine() const {
+std::string HomeHeroText::scanningStageLine() const {
     return facts_.cancellationRequested ? "Stopping the scan…" : stageLabel();
 }
 
-std::string HomePresenter::partialCountsLine() const {
+std::string HomeHeroText::partialCountsLine() const {
     if (!facts_.preview) return {};
     const JunkScanPreview& preview = *facts_.preview;
     return std::to_string(preview.completedLocations) + " of " + std::to_string(preview.totalLocations) +
            " temporary-file locations checked · " + homeBytes(preview.discoveredBytes()) + " found";
 }
 
-std::vector<std::pair<std::string, std::string>> HomePresenter::partialCategoryRows() const {
+std::vector<std::pair<std::string, std::string>> HomeHeroText::partialCategoryRows() const {
     std::vector<std::pair<std::string, std::string>> rows;
     if (!facts_.preview) return rows;
     for (JunkCategory category : JunkCategories::allCases) {
@@ -218,8 +222,7 @@ std::vector<std::pair<std::string, std::string>> HomePresenter::partialCategoryR
     return rows;
 }
 
-std::vector<std::pair<JunkCategory, std::vector<HomePresenter::FoundLocation>>>
-HomePresenter::completedFindings() const {
+std::vector<std::pair<JunkCategory, std::vector<HomeHeroText::FoundLocation>>> HomeHeroText::completedFindings() const {
     std::vector<std::pair<JunkCategory, std::vector<FoundLocation>>> groups;
     if (!facts_.preview || !facts_.preview->completedResult) return groups;
     const JunkScanResult& completed = *facts_.preview->completedResult;
@@ -236,7 +239,7 @@ HomePresenter::completedFindings() const {
     return groups;
 }
 
-std::vector<std::string> HomePresenter::completedCheckedPlaces() const {
+std::vector<std::string> HomeHeroText::completedCheckedPlaces() const {
     std::vector<std::string> lines;
     if (!facts_.preview || !facts_.preview->completedResult) return lines;
     const JunkScanResult& completed = *facts_.preview->completedResult;
@@ -245,9 +248,9 @@ std::vector<std::string> HomePresenter::completedCheckedPlaces() const {
     return lines;
 }
 
-std::string HomePresenter::kindsSentence() const {
+std::string HomeHeroText::kindsSentence() const {
     // The kinds list's own locations: developer storage and app data have cards of their own.
-    const HomeJunkSummary& summary = resultFigures().kindsSummary;
+    const HomeJunkSummary& summary = presenter_.resultFigures().kindsSummary;
     std::string sentence = "What the scan found under Temporary files, kind by kind. " + homeBytes(summary.readyBytes) +
                            " is ready to clean now";
     if (summary.quitBytes < 1) return sentence + ".";

@@ -1,6 +1,6 @@
-// Every text, flag and decision of the Home screen, worked out from its facts: which content shows, what was
-// found and what a cleanup would take, the hero's texts and notices, the action bar, the progress lines, the
-// category cards and the coverage sheet. Plain C++; the widgets only render what it answers.
+// The Home screen's decisions worked out from its facts: which content shows, what was found and what a cleanup
+// would take; the texts of each part are the types over it (HomeHeroText, HomeCardsText, HomeCoverageText,
+// HomeRemovedAppCards, HomeReportText). Plain C++; the widgets only render what they answer.
 #pragma once
 
 #include "SorvelApp/Home/Logic/Common/HomeFacts.h"
@@ -95,7 +95,7 @@ struct HomeCardCheckBox {
     bool checked = false;
     bool enabled = true;
     // What it selects and deselects: the leftovers' and Mac-wide items' paths, or the ready locations of a Home
-    // card's group (HomePresenter::readyPaths), taken when it is clicked.
+    // card's group (HomeCardsText::readyPaths), taken when it is clicked.
     std::set<std::string> paths = {};
     std::optional<HomeCardGroup> group = {};
     HomeSelectionTarget target = HomeSelectionTarget::home;
@@ -175,8 +175,6 @@ public:
     SorvelMascotPose mascotPose() const;
     // The paths of the category's ready locations.
     std::set<std::string> readyIDs(JunkCategory category) const;
-    // The paths of the ready locations a card of that group selects.
-    std::set<std::string> readyPaths(HomeCardGroup group) const;
     // The default selection of a new result: its ready discovered locations.
     static std::set<std::string> defaultSelection(const std::vector<const JunkCandidate*>& discovered);
     static std::set<std::string> defaultSelection(const JunkScanResult& result);
@@ -195,78 +193,10 @@ public:
     bool showsCoverageCard() const;
     std::optional<std::string> unfinishedNote() const;
 
-    // Hero and result card
-    std::string heroEyebrow() const;
-    std::string heroTitle() const;
-    std::string heroSubtitle() const;
-    bool showsStoppedScanNote() const;
-    std::optional<std::string> historyLine() const;
-    std::vector<HomeButton> actionBar() const;
-    // The running cleanup's fraction, 0 to 1.
-    double cleanupFraction() const;
-    std::vector<HomeNotice> resultNotices() const;
-    std::vector<HomeNotice> closingNotices() const;
-    // "Identifying installed apps…" and the other stage labels of a running scan.
-    std::string stageLabel() const;
-    // "12 files checked · Less than a minute remaining · 0:42 elapsed".
-    std::string clockLine(double now) const;
-    // The scanning card's title, note and stage line, with their stopping forms.
-    std::string scanningTitle() const;
-    std::string scanningNote() const;
-    std::string scanningStageLine() const;
-
-    // Findings of a stopped scan
-    std::string partialCountsLine() const;
-    std::vector<std::pair<std::string, std::string>> partialCategoryRows() const;
-    // The categories the stopped scan completed, in declaration order, each with the locations it found there:
-    // name, full path, and "<bytes> · <why it is blocked, else the evidence>".
-    struct FoundLocation {
-        std::string name, path, detail;
-        bool operator==(const FoundLocation&) const = default;
-    };
-    std::vector<std::pair<JunkCategory, std::vector<FoundLocation>>> completedFindings() const;
-    // "What was checked" of the stopped scan: "<path> · <detail>" per coverage entry, then each issue.
-    std::vector<std::string> completedCheckedPlaces() const;
-    static constexpr std::string_view noCompletedFindings =
-        "No findings in checked locations. See What was checked for places that could not be read.";
-
-    // Kinds card
-    std::string kindsSentence() const;
-
-    // Results page
-    std::int64_t selectedBytes() const;
-    // Junk candidates, leftovers and Mac-wide items the next cleanup takes.
-    std::int64_t selectedCount() const;
-    std::string selectionCountLine() const;
-    // What the selected leftovers and Mac-wide items add, when there are any.
-    std::optional<std::string> leftoversNote() const;
-    std::optional<std::string> macWideNote() const;
-    std::string limitedCoverageLine() const;
-    std::vector<HomeCategoryCard> categoryCards() const;
-    // The cards of the leftovers of removed apps and of the Mac-wide junk, from their facts.
-    HomeCategoryCard leftoversCard() const;
-    HomeCategoryCard macWideCard() const;
-
-    // Coverage sheet
-    std::string coverageScope() const;
-    std::optional<std::string> coverageCountLine() const;
-    std::vector<HomeCoverageGroup> coverageGroups() const;
-    std::optional<std::string> coverageEmptyText() const;
-    // The coverage panel's report row: the link and, beside it, the last save's outcome or the hint.
-    HomeButton saveReportButton() const;
-    std::string reportCaption() const;
-    // "Scan report saved." or "The report could not be saved: " and why.
-    static std::string reportMessage(const std::optional<std::string>& failure);
-
-    // The extra folders of the next Full scan.
-    HomeButton addFolderButton() const;
-    // The list after the user chose `chosen`: each folder not yet listed appended, in order.
-    static std::vector<FileURL> addingFolders(std::vector<FileURL> roots, const std::vector<FileURL>& chosen);
-
-private:
     // Whether the result's candidate at each index is a cleanup candidate the selection holds.
     const std::vector<char>& selectedFlags() const;
 
+private:
     const HomeFacts& facts_;
     // Worked out once for this presenter's facts: a result of tens of thousands of locations makes every pass
     // over it costly, and one refresh asks for them many times.

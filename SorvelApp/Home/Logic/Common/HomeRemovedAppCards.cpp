@@ -1,6 +1,6 @@
 // The two cards of what lies outside the Home scan's locations: leftovers of removed apps in the user's Library,
 // and the Mac-wide junk under the system library that only the administrator helper removes.
-#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeRemovedAppCards.h"
 
 namespace sorvel {
 
@@ -12,9 +12,9 @@ std::string cardCount(std::int64_t count, const std::string& one, const std::str
 
 }  // namespace
 
-HomeCategoryCard HomePresenter::leftoversCard() const {
+HomeCategoryCard HomeRemovedAppCards::leftoversCard() const {
     const HomeLeftoverFacts facts = facts_.leftovers.value_or(HomeLeftoverFacts{});
-    const bool working = isWorking();
+    const bool working = presenter_.isWorking();
     const bool settled = facts.checked && !facts.loading && !facts.measuring;
     const bool found = settled && facts.appCount > 0;
     HomeCategoryCard card{.symbol = "shippingbox", .title = "Leftovers from removed apps"};
@@ -55,10 +55,10 @@ HomeCategoryCard HomePresenter::leftoversCard() const {
     return card;
 }
 
-HomeCategoryCard HomePresenter::macWideCard() const {
+HomeCategoryCard HomeRemovedAppCards::macWideCard() const {
     using Kind = SorvelAdminHelper::Status::Kind;
     const HomeMacWideFacts facts = facts_.macWide.value_or(HomeMacWideFacts{});
-    const bool working = isWorking();
+    const bool working = presenter_.isWorking();
     const bool helperOn = facts.status.kind == Kind::on;
     HomeCategoryCard card{.symbol = "internaldrive", .title = "Mac-wide caches & leftovers"};
     if (facts.checked && !facts.busy) {

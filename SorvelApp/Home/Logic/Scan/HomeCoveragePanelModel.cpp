@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Logic/Scan/HomeCoveragePanelModel.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeReportText.h"
 #include "SorvelApp/Home/Logic/Scan/HomeScopePanelModel.h"
 #include "platform/DateFormatter.h"
 #include "platform/NumberFormatter.h"
@@ -31,8 +32,8 @@ std::optional<HomeCoveragePanelModel> HomeCoveragePanelModel::of(const HomePrese
                              ? "Every place on the list was read."
                              : "Some couldn\u2019t be fully read, and they aren\u2019t counted as empty.");
     panel.showsAccessPrompt = facts.fullDiskAccess == FullDiskAccessStatus::notGranted;
-    panel.saveReport = presenter.saveReportButton();
-    panel.reportCaption = presenter.reportCaption();
+    panel.saveReport = HomeReportText(presenter).saveReportButton();
+    panel.reportCaption = HomeReportText(presenter).reportCaption();
     return panel;
 }
 

@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Logic/Scan/HomeScopePanelModel.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeReportText.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
 
@@ -53,7 +54,7 @@ HomeScopePanelModel HomeScopePanelModel::of(const HomePresenter& presenter) {
     // The added folders are kept while Quick scan is chosen, only not shown.
     panel.showsExtraFolders = facts.scanMode == JunkScanMode::deep;
     if (panel.showsExtraFolders) {
-        panel.addFolder = presenter.addFolderButton();
+        panel.addFolder = HomeReportText(presenter).addFolderButton();
         for (const auto& location : suggested(facts.configuredLocations, facts.additionalRoots, facts.result)) {
             panel.suggestions.push_back({location.url, location.owner + " custom location (" + location.source +
                                                            "): " + presenter.displayPath(location.url)});

@@ -1,5 +1,8 @@
 // The results page's count line, notes, category cards and coverage texts.
 #include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
+#include "SorvelApp/Home/Logic/Common/HomeCoverageText.h"
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "platform/SharedFormatters.h"
 
@@ -71,14 +74,14 @@ TEST(HomeResultsSummary, TheSelectionCountsLeftoversAndMacWideItemsAndTheirNotes
                                          .macWideCount = row.macWide,
                                          .macWideBytes = row.macWide == 0 ? 0 : 900};
         const HomePresenter presenter(facts);
-        EXPECT_EQ(presenter.selectionCountLine(), row.count);
+        EXPECT_EQ(HomeCardsText(presenter).selectionCountLine(), row.count);
         const std::int64_t expected =
             (row.junk == 1 ? 5000 : 0) + facts.extras.leftoverBytes + facts.extras.macWideBytes;
-        EXPECT_EQ(presenter.selectedBytes(), expected) << row.count;
-        EXPECT_EQ(presenter.leftoversNote(), row.leftoversNote) << row.count;
-        EXPECT_EQ(presenter.macWideNote(), row.macWideNote) << row.count;
+        EXPECT_EQ(HomeCardsText(presenter).selectedBytes(), expected) << row.count;
+        EXPECT_EQ(HomeCardsText(presenter).leftoversNote(), row.leftoversNote) << row.count;
+        EXPECT_EQ(HomeCardsText(presenter).macWideNote(), row.macWideNote) << row.count;
         // The clean button names the same total the headline shows.
-        const auto bar = presenter.actionBar();
+        const auto bar = HomeHeroText(presenter).actionBar();
         if (expected > 0) {
             ASSERT_FALSE(bar.empty());
             EXPECT_EQ(bar.front().title, HomePresenter::actionTitle(expected, 0)) << row.count;
@@ -104,7 +107,7 @@ TEST(HomeResultsSummary, LeftoversOrMacWideItemsAloneStillShowTheResultsPage) {
 TEST(HomeCards, GroupsAreCheckedByWhatTheScanCovered) {
     HomeFacts facts = detailsFacts({});
     facts.result->scannedCategories = {JunkCategory::browser};
-    auto cards = HomePresenter(facts).categoryCards();
+    auto cards = HomeCardsText(HomePresenter(facts)).categoryCards();
     ASSERT_EQ(cards.size(), 6u);
     EXPECT_EQ(cards[0].title, "Temporary files");
     EXPECT_EQ(cards[0].size, byteCountText(0));
@@ -121,7 +124,7 @@ TEST(HomeCards, GroupsAreCheckedByWhatTheScanCovered) {
     JunkCandidate appData = candidate("/data", 500);
     appData.details = StorageDetails{};
     facts.result->candidates = {appData};
-    cards = HomePresenter(facts).categoryCards();
+    cards = HomeCardsText(HomePresenter(facts)).categoryCards();
     EXPECT_EQ(cards[0].footerText, "Not included in this scan");
     EXPECT_EQ(cards[4].size, byteCountText(500));
     EXPECT_EQ(cards[4].sizeDetail, "1 location");
@@ -133,23 +136,24 @@ TEST(HomeCards, TheCheckBoxSelectsTheGroupsReadyLocations) {
     HomeFacts facts = detailsFacts(
         {candidate("/t1", 1), candidate("/t2", 2), candidate("/t3", 3), candidate("/dev", 4, JunkCategory::developer)});
     facts.screen->selectedCleanup = {"/t1", "/dev"};
-    auto cards = HomePresenter(facts).categoryCards();
+    auto cards = HomeCardsText(HomePresenter(facts)).categoryCards();
     ASSERT_TRUE(cards[0].checkBox.has_value());
     EXPECT_EQ(cards[0].checkBox->label, "1 ready selected");
     EXPECT_FALSE(cards[0].checkBox->checked);
     // The card names its group; the group's ready paths are read when the box is clicked.
     EXPECT_EQ(cards[0].checkBox->group, HomeCardGroup::temporary);
-    EXPECT_EQ(HomePresenter(facts).readyPaths(HomeCardGroup::temporary), (std::set<std::string>{"/t1", "/t2", "/t3"}));
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).readyPaths(HomeCardGroup::temporary),
+              (std::set<std::string>{"/t1", "/t2", "/t3"}));
     EXPECT_TRUE(cards[5].checkBox->checked);
 
     facts.screen->selectedCleanup = {"/dev"};
-    EXPECT_EQ(HomePresenter(facts).categoryCards()[0].checkBox->label, "Select ready files");
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).categoryCards()[0].checkBox->label, "Select ready files");
     facts.needsRescan = true;
-    cards = HomePresenter(facts).categoryCards();
+    cards = HomeCardsText(HomePresenter(facts)).categoryCards();
     EXPECT_FALSE(cards[0].checkBox->enabled);
     EXPECT_TRUE(cards[0].button.enabled);
     facts.scanning = true;
-    cards = HomePresenter(facts).categoryCards();
+    cards = HomeCardsText(HomePresenter(facts)).categoryCards();
     EXPECT_FALSE(cards[0].button.enabled);
     EXPECT_FALSE(cards[5].button.enabled);
 }
@@ -172,7 +176,7 @@ TEST(HomeCards, ToolCardsSummariseTheLastRun) {
     for (const auto& row : rows) {
         HomeFacts facts = detailsFacts({});
         facts.largeFiles = row.summary;
-        const auto card = HomePresenter(facts).categoryCards()[2];
+        const auto card = HomeCardsText(HomePresenter(facts)).categoryCards()[2];
         EXPECT_EQ(card.size, row.size);
         EXPECT_EQ(card.sizeDetail, row.detail);
         EXPECT_EQ(card.footerText, row.footer);
@@ -181,33 +185,37 @@ TEST(HomeCards, ToolCardsSummariseTheLastRun) {
     }
     HomeFacts facts = detailsFacts({});
     facts.duplicates = HomeToolSummary{10, 1, "~"};
-    EXPECT_EQ(HomePresenter(facts).categoryCards()[3].sizeDetail, "1 extra copy");
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).categoryCards()[3].sizeDetail, "1 extra copy");
 }
 
 TEST(HomeCoverage, ScopeSentencesGroupsAndNotes) {
     HomeFacts facts = detailsFacts({});
     facts.result.reset();
-    EXPECT_EQ(HomePresenter(facts).coverageScope().rfind("Quick scan looks for", 0), 0u);
-    EXPECT_TRUE(HomePresenter(facts).coverageGroups().empty());
+    EXPECT_EQ(HomeCoverageText(HomePresenter(facts)).coverageScope().rfind("Quick scan looks for", 0), 0u);
+    EXPECT_TRUE(HomeCoverageText(HomePresenter(facts)).coverageGroups().empty());
     facts = detailsFacts({});
     facts.result->mode = JunkScanMode::deep;
-    EXPECT_EQ(HomePresenter(facts).coverageScope().rfind("Full scan looks for", 0), 0u);
+    EXPECT_EQ(HomeCoverageText(HomePresenter(facts)).coverageScope().rfind("Full scan looks for", 0), 0u);
     facts.result->scannedCategories = {JunkCategory::developer, JunkCategory::applications};
-    EXPECT_EQ(HomePresenter(facts).coverageScope().rfind("Category scan: App caches, Developer storage. ", 0), 0u);
-    EXPECT_EQ(HomePresenter(facts).coverageEmptyText(), "No access issues were reported in the checked locations.");
+    EXPECT_EQ(HomeCoverageText(HomePresenter(facts))
+                  .coverageScope()
+                  .rfind("Category scan: App caches, Developer storage. ", 0),
+              0u);
+    EXPECT_EQ(HomeCoverageText(HomePresenter(facts)).coverageEmptyText(),
+              "No access issues were reported in the checked locations.");
 
     facts.result->coverage = {ScanCoverage(FileURL("/home/ann/Library/Caches"), CoverageState::measured, ""),
                               ScanCoverage(FileURL("/p"), CoverageState::partial, "A file was busy."),
                               ScanCoverage(FileURL("/m"), CoverageState::measured, "")};
-    const auto groups = HomePresenter(facts).coverageGroups();
+    const auto groups = HomeCoverageText(HomePresenter(facts)).coverageGroups();
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].heading, "Partly checked · 1");
     EXPECT_EQ(groups[1].heading, "Checked · 2");
     EXPECT_EQ(groups[1].entries[0].first, "~/Library/Caches");
-    EXPECT_FALSE(HomePresenter(facts).coverageEmptyText().has_value());
+    EXPECT_FALSE(HomeCoverageText(HomePresenter(facts)).coverageEmptyText().has_value());
     facts.result->coverage.clear();
     facts.result->issues = {"note"};
-    EXPECT_FALSE(HomePresenter(facts).coverageEmptyText().has_value());
+    EXPECT_FALSE(HomeCoverageText(HomePresenter(facts)).coverageEmptyText().has_value());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The start of a Home cleanup as texts and decisions: the action bar's clean button, what a start refuses, and
 // the plan of the run once the apps had their chance to quit.
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupPlan.h"
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupStart.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 
@@ -28,7 +29,7 @@ TEST(HomeActionBar, CleanButtonCountsTheSelectionAndItsExtras) {
         for (const auto& button : buttons) made.push_back(button.title + (button.enabled ? "" : " (off)"));
         return made;
     };
-    auto bar = HomePresenter(facts).actionBar();
+    auto bar = HomeHeroText(HomePresenter(facts)).actionBar();
     EXPECT_EQ(titles(bar),
               (std::vector<std::string>{"Delete " + sizeText(1000) + " permanently", "Review details", "Scan again"}));
     EXPECT_EQ(bar[0].hint, "Permanently deletes 1 selected location. This can’t be undone.");
@@ -37,7 +38,7 @@ TEST(HomeActionBar, CleanButtonCountsTheSelectionAndItsExtras) {
     EXPECT_TRUE(bar[2].link);
 
     facts.extras = {.leftoverCount = 1, .leftoverBytes = 20, .macWideCount = 1, .macWideBytes = 30};
-    bar = HomePresenter(facts).actionBar();
+    bar = HomeHeroText(HomePresenter(facts)).actionBar();
     EXPECT_EQ(bar[0].title, "Delete " + sizeText(1050) + " permanently");
     EXPECT_EQ(bar[0].hint, "Permanently deletes 3 selected locations. This can’t be undone.");
 
@@ -54,20 +55,22 @@ TEST(HomeActionBar, CleanButtonCountsTheSelectionAndItsExtras) {
     for (const auto& row : rows) {
         facts.extras = row.extras;
         facts.needsRescan = row.needsRescan;
-        EXPECT_EQ(HomePresenter(facts).actionBar()[0].enabled, row.enabled);
+        EXPECT_EQ(HomeHeroText(HomePresenter(facts)).actionBar()[0].enabled, row.enabled);
     }
 
     facts.extras = {};
     facts.needsRescan = false;
     facts.screen->selectedCleanup.clear();
-    EXPECT_EQ(titles(HomePresenter(facts).actionBar()), (std::vector<std::string>{"Review details", "Scan again"}));
-    EXPECT_TRUE(HomePresenter(facts).actionBar()[0].primary);
+    EXPECT_EQ(titles(HomeHeroText(HomePresenter(facts)).actionBar()),
+              (std::vector<std::string>{"Review details", "Scan again"}));
+    EXPECT_TRUE(HomeHeroText(HomePresenter(facts)).actionBar()[0].primary);
     facts.terminal.kind = HomeScanTerminalState::failed;
     facts.result.reset();
     facts.scanning = true;
     facts.scanning = false;
     facts.cleanupBusy = true;
-    EXPECT_EQ(titles(HomePresenter(facts).actionBar()), (std::vector<std::string>{"Try again (off)", "About access"}));
+    EXPECT_EQ(titles(HomeHeroText(HomePresenter(facts)).actionBar()),
+              (std::vector<std::string>{"Try again (off)", "About access"}));
 }
 
 TEST(HomeCleanupStart, RefusesWhatWasNotReviewedAndAppsTheUserDidNotSee) {

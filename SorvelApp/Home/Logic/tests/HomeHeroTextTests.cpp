@@ -1,5 +1,7 @@
 // The hero's texts and buttons by state, the scan's progress texts and the kinds card's sentence.
 #include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "platform/SharedFormatters.h"
 
@@ -61,20 +63,21 @@ TEST(HomeHero, TitlesSubtitlesAndEyebrowsByState) {
         HomeFacts facts = detailsFacts({candidate("/a", 10)});
         row.setUp(facts);
         const HomePresenter presenter(facts);
-        EXPECT_EQ(presenter.heroEyebrow(), row.eyebrow) << row.title;
-        EXPECT_EQ(presenter.heroTitle(), row.title);
-        EXPECT_EQ(presenter.heroSubtitle().rfind(row.subtitleStart, 0), 0u) << presenter.heroSubtitle();
+        EXPECT_EQ(HomeHeroText(presenter).heroEyebrow(), row.eyebrow) << row.title;
+        EXPECT_EQ(HomeHeroText(presenter).heroTitle(), row.title);
+        EXPECT_EQ(HomeHeroText(presenter).heroSubtitle().rfind(row.subtitleStart, 0), 0u)
+            << HomeHeroText(presenter).heroSubtitle();
     }
 }
 
 TEST(HomeHero, TheStoppedScanNoteNeedsAnUnfinishedResultWithCandidates) {
     HomeFacts facts = detailsFacts({candidate("/a", 10)});
     facts.terminal = HomeJunkScanController::TerminalState::cancelled();
-    EXPECT_FALSE(HomePresenter(facts).showsStoppedScanNote());
+    EXPECT_FALSE(HomeHeroText(HomePresenter(facts)).showsStoppedScanNote());
     facts.result->unfinished = true;
-    EXPECT_TRUE(HomePresenter(facts).showsStoppedScanNote());
+    EXPECT_TRUE(HomeHeroText(HomePresenter(facts)).showsStoppedScanNote());
     facts.result->candidates.clear();
-    EXPECT_FALSE(HomePresenter(facts).showsStoppedScanNote());
+    EXPECT_FALSE(HomeHeroText(HomePresenter(facts)).showsStoppedScanNote());
 }
 
 TEST(HomeHero, ActionBarByState) {
@@ -98,16 +101,16 @@ TEST(HomeHero, ActionBarByState) {
         HomeFacts facts = detailsFacts({candidate("/a", 10)});
         row.setUp(facts);
         std::vector<std::string> titles;
-        for (const auto& button : HomePresenter(facts).actionBar()) titles.push_back(button.title);
+        for (const auto& button : HomeHeroText(HomePresenter(facts)).actionBar()) titles.push_back(button.title);
         EXPECT_EQ(titles, row.titles);
     }
     HomeFacts stopping = detailsFacts({});
     stopping.scanning = stopping.cancellationRequested = true;
-    EXPECT_FALSE(HomePresenter(stopping).actionBar()[0].enabled);
+    EXPECT_FALSE(HomeHeroText(HomePresenter(stopping)).actionBar()[0].enabled);
     HomeFacts failed = detailsFacts({});
     failed.terminal = HomeJunkScanController::TerminalState::failed("x");
     failed.cleanupBusy = true;
-    const auto buttons = HomePresenter(failed).actionBar();
+    const auto buttons = HomeHeroText(HomePresenter(failed)).actionBar();
     EXPECT_FALSE(buttons[0].enabled);
     EXPECT_TRUE(buttons[1].enabled);  // "About access" stays available
 }
@@ -115,11 +118,12 @@ TEST(HomeHero, ActionBarByState) {
 TEST(HomeHero, NoticesForSkippedLimitedAndChangedPlaces) {
     HomeFacts facts = detailsFacts({candidate("/a", 10)});
     facts.result->issues = {"one", "two", "three"};
-    auto notices = HomePresenter(facts).resultNotices();
+    auto notices = HomeHeroText(HomePresenter(facts)).resultNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].text, "3 places were skipped. See “What was checked” for details.");
     facts.result->issues = {"one"};
-    EXPECT_EQ(HomePresenter(facts).resultNotices()[0].text, "1 place was skipped. See “What was checked” for details.");
+    EXPECT_EQ(HomeHeroText(HomePresenter(facts)).resultNotices()[0].text,
+              "1 place was skipped. See “What was checked” for details.");
     facts.result->issues = {"one", "two", "three"};
 
     facts.result->coverage = {ScanCoverage(FileURL("/p"), CoverageState::partial, "busy")};
@@ -127,7 +131,7 @@ TEST(HomeHero, NoticesForSkippedLimitedAndChangedPlaces) {
     facts.result->protectedSkips = {
         ProtectedDataSkip{ProtectedDataKind::desktop, FileURL("/d"), ProtectedDataSkipReason::slow},
         ProtectedDataSkip{ProtectedDataKind::documents, FileURL("/e"), ProtectedDataSkipReason::permission}};
-    notices = HomePresenter(facts).resultNotices();
+    notices = HomeHeroText(HomePresenter(facts)).resultNotices();
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_EQ(notices[0].text, facts.result->protectedSkips[0].note() + " " + facts.result->protectedSkips[1].note());
     EXPECT_EQ(notices[0].icon, "lock.shield");
@@ -137,15 +141,17 @@ TEST(HomeHero, NoticesForSkippedLimitedAndChangedPlaces) {
     ASSERT_TRUE(notices[2].button.has_value());
     EXPECT_EQ(notices[2].button->title, "About access");
     facts.result->coverage.push_back(ScanCoverage(FileURL("/q"), CoverageState::unavailable, "gone"));
-    EXPECT_NE(HomePresenter(facts).resultNotices()[2].text.find("2 locations needed permission or were unavailable"),
+    EXPECT_NE(HomeHeroText(HomePresenter(facts))
+                  .resultNotices()[2]
+                  .text.find("2 locations needed permission or were unavailable"),
               std::string::npos);
-    EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "2 locations incomplete or unavailable");
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).limitedCoverageLine(), "2 locations incomplete or unavailable");
     facts.result->coverage.pop_back();
-    EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "1 location incomplete or unavailable");
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).limitedCoverageLine(), "1 location incomplete or unavailable");
 
     facts.message = "Scan stopped: x";
     facts.needsRescan = true;
-    const auto closing = HomePresenter(facts).closingNotices();
+    const auto closing = HomeHeroText(HomePresenter(facts)).closingNotices();
     ASSERT_EQ(closing.size(), 2u);
     EXPECT_EQ(closing[1].text, "Files changed after this result. Scan again before choosing another cleanup action.");
     EXPECT_EQ(closing[1].icon, "arrow.clockwise");
@@ -157,22 +163,24 @@ TEST(HomeHero, NoticesForSkippedLimitedAndChangedPlaces) {
     stopped.message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "
                       "were changed.";
     ASSERT_EQ(HomePresenter(stopped).presentationState(), HomeState::cancelled);
-    EXPECT_TRUE(HomePresenter(stopped).heroSubtitle().starts_with("Completed categories are retained for review."));
-    EXPECT_TRUE(HomePresenter(stopped).closingNotices().empty());
+    EXPECT_TRUE(HomeHeroText(HomePresenter(stopped))
+                    .heroSubtitle()
+                    .starts_with("Completed categories are retained for review."));
+    EXPECT_TRUE(HomeHeroText(HomePresenter(stopped)).closingNotices().empty());
 }
 
 TEST(HomeHero, CleanupFractionPrefersBytes) {
     HomeFacts facts;
-    EXPECT_EQ(HomePresenter(facts).cleanupFraction(), 0);
+    EXPECT_EQ(HomeHeroText(HomePresenter(facts)).cleanupFraction(), 0);
     facts.cleanupProgress = CleanupProgress{};
     facts.cleanupProgress->completed = 2;
     facts.cleanupProgress->total = 4;
-    EXPECT_DOUBLE_EQ(HomePresenter(facts).cleanupFraction(), 0.5);
+    EXPECT_DOUBLE_EQ(HomeHeroText(HomePresenter(facts)).cleanupFraction(), 0.5);
     facts.cleanupProgress->bytesDone = 100;
     facts.cleanupProgress->bytesTotal = 300;
-    EXPECT_DOUBLE_EQ(HomePresenter(facts).cleanupFraction(), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(HomeHeroText(HomePresenter(facts)).cleanupFraction(), 1.0 / 3);
     facts.cleanupProgress->bytesDone = 900;
-    EXPECT_DOUBLE_EQ(HomePresenter(facts).cleanupFraction(), 1);
+    EXPECT_DOUBLE_EQ(HomeHeroText(HomePresenter(facts)).cleanupFraction(), 1);
 }
 
 TEST(HomeHero, HistoryLineOnlyWhenSomethingWasFreedOrMoved) {
@@ -183,9 +191,9 @@ TEST(HomeHero, HistoryLineOnlyWhenSomethingWasFreedOrMoved) {
                                                            " of files deleted");
     HomeFacts facts;
     facts.historyFreed = 5;
-    EXPECT_TRUE(HomePresenter(facts).historyLine().has_value());
+    EXPECT_TRUE(HomeHeroText(HomePresenter(facts)).historyLine().has_value());
     facts.scanning = true;
-    EXPECT_FALSE(HomePresenter(facts).historyLine().has_value());
+    EXPECT_FALSE(HomeHeroText(HomePresenter(facts)).historyLine().has_value());
 }
 
 TEST(HomeProgress, StageLabels) {
@@ -213,7 +221,7 @@ TEST(HomeProgress, StageLabels) {
             facts.preview.emplace();
             facts.preview->activeCategory = row.active;
         }
-        EXPECT_EQ(HomePresenter(facts).stageLabel(), row.label);
+        EXPECT_EQ(HomeHeroText(HomePresenter(facts)).stageLabel(), row.label);
     }
 }
 
@@ -230,7 +238,7 @@ TEST(HomeProgress, AStoppedScanListsWhatEachCompletedCategoryFoundAndWhatWasChec
     facts.preview.emplace();
     facts.preview->completedResult = std::make_shared<const JunkScanResult>(completed);
 
-    using Found = HomePresenter::FoundLocation;
+    using Found = HomeHeroText::FoundLocation;
     const HomePresenter presenter(facts);
     const std::vector<std::pair<JunkCategory, std::vector<Found>>> expected{
         {JunkCategory::user,
@@ -238,14 +246,14 @@ TEST(HomeProgress, AStoppedScanListsWhatEachCompletedCategoryFoundAndWhatWasChec
           {"New", "/home/ann/Library/Logs/New", byteCountText(1000) + " · Log folder"}}},
         {JunkCategory::browser, {}},  // checked, nothing found: the list says so
     };
-    EXPECT_EQ(presenter.completedFindings(), expected);
+    EXPECT_EQ(HomeHeroText(presenter).completedFindings(), expected);
     EXPECT_EQ(
-        presenter.completedCheckedPlaces(),
+        HomeHeroText(presenter).completedCheckedPlaces(),
         (std::vector<std::string>{"/home/ann/Library/Logs · Read.", "Partial coverage: /home/ann/Library/Logs/Old"}));
 
     facts.preview->completedResult.reset();
-    EXPECT_TRUE(HomePresenter(facts).completedFindings().empty());
-    EXPECT_TRUE(HomePresenter(facts).completedCheckedPlaces().empty());
+    EXPECT_TRUE(HomeHeroText(HomePresenter(facts)).completedFindings().empty());
+    EXPECT_TRUE(HomeHeroText(HomePresenter(facts)).completedCheckedPlaces().empty());
 }
 
 TEST(HomeProgress, PartialFindingsAndUnfinishedNotes) {
@@ -257,9 +265,9 @@ TEST(HomeProgress, PartialFindingsAndUnfinishedNotes) {
     facts.preview = std::move(preview);
     const HomePresenter presenter(facts);
     EXPECT_TRUE(presenter.showsPartialFindings());
-    EXPECT_EQ(presenter.partialCountsLine(),
+    EXPECT_EQ(HomeHeroText(presenter).partialCountsLine(),
               "4 of 10 temporary-file locations checked · " + byteCountText(3000) + " found");
-    EXPECT_EQ(presenter.partialCategoryRows(),
+    EXPECT_EQ(HomeHeroText(presenter).partialCategoryRows(),
               (std::vector<std::pair<std::string, std::string>>{{"Browser caches", byteCountText(3000)}}));
     facts.scanning = true;
     EXPECT_FALSE(HomePresenter(facts).showsPartialFindings());
@@ -282,21 +290,23 @@ TEST(HomeKinds, TheSentenceAddsOnlyWhatTheKindRowsShow) {
     JunkCandidate appData = candidate("/data", 9000);
     appData.details = StorageDetails{};
     const HomeFacts facts = detailsFacts({candidate("/r", 2000), developer, appData});
-    EXPECT_EQ(HomePresenter(facts).kindsSentence(), "What the scan found under Temporary files, kind by kind. " +
-                                                        byteCountText(2000) + " is ready to clean now.");
+    EXPECT_EQ(HomeHeroText(HomePresenter(facts)).kindsSentence(),
+              "What the scan found under Temporary files, kind by kind. " + byteCountText(2000) +
+                  " is ready to clean now.");
 }
 
 TEST(HomeKinds, TheSentenceAddsQuitBytesFromOneByte) {
     HomeFacts facts = detailsFacts({});
-    EXPECT_EQ(HomePresenter(facts).kindsSentence(), "What the scan found under Temporary files, kind by kind. " +
-                                                        byteCountText(0) + " is ready to clean now.");
+    EXPECT_EQ(HomeHeroText(HomePresenter(facts)).kindsSentence(),
+              "What the scan found under Temporary files, kind by kind. " + byteCountText(0) +
+                  " is ready to clean now.");
     JunkCandidate quit = candidate("/q", 1);
     quit.canReview = false;
     quit.appsToQuit = {"com.a"};
     facts = detailsFacts({candidate("/r", 2000), quit});
-    EXPECT_EQ(HomePresenter(facts).kindsSentence(), "What the scan found under Temporary files, kind by kind. " +
-                                                        byteCountText(2000) + " is ready to clean now, and " +
-                                                        byteCountText(1) + " more after quitting apps.");
+    EXPECT_EQ(HomeHeroText(HomePresenter(facts)).kindsSentence(),
+              "What the scan found under Temporary files, kind by kind. " + byteCountText(2000) +
+                  " is ready to clean now, and " + byteCountText(1) + " more after quitting apps.");
 }
 
 }  // namespace

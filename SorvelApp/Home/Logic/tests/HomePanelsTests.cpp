@@ -1,6 +1,7 @@
 // The Home screen's "Next scan" and "What Sorvel checked" panels, and the results page's open-app caches
 // option, as the texts and flags their widgets draw.
 #include "SorvelApp/Home/Logic/Scan/HomeCoveragePanelModel.h"
+#include "SorvelApp/Home/Logic/Common/HomeReportText.h"
 #include "SorvelApp/Home/Logic/Scan/HomeOpenAppCaches.h"
 #include "SorvelApp/Home/Logic/Scan/HomeScopePanelModel.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
@@ -251,12 +252,12 @@ TEST(HomeCoveragePanel, ReportRowShowsTheLastSaveAndIsDisabledWhileWorking) {
     EXPECT_EQ(panel.subtitle.rfind("Quick scan · ", 0), 0U);
     EXPECT_EQ(panel.saveReport, (HomeButton{"Save scan report…", HomeCommand::saveScanReport, false, true, true}));
     EXPECT_EQ(panel.reportCaption, "Totals, places checked and app version, for support.");
-    facts.screen->reportMessage = HomePresenter::reportMessage(std::nullopt);
+    facts.screen->reportMessage = HomeReportText::reportMessage(std::nullopt);
     facts.scanning = true;
     panel = *HomeCoveragePanelModel::of(HomePresenter(facts));
     EXPECT_EQ(panel.reportCaption, "Scan report saved.");
     EXPECT_FALSE(panel.saveReport.enabled);
-    EXPECT_EQ(HomePresenter::reportMessage("No space left on device"),
+    EXPECT_EQ(HomeReportText::reportMessage("No space left on device"),
               "The report could not be saved: No space left on device");
 }
 

@@ -1,4 +1,7 @@
 #include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeReportText.h"
+#include "SorvelApp/Home/Logic/Common/HomeCoverageText.h"
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "platform/SharedFormatters.h"
 
@@ -101,7 +104,7 @@ TEST(HomeDerivedValues, QuitItemsTakeSelectedReadyLocationsAndPlannedQuitOnesNet
     EXPECT_EQ(presenter.quitBytes(), 70 + 0 + 100 + 50);
     ASSERT_EQ(presenter.quitApps().size(), 1u);
     EXPECT_EQ(presenter.quitApps()[0].name, "Alpha");
-    EXPECT_EQ(presenter.selectionCountLine(), "4 locations selected");
+    EXPECT_EQ(HomeCardsText(presenter).selectionCountLine(), "4 locations selected");
 }
 
 // The figures made once per result answer as passes over its locations would, whoever made them.
@@ -169,18 +172,18 @@ TEST(HomeDerivedValues, ActionTitlesAndCountLines) {
     EXPECT_EQ(HomePresenter::actionTitle(0, 0), "Delete " + byteCountText(0) + " permanently");
 
     HomeFacts facts = detailsFacts({candidate("/a", 5)});
-    EXPECT_EQ(HomePresenter(facts).selectionCountLine(), "0 locations selected");
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).selectionCountLine(), "0 locations selected");
     facts.screen->selectedCleanup = {"/a"};
-    EXPECT_EQ(HomePresenter(facts).selectionCountLine(), "1 location selected");
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).selectionCountLine(), "1 location selected");
     facts.extras.leftoverCount = 60'120;
-    EXPECT_EQ(HomePresenter(facts).selectionCountLine(),
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).selectionCountLine(),
               sharedNumberFormatter().stringOrPlainDigits(60'121) + " locations selected");
     facts.extras.leftoverCount = 0;
-    EXPECT_EQ(HomePresenter(facts).limitedCoverageLine(), "0 locations incomplete or unavailable");
+    EXPECT_EQ(HomeCardsText(HomePresenter(facts)).limitedCoverageLine(), "0 locations incomplete or unavailable");
     for (const auto& [checked, line] :
          {std::pair<std::int64_t, std::string>{1, "1 location checked · "}, {2, "2 locations checked · "}}) {
         facts.result->scannedLocations = checked;
-        EXPECT_EQ(HomePresenter(facts).coverageCountLine()->rfind(line, 0), 0U) << line;
+        EXPECT_EQ(HomeCoverageText(HomePresenter(facts)).coverageCountLine()->rfind(line, 0), 0U) << line;
     }
 }
 TEST(HomeDerivedValues, WorkingAndMotion) {
@@ -235,10 +238,10 @@ TEST(HomeExtraFolders, OfferedBeforeAFullScanAndAddedOnceEach) {
     HomeFacts facts;
     facts.home = FileURL("/home/ann", true);
     facts.scanMode = JunkScanMode::deep;
-    EXPECT_EQ(HomePresenter(facts).addFolderButton(),
+    EXPECT_EQ(HomeReportText(HomePresenter(facts)).addFolderButton(),
               (HomeButton{"Add a folder…", HomeCommand::addExtraFolders, false, true, false}));
     facts.scanning = true;
-    EXPECT_FALSE(HomePresenter(facts).addFolderButton().enabled);
+    EXPECT_FALSE(HomeReportText(HomePresenter(facts)).addFolderButton().enabled);
 
     const FileURL a("/a", true), b("/b", true), c("/c", true);
     struct Case {
@@ -249,7 +252,7 @@ TEST(HomeExtraFolders, OfferedBeforeAFullScanAndAddedOnceEach) {
         {{a}, {b, b}, {a, b}},  // the check sees folders added in the same pick
         {{a}, {}, {a}},
     };
-    for (const auto& c : cases) EXPECT_EQ(HomePresenter::addingFolders(c.roots, c.chosen), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(HomeReportText::addingFolders(c.roots, c.chosen), c.expected);
 }
 }  // namespace
 }  // namespace sorvel
