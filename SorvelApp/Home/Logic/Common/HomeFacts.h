@@ -5,7 +5,7 @@
 
 #include "SorvelApp/Home/Logic/Common/HomeCleanupRunState.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanEnd.h"
-#include "SorvelApp/Home/Common/HomeFactRef.h"
+#include "SorvelApp/Home/Logic/Common/HomeFactRef.h"
 #include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanResultRef.h"
 #include "SorvelApp/Home/Logic/Common/ScanTimeEstimate.h"

@@ -3,7 +3,7 @@
 // stands for.
 #pragma once
 
-#include "SorvelApp/Home/Common/HomeFactRef.h"
+#include "SorvelApp/Home/Logic/Common/HomeFactRef.h"
 #include "SorvelScanner/Junk/JunkScanResult.h"
 
 #include <optional>
