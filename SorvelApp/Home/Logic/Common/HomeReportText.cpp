@@ -1,4 +1,4 @@
-// The Home presenter's report row and extra folders: what saving a scan report and adding folders to the next
+// The coverage panel's report row and extra folders: what saving a scan report and adding folders to the next
 // Full scan show.
 #include "SorvelApp/Home/Logic/Common/HomeReportText.h"
 
