@@ -157,9 +157,11 @@ function(sorvel_qt_free_library name)
 endfunction()
 
 # sorvel_screen_logic(Screen [LIBS library...])
-# The Qt-free logic of the folder SorvelApp/<Screen>: every file of its Logic/ folder, found by the build, makes
-# the sorvel_qt_free_library sorvel_<screen>_logic (the name in lower case) and the files of Logic/tests/ its tests.
-# A folder with Logic/ that no call names stops the configuration (sorvel_screen_logic_check).
+# The Qt-free logic of the folder SorvelApp/<Screen>: every file of its Logic/ folder, found by the build, and the
+# files of Logic/tests/ as its tests. LIBS: what it stands on outside the screens' logic.
+# sorvel_screen_logic_library() then makes the one sorvel_qt_free_library sorvel_screen_logic of every folder's
+# files. One library rather than one per folder: most folders hold a handful of files, and a library each compiled
+# batches of its own in both builds, a minute of a two-core build.
 function(sorvel_screen_logic screen)
   cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
   set(folder ${PROJECT_SOURCE_DIR}/SorvelApp/${screen}/Logic)
@@ -167,15 +169,14 @@ function(sorvel_screen_logic screen)
   list(FILTER sources EXCLUDE REGEX "^${folder}/tests/")
   file(GLOB tests CONFIGURE_DEPENDS ${folder}/tests/*.cpp)
   set_property(GLOBAL APPEND PROPERTY SORVEL_SCREEN_LOGIC ${folder})
-  if(NOT sources)
-    return()  # a tree without the application
-  endif()
-  string(TOLOWER ${screen} name)
-  sorvel_qt_free_library(sorvel_${name}_logic SOURCES ${sources} TESTS ${tests} LIBS ${L_LIBS})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_SCREEN_LOGIC_SOURCES ${sources})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_SCREEN_LOGIC_TESTS ${tests})
+  set_property(GLOBAL APPEND PROPERTY SORVEL_SCREEN_LOGIC_LIBS ${L_LIBS})
 endfunction()
 
-# Every SorvelApp/*/Logic folder is some sorvel_screen_logic's: its files would otherwise be in no target.
-function(sorvel_screen_logic_check)
+# The library of every sorvel_screen_logic folder. Every SorvelApp/*/Logic folder must be named by a call: its
+# files would otherwise be in no target.
+function(sorvel_screen_logic_library)
   file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/SorvelApp/*/Logic)
   get_property(built GLOBAL PROPERTY SORVEL_SCREEN_LOGIC)
   foreach(folder IN LISTS folders)
@@ -183,6 +184,14 @@ function(sorvel_screen_logic_check)
       message(FATAL_ERROR "${folder}: no sorvel_screen_logic call builds it (CMakeLists.txt)")
     endif()
   endforeach()
+  get_property(sources GLOBAL PROPERTY SORVEL_SCREEN_LOGIC_SOURCES)
+  get_property(tests GLOBAL PROPERTY SORVEL_SCREEN_LOGIC_TESTS)
+  get_property(libraries GLOBAL PROPERTY SORVEL_SCREEN_LOGIC_LIBS)
+  if(NOT sources)
+    return()  # a tree without the application
+  endif()
+  list(REMOVE_DUPLICATES libraries)
+  sorvel_qt_free_library(sorvel_screen_logic SOURCES ${sources} TESTS ${tests} LIBS ${libraries})
 endfunction()
 
 # The test program of every sorvel_qt_free_library.
