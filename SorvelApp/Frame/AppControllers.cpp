@@ -2,7 +2,7 @@
 
 #include "SorvelApp/Frame/LauncherIcon.h"
 
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Shared/DesktopSettingsPage.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"

@@ -1,8 +1,8 @@
 #include "SorvelApp/Frame/MenuBarWiring.h"
 
 #include "SorvelApp/DesignSystem/SorvelTextSizePreference.h"
-#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeQuitController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/MenuBar/SorvelMenuBarView.h"
 #include "SorvelApp/Shared/PoliteQuit.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"

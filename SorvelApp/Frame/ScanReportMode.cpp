@@ -1,6 +1,6 @@
 #include "SorvelApp/Frame/ScanReportMode.h"
 
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/Logic/Notifications.h"
 #include "SorvelApp/Telemetry/RunningAppIdentity.h"

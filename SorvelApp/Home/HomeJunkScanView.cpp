@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/HomeJunkScanView.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
 #include "SorvelApp/DesignSystem/SorvelCard.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -14,10 +15,10 @@
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
-#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Home/Scan/HomeKindsCard.h"
 #include "SorvelApp/Home/Scan/HomeOptionsGrid.h"
 #include "SorvelApp/Home/Scan/HomePartialFindings.h"
@@ -178,7 +179,7 @@ HomeActions HomeJunkScanView::actions() {
         .selectIn = [this](HomeSelectionTarget target, const std::set<std::string>& paths,
                            bool on) { screen_.selectIn(target, paths, on); },
         .selectGroup = [this](HomeCardGroup group,
-                              bool on) { screen_.select(HomePresenter(facts()).readyPaths(group), on); },
+                              bool on) { screen_.select(HomeCardsText(HomePresenter(facts())).readyPaths(group), on); },
     };
 }
 

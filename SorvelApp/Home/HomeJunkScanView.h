@@ -5,7 +5,7 @@
 
 #include "SorvelApp/Home/Review/CleanupReviewView.h"
 #include "SorvelApp/Home/Finished/HomeCleanupFinishedView.h"
-#include "SorvelApp/Home/Common/HomeCleanupRunState.h"
+#include "SorvelApp/Home/Logic/Common/HomeCleanupRunState.h"
 #include "SorvelApp/Home/Common/HomeControls.h"
 #include "SorvelApp/Home/Logic/HomeScreenController.h"
 #include "SorvelApp/Home/Common/HomeSlot.h"

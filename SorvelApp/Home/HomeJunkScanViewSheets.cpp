@@ -9,7 +9,7 @@
 #include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
 #include "SorvelApp/Home/Scan/HomeScopePanel.h"
 #include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/Sheets.h"

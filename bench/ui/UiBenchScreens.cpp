@@ -1,6 +1,6 @@
 #include "bench/ui/UiBenchScreens.h"
 
-#include "SorvelApp/Home/Scan/HomeScanClock.h"
+#include "SorvelApp/Home/Logic/Scan/HomeScanClock.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/SharedTelemetry.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"

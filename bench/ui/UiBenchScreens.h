@@ -4,10 +4,10 @@
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
 #include "SorvelApp/Developer/DeveloperStorageView.h"
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
-#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeQuitController.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"

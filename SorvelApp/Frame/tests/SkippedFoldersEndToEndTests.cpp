@@ -2,7 +2,7 @@
 // search and Home scan, and the cleanup engine refuses what lies inside it; once it is removed, all of them reach
 // it again. The application's own controllers and engine on a small tree in a fake home.
 #include "SorvelApp/Frame/SorvelMainApp.h"
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Controllers/ScanExclusions.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/Settings/SkippedFoldersRow.h"

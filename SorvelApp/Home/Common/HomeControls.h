@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Home/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
 
 #include <functional>
 #include <set>

@@ -2,7 +2,7 @@
 // empty circle otherwise. The arc stands still while motion is paused or the scan is stopping.
 #pragma once
 
-#include "SorvelApp/Home/Common/HomeScanProgress.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanProgress.h"
 #include "SorvelApp/Toolkit/View.h"
 
 class QTimer;

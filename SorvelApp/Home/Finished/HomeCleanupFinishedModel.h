@@ -5,7 +5,7 @@
 
 #include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
-#include "SorvelApp/Home/Common/HomeLeftAloneApp.h"
+#include "SorvelApp/Home/Logic/Common/HomeLeftAloneApp.h"
 
 #include <cstdint>
 #include <optional>

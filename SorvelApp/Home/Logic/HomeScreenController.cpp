@@ -1,12 +1,13 @@
 #include "SorvelApp/Home/Logic/HomeScreenController.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeReportText.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 #include "SorvelApp/Controllers/SystemJunkController.h"
-#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
-#include "SorvelApp/Home/QuitAndClean/HomeQuitController.h"
-#include "SorvelApp/Home/Review/HomeLocationReview.h"
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
-#include "SorvelApp/Home/Scan/HomeScopePanelModel.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeQuitController.h"
+#include "SorvelApp/Home/Logic/Review/HomeLocationReview.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeScopePanelModel.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Policy/FilePolicy.h"
@@ -192,7 +193,7 @@ bool HomeScreenController::perform(const HomeButton& button) {
     case HomeCommand::includeFolder:
         if (!isWorking()) {
             scan.setAdditionalRoots(
-                HomePresenter::addingFolders(scan.additionalRoots.get(), {FileURL(button.path, true)}));
+                HomeReportText::addingFolders(scan.additionalRoots.get(), {FileURL(button.path, true)}));
         }
         break;
     case HomeCommand::removeFolder:
@@ -466,7 +467,7 @@ void HomeScreenController::saveScanReport(const std::function<std::optional<File
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    change([&](HomeScreenState& screen) { screen.reportMessage = HomePresenter::reportMessage(failure); });
+    change([&](HomeScreenState& screen) { screen.reportMessage = HomeReportText::reportMessage(failure); });
 }
 
 void HomeScreenController::addExtraFolders(const std::function<std::vector<FileURL>()>& choose) {
@@ -476,7 +477,7 @@ void HomeScreenController::addExtraFolders(const std::function<std::vector<FileU
     // Appended one at a time: each addition is a change of the scan controller.
     for (const auto& folder : chosen) {
         const auto& roots = scan.additionalRoots.get();
-        auto added = HomePresenter::addingFolders(roots, {folder});
+        auto added = HomeReportText::addingFolders(roots, {folder});
         if (added.size() != roots.size()) scan.setAdditionalRoots(std::move(added));
     }
 }

@@ -7,11 +7,11 @@
 #pragma once
 
 #include "SorvelApp/Controllers/AdminHelperSetUp.h"
-#include "SorvelApp/Home/Common/HomeFacts.h"
-#include "SorvelApp/Home/Common/HomePresenter.h"
-#include "SorvelApp/Home/Common/HomeQuitApp.h"
-#include "SorvelApp/Home/Common/HomeResultFigures.h"
-#include "SorvelApp/Home/Common/HomeScreenState.h"
+#include "SorvelApp/Home/Logic/Common/HomeFacts.h"
+#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomeQuitApp.h"
+#include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
+#include "SorvelApp/Home/Logic/Common/HomeScreenState.h"
 #include "SorvelScanner/Applications/AppLeftover.h"
 #include "SorvelScanner/Cleanup/CleanupRequest.h"
 #include "SorvelScanner/Junk/ScanDiagnosticReport.h"

@@ -2,7 +2,7 @@
 // and the overview's layout numbers and tool summaries. Plain C++; OverviewView renders it.
 #pragma once
 
-#include "SorvelApp/Home/Common/HomeToolSummary.h"
+#include "SorvelApp/Home/Logic/Common/HomeToolSummary.h"
 #include "SorvelApp/Session/Logic/DuplicateAnalysisState.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelScanner/Duplicates/DuplicateGroup.h"

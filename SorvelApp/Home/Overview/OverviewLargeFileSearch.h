@@ -6,7 +6,7 @@
 // executor.
 #pragma once
 
-#include "SorvelApp/Home/Common/HomeToolSummary.h"
+#include "SorvelApp/Home/Logic/Common/HomeToolSummary.h"
 #include "platform/FileURL.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"

@@ -2,7 +2,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/Overview/OverviewCapacityBlock.h"
 #include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Session/Logic/DuplicatesController.h"

@@ -4,9 +4,9 @@
 // reads the Home scan controller's quit wait and the cleanup engine's progress and forwards the user's actions.
 #pragma once
 
-#include "SorvelApp/Home/Common/QuitCleanPhase.h"
+#include "SorvelApp/Home/Logic/Common/QuitCleanPhase.h"
 #include "SorvelApp/Toolkit/Box.h"
-#include "SorvelApp/Home/Common/HomeQuitPrompt.h"
+#include "SorvelApp/Home/Logic/Common/HomeQuitPrompt.h"
 
 #include <QtCore/QPointer>
 

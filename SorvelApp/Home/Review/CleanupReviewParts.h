@@ -2,7 +2,7 @@
 // footer, each built at its first update and then showing each render's values in place.
 #pragma once
 
-#include "SorvelApp/Home/Review/CleanupReviewModel.h"
+#include "SorvelApp/Home/Logic/Review/CleanupReviewModel.h"
 
 #include <functional>
 #include <optional>

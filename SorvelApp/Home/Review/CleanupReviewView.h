@@ -5,7 +5,7 @@
 // CleanupReviewModel.
 #pragma once
 
-#include "SorvelApp/Home/Review/CleanupReviewModel.h"
+#include "SorvelApp/Home/Logic/Review/CleanupReviewModel.h"
 #include "SorvelApp/Home/Review/CleanupReviewParts.h"
 #include "SorvelApp/Toolkit/View.h"
 

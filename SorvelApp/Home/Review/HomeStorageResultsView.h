@@ -3,7 +3,7 @@
 // file.
 #pragma once
 
-#include "SorvelApp/Home/Review/HomeStorageResults.h"
+#include "SorvelApp/Home/Logic/Review/HomeStorageResults.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Home/Review/SystemJunkReview.h"
+#include "SorvelApp/Home/Logic/Review/SystemJunkReview.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"

@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Scan/HomeCoverageList.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeCoverageText.h"
 #include "SorvelApp/DesignSystem/SorvelFont.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/Toolkit/Environment.h"
@@ -16,11 +17,12 @@
 namespace sorvel {
 
 HomeCoverageList::Content HomeCoverageList::of(const HomePresenter& presenter) {
-    Content content{.groups = presenter.coverageGroups()};
+    const HomeCoverageText coverageText(presenter);
+    Content content{.groups = coverageText.coverageGroups()};
     if (const auto& result = presenter.facts().result; result && !result->issues.empty()) {
         content.notes = result->issues;
     } else {
-        content.empty = presenter.coverageEmptyText();
+        content.empty = coverageText.coverageEmptyText();
     }
     return content;
 }

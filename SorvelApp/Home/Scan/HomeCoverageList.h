@@ -3,7 +3,7 @@
 // stays selectable, so a path can be copied.
 #pragma once
 
-#include "SorvelApp/Home/Common/HomePresenter.h"
+#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 
 #include <QtWidgets/QTextEdit>

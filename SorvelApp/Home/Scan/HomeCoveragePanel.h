@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
-#include "SorvelApp/Home/Scan/HomeCoveragePanelModel.h"
+#include "SorvelApp/Home/Logic/Scan/HomeCoveragePanelModel.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 namespace sorvel {

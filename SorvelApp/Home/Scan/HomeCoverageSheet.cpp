@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeCoverageText.h"
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -14,10 +15,11 @@ namespace sorvel {
 HomeCoverageSheet::HomeCoverageSheet(const HomePresenter& presenter, const HomeActions& actions,
                                      std::function<void()> done, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 16, parent), done_(std::move(done)) {
+    const HomeCoverageText coverageText(presenter);
     setObjectName(QStringLiteral("home-coverage-sheet"));
     add(new Text(QStringLiteral("What this scan checked"), {.size = 20, .weight = FontWeight::bold}));
-    add(HomeControls::text(presenter.coverageScope(), 12));
-    if (const auto count = presenter.coverageCountLine()) {
+    add(HomeControls::text(coverageText.coverageScope(), 12));
+    if (const auto count = coverageText.coverageCountLine()) {
         add(HomeControls::text(*count, 12));
         add(fillWidth(new HomeCoverageList(HomeCoverageList::of(presenter))));
     }

@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
 #include "SorvelApp/DesignSystem/SorvelEyebrow.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
@@ -7,7 +8,7 @@
 #include "SorvelApp/DesignSystem/SorvelScanIndicators.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Home/Common/HomeScanProgress.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanProgress.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
@@ -81,7 +82,7 @@ QWidget* progressSection(const HomePresenter& presenter, const HomeActions& acti
     section->add(
         HomeControls::text("Stops before subsequent items. Files already deleted cannot be restored.", 11, true));
     if (facts.cleanupProgress) {
-        const double fraction = presenter.cleanupFraction();
+        const double fraction = HomeHeroText(presenter).cleanupFraction();
         auto* bar = new SorvelProgressBar(fraction, 6, SorvelPalette::violet);
         Accessibility::setLabel(bar, QStringLiteral("Cleanup progress"));
         Accessibility::setHint(bar, QString::number(std::lround(fraction * 100)) + QStringLiteral(" percent"));
@@ -93,19 +94,20 @@ QWidget* progressSection(const HomePresenter& presenter, const HomeActions& acti
 }  // namespace
 
 HomeHeroCard::Key HomeHeroCard::keyOf(const HomePresenter& presenter, bool wide, double now) {
+    const HomeHeroText heroText(presenter);
     const HomeFacts& facts = presenter.facts();
     Key key{
-        .eyebrow = presenter.heroEyebrow(),
-        .title = presenter.heroTitle(),
-        .subtitle = presenter.heroSubtitle(),
-        .actionBar = presenter.actionBar(),
-        .stoppedNote = presenter.showsStoppedScanNote(),
+        .eyebrow = heroText.heroEyebrow(),
+        .title = heroText.heroTitle(),
+        .subtitle = heroText.heroSubtitle(),
+        .actionBar = heroText.actionBar(),
+        .stoppedNote = heroText.showsStoppedScanNote(),
         .reviewEnabled = !presenter.isWorking() && !facts.needsRescan,
-        .history = presenter.historyLine(),
+        .history = heroText.historyLine(),
         .scanning = facts.scanning,
         .hasResult = facts.result.has_value(),
-        .resultNotices = facts.result ? presenter.resultNotices() : std::vector<HomeNotice>{},
-        .closingNotices = presenter.closingNotices(),
+        .resultNotices = facts.result ? heroText.resultNotices() : std::vector<HomeNotice>{},
+        .closingNotices = heroText.closingNotices(),
         .wide = wide,
     };
     if (facts.scanning) {
@@ -123,7 +125,7 @@ HomeHeroCard::Key HomeHeroCard::keyOf(const HomePresenter& presenter, bool wide,
         key.canCancel = facts.canCancelCleanup;
         key.cleanupStatus = facts.cleanupStatus;
         key.details = HomeScanProgress::progressDetails(facts.cleanupFileActivity);
-        if (facts.cleanupProgress) key.cleanupFraction = presenter.cleanupFraction();
+        if (facts.cleanupProgress) key.cleanupFraction = heroText.cleanupFraction();
     }
     if (wide) key.pose = presenter.mascotPose();
     return key;
@@ -132,19 +134,20 @@ HomeHeroCard::Key HomeHeroCard::keyOf(const HomePresenter& presenter, bool wide,
 HomeHeroCard::HomeHeroCard(const HomePresenter& presenter, const HomeActions& actions, bool wide, double now,
                            QWidget* parent)
     : Box(Axis::horizontal, Qt::AlignVCenter, 28, parent) {
+    const HomeHeroText heroText(presenter);
     setObjectName(QStringLiteral("home-hero"));
     const HomeFacts& facts = presenter.facts();
     auto* column = VStack(Qt::AlignLeft, 15, {});
-    column->add(new SorvelEyebrow(qs(presenter.heroEyebrow()), SorvelPalette::violet));
-    auto* headline = new Text(qs(presenter.heroTitle()),
+    column->add(new SorvelEyebrow(qs(heroText.heroEyebrow()), SorvelPalette::violet));
+    auto* headline = new Text(qs(heroText.heroTitle()),
                               {.size = 34, .weight = FontWeight::semibold, .tracking = -0.9, .wraps = true});
     headline->setObjectName(QStringLiteral("home-hero-title"));
     Accessibility::setHeader(headline);
     column->add(headline);
-    column->add(new Text(qs(presenter.heroSubtitle()), {.size = 14, .color = SorvelPalette::inkMuted, .wraps = true}));
-    column->add(HomeControls::actionBar(presenter.actionBar(), actions));
+    column->add(new Text(qs(heroText.heroSubtitle()), {.size = 14, .color = SorvelPalette::inkMuted, .wraps = true}));
+    column->add(HomeControls::actionBar(heroText.actionBar(), actions));
 
-    if (presenter.showsStoppedScanNote()) {
+    if (heroText.showsStoppedScanNote()) {
         column->add(HomeControls::text("Completed categories are ready to review. Other requested locations may be "
                                        "unfinished. Nothing has been deleted.",
                                        12, true));
@@ -152,14 +155,14 @@ HomeHeroCard::HomeHeroCard(const HomePresenter& presenter, const HomeActions& ac
                                                           !presenter.isWorking() && !facts.needsRescan},
                                                actions));
     }
-    if (const auto history = presenter.historyLine()) column->add(HomeControls::text(*history, 10, true));
+    if (const auto history = heroText.historyLine()) column->add(HomeControls::text(*history, 10, true));
     column->add(progressSection(presenter, actions, now));
     if (facts.result) {
-        for (const auto& notice : presenter.resultNotices()) column->add(HomeControls::notice(notice, actions));
+        for (const auto& notice : heroText.resultNotices()) column->add(HomeControls::notice(notice, actions));
         column->add(HomeControls::button(HomeButton{"What was checked", HomeCommand::openCoverage, false, true, true},
                                          actions));
     }
-    for (const auto& notice : presenter.closingNotices()) column->add(HomeControls::notice(notice, actions));
+    for (const auto& notice : heroText.closingNotices()) column->add(HomeControls::notice(notice, actions));
 
     showsMascot_ = wide;
     if (!wide) {

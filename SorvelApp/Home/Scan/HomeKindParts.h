@@ -2,7 +2,7 @@
 // scale across the list.
 #pragma once
 
-#include "SorvelApp/Home/Scan/HomeKinds.h"
+#include "SorvelApp/Home/Logic/Scan/HomeKinds.h"
 #include "SorvelApp/Toolkit/View.h"
 
 #include <array>

@@ -1,10 +1,11 @@
 #include "SorvelApp/Home/Scan/HomeKindsCard.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Scan/HomeKindParts.h"
-#include "SorvelApp/Home/Scan/HomeKinds.h"
+#include "SorvelApp/Home/Logic/Scan/HomeKinds.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
@@ -139,7 +140,7 @@ QWidget* kindEntry(const HomeKindEntry& entry, const HomePresenter& presenter, c
 }  // namespace
 
 HomeKindsCard::Key HomeKindsCard::keyOf(const HomePresenter& presenter) {
-    Key key{.sentence = presenter.kindsSentence(), .working = presenter.isWorking()};
+    Key key{.sentence = HomeHeroText(presenter).kindsSentence(), .working = presenter.isWorking()};
     const auto rows = HomeKinds::categorySummaries(presenter.facts().result.get(), presenter.resultFigures());
     const std::int64_t scale = HomeKinds::maxBytes(rows);
     for (const auto& [kind, row] : rows) {
@@ -159,7 +160,8 @@ HomeKindsCard::HomeKindsCard(const HomePresenter& presenter, const HomeActions& 
     QWidget* tile = HomeControls::symbolTile("sparkles", 17);
     auto* title = new Text(QStringLiteral("Temporary files by kind"), {.size = 16, .weight = FontWeight::semibold});
     Accessibility::setHeader(title);
-    auto* texts = VStack(Qt::AlignLeft, 3, {title, HomeControls::text(presenter.kindsSentence(), 13, true)});
+    auto* texts =
+        VStack(Qt::AlignLeft, 3, {title, HomeControls::text(HomeHeroText(presenter).kindsSentence(), 13, true)});
     add(fillWidth(HStack(Qt::AlignTop, 12, {tile, fillWidth(texts)})));
 
     const auto rows = HomeKinds::categorySummaries(presenter.facts().result.get(), presenter.resultFigures());

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
-#include "SorvelApp/Home/Scan/HomeKinds.h"
+#include "SorvelApp/Home/Logic/Scan/HomeKinds.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <string>

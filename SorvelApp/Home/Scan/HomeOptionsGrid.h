@@ -3,8 +3,8 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
-#include "SorvelApp/Home/Scan/HomeCoveragePanelModel.h"
-#include "SorvelApp/Home/Scan/HomeScopePanelModel.h"
+#include "SorvelApp/Home/Logic/Scan/HomeCoveragePanelModel.h"
+#include "SorvelApp/Home/Logic/Scan/HomeScopePanelModel.h"
 
 #include <optional>
 

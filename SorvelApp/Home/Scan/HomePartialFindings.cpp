@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Scan/HomePartialFindings.h"
-#include "SorvelApp/Home/Common/HomeTexts.h"
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
+#include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -12,10 +13,11 @@
 namespace sorvel {
 
 HomePartialFindings::Key HomePartialFindings::keyOf(const HomePresenter& presenter) {
-    return Key{.counts = presenter.partialCountsLine(),
-               .rows = presenter.partialCategoryRows(),
-               .findings = presenter.completedFindings(),
-               .places = presenter.completedCheckedPlaces()};
+    const HomeHeroText heroText(presenter);
+    return Key{.counts = heroText.partialCountsLine(),
+               .rows = heroText.partialCategoryRows(),
+               .findings = heroText.completedFindings(),
+               .places = heroText.completedCheckedPlaces()};
 }
 
 namespace {
@@ -46,10 +48,11 @@ QWidget* disclosure(const std::string& title, QWidget* content) {
 
 HomePartialFindings::HomePartialFindings(const HomePresenter& presenter, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 8, parent) {
+    const HomeHeroText heroText(presenter);
     setObjectName(QStringLiteral("home-partial-findings"));
     add(new Text(QStringLiteral("Findings from the stopped scan"), {.size = 14, .weight = FontWeight::semibold}));
-    add(HomeControls::text(presenter.partialCountsLine(), 12));
-    for (const auto& [title, bytes] : presenter.partialCategoryRows()) {
+    add(HomeControls::text(heroText.partialCountsLine(), 12));
+    for (const auto& [title, bytes] : heroText.partialCategoryRows()) {
         add(fillWidth(HStack(
             Qt::AlignVCenter, 8,
             {HomeControls::text(title, 12, false, false), Spacer{}, HomeControls::text(bytes, 12, false, false)})));
@@ -62,19 +65,18 @@ HomePartialFindings::HomePartialFindings(const HomePresenter& presenter, QWidget
         finish();
         return;
     }
-    for (const auto& [category, found] : presenter.completedFindings()) {
+    for (const auto& [category, found] : heroText.completedFindings()) {
         auto* list = VStack(Qt::AlignLeft, 8, {});
         for (const auto& location : found) {
             list->add(fillWidth(VStack(Qt::AlignLeft, 2,
                                        {findingLine(location.name, 12, false), findingLine(location.path, 12, true),
                                         findingLine(location.detail, 12, true)})));
         }
-        if (found.empty())
-            list->add(fillWidth(findingLine(std::string(HomePresenter::noCompletedFindings), 12, false)));
+        if (found.empty()) list->add(fillWidth(findingLine(std::string(HomeHeroText::noCompletedFindings), 12, false)));
         add(fillWidth(disclosure(homeCategoryTitle(category) + " · checked", list)));
     }
     auto* places = VStack(Qt::AlignLeft, 4, {});
-    for (const auto& place : presenter.completedCheckedPlaces()) places->add(fillWidth(findingLine(place, 11, false)));
+    for (const auto& place : heroText.completedCheckedPlaces()) places->add(fillWidth(findingLine(place, 11, false)));
     add(fillWidth(disclosure("What was checked", places)));
     finish();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <string>
@@ -19,7 +20,7 @@ public:
     struct Key {
         std::string counts = {};
         std::vector<std::pair<std::string, std::string>> rows = {};
-        std::vector<std::pair<JunkCategory, std::vector<HomePresenter::FoundLocation>>> findings = {};
+        std::vector<std::pair<JunkCategory, std::vector<HomeHeroText::FoundLocation>>> findings = {};
         std::vector<std::string> places = {};
 
         bool operator==(const Key&) const = default;

@@ -1,5 +1,7 @@
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
 #include "SorvelApp/DesignSystem/SorvelEyebrow.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelNotice.h"
@@ -9,8 +11,8 @@
 #include "SorvelApp/DesignSystem/SorvelCheckBox.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
-#include "SorvelApp/Home/Scan/HomeOpenAppCaches.h"
-#include "SorvelApp/Home/Common/HomeScanProgress.h"
+#include "SorvelApp/Home/Logic/Scan/HomeOpenAppCaches.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanProgress.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
@@ -99,22 +101,23 @@ QWidget* backgroundProcesses(const std::string& title, bool open, const HomeActi
 }  // namespace
 
 HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, double width, double textScale) {
+    const HomeCardsText cardsText(presenter);
     const HomeFacts& facts = presenter.facts();
     const HomeJunkSummary& summary = presenter.resultFigures().summary;
     return Key{
-        .selectedBytes = presenter.selectedBytes(),
+        .selectedBytes = cardsText.selectedBytes(),
         .stats = HomeScanProgress::resultStats(summary),
         .alsoFound = HomeScanProgress::alsoFoundNote(presenter.foundBytes(), summary),
-        .selectionCount = presenter.selectionCountLine(),
+        .selectionCount = cardsText.selectionCountLine(),
         .openApps = HomeOpenAppCaches::of(presenter),
         .background = HomeOpenAppCaches::backgroundTitle(presenter),
         .backgroundOpen = facts.screen->showingBackgroundProcesses,
-        .leftoversNote = presenter.leftoversNote(),
-        .macWideNote = presenter.macWideNote(),
-        .actionBar = presenter.actionBar(),
+        .leftoversNote = cardsText.leftoversNote(),
+        .macWideNote = cardsText.macWideNote(),
+        .actionBar = HomeHeroText(presenter).actionBar(),
         .needsRescan = facts.needsRescan,
-        .limitedCoverage = presenter.limitedCoverageLine(),
-        .cards = presenter.categoryCards(),
+        .limitedCoverage = cardsText.limitedCoverageLine(),
+        .cards = cardsText.categoryCards(),
         .columns = columnCount(width, textScale),
         .pose = presenter.mascotPose(),
         .mascotActive = facts.isActive && !presenter.motionPaused(),
@@ -137,6 +140,7 @@ int HomeResultsPage::columnCount(double width, double textScale) {
 HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActions& actions, double width,
                                  double textScale, QWidget* parent)
     : Box(Axis::vertical, Qt::AlignLeft, 16, parent) {
+    const HomeCardsText cardsText(presenter);
     setObjectName(QStringLiteral("home-results"));
     const HomeFacts& facts = presenter.facts();
 
@@ -144,7 +148,7 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     headline->add(
         new SorvelEyebrow(QStringLiteral("SCAN COMPLETE · NOTHING DELETED BY SCANNING"), SorvelPalette::violet));
     auto* total =
-        new Text(qs(sharedByteCountFormatter().string(presenter.selectedBytes())),
+        new Text(qs(sharedByteCountFormatter().string(cardsText.selectedBytes())),
                  {.size = 44, .weight = FontWeight::semibold, .tracking = -1.4, .color = SorvelPalette::violet});
     total->setObjectName(QStringLiteral("home-selected-bytes"));
     headline->add(total);
@@ -159,17 +163,17 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     add(fillWidth(HStack(Qt::AlignVCenter, 20, {fillWidth(headline), mascot})));
 
     add(fillWidth(resultFigures(presenter)));
-    add(HomeControls::text(presenter.selectionCountLine(), 12, true));
+    add(HomeControls::text(cardsText.selectionCountLine(), 12, true));
     if (const auto option = HomeOpenAppCaches::of(presenter)) add(fillWidth(openAppCaches(*option, actions)));
     if (const auto title = HomeOpenAppCaches::backgroundTitle(presenter)) {
         add(fillWidth(backgroundProcesses(*title, facts.screen->showingBackgroundProcesses, actions)));
     }
     add(HomeControls::text("Permanently deletes selected files. Cannot be undone. Nothing goes to the Trash.", 11,
                            true));
-    for (const auto& note : {presenter.leftoversNote(), presenter.macWideNote()}) {
+    for (const auto& note : {cardsText.leftoversNote(), cardsText.macWideNote()}) {
         if (note) add(fillWidth(HomeControls::text(*note, 11, true)));
     }
-    add(HomeControls::actionBar(presenter.actionBar(), actions));
+    add(HomeControls::actionBar(HomeHeroText(presenter).actionBar(), actions));
     if (facts.needsRescan) {
         add(new SorvelNotice(
             QStringLiteral("Files changed after this result. Scan again before choosing another cleanup action."),
@@ -178,7 +182,7 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     add(fillWidth(HStack(
         Qt::AlignVCenter, 8,
         {HomeControls::button(HomeButton{"What was checked", HomeCommand::openCoverage, false, true, true}, actions),
-         Spacer{}, HomeControls::text(presenter.limitedCoverageLine(), 11, true, false)})));
+         Spacer{}, HomeControls::text(cardsText.limitedCoverageLine(), 11, true, false)})));
 
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("home-cards"));
@@ -188,7 +192,7 @@ HomeResultsPage::HomeResultsPage(const HomePresenter& presenter, const HomeActio
     layout->setVerticalSpacing(static_cast<int>(cardSpacing));
     const int columns = columnCount(width, textScale);
     int index = 0;
-    for (const auto& card : presenter.categoryCards()) {
+    for (const auto& card : cardsText.categoryCards()) {
         auto* view = new HomeCategoryCardView(card, actions);
         cards_.push_back(view);
         layout->addWidget(view, index / columns, index % columns, Qt::AlignTop);

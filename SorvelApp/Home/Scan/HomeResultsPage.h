@@ -3,7 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
-#include "SorvelApp/Home/Scan/HomeOpenAppCaches.h"
+#include "SorvelApp/Home/Logic/Scan/HomeOpenAppCaches.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <cstdint>

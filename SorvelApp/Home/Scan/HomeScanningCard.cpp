@@ -1,11 +1,12 @@
 #include "SorvelApp/Home/Scan/HomeScanningCard.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeHeroText.h"
 #include "SorvelApp/DesignSystem/SorvelEyebrow.h"
 #include "SorvelApp/DesignSystem/SorvelMascotView.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelScanIndicators.h"
 #include "SorvelApp/DesignSystem/Text.h"
-#include "SorvelApp/Home/Common/HomeScanProgress.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanProgress.h"
 #include "SorvelApp/Home/Common/HomeStepIcon.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/ClipShape.h"
@@ -110,12 +111,13 @@ HomeScanningCard::HomeScanningCard(const HomePresenter& presenter, const HomeAct
 }
 
 void HomeScanningCard::update(const HomePresenter& presenter, double now, double width) {
+    const HomeHeroText heroText(presenter);
     const HomeFacts& facts = presenter.facts();
     const bool stopping = facts.cancellationRequested;
-    title_->setText(qs(presenter.scanningTitle()));
-    note_->setText(qs(presenter.scanningNote()));
+    title_->setText(qs(heroText.scanningTitle()));
+    note_->setText(qs(heroText.scanningNote()));
     dot_->setActive(facts.isActive && !stopping);
-    stageLine_->setText(qs(presenter.scanningStageLine()));
+    stageLine_->setText(qs(heroText.scanningStageLine()));
     sweep_->setActive(!presenter.motionPaused() && !stopping);
     elapsed_->setText(qs(HomeScanProgress::scanningElapsedLine(facts, now)));
     panel_->setToolTip(qs(facts.progress));

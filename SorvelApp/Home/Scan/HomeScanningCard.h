@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
-#include "SorvelApp/Home/Common/HomeScanProgress.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanProgress.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Home/Common/HomeControls.h"
-#include "SorvelApp/Home/Scan/HomeScopePanelModel.h"
+#include "SorvelApp/Home/Logic/Scan/HomeScopePanelModel.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 namespace sorvel {

@@ -1,4 +1,4 @@
-#include "SorvelApp/Home/Scan/HomeScanClock.h"
+#include "SorvelApp/Home/Logic/Scan/HomeScanClock.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>

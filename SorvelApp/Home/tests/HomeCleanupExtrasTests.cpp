@@ -2,7 +2,7 @@
 // the cleanup engine with their sizes, next to the Home screen's own selection, and the engine deletes the leftover
 // from a real home.
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"

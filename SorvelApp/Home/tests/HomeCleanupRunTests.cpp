@@ -1,8 +1,8 @@
 // The Home screen used end to end offscreen: a scan of a fixture home, a selection, the quit plan, the engine
 // deleting the files and the finished outcome; the kinds list, its pages and the category sheet.
 #include "SorvelApp/Home/Review/HomeCategorySheet.h"
-#include "SorvelApp/Home/QuitAndClean/HomeCleanupStart.h"
-#include "SorvelApp/Home/Common/HomeJunkSummary.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupStart.h"
+#include "SorvelApp/Home/Logic/Common/HomeJunkSummary.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "model/FileIdentity.h"
 #include "platform/SharedFormatters.h"

@@ -1,11 +1,11 @@
 // The Home screen's details as texts and flags: the running scan's pieces, the kinds list and its pages, the
 // review sheet's rows and footer and the deep-storage list.
-#include "SorvelApp/Home/Scan/HomeKinds.h"
-#include "SorvelApp/Home/Review/HomeLocationReview.h"
-#include "SorvelApp/Home/Common/HomeScanProgress.h"
-#include "SorvelApp/Home/Review/HomeStorageResults.h"
+#include "SorvelApp/Home/Logic/Scan/HomeKinds.h"
+#include "SorvelApp/Home/Logic/Review/HomeLocationReview.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanProgress.h"
+#include "SorvelApp/Home/Logic/Review/HomeStorageResults.h"
 #include "SorvelApp/Home/Common/SorvelHatch.h"
-#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "SorvelScanner/Junk/StorageDetails.h"
 #include "platform/SharedFormatters.h"
 

@@ -2,7 +2,7 @@
 // deep-storage list, in light and dark, to build/screenshots/home/, and checks what each shows.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelScanIndicators.h"
-#include "SorvelApp/Home/Scan/HomeKinds.h"
+#include "SorvelApp/Home/Logic/Scan/HomeKinds.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelScanner/Junk/StorageDetails.h"

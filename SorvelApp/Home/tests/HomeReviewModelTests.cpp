@@ -1,15 +1,15 @@
 // The plain parts behind the Home review list, the finished-cleanup view, their sentences and the overview
 // header: tables of figures against the texts and decisions they give.
 #include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
-#include "SorvelApp/Controllers/HomeQuitCopy.h"
-#include "SorvelApp/Home/Review/CleanupReviewModel.h"
-#include "SorvelApp/Home/Review/HomeCleanSelection.h"
+#include "SorvelApp/Home/Logic/Common/HomeQuitCopy.h"
+#include "SorvelApp/Home/Logic/Review/CleanupReviewModel.h"
+#include "SorvelApp/Home/Logic/Review/HomeCleanSelection.h"
 #include "SorvelApp/Home/Finished/HomeCleanupFinishedModel.h"
-#include "SorvelApp/Home/Scan/HomeKindRow.h"
-#include "SorvelApp/Home/Common/HomeScanStepState.h"
-#include "SorvelApp/Home/Common/HomeTexts.h"
+#include "SorvelApp/Home/Logic/Scan/HomeKindRow.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanStepState.h"
+#include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 #include "SorvelApp/Home/Overview/OverviewHeader.h"
-#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "platform/SharedFormatters.h"
 
 #include <gtest/gtest.h>

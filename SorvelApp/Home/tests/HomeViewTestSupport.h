@@ -3,7 +3,7 @@
 
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "SorvelApp/Shared/SorvelFullDiskAccess.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/Toolkit/QtText.h"

@@ -2,11 +2,11 @@
 // controller with running apps that quit, refuse, or cannot be asked, its cleaning page, the byte bar, and the
 // photographs of its pages in light and dark.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
-#include "SorvelApp/Controllers/HomeQuitCopy.h"
+#include "SorvelApp/Home/Logic/Common/HomeQuitCopy.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanBar.h"
-#include "SorvelApp/Home/QuitAndClean/QuitCleanChoice.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/QuitCleanChoice.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
-#include "SorvelApp/Home/QuitAndClean/QuitCleanWait.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/QuitCleanWait.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Animation.h"
 #include "SorvelApp/Toolkit/Environment.h"

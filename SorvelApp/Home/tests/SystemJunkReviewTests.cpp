@@ -1,8 +1,9 @@
 // The review sheet of Mac-wide junk and the Home cards of leftovers and Mac-wide junk: sections, selection and
 // totals read from a controller fed by a stand-in finder, the cards' texts by state, and their photographs.
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/Home/Logic/Common/HomeRemovedAppCards.h"
 #include "SorvelApp/Home/Scan/HomeCategoryCardView.h"
-#include "SorvelApp/Home/Review/SystemJunkReview.h"
+#include "SorvelApp/Home/Logic/Review/SystemJunkReview.h"
 #include "SorvelApp/Home/Review/SystemJunkReviewSheet.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Toolkit/Environment.h"
@@ -180,7 +181,7 @@ TEST(HomeRemovedAppCardsTest, MacWideCardByHelperState) {
     for (const auto& row : table) {
         HomeFacts facts;
         facts.macWide = HomeMacWideFacts::of(*desk.controller, true, row.status, row.message);
-        const HomeCategoryCard card = HomePresenter(facts).macWideCard();
+        const HomeCategoryCard card = HomeRemovedAppCards(HomePresenter(facts)).macWideCard();
         EXPECT_EQ(card.size, junkBytes(48'200'000 + 9'400'000 + 2'100'000 + 316'000'000));
         EXPECT_EQ(card.sizeDetail, "4 items");
         EXPECT_EQ(card.description, row.description);
@@ -191,7 +192,7 @@ TEST(HomeRemovedAppCardsTest, MacWideCardByHelperState) {
     }
     HomeFacts on;
     on.macWide = HomeMacWideFacts::of(*desk.controller, true, {AdminStatus::Kind::on, {}}, std::nullopt);
-    const auto box = HomePresenter(on).macWideCard().checkBox;
+    const auto box = HomeRemovedAppCards(HomePresenter(on)).macWideCard().checkBox;
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->paths.size(), 3u);  // the partial cache is not ready
     EXPECT_FALSE(box->checked);  // the ready leftover is not selected
@@ -202,14 +203,14 @@ TEST(HomeRemovedAppCardsTest, MacWideCardByHelperState) {
     empty.check();
     HomeFacts nothing;
     nothing.macWide = HomeMacWideFacts::of(*empty.controller, true, {AdminStatus::Kind::off, {}}, std::nullopt);
-    const auto none = HomePresenter(nothing).macWideCard();
+    const auto none = HomeRemovedAppCards(HomePresenter(nothing)).macWideCard();
     EXPECT_EQ(none.footerText, "Nothing found");
     EXPECT_FALSE(none.button.enabled);
     JunkDesk fresh;
     HomeFacts unchecked;
     unchecked.macWide = HomeMacWideFacts::of(*fresh.controller, true, {AdminStatus::Kind::on, {}}, std::nullopt);
-    EXPECT_EQ(HomePresenter(unchecked).macWideCard().size, "Not checked");
-    EXPECT_EQ(HomePresenter(unchecked).macWideCard().footerText, "Checking /Library");
+    EXPECT_EQ(HomeRemovedAppCards(HomePresenter(unchecked)).macWideCard().size, "Not checked");
+    EXPECT_EQ(HomeRemovedAppCards(HomePresenter(unchecked)).macWideCard().footerText, "Checking /Library");
 }
 
 TEST(HomeRemovedAppCardsTest, LeftoversCardByState) {
@@ -228,7 +229,7 @@ TEST(HomeRemovedAppCardsTest, LeftoversCardByState) {
     facts.readyPaths = {facts.visible[0].url.path, facts.visible[2].url.path};
     HomeFacts home;
     home.leftovers = facts;
-    auto card = HomePresenter(home).leftoversCard();
+    auto card = HomeRemovedAppCards(HomePresenter(home)).leftoversCard();
     EXPECT_EQ(card.sizeDetail, "2 removed apps");
     EXPECT_EQ(card.description, "Settings and data from apps you deleted. Sorvel found no app that still uses them. 3 "
                                 "more folders are counted under Temporary files or App data.");
@@ -238,19 +239,19 @@ TEST(HomeRemovedAppCardsTest, LeftoversCardByState) {
     EXPECT_TRUE(card.coralBorder);
 
     home.leftovers->readyPaths.clear();
-    card = HomePresenter(home).leftoversCard();
+    card = HomeRemovedAppCards(HomePresenter(home)).leftoversCard();
     EXPECT_EQ(card.footerText, "Review first");
     EXPECT_TRUE(card.coralBorder);
 
     home.leftovers = HomeLeftoverFacts{.checked = true};
-    card = HomePresenter(home).leftoversCard();
+    card = HomeRemovedAppCards(HomePresenter(home)).leftoversCard();
     EXPECT_EQ(card.size, junkBytes(0));
     EXPECT_EQ(card.sizeDetail, "0 removed apps");
     EXPECT_EQ(card.footerText, "Nothing found");
     EXPECT_FALSE(card.coralBorder);
 
     home.leftovers = HomeLeftoverFacts{.checked = false, .loading = true};
-    card = HomePresenter(home).leftoversCard();
+    card = HomeRemovedAppCards(HomePresenter(home)).leftoversCard();
     EXPECT_EQ(card.size, "Checking…");
     EXPECT_EQ(card.footerText, "Listing removed apps’ data");
 }
@@ -268,8 +269,9 @@ TEST(HomeRemovedAppCardsTest, BothCardsPhotographed) {
     leftovers.readyPaths = {"/home/ann/Library/Caches/com.gone.a"};
     facts.leftovers = leftovers;
     const HomePresenter presenter(facts);
-    for (const auto& [card, name] : {std::pair(presenter.macWideCard(), QStringLiteral("card-mac-wide")),
-                                     std::pair(presenter.leftoversCard(), QStringLiteral("card-leftovers"))}) {
+    for (const auto& [card, name] :
+         {std::pair(HomeRemovedAppCards(presenter).macWideCard(), QStringLiteral("card-mac-wide")),
+          std::pair(HomeRemovedAppCards(presenter).leftoversCard(), QStringLiteral("card-leftovers"))}) {
         HomeCategoryCardView view(card, HomeActions{});
         view.setFixedWidth(300);
         view.show();

@@ -1,6 +1,6 @@
 #include "SorvelApp/Onboarding/Logic/SessionOnboardingGuide.h"
 
-#include "SorvelApp/Home/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelScanner/Junk/JunkScanMode.h"
 

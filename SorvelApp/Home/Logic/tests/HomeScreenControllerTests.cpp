@@ -1,8 +1,9 @@
 #include "SorvelApp/Home/Logic/HomeScreenController.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeReportText.h"
 #include "SorvelApp/Controllers/tests/AdminHelperTestSupport.h"
-#include "SorvelApp/Home/QuitAndClean/HomeCleanupRun.h"
-#include "SorvelApp/Home/tests/HomeTestSupport.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
+#include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +236,7 @@ TEST(HomeScreenController, AScanReportIsOfTheResultAsAskedForAndSaysHowTheSaving
     // Saved over a file the user agreed to replace, owner-only.
     place = FileURL(h.scratch.file("Sorvel scan report.json", "old"));
     h.screen.saveScanReport(choose);
-    EXPECT_EQ(h.state().reportMessage, HomePresenter::reportMessage(std::nullopt));
+    EXPECT_EQ(h.state().reportMessage, HomeReportText::reportMessage(std::nullopt));
     std::ifstream in(place->path);
     const auto document = nlohmann::json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
     EXPECT_EQ(document["totals"]["allocatedBytes"], 4096);

@@ -64,7 +64,7 @@ TEST(SorvelOnboardingModel, PlanPutsTheGoalFirstAndMergesOneFeature) {
     for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], planRow(SorvelOnboardingPains::allCases[i]));
 }
 
-JunkCandidate candidate(JunkCategory category, std::int64_t bytes, bool ready, std::int64_t shared = 0) {
+JunkCandidate categoryCandidate(JunkCategory category, std::int64_t bytes, bool ready, std::int64_t shared = 0) {
     JunkCandidate c;
     c.url = FileURL("/h/" + std::to_string(bytes) + std::string(rawValue(category)), true);
     c.category = category;
@@ -80,9 +80,10 @@ TEST(SorvelOnboardingFindings, SumsCategoriesAndExtras_LargestFirstAndStable) {
     EXPECT_EQ(SorvelOnboardingFindings::make(std::nullopt, {}), SorvelOnboardingFindings{});
 
     JunkScanResult result;
-    result.candidates = {candidate(JunkCategory::browser, 300, true), candidate(JunkCategory::developer, 200, false),
-                         candidate(JunkCategory::user, 300, true, 500), candidate(JunkCategory::editor, 0, true),
-                         candidate(JunkCategory::developer, 100, true, 40)};
+    result.candidates = {
+        categoryCandidate(JunkCategory::browser, 300, true), categoryCandidate(JunkCategory::developer, 200, false),
+        categoryCandidate(JunkCategory::user, 300, true, 500), categoryCandidate(JunkCategory::editor, 0, true),
+        categoryCandidate(JunkCategory::developer, 100, true, 40)};
     auto findings = SorvelOnboardingFindings::make(result, {{"Mac-wide caches & leftovers", 300}, {"Empty", 0}});
     using Row = SorvelOnboardingFindings::Row;
     EXPECT_EQ(findings.rows, (std::vector<Row>{{"Developer storage", 300},

@@ -1,0 +1,39 @@
+// The plan of one Home cleanup: what is cleaned now, which open apps must quit first, what stays behind.
+#pragma once
+
+#include "SorvelApp/Home/Logic/Common/HomeLeftAloneApp.h"
+#include "SorvelApp/Home/Logic/Common/HomeQuitApp.h"
+#include "SorvelScanner/Cleanup/CleanupRunningApp.h"
+#include "SorvelScanner/Junk/JunkCandidate.h"
+#include "platform/Uuid.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sorvel {
+
+struct HomeQuitPrompt {
+    Uuid id = Uuid::random();
+    std::vector<JunkCandidate> ready;
+    std::vector<HomeQuitApp> apps;  // largest first
+    std::vector<JunkCandidate> quitItems;
+    std::vector<JunkCandidate> closedItems;  // their apps are not running
+    std::vector<HomeLeftAloneApp> protectedApps;
+
+    HomeQuitPrompt(const std::vector<JunkCandidate>& candidates, const std::vector<CleanupRunningApp>& runningApps);
+
+    // What can be freed without any app quitting.
+    std::int64_t cleanableBytes() const;
+
+    // After the quit wait: the findings to clean now, and a row per app whose findings stay.
+    std::pair<std::vector<JunkCandidate>, std::vector<HomeLeftAloneApp>>
+    leftAloneApps(const std::set<std::string>& skipped, const std::set<std::int32_t>& openProcessIDs) const;
+
+    // A finding's size less the bytes other findings share, never below 0.
+    static std::int64_t netSize(const JunkCandidate& candidate);
+};
+
+}  // namespace sorvel

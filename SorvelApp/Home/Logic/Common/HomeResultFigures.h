@@ -1,0 +1,39 @@
+// What Home shows of a scan result that depends on the result alone: its totals, its found locations and each
+// kind's summary. Worked out once per result, on the scan's worker where it can be, and then only read: a result
+// of tens of thousands of locations would make every refresh pass over all of them again.
+#pragma once
+
+#include "SorvelApp/Home/Logic/Common/HomeJunkSummary.h"
+#include "SorvelScanner/Junk/JunkCategory.h"
+#include "SorvelScanner/Junk/JunkScanResult.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace sorvel {
+
+struct HomeResultFigures {
+    struct Kind {
+        HomeJunkSummary summary{std::vector<HomeJunkSummary::Item>{}};
+        std::int64_t toLookThrough = 0;  // locations that are not found temporary files
+        std::int64_t locations = 0;
+
+        bool operator==(const Kind&) const = default;
+    };
+
+    std::int64_t foundBytes = 0;  // the measured total, else the sum of the locations' sizes
+    HomeJunkSummary summary{std::vector<HomeJunkSummary::Item>{}};  // every location
+    // The locations of the kinds list: neither developer storage nor app data, which have cards of their own.
+    HomeJunkSummary kindsSummary{std::vector<HomeJunkSummary::Item>{}};
+    std::vector<std::size_t> discovered;  // the indices of the found temporary files, in order
+    std::vector<std::size_t> byPath;  // the indices of every location, ordered by path
+    std::map<JunkCategory, Kind> kinds;  // the locations of each kind without details
+
+    static HomeResultFigures of(const JunkScanResult& result);
+
+    bool operator==(const HomeResultFigures&) const = default;
+};
+
+}  // namespace sorvel

@@ -1,0 +1,138 @@
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
+
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupPlan.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
+#include "SorvelApp/Home/Logic/QuitAndClean/HomeQuitController.h"
+#include "SorvelScanner/Cleanup/CleanupEngine.h"
+#include "SorvelApp/Controllers/AppLeftoversController.h"
+#include "SorvelApp/Controllers/SystemJunkController.h"
+
+namespace sorvel {
+
+HomeCleanupRun::HomeCleanupRun(Services services) : services_(std::move(services)) {}
+
+HomeCleanupRun::~HomeCleanupRun() = default;
+
+void HomeCleanupRun::change(const std::function<void(HomeCleanupRunState&)>& edit) {
+    HomeCleanupRunState next = state.get();
+    edit(next);
+    state = std::move(next);
+}
+
+HomeCleanupStart::Decision HomeCleanupRun::start(const std::vector<JunkCandidate>& items, bool includeExtras,
+                                                 const HomeFacts& facts, bool working,
+                                                 std::vector<CleanupRequest> extras) {
+    pendingExtras_.clear();
+    const HomeCleanupStart start =
+        HomeCleanupStart::decide(items, includeExtras, facts, working, services_.scan.runningApps());
+    if (start.decision == HomeCleanupStart::Decision::refused) return start.decision;
+    if (start.decision == HomeCleanupStart::Decision::appsChanged) {
+        services_.quit.requireRescan(std::string(HomeCleanupStart::appsChangedMessage));
+        return start.decision;
+    }
+    if (includeExtras) pendingExtras_ = std::move(extras);
+    change([&](HomeCleanupRunState& run) { run.quitPrompt = start.prompt; });
+    run(*start.prompt);
+    return start.decision;
+}
+
+void HomeCleanupRun::run(const HomeQuitPrompt& prompt) {
+    if (prompt.apps.empty()) {
+        perform({}, prompt);
+        return;
+    }
+    std::set<std::int32_t> chosen;
+    for (const auto& app : prompt.apps) chosen.insert(app.id);
+    change([&](HomeCleanupRunState& run) {
+        run.quitPhase = QuitCleanPhase::quitting(std::move(chosen), services_.scan.clock().uptime());
+    });
+    const std::set<std::string> asked = HomeCleanupPlan::quitIdentifiers(prompt);
+    services_.quit.prepareCleanup(asked,
+                                  lifetime_.guard([this, prompt, asked](std::optional<CleanupQuitResult> result) {
+                                      if (!result) {
+                                          endWithoutCleaning();
+                                          return;
+                                      }
+                                      perform(HomeCleanupPlan::stillRunning(*result, asked), prompt);
+                                  }));
+}
+
+void HomeCleanupRun::endWithoutCleaning() {
+    pendingExtras_.clear();
+    change([](HomeCleanupRunState& run) {
+        run.quitPrompt.reset();
+        run.quitPhase = QuitCleanPhase::choose();
+    });
+}
+
+void HomeCleanupRun::cancel() {
+    // A running quit wait answers its run with no result, which ends the run.
+    if (services_.quit.preparingCleanup.get()) {
+        services_.quit.cancelQuit();
+    } else {
+        endWithoutCleaning();
+    }
+}
+
+void HomeCleanupRun::perform(const std::set<std::string>& stillRunning, const HomeQuitPrompt& prompt) {
+    const HomeCleanupPlan plan =
+        HomeCleanupPlan::plan(prompt, stillRunning, services_.quit.skippedDuringQuit.get(), pendingExtras_);
+    std::vector<CleanupRequest> extras = std::move(pendingExtras_);
+    pendingExtras_.clear();
+    if (plan.locations.empty() && extras.empty()) {
+        change([&](HomeCleanupRunState& run) { run.quitPhase = QuitCleanPhase::cleaning(plan.copy); });
+        finish(CleanupOutcome{}, plan.leftAlone, extras);
+        return;
+    }
+    change([&](HomeCleanupRunState& run) {
+        run.quitPhase = QuitCleanPhase::cleaning(plan.copy);
+        run.cleaning = true;
+        run.cleanupOutcome.reset();
+    });
+    services_.cleanup.cleanJunk(
+        plan.locations, true, extras,
+        lifetime_.guard([this, leftAlone = plan.leftAlone, extras](const CleanupOutcome& outcome) {
+            finish(outcome, leftAlone, extras);
+        }));
+}
+
+void HomeCleanupRun::finish(const CleanupOutcome& outcome, const std::vector<HomeLeftAloneApp>& leftAlone,
+                            const std::vector<CleanupRequest>& extras) {
+    // The scan's result followed the engine's announcement already, so the outcome shows over an up-to-date result.
+    forgetCleanedExtras(extras);
+    change([&](HomeCleanupRunState& run) {
+        run.cleaning = false;
+        run.cleanupOutcome = outcome;
+        run.cleanedApps.clear();
+        run.leftAlone = leftAlone;
+        run.quitPrompt.reset();
+    });
+}
+
+void HomeCleanupRun::forgetCleanedExtras(const std::vector<CleanupRequest>& requests) {
+    if (requests.empty()) return;
+    const auto without = [&requests](std::set<std::string> selected) {
+        for (const auto& request : requests) selected.erase(request.url.path);
+        return selected;
+    };
+    if (auto* leftovers = services_.leftovers) leftovers->select(without(leftovers->selected.get()));
+    if (auto* junk = services_.systemJunk) junk->select(without(junk->selected.get()));
+}
+
+void HomeCleanupRun::stopCleaning() { services_.cleanup.cancel(); }
+
+void HomeCleanupRun::dropOutcome() {
+    if (!state->cleanupOutcome) return;
+    change([](HomeCleanupRunState& run) { run.cleanupOutcome.reset(); });
+}
+
+void HomeCleanupRun::clearOutcome() {
+    change([](HomeCleanupRunState& run) {
+        run.cleanupOutcome.reset();
+        run.leftAlone.clear();
+        run.cleanedApps.clear();
+    });
+    services_.scan.clearResultIfEmpty();
+}
+
+}  // namespace sorvel

@@ -1,0 +1,396 @@
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
+
+#include "SorvelApp/Controllers/SkippedFolders.h"
+#include "SorvelApp/Home/Logic/Scan/HomeJunkScanControllerParts.h"
+#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
+#include "SorvelScanner/Applications/ApplicationInventory.h"
+#include "SorvelScanner/Cleanup/CleanupCoordinator.h"
+#include "SorvelScanner/Storage/StorageScanHistory.h"
+#include "platform/AtomicFile.h"
+#include "platform/CancellationError.h"
+#include "platform/FailureText.h"
+#include "platform/MainThreadExecutor.h"
+
+#include <tuple>
+
+namespace sorvel {
+
+HomeJunkScanController::HomeJunkScanController(Services services)
+    : executor_(services.executor),
+      clock_(services.clock),
+      cleanup_(services.cleanup),
+      skippedFolders_(services.skippedFolders),
+      home_(std::move(services.home)),
+      operations_(std::move(services.operations)),
+      canStartScan_(std::move(services.canStartScan)),
+      resultCurrent_(std::move(services.resultCurrent)),
+      scanLeftovers_(std::move(services.scanLeftovers)),
+      background_(std::move(services.background)),
+      applicationRoots_(ApplicationInventory::defaultRoots(home_)),
+      historyDirectory_(std::move(services.historyDirectory)),
+      historySaves_(std::make_shared<HistorySaves>()) {
+    // Any cleanup, this screen's or another's, brings the result up to date; one that removed something also stops a
+    // running scan, which would count what is gone.
+    outcomeObservation_ = cleanup_.outcomes.subscribe([this](const CleanupOutcome& outcome) {
+        if (outcome.removedSomething() && scanning.get()) cancel();
+        applyCleanupOutcome(outcome);
+    });
+    if (!historyDirectory_) return;
+    try {
+        storageHistory_ =
+            std::make_shared<const std::vector<StorageScanSnapshot>>(StorageScanHistory::load(*historyDirectory_));
+    } catch (const std::exception&) {
+        // Unreadable: kept as it is on disk for the life of the controller, never overwritten.
+        historyWritable_ = false;
+    }
+}
+
+HomeJunkScanController::~HomeJunkScanController() {
+    lifetime_.end();
+    if (task_) task_->cancel();
+    // The workers are stopped and joined before anything they report to goes.
+    workers_.reset();
+}
+
+std::optional<std::int64_t> HomeJunkScanController::resultCandidateCount() const {
+    if (!result->has_value()) return std::nullopt;
+    return static_cast<std::int64_t>((*result)->candidates.size());
+}
+
+std::vector<CleanupRunningApp> HomeJunkScanController::runningApps() const {
+    return operations_.runningApps ? operations_.runningApps() : std::vector<CleanupRunningApp>{};
+}
+
+std::vector<std::string> HomeJunkScanController::exclusions() const { return skippedFolders_.current(); }
+
+std::stop_source HomeJunkScanController::startWorker(std::function<void(std::stop_token)> work) {
+    if (operations_.startWorker) return operations_.startWorker(std::move(work));
+    if (!workers_) workers_ = std::make_unique<WorkerThreads>();
+    return workers_->start(std::move(work));
+}
+
+// Starting and clearing
+
+void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
+    if (task_ || (canStartScan_ && !canStartScan_())) return;
+
+    generation_ = Uuid::random();
+    auto run = std::make_shared<ScanRun>();
+    run->generation = generation_;
+    run->category = category;
+    // Without a deep storage scan plugged in, a Full scan measures what the quick one does, and says so.
+    run->deep = !category && scanMode.get() == JunkScanMode::deep && operations_.deepScan;
+
+    scanningCategory = category;
+    scanning = true;
+    cancellationRequested = false;
+    letGo(result.exchange(std::nullopt));
+    message = std::nullopt;
+    terminal = TerminalState{};
+    letGo(preview.exchange(std::nullopt));
+    resultsSetAside = resultsSetAside.get() + 1;
+    progress = "Identifying installed applications…";
+    scanStartedAt_ = clock_.uptime();
+    timeEstimate = ScanTimeEstimate{};
+    ScanStageProgress stages(run->deep);
+    stages.apply(ScanTimingProgress::stageEvent(ScanStage::applications));
+    stageProgress = stages;
+    storageChanges = std::vector<StorageSizeChange>{};
+
+    run->exclusions = exclusions();
+    run->additionalRoots = additionalRoots.get();
+
+    run->history = storageHistory_;
+    task_ = std::make_shared<Task>();
+    run->task = task_;
+    runScan(run);
+}
+
+void HomeJunkScanController::clearResult() {
+    if (task_ || scanning.get()) return;
+    letGo(result.exchange(std::nullopt));
+    letGo(preview.exchange(std::nullopt));
+    message = std::nullopt;
+    resultsSetAside = resultsSetAside.get() + 1;
+    terminal = TerminalState{};
+}
+
+void HomeJunkScanController::clearResultIfEmpty() {
+    if (task_ || scanning.get()) return;
+    if (!result->has_value() || (*result)->candidates.empty()) clearResult();
+}
+
+// The scan run
+
+void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
+    const JunkScanCallbacks reports = callbacks(run->generation);
+    auto work = [this, post = lifetime_.poster(executor_), &clock = clock_, operations = operations_,
+                 roots = applicationRoots_, home = home_, history = historyDirectory_, run,
+                 reports](std::stop_token stop) {
+        try {
+            // Listing the running apps and reading the storage configuration take the worker's time, not the
+            // screen's.
+            if (operations.runningBundleIDs) run->runningBundleIDs = operations.runningBundleIDs();
+            if (operations.configuredLocations) run->configuredLocations = operations.configuredLocations(home);
+            // The history's folder stands before the first Full scan looks, not only after it saved: otherwise
+            // the second scan would meet a new folder in the user's Library and compare with nothing.
+            if (run->deep && history) {
+                try {
+                    createDirectories(*history);
+                } catch (const std::exception&) {
+                    // Saving says so later.
+                }
+            }
+            const double inventoryStart = clock.uptime();
+            run->inventory = operations.inventory(roots, run->exclusions, stop);
+            run->inventorySeconds = clock.uptime() - inventoryStart;
+            checkCancellation(stop);
+            if (run->deep) {
+                run->result = operations.deepScan(
+                    DeepScanRequest{home, run->inventory, run->runningBundleIDs, run->exclusions,
+                                    DeepScanOptions{run->additionalRoots, true, run->configuredLocations}},
+                    reports, stop);
+            } else {
+                JunkScanRequest request;
+                request.home = home;
+                request.installedBundleIDs = run->inventory.bundleIDs();
+                request.runningBundleIDs = run->runningBundleIDs;
+                request.exclusions = run->exclusions;
+                request.applications = run->inventory.applications;
+                request.includeSystemLocations = false;
+                if (run->category) {
+                    request.categories = {*run->category};
+                } else {
+                    request.categories = {JunkCategories::allCases.begin(), JunkCategories::allCases.end()};
+                }
+                run->result = operations.junkScan(request, reports, stop);
+            }
+            // What the main thread hands on once it publishes, made here: for tens of thousands of locations it
+            // takes a while.
+            if (run->result) {
+                run->inspected = inspectedStorageScan(*run->result);
+                if (run->deep) {
+                    run->snapshot.emplace(*run->result, home, run->additionalRoots, run->exclusions);
+                    std::tie(run->nextHistory, run->changes) = nextStorageHistory(*run->history, *run->snapshot);
+                }
+                run->selection = HomePresenter::defaultSelection(*run->result);
+                run->figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(*run->result));
+            }
+        } catch (...) {
+            run->error = std::current_exception();
+        }
+        post([this, run] { scannerFinished(run); });
+    };
+    run->task->stop = startWorker(std::move(work));
+}
+
+JunkScanCallbacks HomeJunkScanController::callbacks(const Uuid& generation) {
+    const auto post = lifetime_.poster(executor_);
+    // Each report hops to the main thread and counts only while its scan is still the current one.
+    const auto current = [this, generation](bool whileStopping) -> HomeJunkScanController* {
+        if (generation_ != generation || !scanning.get()) return nullptr;
+        if (!whileStopping && cancellationRequested.get()) return nullptr;
+        return this;
+    };
+    JunkScanCallbacks reports;
+    reports.progress = [post, current](const std::string& text) {
+        post([current, text] {
+            if (auto* controller = current(false)) controller->progress = text;
+        });
+    };
+    reports.timing = [post, current](const ScanTimingProgress& event) {
+        post([current, event] {
+            if (auto* controller = current(false)) controller->applyTiming(event);
+        });
+    };
+    reports.preview = [post, current](const JunkScanPreview& value) {
+        post([current, value] {
+            if (auto* controller = current(true)) controller->letGo(controller->preview.exchange(value));
+        });
+    };
+    return reports;
+}
+
+void HomeJunkScanController::applyTiming(const ScanTimingProgress& event) {
+    ScanStageProgress stages = stageProgress.get();
+    stages.apply(event);
+    stageProgress = stages;
+    if (event.kind == ScanTimingProgress::Case::entries || event.kind == ScanTimingProgress::Case::files) return;
+    ScanTimeEstimate estimate = timeEstimate.get();
+    estimate.apply(event, clock_.uptime());
+    if (!(estimate == timeEstimate.get())) timeEstimate = estimate;
+}
+
+void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
+    if (run->error) {
+        scanFailed(run->generation, run->task->cancelled, run->error);
+        return;
+    }
+    if (run->task->cancelled) {
+        scanFailed(run->generation, true, std::make_exception_ptr(CancellationError()));
+        return;
+    }
+    if (generation_ != run->generation) return;
+    run->result->performance.applicationSeconds = run->inventorySeconds;
+    if (!run->category && scanLeftovers_) {
+        checkingLeftovers = true;
+        scanLeftovers_(run->task->stop.get_token(),
+                       lifetime_.guard([this, run](std::exception_ptr failure) { leftoversFinished(run, failure); }));
+        return;
+    }
+    publish(*run);
+}
+
+void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure) {
+    if (run->task->cancelled || (failure && isCancellationError(failure))) {
+        scanFailed(run->generation, true, std::make_exception_ptr(CancellationError()));
+        return;
+    }
+    if (generation_ != run->generation) return;
+    publish(*run);
+    // The scan itself completed: its result stands, and the leftovers say why they are missing.
+    if (failure) {
+        message = "The scan finished, but leftovers from removed apps could not be checked: " + failureText(failure);
+    }
+}
+
+void HomeJunkScanController::publish(ScanRun& run) {
+    cleanup_.recordInspectedStorage(run.inspected);
+    letGo(std::move(run.inspected));
+    letGo(std::exchange(preparedSelection_,
+                        PreparedSelection{run.result->date, std::move(run.selection), std::move(run.figures)}));
+    letGo(result.exchange(std::move(run.result)));
+    letGo(preview.exchange(std::nullopt));
+    installedApplications = run.inventory.applications;
+    configuredLocations = run.configuredLocations;
+    if (run.deep) updateStorageHistory(run);
+    terminal = TerminalState{};
+    // Told while the scan still counts as running: whoever waits for the result hears of it before the end.
+    completedScans = completedScans.get() + 1;
+    const Uuid generation = run.generation;
+    // What the run still holds is freed off this thread, not wherever its last owner lets go of it.
+    letGo(std::move(run));
+    finishRun(generation);
+}
+
+std::optional<std::set<std::string>> HomeJunkScanController::takeDefaultSelection() {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return std::nullopt;
+    return std::exchange(preparedSelection_->paths, std::nullopt);
+}
+
+std::shared_ptr<const HomeResultFigures> HomeJunkScanController::takeResultFigures() {
+    if (!result->has_value() || !preparedSelection_ || preparedSelection_->date != (*result)->date) return nullptr;
+    return std::exchange(preparedSelection_->figures, nullptr);
+}
+
+void HomeJunkScanController::setScanMode(JunkScanMode mode) {
+    if (!scanning.get()) scanMode = mode;
+}
+
+void HomeJunkScanController::setAdditionalRoots(std::vector<FileURL> roots) {
+    if (!scanning.get()) additionalRoots = std::move(roots);
+}
+
+void HomeJunkScanController::showMessage(std::string text) { message = std::move(text); }
+
+void HomeJunkScanController::updateStorageHistory(ScanRun& run) {
+    // The worker's, unless the history changed while it ran.
+    if (!run.nextHistory || run.history != storageHistory_) {
+        const StorageScanSnapshot snapshot =
+            run.snapshot ? std::move(*run.snapshot)
+                         : StorageScanSnapshot(*result.get(), home_, run.additionalRoots, run.exclusions);
+        std::tie(run.nextHistory, run.changes) = nextStorageHistory(*storageHistory_, snapshot);
+    }
+    storageChanges = std::move(run.changes);
+    // The history in memory goes on in every case, so later scans of this run still compare.
+    letGo(std::exchange(storageHistory_, std::move(run.nextHistory)));
+    if (!historyDirectory_) return;
+    if (!historyWritable_) {
+        message = "Storage scan completed. Existing comparison history could not be read or written and has been "
+                  "preserved.";
+        return;
+    }
+    saveStorageHistory();
+}
+
+void HomeJunkScanController::saveStorageHistory() {
+    const std::uint64_t number = ++historySaves_->asked;
+    auto save = [saves = historySaves_, number, history = storageHistory_, directory = *historyDirectory_] {
+        const std::lock_guard lock(saves->mutex);
+        if (saves->written > number) return true;
+        saves->written = number;
+        try {
+            StorageScanHistory::save(*history, directory);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const auto failed = [this, generation = generation_] {
+        historyWritable_ = false;
+        if (generation_ == generation)
+            message = "Storage scan completed, but its local comparison history could not be saved.";
+    };
+    if (!background_) {
+        if (!save()) failed();
+        return;
+    }
+    background_([save = std::move(save), failed, post = lifetime_.poster(executor_)]() mutable {
+        if (!save()) post(failed);
+    });
+}
+
+void HomeJunkScanController::scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error) {
+    if (generation_ == generation) {
+        if (preview->has_value() && (*preview)->completedResult &&
+            !(*preview)->completedResult->scannedCategories.empty()) {
+            cleanup_.recordInspectedStorage(inspectedStorageScan(*(*preview)->completedResult));
+            result = *(*preview)->completedResult;
+        }
+        if (taskCancelled || isCancellationError(error)) {
+            terminal = TerminalState::cancelled();
+            message = "Scan stopped. Completed categories are retained; the requested scan did not finish. No files "
+                      "were changed.";
+        } else {
+            const std::string description = failureText(error);
+            terminal = TerminalState::failed(description);
+            message = "Scan stopped: " + description;
+        }
+    }
+    finishRun(generation);
+}
+
+void HomeJunkScanController::finishRun(const Uuid& generation) {
+    if (generation_ != generation) return;
+    task_.reset();
+    scanning = false;
+    cancellationRequested = false;
+    checkingLeftovers = false;
+}
+
+std::pair<HomeJunkScanController::StorageHistory, std::vector<StorageSizeChange>>
+HomeJunkScanController::nextStorageHistory(const std::vector<StorageScanSnapshot>& history,
+                                           const StorageScanSnapshot& snapshot) {
+    std::vector<StorageSizeChange> changes =
+        history.empty() ? std::vector<StorageSizeChange>{} : snapshot.changes(history.front());
+    std::vector<StorageScanSnapshot> next;
+    next.reserve(StorageScanHistory::limit);
+    next.push_back(snapshot);
+    for (const auto& older : history) {
+        if (next.size() >= StorageScanHistory::limit) break;
+        next.push_back(older);
+    }
+    return {std::make_shared<const std::vector<StorageScanSnapshot>>(std::move(next)), std::move(changes)};
+}
+
+InspectedStorageScan inspectedStorageScan(const JunkScanResult& result) {
+    // A quick scan says nothing about it.
+    if (result.mode != JunkScanMode::deep) return InspectedStorageScan{};
+    InspectedStorageScan scan{true, result.coverage, {}};
+    for (const auto& candidate : result.candidates) {
+        if (candidate.details && !candidate.canReview) scan.inspectionOnly.push_back(candidate.url);
+    }
+    return scan;
+}
+
+}  // namespace sorvel
