@@ -273,7 +273,8 @@ TEST(HomeCards, FixedFootersShowWholeAtEveryWidthAndTextSize) {
         int figures = 0;
         for (const auto* text : kinds->findChildren<Text*>()) {
             const QString shown = text->text();
-            if (shown != "Nothing found" && shown != "Not scanned" && shown != "Ready now" && shown != "Found") continue;
+            if (shown != "Nothing found" && shown != "Not scanned" && shown != "Ready now" && shown != "Found")
+                continue;
             ++figures;
             EXPECT_GE(text->width(), text->sizeHint().width()) << shown.toStdString();
         }
