@@ -241,7 +241,10 @@ QWidget* ApplicationsView::makeDetail() {
                         {new SymbolView("app.dashed", 32, SorvelPalette::violet),
                          new Text(QStringLiteral("Choose an app"), TextStyle{.size = 18, .weight = FontWeight::medium}),
                          new Text(QStringLiteral("See how much space it uses and which files belong to it."),
-                                  TextStyle{.size = 12, .color = SorvelPalette::inkMuted})});
+                                  TextStyle{.size = 12,
+                                            .color = SorvelPalette::inkMuted,
+                                            .wraps = true,
+                                            .alignment = Qt::AlignHCenter | Qt::AlignVCenter})});
     empty->padding(40);
     emptyDetail_ = empty;
 

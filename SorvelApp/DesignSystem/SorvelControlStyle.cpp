@@ -13,6 +13,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
@@ -26,7 +27,7 @@ namespace sorvel {
 namespace {
 
 // Which stock control a widget is, for the palette and font it gets.
-enum class Stock { none, picker, pickerList, menu, menuBar, header, tip, field, checkBox };
+enum class Stock { none, picker, pickerList, menu, menuBar, header, tip, field, checkBox, fileDialog };
 
 Stock stockKind(const QWidget* widget) {
     if (widget == nullptr) return Stock::none;
@@ -38,6 +39,8 @@ Stock stockKind(const QWidget* widget) {
     if (qobject_cast<const QHeaderView*>(widget)) return Stock::header;
     // The platform's own check box: its box is the card surface of its scheme, not the application's light base.
     if (qobject_cast<const QCheckBox*>(widget)) return Stock::checkBox;
+    // The toolkit's own folder dialog, where the desktop offers none: its lists and fields take its palette.
+    if (qobject_cast<const QFileDialog*>(widget)) return Stock::fileDialog;
     if (widget->inherits("QTipLabel")) return Stock::tip;
     if (widget->inherits("QComboBoxPrivateContainer")) return Stock::pickerList;
     if (qobject_cast<const QAbstractItemView*>(widget) && widget->window()->inherits("QComboBoxPrivateContainer"))
@@ -48,7 +51,8 @@ Stock stockKind(const QWidget* widget) {
 constexpr DynamicColor disabledInk = SorvelPalette::ink.withOpacity(0.45);
 
 // Pickers and their lists set their text at the user's text size; the others keep the platform's sizes.
-bool followsTextSize(Stock kind) { return kind == Stock::picker || kind == Stock::pickerList; }
+// The window's menus and pop-up menus too, as the person's larger text is for everything but the menu bar.
+bool followsTextSize(Stock kind) { return kind == Stock::picker || kind == Stock::pickerList || kind == Stock::menu; }
 
 ColorScheme drawnScheme(const QWidget* widget) {
     return widget ? Environment::of(widget).colorScheme : SystemAppearance::instance().colorScheme();
@@ -66,6 +70,7 @@ double fontSize(Stock kind) {
     case Stock::pickerList:
     case Stock::field:
     case Stock::checkBox:
+    case Stock::fileDialog:
     case Stock::none: break;
     }
     return 12;
@@ -117,8 +122,8 @@ void SorvelControlStyle::dress(QWidget* widget) {
             palette.setColor(group, QPalette::Base, Qt::transparent);
     }
     if (widget->palette() != palette) widget->setPalette(palette);
-    // A field keeps the size its screen gave it.
-    if (kind == Stock::field) return;
+    // A field keeps the size its screen gave it, a dialog the sizes of its own.
+    if (kind == Stock::field || kind == Stock::fileDialog) return;
     const double scale = followsTextSize(kind) ? Environment::of(widget).sorvelTextScale : 1.0;
     const QFont font = sorvelFont(fontSize(kind), std::nullopt, std::nullopt, scale);
     if (widget->font() != font) widget->setFont(font);

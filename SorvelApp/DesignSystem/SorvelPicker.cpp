@@ -100,6 +100,10 @@ bool SorvelPicker::event(QEvent* event) {
 void SorvelPicker::showPopup() {
     SorvelControlStyle::dress(view()->window());
     SorvelControlStyle::dress(view());
+    // The list draws each choice in the font its item names, else in one of its own: the picker's, at the text size.
+    for (int index = 0; index < count(); ++index) {
+        if (itemData(index, Qt::FontRole).value<QFont>() != font()) setItemData(index, font(), Qt::FontRole);
+    }
     QComboBox::showPopup();
 }
 

@@ -16,6 +16,7 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/StackingRow.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 
@@ -123,7 +124,7 @@ void ExploreInspector::build() {
                           .tracking = -1,
                           .alignment = Qt::AlignHCenter});
     size_->setObjectName(QStringLiteral("inspectorSize"));
-    share_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .alignment = Qt::AlignHCenter});
+    share_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignHCenter});
     share_->setObjectName(QStringLiteral("inspectorShare"));
     Box* summary = VStack(Qt::AlignHCenter, 0, {});
     summary->addSpace(24);
@@ -183,9 +184,10 @@ void ExploreInspector::build() {
         if (preview_) preview_();
     });
     connect(deleteButton_, &QAbstractButton::clicked, this, &ExploreInspector::deleteItem);
-    Box* actions =
-        VStack(Qt::AlignHCenter, 7,
-               {fillWidth(HStack(Qt::AlignVCenter, 7, {openButton_, previewButton_})), fillWidth(deleteButton_)});
+    // Open and Preview side by side, one above the other when larger text makes them too wide for the column.
+    auto* openAndPreview = new StackingRow(Qt::AlignVCenter, 7);
+    openAndPreview->add(openButton_)->add(previewButton_);
+    Box* actions = VStack(Qt::AlignHCenter, 7, {fillWidth(openAndPreview), fillWidth(deleteButton_)});
     protectionNote_ = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted, .wraps = true});
     protectionNote_->setObjectName(QStringLiteral("protectionNote"));
     protection_ = fillWidth(
@@ -207,7 +209,10 @@ ExploreInspector::FactLine& ExploreInspector::factLine(std::size_t index) {
     while (factLines_.size() <= index) {
         auto* label = new Text({}, {.size = 11, .color = SorvelPalette::inkMuted});
         auto* value = new Text({}, {.size = 11, .alignment = Qt::AlignRight | Qt::AlignVCenter});
-        QWidget* row = fillWidth(HStack(Qt::AlignVCenter, 8, {label, Spacer{}, value}));
+        // The value goes below its label when larger text leaves no room for both on one line.
+        auto* line = new StackingRow(Qt::AlignVCenter, 8);
+        line->add(label)->addSpacer()->add(value);
+        QWidget* row = fillWidth(line);
         factsBox_->add(row);
         factLines_.push_back({row, label, value});
     }

@@ -158,11 +158,15 @@ QWidget* ScanComparisonsTab::makeList(const std::vector<ScanSummary>& history, c
             {
                 new Text(qs(row.date), {.size = 11, .weight = FontWeight::semibold, .color = SorvelPalette::inkMuted}),
                 new Text(qs(row.time), muted),
-                new Text(qs(row.size), muted),
-                new Text(qs(row.folderName), {.size = 10, .color = SorvelPalette::inkMuted, .truncates = true}),
+                new Text(qs(row.size), {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true}),
+                new Text(qs(row.folderName), {.size = 10,
+                                              .color = SorvelPalette::inkMuted,
+                                              .truncates = true,
+                                              .truncationMode = Qt::ElideMiddle}),
             });
         if (row.differentScope)
-            facts->add(new Text(qs(ScanBaseline::differentScopeText), {.size = 9, .color = SorvelPalette::coralInk}));
+            facts->add(new Text(qs(ScanBaseline::differentScopeText),
+                                {.size = 9, .color = SorvelPalette::coralInk, .wraps = true}));
         fillWidth(facts);
         Box* content =
             HStack(Qt::AlignTop, 10, {new SymbolView("clock.arrow.circlepath", 17, SorvelPalette::inkMuted), facts});

@@ -11,6 +11,7 @@
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
+#include "SorvelApp/Toolkit/StackingRow.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QMenu>
@@ -46,7 +47,8 @@ RelocationMovedItemsList::Row::Row(const Actions& actions, QWidget* parent) : QW
     size_ = new Text({}, {.size = 11, .design = FontDesign::monospaced, .color = SorvelPalette::inkMuted});
     auto* summary = HStack(Qt::AlignVCenter, 10, {tileSlot_, fillWidth(text), Spacer{6}, size_});
     problem_ = new Text({}, {.size = 10, .color = SorvelPalette::inkMuted, .wraps = true});
-    actionsRow_ = HStack(Qt::AlignVCenter, 8, {});
+    // Stacked when the column is too narrow for the buttons side by side, so none is cut.
+    actionsRow_ = new StackingRow(Qt::AlignVCenter, 8);
     auto* row = VStack(
         Qt::AlignLeft, 7,
         {fillWidth(summary), fillWidth(padded(problem_, Edges{0, 38, 0, 0})), padded(actionsRow_, Edges{0, 38, 0, 0})});

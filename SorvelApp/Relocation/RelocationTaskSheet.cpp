@@ -261,6 +261,8 @@ QWidget* RelocationTaskSheet::openButton(const RelocationMovedItem& item) {
     const bool opened = task_.opened.contains(item.id);
     auto* button = new SorvelPillButton(qs(item.openActionTitle(opened)), false, true);
     button->setObjectName(QStringLiteral("relocationOpen"));
+    // Its whole title: the step's text beside it wraps instead.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setAccessibleName(qs(TaskRules::openAccessibleName(item, opened)));
     button->setToolTip(qs(TaskRules::openHelp(item)));
     connect(button, &QAbstractButton::clicked, this, [this, item] { actions_.open(item); });

@@ -9,6 +9,9 @@
 #include "SorvelApp/Vitals/Logic/ActivityPresenter.h"
 #include "SorvelApp/Vitals/ActivitySparkline.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace sorvel {
 
 namespace {
@@ -39,12 +42,18 @@ ActivityReadingCard::ActivityReadingCard(const QString& title, const std::string
     column->addSpace(4);
     detail_->setStyle(TextStyle{
         .size = 10, .color = SorvelPalette::inkMuted, .wraps = true, .alignment = Qt::AlignLeft | Qt::AlignTop});
-    detail_->setFixedHeight(29);
+    environmentChanged();
     column->add(detail_);
     column->addSpace(13);
     column->add(fillWidth(chart_));
     column->addSpace(9);
     column->add(fillWidth(HStack(Qt::AlignVCenter, 8, {age_, Spacer{}, state_})));
+}
+
+void ActivityReadingCard::environmentChanged() {
+    SorvelCard::environmentChanged();
+    // Two lines of the detail at the person's text size: every card keeps one height, none cuts its second line.
+    detail_->setFixedHeight(static_cast<int>(std::lround(29 * std::max(1.0, environment().sorvelTextScale))));
 }
 
 void ActivityReadingCard::show(const Content& content) {

@@ -38,6 +38,9 @@ public:
     Text* state() const { return state_; }
     ActivitySparkline* chart() const { return chart_; }
 
+protected:
+    void environmentChanged() override;
+
 private:
     QString title_;
     Text* number_;

@@ -13,6 +13,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -50,15 +52,17 @@ TEST_F(SorvelControlStyleTest, PickerPaintsTheCardOfItsScheme) {
     }
 }
 
-// Menus, the menu bar, fields and check boxes take the palette of where they are drawn, and again once the
-// appearance changes.
+// Menus, the menu bar, fields, check boxes and the toolkit's own folder dialog take the palette of where they are
+// drawn, and again once the appearance changes.
 TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
     SorvelControlStyle style;
     QWidget window;
     auto* bar = new QMenuBar(&window);
     auto* menu = new QMenu(QStringLiteral("File"), &window);
     auto* box = new QCheckBox(&window);
-    const std::vector<QWidget*> controls = {bar, menu, box};
+    auto* folders = new QFileDialog(&window);
+    folders->setOption(QFileDialog::DontUseNativeDialog);
+    const std::vector<QWidget*> controls = {bar, menu, box, folders};
     for (QWidget* widget : controls) {
         widget->setStyle(&style);
         widget->ensurePolished();
@@ -72,6 +76,11 @@ TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
     for (QWidget* widget : controls) SorvelControlStyle::dress(widget);
     EXPECT_EQ(bar->palette().color(QPalette::Window), SorvelPalette::canvas.resolve(ColorScheme::dark));
     EXPECT_EQ(menu->palette().color(QPalette::Text), SorvelPalette::ink.resolve(ColorScheme::dark));
+    // The dialog's list and field inherit its palette: none of it stays light.
+    for (const auto role : {QPalette::Window, QPalette::Base})
+        EXPECT_EQ(folders->palette().color(role), SorvelPalette::card.resolve(ColorScheme::dark));
+    EXPECT_EQ(folders->findChild<QLineEdit*>()->palette().color(QPalette::Text),
+              SorvelPalette::ink.resolve(ColorScheme::dark));
     // A disabled box in dark is no bright square: its surface is the dark card, its mark the dimmed ink; disabled
     // menu items are dimmed the same way, not in the muted ink that is nearly as bright as the ink in dark.
     EXPECT_EQ(box->palette().color(QPalette::Disabled, QPalette::Base), SorvelPalette::card.resolve(ColorScheme::dark));
@@ -82,7 +91,7 @@ TEST_F(SorvelControlStyleTest, StockControlsFollowTheAppearance) {
 }
 
 // Pickers, the design system's and the stock ones, set their choices at the text size of their window, and again
-// when it changes.
+// when it changes; so do a picker's open list and the window's menus.
 TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     SorvelControlStyle style;
     QWidget window;
@@ -92,6 +101,11 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     stock->setStyle(&style);
     stock->addItem(QStringLiteral("Size on disk"));
     stock->ensurePolished();
+    auto* menu = new QMenu(&window);
+    menu->setStyle(&style);
+    menu->addAction(QStringLiteral("Dark"));
+    menu->ensurePolished();
+    const int standardMenu = menu->font().pixelSize();
     // How far the drawn choice reaches, left of the chevron.
     const auto inkReach = [picker] {
         picker->resize(picker->sizeHint());
@@ -111,6 +125,12 @@ TEST_F(SorvelControlStyleTest, PickersFollowTheTextSize) {
     EXPECT_EQ(stock->font().pixelSize(), larger);
     EXPECT_GT(picker->sizeHint().width(), standardWidth);
     EXPECT_GT(inkReach(), standardReach + 10) << "the choice is drawn at the larger size";
+    EXPECT_GT(menu->font().pixelSize(), standardMenu);
+    picker->showPopup();
+    const QAbstractItemView* list = picker->view();
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::FontRole).value<QFont>().pixelSize(), larger);
+    EXPECT_GE(list->sizeHintForRow(0), QFontMetrics(picker->font()).height()) << "the open list's rows are as tall";
+    picker->hidePopup();
     Environment::setTextScale(&window, 1.0);
     EXPECT_EQ(stock->font().pixelSize(), sorvelFont(12).pixelSize());
     stock->setStyle(nullptr);

@@ -4,6 +4,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtTest/QTest>
 #include <QtGui/QPaintEvent>
@@ -13,6 +14,7 @@
 #include "SorvelApp/Explore/ContentView.h"
 #include "SorvelApp/Explore/EmptyStateView.h"
 #include "SorvelApp/Explore/ExploreInspector.h"
+#include "SorvelApp/Explore/ExploreInspectorButton.h"
 #include "SorvelApp/Explore/FileKindsPanel.h"
 #include "SorvelApp/Explore/GetInfoView.h"
 #include "SorvelApp/Explore/KindLegendButton.h"
@@ -112,7 +114,8 @@ TEST_F(ExploreScreen, ModesQueryAndNotifications) {
 }
 
 // At the larger text size, in a 1280-point window and in the narrowest one, the mode picker widens so that every
-// title shows whole, its row still fits beside the inspector, and the toolbar's pickers show their choices whole.
+// title shows whole, its row still fits beside the inspector, and the toolbar's pickers show their choices whole;
+// the inspector keeps its width and shows its buttons, figures and facts whole, none cut at its right edge.
 TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
     const std::string root = home.path("tree");
     writeFile(root + "/notes.txt", 100);
@@ -133,6 +136,17 @@ TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
         EXPECT_LE(search.right(), view.inspectorColumn()->mapTo(&view, QPoint(0, 0)).x());
         for (const QComboBox* picker : {view.colorByPicker(), view.sizePicker()})
             EXPECT_GE(picker->width(), picker->minimumSizeHint().width()) << picker->currentText().toStdString();
+        ASSERT_NE(view.inspector(), nullptr);
+        EXPECT_EQ(view.inspectorColumn()->width(), window == 1280 ? 241 : 215);
+        const auto* scroll = view.inspector()->findChild<QScrollArea*>();
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+        for (const ExploreInspectorButton* button : view.inspector()->findChildren<ExploreInspectorButton*>())
+            EXPECT_GE(button->width(), button->sizeHint().width());
+        for (const Text* text : view.inspector()->findChildren<Text*>()) {
+            if (!text->isVisibleTo(view.inspector()) || text->style().wraps) continue;
+            EXPECT_EQ(text->displayedText(), text->text());
+            EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+        }
         if (window != 1280) continue;
         Environment::setTextScale(&view, 1.0);
         test::processEvents();

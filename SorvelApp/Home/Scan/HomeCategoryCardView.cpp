@@ -9,6 +9,7 @@
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/Frame.h"
 #include "SorvelApp/Toolkit/QtText.h"
+#include "SorvelApp/Toolkit/StackingRow.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtWidgets/QAbstractButton>
@@ -58,7 +59,8 @@ HomeCategoryCardView::HomeCategoryCardView(const HomeCategoryCard& card, const H
     divider->setFixedHeight(1);
     add(fillWidth(divider));
 
-    auto* footer = HStack(Qt::AlignVCenter, footerSpacing, {});
+    // Stacked when the card is too narrow for the footer whole (a wide window with larger text).
+    auto* footer = new StackingRow(Qt::AlignVCenter, footerSpacing);
     if (card.checkBox) {
         checkBox_ = new SorvelCheckBoxToggle(qs(card.checkBox->label), card.checkBox->checked);
         checkBox_->label()->setStyle(TextStyle{.size = 11});

@@ -13,6 +13,9 @@
 
 #include <QtWidgets/QAbstractButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace sorvel {
 
 namespace {
@@ -21,6 +24,21 @@ QWidget* sized(QWidget* widget, double width) {
     widget->setFixedWidth(static_cast<int>(width));
     return widget;
 }
+
+// A figure column: its width grows with the person's text size, so "Nothing found" is not cut at "Larger".
+class FigureColumn : public Box {
+public:
+    explicit FigureColumn(QWidget* content) : Box(Axis::vertical, Qt::AlignLeft, 0) {
+        add(fillWidth(content));
+        environmentChanged();
+    }
+
+protected:
+    void environmentChanged() override {
+        Box::environmentChanged();
+        setFixedWidth(static_cast<int>(std::lround(84 * std::max(1.0, environment().sorvelTextScale))));
+    }
+};
 
 QWidget* legend(bool showsAnotherLook) {
     auto* row = HStack(Qt::AlignVCenter, 14, {});
@@ -39,10 +57,10 @@ QWidget* columnHeader() {
     TextStyle trailing = style;
     trailing.alignment = Qt::AlignRight | Qt::AlignVCenter;
     auto* kind = padded(new Text(QStringLiteral("Kind"), style), Edges{0, 48, 0, 0});
-    auto* row =
-        HStack(Qt::AlignVCenter, 14,
-               {fillWidth(kind), sized(new QWidget, 160), sized(new Text(QStringLiteral("Ready now"), trailing), 84),
-                sized(new Text(QStringLiteral("Found"), trailing), 84), sized(new QWidget, 20)});
+    auto* row = HStack(Qt::AlignVCenter, 14,
+                       {fillWidth(kind), sized(new QWidget, 160),
+                        new FigureColumn(new Text(QStringLiteral("Ready now"), trailing)),
+                        new FigureColumn(new Text(QStringLiteral("Found"), trailing)), sized(new QWidget, 20)});
     row->padding(Edges{0, 14, 0, 14});
     Accessibility::setHidden(row);
     return row;
@@ -116,8 +134,8 @@ QWidget* kindEntry(const HomeKindEntry& entry, const HomePresenter& presenter, c
     auto* chevron =
         new SymbolView(entry.isOpen ? "chevron.up" : "chevron.down", 11, SorvelPalette::violet, FontWeight::bold);
     auto* face = HStack(Qt::AlignVCenter, 14,
-                        {icon, fillWidth(titles), bar, sized(new Text(qs(entry.readyText), readyStyle), 84),
-                         sized(new Text(qs(entry.foundText), foundStyle), 84), sized(chevron, 20)});
+                        {icon, fillWidth(titles), bar, new FigureColumn(new Text(qs(entry.readyText), readyStyle)),
+                         new FigureColumn(new Text(qs(entry.foundText), foundStyle)), sized(chevron, 20)});
     face->padding(Edges::symmetric(14, 11));
     auto* button = new PlainButton(face);
     button->setObjectName(QStringLiteral("home-kind-row"));

@@ -5,6 +5,7 @@
 #include "SorvelApp/Home/Scan/HomeCoverageList.h"
 #include "SorvelApp/Home/Scan/HomeCoverageSheet.h"
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
+#include "SorvelApp/Home/Scan/HomeKindsCard.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/Review/HomeStorageResultsView.h"
 #include "SorvelScanner/Junk/StorageDetails.h"
@@ -244,13 +245,15 @@ TEST(HomeCards, TheHeroLeavesTheMascotOutWhenNarrow) {
     EXPECT_LT(HomeResultsPage::columnCount(1640, 1.3), HomeResultsPage::columnCount(1640, 1.0));
 }
 
-// The tool cards' footers show whole however many columns the width makes, at the standard and larger text sizes.
+// The tool cards' footers show whole however many columns the width makes, at the standard and larger text sizes;
+// so do the figures and titles of the kinds card's columns, down to the narrowest window's width.
 TEST(HomeCards, FixedFootersShowWholeAtEveryWidthAndTextSize) {
     struct Case {
         int width;
         double scale;
     };
-    for (const Case each : {Case{1100, 1.0}, Case{1700, 1.0}, Case{1100, 1.3}, Case{1700, 1.3}, Case{2400, 1.3}}) {
+    for (const Case each :
+         {Case{1100, 1.0}, Case{1700, 1.0}, Case{820, 1.3}, Case{1100, 1.3}, Case{1700, 1.3}, Case{2400, 1.3}}) {
         SCOPED_TRACE(std::to_string(each.width) + " at " + std::to_string(each.scale));
         ViewHarness h;
         Environment::setTextScale(h.view.get(), each.scale);
@@ -265,6 +268,17 @@ TEST(HomeCards, FixedFootersShowWholeAtEveryWidthAndTextSize) {
             EXPECT_GE(text->width(), text->sizeHint().width()) << shown;
         }
         EXPECT_EQ(footers, 2);
+        auto* kinds = h.content()->findChild<HomeKindsCard*>();
+        ASSERT_NE(kinds, nullptr);
+        int figures = 0;
+        for (const auto* text : kinds->findChildren<Text*>()) {
+            const QString shown = text->text();
+            if (shown != "Nothing found" && shown != "Not scanned" && shown != "Ready now" && shown != "Found")
+                continue;
+            ++figures;
+            EXPECT_GE(text->width(), text->sizeHint().width()) << shown.toStdString();
+        }
+        EXPECT_GE(figures, 3);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,16 @@ TEST(RelocationView, MovedItemRowsFollowTheirStatusAndTheBusyFlag) {
     rows[0]->buttons()[0]->click();
     EXPECT_EQ(s.dialogs.back(), "Remove the original of \u201CMovies\u201D from this Mac?");
     EXPECT_EQ(s.dialogOwners.back(), nullptr) << "without a task sheet, on the window";
+
+    // In the narrowest window at the larger text size a row's buttons go one below another rather than be cut.
+    Environment::setTextScale(&s.window, 1.3);
+    s.window.resize(1040 - 216, 820);
+    test::processEvents();
+    const QWidget* shown = view.movedItems()->findChild<QScrollArea*>()->viewport();
+    for (const QAbstractButton* button : rows[0]->buttons()) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_LE(button->mapTo(shown, QPoint(button->width(), 0)).x(), shown->width()) << button->text().toStdString();
+    }
 }
 
 TEST(RelocationScreenshots, ScreenAndSheetsInLightAndDark) {

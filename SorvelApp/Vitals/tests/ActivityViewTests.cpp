@@ -1,4 +1,5 @@
 #include "SorvelApp/DesignSystem/SorvelButton.h"
+#include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/Logic/Notifications.h"
@@ -11,6 +12,7 @@
 #include "vitals/ActivityMonitor.h"
 
 #include "vitals/KernelFiles.h"
+#include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +225,30 @@ TEST(ActivityView, AProcessFromAnAppBundleIsNamedAfterIt) {
     ASSERT_NE(found, listed.end());
     EXPECT_EQ(found->localizedName, std::optional<std::string>("Tally Counter"));
     EXPECT_EQ(facts.bundleURL, std::optional<FileURL>(FileURL(bundle.string(), true)));
+}
+
+// A card's detail shows both its lines whole at the standard and the larger text size: the box keeping every card
+// one height grows with the text.
+TEST(ActivityReadingCard, TheDetailShowsBothLinesAtEveryTextSize) {
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        QWidget window;
+        Environment::setTextScale(&window, scale);
+        auto* card = new ActivityReadingCard(QStringLiteral("Network"), "network", SorvelPalette::violet, &window);
+        card->show({.value = QStringLiteral("1 KB/s"),
+                    .detail = QString::fromUtf8("Receive + send \u00B7 non-loopback interfaces"),
+                    .values = {},
+                    .ceiling = std::nullopt,
+                    .age = {},
+                    .state = {}});
+        card->setFixedWidth(200);
+        window.show();
+        test::processEvents();
+        const Text* detail = card->detail();
+        const int lines = detail->heightForWidth(detail->width());
+        EXPECT_GT(lines, QFontMetrics(detail->displayedFont()).height()) << "the detail takes two lines here";
+        EXPECT_GE(detail->height(), lines);
+    }
 }
 
 }  // namespace

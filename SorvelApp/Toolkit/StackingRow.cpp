@@ -1,0 +1,45 @@
+#include "SorvelApp/Toolkit/StackingRow.h"
+
+#include <QtWidgets/QBoxLayout>
+
+#include <algorithm>
+
+namespace sorvel {
+
+StackingRow::StackingRow(Qt::Alignment alignment, double spacing, QWidget* parent)
+    : Box(Axis::horizontal, alignment, spacing, parent), rowAlignment_(alignment & Qt::AlignVertical_Mask) {}
+
+int StackingRow::widthInOneRow() const {
+    const auto* layout = static_cast<const QBoxLayout*>(stackLayout());
+    int width = layout->spacing() * std::max(0, layout->count() - 1);
+    for (int index = 0; index < layout->count(); ++index) {
+        QLayoutItem* item = layout->itemAt(index);
+        const QWidget* widget = item->widget();
+        if (widget != nullptr && widget->isHidden()) continue;
+        width += widget != nullptr ? widget->sizeHint().width() : item->sizeHint().width();
+    }
+    const QMargins margins = contentsMargins();
+    return width + margins.left() + margins.right();
+}
+
+bool StackingRow::isStacked() const {
+    return static_cast<const QBoxLayout*>(stackLayout())->direction() == QBoxLayout::TopToBottom;
+}
+
+void StackingRow::resizeEvent(QResizeEvent* event) {
+    Box::resizeEvent(event);
+    auto* layout = static_cast<QBoxLayout*>(stackLayout());
+    const bool oneRow = widthInOneRow() <= width();
+    const auto direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (layout->direction() == direction) return;
+    layout->setDirection(direction);
+    for (int index = 0; index < layout->count(); ++index) {
+        QWidget* widget = layout->itemAt(index)->widget();
+        if (widget == nullptr) continue;
+        // Stacked, a widget that grows along the row takes the whole width; the others stay at the leading edge.
+        const bool grows = widget->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+        layout->setAlignment(widget, oneRow ? rowAlignment_ : grows ? Qt::Alignment() : Qt::AlignLeft);
+    }
+}
+
+}  // namespace sorvel
