@@ -78,9 +78,15 @@ void AppLeftoversController::found(const std::shared_ptr<Search>& search,
     std::erase_if(reasons, [&](const auto& entry) { return !paths.count(entry.first); });
     auto keptSelection = selected.get();
     std::erase_if(keptSelection, [&](const std::string& path) { return !paths.count(path); });
+    const PathMatcher skipped(environment_.exclusions());
+    std::set<std::string> inSkipped;
+    for (const auto& path : paths)
+        if (skipped.contains(path)) inSkipped.insert(path);
+    for (const auto& path : inSkipped) keptSelection.erase(path);
 
     items.set(std::move(leftovers));
     failureReasons.set(std::move(reasons));
+    excluded.set(std::move(inSkipped));
     sizes.set({});
     partial.set({});
     selected.set(std::move(keptSelection));
@@ -184,7 +190,7 @@ std::int64_t AppLeftoversController::totalBytes(const std::vector<AppLeftover>& 
 bool AppLeftoversController::isReady(const AppLeftover& leftover) const {
     const std::string& path = leftover.url.path;
     return !partial.get().count(path) && sizes.get().count(path) && !isProtected(leftover.url) &&
-           !failureReasons.get().count(path);
+           !failureReasons.get().count(path) && !excluded.get().count(path);
 }
 
 std::set<std::string> AppLeftoversController::readyPaths() const {
@@ -293,9 +299,12 @@ void AppLeftoversController::apply(const CleanupOutcome& outcome) {
         keptSelection.erase(entry.url.path);
     }
     if (!gone.empty()) {
+        auto keptExcluded = excluded.get();
+        for (const auto& path : gone) keptExcluded.erase(path);
         items.set(std::move(remaining));
         sizes.set(std::move(keptSizes));
         partial.set(std::move(keptPartial));
+        excluded.set(std::move(keptExcluded));
     }
     if (keptSelection != selected.get()) selected.set(std::move(keptSelection));
     if (reasons != failureReasons.get()) failureReasons.set(std::move(reasons));

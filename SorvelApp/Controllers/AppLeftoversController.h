@@ -92,6 +92,8 @@ public:
     Published<bool> checked{false};
     Published<std::set<std::string>> selected;
     Published<std::map<std::string, std::string>> failureReasons;
+    // Leftovers at or inside a folder the user skips: listed for information, never ready.
+    Published<std::set<std::string>> excluded;
     Published<bool> revealRequested{false};
     Published<std::optional<SearchFailure>> searchFailure;
 

@@ -366,13 +366,10 @@ void DeveloperStorageView::fillList() {
                  [this, tool, findings = group.findings] { return developerToolCard(cardContext(), tool, findings); }});
         }
         if (query.empty()) {
-            for (const DeveloperTool tool : allDeveloperTools) {
+            for (const DeveloperTool tool : c.commandOnlyTools()) {
                 const std::string id(rawValue(tool));
-                const bool grouped =
-                    std::any_of(groups.begin(), groups.end(), [&](const DeveloperGroup& g) { return g.id == id; });
-                if (!grouped && !c.commands(tool).empty())
-                    entries.push_back({"tool:" + id, cardSignature(id, {}, true),
-                                       [this, tool] { return developerToolCard(cardContext(), tool, {}); }});
+                entries.push_back({"tool:" + id, cardSignature(id, {}, true),
+                                   [this, tool] { return developerToolCard(cardContext(), tool, {}); }});
             }
         }
         if (entries.empty()) {
@@ -547,10 +544,11 @@ QWidget* DeveloperStorageView::listToolbar() {
         connect(button, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
         return button;
     };
-    auto* controls =
-        HStack(Qt::AlignVCenter, 6,
-               {tabButton(QStringLiteral("By tool \u00B7 %1").arg(c.toolGroups("").size()), Rules::Tab::tools),
-                tabButton(QStringLiteral("Projects \u00B7 %1").arg(c.projectGroups("").size()), Rules::Tab::projects)});
+    auto* controls = HStack(
+        Qt::AlignVCenter, 6,
+        {tabButton(QStringLiteral("By tool \u00B7 %1").arg(c.toolGroups("").size() + c.commandOnlyTools().size()),
+                   Rules::Tab::tools),
+         tabButton(QStringLiteral("Projects \u00B7 %1").arg(c.projectGroups("").size()), Rules::Tab::projects)});
     if (tab_ == Rules::Tab::projects) {
         auto* order = new QComboBox;
         orderPicker_ = order;

@@ -144,7 +144,7 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
         if (cleanup->lastOutcome.get()) cleanupOutcomeID_ = cleanup->lastOutcome.get()->id;
         Observe::changes(this, cleanup->progress, [this] { cleanupProgressChanged(); });
         Observe::changes(this, cleanup->lastOutcome, [this] { cleanupOutcomeChanged(); });
-        Observe::changes(this, cleanup->cancellationRequested, [this] { updateBottomBar(); });
+        Observe::changes(this, cleanup->cancellationRequested, cleanup->externalLabel, [this] { updateBottomBar(); });
     }
     if (HomeScanActivity* homeScan = services_.homeScan) {
         homeScanAnalytics_.emplace(*homeScan, services_.telemetry);
@@ -545,7 +545,8 @@ void SorvelShell::updateBottomBar() {
     ShellBottomBar::State state;
     state.content = CleanupFeedback::bottomBar(services_.operationLock.busy(), outcomeID,
                                                SorvelSections::rawValue(section_), cleanupFeedback_);
-    state.label = services_.operationLock.state->label;
+    // The running operation replaces its starting label with progress words in the engine, not in the lock.
+    state.label = cleanup ? cleanup->externalLabel.get() : services_.operationLock.state->label;
     if (cleanup) {
         state.cancellationRequested = cleanup->cancellationRequested.get();
         state.hasProgress = cleanup->progress.get().has_value();

@@ -48,6 +48,8 @@ Box* outlined(Box* box, double padding) {
     return box;
 }
 
+constexpr QLatin1StringView trashDetailText("Review in Finder before emptying.");
+
 }  // namespace
 
 SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
@@ -99,8 +101,7 @@ SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
     auto* sections =
         VStack(Qt::AlignHCenter, 12,
                {fillWidth(storage_), fillWidth(banner_),
-                fillWidth(shortcut("trash", QStringLiteral("Trash"),
-                                   QStringLiteral("Review in Finder before emptying."), trash_, &trashDetail_)),
+                fillWidth(shortcut("trash", QStringLiteral("Trash"), trashDetailText, trash_, &trashDetail_)),
                 fillWidth(shortcut("chevron.left.forwardslash.chevron.right", QStringLiteral("Developer storage"),
                                    QStringLiteral("Review builds, packages and caches."), developer_)),
                 fillWidth(memory_), fillWidth(vitalsRow)});
@@ -225,6 +226,8 @@ void SorvelMenuBarView::environmentChanged() {
 }
 
 void SorvelMenuBarView::panelShown() {
+    // A Trash that did not open is news of that moment, not of the next time the panel opens.
+    trashDetail_->setText(trashDetailText);
     resize();
     services_.monitor.start();
     services_.monitor.setPanelVisible(true);

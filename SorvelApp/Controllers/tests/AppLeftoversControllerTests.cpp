@@ -43,11 +43,12 @@ struct Bench {
     bool findFails = false;
     std::map<std::string, std::optional<Controller::Measurement>> measurements;  // nothing: the measurement throws
     std::vector<std::string> measured;
+    std::vector<std::string> exclusions{"/home/u/Skipped"};
     std::unique_ptr<Controller> controller;
 
     Bench() {
         Controller::Environment environment;
-        environment.exclusions = [] { return std::vector<std::string>{"/home/u/Skipped"}; };
+        environment.exclusions = [this] { return exclusions; };
         environment.runningOwners = [] { return std::set<std::string>{"com.running.app"}; };
         environment.find = [this](const Controller::SearchInputs& inputs, std::stop_token stop) {
             searches.push_back(inputs);
@@ -207,6 +208,32 @@ TEST(AppLeftoversControllerTest, PartlyOrNotMeasuredFoldersAreShownButNeverReady
     EXPECT_FALSE(b.c().isReady(broken));
     EXPECT_TRUE(b.c().isReady(whole));
     EXPECT_EQ(b.c().totalBytes(b.c().items.get()), 120);
+}
+
+TEST(AppLeftoversControllerTest, ALeftoverInASkippedFolderSaysSoAndIsNeverReady) {
+    Bench b;
+    const auto skipped = leftover("Application Support", "org.gone.sketch");
+    const auto other = leftover("Caches", "org.gone.sketch");
+    b.found = {skipped, other};
+    b.measurements[skipped.url.path] = Controller::Measurement{0, true};
+    b.measurements[other.url.path] = Controller::Measurement{70, false};
+    b.exclusions = {"/home/u/Library/Application Support"};
+    b.c().selected.set({skipped.url.path, other.url.path});
+    b.c().scan({});
+    b.settle();
+    EXPECT_EQ(b.c().excluded.get(), (PathSet{skipped.url.path}));
+    // Nothing was tried, so nothing failed.
+    EXPECT_TRUE(b.c().failureReasons.get().empty());
+    EXPECT_EQ(b.c().selected.get(), (PathSet{other.url.path}));
+    EXPECT_FALSE(b.c().isReady(skipped));
+
+    // Taken off the list, the folder is measured and offered again.
+    b.exclusions = {};
+    b.measurements[skipped.url.path] = Controller::Measurement{20'000'000, false};
+    b.c().scan({});
+    b.settle();
+    EXPECT_TRUE(b.c().excluded.get().empty());
+    EXPECT_TRUE(b.c().isReady(skipped));
 }
 
 TEST(AppLeftoversControllerTest, OnlyReadyLeftoversBecomeRequests) {

@@ -437,6 +437,18 @@ std::vector<DeveloperCommandAvailability> DeveloperCleanerController::commands(D
     return found;
 }
 
+std::vector<DeveloperTool> DeveloperCleanerController::commandOnlyTools() const {
+    std::vector<DeveloperTool> tools;
+    if (!result.get()) return tools;
+    const auto& findings = result.get()->findings;
+    for (const DeveloperTool tool : allDeveloperTools) {
+        const bool found = std::any_of(findings.begin(), findings.end(),
+                                       [tool](const DeveloperFinding& finding) { return finding.tool == tool; });
+        if (!found && !commands(tool).empty()) tools.push_back(tool);
+    }
+    return tools;
+}
+
 std::vector<DeveloperFinding> DeveloperCleanerController::selectedFindings() const {
     std::vector<DeveloperFinding> chosen;
     if (!result.get()) return chosen;

@@ -139,6 +139,9 @@ public:
     std::optional<DeveloperProject> project(const std::string& id) const;
     std::vector<DeveloperTool> toolsWithNothingFound() const;
     std::vector<DeveloperCommandAvailability> commands(DeveloperTool tool) const;
+    // Tools with a cleanup command and no finding, in catalogue order: the tools list shows a card for each after
+    // the groups, and the tab's count counts them with the groups.
+    std::vector<DeveloperTool> commandOnlyTools() const;
     std::vector<DeveloperFinding> selectedFindings() const;
     bool isBusy() const;
     bool isSelected(const DeveloperFinding& finding) const;

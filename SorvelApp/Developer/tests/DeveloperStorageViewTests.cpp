@@ -58,6 +58,9 @@ TEST(DeveloperStorageView, FromTheStartScreenThroughAScanToTheLists) {
 
     EXPECT_TRUE(shows(&view, qs(DeveloperRules::foundEyebrow)));
     EXPECT_TRUE(shows(&view, QStringLiteral("Docker & containers")));
+    // The tab counts every card it lists: five tools with findings and Homebrew with only its command.
+    EXPECT_TRUE(shows(&view, QStringLiteral("Homebrew")));
+    EXPECT_NE(button(&view, QStringLiteral("By tool \u00B7 6")), nullptr);
     // The pip cache starts selected: the bar counts it.
     EXPECT_TRUE(shows(&view, qs(DeveloperRules::selectionSummary(view.controller().selectedFindings()))));
     EXPECT_EQ(view.controller().selectedFindings().size(), 1u);

@@ -169,6 +169,10 @@ TEST(SorvelMenuBarViewTest, TheButtonsShowTheirSectionsAndStartTheScan) {
     h.view->trashButton()->click();
     EXPECT_EQ(h.view->trashDetail()->text(),
               QStringLiteral("The Trash didn't open. No program on this computer opens folders."));
+    // The notice is for that moment: the panel opens again with the card's own line.
+    h.view->panelHidden();
+    h.view->panelShown();
+    EXPECT_EQ(h.view->trashDetail()->text(), QStringLiteral("Review in Finder before emptying."));
 }
 
 TEST(SorvelMenuBarViewTest, AQuitIsAskedOnlyOfAnAppThatStillRunsWhileNothingElseDoes) {

@@ -20,6 +20,9 @@ LeftoverRowPresentation rowOf(const AppLeftoversController& controller, const Ap
         reason != controller.failureReasons.get().end()) {
         row.note = reason->second;
         row.noteIsProblem = true;
+    } else if (controller.excluded.get().count(path)) {
+        row.note = LeftoversPresentation::excludedNote;
+        row.noteIsProblem = true;
     } else if (controller.partial.get().count(path)) {
         row.note = LeftoversPresentation::partialNote;
         row.noteIsProblem = true;

@@ -63,6 +63,8 @@ struct LeftoversPresentation {
     static constexpr const char* clearSelection = "Clear selection";
     static constexpr const char* partialNote =
         "Some contents couldn’t be read, so this item is shown for information only.";
+    // A skipped folder is never read: a leftover inside one is left alone rather than partly read.
+    static constexpr const char* excludedNote = "This location is excluded in Settings.";
     static constexpr const char* protectedNote =
         "Home’s Full scan listed this as app data, so it is protected from cleanup here.";
 

@@ -140,6 +140,23 @@ TEST(AppLeftoversView, WhatStayedShowsItsReasonUntilCheckAgain) {
     EXPECT_TRUE(view.groupViews()[0]->itemBoxes()[0]->isEnabled());
 }
 
+TEST(AppLeftoversView, ALeftoverInASkippedFolderNamesTheSkippedFolderAsItsReason) {
+    LeftoversHarness h;
+    h.leave("Application Support/com.removed.sketch/data", 20000);
+    h.exclusions = {h.path("Application Support")};
+    auto& view = h.makeView();
+    view.show();
+    ASSERT_TRUE(h.settle());
+    view.toggleExpanded("com.removed.sketch");
+    test::processEvents();
+    EXPECT_TRUE(findText(&view, QStringLiteral("This location is excluded in Settings.")));
+    EXPECT_FALSE(
+        findText(&view, QStringLiteral("Some contents couldn’t be read, so this item is shown for information only.")));
+    // Nothing was tried, so nothing is reported as not deleted.
+    EXPECT_FALSE(findText(&view, QStringLiteral("Some items were not deleted. Expand their rows to see why.")));
+    EXPECT_FALSE(view.groupViews()[0]->itemBoxes()[0]->isEnabled());
+}
+
 TEST(AppLeftoversView, AFailedSearchSaysSoOnceWithCheckAgain) {
     LeftoversHarness h;
     h.leave("Caches/org.gone.app/blob", 10);

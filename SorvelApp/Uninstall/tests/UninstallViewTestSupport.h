@@ -29,6 +29,7 @@ struct LeftoversHarness {
         telemetry.analytics.events.clear();
         AppLeftoversController::Environment environment;
         environment.runningOwners = [] { return std::set<std::string>{}; };
+        environment.exclusions = [this] { return exclusions; };
         environment.background = [](std::function<void()> job) { job(); };
         environment.find = [this](const AppLeftoversController::SearchInputs& inputs, std::stop_token stop) {
             if (findFails) throw std::runtime_error("inventory unreadable");
@@ -94,6 +95,7 @@ struct LeftoversHarness {
     QueuedExecutor executor;
     OperationLock lock{[](std::string_view) {}};
     std::unique_ptr<CleanupCoordinator> cleanup = session_testing::makeTestCleanup(lock, executor);
+    std::vector<std::string> exclusions;  // the skipped folders
     bool findFails = false;
     std::unique_ptr<AppLeftoversController> leftovers;
     std::vector<std::string> revealed;

@@ -148,7 +148,9 @@ std::vector<HomeCategoryCard> HomeCardsText::categoryCards() const {
                                      std::string title, HomeCommand command) {
         if (found.ready > 0) {
             card.checkBox = HomeCardCheckBox{
-                .label = found.chosen > 0 ? std::to_string(found.chosen) + " ready selected" : "Select ready files",
+                .label = found.chosen > 0
+                             ? sharedNumberFormatter().stringOrPlainDigits(found.chosen) + " ready selected"
+                             : "Select ready files",
                 .checked = found.chosen == found.ready,
                 .enabled = !working && !facts_.needsRescan,
                 .group = found.group,

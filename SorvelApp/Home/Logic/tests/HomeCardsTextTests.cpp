@@ -148,6 +148,15 @@ TEST(HomeCards, TheCheckBoxSelectsTheGroupsReadyLocations) {
 
     facts.screen->selectedCleanup = {"/dev"};
     EXPECT_EQ(HomeCardsText(HomePresenter(facts)).categoryCards()[0].checkBox->label, "Select ready files");
+    {
+        // Grouped as the selection summary's count beside it.
+        std::vector<JunkCandidate> many;
+        for (int index = 0; index < 1'234; ++index) many.push_back(candidate("/many/" + std::to_string(index), 1));
+        HomeFacts large = detailsFacts(many);
+        for (const auto& each : many) large.screen->selectedCleanup.insert(each.url.path);
+        EXPECT_EQ(HomeCardsText(HomePresenter(large)).categoryCards()[0].checkBox->label,
+                  sharedNumberFormatter().stringOrPlainDigits(1'234) + " ready selected");
+    }
     facts.needsRescan = true;
     cards = HomeCardsText(HomePresenter(facts)).categoryCards();
     EXPECT_FALSE(cards[0].checkBox->enabled);
