@@ -8,6 +8,7 @@ void useLargeSteps() {
     ::mallopt(M_TOP_PAD, 1 << 20);
     ::mallopt(M_ARENA_MAX, 2);
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ::mallopt(M_MXFAST, 0);
 }
 
 }  // namespace sorvel::HeapGrowth

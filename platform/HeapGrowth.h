@@ -10,6 +10,9 @@ namespace sorvel::HeapGrowth {
 // for no other thread to reuse (3–15 MB more at the app's peak), and the walks allocate too rarely to queue for them.
 // Blocks of 128 KiB and more always get mappings of their own, returned whole when freed: left to itself, the
 // allocator raises that bound to the largest block freed so far, and a scan's freed read buffers then stayed resident.
+// Freed small blocks are merged with their neighbours as they are freed, not parked in the fast bins: when a worker
+// let go of a result of tens of thousands of locations, the interface thread's next allocation from the shared heap
+// otherwise merged all of them at once, and froze the window for a hundred milliseconds and more.
 void useLargeSteps();
 
 }  // namespace sorvel::HeapGrowth

@@ -72,8 +72,20 @@ void SorvelFocusedLight::environmentChanged() {
     View::environmentChanged();
 }
 
+void SorvelFocusedLight::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    follow();
+}
+
+void SorvelFocusedLight::hideEvent(QHideEvent* event) {
+    View::hideEvent(event);
+    follow();
+}
+
 void SorvelFocusedLight::follow() {
-    if (isAnimating() != timer_->isActive()) isAnimating() ? timer_->start() : timer_->stop();
+    // A light kept hidden (the card of a scan that ended, waiting for the next) draws nothing.
+    const bool moving = isAnimating() && isVisible();
+    if (moving != timer_->isActive()) moving ? timer_->start() : timer_->stop();
     update();
 }
 

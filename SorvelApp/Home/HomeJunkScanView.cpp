@@ -231,6 +231,7 @@ void HomeJunkScanView::refresh() {
     // The quit-and-clean sheet lives as long as its plan: it keeps the user's choices across redraws.
     if (quitSheet_ && (area != HomeMainArea::quitSheet || !run.quitPrompt || quitSheetPlan_ != run.quitPrompt->id)) {
         forget(quitSheet_, retired_);
+        if (quitCard_) forget(quitCard_, retired_);
         quitSheetPlan_.reset();
     }
     switch (area) {
@@ -250,8 +251,9 @@ void HomeJunkScanView::refresh() {
                 .activate = [this](const HomeQuitApp& app) { return screen_.activate(app); },
             });
             quitSheetPlan_ = run.quitPrompt->id;
-            mainSlot_->keep(fillWidth(new SorvelCard(quitSheet_)));
+            quitCard_ = new SorvelCard(quitSheet_);
         }
+        mainSlot_->keep(fillWidth(quitCard_));
         quitSheet_->setPhase(run.quitPhase);
         break;
     }
@@ -273,13 +275,23 @@ void HomeJunkScanView::refresh() {
         break;
     }
     case HomeMainArea::reviewList: mainSlot_->keep(fillWidth(reviewListContent(current))); break;
-    case HomeMainArea::results:
-        mainSlot_->show(HomeResultsPage::keyOf(presenter, width, environment().sorvelTextScale), [&] {
-            return fillWidth(new HomeResultsPage(presenter, act, width, environment().sorvelTextScale));
-        });
+    case HomeMainArea::results: {
+        // Kept while another part shows, so that coming back to the same result builds nothing; a page of another
+        // result or selection replaces it, and the old one goes in a later turn.
+        HomeResultsPage::Key key = HomeResultsPage::keyOf(presenter, width, environment().sorvelTextScale);
+        QPointer<HomeResultsPage> old;
+        if (!resultsPage_ || key != resultsKey_) {
+            old =
+                std::exchange(resultsPage_, new HomeResultsPage(presenter, act, width, environment().sorvelTextScale));
+            resultsKey_ = std::move(key);
+        }
+        mainSlot_->keep(fillWidth(resultsPage_));
+        HomeSlot::retire(old, retired_);
         break;
+    }
     case HomeMainArea::searching:
-        // Kept while the scan runs: it moves with every report instead of being built again.
+        // Kept while the scan runs, and from one scan to the next: it moves with every report instead of being
+        // built again.
         if (scanningCard_) {
             scanningCard_->update(presenter, now, width);
         } else {
@@ -321,7 +333,6 @@ void HomeJunkScanView::refresh() {
 
     // Gone views may be inside the click that got here: they leave once it has returned.
     if (area != HomeMainArea::reviewList && review_) forget(review_, retired_);
-    if (area != HomeMainArea::searching && scanningCard_) forget(scanningCard_, retired_);
     if (area != HomeMainArea::finished && finished_) forget(finished_, retired_);
     if (const bool reviewing = area == HomeMainArea::reviewList; reviewing != reviewing_) {
         reviewing_ = reviewing;

@@ -9,6 +9,7 @@
 #include "SorvelApp/Home/Common/HomeControls.h"
 #include "SorvelApp/Home/Logic/HomeScreenController.h"
 #include "SorvelApp/Home/Common/HomeSlot.h"
+#include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/Logic/Notifications.h"
@@ -161,12 +162,15 @@ private:
     std::uint64_t reviewRevision_ = 0;
     QPointer<HomeCleanupFinishedView> finished_;
     QPointer<class HomeScanningCard> scanningCard_;
+    QPointer<class HomeResultsPage> resultsPage_;
+    std::optional<HomeResultsPage::Key> resultsKey_;
     std::optional<HomeToolSummary> largeFiles_;
     std::optional<HomeToolSummary> duplicates_;
     double reviewHeight_ = 0;
     bool reviewing_ = false;
     QPointer<QWidget> systemJunkSheet_;
     QPointer<QuitCleanSheet> quitSheet_;
+    QPointer<QWidget> quitCard_;  // the card it shows in
     QPointer<QWidget> kindMenu_;
     std::optional<Uuid> quitSheetPlan_;
     QTimer* clock_ = nullptr;

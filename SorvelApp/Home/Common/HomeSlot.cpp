@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Common/HomeSlot.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
@@ -15,16 +16,21 @@ HomeSlot::~HomeSlot() = default;
 
 void HomeSlot::keep(QWidget* part) {
     key_.reset();
-    place(part);
+    place(part, false);
 }
 
-void HomeSlot::clear() {
-    key_.reset();
-    place(nullptr);
+void HomeSlot::clear() { setVisible(false); }
+
+void HomeSlot::retire(QWidget* part, QWidget* retired) {
+    if (part == nullptr) return;
+    part->hide();
+    if (retired) part->setParent(retired);
+    QTimer::singleShot(0, retired, [doomed = QPointer<QWidget>(part)] { delete doomed.data(); });
 }
 
-void HomeSlot::place(QWidget* part) {
+void HomeSlot::place(QWidget* part, bool owned) {
     if (part == part_) {
+        if (part && part->isHidden()) part->show();
         setVisible(part != nullptr);
         return;
     }
@@ -36,17 +42,18 @@ void HomeSlot::place(QWidget* part) {
     const QString focusedName = focused ? focused->accessibleName() : QString();
     const QMetaObject* focusedKind = focused ? focused->metaObject() : nullptr;
     if (focused) focused->clearFocus();
-    // The old part leaves the page now; it may be inside the click that got here, so it is deleted once that has
-    // returned.
     if (QWidget* old = part_) {
-        stackLayout()->removeWidget(old);
-        old->hide();
-        if (retired_) old->setParent(retired_);
-        old->deleteLater();
+        if (owned_) {
+            stackLayout()->removeWidget(old);
+            retire(old, retired_);
+        } else {
+            old->hide();  // its owner's, to show again
+        }
     }
     part_ = part;
+    owned_ = owned;
     if (part) {
-        add(part);
+        if (part->parentWidget() != this) add(part);
         part->show();
     }
     setVisible(part != nullptr);

@@ -22,17 +22,26 @@ double secondsSinceReferenceDate() {
 HomeStepIcon::HomeStepIcon(HomeScanStepState state, bool still, QWidget* parent)
     : View(parent), state_(state), still_(still) {
     setFixedSize(26, 26);
-    if (state == HomeScanStepState::checked) {
+    setState(state, still);
+}
+
+void HomeStepIcon::setState(HomeScanStepState state, bool still) {
+    state_ = state;
+    still_ = still;
+    if (state == HomeScanStepState::checked && !check_) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new SymbolView("checkmark", 11, SorvelPalette::card, FontWeight::bold), 0, Qt::AlignCenter);
+        check_ = new SymbolView("checkmark", 11, SorvelPalette::card, FontWeight::bold);
+        layout->addWidget(check_, 0, Qt::AlignCenter);
     }
-    if (isTurning()) {
+    if (check_) check_->setVisible(state == HomeScanStepState::checked);
+    if (isTurning() && !timer_) {
         timer_ = new QTimer(this);
         timer_->setInterval(33);
         connect(timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        timer_->start();
     }
+    if (timer_) isTurning() ? timer_->start() : timer_->stop();
+    update();
 }
 
 bool HomeStepIcon::isTurning() const { return state_ == HomeScanStepState::checking && !still_; }

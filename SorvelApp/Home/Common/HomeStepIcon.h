@@ -17,6 +17,8 @@ public:
 
     HomeScanStepState state() const { return state_; }
     bool isTurning() const;
+    // The same icon for another step state, changed in place.
+    void setState(HomeScanStepState state, bool still);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,6 +27,7 @@ private:
     HomeScanStepState state_;
     bool still_;
     QTimer* timer_ = nullptr;
+    QWidget* check_ = nullptr;
 };
 
 }  // namespace sorvel

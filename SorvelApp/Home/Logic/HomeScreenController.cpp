@@ -26,6 +26,8 @@ HomeScreenController::HomeScreenController(Services services)
       })) {
     HomeJunkScanController& scan = services_.scan;
     subscriptions_.push_back(scan.result.observeChanges([this](const auto&) { ++resultRevision_; }));
+    // Told first, before whoever draws the change: the selection's flags are worked out again for it.
+    subscriptions_.push_back(state.observeChanges([this](const auto&) { ++stateRevision_; }));
     subscriptions_.push_back(scan.recheckingID.observeChanges([this](const auto&) { refreshQuitPrompt(); }));
     subscriptions_.push_back(
         services_.run.state.observeChanges([this](const HomeCleanupRunState& run) { runChanged(run); }));
@@ -72,6 +74,8 @@ HomeFacts HomeScreenController::facts() const {
     facts.preparingCleanup = quit.preparingCleanup.get();
     facts.waitingForApps = quit.waitingForApps.get();
     facts.screen = HomeFactRef<HomeScreenState>::of(state.get());
+    facts.selectedFlags = selectedFlags();
+    facts.selectedFlagsFor = &state->selectedCleanup;
     facts.run = services_.run.state.get();
     if (services_.environment) services_.environment(facts);
     if (services_.leftovers) facts.leftovers = HomeLeftoverFacts::of(*services_.leftovers, leftoversOutside());
@@ -98,6 +102,16 @@ std::shared_ptr<const HomeResultFigures> HomeScreenController::resultFigures() c
     return resultFigures_->figures;
 }
 
+std::shared_ptr<const std::vector<char>> HomeScreenController::selectedFlags() const {
+    if (!selectedFlags_ || selectedFlags_->result != resultRevision_ || selectedFlags_->state != stateRevision_) {
+        const auto& result = services_.scan.result.get();
+        auto flags = std::make_shared<const std::vector<char>>(
+            result ? resultFigures()->flags(*result, state->selectedCleanup) : std::vector<char>{});
+        selectedFlags_ = SelectedFlags{resultRevision_, stateRevision_, std::move(flags)};
+    }
+    return selectedFlags_->flags;
+}
+
 const std::vector<AppLeftover>& HomeScreenController::leftoversOutside() const {
     if (!leftoversOutside_ || leftoversOutside_->result != resultRevision_ ||
         leftoversOutside_->leftovers != leftoversRevision_) {
@@ -114,10 +128,21 @@ void HomeScreenController::followResult() {
         result ? std::optional(result->date) : std::nullopt;
     if (shownResult_ && *shownResult_ == date) return;
     shownResult_ = date;
-    const HomeFacts current = facts();
-    const auto discovered = HomePresenter(current).discoveredCandidates();
+    // Only what the default selection needs: the old selection's flags over the new result would be a waste.
+    HomeFacts current;
+    current.result = HomeScanResultRef::of(result);
+    current.figures = resultFigures();
+    const HomePresenter presenter(current);
+    const auto& discovered = presenter.discoveredCandidates();
     HomeJunkScanController& scan = services_.scan;
-    std::set<std::string> selection = scan.takeDefaultSelection().value_or(std::set<std::string>{});
+    std::optional<std::set<std::string>> prepared = scan.takeDefaultSelection();
+    // The worker's flags of its default selection come with its figures.
+    std::shared_ptr<const std::vector<char>> flags;
+    if (prepared && current.figures &&
+        (prepared->empty() || current.figures->defaultFlags.size() == result->candidates.size())) {
+        flags = std::shared_ptr<const std::vector<char>>(current.figures, &current.figures->defaultFlags);
+    }
+    std::set<std::string> selection = std::move(prepared).value_or(std::set<std::string>{});
     if (selection.empty()) selection = HomePresenter::defaultSelection(discovered);
     HomeQuitPrompt prompt = quitPrompt(discovered);
     change([&](HomeScreenState& screen) {
@@ -129,6 +154,7 @@ void HomeScreenController::followResult() {
         screen.category.reset();
         screen.openedCategory.reset();  // a new result: the old sheet's ticks do not apply
     });
+    if (flags) selectedFlags_ = SelectedFlags{resultRevision_, stateRevision_, std::move(flags)};
 }
 
 HomeQuitPrompt HomeScreenController::quitPrompt(const std::vector<const JunkCandidate*>& discovered) const {

@@ -147,6 +147,7 @@ private:
     std::vector<CleanupRequest> extraRequests() const;
     const std::vector<AppLeftover>& leftoversOutside() const;
     std::shared_ptr<const HomeResultFigures> resultFigures() const;
+    std::shared_ptr<const std::vector<char>> selectedFlags() const;
 
     Services services_;
     Lifetime lifetime_;
@@ -170,6 +171,15 @@ private:
         std::shared_ptr<const HomeResultFigures> figures;
     };
     mutable std::optional<ResultFigures> resultFigures_;
+    // The flags of the cleanup selection over the current result, once per result and change of the screen state:
+    // most drawings change neither, and a selection of tens of thousands of paths takes long to compare.
+    std::uint64_t stateRevision_ = 0;
+    struct SelectedFlags {
+        std::uint64_t result = 0;
+        std::uint64_t state = 0;
+        std::shared_ptr<const std::vector<char>> flags;
+    };
+    mutable std::optional<SelectedFlags> selectedFlags_;
 };
 
 }  // namespace sorvel

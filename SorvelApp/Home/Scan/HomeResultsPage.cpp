@@ -126,9 +126,13 @@ HomeResultsPage::Key HomeResultsPage::keyOf(const HomePresenter& presenter, doub
 }
 
 double HomeResultsPage::minimumColumnWidth(double textScale) {
+    // Measured once per text size: the view asks on every drawing and resize, and each measure builds a link.
+    static std::pair<double, double> measured{0, 0};
+    if (measured.first == textScale) return measured.second;
     double widest = minimumCardWidth;
     for (const HomeFixedFooter& footer : {largeFilesFallbackFooter, duplicatesFallbackFooter})
         widest = std::max(widest, HomeCategoryCardView::widthForFooter(footer.text, footer.link, textScale));
+    measured = {textScale, widest};
     return widest;
 }
 

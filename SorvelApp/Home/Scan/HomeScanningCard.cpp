@@ -21,36 +21,66 @@
 
 namespace sorvel {
 
-namespace {
-
-QWidget* statusCell(const HomeStepCell& cell, bool still) {
-    auto* icon = new HomeStepIcon(cell.state, still);
-    Accessibility::setHidden(icon);
-    auto* texts = VStack(Qt::AlignLeft, 2,
-                         {new Text(qs(cell.title), {.size = 13, .weight = FontWeight::semibold}),
-                          new Text(qs(cell.subtitle), {.size = 11, .color = SorvelPalette::inkMuted})});
-    auto* row = HStack(Qt::AlignVCenter, 12, {icon, fillWidth(texts)});
-    if (cell.bytes) row->add(new Text(qs(*cell.bytes), {.size = 13, .weight = FontWeight::semibold}));
-    row->padding(Edges::symmetric(16, 14))->background(SorvelPalette::card, Shape::rounded(14));
-    row->setMinimumHeight(64);
-    row->setObjectName(QStringLiteral("home-step-cell"));
-    Accessibility::setLabel(row, qs(cell.title + ", " + cell.subtitle + (cell.bytes ? ", " + *cell.bytes : "")));
-    if (cell.opacity < 1.0) {
-        auto* effect = new QGraphicsOpacityEffect(row);
-        effect->setOpacity(cell.opacity);
-        row->setGraphicsEffect(effect);
+// The status cell of one kind of storage, changed in place as its step moves on.
+class HomeScanningCard::StatusCell : public Box {
+public:
+    StatusCell(const HomeStepCell& cell, bool still) : Box(Axis::horizontal, Qt::AlignVCenter, 12), still_(still) {
+        icon_ = new HomeStepIcon(cell.state, still);
+        Accessibility::setHidden(icon_);
+        title_ = new Text(QString(), {.size = 13, .weight = FontWeight::semibold});
+        subtitle_ = new Text(QString(), {.size = 11, .color = SorvelPalette::inkMuted});
+        bytes_ = new Text(QString(), {.size = 13, .weight = FontWeight::semibold});
+        add(icon_);
+        add(fillWidth(VStack(Qt::AlignLeft, 2, {title_, subtitle_})));
+        add(bytes_);
+        padding(Edges::symmetric(16, 14))->background(SorvelPalette::card, Shape::rounded(14));
+        setMinimumHeight(64);
+        setObjectName(QStringLiteral("home-step-cell"));
+        set(cell, still);
     }
-    return row;
-}
 
-QWidget* statusGrid(const std::vector<HomeStepCell>& cells, bool still, int columns) {
+    void set(const HomeStepCell& cell, bool still) {
+        if (icon_->state() != cell.state || still_ != still) icon_->setState(cell.state, still);
+        still_ = still;
+        if (shown_ == cell) return;
+        shown_ = cell;
+        title_->setText(qs(cell.title));
+        subtitle_->setText(qs(cell.subtitle));
+        bytes_->setText(cell.bytes ? qs(*cell.bytes) : QString());
+        bytes_->setVisible(cell.bytes.has_value());
+        Accessibility::setLabel(this, qs(cell.title + ", " + cell.subtitle + (cell.bytes ? ", " + *cell.bytes : "")));
+        if (cell.opacity < 1.0) {
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(this);
+                setGraphicsEffect(effect);
+            }
+            effect->setOpacity(cell.opacity);
+        } else if (graphicsEffect()) {
+            setGraphicsEffect(nullptr);
+        }
+    }
+
+private:
+    HomeStepIcon* icon_ = nullptr;
+    Text* title_ = nullptr;
+    Text* subtitle_ = nullptr;
+    Text* bytes_ = nullptr;
+    std::optional<HomeStepCell> shown_;
+    bool still_ = false;
+};
+
+QWidget* HomeScanningCard::statusGrid(const std::vector<HomeStepCell>& cells, bool still, int columns,
+                                      std::vector<StatusCell*>& made) {
     auto* grid = VStack(Qt::AlignLeft, 12, {});
     grid->setObjectName(QStringLiteral("home-status-grid"));
     Box* line = nullptr;
     int inLine = 0;
+    made.clear();
     for (const auto& cell : cells) {
         if (!line) line = HStack(Qt::AlignVCenter, 12, {});
-        line->add(fillWidth(statusCell(cell, still)));
+        made.push_back(new StatusCell(cell, still));
+        line->add(fillWidth(made.back()));
         if (++inLine == columns) {
             grid->add(fillWidth(line));
             line = nullptr;
@@ -63,6 +93,8 @@ QWidget* statusGrid(const std::vector<HomeStepCell>& cells, bool still, int colu
     }
     return grid;
 }
+
+namespace {
 
 // Out of the card at once, so nothing finds it there; deleted once the event that got here has returned (the old
 // button may be the one being clicked).
@@ -171,17 +203,22 @@ void HomeScanningCard::update(const HomePresenter& presenter, double now, double
         }
     }
 
-    // As many columns of at least 245 as fit, 12 apart.
+    // As many columns of at least 245 as fit, 12 apart. The cells change in place; the grid is built again only
+    // for another number of cells or columns.
     GridKey grid{HomeScanProgress::statusCells(facts), presenter.motionPaused() || stopping,
                  std::max(1, static_cast<int>((width + 12) / (245 + 12)))};
     if (grid != gridKey_) {
-        if (grid_) {
-            gridSlot_->layout()->removeWidget(grid_);
-            dropLater(grid_);
+        if (grid_ && gridKey_ && gridKey_->columns == grid.columns && cells_.size() == grid.cells.size()) {
+            for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i]->set(grid.cells[i], grid.still);
+        } else {
+            if (grid_) {
+                gridSlot_->layout()->removeWidget(grid_);
+                dropLater(grid_);
+            }
+            grid_ = fillWidth(statusGrid(grid.cells, grid.still, grid.columns, cells_));
+            gridSlot_->add(grid_);
+            grid_->show();
         }
-        grid_ = fillWidth(statusGrid(grid.cells, grid.still, grid.columns));
-        gridSlot_->add(grid_);
-        grid_->show();
         gridKey_ = std::move(grid);
     }
 }

@@ -28,6 +28,10 @@ public:
     void update(const HomePresenter& presenter, double now, double width);
 
 private:
+    class StatusCell;
+    static QWidget* statusGrid(const std::vector<HomeStepCell>& cells, bool still, int columns,
+                               std::vector<StatusCell*>& made);
+
     // What a part is made of; equal keys keep the part as it is.
     struct StageKey {
         int pose = 0;
@@ -58,6 +62,7 @@ private:
     QWidget* stage_ = nullptr;
     QAbstractButton* button_ = nullptr;
     QWidget* grid_ = nullptr;
+    std::vector<StatusCell*> cells_;
     std::optional<StageKey> stageKey_;
     std::optional<GridKey> gridKey_;
 };

@@ -7,6 +7,7 @@
 #include "SorvelApp/Home/Scan/HomeHeroCard.h"
 #include "SorvelApp/Home/Scan/HomeKindsCard.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
+#include "SorvelApp/Home/Scan/HomeScanningCard.h"
 #include "SorvelApp/Home/Review/HomeStorageResultsView.h"
 #include "SorvelScanner/Junk/StorageDetails.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
@@ -57,6 +58,45 @@ TEST(HomeJunkScanView, AScanGoesFromTheHeroThroughTheScanningCardToTheResults) {
     EXPECT_TRUE(showsText(h.content(), "1 location selected"));
     EXPECT_TRUE(showsText(h.content(), "Temporary files by kind"));
     EXPECT_EQ(h.view->state().selectedCleanup, std::set<std::string>{"/home/ann/Library/Caches/app"});
+}
+
+TEST(HomeJunkScanView, ScanAgainShowsTheKeptCardAndEachResultItsOwnPage) {
+    ViewHarness h;
+    h.scanTo({candidate("/a", 10), candidate("/b", 20)});
+    const auto shown = [&]<class Part>(Part*) {
+        Part* found = nullptr;
+        for (Part* part : h.content()->findChildren<Part*>())
+            if (part->isVisibleTo(h.content())) found = part;
+        return found;
+    };
+    HomeResultsPage* first = shown(static_cast<HomeResultsPage*>(nullptr));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(showsText(h.content(), "2 locations selected"));
+    h.scanner = [](const JunkScanRequest&, const JunkScanCallbacks&, std::stop_token) {
+        return home_testing::resultWith({candidate("/c", 30)});
+    };
+
+    QTest::mouseClick(findButton(h.content(), "Scan again"), Qt::LeftButton);
+    HomeScanningCard* card = shown(static_cast<HomeScanningCard*>(nullptr));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(shown(static_cast<HomeResultsPage*>(nullptr)), nullptr);
+    EXPECT_FALSE(showsText(h.content(), "2 locations selected"));
+    h.finishWork();
+    HomeResultsPage* second = shown(static_cast<HomeResultsPage*>(nullptr));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(shown(static_cast<HomeScanningCard*>(nullptr)), nullptr);
+    EXPECT_TRUE(showsText(h.content(), "1 location selected"));
+    EXPECT_EQ(h.view->state().selectedCleanup, std::set<std::string>{"/c"});
+    test::processEvents();  // the first result's page has left the page, and is deleted
+    EXPECT_EQ(h.content()->findChildren<HomeResultsPage*>().size(), 1u);
+
+    // The next scan shows the same card, its steps started again.
+    QTest::mouseClick(findButton(h.content(), "Scan again"), Qt::LeftButton);
+    EXPECT_EQ(shown(static_cast<HomeScanningCard*>(nullptr)), card);
+    EXPECT_TRUE(showsText(h.content(), "Looking around your Mac…"));
+    h.finishWork();
+    EXPECT_TRUE(showsText(h.content(), "1 location selected"));
+    EXPECT_EQ(shown(static_cast<HomeResultsPage*>(nullptr))->cards()[0]->checkBox()->checkBox()->isOn(), true);
 }
 
 TEST(HomeJunkScanView, TheCardCheckBoxChangesTheSelectionAndTheCount) {
@@ -174,7 +214,9 @@ TEST(HomeJunkScanView, ReviewDetailsOpensTheListAndItsRowsChangeTheSelection) {
     h.scanTo({candidate("/a", 10), candidate("/b", 20)});
     QTest::mouseClick(findButton(h.content(), "Review details"), Qt::LeftButton);
     EXPECT_TRUE(h.view->state().choosingFiles);
+    // The results page waits hidden behind the list.
     auto toggles = h.content()->findChildren<SorvelCheckBoxToggle*>();
+    toggles.removeIf([&](const SorvelCheckBoxToggle* toggle) { return !toggle->isVisibleTo(h.content()); });
     ASSERT_EQ(toggles.size(), 2u);
     QTest::mouseClick(toggles[0], Qt::LeftButton);
     EXPECT_EQ(h.view->state().selectedCleanup.size(), 1u);

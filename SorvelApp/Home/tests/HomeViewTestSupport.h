@@ -23,9 +23,11 @@ inline QAbstractButton* findButton(const QWidget* root, const QString& title) {
     return nullptr;
 }
 
+// A text the page shows: parts that wait hidden for their turn (a kept results page behind the scanning card)
+// do not count.
 inline Text* findText(const QWidget* root, const QString& text) {
     for (auto* label : root->findChildren<Text*>()) {
-        if (label->text() == text) return label;
+        if (label->text() == text && label->isVisibleTo(root)) return label;
     }
     return nullptr;
 }

@@ -12,18 +12,8 @@ namespace sorvel {
 
 namespace {
 
-bool inGroup(const JunkCandidate& candidate, HomeCardGroup group) {
-    switch (group) {
-    case HomeCardGroup::temporary: return !candidate.details && candidate.category != JunkCategory::developer;
-    case HomeCardGroup::appData: return candidate.details.has_value();
-    case HomeCardGroup::developer: return !candidate.details && candidate.category == JunkCategory::developer;
-    }
-    return false;
-}
-
-bool isReady(const JunkCandidate& candidate) { return candidate.isCleanupCandidate() && candidate.canReview; }
-
-// One group of found locations as a card shows it: counted in one pass, without copying a path.
+// One group of found locations as a card shows it: the result's figures, with how many of its ready ones the
+// selection holds.
 struct CandidateGroup {
     HomeCardGroup group = HomeCardGroup::temporary;
     bool checked = false;
@@ -33,19 +23,18 @@ struct CandidateGroup {
     std::int64_t chosen = 0;  // ready and selected
 };
 
-CandidateGroup group(const std::optional<JunkScanResult>& result, bool checked, HomeCardGroup which,
-                     const std::vector<char>& selected) {
+CandidateGroup group(const std::optional<JunkScanResult>& result, const HomeResultFigures& figures, bool checked,
+                     HomeCardGroup which, const std::vector<char>& selected) {
     CandidateGroup found{.group = which, .checked = checked};
     if (!result) return found;
-    for (std::size_t i = 0; i < result->candidates.size(); ++i) {
-        const JunkCandidate& candidate = result->candidates[i];
-        if (!inGroup(candidate, which)) continue;
-        ++found.members;
-        found.bytes = SaturatingMath::addBytes(found.bytes, candidate.bytes);
-        if (!isReady(candidate)) continue;
-        ++found.ready;
+    const auto known = figures.groups.find(which);
+    if (known == figures.groups.end()) return found;
+    const HomeResultFigures::Group& members = known->second;
+    found.members = members.members;
+    found.bytes = members.bytes;
+    found.ready = static_cast<std::int64_t>(members.ready.size());
+    for (const std::size_t i : members.ready)
         if (i < selected.size() && selected[i]) ++found.chosen;
-    }
     return found;
 }
 
@@ -129,7 +118,8 @@ std::set<std::string> HomeCardsText::readyPaths(HomeCardGroup group) const {
     std::set<std::string> ready;
     if (!facts_.result) return ready;
     for (const auto& candidate : facts_.result->candidates)
-        if (inGroup(candidate, group) && isReady(candidate)) ready.insert(candidate.url.path);
+        if (HomeResultFigures::inGroup(candidate, group) && HomeResultFigures::isReady(candidate))
+            ready.insert(candidate.url.path);
     return ready;
 }
 
@@ -166,7 +156,7 @@ std::vector<HomeCategoryCard> HomeCardsText::categoryCards() const {
     std::vector<HomeCategoryCard> cards;
 
     HomeCategoryCard temporary{.symbol = "sparkles", .title = "Temporary files"};
-    const auto temporaryGroup = group(result, temporaryChecked, HomeCardGroup::temporary, selected);
+    const auto temporaryGroup = group(result, resultFigures(), temporaryChecked, HomeCardGroup::temporary, selected);
     setCategorySizeLine(temporary, temporaryGroup);
     temporary.description = "Caches and logs apps rebuild. Review what each location belongs to.";
     selectionFooter(temporary, temporaryGroup, "Not included in this scan", "Review",
@@ -198,14 +188,15 @@ std::vector<HomeCategoryCard> HomeCardsText::categoryCards() const {
 
     HomeCategoryCard appData{.symbol = "externaldrive", .title = "App data to manage"};
     const auto appDataGroup =
-        group(result, result && result->mode == JunkScanMode::deep, HomeCardGroup::appData, selected);
+        group(result, resultFigures(), result && result->mode == JunkScanMode::deep, HomeCardGroup::appData, selected);
     setCategorySizeLine(appData, appDataGroup);
     appData.description = "Backups, models and offline data. Managed in the app that owns it.";
     selectionFooter(appData, appDataGroup, "Requires Full scan", "See how", HomeCommand::showAppStorage);
     cards.push_back(appData);
 
     HomeCategoryCard developer{.symbol = "chevron.left.forwardslash.chevron.right", .title = "Developer storage"};
-    const auto developerGroup = group(result, scanned(JunkCategory::developer), HomeCardGroup::developer, selected);
+    const auto developerGroup =
+        group(result, resultFigures(), scanned(JunkCategory::developer), HomeCardGroup::developer, selected);
     setCategorySizeLine(developer, developerGroup);
     developer.description = "Build output and package caches. Close the owning tools before cleaning.";
     selectionFooter(developer, developerGroup, "Not included in this scan", "Review",

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct HomeFacts {
     HomeScanResultRef result = {};
     // The result's figures when the screen has them already; the presenter works them out otherwise.
     std::shared_ptr<const HomeResultFigures> figures = {};
+    // The selection's flags over the result's locations (HomeResultFigures::flags) when the screen has them, and the
+    // selection they were made for: facts that changed their own copy of the selection work them out again.
+    std::shared_ptr<const std::vector<char>> selectedFlags = {};
+    const std::set<std::string>* selectedFlagsFor = nullptr;
     std::optional<JunkScanPreview> preview = {};
     bool scanning = false;
     bool cancellationRequested = false;

@@ -72,21 +72,11 @@ const std::vector<const JunkCandidate*>& HomePresenter::discoveredCandidates() c
 
 const std::vector<char>& HomePresenter::selectedFlags() const {
     if (memo_.selected) return *memo_.selected;
-    std::vector<char> flags;
     const auto& selected = facts_.screen->selectedCleanup;
-    if (facts_.result && !selected.empty()) {
-        const std::vector<JunkCandidate>& candidates = facts_.result->candidates;
-        flags.assign(candidates.size(), 0);
-        // One walk of the selection beside the locations in path order, rather than a search for each location.
-        auto chosen = selected.begin();
-        for (const std::size_t index : resultFigures().byPath) {
-            const JunkCandidate& candidate = candidates[index];
-            while (chosen != selected.end() && *chosen < candidate.url.path) ++chosen;
-            if (chosen == selected.end()) break;
-            flags[index] = *chosen == candidate.url.path && candidate.isCleanupCandidate();
-        }
-    }
-    return memo_.selected.emplace(std::move(flags));
+    // The screen's, when they were made for the selection these facts read.
+    if (facts_.selectedFlags && facts_.selectedFlagsFor == &selected) return *facts_.selectedFlags;
+    return memo_.selected.emplace(facts_.result ? resultFigures().flags(*facts_.result, selected)
+                                                : std::vector<char>{});
 }
 
 std::vector<const JunkCandidate*> HomePresenter::selectedCandidates() const {

@@ -86,9 +86,6 @@ struct HomeNotice {
     bool operator==(const HomeNotice&) const = default;
 };
 
-// The found locations a Home card stands for.
-enum class HomeCardGroup { temporary, appData, developer };
-
 // The select-all check box of a card.
 struct HomeCardCheckBox {
     std::string label = {};

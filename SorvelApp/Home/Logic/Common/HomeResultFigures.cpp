@@ -8,6 +8,15 @@
 
 namespace sorvel {
 
+bool HomeResultFigures::inGroup(const JunkCandidate& candidate, HomeCardGroup group) {
+    switch (group) {
+    case HomeCardGroup::temporary: return !candidate.details && candidate.category != JunkCategory::developer;
+    case HomeCardGroup::appData: return candidate.details.has_value();
+    case HomeCardGroup::developer: return !candidate.details && candidate.category == JunkCategory::developer;
+    }
+    return false;
+}
+
 HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
     HomeResultFigures figures;
     std::vector<HomeJunkSummary::Item> all, kindsList;
@@ -22,6 +31,13 @@ HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
                                          candidate.isQuitToClean()};
         all.push_back(item);
         if (item.discovered) figures.discovered.push_back(index);
+        for (const HomeCardGroup which : {HomeCardGroup::temporary, HomeCardGroup::appData, HomeCardGroup::developer}) {
+            if (!inGroup(candidate, which)) continue;
+            Group& group = figures.groups[which];
+            ++group.members;
+            group.bytes = SaturatingMath::addBytes(group.bytes, candidate.bytes);
+            if (isReady(candidate)) group.ready.push_back(index);
+        }
         if (candidate.details) continue;
         if (candidate.category != JunkCategory::developer) kindsList.push_back(item);
         byKind[candidate.category].push_back(item);
@@ -39,6 +55,22 @@ HomeResultFigures HomeResultFigures::of(const JunkScanResult& result) {
     figures.kindsSummary = HomeJunkSummary(kindsList);
     for (auto& [category, items] : byKind) figures.kinds[category].summary = HomeJunkSummary(items);
     return figures;
+}
+
+std::vector<char> HomeResultFigures::flags(const JunkScanResult& result, const std::set<std::string>& selected) const {
+    std::vector<char> flags;
+    if (selected.empty()) return flags;
+    const std::vector<JunkCandidate>& candidates = result.candidates;
+    flags.assign(candidates.size(), 0);
+    // One walk of the selection beside the locations in path order, rather than a search for each location.
+    auto chosen = selected.begin();
+    for (const std::size_t index : byPath) {
+        const JunkCandidate& candidate = candidates[index];
+        while (chosen != selected.end() && *chosen < candidate.url.path) ++chosen;
+        if (chosen == selected.end()) break;
+        flags[index] = *chosen == candidate.url.path && candidate.isCleanupCandidate();
+    }
+    return flags;
 }
 
 }  // namespace sorvel

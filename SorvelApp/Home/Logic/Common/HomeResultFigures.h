@@ -10,9 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace sorvel {
+
+// The found locations a Home card stands for.
+enum class HomeCardGroup { temporary, appData, developer };
 
 struct HomeResultFigures {
     struct Kind {
@@ -30,8 +35,27 @@ struct HomeResultFigures {
     std::vector<std::size_t> discovered;  // the indices of the found temporary files, in order
     std::vector<std::size_t> byPath;  // the indices of every location, ordered by path
     std::map<JunkCategory, Kind> kinds;  // the locations of each kind without details
+    // The default selection's flags (see `flags`), when the scan's worker worked them out with the figures.
+    std::vector<char> defaultFlags;
+    // The locations of each card's group: how many, their bytes, and the indices of those ready to clean.
+    struct Group {
+        std::int64_t members = 0;
+        std::int64_t bytes = 0;
+        std::vector<std::size_t> ready;
+
+        bool operator==(const Group&) const = default;
+    };
+    std::map<HomeCardGroup, Group> groups;
+
+    static bool inGroup(const JunkCandidate& candidate, HomeCardGroup group);
+    // A cleanup candidate the user can review: what a card's check box selects.
+    static bool isReady(const JunkCandidate& candidate) {
+        return candidate.isCleanupCandidate() && candidate.canReview;
+    }
 
     static HomeResultFigures of(const JunkScanResult& result);
+    // Whether each of the result's locations is a cleanup candidate `selected` holds, by index.
+    std::vector<char> flags(const JunkScanResult& result, const std::set<std::string>& selected) const;
 
     bool operator==(const HomeResultFigures&) const = default;
 };

@@ -174,7 +174,9 @@ void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
                     std::tie(run->nextHistory, run->changes) = nextStorageHistory(*run->history, *run->snapshot);
                 }
                 run->selection = HomePresenter::defaultSelection(*run->result);
-                run->figures = std::make_shared<const HomeResultFigures>(HomeResultFigures::of(*run->result));
+                HomeResultFigures figures = HomeResultFigures::of(*run->result);
+                figures.defaultFlags = figures.flags(*run->result, run->selection);
+                run->figures = std::make_shared<const HomeResultFigures>(std::move(figures));
             }
         } catch (...) {
             run->error = std::current_exception();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,32 @@ TEST(HomeScreenController, ANewResultIsTakenOverOnceWithItsDefaultSelectionAndDr
     EXPECT_FALSE(h.state().category.has_value());
     EXPECT_FALSE(h.state().openedCategory.has_value());
     EXPECT_FALSE(h.state().choosingFiles);
+}
+
+TEST(HomeScreenController, TheFactsSelectionFlagsFollowEveryChangeOfTheSelection) {
+    ScreenHarness h;
+    h.show(fourLocations());
+    // Each time: the flags the facts carry are those a walk of the selection gives, and the presenter reads them.
+    const auto expectFresh = [&](const char* when) {
+        const HomeFacts facts = h.screen.facts();
+        ASSERT_NE(facts.selectedFlags, nullptr) << when;
+        const auto walked =
+            HomeResultFigures::of(**h.controller->result).flags(**h.controller->result, h.state().selectedCleanup);
+        EXPECT_EQ(*facts.selectedFlags, walked) << when;
+        EXPECT_EQ(HomePresenter(facts).selectedCount(), std::count(walked.begin(), walked.end(), char{1})) << when;
+    };
+    expectFresh("the default selection, from the scan's worker");
+    h.screen.select({cacheB}, false);
+    expectFresh("a location deselected");
+    h.screen.state.modify([](HomeScreenState& screen) { screen.selectedCleanup.insert(cacheB); });
+    expectFresh("the state changed from outside the controller");
+    h.screen.setSelection({});
+    expectFresh("everything deselected");
+
+    // Facts that change their own copy of the selection work the flags out for it.
+    HomeFacts own = h.screen.facts();
+    own.screen->selectedCleanup = {logs};
+    EXPECT_EQ(HomePresenter(own).selectedCount(), 1);
 }
 
 TEST(HomeScreenController, TheCategorySheetStartsFromTheSelectionAndFoldsItsTicksBackOnce) {
