@@ -156,7 +156,8 @@ std::vector<HomeCategoryCard> HomeCardsText::categoryCards() const {
     std::vector<HomeCategoryCard> cards;
 
     HomeCategoryCard temporary{.symbol = "sparkles", .title = "Temporary files"};
-    const auto temporaryGroup = group(result, resultFigures(), temporaryChecked, HomeCardGroup::temporary, selected);
+    const auto temporaryGroup =
+        group(result, presenter_.resultFigures(), temporaryChecked, HomeCardGroup::temporary, selected);
     setCategorySizeLine(temporary, temporaryGroup);
     temporary.description = "Caches and logs apps rebuild. Review what each location belongs to.";
     selectionFooter(temporary, temporaryGroup, "Not included in this scan", "Review",
@@ -187,8 +188,8 @@ std::vector<HomeCategoryCard> HomeCardsText::categoryCards() const {
     cards.push_back(duplicates);
 
     HomeCategoryCard appData{.symbol = "externaldrive", .title = "App data to manage"};
-    const auto appDataGroup =
-        group(result, resultFigures(), result && result->mode == JunkScanMode::deep, HomeCardGroup::appData, selected);
+    const auto appDataGroup = group(result, presenter_.resultFigures(), result && result->mode == JunkScanMode::deep,
+                                    HomeCardGroup::appData, selected);
     setCategorySizeLine(appData, appDataGroup);
     appData.description = "Backups, models and offline data. Managed in the app that owns it.";
     selectionFooter(appData, appDataGroup, "Requires Full scan", "See how", HomeCommand::showAppStorage);
@@ -196,7 +197,7 @@ std::vector<HomeCategoryCard> HomeCardsText::categoryCards() const {
 
     HomeCategoryCard developer{.symbol = "chevron.left.forwardslash.chevron.right", .title = "Developer storage"};
     const auto developerGroup =
-        group(result, resultFigures(), scanned(JunkCategory::developer), HomeCardGroup::developer, selected);
+        group(result, presenter_.resultFigures(), scanned(JunkCategory::developer), HomeCardGroup::developer, selected);
     setCategorySizeLine(developer, developerGroup);
     developer.description = "Build output and package caches. Close the owning tools before cleaning.";
     selectionFooter(developer, developerGroup, "Not included in this scan", "Review",

@@ -1,5 +1,6 @@
 #include "SorvelApp/Home/Logic/HomeScreenController.h"
 
+#include "SorvelApp/Home/Logic/Common/HomeCardsText.h"
 #include "SorvelApp/Home/Logic/Common/HomeReportText.h"
 #include "SorvelApp/Controllers/tests/AdminHelperTestSupport.h"
 #include "SorvelApp/Home/Logic/QuitAndClean/HomeCleanupRun.h"
@@ -98,7 +99,9 @@ TEST(HomeScreenController, TheFactsSelectionFlagsFollowEveryChangeOfTheSelection
         const auto walked =
             HomeResultFigures::of(**h.controller->result).flags(**h.controller->result, h.state().selectedCleanup);
         EXPECT_EQ(*facts.selectedFlags, walked) << when;
-        EXPECT_EQ(HomePresenter(facts).selectedCount(), std::count(walked.begin(), walked.end(), char{1})) << when;
+        EXPECT_EQ(HomeCardsText(HomePresenter(facts)).selectedCount(),
+                  std::count(walked.begin(), walked.end(), char{1}))
+            << when;
     };
     expectFresh("the default selection, from the scan's worker");
     h.screen.select({cacheB}, false);
@@ -111,7 +114,7 @@ TEST(HomeScreenController, TheFactsSelectionFlagsFollowEveryChangeOfTheSelection
     // Facts that change their own copy of the selection work the flags out for it.
     HomeFacts own = h.screen.facts();
     own.screen->selectedCleanup = {logs};
-    EXPECT_EQ(HomePresenter(own).selectedCount(), 1);
+    EXPECT_EQ(HomeCardsText(HomePresenter(own)).selectedCount(), 1);
 }
 
 TEST(HomeScreenController, TheCategorySheetStartsFromTheSelectionAndFoldsItsTicksBackOnce) {
