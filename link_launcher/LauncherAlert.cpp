@@ -16,7 +16,8 @@ LauncherAlert LauncherAlert::damagedLink(const std::string& name) {
 LauncherAlert LauncherAlert::driveNotConnected(const std::string& name, const std::string& volume) {
     return {quoted(name) + " is on " + quoted(volume),
             "Connect " + quoted(volume) + " and open " + name +
-                " again. Sorvel moved this app to that drive to save space on your Mac."};
+                " again. Sorvel moved this app to that drive to save space on your Mac.",
+            true};
 }
 
 LauncherAlert LauncherAlert::anotherApp(const std::string& name, const std::string& volume) {

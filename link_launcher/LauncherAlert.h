@@ -8,6 +8,8 @@ namespace sorvel {
 struct LauncherAlert {
     std::string title;
     std::string message;
+    // The drive reminder: the launcher did what it is for, so its start still counts as the app opened.
+    bool reminder = false;
 
     static LauncherAlert damagedLink(const std::string& name);
     static LauncherAlert driveNotConnected(const std::string& name, const std::string& volume);

@@ -110,6 +110,11 @@ std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const s
     }
 }
 
+int exitStatus(const std::variant<pid_t, LauncherAlert>& outcome) {
+    const auto* alert = std::get_if<LauncherAlert>(&outcome);
+    return alert && !alert->reminder ? 1 : 0;
+}
+
 std::string ownExecutable() {
     std::string path(PATH_MAX, '\0');
     const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());

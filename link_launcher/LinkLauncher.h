@@ -51,6 +51,10 @@ std::vector<std::string> absoluteDocuments(const std::vector<std::string>& docum
 std::variant<pid_t, LauncherAlert> handle(const std::string& executable, const std::vector<std::string>& documents,
                                           char* const* environment);
 
+// The launcher program's exit status after one start: 0 when the app started or only the drive reminder was
+// shown, 1 when an alert says the app could not be opened. Sorvel reads it to tell an open that failed.
+int exitStatus(const std::variant<pid_t, LauncherAlert>& outcome);
+
 // The running program's own file, from /proc/self/exe; empty when it cannot be read.
 std::string ownExecutable();
 

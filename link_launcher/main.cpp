@@ -17,5 +17,5 @@ int main(int argc, char** argv) {
         QApplication application(qtArgumentCount, argv);
         LauncherAlertBox::show(*alert);
     }
-    return 0;
+    return LinkLauncher::exitStatus(outcome);
 }

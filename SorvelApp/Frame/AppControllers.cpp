@@ -25,6 +25,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserDirectories.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -144,8 +145,24 @@ std::unique_ptr<RelocationControllers> AppControllers::relocation(CleanupCoordin
     environment.openApplication = [](const FileURL& app, std::function<void(std::optional<std::string>)> done) {
         const FileURL program =
             app.appending("Contents").appending("MacOS").appending(RelocationLauncher::executableName);
-        const bool started = QProcess::startDetached(QString::fromStdString(program.path), {});
-        done(started ? std::nullopt : std::optional<std::string>("The launcher could not be started."));
+        // The launcher's exit status tells whether the app on the drive started; its alert has already said why
+        // not, and a failed open must not count as the check that frees the original.
+        auto* launcher = new QProcess(qApp);
+        launcher->setProgram(QString::fromStdString(program.path));
+        launcher->setStandardOutputFile(QProcess::nullDevice());
+        launcher->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(launcher, &QProcess::errorOccurred, launcher, [launcher, done](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            launcher->deleteLater();
+            done("The launcher could not be started.");
+        });
+        QObject::connect(launcher, &QProcess::finished, launcher,
+                         [launcher, done](int status, QProcess::ExitStatus exit) {
+                             launcher->deleteLater();
+                             if (exit == QProcess::NormalExit && status == 0) return done(std::nullopt);
+                             done("The app on the drive didn't start.");
+                         });
+        launcher->start();
     };
     environment.openURL = [](const FileURL& folder) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.path)));

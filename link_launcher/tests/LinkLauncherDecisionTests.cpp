@@ -125,7 +125,23 @@ TEST(LinkLauncherDecision, ReadsOnlyStringKeysAndFallsBackToTheWrittenDefaults) 
     EXPECT_EQ(LinkLauncher::decide(unnamed, {}, {}),
               LinkLauncher::Decision(LauncherAlert{"\u201CThis app\u201D is on \u201Cyour external drive\u201D",
                                                    "Connect \u201Cyour external drive\u201D and open This app again. "
-                                                   "Sorvel moved this app to that drive to save space on your Mac."}));
+                                                   "Sorvel moved this app to that drive to save space on your Mac.",
+                                                   true}));
+}
+
+// Sorvel counts an open as failed from the launcher's exit status: only a start or the drive reminder is an open.
+TEST(LinkLauncherDecision, TheExitStatusTellsAFailedOpen) {
+    const std::vector<std::pair<std::variant<pid_t, LauncherAlert>, int>> cases{
+        {pid_t{4242}, 0},
+        {notConnected, 0},
+        {damaged, 1},
+        {anotherApp, 1},
+        {LauncherAlert::openingFailed("Mover", "Permission denied"), 1},
+    };
+    for (const auto& [outcome, status] : cases) {
+        const auto* alert = std::get_if<LauncherAlert>(&outcome);
+        EXPECT_EQ(LinkLauncher::exitStatus(outcome), status) << (alert ? alert->title : "started");
+    }
 }
 
 }  // namespace

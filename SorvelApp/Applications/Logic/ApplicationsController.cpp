@@ -180,9 +180,11 @@ void ApplicationsController::loadListDetails() {
     if (!active.get()) return;
     std::vector<std::pair<std::string, FileURL>> undated;
     std::vector<std::pair<std::string, FileURL>> unmeasured;
+    // The selected app is measured by its own inspection, which the leftovers and bulk views do not run.
+    const bool inspectsSelected = !showingLeftovers.get() && bulkApps->empty();
     for (const auto& app : apps.get()) {
         if (lastOpened->count(app.id()) == 0) undated.emplace_back(app.id(), app.url);
-        if (sizes->count(app.id()) == 0 && app.id() != selected->value_or(""))
+        if (sizes->count(app.id()) == 0 && (!inspectsSelected || app.id() != selected->value_or("")))
             unmeasured.emplace_back(app.id(), app.url);
     }
     std::stop_source stop;
@@ -264,7 +266,9 @@ void ApplicationsController::storeSize(const std::string& path, std::int64_t byt
 
 void ApplicationsController::showLeftovers(bool shown) {
     if (shown && services_.cleanup.busy.get()) return;
+    const bool changed = showingLeftovers.get() != shown;
     showingLeftovers = shown;
+    if (changed && selected.get() && sizes->count(*selected.get()) == 0) loadListDetails();
 }
 
 std::optional<std::int64_t> ApplicationsController::measuredSize(const FileURL& bundle,

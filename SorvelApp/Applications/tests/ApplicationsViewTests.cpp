@@ -275,6 +275,25 @@ TEST(ApplicationsControllerTest, MeasuresUnmeasuredBundlesOneAtATimeWhileActiveB
     EXPECT_EQ(h.telemetry.defaults.stringForKey("applicationsSort"), "size");
 }
 
+// No inspection runs while the leftovers are shown, so the list measures the selected app as well; going back to
+// the app list after the size arrived changes nothing.
+TEST(ApplicationsControllerTest, WhileTheLeftoversShowTheSelectedAppIsMeasuredWithTheList) {
+    AppsFolder folder;
+    std::vector<std::string> measured;
+    ApplicationsHarness h(folder, nullptr, [&](const FileURL& bundle, const auto& exclusions, std::stop_token stop) {
+        measured.push_back(bundle.lastPathComponent());
+        return ApplicationsController::measuredSize(bundle, exclusions, stop);
+    });
+    auto& c = h.controller();
+    c.showLeftovers(true);
+    ASSERT_TRUE(h.refreshed());
+    ASSERT_EQ(c.selected.get(), folder.path("Atlas.app"));
+    c.setActive(true);
+    ASSERT_TRUE(h.until([&] { return c.sizes->size() == 4; }));
+    EXPECT_EQ(measured, (std::vector<std::string>{"Atlas.app", "Beacon.app", "Quiet.app", "Sorvel.app"}));
+    EXPECT_GE(c.sizes->at(folder.path("Atlas.app")), 30'000);
+}
+
 TEST(ApplicationsViewTest, TheListFollowsSearchSortAndCheckBoxes) {
     AppsFolder folder;
     ApplicationsHarness h(folder);

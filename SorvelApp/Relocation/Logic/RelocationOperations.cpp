@@ -414,7 +414,8 @@ void RelocationOperations::removeKept(const std::vector<std::pair<RelocationJour
 
 void RelocationOperations::finishRetirement(const CleanupOutcome& outcome, const FreeCompletion& completion) {
     motion_.journals.clear();
-    records_.reloadRecords();
+    // A removed drive copy frees space on the drive: its figures are read again with the records.
+    records_.refreshDrives();
     completion(outcome, freeingText(outcome));
 }
 

@@ -145,10 +145,14 @@ TEST(RelocationControllerTest, MoveBackThenFreeTheDriveCopy) {
     EXPECT_EQ(b.usage, (UsageLines{"start relocation_copy", "finish succeeded", "start relocation_rollback",
                                    "finish succeeded"}));
 
+    ASSERT_EQ(b.records().drives.get().size(), 1u);
+    const std::int64_t freeBefore = b.records().drives.get()[0].available;
     b.operations().removeKept({{b.only().journal, b.only().journal.destination}});
     b.settle();
     EXPECT_EQ(b.records().message.get(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(journal.destination.path));
+    ASSERT_EQ(b.records().drives.get().size(), 1u);
+    EXPECT_GT(b.records().drives.get()[0].available, freeBefore) << "the drive's free space follows the removal";
     EXPECT_TRUE(b.stored(journal.id).destinationRemoved);
     EXPECT_TRUE(b.lockFree());
 }
