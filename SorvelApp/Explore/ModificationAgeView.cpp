@@ -102,7 +102,10 @@ ModificationAgeView::ModificationAgeView(const ExploreServices& services, AgeSum
     rebuild();
 }
 
-ModificationAgeView::~ModificationAgeView() { closeSheet(); }
+ModificationAgeView::~ModificationAgeView() {
+    lifetime_.end();
+    closeSheet();
+}
 
 void ModificationAgeView::closeSheet() {
     // Forgotten first, so that its completion does not read as the user dismissing it.
@@ -169,10 +172,8 @@ QWidget* ModificationAgeView::fileRow(const AgeFile& file, bool closingSheet, st
     auto* bytes = new Text(qs(ExploreText::bytes(file.bytes)), {.size = 11, .design = FontDesign::monospaced});
     auto* inspect = new SorvelButton(QStringLiteral("Inspect"), false);
     Accessibility::setLabel(inspect, QStringLiteral("Inspect ") + qs(file.name));
-    QPointer<ModificationAgeView> self = this;
-    connect(inspect, &QAbstractButton::clicked, this, [self, file, closingSheet] {
-        if (self) self->inspect(file, closingSheet);
-    });
+    connect(inspect, &QAbstractButton::clicked, this,
+            lifetime_.guard([this, file, closingSheet] { this->inspect(file, closingSheet); }));
     buttons.push_back(inspect);
     auto* row = new Ruled(false);
     row->add(fillWidth(HStack(Qt::AlignVCenter, 12, {names, bytes, inspect})));
@@ -335,10 +336,7 @@ void ModificationAgeView::syncSheet() {
     scroll->setMinimumHeight(150);
     scroll->setMaximumHeight(380);
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
-    QPointer<ModificationAgeView> self = this;
-    connect(done, &QAbstractButton::clicked, this, [self] {
-        if (self) self->loader_.setSelectedMonth(std::nullopt);
-    });
+    connect(done, &QAbstractButton::clicked, this, lifetime_.guard([this] { loader_.setSelectedMonth(std::nullopt); }));
     Box* content = VStack(
         Qt::AlignLeft, 16,
         {new Text(QStringLiteral("Modified in ") + title, {.size = 23, .weight = FontWeight::medium}),
