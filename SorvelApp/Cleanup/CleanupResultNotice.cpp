@@ -144,7 +144,7 @@ void CleanupResultNotice::showDetails() {
     card->setFixedWidth(460);
     layout->addWidget(card);
     popover_ = popover;
-    connect(popover, &QObject::destroyed, this, lifetime_.guard([this] { popover_ = nullptr; }));
+    connect(popover, &QObject::destroyed, this, lifetime_.guard([this](QObject*) { popover_ = nullptr; }));
     // The list opens inside the popover, which grows for it rather than squeezing the card's sentences.
     connect(card->disclosure(), &QAbstractButton::toggled, popover, [this] { fitDetails(); });
     fitDetails();

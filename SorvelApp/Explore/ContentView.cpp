@@ -285,7 +285,7 @@ void ContentView::presentKinds() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new FileKindsPanel(services_));
     kindsPopover_ = popover;
-    connect(popover, &QObject::destroyed, this, lifetime_.guard([this] {
+    connect(popover, &QObject::destroyed, this, lifetime_.guard([this](QObject*) {
         if (showKinds_) setShowKinds(false);
     }));
     const QPoint below = kindsButton_->mapToGlobal(QPoint(kindsButton_->width() - 320, kindsButton_->height() + 4));

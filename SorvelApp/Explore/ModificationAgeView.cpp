@@ -173,7 +173,7 @@ QWidget* ModificationAgeView::fileRow(const AgeFile& file, bool closingSheet, st
     auto* inspect = new SorvelButton(QStringLiteral("Inspect"), false);
     Accessibility::setLabel(inspect, QStringLiteral("Inspect ") + qs(file.name));
     connect(inspect, &QAbstractButton::clicked, this,
-            lifetime_.guard([this, file, closingSheet] { this->inspect(file, closingSheet); }));
+            lifetime_.guard([this, file, closingSheet](bool) { this->inspect(file, closingSheet); }));
     buttons.push_back(inspect);
     auto* row = new Ruled(false);
     row->add(fillWidth(HStack(Qt::AlignVCenter, 12, {names, bytes, inspect})));
@@ -336,7 +336,8 @@ void ModificationAgeView::syncSheet() {
     scroll->setMinimumHeight(150);
     scroll->setMaximumHeight(380);
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
-    connect(done, &QAbstractButton::clicked, this, lifetime_.guard([this] { loader_.setSelectedMonth(std::nullopt); }));
+    connect(done, &QAbstractButton::clicked, this,
+            lifetime_.guard([this](bool) { loader_.setSelectedMonth(std::nullopt); }));
     Box* content = VStack(
         Qt::AlignLeft, 16,
         {new Text(QStringLiteral("Modified in ") + title, {.size = 23, .weight = FontWeight::medium}),
@@ -356,14 +357,14 @@ void ModificationAgeView::syncSheet() {
     Environment::setForeground(content, SorvelPalette::ink);
     sheetMonth_ = month->id;
     sheetContent_ = content;
-    sheet_ = Sheets::present(window, content, [self](int) {
-        if (!self || !self->sheet_) return;
-        self->sheet_ = nullptr;
-        self->sheetContent_ = nullptr;
-        self->sheetMonth_.reset();
+    sheet_ = Sheets::present(window, content, lifetime_.guard([this](int) {
+        if (!sheet_) return;
+        sheet_ = nullptr;
+        sheetContent_ = nullptr;
+        sheetMonth_.reset();
         // Dismissed by the user: the month is no longer selected.
-        if (self->loader_.selectedMonth()) self->loader_.setSelectedMonth(std::nullopt);
-    });
+        if (loader_.selectedMonth()) loader_.setSelectedMonth(std::nullopt);
+    }));
     if (!sheet_) {
         sheetMonth_.reset();
         sheetContent_ = nullptr;
