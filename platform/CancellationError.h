@@ -11,6 +11,8 @@ namespace sorvel {
 class CancellationError : public SorvelError {
 public:
     CancellationError() : SorvelError("The operation was cancelled.") {}
+
+    bool isCancellation() const noexcept override { return true; }
 };
 
 // Throws CancellationError when a stop was requested; the cooperative check between items.
@@ -18,12 +20,13 @@ inline void checkCancellation(const std::stop_token& stop) {
     if (stop.stop_requested()) throw CancellationError();
 }
 
-// True when `error` is a CancellationError: the work was stopped, it did not fail.
+// True when `error` says the work was stopped, it did not fail: a CancellationError, or another error that says
+// so of itself (a scan cancelled once under way).
 inline bool isCancellationError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
+    } catch (const SorvelError& failure) {
+        return failure.isCancellation();
     } catch (...) {
         return false;
     }

@@ -30,6 +30,16 @@ public:
         };
     }
 
+    // The same for a call with an answer: `otherwise` is the answer once this lifetime has ended.
+    template <class Call, class Answer>
+    auto guard(Call call, Answer otherwise) const {
+        return [token = std::weak_ptr<const char>(token_), call = std::move(call),
+                otherwise = std::move(otherwise)](auto&&... arguments) mutable -> Answer {
+            if (token.expired()) return otherwise;
+            return call(std::forward<decltype(arguments)>(arguments)...);
+        };
+    }
+
     // Posts guarded steps to the main thread. Made on the main thread; the poster may then be called from any.
     std::function<void(std::function<void()>)> poster(MainThreadExecutor& executor) const {
         return [&executor, token = std::weak_ptr<const char>(token_)](std::function<void()> step) {

@@ -1,14 +1,18 @@
-// Threads for work that runs off the main thread and reports back through an executor: each job a thread of its
-// own, stoppable, and every one stopped and joined when the owner goes, so no job outlives what it reports to.
+// The long-job form of the background runner: work that lasts as long as a scan runs here, each job a thread of its
+// own, stoppable, and every one stopped and joined when the owner goes, so no job outlives what it reports to. Like
+// a BackgroundRunner job, it reports back through its owner's `lifetime_.poster(executor)`.
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace sorvel {
 
@@ -32,5 +36,23 @@ private:
     std::mutex mutex_;
     std::list<Worker> workers_;
 };
+
+// Runs `work` on one of the owner's workers and hands its result, or what it threw, to `done` through `post` (a
+// lifetime's poster), so that `done` runs on the main thread and only while the owner lives.
+template <typename Result>
+void runOffMainThread(WorkerThreads& workers, std::function<void(std::function<void()>)> post,
+                      std::function<Result()> work,
+                      std::function<void(std::optional<Result>, std::exception_ptr)> done) {
+    workers.start([post = std::move(post), work = std::move(work), done = std::move(done)](std::stop_token) {
+        std::optional<Result> result;
+        std::exception_ptr error;
+        try {
+            result = work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        post([done, result = std::move(result), error]() mutable { done(std::move(result), error); });
+    });
+}
 
 }  // namespace sorvel

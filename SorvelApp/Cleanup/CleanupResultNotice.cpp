@@ -13,7 +13,6 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "platform/SharedFormatters.h"
 
-#include <QtCore/QPointer>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -128,7 +127,10 @@ CleanupResultNotice::CleanupResultNotice(CleanupOutcome outcome, std::function<v
     layout->addWidget(strip);
 }
 
-CleanupResultNotice::~CleanupResultNotice() { discardPopovers(this); }
+CleanupResultNotice::~CleanupResultNotice() {
+    lifetime_.end();
+    discardPopovers(this);
+}
 
 QWidget* CleanupResultNotice::detailsPopover() const { return popover_; }
 
@@ -142,10 +144,7 @@ void CleanupResultNotice::showDetails() {
     card->setFixedWidth(460);
     layout->addWidget(card);
     popover_ = popover;
-    QPointer<CleanupResultNotice> self = this;
-    connect(popover, &QObject::destroyed, this, [self] {
-        if (self) self->popover_ = nullptr;
-    });
+    connect(popover, &QObject::destroyed, this, lifetime_.guard([this](QObject*) { popover_ = nullptr; }));
     // The list opens inside the popover, which grows for it rather than squeezing the card's sentences.
     connect(card->disclosure(), &QAbstractButton::toggled, popover, [this] { fitDetails(); });
     fitDetails();

@@ -6,6 +6,7 @@
 #include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
+#include "platform/Lifetime.h"
 
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,8 @@ private:
     QAbstractButton* details_ = nullptr;
     QAbstractButton* dismiss_ = nullptr;
     Popover* popover_ = nullptr;
+    // Callbacks handed out reach this view only while it lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -65,14 +65,14 @@ SorvelAlphaMovieCoordinator::SorvelAlphaMovieCoordinator(std::function<void(bool
       setFailed_(std::move(setFailed)),
       onOneShotComplete_(std::move(onOneShotComplete)) {}
 
-SorvelAlphaMovieCoordinator::~SorvelAlphaMovieCoordinator() { teardown(); }
+SorvelAlphaMovieCoordinator::~SorvelAlphaMovieCoordinator() {
+    lifetime_.end();
+    teardown();
+}
 
 void SorvelAlphaMovieCoordinator::attach(SorvelAlphaMovieView* view) {
     view_ = view;
-    QPointer<SorvelAlphaMovieCoordinator> self(this);
-    view->setVisibilityChanged([self] {
-        if (self) self->applyPlayback();
-    });
+    view->setVisibilityChanged(lifetime_.guard([this] { applyPlayback(); }));
 }
 
 void SorvelAlphaMovieCoordinator::update(const QString& url, bool shouldPlay, bool loops, bool settled) {

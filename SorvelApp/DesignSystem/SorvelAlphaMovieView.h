@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SorvelApp/DesignSystem/SorvelPlaybackLifecycle.h"
+#include "platform/Lifetime.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -79,6 +80,8 @@ private:
     ItemStatus status_ = ItemStatus::unknown;
     std::vector<int> frameDurations_;
     QPointer<QTimer> diagnosticsTimer_;
+    // The view's reports reach the coordinator only while it lives.
+    Lifetime lifetime_;
 };
 
 // The widget the movie is drawn in; it tells its coordinator whenever its visibility may have changed.

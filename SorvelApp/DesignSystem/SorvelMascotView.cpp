@@ -6,7 +6,6 @@
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
 
-#include <QtCore/QMetaObject>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
@@ -62,7 +61,12 @@ private:
 
 SorvelMascotView::SorvelMascotView(SorvelMascotPose pose, bool active, bool visible,
                                    std::optional<OneShotCompletion> oneShotCompletion, QWidget* parent)
-    : View(parent), pose_(pose), active_(active), visible_(visible), oneShotCompletion_(std::move(oneShotCompletion)) {
+    : View(parent),
+      pose_(pose),
+      active_(active),
+      visible_(visible),
+      oneShotCompletion_(std::move(oneShotCompletion)),
+      renderLater_(this, [this] { render(); }) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     Accessibility::setHidden(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -122,17 +126,7 @@ void SorvelMascotView::environmentChanged() {
     View::environmentChanged();
 }
 
-void SorvelMascotView::scheduleRender() {
-    if (renderPending_) return;
-    renderPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            renderPending_ = false;
-            render();
-        },
-        Qt::QueuedConnection);
-}
+SorvelMascotView::~SorvelMascotView() { lifetime_.end(); }
 
 void SorvelMascotView::render() {
     const bool reduceMotion = environment().sorvelReduceMotion;
@@ -144,26 +138,22 @@ void SorvelMascotView::render() {
         movie_ = nullptr;
     }
     if (moviePresent && !movie_) {
-        QPointer<SorvelMascotView> self(this);
         SorvelAlphaMovieView::Bindings bindings{
-            .setReady =
-                [self](bool ready) {
-                    if (!self || self->movieReady_ == ready) return;
-                    self->movieReady_ = ready;
-                    self->scheduleRender();
-                },
-            .setFailed =
-                [self](bool failed) {
-                    if (!self || self->movieFailed_ == failed) return;
-                    self->movieFailed_ = failed;
-                    self->scheduleRender();
-                },
-            .onOneShotComplete =
-                [self] {
-                    if (!self || !self->oneShotCompletion_) return;
-                    self->oneShotCompletion_->set(true);
-                    self->scheduleRender();
-                },
+            .setReady = lifetime_.guard([this](bool ready) {
+                if (movieReady_ == ready) return;
+                movieReady_ = ready;
+                renderLater_.request();
+            }),
+            .setFailed = lifetime_.guard([this](bool failed) {
+                if (movieFailed_ == failed) return;
+                movieFailed_ = failed;
+                renderLater_.request();
+            }),
+            .onOneShotComplete = lifetime_.guard([this] {
+                if (!oneShotCompletion_) return;
+                oneShotCompletion_->set(true);
+                renderLater_.request();
+            }),
         };
         movie_ = new SorvelAlphaMovieView(std::move(bindings));
         static_cast<QGridLayout*>(layout())->addWidget(movie_, 0, 0);

@@ -5,7 +5,9 @@
 
 #include "SorvelApp/DesignSystem/SorvelAlphaMovieView.h"
 #include "SorvelApp/DesignSystem/SorvelMascotPose.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/View.h"
+#include "platform/Lifetime.h"
 
 #include <QtCore/QPointer>
 
@@ -26,6 +28,7 @@ public:
 
     SorvelMascotView(SorvelMascotPose pose, bool active, bool visible,
                      std::optional<OneShotCompletion> oneShotCompletion = std::nullopt, QWidget* parent = nullptr);
+    ~SorvelMascotView() override;
 
     SorvelMascotPose pose() const { return pose_; }
     void setPose(SorvelMascotPose pose);
@@ -57,7 +60,6 @@ protected:
 
 private:
     void render();
-    void scheduleRender();
 
     SorvelMascotPose pose_;
     bool active_;
@@ -65,7 +67,10 @@ private:
     std::optional<OneShotCompletion> oneShotCompletion_;
     bool movieReady_ = false;
     bool movieFailed_ = false;
-    bool renderPending_ = false;
+    // The movie's reports redraw once after any number of them.
+    Observe::Coalescer renderLater_;
+    // The movie's reports reach the mascot only while it lives.
+    Lifetime lifetime_;
     QWidget* still_ = nullptr;
     QPointer<SorvelAlphaMovieView> movie_;
 };

@@ -45,10 +45,10 @@ std::function<void()> DeveloperSheets::closer() {
 void DeveloperSheets::confirmRun(const DeveloperCommandAvailability& available) {
     const auto texts = Rules::commandConfirmation(available.command);
     // The action is counted when the user confirms, even if the controller then turns the run down.
-    auto run = [this, weak = std::weak_ptr(services_.controller), available] {
+    auto run = lifetime_.guard([this, available] {
         services_.telemetry.trackFeatureAction(SorvelFeature::developer, TelemetryAction::runCommand);
-        if (auto c = weak.lock()) c->runCommand(available);
-    };
+        controller().runCommand(available);
+    });
     const QString action = qs(Rules::runCommandAction);
     if (services_.confirm) {
         services_.confirm(qs(texts.title), qs(texts.message), action, run);
@@ -62,12 +62,12 @@ void DeveloperSheets::confirmDeletion(std::vector<DeveloperFinding> findings) {
     if (findings.empty()) return;
     QString message =
         QStringLiteral("These items will be permanently deleted. They won't go to Trash, and this cannot be undone.");
-    auto clean = [this, weak = std::weak_ptr(services_.controller), findings] {
+    auto clean = lifetime_.guard([this, findings] {
         services_.telemetry.trackFeatureAction(
             SorvelFeature::developer, TelemetryAction::cleanSelection,
             {{"selected_count", SorvelTelemetryProperty::number(static_cast<std::int64_t>(findings.size()))}});
-        if (auto c = weak.lock()) c->clean(findings);
-    };
+        controller().clean(findings);
+    });
     const QString title = QStringLiteral("Permanently delete %1 %2?")
                               .arg(findings.size())
                               .arg(findings.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"));

@@ -45,7 +45,6 @@
 #include "model/NodeStore.h"
 #include "platform/UserDefaults.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
@@ -219,6 +218,7 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
 }
 
 ContentView::~ContentView() {
+    lifetime_.end();
     // The popover is a child; take it down while this screen is still whole and without its close handling.
     discardPopovers(this);
     // The views read their controllers to the end; they go before the controllers do.
@@ -285,10 +285,9 @@ void ContentView::presentKinds() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new FileKindsPanel(services_));
     kindsPopover_ = popover;
-    QPointer<ContentView> self = this;
-    connect(popover, &QObject::destroyed, this, [self] {
-        if (self && self->showKinds_) self->setShowKinds(false);
-    });
+    connect(popover, &QObject::destroyed, this, lifetime_.guard([this](QObject*) {
+        if (showKinds_) setShowKinds(false);
+    }));
     const QPoint below = kindsButton_->mapToGlobal(QPoint(kindsButton_->width() - 320, kindsButton_->height() + 4));
     QPoint origin = below;
     if (const QScreen* screen = kindsButton_->screen();
@@ -513,12 +512,10 @@ void ContentView::presentGetInfo() {
     QWidget* window = Sheets::parentWindowCandidate();
     if (window && getInfoNodeID_) {
         auto* content = new GetInfoView(services_, *getInfoNodeID_, [this] { setGetInfoNodeID(std::nullopt); });
-        QPointer<ContentView> self = this;
-        getInfoSheet_ = Sheets::present(window, content, [self](int) {
-            if (!self) return;
-            self->getInfoSheet_ = nullptr;
-            self->getInfoNodeID_.reset();
-        });
+        getInfoSheet_ = Sheets::present(window, content, lifetime_.guard([this](int) {
+            getInfoSheet_ = nullptr;
+            getInfoNodeID_.reset();
+        }));
     }
     // Nothing was shown: the next request must be able to open it.
     if (!getInfoSheet_) getInfoNodeID_.reset();
@@ -537,12 +534,10 @@ void ContentView::presentPreview() {
     Box* content = VStack(Qt::AlignHCenter, 12, {preview, done});
     content->padding(20);
     connect(done, &QAbstractButton::clicked, this, [this] { setPreviewURL(std::nullopt); });
-    QPointer<ContentView> self = this;
-    previewSheet_ = Sheets::present(window, content, [self](int) {
-        if (!self) return;
-        self->previewSheet_ = nullptr;
-        self->previewURL_.reset();
-    });
+    previewSheet_ = Sheets::present(window, content, lifetime_.guard([this](int) {
+        previewSheet_ = nullptr;
+        previewURL_.reset();
+    }));
     if (!previewSheet_) previewURL_.reset();
 }
 

@@ -15,6 +15,7 @@
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 
 #include <QtCore/QPointer>
 
@@ -179,6 +180,8 @@ private:
     Subscription visibleIDsObservation_;
     NotificationCenter::Observation showGetInfoObservation_;
     NotificationCenter::Observation menuActionObservation_;
+    // Callbacks handed out reach this view only while it lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -18,8 +18,8 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/Shape.h"
+#include "platform/Lifetime.h"
 
-#include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QLayout>
@@ -58,15 +58,16 @@ public:
         setCursor(Qt::PointingHandCursor);
         connect(this, &QAbstractButton::clicked, this, [this] {
             // The dialog runs its own loop: the well may be gone (the kinds rebuilt) when it returns.
-            const QPointer<ColorWell> self = this;
-            const QColor chosen = QColorDialog::getColor(color_, window());
-            if (self && chosen.isValid() && chosen != color_) {
+            auto apply = lifetime_.guard([this](const QColor& chosen) {
+                if (!chosen.isValid() || chosen == color_) return;
                 color_ = chosen;
                 update();
                 picked_(chosen);
-            }
+            });
+            apply(QColorDialog::getColor(color_, window()));
         });
     }
+    ~ColorWell() override { lifetime_.end(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -80,6 +81,7 @@ protected:
 private:
     QColor color_;
     std::function<void(QColor)> picked_;
+    Lifetime lifetime_;
 };
 
 void markSelected(QAbstractButton* row, bool selected) {

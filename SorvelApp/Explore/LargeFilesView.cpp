@@ -179,7 +179,7 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
     refresh();
 }
 
-LargeFilesView::~LargeFilesView() = default;
+LargeFilesView::~LargeFilesView() { lifetime_.end(); }
 
 void LargeFilesView::showEvent(QShowEvent* event) {
     View::showEvent(event);
@@ -329,13 +329,11 @@ void LargeFilesView::confirmDeletion() {
         item.path = qs(UnicodeText::decodedForDisplay(file.url.path));
         items.push_back(item);
     }
-    QPointer<LargeFilesView> self = this;
     // The files asked about are the ones deleted, whatever the list does meanwhile.
     DialogSheet::present(qs(LargeFilesController::dialogTitle(chosen)), qs(LargeFilesController::dialogSummary(chosen)),
                          qs(LargeFilesController::deletionMessage), items, QStringLiteral("Delete Permanently"),
-                         SorvelDialog::Intent::destructive, [self, chosen] {
-                             if (self) self->deleteSelected(chosen);
-                         });
+                         SorvelDialog::Intent::destructive,
+                         lifetime_.guard([this, chosen] { deleteSelected(chosen); }));
 }
 
 void LargeFilesView::deleteSelected(const std::vector<LargeFileCandidate>& files) {

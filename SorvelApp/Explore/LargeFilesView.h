@@ -6,6 +6,7 @@
 #include "SorvelApp/Explore/Logic/LargeFilesController.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "platform/Published.h"
+#include "platform/Lifetime.h"
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,8 @@ private:
     Text* summary_ = nullptr;
     SorvelButton* export_ = nullptr;
     SorvelButton* delete_ = nullptr;
+    // Callbacks handed out reach this view only while it lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

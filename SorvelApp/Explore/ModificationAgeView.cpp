@@ -102,7 +102,10 @@ ModificationAgeView::ModificationAgeView(const ExploreServices& services, AgeSum
     rebuild();
 }
 
-ModificationAgeView::~ModificationAgeView() { closeSheet(); }
+ModificationAgeView::~ModificationAgeView() {
+    lifetime_.end();
+    closeSheet();
+}
 
 void ModificationAgeView::closeSheet() {
     // Forgotten first, so that its completion does not read as the user dismissing it.
@@ -169,10 +172,8 @@ QWidget* ModificationAgeView::fileRow(const AgeFile& file, bool closingSheet, st
     auto* bytes = new Text(qs(ExploreText::bytes(file.bytes)), {.size = 11, .design = FontDesign::monospaced});
     auto* inspect = new SorvelButton(QStringLiteral("Inspect"), false);
     Accessibility::setLabel(inspect, QStringLiteral("Inspect ") + qs(file.name));
-    QPointer<ModificationAgeView> self = this;
-    connect(inspect, &QAbstractButton::clicked, this, [self, file, closingSheet] {
-        if (self) self->inspect(file, closingSheet);
-    });
+    connect(inspect, &QAbstractButton::clicked, this,
+            lifetime_.guard([this, file, closingSheet](bool) { this->inspect(file, closingSheet); }));
     buttons.push_back(inspect);
     auto* row = new Ruled(false);
     row->add(fillWidth(HStack(Qt::AlignVCenter, 12, {names, bytes, inspect})));
@@ -335,10 +336,8 @@ void ModificationAgeView::syncSheet() {
     scroll->setMinimumHeight(150);
     scroll->setMaximumHeight(380);
     auto* done = new SorvelButton(QStringLiteral("Done"), true);
-    QPointer<ModificationAgeView> self = this;
-    connect(done, &QAbstractButton::clicked, this, [self] {
-        if (self) self->loader_.setSelectedMonth(std::nullopt);
-    });
+    connect(done, &QAbstractButton::clicked, this,
+            lifetime_.guard([this](bool) { loader_.setSelectedMonth(std::nullopt); }));
     Box* content = VStack(
         Qt::AlignLeft, 16,
         {new Text(QStringLiteral("Modified in ") + title, {.size = 23, .weight = FontWeight::medium}),
@@ -358,14 +357,14 @@ void ModificationAgeView::syncSheet() {
     Environment::setForeground(content, SorvelPalette::ink);
     sheetMonth_ = month->id;
     sheetContent_ = content;
-    sheet_ = Sheets::present(window, content, [self](int) {
-        if (!self || !self->sheet_) return;
-        self->sheet_ = nullptr;
-        self->sheetContent_ = nullptr;
-        self->sheetMonth_.reset();
+    sheet_ = Sheets::present(window, content, lifetime_.guard([this](int) {
+        if (!sheet_) return;
+        sheet_ = nullptr;
+        sheetContent_ = nullptr;
+        sheetMonth_.reset();
         // Dismissed by the user: the month is no longer selected.
-        if (self->loader_.selectedMonth()) self->loader_.setSelectedMonth(std::nullopt);
-    });
+        if (loader_.selectedMonth()) loader_.setSelectedMonth(std::nullopt);
+    }));
     if (!sheet_) {
         sheetMonth_.reset();
         sheetContent_ = nullptr;

@@ -8,6 +8,7 @@
 #include "SorvelApp/Toolkit/DynamicColor.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/View.h"
+#include "platform/Lifetime.h"
 
 #include <QtCore/QPointer>
 
@@ -71,6 +72,8 @@ private:
     QPointer<SheetWindow> sheet_;
     QWidget* sheetContent_ = nullptr;
     std::optional<int> sheetMonth_;
+    // Callbacks handed out reach this view only while it lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

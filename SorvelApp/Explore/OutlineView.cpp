@@ -213,6 +213,8 @@ OutlineView::OutlineView(const ExploreServices& services, std::function<void(Nod
     refresh();
 }
 
+OutlineView::~OutlineView() { lifetime_.end(); }
+
 void OutlineView::setVisibleIDs(std::shared_ptr<const NodeIDSet> visibleIDs) {
     visibleIDs_ = std::move(visibleIDs);
     refresh();
@@ -347,13 +349,11 @@ void OutlineView::headerClicked(int column) {
     syncSelection(services_.navigation.selection.get());
     if (writeBack) {
         // The host learns of it on the next turn, not in the middle of this update.
-        QPointer<OutlineView> self = this;
         const OutlineSortKey chosen = *writeBack;
-        QTimer::singleShot(0, this, [self, chosen] {
-            if (!self) return;
-            self->sortKey_ = chosen;
-            emit self->sortKeyChanged(chosen);
-        });
+        QTimer::singleShot(0, this, lifetime_.guard([this, chosen] {
+            sortKey_ = chosen;
+            emit sortKeyChanged(chosen);
+        }));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "SorvelApp/Explore/OutlineModel.h"
 #include "SorvelApp/Explore/Logic/OutlineSortKey.h"
 #include "SorvelApp/Toolkit/View.h"
+#include "platform/Lifetime.h"
 
 class QMenu;
 
@@ -47,6 +48,7 @@ public:
     static int rowHeight(const QString& density, double textScale = 1.0);
 
     OutlineView(const ExploreServices& services, std::function<void(NodeID)> onPreview, QWidget* parent = nullptr);
+    ~OutlineView() override;
 
     // The host's inputs; each applies the update steps.
     void setVisibleIDs(std::shared_ptr<const NodeIDSet> visibleIDs);
@@ -95,6 +97,8 @@ private:
     QString density_ = QStringLiteral("comfortable");
     bool isApplyingSelection_ = false;
     bool isReloading_ = false;
+    // Callbacks handed out reach this view only while it lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

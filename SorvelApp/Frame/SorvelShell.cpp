@@ -167,7 +167,7 @@ SorvelShell::SorvelShell(ShellServices services, bool isPresented, QWidget* pare
         Qt::QueuedConnection);
 }
 
-SorvelShell::~SorvelShell() = default;
+SorvelShell::~SorvelShell() { lifetime_.end(); }
 
 const std::optional<Uuid>& SorvelShell::homeAnalyticsOperation() const {
     static const std::optional<Uuid> none;
@@ -484,10 +484,12 @@ void SorvelShell::sessionChanged() {
 void SorvelShell::presentScanError() {
     QWidget* parentWindow = window();
     if (parentWindow == nullptr || !Sheets::canPresent(parentWindow)) return;
-    QPointer<SorvelShell> self(this);
     auto sheet = std::make_shared<QPointer<SheetWindow>>();
-    auto clear = [self, sheet](int code) {
-        if (self && self->services_.session) self->services_.session->dismissError();
+    const std::function<void()> dismiss = lifetime_.guard([this] {
+        if (services_.session) services_.session->dismissError();
+    });
+    auto clear = [dismiss, sheet](int code) {
+        dismiss();
         if (*sheet) Sheets::end(*sheet, code);
     };
     SorvelDialog::Configuration configuration{
@@ -504,12 +506,10 @@ void SorvelShell::presentScanError() {
         .cancel = [clear] { clear(0); },
     };
     auto* dialog = new SorvelDialog(std::move(configuration));
-    errorSheet_ = Sheets::present(parentWindow, dialog, [self](int) {
+    errorSheet_ = Sheets::present(parentWindow, dialog, lifetime_.guard([this](int) {
         // However the sheet closed, the error is answered.
-        if (self && self->services_.session && self->services_.session->errorMessage.get()) {
-            self->services_.session->dismissError();
-        }
-    });
+        if (services_.session && services_.session->errorMessage.get()) services_.session->dismissError();
+    }));
     *sheet = errorSheet_;
 }
 

@@ -14,6 +14,7 @@
 #include "SorvelApp/Frame/SorvelSidebarFocusTarget.h"
 #include "SorvelApp/Toolkit/Sheets.h"
 #include "SorvelApp/Toolkit/View.h"
+#include "platform/Lifetime.h"
 
 #include <QtCore/QPointer>
 
@@ -160,6 +161,8 @@ private:
     NotificationCenter::Observation openPanelObservation_;
     NotificationCenter::Observation navigateObservation_;
     NotificationCenter::Observation inspectObservation_;
+    // Callbacks handed out reach this view only while it lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -54,7 +54,7 @@ SorvelAdminHelper::SorvelAdminHelper(Environment environment, MainThreadExecutor
     refresh();
 }
 
-SorvelAdminHelper::~SorvelAdminHelper() = default;
+SorvelAdminHelper::~SorvelAdminHelper() { lifetime_.end(); }
 
 std::optional<std::string> SorvelAdminHelper::chainFlaw(const std::string& path) const {
     return environment_.chainFlaw ? environment_.chainFlaw(path) : RootChain::flaw(path);
@@ -101,33 +101,28 @@ void SorvelAdminHelper::refresh() {
         return;
     }
     // The service manager may take seconds to answer: the main thread only takes the answer, the latest wins.
-    // The executor is taken out here: the helper may be gone by the time the service manager answers.
-    environment_.background(
-        [&executor = executor_, state = environment_.control.state, generation, weak = std::weak_ptr(self_)] {
-            const ServiceState read = readState(state);
-            executor.post([weak, generation, read] {
-                const auto self = weak.lock();
-                if (self && generation == (*self)->refreshes_) (*self)->status = helperStatusOf(read);
-            });
+    // The answer goes through the lifetime: the helper may be gone by the time the service manager answers.
+    environment_.background([post = lifetime_.poster(executor_), state = environment_.control.state, generation, this] {
+        const ServiceState read = readState(state);
+        post([this, generation, read] {
+            if (generation == refreshes_) status = helperStatusOf(read);
         });
+    });
 }
 
 void SorvelAdminHelper::runRegistration(std::function<std::optional<std::string>()> call,
                                         std::function<void(std::optional<std::string>)> finish) {
     changing_ = true;
     ++refreshes_;  // the state read after the change is the one that counts
-    if (worker_.joinable()) worker_.join();
-    worker_ = std::jthread([&executor = executor_, call = std::move(call), finish = std::move(finish),
-                            state = environment_.control.state, weak = std::weak_ptr(self_)] {
+    workers_.start([post = lifetime_.poster(executor_), call = std::move(call), finish = std::move(finish),
+                    state = environment_.control.state, this](std::stop_token) {
         std::optional<std::string> failure = call ? call() : std::optional<std::string>("Not supported.");
         const ServiceState after = readState(state);
-        executor.post([weak, finish, failure = std::move(failure), after] {
-            const auto self = weak.lock();
-            if (!self) return;
-            if (auto reason = (*self)->availability())
-                (*self)->status = Status::unavailable(std::move(*reason));
+        post([this, finish, failure = std::move(failure), after] {
+            if (auto reason = availability())
+                status = Status::unavailable(std::move(*reason));
             else
-                (*self)->status = helperStatusOf(after);
+                status = helperStatusOf(after);
             finish(failure);
         });
     });

@@ -9,8 +9,10 @@
 #include "ProtectedUninstallResult.h"
 #include "SystemJunkKind.h"
 #include "platform/BackgroundRunner.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
+#include "platform/WorkerThreads.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace sorvel {
@@ -138,8 +139,9 @@ private:
     bool changing_ = false;
     std::uint64_t refreshes_ = 0;  // only the latest state read is published
     // Posted replies run only while the client lives.
-    std::shared_ptr<SorvelAdminHelper*> self_ = std::make_shared<SorvelAdminHelper*>(this);
-    std::jthread worker_;
+    Lifetime lifetime_;
+    // The registration calls, joined when the helper goes.
+    WorkerThreads workers_;
 };
 
 // The set-up failure text: the description of a failed registration, or none.

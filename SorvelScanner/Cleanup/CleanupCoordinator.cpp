@@ -13,25 +13,9 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <list>
 #include <mutex>
-#include <thread>
 
 namespace sorvel {
-
-// Background steps: each a thread of its own, joined when the coordinator goes.
-struct CleanupCoordinator::Workers {
-    struct Worker {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::list<Worker> running;
-    std::jthread watcher;
-
-    void prune() {
-        running.remove_if([](Worker& worker) { return worker.done->load(); });
-    }
-};
 
 namespace {
 
@@ -49,7 +33,7 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
       lock_(lock),
       executor_(executor),
       post_(std::move(post)),
-      workers_(std::make_unique<Workers>()) {
+      workers_(std::in_place) {
     if (!providers_.runningApplications) providers_.runningApplications = RunningApplications::list;
     if (!providers_.runningProcesses) providers_.runningProcesses = [] { return RunningProcesses::snapshot(); };
     if (!providers_.developerProcesses)
@@ -72,28 +56,21 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
 }
 
 CleanupCoordinator::~CleanupCoordinator() {
-    self_.reset();
+    lifetime_.end();
     if (work_) work_->cancel();
     if (run_) run_->children.request_stop();
-    workers_.reset();  // joins
+    workers_.reset();  // stops the watcher and joins every step
 }
 
 CleanupCoordinator::Clock::time_point CleanupCoordinator::now() const { return providers_.now(); }
 
 void CleanupCoordinator::background(std::function<void()> work, std::function<void()> done) {
-    workers_->prune();
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    workers_->running.push_back(
-        Workers::Worker{std::jthread([&executor = executor_, weak = std::weak_ptr(self_), finished,
-                                      work = std::move(work), done = std::move(done)]() mutable {
-                            work();
-                            // The executor outlives the coordinator; the step runs only while the coordinator does.
-                            executor.post([weak, done = std::move(done)] {
-                                if (weak.lock()) done();
-                            });
-                            finished->store(true);
-                        }),
-                        finished});
+    // A step runs to its end: the coordinator cancels its work, not its threads.
+    workers_->start(
+        [post = lifetime_.poster(executor_), work = std::move(work), done = std::move(done)](std::stop_token) mutable {
+            work();
+            post(std::move(done));
+        });
 }
 
 // The one-operation lock
@@ -123,16 +100,15 @@ void CleanupCoordinator::endExternalOperation(const OperationLock::Token& token)
 
 CleanupCoordinator::TokenlessOperation CleanupCoordinator::tokenlessOperation() {
     auto held = std::make_shared<std::optional<OperationLock::Token>>();
-    return {[weak = std::weak_ptr(self_), held](std::string label) {
-                const auto self = weak.lock();
-                if (!self) return false;
-                *held = (*self)->beginExternalOperation(std::move(label));
-                return held->has_value();
-            },
-            [weak = std::weak_ptr(self_), held] {
-                const auto self = weak.lock();
-                if (self && *held) (*self)->endExternalOperation(*std::exchange(*held, std::nullopt));
-            }};
+    return {lifetime_.guard(
+                [this, held](std::string label) {
+                    *held = beginExternalOperation(std::move(label));
+                    return held->has_value();
+                },
+                false),
+            lifetime_.guard([this, held] {
+                if (*held) endExternalOperation(*std::exchange(*held, std::nullopt));
+            })};
 }
 
 void CleanupCoordinator::updateExternalLabel(std::string label) {
@@ -194,27 +170,20 @@ void CleanupCoordinator::sampleProgress() {
 void CleanupCoordinator::startWatcher() {
     stopWatcher();
     if (providers_.watchInterval.count() <= 0) return;
-    workers_->watcher = std::jthread([&executor = executor_, weak = std::weak_ptr(self_),
-                                      interval = providers_.watchInterval](std::stop_token stop) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        while (!stop.stop_requested()) {
-            std::unique_lock guard(mutex);
-            wake.wait_for(guard, stop, interval, [] { return false; });
-            if (stop.stop_requested()) return;
-            executor.post([weak] {
-                if (const auto self = weak.lock()) (*self)->sampleProgress();
-            });
-        }
-    });
+    watcher_ = workers_->start(
+        [post = lifetime_.poster(executor_), this, interval = providers_.watchInterval](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            while (!stop.stop_requested()) {
+                std::unique_lock guard(mutex);
+                wake.wait_for(guard, stop, interval, [] { return false; });
+                if (stop.stop_requested()) return;
+                post([this] { sampleProgress(); });
+            }
+        });
 }
 
-void CleanupCoordinator::stopWatcher() {
-    if (workers_->watcher.joinable()) {
-        workers_->watcher.request_stop();
-        workers_->watcher.join();
-    }
-}
+void CleanupCoordinator::stopWatcher() { watcher_.request_stop(); }
 
 // The clean entry
 
@@ -405,9 +374,7 @@ void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::op
 
     // The stall watcher and the run.
     startWatcher();
-    executor_.post([weak = std::weak_ptr(self_), run] {
-        if (const auto self = weak.lock()) (*self)->startRun(run);
-    });
+    lifetime_.poster(executor_)([this, run] { startRun(run); });
 }
 
 // Finishing a run

@@ -30,8 +30,10 @@
 #include "model/CleanupRecord.h"
 #include "platform/FileURL.h"
 #include "platform/Event.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
+#include "platform/WorkerThreads.h"
 
 #include <unistd.h>
 
@@ -253,11 +255,12 @@ private:
     Clock::time_point cleanupStartedAt_;
     Clock::time_point lastProgressAt_;
 
-    struct Workers;
-    std::unique_ptr<Workers> workers_;
+    // Background steps and the stall watcher, stopped and joined first thing when the coordinator goes.
+    std::optional<WorkerThreads> workers_;
+    std::stop_source watcher_{std::nostopstate};
     std::optional<CleanupOutcome> series_;
     // Work that may end after the coordinator reaches it only through this, on the main thread.
-    std::shared_ptr<CleanupCoordinator*> self_ = std::make_shared<CleanupCoordinator*>(this);
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -80,9 +80,7 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
     for (; index < run->requests.size(); ++index, resumed = false) {
         // Let the interface breathe before every 32nd request, the first one included.
         if (index % yieldEvery == 0 && !resumed) {
-            executor_.post([weak = std::weak_ptr(self_), run, index] {
-                if (const auto self = weak.lock()) (*self)->checkNext(run, index, true);
-            });
+            lifetime_.poster(executor_)([this, run, index] { checkNext(run, index, true); });
             return;
         }
         // A stop ends the checks before the next request.

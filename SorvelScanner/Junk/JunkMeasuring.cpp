@@ -21,9 +21,8 @@ namespace {
 constexpr const char* uvCachePath = "Library/Caches/uv";
 
 bool isCancellation(const std::exception& error) {
-    if (dynamic_cast<const CancellationError*>(&error)) return true;
-    const auto* scan = dynamic_cast<const ScanError*>(&error);
-    return scan && scan->code() == ScanError::Code::cancelled;
+    const auto* failure = dynamic_cast<const SorvelError*>(&error);
+    return failure && failure->isCancellation();
 }
 
 std::vector<JunkCategory> orderedCategories(const std::set<JunkCategory>& requested) {

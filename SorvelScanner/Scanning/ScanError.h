@@ -17,6 +17,7 @@ public:
     static ScanError cancelled() { return ScanError(Code::cancelled, {}); }
 
     Code code() const noexcept { return code_; }
+    bool isCancellation() const noexcept override { return code_ == Code::cancelled; }
     // The root's path for cannotOpenRoot; empty for cancelled.
     const std::string& path() const noexcept { return path_; }
 

@@ -166,8 +166,6 @@ private:
     const JunkScanContext& context_;
 };
 
-bool isCancellation(const ScanError& error) { return error.code() == ScanError::Code::cancelled; }
-
 void countObjects(const NodeStore& store, RootTables& tables, Tally& tally, const JunkScanContext& context) {
     for (NodeID node = 0; node < store.count(); ++node) {
         context.checkCancellation();
@@ -211,7 +209,7 @@ void measure(const FileURL& root, const FileIdentity& before, const ScanInputs& 
     } catch (const CancellationError&) {
         throw;
     } catch (const ScanError& error) {
-        if (isCancellation(error)) throw CancellationError();
+        if (error.isCancellation()) throw CancellationError();
         tally.coverage.emplace_back(root, CoverageState::unavailable, unavailableText);
         return;
     } catch (const std::exception&) {

@@ -40,7 +40,7 @@ AppUninstallPreparation::AppUninstallPreparation(CleanupCoordinator& cleanup, Qu
     : cleanup_(cleanup), quit_(std::move(quit)) {}
 
 AppUninstallPreparation::~AppUninstallPreparation() {
-    self_.reset();
+    lifetime_.end();
     if (task_) task_->request_stop();
     if (token_) cleanup_.endExternalOperation(*token_);
 }
@@ -60,15 +60,11 @@ void AppUninstallPreparation::start(const InstalledApplication& app, std::vector
 
     auto run = std::make_shared<Run>(Run{app, std::move(requests), std::move(stopped), std::move(completion), {}});
     task_ = run->stop;
-    const std::weak_ptr weak(self_);
-    Progress progress = [weak](const std::vector<std::string>& names) {
-        if (const auto self = weak.lock())
-            (*self)->message.set("Waiting for " + joined(names) + " to close… Save your work if prompted.");
-    };
+    Progress progress = lifetime_.guard([this](const std::vector<std::string>& names) {
+        message.set("Waiting for " + joined(names) + " to close… Save your work if prompted.");
+    });
     quit_(*app.bundleID, app.url, std::move(progress), run->stop.get_token(),
-          [weak, run](const CleanupQuitResult& result) {
-              if (const auto self = weak.lock()) (*self)->quitFinished(run, result);
-          });
+          lifetime_.guard([this, run](const CleanupQuitResult& result) { quitFinished(run, result); }));
 }
 
 void AppUninstallPreparation::cancel(std::string saying) {

@@ -14,6 +14,7 @@
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
 #include "SorvelScanner/Uninstall/OwnerQuit.h"
 #include "platform/FileURL.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 
 #include <functional>
@@ -71,7 +72,7 @@ private:
     std::optional<std::stop_source> task_;
     std::optional<OperationLock::Token> token_;
     // Replies that may come after the preparation reach it only through this, on the main thread.
-    std::shared_ptr<AppUninstallPreparation*> self_ = std::make_shared<AppUninstallPreparation*>(this);
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -1,7 +1,7 @@
 #include "RelocationCandidates.h"
 
 #include "SorvelApp/Relocation/Logic/RelocationRecords.h"
-#include "SorvelApp/Relocation/Logic/RunOffMainThread.h"
+#include "platform/WorkerThreads.h"
 #include "SorvelScanner/RunningApps/RunningAppsWatcher.h"
 
 #include "SorvelScanner/Applications/ApplicationInventory.h"

@@ -3,12 +3,13 @@
 #include "SorvelApp/Relocation/Logic/RelocationCandidates.h"
 #include "SorvelApp/Relocation/Logic/RelocationRecords.h"
 #include "SorvelApp/Relocation/Logic/RelocationSteps.h"
-#include "SorvelApp/Relocation/Logic/RunOffMainThread.h"
+#include "platform/WorkerThreads.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Relocation/RelocationNeedsCopyBack.h"
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "platform/PathComponents.h"
 #include "platform/SharedFormatters.h"
+#include "platform/SorvelError.h"
 
 #include <unistd.h>
 

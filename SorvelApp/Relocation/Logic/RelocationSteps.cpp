@@ -4,6 +4,7 @@
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "platform/FailureText.h"
 #include "platform/PathComponents.h"
+#include "platform/SorvelError.h"
 
 namespace sorvel::RelocationSteps {
 

@@ -18,18 +18,6 @@
 
 namespace sorvel::RelocationSteps {
 
-// Whether the error is one of type `Error`.
-template <typename Error>
-bool isError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The user's text of a failed step.
 std::string describe(const std::exception_ptr& error);
 

@@ -114,12 +114,7 @@ void DuplicatesController::apply(const Uuid& analysisGeneration, const Duplicate
 
 void DuplicatesController::fail(const Uuid& analysisGeneration, std::exception_ptr error) {
     if (generation_ != analysisGeneration) return;
-    bool cancelled = false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        cancelled = true;
-    } catch (...) {}
+    const bool cancelled = isCancellationError(error);
     duplicateAnalysisState = cancelled ? DuplicateAnalysisState::cancelled : DuplicateAnalysisState::failed;
     telemetry_.finishOperation(analyticsOperation_,
                                cancelled ? TelemetryOperationStatus::cancelled : TelemetryOperationStatus::failed);

@@ -36,18 +36,6 @@ ScanProgress startingProgress(const FileURL& root) {
     return ScanProgress{.nodesDiscovered = 0, .bytesDiscovered = 0, .currentDirectory = root.path, .isComplete = false};
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ScanError& scanError) {
-        return scanError.code() == ScanError::Code::cancelled;
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
 ScanSession::ScanSession(Services services)
@@ -269,7 +257,7 @@ void ScanSession::recordSummary(const NodeStore& tree, SizeMode mode, std::uint6
 }
 
 void ScanSession::fail(std::exception_ptr error) {
-    const bool cancelled = isCancellation(error);
+    const bool cancelled = isCancellationError(error);
     telemetry_.finishOperation(scanAnalyticsOperation_,
                                cancelled ? TelemetryOperationStatus::cancelled : TelemetryOperationStatus::failed);
     scanAnalyticsOperation_.reset();
