@@ -262,6 +262,22 @@ TEST(CleanupCoordinatorTest, PreflightRefusals) {
     }
 }
 
+TEST(CleanupCoordinatorTest, ARunningAppsListReadInPartRemovesNothing) {
+    // At the start of the run, and again right before the item.
+    for (const int failing : {1, 2}) {
+        EngineHarness h;
+        h.tree.file("home/stuff/file");
+        h.unreadableAppListing = failing;
+        const auto outcome = h.clean({h.request("home/stuff")});
+        ASSERT_EQ(outcome.entries.size(), 1u) << failing;
+        EXPECT_EQ(outcome.entries.front().status, CleanupStatus::blocked) << failing;
+        EXPECT_EQ(outcome.entries.front().message, "Not deleted: The running apps could not be listed: No memory.")
+            << failing;
+        EXPECT_TRUE(h.tree.exists("home/stuff/file")) << failing;
+        EXPECT_GE(h.appListings, failing);
+    }
+}
+
 TEST(CleanupCoordinatorTest, SnapshotOnlyForToolLocations) {
     EngineHarness h;
     h.tree.file("plain");

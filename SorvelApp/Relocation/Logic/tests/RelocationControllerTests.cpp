@@ -214,7 +214,16 @@ TEST(RelocationControllerTest, FinishAndFixAMoveThatWasOnlyCopied) {
     EXPECT_TRUE(RelocationBench::isFolder(finished.source.path));
     EXPECT_TRUE(b.lockFree());
 
+    // So does a list of the running apps that could not be read whole: it could miss the app.
     b.h.apps.clear();
+    b.listingApps = [] { throw RunningApplicationsUnreadable("The running apps could not be listed: No memory."); };
+    b.operations().finishMove(finished);
+    b.settle();
+    EXPECT_EQ(b.records().message.get(), "The running apps could not be listed: No memory.");
+    EXPECT_TRUE(RelocationBench::isFolder(finished.source.path));
+    EXPECT_TRUE(b.lockFree());
+
+    b.listingApps = {};
     b.operations().finishMove(finished);
     b.settle();
     EXPECT_EQ(b.records().message.get(), std::nullopt);
