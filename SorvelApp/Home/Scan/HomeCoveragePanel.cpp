@@ -35,6 +35,7 @@ QWidget* accessPrompt(const HomeActions& actions) {
     auto* prompt =
         new SorvelNotice(qs(std::string(HomeCoveragePanelModel::accessPrompt)), "lock", SorvelNotice::Tone::warning);
     Accessibility::setHidden(prompt->icon());
+    fillWidth(prompt->text());  // the button keeps to the right edge
     prompt->add(allow, Qt::AlignVCenter);
     prompt->setObjectName(QStringLiteral("home-access-prompt"));
     return prompt;

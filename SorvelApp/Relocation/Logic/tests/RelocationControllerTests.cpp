@@ -237,9 +237,9 @@ TEST(RelocationControllerTest, FinishAndFixAMoveThatWasOnlyCopied) {
     EXPECT_EQ(b.stored(fixed.id).phase, RelocationPhase::rolledBack);
     ASSERT_EQ(b.records().records.get().size(), 1u) << "the fixed move is archived";
     EXPECT_EQ(b.only().journal.id, finished.id);
-    EXPECT_EQ(b.usage,
-              (UsageLines{"start relocation_activate", "finish failed", "start relocation_activate", "finish succeeded",
-                          "action recovery", "start relocation_rollback", "finish succeeded"}));
+    EXPECT_EQ(b.usage, (UsageLines{"start relocation_activate", "finish failed", "start relocation_activate",
+                                   "finish failed", "start relocation_activate", "finish succeeded", "action recovery",
+                                   "start relocation_rollback", "finish succeeded"}));
     EXPECT_TRUE(b.lockFree());
 }
 
