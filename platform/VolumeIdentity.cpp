@@ -87,6 +87,7 @@ std::set<dev_t> blockDevicesOf(const MountInfoEntry& mount) {
     return devices;
 }
 
+// A listing cut short only misses a match, and the udev database is asked next: its error needs no handling.
 std::optional<std::string> uuidFromLinks(const std::set<dev_t>& devices) {
     DirectoryStream directory(std::string("/dev/disk/by-uuid"));
     while (const dirent* entry = directory.next()) {

@@ -17,6 +17,8 @@ namespace sorvel::VitalsReader {
 
 namespace {
 
+// For a label and a battery shown and read again at every sample: a listing cut short only leaves one out of one
+// sample, so its error needs no handling.
 std::vector<std::string> sortedEntries(const std::string& folder) {
     std::vector<std::string> names = listDirectory(folder).names;
     std::sort(names.begin(), names.end());

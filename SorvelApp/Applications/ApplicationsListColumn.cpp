@@ -43,7 +43,7 @@ QWidget* listRowIcon(const std::string& path) {
 
 }  // namespace
 
-ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controller, Published<bool>& busy,
+ApplicationsListColumn::ApplicationsListColumn(ApplicationsController& controller, PublishedView<bool> busy,
                                                SorvelTelemetry& telemetry, QWidget* parent)
     : View(parent), controller_(controller), busy_(busy) {
     search_ = new QLineEdit;

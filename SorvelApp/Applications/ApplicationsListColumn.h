@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Toolkit/View.h"
-#include "platform/Published.h"
+#include "platform/PublishedView.h"
 
 #include <QtCore/QPointer>
 
@@ -30,7 +30,7 @@ class ApplicationsListColumn : public View {
 public:
     // `busy`: the one-operation lock, which disables rows, check boxes and the leftovers entry.
     // `telemetry` hears the searches.
-    ApplicationsListColumn(ApplicationsController& controller, Published<bool>& busy, SorvelTelemetry& telemetry,
+    ApplicationsListColumn(ApplicationsController& controller, PublishedView<bool> busy, SorvelTelemetry& telemetry,
                            QWidget* parent = nullptr);
 
     QLineEdit* search() const { return search_; }
@@ -61,7 +61,7 @@ private:
     const Row* findRow(const std::string& path) const;
 
     ApplicationsController& controller_;
-    Published<bool>& busy_;
+    PublishedView<bool> busy_;
     QLineEdit* search_ = nullptr;
     QComboBox* sort_ = nullptr;
     Text* count_ = nullptr;

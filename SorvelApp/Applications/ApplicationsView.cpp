@@ -407,9 +407,7 @@ void ApplicationsView::act(UninstallButton::Action action) {
     switch (action) {
     case UninstallButton::Action::cancelQuitting: uninstall_->cancelQuitting(); break;
     case UninstallButton::Action::setUpHelper: uninstall_->setUpAdministratorHelper(); break;
-    case UninstallButton::Action::openApprovalSettings:
-        if (services_.adminHelper) services_.adminHelper->openApprovalSettings();
-        break;
+    case UninstallButton::Action::openApprovalSettings: uninstall_->openApprovalSettings(); break;
     case UninstallButton::Action::vendorHandoff: uninstall_->startVendorHandoff(*app); break;
     case UninstallButton::Action::uninstall: uninstall_->uninstall(*app); break;
     }

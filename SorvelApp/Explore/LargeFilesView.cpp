@@ -7,6 +7,7 @@
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/DesignSystem/SorvelSymbols.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/Explore/ActionTarget.h"
@@ -32,7 +33,6 @@
 #include <QtWidgets/QFileIconProvider>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -123,9 +123,8 @@ LargeFilesView::LargeFilesView(const ExploreServices& services, LargeFilesContro
 
     // Content.
     content_ = new QStackedWidget;
-    auto* progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(160);
+    auto* progress = new SorvelProgressBar(std::nullopt, 6, SorvelPalette::violet);
+    progress->setFixedWidth(160);
     loading_ = VStack(Qt::AlignHCenter, 8,
                       {Spacer{}, progress,
                        new Text(QStringLiteral("Finding large files…"), {.size = 12, .alignment = Qt::AlignCenter}),

@@ -3,6 +3,7 @@
 
 #include "SorvelApp/DesignSystem/SorvelButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelProgressBar.h"
 #include "SorvelApp/Explore/Logic/ExploreText.h"
 #include "SorvelApp/Explore/Logic/ModificationAge.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
@@ -20,7 +21,6 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -197,8 +197,7 @@ void ModificationAgeView::rebuild() {
 
     const auto& summary = loader_.summary();
     if (!summary) {
-        auto* progress = new QProgressBar;
-        progress->setRange(0, 0);
+        auto* progress = new SorvelProgressBar(std::nullopt, 6, SorvelPalette::violet);
         progress->setFixedWidth(60);
         reading_ = new Text(qs(loader_.calculationError().value_or("Reading modification dates…")), {.size = 12});
         Box* row = HStack(Qt::AlignVCenter, 8, {progress, reading_});

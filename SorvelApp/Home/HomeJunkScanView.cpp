@@ -148,7 +148,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     commandObservation_ =
         services_.notifications.observe<Notifications::HomeScan>([this](const Notifications::HomeScan& note) {
             if (note.command == HomeScanCommand::cancel) {
-                services_.controller.cancel();
+                screen_.cancel();
             } else {
                 screen_.startScan();
             }
@@ -370,9 +370,6 @@ void HomeJunkScanView::perform(const HomeButton& button) {
         services_.notifications.post(Notifications::Navigate{"applications"});
         break;
     case HomeCommand::reviewSystemJunk: setShowingSystemJunk(true); break;
-    case HomeCommand::openApprovalSettings:
-        if (services_.openApprovalSettings) services_.openApprovalSettings();
-        break;
     case HomeCommand::showKindMenu: showKindMenu(); break;
     default: break;  // the screen controller's
     }
@@ -401,7 +398,7 @@ QWidget* HomeJunkScanView::reviewListContent(const HomeFacts& current) {
         review_ = new CleanupReviewView(CleanupReviewView::Callbacks{
             .select = [this](const std::set<std::string>& selected) { screen_.setSelection(selected); },
             .onRecheck = [this](const JunkCandidate& candidate) { screen_.recheckLocation(candidate.url.path); },
-            .onStopRecheck = [this] { services_.controller.cancel(); },
+            .onStopRecheck = [this] { screen_.cancel(); },
             .onBack = [this] { screen_.setChoosingFiles(false); },
             .onClean = [this](const std::vector<JunkCandidate>& locations) { screen_.startCleanup(locations, false); },
             .onQuit = [this](const std::set<std::string>& apps) { screen_.quitAndRescan(apps); },

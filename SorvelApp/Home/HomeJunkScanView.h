@@ -63,8 +63,6 @@ public:
         AppLeftoversController* leftovers = nullptr;
         SystemJunkController* systemJunk = nullptr;
         SorvelAdminHelper* adminHelper = nullptr;
-        // Opens the settings where the user allows the helper; the desktop is asked for the address when empty.
-        std::function<void()> openApprovalSettings = {};
         // The user's "scanSystemJunk" switch; on when empty.
         std::function<bool()> systemJunkEnabled = {};
         // Brings an app's window forward from the quit-and-clean sheet; none when empty.

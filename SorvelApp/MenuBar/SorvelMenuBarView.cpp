@@ -4,6 +4,7 @@
 #include "SorvelApp/DesignSystem/DialogSheet.h"
 #include "SorvelApp/DesignSystem/SorvelDialog.h"
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
@@ -78,15 +79,8 @@ SorvelMenuBarView::SorvelMenuBarView(Services services, QWidget* parent)
     header->padding(Edges::symmetric(14, 12));
     header->background(bandColor);
 
-    auto* warning =
-        new Text(QStringLiteral("Your startup disk has less than 15 GB free."),
-                 TextStyle{.size = 12, .weight = FontWeight::medium, .color = SorvelPalette::coralInk, .wraps = true});
-    auto* bannerBox =
-        HStack(Qt::AlignVCenter, 6, {new SymbolView("exclamationmark.triangle", 12, SorvelPalette::coralInk), warning});
-    stretch(bannerBox, warning);
-    bannerBox->padding(12);
-    bannerBox->background(SorvelPalette::amberTint, Shape::rounded(12));
-    banner_ = bannerBox;
+    banner_ = new SorvelNotice(QStringLiteral("Your startup disk has less than 15 GB free."),
+                               "exclamationmark.triangle", SorvelNotice::Tone::warning);
 
     Text* cpuValue = nullptr;
     Text* batteryValue = nullptr;

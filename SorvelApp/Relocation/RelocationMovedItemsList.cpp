@@ -9,6 +9,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
 #include "SorvelApp/Toolkit/StackingRow.h"
@@ -112,35 +113,55 @@ std::vector<QAbstractButton*> RelocationMovedItemsList::Row::buttons() const {
     return result;
 }
 
-// Built each time it opens: the paths are checked anew, never remembered.
-std::vector<RelocationMovedItemsList::Row::Entry> RelocationMovedItemsList::Row::entries() const {
+RelocationMovedItemsList::Row::~Row() { lifetime_.end(); }
+
+void RelocationMovedItemsList::Row::withEntries(std::function<void(std::vector<Entry> entries)> use) {
+    const auto& journal = record_.journal;
+    actions_.background([exists = actions_.exists, original = journal.source.path, copy = journal.destination.path,
+                         post = lifetime_.poster(QtMainThreadExecutor::shared()), use = std::move(use), this] {
+        const bool originalExists = exists(original);
+        const bool copyExists = exists(copy);
+        post([this, use, originalExists, copyExists] { use(entries(originalExists, copyExists)); });
+    });
+}
+
+std::vector<RelocationMovedItemsList::Row::Entry> RelocationMovedItemsList::Row::entries(bool originalExists,
+                                                                                         bool copyExists) const {
     const auto& journal = record_.journal;
     std::vector<Entry> result;
-    if (actions_.exists(journal.source.path))
+    if (originalExists)
         result.push_back(
             {QStringLiteral("Show original location"), [this] { actions_.reveal(record_.journal.source); }});
-    if (actions_.exists(journal.destination.path))
+    if (copyExists)
         result.push_back(
             {qs(MovedRules::revealDriveCopyTitle(journal)), [this] { actions_.reveal(record_.journal.destination); }});
     result.push_back({QStringLiteral("Details"), [this] { actions_.detailsFromMenu(record_.journal); }});
     return result;
 }
 
-QStringList RelocationMovedItemsList::Row::menuEntries() const {
-    QStringList titles;
-    for (const auto& entry : entries()) titles << entry.title;
-    return titles;
+void RelocationMovedItemsList::Row::menuEntries(std::function<void(const QStringList& titles)> answer) {
+    withEntries([answer = std::move(answer)](std::vector<Entry> entries) {
+        QStringList titles;
+        for (const auto& entry : entries) titles << entry.title;
+        answer(titles);
+    });
 }
 
 void RelocationMovedItemsList::Row::triggerMenuEntry(const QString& title) {
-    for (const auto& entry : entries())
-        if (entry.title == title) return entry.action();
+    withEntries([title](std::vector<Entry> entries) {
+        for (const auto& entry : entries)
+            if (entry.title == title) return entry.action();
+    });
 }
 
 void RelocationMovedItemsList::Row::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu;
-    for (const auto& entry : entries()) connect(menu.addAction(entry.title), &QAction::triggered, this, entry.action);
-    menu.exec(event->globalPos());
+    withEntries([this, at = event->globalPos()](std::vector<Entry> entries) {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const auto& entry : entries)
+            connect(menu->addAction(entry.title), &QAction::triggered, this, entry.action);
+        menu->popup(at);
+    });
 }
 
 RelocationMovedItemsList::RelocationMovedItemsList(Actions actions, QWidget* parent)

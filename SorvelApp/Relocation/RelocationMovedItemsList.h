@@ -5,6 +5,8 @@
 
 #include "SorvelApp/Relocation/Logic/RelocationRecordRules.h"
 #include "SorvelApp/Toolkit/Box.h"
+#include "platform/BackgroundRunner.h"
+#include "platform/Lifetime.h"
 
 #include <functional>
 #include <vector>
@@ -21,7 +23,9 @@ public:
         std::function<void(const RelocationRecord&, RelocationRecordRules::Command)> command;
         std::function<void(const FileURL&)> reveal;
         std::function<void(const RelocationJournal&)> detailsFromMenu;
+        // Whether something is at a path; called off the interface thread, a drive may take long to answer.
         std::function<bool(const std::string& path)> exists;
+        BackgroundRunner background;
     };
 
     explicit RelocationMovedItemsList(Actions actions, QWidget* parent = nullptr);
@@ -46,14 +50,16 @@ class RelocationMovedItemsList::Row : public QWidget {
 
 public:
     explicit Row(const Actions& actions, QWidget* parent = nullptr);
+    ~Row() override;
     void update(const RelocationRecord& record, bool actionsEnabled);
     const RelocationRecord& record() const { return record_; }
     QString chipText() const;
     QString problem() const;
     // The buttons shown, left to right.
     std::vector<QAbstractButton*> buttons() const;
-    // The context menu's entries as they would be built now.
-    QStringList menuEntries() const;
+    // The context menu's entries as they would be built now, once the paths are checked.
+    void menuEntries(std::function<void(const QStringList& titles)> answer);
+    // Chooses the entry of that title, once the paths are checked.
     void triggerMenuEntry(const QString& title);
 
 protected:
@@ -64,9 +70,12 @@ private:
         QString title;
         std::function<void()> action;
     };
-    std::vector<Entry> entries() const;
+    // Built each time the menu opens: the paths are checked anew, never remembered.
+    void withEntries(std::function<void(std::vector<Entry> entries)> use);
+    std::vector<Entry> entries(bool originalExists, bool copyExists) const;
 
     const Actions& actions_;
+    Lifetime lifetime_;
     RelocationRecord record_;
     Box* tileSlot_ = nullptr;
     std::string tileName_;

@@ -25,6 +25,7 @@
 #include "SorvelApp/Toolkit/LocalFileURL.h"
 #include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
+#include "SorvelApp/Toolkit/QtBackgroundRunner.h"
 #include "SorvelApp/Toolkit/Popover.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
@@ -138,6 +139,7 @@ RelocationView::RelocationView(Services services, QWidget* parent)
                 showDetails(journal);
             },
         .exists = services_.exists,
+        .background = qtBackgroundRunner(),
     });
     auto* movedCard = VStack(Qt::AlignLeft, 10, {applyFrame(moved_, {.maxWidth = infinity, .maxHeight = infinity})});
     movedCard->padding(16)

@@ -34,7 +34,7 @@ CleanupCoordinator::CleanupCoordinator(FileURL home, FileURL journalsDirectory, 
       executor_(executor),
       post_(std::move(post)),
       workers_(std::in_place) {
-    if (!providers_.runningApplications) providers_.runningApplications = RunningApplications::list;
+    if (!providers_.runningApplications) providers_.runningApplications = RunningApplications::listWhole;
     if (!providers_.runningProcesses) providers_.runningProcesses = [] { return RunningProcesses::snapshot(); };
     if (!providers_.developerProcesses)
         providers_.developerProcesses = [] { return DeveloperGuards::processSnapshot(); };

@@ -85,7 +85,8 @@ public:
 
     // Where the engine looks at the world; an empty member gets the system's own source.
     struct Providers {
-        std::function<std::vector<RunningApplication>()> runningApplications;  // main thread
+        // Main thread; may throw RunningApplicationsUnreadable, which stops the run before anything is removed.
+        std::function<std::vector<RunningApplication>()> runningApplications;
         std::function<RunningProcessSnapshot()> runningProcesses;
         std::function<DeveloperProcessSnapshot()> developerProcesses;
         // The user's excluded paths, read at the start of each run; none when empty. The application hands in its

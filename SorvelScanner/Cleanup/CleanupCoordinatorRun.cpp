@@ -67,7 +67,14 @@ void CleanupCoordinator::afterValidation(std::shared_ptr<Run> run, std::optional
     }
     run->applicationBundleID = std::move(bundleID);
     run->outcomes.clear();
-    run->ownerApps = CleanupChecks::observedOwners(providers_.runningApplications(), run->identifiers);
+    try {
+        run->ownerApps = CleanupChecks::observedOwners(providers_.runningApplications(), run->identifiers);
+    } catch (const RunningApplicationsUnreadable& error) {
+        // Without the whole list an owner that runs could be missed: nothing is removed.
+        for (const auto& request : run->requests)
+            run->record(request, CleanupStatus::blocked, std::string("Not deleted: ") + error.what());
+        return finish(run);
+    }
     run->slots = {};
     run->basePolicy = currentPolicy();
     run->prepared.clear();

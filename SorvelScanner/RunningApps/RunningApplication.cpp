@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -30,10 +31,12 @@ std::optional<std::string> enclosingBundle(std::string_view executable) {
     return std::nullopt;
 }
 
-std::vector<RunningApplication> list() {
-    std::vector<RunningApplication> apps;
+namespace {
+
+// The apps of the processes listed, and the errno that cut the listing short or 0.
+int collect(std::vector<RunningApplication>& apps) {
     DirectoryStream proc(std::string("/proc"));
-    if (!proc.isOpen()) return apps;
+    if (!proc.isOpen()) return proc.error();
     const uid_t user = getuid();
     std::set<std::string> seen;
     while (const dirent* entry = proc.next()) {
@@ -64,6 +67,24 @@ std::vector<RunningApplication> list() {
         std::string name = app.bundleURL->lastPathComponent();
         app.localizedName = name.substr(0, name.size() - 4);
         apps.push_back(std::move(app));
+    }
+    proc.close();
+    return proc.error();
+}
+
+}  // namespace
+
+std::vector<RunningApplication> list() {
+    std::vector<RunningApplication> apps;
+    collect(apps);
+    return apps;
+}
+
+std::vector<RunningApplication> listWhole() {
+    std::vector<RunningApplication> apps;
+    if (const int error = collect(apps); error != 0) {
+        throw RunningApplicationsUnreadable(
+            "The running apps could not be listed: " + std::string(std::strerror(error)) + ".");
     }
     return apps;
 }

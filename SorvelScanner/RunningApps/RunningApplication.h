@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/FileURL.h"
+#include "platform/SorvelError.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,11 +27,20 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
+// The list of processes could not be read whole: a check that must not miss a running app cannot rely on it.
+class RunningApplicationsUnreadable : public SorvelError {
+public:
+    using SorvelError::SorvelError;
+};
+
 namespace RunningApplications {
 
 // The current user's processes that run from inside an application bundle (".app"), one per bundle, in
-// process order. Never fails; unreadable processes are left out.
+// process order; unreadable processes are left out. Never fails: when the list of processes cannot be read
+// whole, what was read. For what is shown and for polls, which read again soon.
 std::vector<RunningApplication> list();
+// The same, whole, or RunningApplicationsUnreadable: for the checks before a file is moved or removed.
+std::vector<RunningApplication> listWhole();
 // The outermost ".app" folder on an executable's path, or nothing.
 std::optional<std::string> enclosingBundle(std::string_view executable);
 

@@ -24,9 +24,13 @@ RunningAppsWatcher::RunningAppsWatcher(Lister list, std::function<void()> change
     : thread_([this, list = std::move(list), changed = std::move(changed), interval](std::stop_token stop) {
           std::optional<RunningBundles> last;
           while (!stop.stop_requested()) {
-              RunningBundles now = runningBundles(list());
-              if (last && now != *last) changed();
-              last = std::move(now);
+              try {
+                  RunningBundles now = runningBundles(list());
+                  if (last && now != *last) changed();
+                  last = std::move(now);
+              } catch (const RunningApplicationsUnreadable&) {
+                  // A list read in part is no change: the next poll reads it again.
+              }
               std::unique_lock lock(mutex_);
               wake_.wait_for(lock, stop, interval, [] { return false; });
           }

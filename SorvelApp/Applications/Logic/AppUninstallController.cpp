@@ -289,6 +289,8 @@ void AppUninstallController::cancelPendingUninstall() {
 
 void AppUninstallController::setUpAdministratorHelper() { helperSetUp_.turnOn(); }
 
+void AppUninstallController::openApprovalSettings() const { helperSetUp_.openApprovalSettings(); }
+
 void AppUninstallController::startVendorHandoff(const InstalledApplication& app) {
     const auto handoff = vendorHandoff.get();
     if (!handoff || measuring.get() || services_.applications.selected.get() != app.url.path ||

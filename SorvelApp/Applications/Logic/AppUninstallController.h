@@ -116,6 +116,8 @@ public:
     // "Cancel" while the engine removes what an uninstall chose.
     void cancelCleanup();
     void setUpAdministratorHelper();
+    // The page where the person allows the helper.
+    void openApprovalSettings() const;
 
     // The vendor's own way, opened while the one-operation lock is held; then followed up.
     void startVendorHandoff(const InstalledApplication& app);

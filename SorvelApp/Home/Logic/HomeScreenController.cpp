@@ -208,11 +208,12 @@ bool HomeScreenController::perform(const HomeButton& button) {
         if (button.kind) toggleKind(*button.kind);
         break;
     case HomeCommand::recheck: recheckLocation(button.path); break;
-    case HomeCommand::stopRecheck: scan.cancel(); break;
+    case HomeCommand::stopRecheck: cancel(); break;
     case HomeCommand::quitAndRescan: quitAndRescan(button.identifiers); break;
     case HomeCommand::reviewSelection: reviewSelection(); break;
     case HomeCommand::closeSheet: closeReview(); break;
     case HomeCommand::setUpAdminHelper: setUpAdminHelper(); break;
+    case HomeCommand::openApprovalSettings: helperSetUp_.openApprovalSettings(); break;
     case HomeCommand::setScanMode:
         if (button.mode && !isWorking()) scan.setScanMode(*button.mode);
         break;

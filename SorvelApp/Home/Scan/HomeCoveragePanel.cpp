@@ -1,6 +1,7 @@
 #include "SorvelApp/Home/Scan/HomeCoveragePanel.h"
 
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -29,16 +30,13 @@ QWidget* seeWhatWasChecked(const HomeActions& actions) {
 }
 
 QWidget* accessPrompt(const HomeActions& actions) {
-    auto* lock = new SymbolView("lock", 12, SorvelPalette::amber);
-    Accessibility::setHidden(lock);
     auto* allow = new SorvelPillButton(QStringLiteral("Allow access"), false, true);
     HomeControls::connect(allow, HomeButton{"Allow access", HomeCommand::allowAccess}, actions);
-    auto* prompt = HStack(Qt::AlignVCenter, 10,
-                          {lock,
-                           fillWidth(new Text(qs(std::string(HomeCoveragePanelModel::accessPrompt)),
-                                              {.size = 12, .color = SorvelPalette::amber, .wraps = true})),
-                           allow});
-    prompt->padding(Edges::symmetric(12, 10))->background(SorvelPalette::amberTint, Shape::rounded(12));
+    auto* prompt =
+        new SorvelNotice(qs(std::string(HomeCoveragePanelModel::accessPrompt)), "lock", SorvelNotice::Tone::warning);
+    Accessibility::setHidden(prompt->icon());
+    fillWidth(prompt->text());  // the button keeps to the right edge
+    prompt->add(allow, Qt::AlignVCenter);
     prompt->setObjectName(QStringLiteral("home-access-prompt"));
     return prompt;
 }

@@ -2,6 +2,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
 
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
+#include "SorvelApp/DesignSystem/SorvelNotice.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelPillButton.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
@@ -99,11 +100,7 @@ HomeScopePanel::HomeScopePanel(const HomeScopePanelModel& model, const HomeActio
     add(depthSelector(model, actions));
     add(fillWidth(HomeControls::text(model.description, 12.5, true)));
     if (model.modeNote) {
-        auto* icon = new SymbolView("info.circle", 12, SorvelPalette::amber);
-        auto* note = HStack(Qt::AlignVCenter, 6,
-                            {icon, fillWidth(new Text(qs(*model.modeNote),
-                                                      {.size = 12, .color = SorvelPalette::amber, .wraps = true}))});
-        note->padding(Edges::symmetric(10, 8))->background(SorvelPalette::amberTint, Shape::rounded(10));
+        auto* note = new SorvelNotice(qs(*model.modeNote), "info.circle", SorvelNotice::Tone::warning);
         note->setObjectName(QStringLiteral("home-scan-mode-note"));
         add(fillWidth(note));
     }

@@ -10,6 +10,7 @@
 #include "SorvelScanner/RelocationEngine/RelocationEngine.h"
 #include "SorvelScanner/RelocationEngine/RelocationLauncher.h"
 #include "SorvelScanner/Scanning/DirectoryReader.h"
+#include "platform/DirectoryStream.h"
 #include "platform/LocalizedStandardCompare.h"
 #include "platform/PathComponents.h"
 #include "platform/SaturatingMath.h"
@@ -26,11 +27,11 @@ namespace {
 
 constexpr std::uint32_t restrictedFlag = 0x80000;
 
-bool isPlainFolder(const std::filesystem::directory_entry& entry) {
+bool isPlainFolder(const std::string& path, const std::string& name) {
     std::error_code error;
-    const auto status = entry.symlink_status(error);
+    const auto status = std::filesystem::symlink_status(path, error);
     if (error || !std::filesystem::is_directory(status)) return false;
-    return !DirectoryReader::isPackageName(entry.path().filename().string());
+    return !DirectoryReader::isPackageName(name);
 }
 
 }  // namespace
@@ -95,13 +96,15 @@ std::vector<RelocationItem> RelocationCandidates::listApps(const std::vector<Ins
 std::vector<FileURL> RelocationCandidates::suggestedFolders(const FileURL& home) {
     std::vector<FileURL> found;
     for (const auto& root : suggestedFolderRoots()) {
-        std::error_code error;
-        std::filesystem::directory_iterator listing(home.appending(root, true).path, error);
-        if (error) continue;
-        for (const auto& entry : listing) {
-            const std::string name = entry.path().filename().string();
-            if (name.starts_with(".") || !isPlainFolder(entry)) continue;
-            found.emplace_back(entry.path().string(), true);
+        const FileURL folder = home.appending(root, true);
+        const DirectoryNames listing = listDirectory(folder.path);
+        // Only suggestions: a folder that cannot be read, or whose listing was cut short, suggests nothing, and
+        // the person can still add what it holds by hand.
+        if (!listing.complete()) continue;
+        for (const auto& name : listing.names) {
+            const FileURL entry = folder.appending(name, true);
+            if (name.starts_with(".") || !isPlainFolder(entry.path, name)) continue;
+            found.push_back(entry);
         }
     }
     return found;
@@ -315,9 +318,15 @@ void RelocationCandidates::welcomeBack(const std::set<Uuid>& settled) {
 }
 
 void RelocationCandidates::refreshRunningApps() {
+    std::vector<RunningApplication> running;
+    try {
+        running = environment_.runningApplications();
+    } catch (const RunningApplicationsUnreadable&) {
+        return;  // the marks stay as they were until a listing reads whole; the writer check reads its own
+    }
     std::set<std::string> paths;
     std::set<std::string> identifiers;
-    for (const auto& app : environment_.runningApplications()) {
+    for (const auto& app : running) {
         if (app.bundleURL) paths.insert(PathComponents::standardized(app.bundleURL->path));
         if (app.bundleIdentifier) identifiers.insert(*app.bundleIdentifier);
     }

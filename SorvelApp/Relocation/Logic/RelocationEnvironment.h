@@ -32,8 +32,9 @@ struct RelocationEnvironment {
     };
 
     std::function<std::vector<RelocationDrive>()> drives = RelocationEligibility::drives;  // main thread
-    // Any thread: the writer check reads it on the worker, so no worker ever waits for the main thread.
-    std::function<std::vector<RunningApplication>()> runningApplications = RunningApplications::list;
+    // Any thread: the writer check reads it on the worker, so no worker ever waits for the main thread. Throws
+    // RunningApplicationsUnreadable rather than answer a part of the list, which could miss the writer.
+    std::function<std::vector<RunningApplication>()> runningApplications = RunningApplications::listWhole;
     std::function<std::optional<FileURL>()> launcherExecutable;  // none by default
     std::function<std::optional<std::string>(const FileURL& app)> launcherIcon;  // none by default
     // Opens an app through the launcher at its place; `done` gets the system's failure text or nothing, on any

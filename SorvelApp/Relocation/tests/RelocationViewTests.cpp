@@ -274,13 +274,15 @@ TEST(RelocationView, MovedItemRowsFollowTheirStatusAndTheBusyFlag) {
     EXPECT_TRUE(rows[3]->problem().isEmpty());
 
     // Nothing exists at the fixture's paths: the menu offers only the details, which work while busy.
-    EXPECT_EQ(rows[0]->menuEntries(), QStringList{QStringLiteral("Details")});
+    std::optional<QStringList> titles;
+    rows[0]->menuEntries([&](const QStringList& built) { titles = built; });
+    ASSERT_TRUE(test::waitUntil([&] { return titles.has_value(); }));
+    EXPECT_EQ(*titles, QStringList{QStringLiteral("Details")});
     s.operations().busy = true;
     test::processEvents();
     EXPECT_FALSE(rows[0]->buttons()[0]->isEnabled() && rows[0]->buttons()[0]->isEnabledTo(rows[0]));
     rows[0]->triggerMenuEntry(QStringLiteral("Details"));
-    test::processEvents();
-    ASSERT_TRUE(view.details());
+    ASSERT_TRUE(test::waitUntil([&] { return view.details().has_value(); }));
     EXPECT_EQ(view.details()->name, "Movies");
     view.closeDetails();
     s.operations().busy = false;

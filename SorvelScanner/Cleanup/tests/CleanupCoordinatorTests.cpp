@@ -262,6 +262,26 @@ TEST(CleanupCoordinatorTest, PreflightRefusals) {
     }
 }
 
+TEST(CleanupCoordinatorTest, ARunningAppsListReadInPartRemovesNothing) {
+    const std::string unreadable = "The running apps could not be listed: No memory.";
+    // The listing that fails: at the start of the run, or again right before the item.
+    const std::vector<std::pair<int, std::string>> cases = {
+        {1, "Not deleted: " + unreadable},
+        {2, "Not deleted or deletion incomplete: " + unreadable},
+    };
+    for (const auto& [failing, message] : cases) {
+        EngineHarness h;
+        h.tree.file("home/stuff/file");
+        h.unreadableAppListing = failing;
+        const auto outcome = h.clean({h.request("home/stuff")});
+        ASSERT_EQ(outcome.entries.size(), 1u) << failing;
+        EXPECT_EQ(outcome.entries.front().status, CleanupStatus::blocked) << failing;
+        EXPECT_EQ(outcome.entries.front().message, message) << failing;
+        EXPECT_TRUE(h.tree.exists("home/stuff/file")) << failing;
+        EXPECT_GE(h.appListings, failing);
+    }
+}
+
 TEST(CleanupCoordinatorTest, SnapshotOnlyForToolLocations) {
     EngineHarness h;
     h.tree.file("plain");

@@ -25,7 +25,12 @@ public:
 
     void make() {
         CleanupCoordinator::Providers providers;
-        providers.runningApplications = [this] { return apps; };
+        providers.runningApplications = [this] {
+            ++appListings;
+            if (appListings == unreadableAppListing)
+                throw RunningApplicationsUnreadable("The running apps could not be listed: No memory.");
+            return apps;
+        };
         providers.runningProcesses = [this] {
             ++processSnapshots;
             return processes;
@@ -86,6 +91,8 @@ public:
     OperationLock lock{[this](std::string_view line) { lockLog.emplace_back(line); }};
     std::vector<std::string> events;
     std::vector<RunningApplication> apps;
+    int appListings = 0;
+    int unreadableAppListing = 0;  // the listing of running apps, counted from 1, that cannot be read whole
     RunningProcessSnapshot processes{{}, true};
     int processSnapshots = 0;
     DeveloperProcessSnapshot developer = DeveloperProcessSnapshot::testing({}, true);

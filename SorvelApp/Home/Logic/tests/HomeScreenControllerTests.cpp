@@ -215,6 +215,31 @@ TEST(HomeScreenController, AScanFromTheScreenLeavesTheReviewAndTheSheet) {
     EXPECT_TRUE(h.controller->cancellationRequested.get());
 }
 
+TEST(HomeScreenController, CancelEndsTheWaitForAppsWhenThereIsOneAndOtherwiseTheScan) {
+    ScreenHarness h;
+    JunkCandidate owned = candidate(cacheA, 100);
+    owned.canReview = false;
+    owned.appsToQuit = {"com.a"};
+    owned.runningOwnerBundleIDs = {"com.a"};
+    h.show({owned});
+    h.running = {runningApp(10, "Alpha", "com.a")};
+    // The menu's cancel and the review list's stop button both come here.
+    for (const auto& stop :
+         std::vector<std::function<void()>>{[&] { h.screen.cancel(); },
+                                            [&] {
+                                                h.screen.perform(HomeButton{"", HomeCommand::stopRecheck});
+                                            }}) {
+        h.screen.quitAndRescan({"com.a"});
+        ASSERT_TRUE(h.quit->preparingCleanup.get());
+        stop();
+        EXPECT_FALSE(h.quit->preparingCleanup.get());
+        EXPECT_EQ(h.quit->quitMessage->value(),
+                  "Waiting cancelled. Apps that were asked to quit may still close. No files were removed.");
+        h.clock.advance(HomeQuitController::quitCheckInterval);
+        EXPECT_FALSE(h.controller->scanning.get());
+    }
+}
+
 TEST(HomeScreenController, ButtonsOfTheScreenAreItsOwnAndTheRestAreLeftToTheView) {
     ScreenHarness h;
     h.show(fourLocations());
@@ -297,6 +322,17 @@ TEST(HomeScreenController, TheHelpersAnswerIsShownOnTheScreenWhileTheScreenLives
         h.screen.setUpAdminHelper();  // answered after the screen is gone
     }
     admin_helper_testing::runAnswers(helperThread);
+}
+
+TEST(HomeScreenController, OpenSystemSettingsGoesToTheHelpersApprovalPage) {
+    QueuedExecutor helperThread;
+    auto environment = admin_helper_testing::refusingEnvironment();
+    int opened = 0;
+    environment.control.openApprovalSettings = [&] { ++opened; };
+    SorvelAdminHelper helper(std::move(environment), helperThread);
+    ScreenHarness h(&helper);
+    EXPECT_TRUE(h.screen.perform(HomeButton{"", HomeCommand::openApprovalSettings}));
+    EXPECT_EQ(opened, 1);
 }
 
 }  // namespace screen_controller_tests

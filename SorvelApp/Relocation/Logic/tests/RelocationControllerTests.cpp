@@ -218,7 +218,16 @@ TEST(RelocationControllerTest, FinishAndFixAMoveThatWasOnlyCopied) {
     EXPECT_TRUE(RelocationBench::isFolder(finished.source.path));
     EXPECT_TRUE(b.lockFree());
 
+    // So does a list of the running apps that could not be read whole: it could miss the app.
     b.h.apps.clear();
+    b.listingApps = [] { throw RunningApplicationsUnreadable("The running apps could not be listed: No memory."); };
+    b.operations().finishMove(finished);
+    b.settle();
+    EXPECT_EQ(b.records().message.get(), "The running apps could not be listed: No memory.");
+    EXPECT_TRUE(RelocationBench::isFolder(finished.source.path));
+    EXPECT_TRUE(b.lockFree());
+
+    b.listingApps = {};
     b.operations().finishMove(finished);
     b.settle();
     EXPECT_EQ(b.records().message.get(), std::nullopt);
@@ -232,9 +241,9 @@ TEST(RelocationControllerTest, FinishAndFixAMoveThatWasOnlyCopied) {
     EXPECT_EQ(b.stored(fixed.id).phase, RelocationPhase::rolledBack);
     ASSERT_EQ(b.records().records.get().size(), 1u) << "the fixed move is archived";
     EXPECT_EQ(b.only().journal.id, finished.id);
-    EXPECT_EQ(b.usage,
-              (UsageLines{"start relocation_activate", "finish failed", "start relocation_activate", "finish succeeded",
-                          "action recovery", "start relocation_rollback", "finish succeeded"}));
+    EXPECT_EQ(b.usage, (UsageLines{"start relocation_activate", "finish failed", "start relocation_activate",
+                                   "finish failed", "start relocation_activate", "finish succeeded", "action recovery",
+                                   "start relocation_rollback", "finish succeeded"}));
     EXPECT_TRUE(b.lockFree());
 }
 
