@@ -1,7 +1,7 @@
 #include "SorvelApp/Frame/HomeScanAnalytics.h"
 
 #include "SorvelApp/Frame/HomeScanReport.h"
-#include "SorvelApp/Controllers/HomeScanActivity.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 
 namespace sorvel {

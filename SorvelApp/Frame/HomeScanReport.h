@@ -2,7 +2,7 @@
 // number of locations found.
 #pragma once
 
-#include "SorvelApp/Controllers/HomeScanActivity.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetryProperty.h"
 #include "SorvelApp/Telemetry/Logic/TelemetryOperationStatus.h"
 

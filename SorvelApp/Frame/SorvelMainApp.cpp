@@ -33,7 +33,7 @@
 #include "SorvelApp/Session/Logic/DuplicatesController.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
-#include "SorvelApp/Controllers/HomeScanActivity.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/DefaultNotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"

@@ -11,7 +11,7 @@
 #include "SorvelApp/Frame/SorvelShell.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
-#include "SorvelApp/Controllers/HomeScanActivity.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"

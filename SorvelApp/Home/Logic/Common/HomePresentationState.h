@@ -2,7 +2,7 @@
 #pragma once
 
 #include "SorvelApp/DesignSystem/SorvelMascotPose.h"
-#include "SorvelApp/Controllers/HomeScanActivity.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 
 #include <array>
 #include <string_view>

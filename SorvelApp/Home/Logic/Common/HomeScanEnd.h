@@ -1,7 +1,7 @@
 // How the last Home scan ended when it did not complete: stopped by the user, or failed with its reason.
 #pragma once
 
-#include "SorvelApp/Controllers/HomeScanActivity.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 
 #include <string>
 

@@ -12,7 +12,7 @@
 #include "SorvelApp/Home/Logic/Common/HomeScanEnd.h"
 #include "SorvelApp/Home/Logic/Scan/HomeScanOperations.h"
 #include "SorvelApp/Home/Logic/Common/ScanTimeEstimate.h"
-#include "SorvelApp/Controllers/HomeScanActivity.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
 #include "SorvelScanner/Cleanup/CleanupRunningApp.h"
