@@ -48,15 +48,18 @@ QString ShellBottomBar::progressText(const std::optional<std::string>& label, bo
 }
 
 void ShellBottomBar::setState(const State& state, bool animated) {
-    settle();
-    state_ = state;
     using CleanupFeedback::BottomBar;
     const bool progress = state.content == BottomBar::progress;
-    if (progress) {
-        progressText_->setText(progressText(state.label, state.cancellationRequested));
-        stop_->setVisible(state.hasProgress);
-        stop_->setEnabled(state.canCancel);
+    // New words for what is shown (a move's progress label) let a move in or out run on.
+    const bool sameElement = state.content == state_.content && state.outcome == state_.outcome;
+    if (!animated && animation_ && sameElement) {
+        state_ = state;
+        if (progress) showProgress(state);
+        return;
     }
+    settle();
+    state_ = state;
+    if (progress) showProgress(state);
     const bool wantsNotice = state.content == BottomBar::resultNotice && state.outcome && makeNotice;
     if (!wantsNotice || noticeOutcome_ != state.outcome) {
         // A new outcome makes a new notice.
@@ -83,6 +86,12 @@ void ShellBottomBar::setState(const State& state, bool animated) {
     noticeHost_->setVisible(notice_ != nullptr);
     setVisible(shown_ != Element::none);
     if (animated && shown_ != Element::none && shown_ != before && isVisible()) moveIn();
+}
+
+void ShellBottomBar::showProgress(const State& state) {
+    progressText_->setText(progressText(state.label, state.cancellationRequested));
+    stop_->setVisible(state.hasProgress);
+    stop_->setEnabled(state.canCancel);
 }
 
 void ShellBottomBar::settle() {

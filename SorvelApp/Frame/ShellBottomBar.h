@@ -76,6 +76,8 @@ private:
     // Height and opacity eased together; the bar settles when the run ends.
     void slide(QGraphicsOpacityEffect* fade, const Animation& ease, int fromHeight, int toHeight, double fromOpacity,
                double toOpacity);
+    // The progress line's words and its stop button.
+    void showProgress(const State& state);
     // Ends a move at once, in the state the bar is set to.
     void settle();
 

@@ -7,7 +7,7 @@
 #include "SorvelApp/DesignSystem/SorvelWindowChrome.h"
 #include "SorvelApp/Frame/FolderDialog.h"
 #include "SorvelApp/Frame/SectionPagePrebuild.h"
-#include "SorvelApp/Controllers/HomeScanActivity.h"
+#include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelApp/Shared/OperationLockPublisher.h"
 #include "SorvelApp/Shared/SectionScreen.h"
 #include "SorvelApp/Frame/SectionScreenCatalog.h"
@@ -545,8 +545,9 @@ void SorvelShell::updateBottomBar() {
     ShellBottomBar::State state;
     state.content = CleanupFeedback::bottomBar(services_.operationLock.busy(), outcomeID,
                                                SorvelSections::rawValue(section_), cleanupFeedback_);
-    // The running operation replaces its starting label with progress words in the engine, not in the lock.
-    state.label = cleanup ? cleanup->externalLabel.get() : services_.operationLock.state->label;
+    // An operation the engine runs replaces its starting label with progress words there, not in the lock.
+    state.label =
+        cleanup && cleanup->externalLabel.get() ? cleanup->externalLabel.get() : services_.operationLock.state->label;
     if (cleanup) {
         state.cancellationRequested = cleanup->cancellationRequested.get();
         state.hasProgress = cleanup->progress.get().has_value();
