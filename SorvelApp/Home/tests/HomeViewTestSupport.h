@@ -23,11 +23,20 @@ inline QAbstractButton* findButton(const QWidget* root, const QString& title) {
     return nullptr;
 }
 
+// Hidden on purpose, as opposed to new and not yet shown by its layout (which shows it in a later turn).
+inline bool hiddenOnPurpose(const QWidget* widget, const QWidget* root) {
+    for (const QWidget* each = widget; each && each != root; each = each->parentWidget()) {
+        if (each->testAttribute(Qt::WA_WState_ExplicitShowHide) && each->testAttribute(Qt::WA_WState_Hidden))
+            return true;
+    }
+    return false;
+}
+
 // A text the page shows: parts that wait hidden for their turn (a kept results page behind the scanning card)
 // do not count.
 inline Text* findText(const QWidget* root, const QString& text) {
     for (auto* label : root->findChildren<Text*>()) {
-        if (label->text() == text && label->isVisibleTo(root)) return label;
+        if (label->text() == text && !hiddenOnPurpose(label, root)) return label;
     }
     return nullptr;
 }
