@@ -21,7 +21,7 @@
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Relocation/RelocationView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"

@@ -4,7 +4,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/Overview/OverviewCapacityBlock.h"
-#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Session/Logic/DuplicatesController.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"

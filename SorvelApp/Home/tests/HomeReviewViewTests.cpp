@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSuccessBadge.h"
-#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
