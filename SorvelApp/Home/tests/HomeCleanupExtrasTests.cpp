@@ -10,6 +10,7 @@
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/FileIdentity.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,17 @@ struct ExtrasHarness : home_testing::ControllerHarness {
             .systemJunk = systemJunk.get(),
         });
         view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
+            .screen = std::make_unique<HomeScreenController>(HomeScreenController::Services{
+                .scan = *controller,
+                .quit = *quit,
+                .run = *run,
+                .cleanup = *cleanup,
+                .telemetry = telemetry.telemetry,
+                .leftovers = leftovers.get(),
+                .systemJunk = systemJunk.get(),
+                .adminHelper = adminHelper.get(),
+                .identity = runningAppIdentity,
+            }),
             .controller = *controller,
             .quit = *quit,
             .run = *run,

@@ -11,6 +11,7 @@
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Toolkit/Environment.h"
+#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <QtCore/QAbstractAnimation>
 #include <QtTest/QTest>
@@ -336,7 +337,16 @@ struct OverviewHarness : ViewHarness {
         session = std::make_unique<session_testing::TestSession>(executor, *cleanup, defaults, telemetry.telemetry,
                                                                  std::nullopt);
         overview = std::make_unique<OverviewView>(OverviewView::Services{
-            .home = HomeJunkScanView::Services{.controller = *controller,
+            .home = HomeJunkScanView::Services{.screen = std::make_unique<HomeScreenController>(
+                                                   HomeScreenController::Services{
+                                                       .scan = *controller,
+                                                       .quit = *quit,
+                                                       .run = *run,
+                                                       .cleanup = *cleanup,
+                                                       .telemetry = telemetry.telemetry,
+                                                       .identity = runningAppIdentity,
+                                                   }),
+                                               .controller = *controller,
                                                .quit = *quit,
                                                .run = *run,
                                                .cleanup = *cleanup,

@@ -9,6 +9,7 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <QtWidgets/QAbstractButton>
 
@@ -59,6 +60,14 @@ struct ViewHarness : ControllerHarness {
         };
         if (realSheets) present = nullptr;
         view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
+            .screen = std::make_unique<HomeScreenController>(HomeScreenController::Services{
+                .scan = *controller,
+                .quit = *quit,
+                .run = *run,
+                .cleanup = *cleanup,
+                .telemetry = telemetry.telemetry,
+                .identity = runningAppIdentity,
+            }),
             .controller = *controller,
             .quit = *quit,
             .run = *run,
