@@ -3,6 +3,7 @@
 // from a real home.
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
+#include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
@@ -10,7 +11,6 @@
 #include "SorvelApp/Controllers/SystemJunkController.h"
 #include "model/FileIdentity.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
-#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -76,17 +76,8 @@ struct ExtrasHarness : home_testing::ControllerHarness {
             .systemJunk = systemJunk.get(),
         });
         view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
-            .screen = std::make_unique<HomeScreenController>(HomeScreenController::Services{
-                .scan = *controller,
-                .quit = *quit,
-                .run = *run,
-                .cleanup = *cleanup,
-                .telemetry = telemetry.telemetry,
-                .leftovers = leftovers.get(),
-                .systemJunk = systemJunk.get(),
-                .adminHelper = adminHelper.get(),
-                .identity = runningAppIdentity,
-            }),
+            .screen = home_testing::screenController(*this, telemetry.telemetry, leftovers.get(), systemJunk.get(),
+                                                     adminHelper.get()),
             .controller = *controller,
             .quit = *quit,
             .run = *run,

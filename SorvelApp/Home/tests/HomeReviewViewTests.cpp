@@ -11,7 +11,6 @@
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
 #include "SorvelApp/Shared/SorvelStorageStatusStore.h"
 #include "SorvelApp/Toolkit/Environment.h"
-#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <QtCore/QAbstractAnimation>
 #include <QtTest/QTest>
@@ -337,15 +336,7 @@ struct OverviewHarness : ViewHarness {
         session = std::make_unique<session_testing::TestSession>(executor, *cleanup, defaults, telemetry.telemetry,
                                                                  std::nullopt);
         overview = std::make_unique<OverviewView>(OverviewView::Services{
-            .home = HomeJunkScanView::Services{.screen = std::make_unique<HomeScreenController>(
-                                                   HomeScreenController::Services{
-                                                       .scan = *controller,
-                                                       .quit = *quit,
-                                                       .run = *run,
-                                                       .cleanup = *cleanup,
-                                                       .telemetry = telemetry.telemetry,
-                                                       .identity = runningAppIdentity,
-                                                   }),
+            .home = HomeJunkScanView::Services{.screen = home_testing::screenController(*this, telemetry.telemetry),
                                                .controller = *controller,
                                                .quit = *quit,
                                                .run = *run,
