@@ -3,6 +3,7 @@
 // shell shows with "Details" (the card in a popover) and a dismiss button. Neither touches the outcome.
 #pragma once
 
+#include "SorvelApp/Cleanup/Logic/CleanupResultText.h"
 #include "SorvelApp/Cleanup/Logic/HomeCleanupFinishedCopy.h"
 #include "SorvelApp/Toolkit/View.h"
 #include "SorvelScanner/Cleanup/CleanupOutcome.h"
@@ -18,16 +19,6 @@ namespace sorvel {
 
 class Popover;
 class Text;
-
-namespace CleanupResultText {
-std::string headline(const CleanupOutcome& outcome);
-// At least one entry, and every entry deleted.
-bool allDeleted(const CleanupOutcome& outcome);
-// Some entry was cancelled.
-bool stopped(const CleanupOutcome& outcome);
-std::int64_t unconfirmedCount(const CleanupOutcome& outcome);
-inline constexpr const char* stoppedNote = "Cleanup stopped. Items not yet started were left alone.";
-}  // namespace CleanupResultText
 
 class CleanupFeedbackCard : public View {
     Q_OBJECT

@@ -1,9 +1,12 @@
 #include "AppLeftoversController.h"
 #include "platform/SaturatingMath.h"
 
+#include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/Junk/RunningOwners.h"
 #include "SorvelScanner/Policy/PathMatcher.h"
+#include "SorvelScanner/Scanning/VolumeScanner.h"
+#include "model/FileFlags.h"
 
 #include <algorithm>
 #include <utility>
@@ -308,6 +311,31 @@ void AppLeftoversController::apply(const CleanupOutcome& outcome) {
     }
     if (keptSelection != selected.get()) selected.set(std::move(keptSelection));
     if (reasons != failureReasons.get()) failureReasons.set(std::move(reasons));
+}
+
+// The standard search and measurement: both run off the main thread.
+std::vector<AppLeftover> AppLeftoversController::findLeftovers(const SearchInputs& inputs,
+                                                               const AppLeftoverFinder::IsRegistered& isRegistered,
+                                                               std::stop_token stop) {
+    const auto inventory = ApplicationInventory::scan(inputs.applicationRoots, inputs.exclusions, stop);
+    std::set<std::string> owned = inventory.bundleIDs();
+    owned.insert(inputs.runningIdentifiers.begin(), inputs.runningIdentifiers.end());
+    owned.insert(inputs.knownIdentifiers.begin(), inputs.knownIdentifiers.end());
+    return AppLeftoverFinder::find(inputs.home, owned, isRegistered, AppLeftoverFinder::Clock::now(), stop);
+}
+
+AppLeftoversController::Measurement AppLeftoversController::measureDirectory(const FileURL& folder,
+                                                                             const std::vector<std::string>& exclusions,
+                                                                             std::stop_token stop) {
+    const auto store = VolumeScanner(0).scan(folder, exclusions, {}, stop);
+    Measurement measurement{store->aggregatedSize(store->root(), SizeMode::logical), false};
+    for (NodeID id = 0; id < store->count(); ++id) {
+        if (store->flags(id).contains(FileFlags::unreadable)) {
+            measurement.partial = true;
+            break;
+        }
+    }
+    return measurement;
 }
 
 }  // namespace sorvel

@@ -21,7 +21,7 @@
 #include "SorvelApp/History/HistoryView.h"
 #include "SorvelApp/Relocation/RelocationView.h"
 #include "SorvelApp/Home/HomeJunkScanView.h"
-#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "SorvelApp/Toolkit/QtBackgroundRunner.h"
@@ -33,6 +33,7 @@
 #include "vitals/ActivityMonitor.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
 #include "SorvelScanner/RunningApps/RunningApplication.h"
+#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -137,6 +138,23 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
     case SorvelSection::overview:  // the disk's overview over the Home scan screen
         if (services.homeController && services.homeQuit && services.homeRun && services.cleanup) {
             HomeJunkScanView::Services home{
+                .screen = std::make_unique<HomeScreenController>(HomeScreenController::Services{
+                    .scan = *services.homeController,
+                    .quit = *services.homeQuit,
+                    .run = *services.homeRun,
+                    .cleanup = *services.cleanup,
+                    .telemetry = services.telemetry,
+                    .leftovers = services.leftovers,
+                    .systemJunk = services.systemJunk,
+                    .adminHelper = services.adminHelper,
+                    .systemJunkEnabled =
+                        [&defaults = services.defaults] {
+                            return SystemJunkController::scanSystemJunkEnabled(defaults);
+                        },
+                    .activate =
+                        [](const HomeQuitApp& app) { return PoliteQuit::system().activate(app.id, app.startTime); },
+                    .identity = runningAppIdentity,
+                }),
                 .controller = *services.homeController,
                 .quit = *services.homeQuit,
                 .run = *services.homeRun,
@@ -147,9 +165,6 @@ SectionScreen* SectionScreenCatalog::make(SorvelSection section, const ShellServ
                 .leftovers = services.leftovers,
                 .systemJunk = services.systemJunk,
                 .adminHelper = services.adminHelper,
-                .systemJunkEnabled =
-                    [&defaults = services.defaults] { return SystemJunkController::scanSystemJunkEnabled(defaults); },
-                .activate = [](const HomeQuitApp& app) { return PoliteQuit::system().activate(app.id, app.startTime); },
             };
             if (scanning && services.duplicates) {
                 auto largeFiles = std::make_unique<OverviewLargeFileSearch>(OverviewLargeFileSearch::Services{

@@ -28,7 +28,6 @@
 #include "SorvelApp/Home/Scan/HomeScanningCard.h"
 #include "SorvelApp/Shared/DesktopOpening.h"
 #include "SorvelApp/Shared/RevealInFileManager.h"
-#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Toolkit/Accessibility.h"
@@ -80,21 +79,25 @@ void forget(QPointer<View>& view, QWidget* retired) {
 HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     : SectionScreen(parent),
       services_(std::move(services)),
-      screen_(HomeScreenController::Services{
-          .scan = services_.controller,
-          .quit = services_.quit,
-          .run = services_.run,
-          .cleanup = services_.cleanup,
+      screen_(*services_.screen),
+      sheets_(HomeSheets::Host{
+          .view = *this,
+          .screen = screen_,
+          .controller = services_.controller,
           .telemetry = services_.telemetry,
-          .leftovers = services_.leftovers,
           .systemJunk = services_.systemJunk,
-          .adminHelper = services_.adminHelper,
-          .systemJunkEnabled = services_.systemJunkEnabled,
-          .activate = services_.activate,
-          .identity = runningAppIdentity,
-          .environment = [this](HomeFacts& facts) { addEnvironment(facts); },
+          .lifetime = lifetime_,
+          .content = [this] { return content_; },
+          .actions = [this] { return actions(); },
+          .refresh = [this] { refresh(); },
+          .presentSheet = services_.presentSheet,
+          .openAddress = services_.openAddress,
+          .reveal = services_.reveal,
+          .chooseReportFile = services_.chooseReportFile,
+          .chooseFolders = services_.chooseFolders,
       }) {
     setObjectName(QStringLiteral("home"));
+    screen_.setEnvironment([this](HomeFacts& facts) { addEnvironment(facts); });
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(30, 24, 30, 30);
@@ -115,7 +118,6 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ScrollView(page));
 
-    refreshes_ = Observe::Coalescer(this, [this] { refresh(); });
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, [this] { refresh(); });
@@ -127,13 +129,13 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
         if (!drawing_) refresh();
     });
     HomeJunkScanController& controller = services_.controller;
-    Observe::changes(this, services_.run.state, controller.result, controller.preview, controller.scanning,
-                     controller.cancellationRequested, controller.progress, controller.stageProgress,
-                     controller.message, services_.quit.needsRescan, controller.terminal, controller.recheckingID,
-                     controller.checkingLeftovers, services_.quit.preparingCleanup, services_.quit.quitMessage,
-                     services_.quit.waitingForApps, controller.scanMode, controller.additionalRoots,
-                     controller.configuredLocations, services_.cleanup.busy, services_.cleanup.progress,
-                     services_.cleanup.history, [this] { refreshSoon(); });
+    refreshes_ = Observe::coalesced(
+        this, services_.run.state, controller.result, controller.preview, controller.scanning,
+        controller.cancellationRequested, controller.progress, controller.stageProgress, controller.message,
+        services_.quit.needsRescan, controller.terminal, controller.recheckingID, controller.checkingLeftovers,
+        services_.quit.preparingCleanup, services_.quit.quitMessage, services_.quit.waitingForApps, controller.scanMode,
+        controller.additionalRoots, controller.configuredLocations, services_.cleanup.busy, services_.cleanup.progress,
+        services_.cleanup.history, [this] { refresh(); });
     if (auto* leftovers = services_.leftovers) {
         Observe::changes(this, leftovers->items, leftovers->sizes, leftovers->partial, leftovers->loading,
                          leftovers->measuring, leftovers->checked, leftovers->selected, leftovers->failureReasons,
@@ -339,7 +341,7 @@ void HomeJunkScanView::refresh() {
         if (services_.onReviewChange) services_.onReviewChange(reviewing);
     }
 
-    syncCategorySheet(presenter);
+    sheets_.syncCategorySheet(presenter);
     if (current.scanning && !clock_->isActive()) clock_->start();
     if (!current.scanning && clock_->isActive()) clock_->stop();
 }
@@ -357,20 +359,20 @@ void HomeJunkScanView::perform(const HomeButton& button) {
             services_.fullDiskAccess->openSettings();
         }
         break;
-    case HomeCommand::showAppStorage: openStorage(); break;
+    case HomeCommand::showAppStorage: sheets_.openStorage(); break;
     case HomeCommand::navigate: services_.notifications.post(Notifications::Navigate{button.section}); break;
-    case HomeCommand::openCoverage: openCoverage(); break;
-    case HomeCommand::openStorageSettings: openStorageSettings(); break;
-    case HomeCommand::openAddress: open(button.address, DesktopOpening::pageText()); break;
-    case HomeCommand::reveal: reveal(FileURL(button.path)); break;
-    case HomeCommand::saveScanReport: saveScanReport(); break;
-    case HomeCommand::addExtraFolders: addExtraFolders(); break;
+    case HomeCommand::openCoverage: sheets_.openCoverage(); break;
+    case HomeCommand::openStorageSettings: sheets_.openStorageSettings(); break;
+    case HomeCommand::openAddress: sheets_.open(button.address, DesktopOpening::pageText()); break;
+    case HomeCommand::reveal: sheets_.reveal(FileURL(button.path)); break;
+    case HomeCommand::saveScanReport: sheets_.saveScanReport(); break;
+    case HomeCommand::addExtraFolders: sheets_.addExtraFolders(); break;
     case HomeCommand::reviewLeftovers:
         screen_.revealLeftovers();
         services_.notifications.post(Notifications::Navigate{"applications"});
         break;
-    case HomeCommand::reviewSystemJunk: setShowingSystemJunk(true); break;
-    case HomeCommand::showKindMenu: showKindMenu(); break;
+    case HomeCommand::reviewSystemJunk: sheets_.setShowingSystemJunk(true); break;
+    case HomeCommand::showKindMenu: sheets_.showKindMenu(); break;
     default: break;  // the screen controller's
     }
 }

@@ -9,6 +9,7 @@
 #include "SorvelApp/Home/Common/HomeControls.h"
 #include "SorvelApp/Home/Logic/HomeScreenController.h"
 #include "SorvelApp/Home/Common/HomeSlot.h"
+#include "SorvelApp/Home/HomeSheets.h"
 #include "SorvelApp/Home/Scan/HomeResultsPage.h"
 #include "SorvelApp/Home/QuitAndClean/QuitCleanSheet.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -36,6 +38,8 @@ class HomeJunkScanView : public SectionScreen {
 public:
     // What the frame builds the screen with; every reference must outlive it.
     struct Services {
+        // The screen's own state and its commands, over the controllers below.
+        std::unique_ptr<HomeScreenController> screen;
         HomeJunkScanController& controller;
         HomeQuitController& quit;
         HomeCleanupRun& run;
@@ -63,10 +67,6 @@ public:
         AppLeftoversController* leftovers = nullptr;
         SystemJunkController* systemJunk = nullptr;
         SorvelAdminHelper* adminHelper = nullptr;
-        // The user's "scanSystemJunk" switch; on when empty.
-        std::function<bool()> systemJunkEnabled = {};
-        // Brings an app's window forward from the quit-and-clean sheet; none when empty.
-        std::function<bool(const HomeQuitApp& app)> activate = {};
     };
 
     explicit HomeJunkScanView(Services services, QWidget* parent = nullptr);
@@ -82,23 +82,23 @@ public:
     // A button's command: the screen controller's, or a sheet, page, panel or address this view opens.
     void perform(const HomeButton& button);
     // Saves the current result's scan report where the user chooses, replacing a file they agreed to replace.
-    void saveScanReport();
+    void saveScanReport() { sheets_.saveScanReport(); }
     // Adds the folders the user picks to the next Full scan.
-    void addExtraFolders();
+    void addExtraFolders() { sheets_.addExtraFolders(); }
 
     // The sheets and the popover, each shown once however often it is asked for.
-    void openCoverage();
-    void closeCoverage();
-    QWidget* coverageSheet() const { return coverageSheet_; }
-    void openStorage();
-    QWidget* storageSheet() const { return storageSheet_; }
+    void openCoverage() { sheets_.openCoverage(); }
+    void closeCoverage() { sheets_.closeCoverage(); }
+    QWidget* coverageSheet() const { return sheets_.coverageSheet(); }
+    void openStorage() { sheets_.openStorage(); }
+    QWidget* storageSheet() const { return sheets_.storageSheet(); }
     // The review sheet of Mac-wide junk.
-    void setShowingSystemJunk(bool showing);
-    QWidget* systemJunkSheet() const { return systemJunkSheet_; }
+    void setShowingSystemJunk(bool showing) { sheets_.setShowingSystemJunk(showing); }
+    QWidget* systemJunkSheet() const { return sheets_.systemJunkSheet(); }
     // The "Scan one kind" popover above its button; choosing a kind closes it and scans that kind alone.
-    void showKindMenu();
-    QWidget* kindMenu() const { return kindMenu_; }
-    QWidget* categorySheet() const;
+    void showKindMenu() { sheets_.showKindMenu(); }
+    QWidget* kindMenu() const { return sheets_.kindMenu(); }
+    QWidget* categorySheet() const { return sheets_.categorySheet(); }
     // The quit-and-clean sheet shows, in a card, while a cleanup run holds its quit plan; its "Cancel" ends the
     // quit wait, which cancels the run.
     QuitCleanSheet* quitSheet() const { return quitSheet_; }
@@ -125,19 +125,12 @@ private:
     // What the view adds to the facts: whether it is in view, motion, access, the tools' summaries.
     void addEnvironment(HomeFacts& facts) const;
     HomeActions actions();
-    void syncCategorySheet(const HomePresenter& presenter);
-    void openStorageSettings();
-    // `failure` is said by the view when nothing opens the address.
-    void open(const std::string& address, const QString& failure);
-    void reveal(const FileURL& url);
-    // Shows a sheet through the host, or as a sheet on this window; `closed` is told when it goes, while this lives.
-    void present(QWidget* sheet, std::function<void()> closed);
     // The review list and the finished view keep their own state across redraws.
     QWidget* reviewListContent(const HomeFacts& current);
     QWidget* finishedContent(const HomeFacts& current);
 
     Services services_;
-    HomeScreenController screen_;
+    HomeScreenController& screen_;
     Lifetime lifetime_;
     // Set while drawing: what the screen controller publishes meanwhile is drawn by the drawing under way.
     bool drawing_ = false;
@@ -153,9 +146,6 @@ private:
     HomeSlot* kindsSlot_ = nullptr;
     HomeSlot* optionsSlot_ = nullptr;
     HomeSlot* noteSlot_ = nullptr;
-    QPointer<QWidget> coverageSheet_;
-    QPointer<class HomeCategorySheet> categorySheet_;
-    QPointer<QWidget> storageSheet_;
     QPointer<CleanupReviewView> review_;
     std::uint64_t reviewRevision_ = 0;
     QPointer<HomeCleanupFinishedView> finished_;
@@ -166,15 +156,14 @@ private:
     std::optional<HomeToolSummary> duplicates_;
     double reviewHeight_ = 0;
     bool reviewing_ = false;
-    QPointer<QWidget> systemJunkSheet_;
     QPointer<QuitCleanSheet> quitSheet_;
     QPointer<QWidget> quitCard_;  // the card it shows in
-    QPointer<QWidget> kindMenu_;
     std::optional<Uuid> quitSheetPlan_;
     QTimer* clock_ = nullptr;
     std::pair<bool, int> laidOutFor_ = {false, 0};
     Observe::Coalescer refreshes_;
     NotificationCenter::Observation commandObservation_;
+    HomeSheets sheets_;
 };
 
 }  // namespace sorvel

@@ -1,26 +1,27 @@
 #include "SorvelApp/Toolkit/UserDefaultBinding.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
-#include <QtCore/QPointer>
+#include <QtCore/QThread>
 
 namespace sorvel {
 
 UserDefaultBinding::UserDefaultBinding(UserDefaults& defaults, std::string key, QObject* parent)
     : QObject(parent), defaults_(defaults), key_(std::move(key)) {
-    QPointer<UserDefaultBinding> self(this);
-    subscription_ = defaults_.observe([self, watched = key_](const std::string& changedKey) {
+    subscription_ = defaults_.observe([announce = lifetime_.guard([this] { emit changed(); }),
+                                       watched = key_](const std::string& changedKey) mutable {
         if (changedKey != watched) return;
         // Changes may come from any thread; the interface hears of them on its own.
-        QObject* target = self.data();
-        if (target == nullptr) return;
-        QMetaObject::invokeMethod(
-            target,
-            [self] {
-                if (self) emit self->changed();
-            },
-            Qt::AutoConnection);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr || QThread::currentThread() == application->thread()) {
+            announce();
+            return;
+        }
+        QMetaObject::invokeMethod(application, announce, Qt::QueuedConnection);
     });
 }
+
+UserDefaultBinding::~UserDefaultBinding() { lifetime_.end(); }
 
 bool UserDefaultBinding::boolValue(bool fallback) const {
     if (!defaults_.object(key_)) return fallback;

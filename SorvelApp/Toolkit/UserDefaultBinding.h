@@ -2,6 +2,7 @@
 // it on the main thread, so that what reads the key is rendered again.
 #pragma once
 
+#include "platform/Lifetime.h"
 #include "platform/UserDefaults.h"
 
 #include <QtCore/QObject>
@@ -17,6 +18,7 @@ class UserDefaultBinding : public QObject {
 
 public:
     UserDefaultBinding(UserDefaults& defaults, std::string key, QObject* parent = nullptr);
+    ~UserDefaultBinding() override;
 
     const std::string& key() const { return key_; }
     UserDefaults& defaults() const { return defaults_; }
@@ -35,6 +37,7 @@ private:
     UserDefaults& defaults_;
     std::string key_;
     UserDefaults::Subscription subscription_;
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -374,7 +374,7 @@ void CleanupCoordinator::cleanWith(std::vector<CleanupRequest> requests, std::op
 
     // The stall watcher and the run.
     startWatcher();
-    lifetime_.poster(executor_)([this, run] { startRun(run); });
+    lifetime_.poster(executor_)([this, run] { steps_.start(run); });
 }
 
 // Finishing a run

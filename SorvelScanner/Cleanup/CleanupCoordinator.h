@@ -8,6 +8,7 @@
 #include "CleanupOutcome.h"
 #include "CleanupProgress.h"
 #include "CleanupRequest.h"
+#include "CleanupRunSteps.h"
 #include "InspectedStorageScan.h"
 #include "ObservedOwnerApp.h"
 #include "OperationLock.h"
@@ -52,10 +53,6 @@
 #include <vector>
 
 namespace sorvel {
-
-namespace CleanupChecks {
-struct Sources;
-}  // namespace CleanupChecks
 
 class CleanupCoordinator final : public CleanupEngine {
 public:
@@ -193,36 +190,15 @@ public:
     static void orderByDepth(std::vector<OrderedRequest>& requests);
 
 private:
-    struct Run;
+    // The phases of a run read and end it through the engine's own state.
+    friend class CleanupRunSteps;
+    using Run = CleanupRun;
 
     // `refused`: entries the entry turned down before the run, reported after the run's own.
     void cleanWith(std::vector<CleanupRequest> requests, std::optional<FileURL> application,
                    std::vector<CleanupEntryOutcome> refused, Completion completion);
     // Publishes and announces a run's outcome, or adds it to the open series.
     void announce(const CleanupOutcome& outcome);
-    void startRun(std::shared_ptr<Run> run);
-    void checkNext(std::shared_ptr<Run> run, std::size_t index, bool resumed = false);
-    // Why the administrator helper cannot take this request now, or nothing (also for ordinary items).
-    std::optional<std::string> helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
-                                               const std::optional<std::string>& bundleID) const;
-    void afterValidation(std::shared_ptr<Run> run, std::optional<std::string> failure,
-                         std::optional<std::string> bundleID);
-    void startRevalidation(std::shared_ptr<Run> run);
-    void startChild(std::shared_ptr<Run> run);
-    void childFinished(std::shared_ptr<Run> run, std::string path, std::optional<ReviewedItem> item,
-                       std::string failure);
-    void enterDeleting(std::shared_ptr<Run> run);
-    void deleteNext(std::shared_ptr<Run> run, std::size_t index);
-    void removeItem(std::shared_ptr<Run> run, std::size_t index);
-    // The relocation engine's guard of a move's kept original or drive copy, run in the background under the move's
-    // item lock, which the run then holds until the removal is recorded; the item's removal goes on when it passes.
-    void proveRetirement(std::shared_ptr<Run> run, std::size_t index);
-    // That item refused before anything of it was touched; its lock is let go and the next item follows.
-    void refuseRetirement(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error);
-    void removalFinished(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error,
-                         std::optional<ProtectedUninstall::Result> helper);
-    void recordSuccess(Run& run, std::size_t index);
-    void recordItemFailure(Run& run, std::size_t index, std::exception_ptr error, bool duringCheck);
     void finish(std::shared_ptr<Run> run);
     void startWatcher();
     void stopWatcher();
@@ -232,8 +208,6 @@ private:
     void keepDamagedHistory(const std::string& damage);
     // The helper's removals, as handed in.
     const std::optional<PrivilegedRemoval>& privilegedRemoval() const { return providers_.privilegedRemoval; }
-    // What the per-request checks read of this engine.
-    CleanupChecks::Sources checkSources() const;
 
     FileURL home_;
     FileURL journalsDirectory_;
@@ -262,6 +236,7 @@ private:
     std::optional<CleanupOutcome> series_;
     // Work that may end after the coordinator reaches it only through this, on the main thread.
     Lifetime lifetime_;
+    CleanupRunSteps steps_{*this};
 };
 
 }  // namespace sorvel

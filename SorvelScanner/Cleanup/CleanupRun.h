@@ -13,7 +13,7 @@
 
 namespace sorvel {
 
-struct CleanupCoordinator::Run {
+struct CleanupRun {
     // Inputs, settled by the clean entry.
     std::vector<CleanupRequest> requests;
     std::optional<FileURL> application;
@@ -21,7 +21,7 @@ struct CleanupCoordinator::Run {
     // Accepted path to the (request location, project root) pairs checked with it.
     std::map<std::string, std::vector<std::pair<FileURL, FileURL>>> nestedProjects;
     std::shared_ptr<CleanupWork> work;
-    Completion completion;
+    CleanupEngine::Completion completion;
     // Turned down by the entry before the run; they follow the run's own entries.
     std::vector<CleanupEntryOutcome> refused;
     // The run's own hold on the one-operation lock; only the finish ends it.

@@ -4,6 +4,7 @@
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 #include "SorvelApp/Telemetry/SharedTelemetry.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -113,6 +114,14 @@ HomeScreen::HomeScreen(Engine& engine, const std::string& home, std::optional<Ju
     run = std::make_unique<HomeCleanupRun>(
         HomeCleanupRun::Services{.scan = *controller, .quit = *quit, .cleanup = *engine.cleanup});
     view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
+        .screen = std::make_unique<HomeScreenController>(HomeScreenController::Services{
+            .scan = *controller,
+            .quit = *quit,
+            .run = *run,
+            .cleanup = *engine.cleanup,
+            .telemetry = sharedTelemetry(),
+            .identity = runningAppIdentity,
+        }),
         .controller = *controller,
         .quit = *quit,
         .run = *run,

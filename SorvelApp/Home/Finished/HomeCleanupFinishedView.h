@@ -3,7 +3,7 @@
 // It keeps only its open lists; "Done" and "Scan again to review skipped files" call the Home screen.
 #pragma once
 
-#include "SorvelApp/Home/Finished/HomeCleanupFinishedModel.h"
+#include "SorvelApp/Home/Logic/Finished/HomeCleanupFinishedModel.h"
 #include "SorvelApp/Toolkit/View.h"
 
 #include <functional>

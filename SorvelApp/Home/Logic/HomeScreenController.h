@@ -76,6 +76,10 @@ public:
 
     // What the presenter reads now.
     HomeFacts facts() const;
+    // What the view that shows the screen adds to the facts; it is made after the controller.
+    void setEnvironment(std::function<void(HomeFacts& facts)> environment) {
+        services_.environment = std::move(environment);
+    }
     // Counts the scan's results, so the review list copies its locations once per result.
     std::uint64_t resultRevision() const { return resultRevision_; }
     // Takes over a scan result the screen has not shown yet: its default selection and its quit plan, with the old

@@ -2,7 +2,7 @@
 // (coral when the volume is running low), and what is still available under it; one accessibility element.
 #pragma once
 
-#include "SorvelApp/Home/Overview/OverviewHeader.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewHeader.h"
 #include "SorvelApp/Toolkit/View.h"
 
 namespace sorvel {

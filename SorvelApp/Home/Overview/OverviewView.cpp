@@ -4,7 +4,7 @@
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 #include "SorvelApp/Home/Overview/OverviewCapacityBlock.h"
-#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Session/Logic/DuplicatesController.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
@@ -34,7 +34,8 @@ OverviewView::OverviewView(Services services, QWidget* parent) : SectionScreen(p
     header_ = HStack(Qt::AlignVCenter, 34, {fillWidth(titles), Spacer{20}, capacity_});
     header_->setObjectName(QStringLiteral("overview-header"));
 
-    HomeJunkScanView::Services home = services_.home;
+    // The screen takes its controller; the references the overview reads below stay.
+    HomeJunkScanView::Services home = std::move(services_.home);
     home.onReviewChange = [this](bool reviewing) {
         reviewing_ = reviewing;
         updateHeaderVisibility();

@@ -3,6 +3,7 @@
 // from a real home.
 #include "SorvelApp/Home/HomeJunkScanView.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
+#include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Telemetry/Logic/tests/TelemetryTestSupport.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelScanner/Applications/SorvelAdminHelper.h"
@@ -75,6 +76,8 @@ struct ExtrasHarness : home_testing::ControllerHarness {
             .systemJunk = systemJunk.get(),
         });
         view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
+            .screen = home_testing::screenController(*this, telemetry.telemetry, leftovers.get(), systemJunk.get(),
+                                                     adminHelper.get()),
             .controller = *controller,
             .quit = *quit,
             .run = *run,

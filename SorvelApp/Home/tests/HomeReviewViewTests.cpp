@@ -5,7 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelFadeUp.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelSuccessBadge.h"
-#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewLargeFileSearch.h"
 #include "SorvelApp/Home/Overview/OverviewView.h"
 #include "SorvelApp/Home/tests/HomeViewTestSupport.h"
 #include "SorvelApp/Session/Logic/tests/ScanSessionTestSupport.h"
@@ -336,7 +336,8 @@ struct OverviewHarness : ViewHarness {
         session = std::make_unique<session_testing::TestSession>(executor, *cleanup, defaults, telemetry.telemetry,
                                                                  std::nullopt);
         overview = std::make_unique<OverviewView>(OverviewView::Services{
-            .home = HomeJunkScanView::Services{.controller = *controller,
+            .home = HomeJunkScanView::Services{.screen = home_testing::screenController(*this, telemetry.telemetry),
+                                               .controller = *controller,
                                                .quit = *quit,
                                                .run = *run,
                                                .cleanup = *cleanup,

@@ -9,12 +9,31 @@
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/tests/AppTestSupport.h"
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
+#include "SorvelApp/Telemetry/RunningAppIdentity.h"
 
 #include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
 
 namespace sorvel::home_testing {
+
+// The screen's own controller over a harness's controllers, as the frame makes it for the view.
+inline std::unique_ptr<HomeScreenController> screenController(ControllerHarness& harness, SorvelTelemetry& telemetry,
+                                                              AppLeftoversController* leftovers = nullptr,
+                                                              SystemJunkController* systemJunk = nullptr,
+                                                              SorvelAdminHelper* adminHelper = nullptr) {
+    return std::make_unique<HomeScreenController>(HomeScreenController::Services{
+        .scan = *harness.controller,
+        .quit = *harness.quit,
+        .run = *harness.run,
+        .cleanup = *harness.cleanup,
+        .telemetry = telemetry,
+        .leftovers = leftovers,
+        .systemJunk = systemJunk,
+        .adminHelper = adminHelper,
+        .identity = runningAppIdentity,
+    });
+}
 
 inline QAbstractButton* findButton(const QWidget* root, const QString& title) {
     for (auto* button : root->findChildren<QAbstractButton*>()) {
@@ -59,6 +78,7 @@ struct ViewHarness : ControllerHarness {
         };
         if (realSheets) present = nullptr;
         view = std::make_unique<HomeJunkScanView>(HomeJunkScanView::Services{
+            .screen = screenController(*this, telemetry.telemetry),
             .controller = *controller,
             .quit = *quit,
             .run = *run,

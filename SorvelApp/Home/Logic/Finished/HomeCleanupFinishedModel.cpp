@@ -1,6 +1,6 @@
-#include "SorvelApp/Home/Finished/HomeCleanupFinishedModel.h"
+#include "SorvelApp/Home/Logic/Finished/HomeCleanupFinishedModel.h"
 
-#include "SorvelApp/Cleanup/CleanupResultNotice.h"
+#include "SorvelApp/Cleanup/Logic/CleanupResultText.h"
 #include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"
 

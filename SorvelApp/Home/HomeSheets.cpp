@@ -1,7 +1,6 @@
-// The Home screen's sheets, panels and popover: the coverage, category, app-data and Mac-wide junk sheets, the "Scan
-// one kind" menu, the report and folder panels and the places it opens.
-#include "SorvelApp/Home/HomeJunkScanView.h"
+#include "SorvelApp/Home/HomeSheets.h"
 #include "SorvelApp/Home/Common/HomeFilePanels.h"
+#include "SorvelApp/Home/Logic/Common/HomePresenter.h"
 #include "SorvelApp/Home/Review/HomeCategorySheet.h"
 #include "SorvelApp/Home/Review/HomeStorageResultsView.h"
 #include "SorvelApp/Shared/DesktopOpening.h"
@@ -38,41 +37,44 @@ void dismissSheet(QWidget* sheet) {
 
 }  // namespace
 
-void HomeJunkScanView::present(QWidget* sheet, std::function<void()> closed) {
-    closed = lifetime_.guard(std::move(closed));
-    if (services_.presentSheet) {
-        services_.presentSheet(sheet, closed);
+HomeSheets::HomeSheets(Host host) : host_(std::move(host)) {}
+
+void HomeSheets::present(QWidget* sheet, std::function<void()> closed) {
+    closed = host_.lifetime.guard(std::move(closed));
+    if (host_.presentSheet) {
+        host_.presentSheet(sheet, closed);
     } else {
-        Sheets::present(window(), sheet, [closed](int) { closed(); });
+        Sheets::present(host_.view.window(), sheet, [closed](int) { closed(); });
     }
 }
 
-QWidget* HomeJunkScanView::categorySheet() const { return categorySheet_.data(); }
+QWidget* HomeSheets::categorySheet() const { return categorySheet_.data(); }
 
-void HomeJunkScanView::showKindMenu() {
-    auto* anchor =
-        content_ ? content_->findChild<QWidget*>(QString::fromLatin1(HomeScopePanel::kindMenuButtonName)) : nullptr;
+void HomeSheets::showKindMenu() {
+    auto* anchor = host_.content()
+                       ? host_.content()->findChild<QWidget*>(QString::fromLatin1(HomeScopePanel::kindMenuButtonName))
+                       : nullptr;
     if (!anchor || kindMenu_) return;
-    screen_.setShowing(HomeSheet::kindMenu, true);
-    auto* popover = new Popover(this);
+    host_.screen.setShowing(HomeSheet::kindMenu, true);
+    auto* popover = new Popover(&host_.view);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(HomeScopePanel::kindMenu(lifetime_.guard([this](JunkCategory kind) {
+    layout->addWidget(HomeScopePanel::kindMenu(host_.lifetime.guard([this](JunkCategory kind) {
         if (kindMenu_) kindMenu_->close();
-        screen_.scanOneKind(kind);
+        host_.screen.scanOneKind(kind);
     })));
     kindMenu_ = popover;
-    connect(popover, &QObject::destroyed, this, [closed = lifetime_.guard([this] {
-                screen_.setShowing(HomeSheet::kindMenu, false);
-            })]() mutable { closed(); });
+    QObject::connect(popover, &QObject::destroyed, &host_.view, [closed = host_.lifetime.guard([this] {
+                         host_.screen.setShowing(HomeSheet::kindMenu, false);
+                     })]() mutable { closed(); });
     popover->adjustSize();
     // Above the button, its edge towards it.
     popover->move(anchor->mapToGlobal(QPoint(0, -popover->height() - 6)));
     popover->show();
 }
 
-void HomeJunkScanView::setShowingSystemJunk(bool showing) {
-    screen_.setShowing(HomeSheet::systemJunk, showing);
+void HomeSheets::setShowingSystemJunk(bool showing) {
+    host_.screen.setShowing(HomeSheet::systemJunk, showing);
     if (!showing) {
         if (QWidget* sheet = systemJunkSheet_) {
             systemJunkSheet_ = nullptr;
@@ -80,105 +82,105 @@ void HomeJunkScanView::setShowingSystemJunk(bool showing) {
         }
         return;
     }
-    if (systemJunkSheet_ || !services_.systemJunk) return;
-    const HomeFacts current = facts();
+    if (systemJunkSheet_ || !host_.systemJunk) return;
+    const HomeFacts current = host_.screen.facts();
     const bool editable = current.macWide && current.macWide->status.kind == SorvelAdminHelper::Status::Kind::on &&
                           !HomePresenter(current).isWorking() && !current.needsRescan;
-    auto* sheet = new SystemJunkReviewSheet(*services_.systemJunk, editable, [this] { setShowingSystemJunk(false); });
+    auto* sheet = new SystemJunkReviewSheet(*host_.systemJunk, editable, [this] { setShowingSystemJunk(false); });
     systemJunkSheet_ = sheet;
     const auto closed = [this] {
         systemJunkSheet_ = nullptr;
-        screen_.setShowing(HomeSheet::systemJunk, false);
+        host_.screen.setShowing(HomeSheet::systemJunk, false);
     };
     present(sheet, closed);
 }
 
-void HomeJunkScanView::openCoverage() {
-    services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::viewCoverage);
-    screen_.setShowing(HomeSheet::coverage, true);
+void HomeSheets::openCoverage() {
+    host_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::viewCoverage);
+    host_.screen.setShowing(HomeSheet::coverage, true);
     if (coverageSheet_) return;
-    const HomeFacts current = facts();
-    auto* sheet = new HomeCoverageSheet(HomePresenter(current), actions(), [this] { closeCoverage(); });
+    const HomeFacts current = host_.screen.facts();
+    auto* sheet = new HomeCoverageSheet(HomePresenter(current), host_.actions(), [this] { closeCoverage(); });
     coverageSheet_ = sheet;
     const auto closed = [this] {
         coverageSheet_ = nullptr;
-        screen_.setShowing(HomeSheet::coverage, false);
+        host_.screen.setShowing(HomeSheet::coverage, false);
     };
     present(sheet, closed);
 }
 
-void HomeJunkScanView::closeCoverage() {
-    screen_.setShowing(HomeSheet::coverage, false);
+void HomeSheets::closeCoverage() {
+    host_.screen.setShowing(HomeSheet::coverage, false);
     if (!coverageSheet_) return;
     QWidget* sheet = coverageSheet_;
     coverageSheet_ = nullptr;
     dismissSheet(sheet);
 }
 
-void HomeJunkScanView::openStorageSettings() {
-    services_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::storageSettings);
+void HomeSheets::openStorageSettings() {
+    host_.telemetry.trackFeatureAction(SorvelFeature::overview, TelemetryAction::storageSettings);
     // Linux has no Storage settings: the file manager on the home folder is the nearest place to look at space.
-    open(QUrl::fromLocalFile(QString::fromStdString(services_.controller.home().path)).toString().toStdString(),
+    open(QUrl::fromLocalFile(QString::fromStdString(host_.controller.home().path)).toString().toStdString(),
          QStringLiteral("Storage settings didn't open. No program on this computer opens folders."));
 }
 
-void HomeJunkScanView::open(const std::string& address, const QString& failure) {
-    if (services_.openAddress) {
-        services_.openAddress(address);
+void HomeSheets::open(const std::string& address, const QString& failure) {
+    if (host_.openAddress) {
+        host_.openAddress(address);
         return;
     }
     const QUrl url(QString::fromStdString(address));
-    if (!url.isValid() || !QDesktopServices::openUrl(url)) DesktopOpening::sayNotOpened(this, failure);
+    if (!url.isValid() || !QDesktopServices::openUrl(url)) DesktopOpening::sayNotOpened(&host_.view, failure);
 }
 
-void HomeJunkScanView::reveal(const FileURL& url) {
-    if (services_.reveal) {
-        services_.reveal(url);
+void HomeSheets::reveal(const FileURL& url) {
+    if (host_.reveal) {
+        host_.reveal(url);
     } else {
-        revealInFileManager(url, this);
+        revealInFileManager(url, &host_.view);
     }
 }
 
-void HomeJunkScanView::openStorage() {
-    screen_.setShowing(HomeSheet::appStorage, true);
+void HomeSheets::openStorage() {
+    host_.screen.setShowing(HomeSheet::appStorage, true);
     if (storageSheet_) return;
-    const auto& result = services_.controller.result.get();
+    const auto& result = host_.controller.result.get();
     HomeStorageResults list{.candidates = result ? result->candidates : std::vector<JunkCandidate>{}, .changes = {}};
     auto* sheet = new HomeStorageResultsView(
         std::move(list), {.reveal = [this](const FileURL& url) { reveal(url); },
                           .open =
                               [this](const std::string& address) {
-                                  if (services_.openAddress) {
-                                      services_.openAddress(address);
+                                  if (host_.openAddress) {
+                                      host_.openAddress(address);
                                       return true;
                                   }
                                   return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
                               },
                           .done =
                               [this] {
-                                  screen_.setShowing(HomeSheet::appStorage, false);
+                                  host_.screen.setShowing(HomeSheet::appStorage, false);
                                   if (!storageSheet_) return;
                                   dismissSheet(std::exchange(storageSheet_, nullptr));
                               }});
     storageSheet_ = sheet;
     present(sheet, [this] {
         storageSheet_ = nullptr;
-        screen_.setShowing(HomeSheet::appStorage, false);
+        host_.screen.setShowing(HomeSheet::appStorage, false);
     });
 }
 
-void HomeJunkScanView::syncCategorySheet(const HomePresenter& presenter) {
-    const auto& wanted = state().category;
+void HomeSheets::syncCategorySheet(const HomePresenter& presenter) {
+    const auto& wanted = host_.screen.state.get().category;
     if (categorySheet_ && (!wanted || categorySheet_->kind() != *wanted)) {
         dismissSheet(std::exchange(categorySheet_, nullptr));
-        screen_.commitCategorySelection();
+        host_.screen.commitCategorySelection();
     }
     if (!wanted) return;
     if (!categorySheet_) {
         auto* sheet = new HomeCategorySheet(
-            *wanted, actions(), [this](const std::string& query) { screen_.setQuery(query); },
-            [this] { screen_.closeReview(); });
-        const QScreen* screen = this->screen();
+            *wanted, host_.actions(), [this](const std::string& query) { host_.screen.setQuery(query); },
+            [this] { host_.screen.closeReview(); });
+        const QScreen* screen = host_.view.screen();
         sheet->setMaximumHeight(HomeCategorySheet::sheetHeight(
             screen ? std::optional(screen->availableGeometry().height()) : std::nullopt));
         categorySheet_ = sheet;
@@ -186,24 +188,25 @@ void HomeJunkScanView::syncCategorySheet(const HomePresenter& presenter) {
         sheet->update(presenter);
         present(sheet, [this] {
             categorySheet_ = nullptr;
-            screen_.categorySheetClosed();
+            host_.screen.categorySheetClosed();
         });
         return;
     }
     categorySheet_->update(presenter);
 }
 
-void HomeJunkScanView::saveScanReport() {
-    screen_.saveScanReport([this] {
-        return services_.chooseReportFile ? services_.chooseReportFile() : HomeFilePanels::chooseReportFile(window());
+void HomeSheets::saveScanReport() {
+    host_.screen.saveScanReport([this] {
+        return host_.chooseReportFile ? host_.chooseReportFile()
+                                      : HomeFilePanels::chooseReportFile(host_.view.window());
     });
 }
 
-void HomeJunkScanView::addExtraFolders() {
-    screen_.addExtraFolders([this] {
-        return services_.chooseFolders ? services_.chooseFolders() : HomeFilePanels::chooseFolders(window());
+void HomeSheets::addExtraFolders() {
+    host_.screen.addExtraFolders([this] {
+        return host_.chooseFolders ? host_.chooseFolders() : HomeFilePanels::chooseFolders(host_.view.window());
     });
-    refresh();
+    host_.refresh();
 }
 
 }  // namespace sorvel

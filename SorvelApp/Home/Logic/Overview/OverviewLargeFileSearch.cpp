@@ -1,6 +1,6 @@
-#include "SorvelApp/Home/Overview/OverviewLargeFileSearch.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewLargeFileSearch.h"
 
-#include "SorvelApp/Home/Overview/OverviewHeader.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewHeader.h"
 #include "SorvelApp/Session/Logic/ScanNavigation.h"
 #include "SorvelApp/Session/Logic/ScanSession.h"
 #include "platform/MainThreadExecutor.h"

@@ -4,7 +4,7 @@
 
 #include "SorvelApp/Home/Logic/Common/HomeToolSummary.h"
 #include "SorvelApp/Session/Logic/DuplicateAnalysisState.h"
-#include "SorvelApp/Shared/SorvelStorageStatusStore.h"
+#include "SorvelApp/Shared/Logic/SorvelStorageStatus.h"
 #include "SorvelScanner/Duplicates/DuplicateGroup.h"
 #include "SorvelScanner/LargeFiles/LargeFileFinder.h"
 

@@ -1,4 +1,4 @@
-#include "SorvelApp/Home/Overview/OverviewHeader.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewHeader.h"
 
 #include "platform/SharedFormatters.h"
 #include "platform/SaturatingMath.h"

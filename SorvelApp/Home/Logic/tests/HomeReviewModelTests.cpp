@@ -4,11 +4,11 @@
 #include "SorvelApp/Home/Logic/Common/HomeQuitCopy.h"
 #include "SorvelApp/Home/Logic/Review/CleanupReviewModel.h"
 #include "SorvelApp/Home/Logic/Review/HomeCleanSelection.h"
-#include "SorvelApp/Home/Finished/HomeCleanupFinishedModel.h"
+#include "SorvelApp/Home/Logic/Finished/HomeCleanupFinishedModel.h"
 #include "SorvelApp/Home/Logic/Scan/HomeKindRow.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanStepState.h"
 #include "SorvelApp/Home/Logic/Common/HomeTexts.h"
-#include "SorvelApp/Home/Overview/OverviewHeader.h"
+#include "SorvelApp/Home/Logic/Overview/OverviewHeader.h"
 #include "SorvelApp/Home/Logic/tests/HomeTestSupport.h"
 #include "platform/SharedFormatters.h"
 

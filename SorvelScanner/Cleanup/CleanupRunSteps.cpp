@@ -1,4 +1,5 @@
 // The phases of one cleanup run: checking, revalidation, deleting item by item.
+#include "CleanupRunSteps.h"
 #include "CleanupCoordinator.h"
 #include "platform/FailureText.h"
 #include "platform/SaturatingMath.h"
@@ -24,19 +25,20 @@ constexpr std::size_t yieldEvery = 32;
 
 // Start and checking
 
-CleanupChecks::Sources CleanupCoordinator::checkSources() const {
-    return {home_, requiredOwnerPaths_, providers_.runningProcesses, providers_.developerProcesses};
+CleanupChecks::Sources CleanupRunSteps::checkSources() const {
+    return {engine_.home_, engine_.requiredOwnerPaths_, engine_.providers_.runningProcesses,
+            engine_.providers_.developerProcesses};
 }
 
-void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
+void CleanupRunSteps::start(std::shared_ptr<CleanupRun> run) {
     // A stop before the run began ends it at once.
-    if (cancellationRequested.get()) return finish(run);
+    if (engine_.cancellationRequested.get()) return engine_.finish(run);
     // An uninstall is checked against a fresh inventory first.
     if (!run->application) return afterValidation(run, std::nullopt, std::nullopt);
     auto found = std::make_shared<std::vector<InstalledApplication>>();
     auto error = std::make_shared<std::exception_ptr>();
-    background(
-        [lister = providers_.installedApplications, root = *run->application, found, error] {
+    engine_.background(
+        [lister = engine_.providers_.installedApplications, root = *run->application, found, error] {
             try {
                 *found = lister(root);
             } catch (...) {
@@ -58,40 +60,40 @@ void CleanupCoordinator::startRun(std::shared_ptr<Run> run) {
         });
 }
 
-void CleanupCoordinator::afterValidation(std::shared_ptr<Run> run, std::optional<std::string> failure,
-                                         std::optional<std::string> bundleID) {
+void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::optional<std::string> failure,
+                                      std::optional<std::string> bundleID) {
     if (failure) {
         for (const auto& request : run->requests)
             run->record(request, CleanupStatus::blocked, "Uninstall stopped before making changes: " + *failure);
-        return finish(run);
+        return engine_.finish(run);
     }
     run->applicationBundleID = std::move(bundleID);
     run->outcomes.clear();
     try {
-        run->ownerApps = CleanupChecks::observedOwners(providers_.runningApplications(), run->identifiers);
+        run->ownerApps = CleanupChecks::observedOwners(engine_.providers_.runningApplications(), run->identifiers);
     } catch (const RunningApplicationsUnreadable& error) {
         // Without the whole list an owner that runs could be missed: nothing is removed.
         for (const auto& request : run->requests)
             run->record(request, CleanupStatus::blocked, std::string("Not deleted: ") + error.what());
-        return finish(run);
+        return engine_.finish(run);
     }
     run->slots = {};
-    run->basePolicy = currentPolicy();
+    run->basePolicy = engine_.currentPolicy();
     run->prepared.clear();
-    report(CleanupProgress{CleanupProgress::Phase::checking, 0, static_cast<std::int64_t>(run->requests.size()), 0,
-                           run->bytesTotal});
+    engine_.report(CleanupProgress{CleanupProgress::Phase::checking, 0, static_cast<std::int64_t>(run->requests.size()),
+                                   0, run->bytesTotal});
     checkNext(run, 0);
 }
 
-void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, bool resumed) {
+void CleanupRunSteps::checkNext(std::shared_ptr<CleanupRun> run, std::size_t index, bool resumed) {
     for (; index < run->requests.size(); ++index, resumed = false) {
         // Let the interface breathe before every 32nd request, the first one included.
         if (index % yieldEvery == 0 && !resumed) {
-            lifetime_.poster(executor_)([this, run, index] { checkNext(run, index, true); });
+            engine_.lifetime_.poster(engine_.executor_)([this, run, index] { checkNext(run, index, true); });
             return;
         }
         // A stop ends the checks before the next request.
-        if (cancellationRequested.get()) return finish(run);
+        if (engine_.cancellationRequested.get()) return engine_.finish(run);
         const CleanupRequest& request = run->requests[index];
         try {
             // Running owners and tools, for the request and the project requests it covers.
@@ -102,7 +104,7 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
                     CleanupChecks::preflight(checkSources(), url, run->ownerApps, run->slots, project);
             // Its own policy and the administrator helper.
             auto policy = CleanupChecks::requestPolicy(request, *run->basePolicy, run->applicationBundleID,
-                                                       privilegedRemoval(), journalsDirectory_);
+                                                       engine_.privilegedRemoval(), engine_.journalsDirectory_);
             if (auto refusal = helperReadiness(request, policy, run->applicationBundleID))
                 throw ReviewFailure(*refusal);
             run->prepared.emplace_back(index, std::move(policy));
@@ -113,32 +115,35 @@ void CleanupCoordinator::checkNext(std::shared_ptr<Run> run, std::size_t index, 
     startRevalidation(run);
 }
 
-std::optional<std::string> CleanupCoordinator::helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
-                                                               const std::optional<std::string>& bundleID) const {
+std::optional<std::string> CleanupRunSteps::helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
+                                                            const std::optional<std::string>& bundleID) const {
     // Asked only for the items that need the helper: an ordinary item passes without calling it.
     auto ready = [this] {
-        return privilegedRemoval() && privilegedRemoval()->isReady && privilegedRemoval()->isReady();
+        return engine_.privilegedRemoval() && engine_.privilegedRemoval()->isReady &&
+               engine_.privilegedRemoval()->isReady();
     };
     if (request.systemJunk) {
         if (!ready())
             return "Mac-wide caches, logs and leftovers need Sorvel's administrator helper. Turn it on in Settings › "
                    "Scan & safety, then try again.";
-        return SystemJunk::refusal(request.url, request.expected, *request.systemJunk, privilegedRemoval()->library,
-                                   privilegedRemoval()->rootOwner, SystemJunk::exists);
+        return SystemJunk::refusal(request.url, request.expected, *request.systemJunk,
+                                   engine_.privilegedRemoval()->library, engine_.privilegedRemoval()->rootOwner,
+                                   SystemJunk::exists);
     }
     if (policy.protectedBundleAccess) {
         if (!ready())
             return "This app was installed with administrator rights. Set up Sorvel's administrator helper in Apps, "
                    "then try again.";
-        return ProtectedUninstall::refusal(request.url, request.expected, bundleID, privilegedRemoval()->applications,
-                                           privilegedRemoval()->rootOwner);
+        return ProtectedUninstall::refusal(request.url, request.expected, bundleID,
+                                           engine_.privilegedRemoval()->applications,
+                                           engine_.privilegedRemoval()->rootOwner);
     }
     return std::nullopt;
 }
 
 // Revalidation
 
-void CleanupCoordinator::startRevalidation(std::shared_ptr<Run> run) {
+void CleanupRunSteps::startRevalidation(std::shared_ptr<CleanupRun> run) {
     // Requests refused above count as checked.
     run->checkedCount = static_cast<std::int64_t>(run->requests.size() - run->prepared.size());
     run->checkedBytes = 0;
@@ -146,20 +151,20 @@ void CleanupCoordinator::startRevalidation(std::shared_ptr<Run> run) {
     for (const auto& [index, policy] : run->prepared) run->requestsByPath.emplace(run->requests[index].url.path, index);
     run->nextChild = 0;
     run->inFlight = 0;
-    if (!cancellationRequested.get()) {
-        const std::size_t first = std::min(revalidationWindow, run->prepared.size());
+    if (!engine_.cancellationRequested.get()) {
+        const std::size_t first = std::min(CleanupCoordinator::revalidationWindow, run->prepared.size());
         for (std::size_t i = 0; i < first; ++i) startChild(run);
     }
     if (run->inFlight == 0) enterDeleting(run);
 }
 
-void CleanupCoordinator::startChild(std::shared_ptr<Run> run) {
+void CleanupRunSteps::startChild(std::shared_ptr<CleanupRun> run) {
     const auto& [index, policy] = run->prepared[run->nextChild++];
     ++run->inFlight;
     auto item = std::make_shared<std::optional<ReviewedItem>>();
     auto failure = std::make_shared<std::string>();
-    background(
-        [replacement = providers_.manifest, request = run->requests[index], policy = policy,
+    engine_.background(
+        [replacement = engine_.providers_.manifest, request = run->requests[index], policy = policy,
          application = run->application, work = run->work, stop = run->children.get_token(), item, failure] {
             try {
                 *item = replacement ? replacement(request, policy)
@@ -173,11 +178,11 @@ void CleanupCoordinator::startChild(std::shared_ptr<Run> run) {
         });
 }
 
-void CleanupCoordinator::childFinished(std::shared_ptr<Run> run, std::string path, std::optional<ReviewedItem> item,
-                                       std::string failure) {
+void CleanupRunSteps::childFinished(std::shared_ptr<CleanupRun> run, std::string path, std::optional<ReviewedItem> item,
+                                    std::string failure) {
     --run->inFlight;
     // 14a. A stop drops this and every later result and cancels the rest.
-    if (run->droppingResults || cancellationRequested.get()) {
+    if (run->droppingResults || engine_.cancellationRequested.get()) {
         if (!run->droppingResults) {
             run->droppingResults = true;
             run->children.request_stop();
@@ -192,8 +197,9 @@ void CleanupCoordinator::childFinished(std::shared_ptr<Run> run, std::string pat
         // 14c, d.
         run->checkedCount += 1;
         run->checkedBytes = SaturatingMath::addBytes(run->checkedBytes, request.bytes);
-        report(CleanupProgress{CleanupProgress::Phase::checking, run->checkedCount,
-                               static_cast<std::int64_t>(run->requests.size()), run->checkedBytes, run->bytesTotal});
+        engine_.report(CleanupProgress{CleanupProgress::Phase::checking, run->checkedCount,
+                                       static_cast<std::int64_t>(run->requests.size()), run->checkedBytes,
+                                       run->bytesTotal});
         // 14e. Keep the window full.
         if (run->nextChild < run->prepared.size()) startChild(run);
     }
@@ -203,8 +209,8 @@ void CleanupCoordinator::childFinished(std::shared_ptr<Run> run, std::string pat
 
 // Deleting
 
-void CleanupCoordinator::enterDeleting(std::shared_ptr<Run> run) {
-    if (cancellationRequested.get()) return finish(run);
+void CleanupRunSteps::enterDeleting(std::shared_ptr<CleanupRun> run) {
+    if (engine_.cancellationRequested.get()) return engine_.finish(run);
     // An uninstall deletes nothing unless every one of its items passed.
     if (run->application) {
         const bool passes = run->reviewedItems.count(run->application->path) != 0 && run->outcomes.empty();
@@ -214,7 +220,7 @@ void CleanupCoordinator::enterDeleting(std::shared_ptr<Run> run) {
                 run->record(request, CleanupStatus::blocked,
                             "Uninstall stopped before making changes because its selection could not be validated.");
             }
-            return finish(run);
+            return engine_.finish(run);
         }
     }
     // Each item is deleted under the policy it was checked with.
@@ -225,14 +231,15 @@ void CleanupCoordinator::enterDeleting(std::shared_ptr<Run> run) {
     deleteNext(run, 0);
 }
 
-void CleanupCoordinator::deleteNext(std::shared_ptr<Run> run, std::size_t index) {
+void CleanupRunSteps::deleteNext(std::shared_ptr<CleanupRun> run, std::size_t index) {
     for (; index < run->requests.size(); ++index) {
-        if (cancellationRequested.get()) return finish(run);
+        if (engine_.cancellationRequested.get()) return engine_.finish(run);
         const CleanupRequest& request = run->requests[index];
         // Refused earlier, or its revalidation was dropped.
         if (!run->reviewedItems.count(request.url.path) || !run->itemPolicies.count(request.url.path)) continue;
-        report(CleanupProgress{CleanupProgress::Phase::deleting, static_cast<std::int64_t>(index),
-                               static_cast<std::int64_t>(run->requests.size()), run->deletedBytes, run->bytesTotal});
+        engine_.report(CleanupProgress{CleanupProgress::Phase::deleting, static_cast<std::int64_t>(index),
+                                       static_cast<std::int64_t>(run->requests.size()), run->deletedBytes,
+                                       run->bytesTotal});
         // Once the app itself could not be removed, its data stays.
         if (run->appRemovalUnconfirmed) {
             run->record(request, CleanupStatus::blocked,
@@ -242,10 +249,10 @@ void CleanupCoordinator::deleteNext(std::shared_ptr<Run> run, std::size_t index)
         // The removal step continues the loop when it is done.
         return removeItem(run, index);
     }
-    finish(run);
+    engine_.finish(run);
 }
 
-void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index) {
+void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t index) {
     const CleanupRequest& request = run->requests[index];
     const ReviewedItem& item = run->reviewedItems.at(request.url.path);
     const FilePolicy& policy = run->itemPolicies.at(request.url.path);
@@ -256,7 +263,7 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
     Path path = Path::ordinary;
     try {
         // Running owners and tools, observed again right before this item.
-        const auto owners = CleanupChecks::observedOwners(providers_.runningApplications(), run->identifiers);
+        const auto owners = CleanupChecks::observedOwners(engine_.providers_.runningApplications(), run->identifiers);
         run->slots = {};
         CleanupChecks::preflight(checkSources(), request.url, owners, run->slots, request.projectRoot);
         auto nested = run->nestedProjects.find(request.url.path);
@@ -267,12 +274,12 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         // The move record, proved against both sides of the move, then advanced to retiring before anything is
         // touched.
         if (request.retirement) {
-            run->journal = CleanupChecks::verifyMoveRecord(request, journalsDirectory_);
+            run->journal = CleanupChecks::verifyMoveRecord(request, engine_.journalsDirectory_);
             if (run->proved != index) return proveRetirement(run, index);
             run->proved.reset();
             if (run->journal->phase == RelocationPhase::active) {
                 run->journal->phase = RelocationPhase::retiring;
-                Relocation::save(*run->journal, journalsDirectory_);
+                Relocation::save(*run->journal, engine_.journalsDirectory_);
                 run->retiringWritten = true;
             }
         }
@@ -281,15 +288,15 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         auto root = item.inventory().find("");
         if (request.systemJunk) {
             path = Path::system;
-            if (!privilegedRemoval() || root == item.inventory().end() ||
-                root->second.owner != privilegedRemoval()->rootOwner || !privilegedRemoval()->isReady ||
-                !privilegedRemoval()->removeSystem || !privilegedRemoval()->isReady())
+            if (!engine_.privilegedRemoval() || root == item.inventory().end() ||
+                root->second.owner != engine_.privilegedRemoval()->rootOwner || !engine_.privilegedRemoval()->isReady ||
+                !engine_.privilegedRemoval()->removeSystem || !engine_.privilegedRemoval()->isReady())
                 throw ReviewFailure("Sorvel's administrator helper isn't on. Nothing was deleted.");
         } else if (policy.protectedBundleAccess) {
             path = Path::application;
-            if (!privilegedRemoval() || !run->applicationBundleID || root == item.inventory().end() ||
-                root->second.owner != privilegedRemoval()->rootOwner || !privilegedRemoval()->isReady ||
-                !privilegedRemoval()->remove || !privilegedRemoval()->isReady())
+            if (!engine_.privilegedRemoval() || !run->applicationBundleID || root == item.inventory().end() ||
+                root->second.owner != engine_.privilegedRemoval()->rootOwner || !engine_.privilegedRemoval()->isReady ||
+                !engine_.privilegedRemoval()->remove || !engine_.privilegedRemoval()->isReady())
                 throw ReviewFailure("Sorvel's administrator helper isn't set up. Nothing was deleted.");
         }
     } catch (...) {
@@ -303,17 +310,17 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
     std::function<void()> removal;
     switch (path) {
     case Path::system:
-        removal = [removeSystem = privilegedRemoval()->removeSystem, item, kind = *request.systemJunk, helper] {
+        removal = [removeSystem = engine_.privilegedRemoval()->removeSystem, item, kind = *request.systemJunk, helper] {
             *helper = removeSystem(item, kind);
         };
         break;
     case Path::application:
-        removal = [remove = privilegedRemoval()->remove, item, bundleID = *run->applicationBundleID, helper] {
+        removal = [remove = engine_.privilegedRemoval()->remove, item, bundleID = *run->applicationBundleID, helper] {
             *helper = remove(item, bundleID);
         };
         break;
     case Path::ordinary:
-        removal = [replacement = providers_.remove, item, policy, work = run->work] {
+        removal = [replacement = engine_.providers_.remove, item, policy, work = run->work] {
             if (replacement)
                 replacement(item, policy);
             else
@@ -321,7 +328,7 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         };
         break;
     }
-    background(
+    engine_.background(
         [removal = std::move(removal), error] {
             try {
                 removal();
@@ -336,7 +343,7 @@ void CleanupCoordinator::removeItem(std::shared_ptr<Run> run, std::size_t index)
         });
 }
 
-void CleanupCoordinator::proveRetirement(std::shared_ptr<Run> run, std::size_t index) {
+void CleanupRunSteps::proveRetirement(std::shared_ptr<CleanupRun> run, std::size_t index) {
     const CleanupRequest& request = run->requests[index];
     // Held from the proof until the removal is recorded: no other Sorvel changes the move in between.
     try {
@@ -347,9 +354,9 @@ void CleanupCoordinator::proveRetirement(std::shared_ptr<Run> run, std::size_t i
     auto error = std::make_shared<std::exception_ptr>();
     // Walks (and on a drive without lasting inode numbers reads) what may be large: off the main thread, and the last
     // thing before the removal, which then checks the record again.
-    background(
+    engine_.background(
         [stored = *run->journal, url = request.url, item = run->reviewedItems.at(request.url.path),
-         directory = journalsDirectory_, work = run->work, error] {
+         directory = engine_.journalsDirectory_, work = run->work, error] {
             try {
                 const auto stop = [&work] { work->checkCancellation(); };
                 if (url.path == stored.destination.path) {
@@ -370,9 +377,9 @@ void CleanupCoordinator::proveRetirement(std::shared_ptr<Run> run, std::size_t i
         });
 }
 
-void CleanupCoordinator::refuseRetirement(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error) {
+void CleanupRunSteps::refuseRetirement(std::shared_ptr<CleanupRun> run, std::size_t index, std::exception_ptr error) {
     // Refused before anything was touched, as the checks refuse.
-    if (cancellationRequested.get())
+    if (engine_.cancellationRequested.get())
         recordItemFailure(*run, index, error, true);
     else
         run->record(run->requests[index], CleanupStatus::blocked, "Not deleted: " + failureText(error));
@@ -380,8 +387,8 @@ void CleanupCoordinator::refuseRetirement(std::shared_ptr<Run> run, std::size_t 
     deleteNext(run, index + 1);
 }
 
-void CleanupCoordinator::removalFinished(std::shared_ptr<Run> run, std::size_t index, std::exception_ptr error,
-                                         std::optional<ProtectedUninstall::Result> helper) {
+void CleanupRunSteps::removalFinished(std::shared_ptr<CleanupRun> run, std::size_t index, std::exception_ptr error,
+                                      std::optional<ProtectedUninstall::Result> helper) {
     const CleanupRequest& request = run->requests[index];
     const bool privileged = request.systemJunk || run->itemPolicies.at(request.url.path).protectedBundleAccess;
     if (!privileged) {
@@ -421,7 +428,7 @@ void CleanupCoordinator::removalFinished(std::shared_ptr<Run> run, std::size_t i
     }
 }
 
-void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
+void CleanupRunSteps::recordSuccess(CleanupRun& run, std::size_t index) {
     const CleanupRequest& request = run.requests[index];
     run.deletedBytes = SaturatingMath::addBytes(run.deletedBytes, request.bytes);
     run.record(request, CleanupStatus::deleted,
@@ -435,9 +442,9 @@ void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
         if (run.journal->phase == RelocationPhase::retiring) run.journal->phase = RelocationPhase::retired;
     }
     try {
-        Relocation::save(*run.journal, journalsDirectory_);
+        Relocation::save(*run.journal, engine_.journalsDirectory_);
         // The copy step's log named a copy never verified; with the copy gone it names nothing.
-        if (run.journal->destinationRemoved) RelocationCopyLog::remove(journalsDirectory_, run.journal->id);
+        if (run.journal->destinationRemoved) RelocationCopyLog::remove(engine_.journalsDirectory_, run.journal->id);
     } catch (...) {
         run.record(request, CleanupStatus::unconfirmed,
                    "Permanently deleted, but the recovery record could not be saved. Inspect recovery records.",
@@ -445,7 +452,8 @@ void CleanupCoordinator::recordSuccess(Run& run, std::size_t index) {
     }
 }
 
-void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exception_ptr error, bool duringCheck) {
+void CleanupRunSteps::recordItemFailure(CleanupRun& run, std::size_t index, std::exception_ptr error,
+                                        bool duringCheck) {
     const CleanupRequest& request = run.requests[index];
     const ReviewedItem& item = run.reviewedItems.at(request.url.path);
     // Untouched: the item reads as the manifest's root (both absent counts as untouched too).
@@ -465,7 +473,7 @@ void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exc
     } catch (...) {}
     // What the failure leaves: untouched after a stop, refused during the check, else possibly gone or failed.
     CleanupStatus status;
-    if (cancellationRequested.get() && unchanged && !removedContents)
+    if (engine_.cancellationRequested.get() && unchanged && !removedContents)
         status = CleanupStatus::cancelled;
     else if (duringCheck)
         status = CleanupStatus::blocked;
@@ -481,7 +489,7 @@ void CleanupCoordinator::recordItemFailure(Run& run, std::size_t index, std::exc
         run.journal->error = text;
         run.journal->phase = removedContents || !unchanged ? RelocationPhase::retiring : RelocationPhase::active;
         try {
-            Relocation::save(*run.journal, journalsDirectory_);
+            Relocation::save(*run.journal, engine_.journalsDirectory_);
         } catch (...) {
             run.record(request, CleanupStatus::unconfirmed,
                        "The recovery record could not be updated. Inspect the source backup and destination before "

@@ -1,0 +1,64 @@
+// The run of one cleanup, phase by phase: checking each request, revalidating their manifests, then deleting item
+// by item. Its steps hand on to each other on the main thread and end the run through the cleanup engine.
+#pragma once
+
+#include "CleanupRequest.h"
+#include "SorvelScanner/Applications/ProtectedUninstallResult.h"
+#include "SorvelScanner/Policy/FilePolicy.h"
+#include "SorvelScanner/ReviewedDeletion/ReviewedItem.h"
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sorvel {
+
+class CleanupCoordinator;
+struct CleanupRun;
+
+namespace CleanupChecks {
+struct Sources;
+}  // namespace CleanupChecks
+
+class CleanupRunSteps {
+public:
+    // The engine must outlive the steps: it keeps them as a member.
+    explicit CleanupRunSteps(CleanupCoordinator& engine) : engine_(engine) {}
+    CleanupRunSteps(const CleanupRunSteps&) = delete;
+    CleanupRunSteps& operator=(const CleanupRunSteps&) = delete;
+
+    // Starts the checks of a run the engine has set up; the engine's finish ends it.
+    void start(std::shared_ptr<CleanupRun> run);
+
+private:
+    void checkNext(std::shared_ptr<CleanupRun> run, std::size_t index, bool resumed = false);
+    // Why the administrator helper cannot take this request now, or nothing (also for ordinary items).
+    std::optional<std::string> helperReadiness(const CleanupRequest& request, const FilePolicy& policy,
+                                               const std::optional<std::string>& bundleID) const;
+    void afterValidation(std::shared_ptr<CleanupRun> run, std::optional<std::string> failure,
+                         std::optional<std::string> bundleID);
+    void startRevalidation(std::shared_ptr<CleanupRun> run);
+    void startChild(std::shared_ptr<CleanupRun> run);
+    void childFinished(std::shared_ptr<CleanupRun> run, std::string path, std::optional<ReviewedItem> item,
+                       std::string failure);
+    void enterDeleting(std::shared_ptr<CleanupRun> run);
+    void deleteNext(std::shared_ptr<CleanupRun> run, std::size_t index);
+    void removeItem(std::shared_ptr<CleanupRun> run, std::size_t index);
+    // The relocation engine's guard of a move's kept original or drive copy, run in the background under the move's
+    // item lock, which the run then holds until the removal is recorded; the item's removal goes on when it passes.
+    void proveRetirement(std::shared_ptr<CleanupRun> run, std::size_t index);
+    // That item refused before anything of it was touched; its lock is let go and the next item follows.
+    void refuseRetirement(std::shared_ptr<CleanupRun> run, std::size_t index, std::exception_ptr error);
+    void removalFinished(std::shared_ptr<CleanupRun> run, std::size_t index, std::exception_ptr error,
+                         std::optional<ProtectedUninstall::Result> helper);
+    void recordSuccess(CleanupRun& run, std::size_t index);
+    void recordItemFailure(CleanupRun& run, std::size_t index, std::exception_ptr error, bool duringCheck);
+    // What the per-request checks read of the engine.
+    CleanupChecks::Sources checkSources() const;
+
+    CleanupCoordinator& engine_;
+};
+
+}  // namespace sorvel
