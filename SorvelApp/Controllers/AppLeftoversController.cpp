@@ -56,7 +56,7 @@ void AppLeftoversController::scan(std::set<std::string> knownIdentifiers) {
     checked.set(false);
     SearchInputs inputs{home_, applicationRoots_, environment_.exclusions(), environment_.runningOwners(),
                         std::move(knownIdentifiers)};
-    auto search = std::make_shared<Search>(Search{{generation_, {}, false}});
+    auto search = std::make_shared<Search>(Search{MeasuredRun(generation_)});
     task_ = search;
     environment_.background(
         [this, post = lifetime_.poster(executor_), find = environment_.find, inputs = std::move(inputs), search] {
@@ -99,41 +99,54 @@ void AppLeftoversController::found(const std::shared_ptr<Search>& search,
 }
 
 void AppLeftoversController::measureFrom(const std::shared_ptr<Search>& search, std::size_t position) {
-    for (; position < items.get().size(); ++position) {
-        if (!search->current(generation_)) return finishScan(search, End::cancelled);
-        const AppLeftover& leftover = items.get()[position];
-        if (leftover.identity.isDirectory()) {
-            environment_.background([this, post = lifetime_.poster(executor_), measure = environment_.measure,
-                                     url = leftover.url, exclusions = environment_.exclusions(), search, position] {
-                std::optional<Measurement> result;
+    if (!search->current(generation_)) return finishScan(search, End::cancelled);
+    if (position >= items.get().size()) {
+        publishMeasurements(*search, sizes, partial, selected);
+        measuring.set(false);
+        checked.set(!search->failed);
+        return finishScan(search, search->failed ? End::failed : End::complete);
+    }
+    // One job measures folder after folder for up to a publication's interval: thousands of small folders cost no
+    // round trip each through a main thread busy drawing.
+    std::vector<AppLeftover> rest(items.get().begin() + static_cast<std::ptrdiff_t>(position), items.get().end());
+    environment_.background([post = lifetime_.poster(executor_), measure = environment_.measure,
+                             exclusions = environment_.exclusions(), rest = std::move(rest), search, position, this] {
+        std::vector<std::pair<std::string, std::optional<Measurement>>> results;
+        const auto started = MeasuredRun::Clock::now();
+        for (const AppLeftover& leftover : rest) {
+            if (search->stop.stop_requested()) break;
+            std::optional<Measurement> result;
+            if (!leftover.identity.isDirectory()) {
+                // A file or a link: the size the finder read, nothing opened.
+                result = Measurement{leftover.identity.size, false};
+            } else {
                 try {
-                    result = measure(url, exclusions, search->stop.get_token());
+                    result = measure(leftover.url, exclusions, search->stop.get_token());
                 } catch (...) {
                     // Not measured: shown, but never ready.
                 }
-                post([this, search, position, result] { measured(search, position, result); });
-            });
-            return;
+            }
+            results.emplace_back(leftover.url.path, result);
+            if (MeasuredRun::Clock::now() - started >= MeasuredRun::publishInterval) break;
         }
-        // A file or a link: the size the finder read, nothing opened.
-        auto measuredSizes = sizes.get();
-        measuredSizes[leftover.url.path] = leftover.identity.size;
-        sizes.set(std::move(measuredSizes));
-    }
-    measuring.set(false);
-    checked.set(!search->failed);
-    finishScan(search, search->failed ? End::failed : End::complete);
+        post([this, search, position, results = std::move(results)] { measured(search, position, results); });
+    });
 }
 
 void AppLeftoversController::measured(const std::shared_ptr<Search>& search, std::size_t position,
-                                      std::optional<Measurement> result) {
+                                      const std::vector<std::pair<std::string, std::optional<Measurement>>>& results) {
+    if (search->generation != generation_) return;
+    // Measured before a stop, they still stand.
+    for (const auto& [path, result] : results) search->keep(path, result);
     if (!search->current(generation_)) return finishScan(search, End::cancelled);
-    publishMeasurement(items.get()[position].url.path, result, sizes, partial, selected);
-    measureFrom(search, position + 1);
+    publishMeasurements(*search, sizes, partial, selected);
+    measureFrom(search, position + results.size());
 }
 
 void AppLeftoversController::finishScan(const std::shared_ptr<Search>& search, End end) {
     if (search->generation != generation_) return;
+    // What was measured before a stop stays shown.
+    publishMeasurements(*search, sizes, partial, selected);
     loading.set(false);
     measuring.set(false);
     task_.reset();

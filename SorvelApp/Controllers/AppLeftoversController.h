@@ -30,6 +30,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sorvel {
@@ -160,7 +161,8 @@ private:
 
     void found(const std::shared_ptr<Search>& search, std::optional<std::vector<AppLeftover>> list);
     void measureFrom(const std::shared_ptr<Search>& search, std::size_t position);
-    void measured(const std::shared_ptr<Search>& search, std::size_t position, std::optional<Measurement> result);
+    void measured(const std::shared_ptr<Search>& search, std::size_t position,
+                  const std::vector<std::pair<std::string, std::optional<Measurement>>>& results);
     void finishScan(const std::shared_ptr<Search>& search, End end);
     void callerStopped(const std::shared_ptr<Waiter>& waiter);
     void answerWaiters();

@@ -93,7 +93,7 @@ void SystemJunkController::refresh() {
     busy.set(true);
     checked.set(false);
     FindInputs inputs{applicationRoots_, library_, rootOwner_, environment_.exclusions(), environment_.runningOwners()};
-    auto run = std::make_shared<Run>(Run{{generation_, {}, false}, inputs.exclusions});
+    auto run = std::make_shared<Run>(Run{MeasuredRun(generation_), inputs.exclusions});
     task_ = run;
     environment_.background(
         [post = lifetime_.poster(executor_), find = environment_.find, inputs = std::move(inputs), run, this] {
@@ -109,7 +109,11 @@ void SystemJunkController::refresh() {
 
 void SystemJunkController::cancel() {
     generation_ = Uuid::random();
-    if (task_) task_->stop.request_stop();
+    if (task_) {
+        task_->stop.request_stop();
+        // What was measured before the stop stays shown.
+        publishMeasurements(*task_, sizes, partial, selected);
+    }
     task_.reset();
     busy.set(false);
 }
@@ -156,13 +160,15 @@ void SystemJunkController::measureFrom(const std::shared_ptr<Run>& run, std::siz
 void SystemJunkController::measured(const std::shared_ptr<Run>& run, std::size_t position,
                                     std::optional<Measurement> result) {
     if (!run->current(generation_)) return finish(run);
-    publishMeasurement(items.get()[position].id(), result, sizes, partial, selected);
+    run->keep(items.get()[position].id(), result);
+    if (run->due(position + 1 == items.get().size())) publishMeasurements(*run, sizes, partial, selected);
     measureFrom(run, position + 1);
 }
 
 void SystemJunkController::finish(const std::shared_ptr<Run>& run) {
     // A stale run leaves both to the newer one.
     if (run->generation != generation_) return;
+    publishMeasurements(*run, sizes, partial, selected);
     busy.set(false);
     task_.reset();
 }

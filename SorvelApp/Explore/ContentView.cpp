@@ -173,7 +173,9 @@ ContentView::ContentView(const ExploreServices& services, ExploreControllers con
     auto* placeholderText =
         VStack(Qt::AlignLeft, 16,
                {new SymbolView("folder.fill", 36, SorvelPalette::series[0]),
-                new Text(QStringLiteral("A little more detail"), TextStyle{.size = 17, .weight = FontWeight::medium}),
+                // Wraps in the narrow column with larger text.
+                new Text(QStringLiteral("A little more detail"),
+                         TextStyle{.size = 17, .weight = FontWeight::medium, .wraps = true}),
                 new Text(QStringLiteral("Select a file or folder to see its size, path and available actions."),
                          TextStyle{.size = 12, .color = SorvelPalette::inkMuted, .wraps = true})});
     inspectorPlaceholder_ = new SorvelCard(placeholderText);

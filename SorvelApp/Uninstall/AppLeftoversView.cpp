@@ -114,6 +114,8 @@ AppLeftoversView::~AppLeftoversView() = default;
 
 void AppLeftoversView::showEvent(QShowEvent* event) {
     View::showEvent(event);
+    // Rows left unbuilt while hidden are built now.
+    refresh();
     // Each showing asks for a check; one already running takes it as its next.
     services_.leftovers.scan(knownIdentifiers_);
 }
@@ -176,7 +178,9 @@ void AppLeftoversView::refresh() {
     searching_->setVisible(searching);
     empty_->setVisible(shown_.content == Shown::Content::empty);
     list_->setVisible(shown_.content == Shown::Content::groups);
-    if (shown_.groups != builtGroups_ || expandedGroups_ != builtExpanded_) rebuildGroups();
+    // Rows are built only while they can be seen: a hidden list does not rebuild thousands of rows at each step
+    // of a search that a Home scan runs.
+    if ((shown_.groups != builtGroups_ || expandedGroups_ != builtExpanded_) && isVisible()) rebuildGroups();
     std::vector<std::string> itemPaths;
     for (const auto& item : services_.leftovers.items.get()) itemPaths.push_back(item.url.path);
     if (itemPaths != drawnItemPaths_) {

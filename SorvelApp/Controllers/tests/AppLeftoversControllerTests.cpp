@@ -43,6 +43,7 @@ struct Bench {
     bool findFails = false;
     std::map<std::string, std::optional<Controller::Measurement>> measurements;  // nothing: the measurement throws
     std::vector<std::string> measured;
+    std::function<void(const std::string& path)> whileMeasuring = [](const std::string&) {};
     std::vector<std::string> exclusions{"/home/u/Skipped"};
     std::unique_ptr<Controller> controller;
 
@@ -58,6 +59,7 @@ struct Bench {
         };
         environment.measure = [this](const FileURL& folder, const std::vector<std::string>&, std::stop_token) {
             measured.push_back(folder.path);
+            whileMeasuring(folder.path);
             const auto& result = measurements.at(folder.path);
             if (!result) throw std::runtime_error("cannot open root");
             return *result;
@@ -119,8 +121,44 @@ TEST(AppLeftoversControllerTest, SearchesThenMeasuresFoldersAndTakesFileSizesFro
     EXPECT_EQ(b.c().sizes.get(),
               (std::map<std::string, std::int64_t>{{cache.url.path, 300}, {preferences.url.path, 7}}));
     EXPECT_EQ(b.measured, (std::vector<std::string>{cache.url.path}));  // the file was never opened
-    // Published as each size arrived: one clearing with the new list, then one leftover at a time.
-    EXPECT_EQ(states, (std::vector<std::string>{"searching", "measuring", "measuring"}));
+    // One clearing with the new list, then the sizes together: a job measures folder after folder.
+    EXPECT_EQ(states, (std::vector<std::string>{"searching", "measuring"}));
+}
+
+TEST(AppLeftoversControllerTest, ThousandsOfLeftoversArePublishedAFewTimesNotOncePerFolder) {
+    // Every publication redraws each screen that lists the leftovers: one per folder kept a Home scan over a
+    // thousand small leftover folders waiting for minutes.
+    Bench b;
+    std::map<std::string, std::int64_t> expectedSizes;
+    PathSet expectedPartial;
+    for (int i = 0; i < 1500; ++i) {
+        const bool folder = i % 3 != 0;
+        const auto item =
+            leftover(folder ? "Caches" : "Preferences", "org.gone" + std::to_string(i) + ".app", folder, i);
+        const std::string& path = item.url.path;
+        b.found.push_back(item);
+        if (!folder) {
+            expectedSizes[path] = i;
+        } else if (i % 100 == 1) {
+            b.measurements[path] = std::nullopt;  // cannot be measured
+            expectedPartial.insert(path);
+        } else {
+            const bool inPart = i % 100 == 2;
+            b.measurements[path] = Controller::Measurement{10 * i, inPart};
+            expectedSizes[path] = 10 * i;
+            if (inPart) expectedPartial.insert(path);
+        }
+    }
+    int sizePublications = 0;
+    auto watch = b.c().sizes.observeChanges([&](const auto&) { ++sizePublications; });
+    b.c().scan({});
+    b.settle();
+    EXPECT_EQ(b.state(), "complete");
+    EXPECT_EQ(b.c().sizes.get(), expectedSizes);
+    EXPECT_EQ(b.c().partial.get(), expectedPartial);
+    EXPECT_EQ(b.measured.size(), 1000u);
+    // Once per quarter second of measuring, against once per leftover (1,500) before.
+    EXPECT_LT(sizePublications, 40);
 }
 
 TEST(AppLeftoversControllerTest, ASearchAskedForWhileSearchingReplacesIt) {
@@ -145,23 +183,28 @@ TEST(AppLeftoversControllerTest, ASearchAskedForWhileMeasuringKeepsTheSizesSoFar
     Bench b;
     const auto one = leftover("Caches", "org.gone.one");
     const auto two = leftover("Caches", "org.gone.two");
-    b.found = {one, two};
+    const auto three = leftover("Caches", "org.gone.three");
+    b.found = {one, two, three};
     b.measurements[one.url.path] = Controller::Measurement{10, false};
     b.measurements[two.url.path] = Controller::Measurement{20, false};
+    b.measurements[three.url.path] = Controller::Measurement{30, false};
     b.c().scan({});
     b.step();  // listed
-    b.step();  // the first folder measured
-    EXPECT_EQ(b.c().sizes.get(), (std::map<std::string, std::int64_t>{{one.url.path, 10}}));
-    b.c().scan({"again"});
+    // The person asks again while the second folder is measured.
+    b.whileMeasuring = [&](const std::string& path) {
+        if (path == two.url.path) b.c().scan({"again"});
+    };
     EXPECT_EQ(b.state(), "measuring");
-    b.step();  // the second measurement comes back to a cancelled search: dropped; the queued search starts
+    b.step();  // the measuring job stops after the second folder; what it measured stays; the queued search starts
+    b.whileMeasuring = [](const std::string&) {};
+    EXPECT_EQ(b.measured, (std::vector<std::string>{one.url.path, two.url.path}));  // nothing after the stop
     EXPECT_EQ(b.state(), "searching");
-    EXPECT_EQ(b.c().sizes.get(), (std::map<std::string, std::int64_t>{{one.url.path, 10}}));
+    EXPECT_EQ(b.c().sizes.get(), (std::map<std::string, std::int64_t>{{one.url.path, 10}, {two.url.path, 20}}));
     EXPECT_FALSE(b.c().checked.get());
-    EXPECT_EQ(b.measured.size(), 2u);  // nothing measured after the cancel
     b.settle();
     EXPECT_EQ(b.searches.back().knownIdentifiers, (PathSet{"again"}));
     EXPECT_EQ(b.state(), "complete");
+    EXPECT_EQ(b.c().sizes.get().size(), 3u);
 }
 
 TEST(AppLeftoversControllerTest, AFailedSearchEmptiesTheListAndSaysSo) {
@@ -251,9 +294,12 @@ TEST(AppLeftoversControllerTest, OnlyReadyLeftoversBecomeRequests) {
     EXPECT_EQ(b.c().totalBytes(b.found), 0);
     b.c().scan({});
     b.step();  // listed
-    b.step();  // the partial folder
-    // Still measuring: the rest have no size yet.
-    EXPECT_EQ(b.c().readyPaths(), PathSet{});
+    // Still measuring: none is ready before its size is published.
+    b.whileMeasuring = [&](const std::string& path) {
+        if (path == cache.url.path) {
+            EXPECT_EQ(b.c().readyPaths(), PathSet{});
+        }
+    };
     b.measurements[unmeasured.url.path] = std::nullopt;
     b.settle();
     EXPECT_EQ(b.c().readyPaths(), (PathSet{cache.url.path, preferences.url.path}));

@@ -154,6 +154,34 @@ TEST_F(ExploreScreen, TheModePickerKeepsItsTitlesWholeAtLargerText) {
     }
 }
 
+TEST_F(ExploreScreen, TheInspectorPlaceholderKeepsItsWordsWholeAtLargerText) {
+    session = makeSession(false);  // nothing scanned: the placeholder stands in for the inspector
+    for (const int window : {1040, 1600}) {
+        for (const double scale : {1.0, 1.3}) {
+            SCOPED_TRACE(std::to_string(window) + " " + std::to_string(scale));
+            ContentView view(services(), controllers());
+            Environment::setTextScale(&view, scale);
+            view.setWindowWidth(window);
+            view.setActive(true);
+            view.resize(window - 220, 560);
+            view.show();
+            test::processEvents();
+            QWidget* placeholder = view.inspectorPlaceholder();
+            ASSERT_TRUE(placeholder->isVisibleTo(&view));
+            EXPECT_LE(placeholder->width(), view.inspectorColumn()->width());
+            for (const Text* text : placeholder->findChildren<Text*>()) {
+                EXPECT_EQ(text->displayedText(), text->text());
+                // Whole on one line, or wrapped within the card with the height its lines need.
+                if (text->style().wraps)
+                    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+                else
+                    EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+                EXPECT_LE(text->mapTo(placeholder, QPoint(text->width(), 0)).x(), placeholder->width());
+            }
+        }
+    }
+}
+
 TEST_F(ExploreScreen, HostsTheInspectorKindsPopoverAndSheets) {
     const std::string root = home.path("tree");
     writeFile(root + "/Photos/beach.jpg", 9000);

@@ -287,6 +287,39 @@ TEST(HomeCards, TheHeroLeavesTheMascotOutWhenNarrow) {
     EXPECT_LT(HomeResultsPage::columnCount(1640, 1.3), HomeResultsPage::columnCount(1640, 1.0));
 }
 
+// The scanning card's words show whole, or wrap with the height their lines need, at the narrowest and a wide
+// window, at the standard and larger text sizes.
+TEST(HomeCards, TheScanningCardKeepsItsWordsWholeAtEveryWidthAndTextSize) {
+    for (const int width : {820, 1380}) {
+        for (const double scale : {1.0, 1.3}) {
+            SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(scale));
+            ViewHarness h;
+            Environment::setTextScale(h.view.get(), scale);
+            h.view->resize(width, 800);
+            h.controller->startScan();
+            h.drawn();
+            test::processEvents();
+            HomeScanningCard* card = nullptr;
+            for (auto* each : h.content()->findChildren<HomeScanningCard*>())
+                if (each->isVisibleTo(h.content())) card = each;
+            ASSERT_NE(card, nullptr);
+            int texts = 0;
+            for (const Text* text : card->findChildren<Text*>()) {
+                if (!text->isVisibleTo(card) || text->text().isEmpty()) continue;
+                ++texts;
+                const std::string shown = text->text().toStdString();
+                EXPECT_EQ(text->displayedText(), text->text());
+                if (text->style().wraps)
+                    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << shown;
+                else
+                    EXPECT_GE(text->width(), text->sizeHint().width()) << shown;
+            }
+            EXPECT_GE(texts, 8);
+            h.finishWork();
+        }
+    }
+}
+
 // The tool cards' footers show whole however many columns the width makes, at the standard and larger text sizes;
 // so do the figures and titles of the kinds card's columns, down to the narrowest window's width.
 TEST(HomeCards, FixedFootersShowWholeAtEveryWidthAndTextSize) {

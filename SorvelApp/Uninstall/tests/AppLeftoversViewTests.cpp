@@ -69,6 +69,23 @@ TEST(AppLeftoversView, SearchesWhenShownThenListsGroupsLargestFirst) {
     EXPECT_EQ(groupOrder(view), std::vector<std::string>{"org.gone.small"});
 }
 
+TEST(AppLeftoversView, AHiddenListBuildsItsRowsWhenShownNotAtEachStepOfASearch) {
+    // A Home scan searches while the Apps screen is hidden: rebuilding every row at each measured folder kept it
+    // waiting for minutes over a thousand leftovers.
+    LeftoversHarness h;
+    for (int i = 0; i < 40; ++i) h.leave("Caches/org.gone" + std::to_string(i) + ".app/blob", 100);
+    auto& view = h.makeView();
+    h.leftovers->scan({});
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(view.shown().groups.size(), 40u);
+    EXPECT_TRUE(view.groupViews().empty());
+    view.show();
+    test::processEvents();
+    ASSERT_TRUE(h.settle());
+    EXPECT_EQ(view.groupViews().size(), 40u);
+    EXPECT_EQ(view.selectAllButton()->text(), QStringLiteral("Select all 40 apps"));
+}
+
 TEST(AppLeftoversView, BoxesWriteTheSelectionAndDeleteHandsItToTheEngine) {
     LeftoversHarness h;
     leaveTwoApps(h);
