@@ -1,5 +1,7 @@
 #include "WorkerThreads.h"
 
+#include "platform/BackgroundPriority.h"
+
 #include <utility>
 
 namespace sorvel {
@@ -19,6 +21,7 @@ std::stop_source WorkerThreads::start(std::function<void(std::stop_token)> work)
     workers_.remove_if([](const Worker& worker) { return worker.finished->load(); });
     Worker& worker = workers_.emplace_back();
     worker.thread = std::jthread([finished = worker.finished, work = std::move(work)](std::stop_token stop) {
+        BackgroundPriority::lowerCallingThread();
         work(stop);
         finished->store(true);
     });

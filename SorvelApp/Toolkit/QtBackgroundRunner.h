@@ -1,4 +1,5 @@
-// The application's background runner: Qt's shared thread pool.
+// The application's background runner: a thread pool of its own beside Qt's, its threads behind the interface
+// thread.
 #pragma once
 
 #include "platform/BackgroundRunner.h"

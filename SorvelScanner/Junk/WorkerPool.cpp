@@ -1,6 +1,7 @@
 #include "WorkerPool.h"
 
 #include "SorvelScanner/Scanning/VolumeScanner.h"
+#include "platform/BackgroundPriority.h"
 
 #include <algorithm>
 
@@ -44,6 +45,7 @@ void WorkerPool::submitFirst(std::function<void()> job) {
 }
 
 void WorkerPool::work() {
+    BackgroundPriority::lowerCallingThread();
     for (;;) {
         std::function<void()> job;
         {

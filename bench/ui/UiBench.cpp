@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -75,19 +76,30 @@ double threadMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// How long the interface thread stood ready while another thread had its core (the kernel's run delay), in ms.
+double waitedForCoreMilliseconds() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    double running = 0;
+    double waiting = 0;
+    if (!(stat >> running >> waiting)) return 0;
+    return waiting / 1e6;
+}
+
 struct Sample {
     double wall = 0;
     double processor = 0;
+    double waited = 0;
 };
 
 Sample timed(QWidget* window, const std::function<void()>& action) {
     settle(window);
     const auto start = Clock::now();
     const double startProcessor = threadMilliseconds();
+    const double startWaited = waitedForCoreMilliseconds();
     action();
     drain();
     return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-            threadMilliseconds() - startProcessor};
+            threadMilliseconds() - startProcessor, waitedForCoreMilliseconds() - startWaited};
 }
 
 double medianOf(std::vector<double> values) {
@@ -98,9 +110,11 @@ double medianOf(std::vector<double> values) {
 struct Figures {
     std::vector<double> samples;
     std::vector<double> processor;
+    std::vector<double> waited;
     void add(Sample sample) {
         samples.push_back(sample.wall);
         processor.push_back(sample.processor);
+        waited.push_back(sample.waited);
     }
     double median() const { return medianOf(samples); }
     double worst() const { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
@@ -109,9 +123,10 @@ struct Figures {
 void report(const char* name, const Figures& figures, double goal) {
     const double median = figures.median();
     std::printf("%-34s median %8.1f ms  worst %8.1f ms  goal <= %.0f ms  %s  (thread's processor time: median %.1f ms, "
-                "worst %.1f ms)\n",
+                "worst %.1f ms; waited for a core: median %.1f ms)\n",
                 name, median, figures.worst(), goal, median <= goal ? "ok" : "OVER", medianOf(figures.processor),
-                figures.processor.empty() ? 0 : *std::max_element(figures.processor.begin(), figures.processor.end()));
+                figures.processor.empty() ? 0 : *std::max_element(figures.processor.begin(), figures.processor.end()),
+                medianOf(figures.waited));
     std::fflush(stdout);
 }
 
@@ -368,8 +383,9 @@ void sectionsAndScan(bool sections, bool scan, int locations, int runs, bool kee
         clock_gettime(CLOCK_MONOTONIC, &clicked);
         const double clickedAt = static_cast<double>(clicked.tv_sec) + static_cast<double>(clicked.tv_nsec) / 1e9;
         again.add(timed(window, [button] { button->click(); }));
-        std::printf("  scan again %d: %.1f ms from %.3f s of the monotonic clock\n", run, again.samples.back(),
-                    clickedAt);
+        std::printf("  scan again %d: %.1f ms (processor %.1f ms, waited for a core %.1f ms) from %.3f s of the "
+                    "monotonic clock\n",
+                    run, again.samples.back(), again.processor.back(), again.waited.back(), clickedAt);
         runUntil([&] { return !home->scanning.get() && !home->hasTask(); }, 600);
         runUntil([&] { return false; }, 0.5);
     }

@@ -9,11 +9,17 @@ namespace sorvel {
 SorvelStorageMonitor::SorvelStorageMonitor(Services services)
     : lastScan(SorvelScanSummary::load(services.defaults)),
       services_(std::move(services)),
-      sampler_(services_.newSampler()) {}
+      sampler_(services_.newSampler()) {
+    summaryStore_->defaults = &services_.defaults;
+}
 
 SorvelStorageMonitor::~SorvelStorageMonitor() {
     lifetime_.end();
     timer_.reset();
+    // Nothing recorded is lost at quit, and the defaults may go with the monitor.
+    summaryStore_->writeNewest();
+    const std::lock_guard lock(summaryStore_->mutex);
+    summaryStore_->defaults = nullptr;
 }
 
 void SorvelStorageMonitor::start() {
@@ -94,8 +100,20 @@ void SorvelStorageMonitor::recordHomeScan(const std::optional<JunkScanResult>& r
     if (!result) return;
     const auto summary = SorvelScanSummary::of(*result);
     // Kept for this launch even when it cannot be stored.
-    summary.store(services_.defaults);
     lastScan.set(summary);
+    // The preferences file is written off the interface thread; whichever write runs first stores the newest.
+    {
+        const std::lock_guard lock(summaryStore_->mutex);
+        summaryStore_->unwritten = summary;
+    }
+    services_.background([store = summaryStore_] { store->writeNewest(); });
+}
+
+void SorvelStorageMonitor::SummaryStore::writeNewest() {
+    const std::lock_guard lock(mutex);
+    if (defaults == nullptr || !unwritten) return;
+    unwritten->store(*defaults);
+    unwritten.reset();
 }
 
 }  // namespace sorvel

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -90,6 +91,15 @@ private:
     bool panelVisible_ = false;
     bool sampling_ = false;
     std::uint64_t generation_ = 0;
+    // The newest scan summary not yet in the preferences file. A monitor that goes writes it itself, and no job
+    // touches the defaults after that.
+    struct SummaryStore {
+        std::mutex mutex;
+        UserDefaults* defaults = nullptr;
+        std::optional<SorvelScanSummary> unwritten;
+        void writeNewest();
+    };
+    std::shared_ptr<SummaryStore> summaryStore_ = std::make_shared<SummaryStore>();
     Lifetime lifetime_;
 };
 

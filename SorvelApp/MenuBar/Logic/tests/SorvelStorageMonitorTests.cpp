@@ -224,6 +224,9 @@ TEST(SorvelStorageMonitorTest, ARecordedScanIsStoredAsTheGoldenJsonAndLoadedByTh
     result.candidates = {candidate(1'000'000'000, true, true), candidate(500'000'000, true, false),
                          candidate(1'250'000'000, false, true), candidate(0, true, true)};
     h.monitor->recordHomeScan(result);
+    EXPECT_EQ(h.monitor->lastScan.get()->readyBytes, 1'500'000'000) << "shown at once";
+    EXPECT_FALSE(h.defaults.object(SorvelScanSummary::defaultsKey)) << "written off the interface thread";
+    h.finishSample();  // the background job
     const auto stored = h.defaults.object(SorvelScanSummary::defaultsKey);
     ASSERT_TRUE(stored && stored->dataValue());
     EXPECT_EQ(std::string(stored->dataValue()->begin(), stored->dataValue()->end()),
@@ -233,6 +236,38 @@ TEST(SorvelStorageMonitorTest, ARecordedScanIsStoredAsTheGoldenJsonAndLoadedByTh
     h.make();
     EXPECT_EQ(h.monitor->lastScan.get(), (SorvelScanSummary{result.date, 1'500'000'000, 2'750'000'000}))
         << "shown before any scan of the next launch";
+}
+
+// The background may run the writes out of order, or not before the monitor goes at quit.
+TEST(SorvelStorageMonitorTest, TheNewestSummaryIsStoredWhateverOrderItsWritesRunInAndAtQuit) {
+    Harness h;
+    const auto record = [&](std::int64_t bytes) {
+        JunkScanResult result;
+        result.date = FoundationJson::fromReferenceDate(787'236'300.0 + static_cast<double>(bytes));
+        result.candidates = {candidate(bytes, true, true)};
+        h.monitor->recordHomeScan(result);
+    };
+    const auto storedBytes = [&]() -> std::optional<std::int64_t> {
+        const auto stored = SorvelScanSummary::load(h.defaults);
+        return stored ? std::optional(stored->readyBytes) : std::nullopt;
+    };
+    record(100);
+    record(200);
+    ASSERT_EQ(h.jobs.size(), 2u);
+    auto second = std::move(h.jobs.back());
+    h.jobs.pop_back();
+    second();
+    EXPECT_EQ(storedBytes(), 200);
+    h.finishSample();  // the first record's job, run last
+    EXPECT_EQ(storedBytes(), 200) << "an older summary never overwrites a newer one";
+
+    record(300);
+    auto late = std::move(h.jobs.back());
+    h.jobs.pop_back();
+    h.monitor.reset();
+    EXPECT_EQ(storedBytes(), 300) << "written as the monitor goes";
+    late();  // touches nothing once the monitor is gone
+    EXPECT_EQ(storedBytes(), 300);
 }
 
 TEST(SorvelStorageMonitorTest, OnlyAWholeWellTypedSummaryLoads) {
