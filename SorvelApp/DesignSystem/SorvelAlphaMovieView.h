@@ -3,7 +3,7 @@
 // when its first frame is on screen and when the movie cannot be played. Used by the mascot.
 #pragma once
 
-#include "SorvelApp/DesignSystem/SorvelPlaybackLifecycle.h"
+#include "SorvelApp/DesignSystem/Logic/SorvelPlaybackLifecycle.h"
 #include "platform/Lifetime.h"
 
 #include <QtCore/QObject>

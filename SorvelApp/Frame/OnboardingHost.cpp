@@ -10,7 +10,6 @@
 #include "SorvelApp/Toolkit/QtMainThreadExecutor.h"
 #include "SorvelApp/Toolkit/Observe.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
 #include <utility>
@@ -30,7 +29,7 @@ OnboardingHost::OnboardingHost(QWidget* shell, Services services, QWidget* paren
     update();
 }
 
-OnboardingHost::~OnboardingHost() = default;
+OnboardingHost::~OnboardingHost() { lifetime_.end(); }
 
 void OnboardingHost::update() {
     const bool wanted = completedVersion_.get() < 1 || replayRequested_.get();
@@ -48,10 +47,10 @@ void OnboardingHost::update() {
         if (f && a) telemetry.trackFeatureAction(*f, *a);
     };
     auto guide = makeOnboardingGuide(services_.homeScan, services_.cleanup, services_.defaults, track,
-                                     [alive = QPointer<OnboardingHost>(this)](bool) {
+                                     lifetime_.guard([this](bool) {
                                          // Once the guide's own click has been answered.
-                                         if (alive) QTimer::singleShot(0, alive, [alive] { alive->finish(); });
-                                     });
+                                         QTimer::singleShot(0, this, [this] { finish(); });
+                                     }));
     guide_ = new SorvelOnboardingView(SorvelOnboardingView::Services{
         .guide = std::move(guide),
         .homeScan = services_.homeScan,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SorvelApp/Controllers/StoredDefault.h"
+#include "platform/Lifetime.h"
 
 #include <QtWidgets/QStackedWidget>
 
@@ -52,6 +53,8 @@ private:
     StoredDefault<bool> replayRequested_;
     QWidget* shell_;
     SorvelOnboardingView* guide_ = nullptr;
+    // Ended first in the destructor: the guide's answers run only while the host lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -2,7 +2,7 @@
 // operation runs, afterwards the notice of the finished cleanup on the section where it started.
 #pragma once
 
-#include "SorvelApp/Frame/CleanupFeedbackScope.h"
+#include "SorvelApp/Frame/Logic/CleanupFeedbackScope.h"
 #include "SorvelApp/Toolkit/Box.h"
 
 #include <QtCore/QPointer>

@@ -215,6 +215,7 @@ SorvelMainApp::SorvelMainApp(Services services, QObject* parent)
 }
 
 SorvelMainApp::~SorvelMainApp() {
+    lifetime_.end();
     for (auto& [identifier, window] : windows_) delete window.data();
     SystemAppearance::instance().setColorSchemeOverride(std::nullopt);
 }
@@ -414,10 +415,9 @@ void SorvelMainApp::offerUpdate() {
     const auto& update = updater_->available.get();
     if (!update) return;
     // The answer may come after the application has gone.
-    SorvelUpdatePrompt::present(update->version, updater_->currentVersion(),
-                                [app = QPointer<SorvelMainApp>(this)](SorvelUpdatePrompt::Answer answer) {
-                                    if (app) SorvelUpdatePrompt::apply(*app->updater_, answer);
-                                });
+    SorvelUpdatePrompt::present(
+        update->version, updater_->currentVersion(),
+        lifetime_.guard([this](SorvelUpdatePrompt::Answer answer) { SorvelUpdatePrompt::apply(*updater_, answer); }));
 }
 
 SorvelSettings::Services SorvelMainApp::settingsServices() {

@@ -11,6 +11,7 @@
 #include "SorvelApp/Updates/SorvelUpdater.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
 #include "SorvelScanner/Cleanup/OperationLock.h"
+#include "platform/Lifetime.h"
 #include "platform/Subscription.h"
 
 #include <QtCore/QObject>
@@ -181,6 +182,8 @@ private:
     QPointer<SorvelShell> shell_;
     QPointer<OnboardingHost> onboarding_;
     bool launchScanHandled_ = false;
+    // Ended first in the destructor: answers that come later do nothing.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

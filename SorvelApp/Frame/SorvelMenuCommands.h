@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SorvelApp/Shared/Logic/ItemMenuAction.h"
-#include "SorvelApp/Frame/MenuCommandState.h"
+#include "SorvelApp/Frame/Logic/MenuCommandState.h"
 #include "SorvelApp/Shared/Logic/SorvelSection.h"
 
 #include <QtCore/QObject>

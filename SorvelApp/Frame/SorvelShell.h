@@ -5,8 +5,8 @@
 // "Sorvel.inspectApplication".
 #pragma once
 
-#include "SorvelApp/Frame/CleanupFeedbackScope.h"
-#include "SorvelApp/Frame/HomeScanAnalytics.h"
+#include "SorvelApp/Frame/Logic/CleanupFeedbackScope.h"
+#include "SorvelApp/Frame/Logic/HomeScanAnalytics.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
 #include "SorvelApp/Frame/SectionPages.h"
 #include "SorvelApp/Frame/ShellServices.h"

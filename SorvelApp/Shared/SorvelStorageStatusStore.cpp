@@ -16,7 +16,8 @@ SorvelStorageStatusStore::SorvelStorageStatusStore(NotificationCenter& notificat
     : QObject(parent),
       reader_(std::move(reader)),
       background_(background ? std::move(background) : qtBackgroundRunner()),
-      followUp_(new QTimer(this)) {
+      followUp_(new QTimer(this)),
+      drainLater_(this, [this] { drain(); }) {
     followUp_->setSingleShot(true);
     followUp_->setInterval(followUp);
     storageChanged_ = notifications.observe<Notifications::StorageChanged>(
@@ -49,12 +50,7 @@ void SorvelStorageStatusStore::refresh(const FileURL& location) {
     if (requested_ != location) setStatus(std::nullopt);
     requested_ = location;
     pending_ = location;
-    if (reading_ || drainQueued_) return;
-    drainQueued_ = true;
-    lifetime_.poster(QtMainThreadExecutor::shared())([this] {
-        drainQueued_ = false;
-        drain();
-    });
+    if (!reading_) drainLater_.request();
 }
 
 void SorvelStorageStatusStore::drain() {

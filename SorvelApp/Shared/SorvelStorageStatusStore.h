@@ -5,6 +5,7 @@
 
 #include "SorvelApp/Shared/Logic/SorvelStorageStatus.h"
 #include "SorvelApp/Shared/Logic/NotificationCenter.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "platform/BackgroundRunner.h"
 #include "platform/FileURL.h"
 #include "platform/Lifetime.h"
@@ -61,8 +62,8 @@ private:
     std::optional<FileURL> requested_;
     std::optional<FileURL> pending_;
     bool reading_ = false;
-    bool drainQueued_ = false;
     QTimer* followUp_;
+    Observe::Coalescer drainLater_;
     NotificationCenter::Observation storageChanged_;
     Lifetime lifetime_;
 };

@@ -11,7 +11,13 @@
 namespace sorvel {
 
 AnalyticsScreen::AnalyticsScreen(QWidget* screen, SorvelFeature feature, bool active, SorvelTelemetry& telemetry)
-    : QObject(screen), screen_(screen), telemetry_(telemetry), feature_(feature), active_(active), probe_(telemetry) {
+    : QObject(screen),
+      screen_(screen),
+      telemetry_(telemetry),
+      feature_(feature),
+      active_(active),
+      probe_(telemetry),
+      opening_(this, [this] { update(Trigger::owner); }) {
     screen->installEventFilter(this);
     Observe::changes(this, telemetry_.trackingActive, [this] { update(Trigger::owner); });
     // In place of the key-window and application-activity notifications: any window's activation and the
@@ -60,16 +66,7 @@ void AnalyticsScreen::update(Trigger trigger) {
     if (trigger == Trigger::windowSystem && current && current != probe_.reported()) {
         // Which screen hears of a change of the active window first is not fixed. Openings wait for the next
         // turn of the event loop, so that every screen has reported its exit before another one opens.
-        if (!openingQueued_) {
-            openingQueued_ = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    openingQueued_ = false;
-                    update(Trigger::owner);
-                },
-                Qt::QueuedConnection);
-        }
+        opening_.request();
         return;
     }
     probe_.reevaluate(seen, false);

@@ -7,6 +7,7 @@
 
 #include "SorvelApp/Telemetry/Logic/AnalyticsScreenProbe.h"
 #include "SorvelApp/Telemetry/Logic/SorvelFeature.h"
+#include "SorvelApp/Toolkit/Observe.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -47,7 +48,8 @@ private:
     SorvelFeature feature_;
     bool active_;
     AnalyticsScreenProbe probe_;
-    bool openingQueued_ = false;
+    // Openings wait for the next turn of the event loop.
+    Observe::Coalescer opening_;
 };
 
 }  // namespace sorvel

@@ -62,8 +62,8 @@ TreemapView::TreemapView(ScanSession& session, ScanNavigation& navigation, Treem
 
     dragRunner_ = [](QDrag& drag, Qt::DropActions actions) { drag.exec(actions, Qt::CopyAction); };
 
-    Observe::changes(this, session.store, navigation.treemapRootID, navigation.sizeMode, session.kindColors,
-                     navigation.selection, navigation.highlightedKinds, [this] { scheduleInputs(); });
+    inputs_ = Observe::coalesced(this, session.store, navigation.treemapRootID, navigation.sizeMode, session.kindColors,
+                                 navigation.selection, navigation.highlightedKinds, [this] { takeInputs(); });
     // Hover cards and tile labels read kind names.
     Observe::changes(this, session.kinds, [this] { update(); });
     Observe::changes(this, renderer.revision, [this] { renderingChanged(); });
@@ -81,7 +81,7 @@ TreemapView::~TreemapView() {
 void TreemapView::setColorByKind(bool colorByKind) {
     if (colorByKind_ == colorByKind) return;
     colorByKind_ = colorByKind;
-    scheduleInputs();
+    inputs_.request();
 }
 
 void TreemapView::setOnContextMenu(ContextMenuCallback callback) { onContextMenu_ = std::move(callback); }
@@ -89,20 +89,6 @@ void TreemapView::setOnContextMenu(ContextMenuCallback callback) { onContextMenu
 void TreemapView::setOnPreview(PreviewCallback callback) { onPreview_ = std::move(callback); }
 
 void TreemapView::setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
-
-// Several published members change together (a new tree sets store, kinds, colours and roots in a row):
-// the inputs are taken once, after the change is complete.
-void TreemapView::scheduleInputs() {
-    if (inputsQueued_) return;
-    inputsQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            inputsQueued_ = false;
-            takeInputs();
-        },
-        Qt::QueuedConnection);
-}
 
 ColorScheme TreemapView::colorScheme() const { return Environment::of(this).colorScheme; }
 

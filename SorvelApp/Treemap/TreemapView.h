@@ -10,6 +10,7 @@
 #include "treemap/TreemapGeometry.h"
 #include "treemap/TreemapLabel.h"
 #include "SorvelApp/Toolkit/DynamicColor.h"
+#include "SorvelApp/Toolkit/Observe.h"
 #include "SorvelApp/Treemap/TreemapRenderLoader.h"
 
 #include <QtCore/QPointF>
@@ -124,7 +125,6 @@ private:
 
     ColorScheme colorScheme() const;
     double backingScale() const;
-    void scheduleInputs();
     void renderingChanged();
     void mouseDown(QMouseEvent* event, int clickCount);
     void rightMouseDown(QMouseEvent* event);
@@ -165,7 +165,9 @@ private:
     QPointF hoverPoint_;
     TileElements tileElements_;
     ColorScheme appearance_ = ColorScheme::light;
-    bool inputsQueued_ = false;
+    // Several published members change together (a new tree sets store, kinds, colours and roots in a row):
+    // the inputs are taken once, after the change is complete.
+    Observe::Coalescer inputs_;
     DragRunner dragRunner_;
 };
 

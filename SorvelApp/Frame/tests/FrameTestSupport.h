@@ -4,7 +4,7 @@
 // telemetry.
 #pragma once
 
-#include "SorvelApp/Frame/CleanupFeedbackScope.h"
+#include "SorvelApp/Frame/Logic/CleanupFeedbackScope.h"
 #include "SorvelApp/Frame/ShellServices.h"
 #include "SorvelApp/Frame/SorvelInputModality.h"
 #include "SorvelApp/Frame/SorvelMainApp.h"

@@ -14,6 +14,8 @@ SorvelSecurityOverviewStore::SorvelSecurityOverviewStore(MadeShared, std::option
     snapshot.set(std::move(initial));
 }
 
+SorvelSecurityOverviewStore::~SorvelSecurityOverviewStore() { lifetime_.end(); }
+
 void SorvelSecurityOverviewStore::check() {
     if (progress->running) return;
     checking_ = shared_from_this();
@@ -23,24 +25,21 @@ void SorvelSecurityOverviewStore::check() {
 
 void SorvelSecurityOverviewStore::read(std::size_t index, std::vector<SecurityReading> readings) {
     const SecurityControl control = SecurityControls::allCases[index];
-    // Weak off the main thread, so that the store is only ever released on it.
-    services_.background([weak = weak_from_this(), &executor = services_.executor, runner = services_.runner, control,
-                          index, readings = std::move(readings)]() mutable {
+    // The worker holds no reference to the store, so that the store is only ever released on the main thread.
+    services_.background([post = lifetime_.poster(services_.executor), runner = services_.runner, control, index,
+                          readings = std::move(readings), this]() mutable {
         readings.push_back(SecurityOverview::read(control, runner));
-        executor.post([weak, index, readings = std::move(readings)]() mutable {
-            const auto alive = weak.lock();
-            if (!alive) return;
-            SorvelSecurityOverviewStore& store = *alive;
-            store.progress.set({true, store.progress->current, readings});
+        post([this, index, readings = std::move(readings)]() mutable {
+            progress.set({true, progress->current, readings});
             if (index + 1 < SecurityControls::allCases.size()) {
-                store.progress.set({true, SecurityControls::allCases[index + 1], readings});
-                store.read(index + 1, std::move(readings));
+                progress.set({true, SecurityControls::allCases[index + 1], readings});
+                read(index + 1, std::move(readings));
                 return;
             }
-            store.snapshot.set(SecuritySnapshot{store.services_.now(), readings});
-            store.progress.set({false, std::nullopt, std::move(readings)});
-            // `alive` still holds it: a store nobody else keeps goes when this step ends.
-            store.checking_.reset();
+            snapshot.set(SecuritySnapshot{services_.now(), readings});
+            progress.set({false, std::nullopt, std::move(readings)});
+            // Held until this step ends: a store nobody else keeps goes then.
+            const auto held = std::move(checking_);
         });
     });
 }

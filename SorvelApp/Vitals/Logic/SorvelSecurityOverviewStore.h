@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/BackgroundRunner.h"
+#include "platform/Lifetime.h"
 #include "platform/MainThreadExecutor.h"
 #include "platform/Published.h"
 #include "vitals/SecurityOverview.h"
@@ -41,6 +42,7 @@ public:
     static std::shared_ptr<SorvelSecurityOverviewStore> make(std::optional<SecuritySnapshot> snapshot,
                                                              Services services);
     SorvelSecurityOverviewStore(MadeShared, std::optional<SecuritySnapshot> snapshot, Services services);
+    ~SorvelSecurityOverviewStore();
     SorvelSecurityOverviewStore(const SorvelSecurityOverviewStore&) = delete;
     SorvelSecurityOverviewStore& operator=(const SorvelSecurityOverviewStore&) = delete;
 
@@ -57,6 +59,8 @@ private:
     Services services_;
     // Set while a check runs.
     std::shared_ptr<SorvelSecurityOverviewStore> checking_;
+    // Ended first in the destructor: steps posted back run only while the store lives.
+    Lifetime lifetime_;
 };
 
 }  // namespace sorvel

@@ -1,7 +1,6 @@
 #include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
 
 #include "SorvelApp/Controllers/SkippedFolders.h"
-#include "SorvelApp/Home/Logic/Scan/HomeJunkScanControllerParts.h"
 #include "SorvelApp/Home/Logic/Common/HomePresenter.h"
 #include "SorvelScanner/Applications/ApplicationInventory.h"
 #include "SorvelScanner/Cleanup/CleanupCoordinator.h"
@@ -44,7 +43,7 @@ HomeJunkScanController::HomeJunkScanController(Services services)
       background_(std::move(services.background)),
       applicationRoots_(ApplicationInventory::defaultRoots(home_)),
       historyDirectory_(std::move(services.historyDirectory)),
-      historySaves_(std::make_shared<HistorySaves>()) {
+      historySaves_(std::make_shared<HomeHistorySaves>()) {
     // Any cleanup, this screen's or another's, brings the result up to date; one that removed something also stops a
     // running scan, which would count what is gone.
     outcomeObservation_ = cleanup_.outcomes.subscribe([this](const CleanupOutcome& outcome) {
@@ -91,7 +90,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     if (task_ || (canStartScan_ && !canStartScan_())) return;
 
     generation_ = Uuid::random();
-    auto run = std::make_shared<ScanRun>();
+    auto run = std::make_shared<HomeScanRun>();
     run->generation = generation_;
     run->category = category;
     // Without a deep storage scan plugged in, a Full scan measures what the quick one does, and says so.
@@ -117,7 +116,7 @@ void HomeJunkScanController::startScan(std::optional<JunkCategory> category) {
     run->additionalRoots = additionalRoots.get();
 
     run->history = storageHistory_;
-    task_ = std::make_shared<Task>();
+    task_ = std::make_shared<HomeScanTask>();
     run->task = task_;
     runScan(run);
 }
@@ -138,7 +137,7 @@ void HomeJunkScanController::clearResultIfEmpty() {
 
 // The scan run
 
-void HomeJunkScanController::runScan(std::shared_ptr<ScanRun> run) {
+void HomeJunkScanController::runScan(std::shared_ptr<HomeScanRun> run) {
     const JunkScanCallbacks reports = callbacks(run->generation);
     auto work = [this, post = lifetime_.poster(executor_), &clock = clock_, operations = operations_,
                  roots = applicationRoots_, home = home_, history = historyDirectory_, run,
@@ -239,7 +238,7 @@ void HomeJunkScanController::applyTiming(const ScanTimingProgress& event) {
     if (!(estimate == timeEstimate.get())) timeEstimate = estimate;
 }
 
-void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
+void HomeJunkScanController::scannerFinished(std::shared_ptr<HomeScanRun> run) {
     if (run->error) {
         scanFailed(run->generation, run->task->cancelled, run->error);
         return;
@@ -259,7 +258,7 @@ void HomeJunkScanController::scannerFinished(std::shared_ptr<ScanRun> run) {
     publish(*run);
 }
 
-void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure) {
+void HomeJunkScanController::leftoversFinished(std::shared_ptr<HomeScanRun> run, std::exception_ptr failure) {
     if (run->task->cancelled || (failure && isCancellationError(failure))) {
         scanFailed(run->generation, true, std::make_exception_ptr(CancellationError()));
         return;
@@ -272,7 +271,7 @@ void HomeJunkScanController::leftoversFinished(std::shared_ptr<ScanRun> run, std
     }
 }
 
-void HomeJunkScanController::publish(ScanRun& run) {
+void HomeJunkScanController::publish(HomeScanRun& run) {
     cleanup_.recordInspectedStorage(run.inspected);
     letGo(std::move(run.inspected));
     letGo(std::exchange(preparedSelection_,
@@ -311,7 +310,7 @@ void HomeJunkScanController::setAdditionalRoots(std::vector<FileURL> roots) {
 
 void HomeJunkScanController::showMessage(std::string text) { message = std::move(text); }
 
-void HomeJunkScanController::updateStorageHistory(ScanRun& run) {
+void HomeJunkScanController::updateStorageHistory(HomeScanRun& run) {
     // The worker's, unless the history changed while it ran.
     if (!run.nextHistory || run.history != storageHistory_) {
         const StorageScanSnapshot snapshot =
@@ -386,7 +385,7 @@ void HomeJunkScanController::finishRun(const Uuid& generation) {
     checkingLeftovers = false;
 }
 
-std::pair<HomeJunkScanController::StorageHistory, std::vector<StorageSizeChange>>
+std::pair<HomeStorageHistory, std::vector<StorageSizeChange>>
 HomeJunkScanController::nextStorageHistory(const std::vector<StorageScanSnapshot>& history,
                                            const StorageScanSnapshot& snapshot) {
     std::vector<StorageSizeChange> changes =
@@ -442,7 +441,7 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
     const std::vector<std::string> excluded = exclusions();
     const std::set<std::string> running =
         operations_.runningBundleIDs ? operations_.runningBundleIDs() : std::set<std::string>{};
-    auto task = std::make_shared<Task>();
+    auto task = std::make_shared<HomeScanTask>();
     task_ = task;
     task->stop = startWorker([this, post = lifetime_.poster(executor_), measure = operations_.recheck, location,
                               home = home_, running, excluded, generation, task, token = *token](std::stop_token stop) {
@@ -459,7 +458,7 @@ void HomeJunkScanController::recheck(const JunkCandidate& candidate) {
     });
 }
 
-void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::shared_ptr<Task>& task,
+void HomeJunkScanController::recheckFinished(const Uuid& generation, const std::shared_ptr<HomeScanTask>& task,
                                              const std::string& location, const std::optional<JunkScanResult>& fresh,
                                              std::exception_ptr error, OperationLock::Token token) {
     if (task->cancelled && !error) error = std::make_exception_ptr(CancellationError());

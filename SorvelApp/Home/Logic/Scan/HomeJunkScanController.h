@@ -7,10 +7,13 @@
 // engine's one-operation lock for its whole run and gives it back on every path.
 #pragma once
 
+#include "SorvelApp/Home/Logic/Scan/HomeHistorySaves.h"
 #include "SorvelApp/Home/Logic/Scan/HomeScanClock.h"
 #include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanEnd.h"
 #include "SorvelApp/Home/Logic/Scan/HomeScanOperations.h"
+#include "SorvelApp/Home/Logic/Scan/HomeScanRun.h"
+#include "SorvelApp/Home/Logic/Scan/HomeScanTask.h"
 #include "SorvelApp/Home/Logic/Common/ScanTimeEstimate.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelScanner/Applications/InstalledApplication.h"
@@ -163,21 +166,16 @@ public:
     void applyCleanupOutcome(const CleanupOutcome& outcome);
 
 private:
-    struct Task;
-    struct ScanRun;
-    // Never changed in place: a scan's worker reads the one it started with, and a save writes the one it was given.
-    using StorageHistory = std::shared_ptr<const std::vector<StorageScanSnapshot>>;
-
     // The scan run
-    void runScan(std::shared_ptr<ScanRun> run);
+    void runScan(std::shared_ptr<HomeScanRun> run);
     JunkScanCallbacks callbacks(const Uuid& generation);
     void applyTiming(const ScanTimingProgress& event);
-    void scannerFinished(std::shared_ptr<ScanRun> run);
-    void leftoversFinished(std::shared_ptr<ScanRun> run, std::exception_ptr failure);
-    void publish(ScanRun& run);
-    void updateStorageHistory(ScanRun& run);
+    void scannerFinished(std::shared_ptr<HomeScanRun> run);
+    void leftoversFinished(std::shared_ptr<HomeScanRun> run, std::exception_ptr failure);
+    void publish(HomeScanRun& run);
+    void updateStorageHistory(HomeScanRun& run);
     // The history with `snapshot` first, and its size changes against the newest before it.
-    static std::pair<StorageHistory, std::vector<StorageSizeChange>>
+    static std::pair<HomeStorageHistory, std::vector<StorageSizeChange>>
     nextStorageHistory(const std::vector<StorageScanSnapshot>& history, const StorageScanSnapshot& snapshot);
     void scanFailed(const Uuid& generation, bool taskCancelled, std::exception_ptr error);
     void finishRun(const Uuid& generation);
@@ -186,7 +184,7 @@ private:
     void saveStorageHistory();
 
     // The recheck
-    void recheckFinished(const Uuid& generation, const std::shared_ptr<Task>& task, const std::string& location,
+    void recheckFinished(const Uuid& generation, const std::shared_ptr<HomeScanTask>& task, const std::string& location,
                          const std::optional<JunkScanResult>& fresh, std::exception_ptr error,
                          OperationLock::Token token);
     void finishRecheck(const Uuid& generation, OperationLock::Token token);
@@ -203,7 +201,7 @@ private:
     BackgroundRunner background_;
     std::vector<FileURL> applicationRoots_ = {};
     std::optional<FileURL> historyDirectory_ = {};
-    StorageHistory storageHistory_ = std::make_shared<const std::vector<StorageScanSnapshot>>();
+    HomeStorageHistory storageHistory_ = std::make_shared<const std::vector<StorageScanSnapshot>>();
     struct PreparedSelection {
         std::chrono::system_clock::time_point date;  // the result's it belongs to
         std::optional<std::set<std::string>> paths;
@@ -212,11 +210,10 @@ private:
     std::optional<PreparedSelection> preparedSelection_ = {};
     bool historyWritable_ = true;
     // The saves in order: a save that finds a later one written already writes nothing.
-    struct HistorySaves;
-    std::shared_ptr<HistorySaves> historySaves_;
+    std::shared_ptr<HomeHistorySaves> historySaves_;
     double scanStartedAt_ = 0;
     Uuid generation_ = Uuid::random();
-    std::shared_ptr<Task> task_ = {};
+    std::shared_ptr<HomeScanTask> task_ = {};
     // A scan runs on a thread of its own, as long as it takes, and is stopped and joined when the controller goes.
     std::unique_ptr<WorkerThreads> workers_ = {};
     // Ended first in the destructor: answers posted back run only while the controller lives.

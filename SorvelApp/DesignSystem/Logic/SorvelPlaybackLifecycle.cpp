@@ -1,4 +1,4 @@
-#include "SorvelApp/DesignSystem/SorvelPlaybackLifecycle.h"
+#include "SorvelApp/DesignSystem/Logic/SorvelPlaybackLifecycle.h"
 
 namespace sorvel {
 

@@ -1,5 +1,5 @@
 #include "SorvelApp/DesignSystem/SorvelMascotPose.h"
-#include "SorvelApp/DesignSystem/SorvelPlaybackLifecycle.h"
+#include "SorvelApp/DesignSystem/Logic/SorvelPlaybackLifecycle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SorvelApp/Frame/HomeScanAnalytics.h"
+#include "SorvelApp/Frame/Logic/HomeScanAnalytics.h"
 
-#include "SorvelApp/Frame/HomeScanReport.h"
+#include "SorvelApp/Frame/Logic/HomeScanReport.h"
 #include "SorvelApp/Home/Logic/Common/HomeScanActivity.h"
 #include "SorvelApp/Telemetry/Logic/SorvelTelemetry.h"
 

@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/MenuCommandState.h"
+#include "SorvelApp/Frame/Logic/MenuCommandState.h"
 
 namespace sorvel {
 

@@ -1,30 +1,33 @@
-// The pieces of work the Home scan controller keeps while a scan or a recheck runs.
+// One Home scan: what it started with, and what the worker hands back.
 #pragma once
 
-#include "SorvelApp/Home/Logic/Scan/HomeJunkScanController.h"
-#include "platform/CancellationError.h"
+#include "SorvelApp/Home/Logic/Common/HomeResultFigures.h"
+#include "SorvelApp/Home/Logic/Scan/HomeScanTask.h"
+#include "SorvelScanner/Applications/ApplicationInventoryResult.h"
+#include "SorvelScanner/Cleanup/InspectedStorageScan.h"
+#include "SorvelScanner/Junk/ConfiguredStorageLocation.h"
+#include "SorvelScanner/Junk/JunkCategory.h"
+#include "SorvelScanner/Junk/JunkScanResult.h"
+#include "SorvelScanner/Storage/StorageScanSnapshot.h"
+#include "SorvelScanner/Storage/StorageSizeChange.h"
+#include "platform/FileURL.h"
+#include "platform/Uuid.h"
 
-#include <cstdint>
-#include <mutex>
-#include <stop_token>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace sorvel {
 
-// A scan or recheck as the main thread sees it: marked cancelled there, its worker sees the stop.
-struct HomeJunkScanController::Task {
-    bool cancelled = false;
-    std::stop_source stop = {};
+// Never changed in place: a scan's worker reads the one it started with, and a save writes the one it was given.
+using HomeStorageHistory = std::shared_ptr<const std::vector<StorageScanSnapshot>>;
 
-    void cancel() {
-        cancelled = true;
-        stop.request_stop();
-    }
-};
-
-// One scan: what it started with, and what the worker hands back.
-struct HomeJunkScanController::ScanRun {
+struct HomeScanRun {
     Uuid generation = {};
-    std::shared_ptr<Task> task = {};
+    std::shared_ptr<HomeScanTask> task = {};
     std::optional<JunkCategory> category = {};
     bool deep = false;
     std::vector<std::string> exclusions = {};
@@ -39,20 +42,13 @@ struct HomeJunkScanController::ScanRun {
     InspectedStorageScan inspected = {};
     std::optional<StorageScanSnapshot> snapshot = {};
     // The comparison history the scan started with; a Full scan's worker makes the next one and the size changes.
-    StorageHistory history = {};
-    StorageHistory nextHistory = {};
+    HomeStorageHistory history = {};
+    HomeStorageHistory nextHistory = {};
     std::vector<StorageSizeChange> changes = {};
     // The Home screen's default selection of the result, made on the worker too.
     std::set<std::string> selection = {};
     std::shared_ptr<const HomeResultFigures> figures = {};
     std::exception_ptr error = {};
-};
-
-// Saves of the comparison history, one at a time, each numbered when it is asked for.
-struct HomeJunkScanController::HistorySaves {
-    std::mutex mutex;
-    std::uint64_t asked = 0;  // main thread
-    std::uint64_t written = 0;  // under `mutex`
 };
 
 }  // namespace sorvel

@@ -1,6 +1,6 @@
 // Where cleanup feedback shows, and how cleanups and Home scans are counted.
-#include "SorvelApp/Frame/CleanupFeedbackScope.h"
-#include "SorvelApp/Frame/HomeScanReport.h"
+#include "SorvelApp/Frame/Logic/CleanupFeedbackScope.h"
+#include "SorvelApp/Frame/Logic/HomeScanReport.h"
 
 #include <gtest/gtest.h>
 

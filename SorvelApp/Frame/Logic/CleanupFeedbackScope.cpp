@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/CleanupFeedbackScope.h"
+#include "SorvelApp/Frame/Logic/CleanupFeedbackScope.h"
 
 namespace sorvel::CleanupFeedback {
 

@@ -1,4 +1,4 @@
-#include "SorvelApp/Frame/HomeScanReport.h"
+#include "SorvelApp/Frame/Logic/HomeScanReport.h"
 
 namespace sorvel {
 
