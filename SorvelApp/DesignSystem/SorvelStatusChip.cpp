@@ -11,6 +11,7 @@ DynamicColor SorvelStatusChip::textColor(Tone tone) {
     switch (tone) {
     case Tone::ready: return SorvelPalette::green;
     case Tone::attention: return SorvelPalette::amber;
+    case Tone::problem: return SorvelPalette::coralInk;
     case Tone::violet: return SorvelPalette::violet;
     case Tone::neutral: return SorvelPalette::inkMuted;
     }
@@ -20,7 +21,8 @@ DynamicColor SorvelStatusChip::textColor(Tone tone) {
 DynamicColor SorvelStatusChip::backgroundColor(Tone tone) {
     switch (tone) {
     case Tone::ready: return SorvelPalette::greenTint;
-    case Tone::attention: return SorvelPalette::amberTint;
+    case Tone::attention:
+    case Tone::problem: return SorvelPalette::amberTint;
     case Tone::violet: return SorvelPalette::violetTint;
     case Tone::neutral: return SorvelPalette::fill;
     }

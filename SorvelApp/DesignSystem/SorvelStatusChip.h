@@ -1,4 +1,4 @@
-// A coloured status label: an optional symbol and a short text on a tinted capsule, in one of four tones.
+// A coloured status label: an optional symbol and a short text on a tinted capsule, in one of five tones.
 #pragma once
 
 #include "SorvelApp/Toolkit/Box.h"
@@ -15,7 +15,8 @@ class SorvelStatusChip : public Box {
     Q_OBJECT
 
 public:
-    enum class Tone { ready, attention, violet, neutral };
+    // `problem`: something stopped part-way and waits for the person.
+    enum class Tone { ready, attention, problem, violet, neutral };
 
     SorvelStatusChip(const QString& text, Tone tone, std::optional<std::string> systemImage = std::nullopt,
                      QWidget* parent = nullptr);

@@ -10,6 +10,7 @@
 #include "SorvelApp/DesignSystem/SorvelPageHeader.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
 #include "SorvelApp/DesignSystem/SorvelProgressBar.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Telemetry/SearchFieldTracking.h"
@@ -514,16 +515,15 @@ QWidget* DeveloperStorageView::resultsHead(const DeveloperScanResult& result) {
                            Spacer{}, VStack(Qt::AlignRight, 8, {again, folders})});
 
     auto* chips = HStack(Qt::AlignVCenter, 10, {});
-    const auto chipColors = [](std::string_view label) -> std::pair<DynamicColor, DynamicColor> {
-        if (label == "can be cleaned now") return {SorvelPalette::green, SorvelPalette::greenTint};
-        if (label == "managed by its tool") return {SorvelPalette::inkMuted, SorvelPalette::fill};
-        return {SorvelPalette::amber, SorvelPalette::amberTint};
-    };
     for (const auto& chip : Rules::summaryChips(sums)) {
-        const auto [ink, tint] = chipColors(chip.label);
+        using Kind = Rules::SummaryChip::Kind;
+        const auto tone = chip.kind == Kind::cleanable ? SorvelStatusChip::Tone::ready
+                          : chip.kind == Kind::managed ? SorvelStatusChip::Tone::neutral
+                                                       : SorvelStatusChip::Tone::attention;
+        const auto ink = SorvelStatusChip::textColor(tone);
         auto* pill = HStack(Qt::AlignVCenter, 6,
                             {styled(qs(chip.bytes), 12, ink, FontWeight::semibold), styled(qs(chip.label), 12, ink)});
-        pill->padding(Edges{6, 12, 6, 12})->background(tint, Shape::capsule());
+        pill->padding(Edges{6, 12, 6, 12})->background(SorvelStatusChip::backgroundColor(tone), Shape::capsule());
         chips->add(pill);
     }
     chips->addSpacer();

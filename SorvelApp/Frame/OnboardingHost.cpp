@@ -46,8 +46,8 @@ void OnboardingHost::update() {
         const auto a = telemetryAction(action);
         if (f && a) telemetry.trackFeatureAction(*f, *a);
     };
-    auto guide = makeOnboardingGuide(services_.homeScan, services_.cleanup, services_.defaults, track,
-                                     lifetime_.guard([this](bool) {
+    auto guide = makeOnboardingGuide(services_.homeScan, services_.cleanup, services_.adminHelper, services_.defaults,
+                                     track, lifetime_.guard([this](bool) {
                                          // Once the guide's own click has been answered.
                                          QTimer::singleShot(0, this, [this] { finish(); });
                                      }));

@@ -124,7 +124,7 @@ HomeJunkScanView::HomeJunkScanView(Services services, QWidget* parent)
     connect(this, &SectionScreen::activeChanged, this, [this] { refresh(); });
     connect(this, &SectionScreen::windowWidthChanged, this, [this] { refresh(); });
 
-    // The screen's own state is drawn at once, as the command that changed it returns.
+    // Drawn at once, not coalesced: the buttons a click brings ("Cancel scan") are there before the next input event.
     Observe::changes(this, screen_.state, [this] {
         if (!drawing_) refresh();
     });

@@ -49,8 +49,6 @@ SorvelOnboardingView::SorvelOnboardingView(Services services, QWidget* parent)
       scanSystemJunk_(services_.defaults, std::string(SorvelOnboardingStored::scanSystemJunkKey), true,
                       services_.executor),
       shareUsageAnalytics_(services_.defaults, std::string(TelemetryConsent::analyticsKey), false, services_.executor),
-      helperSetUp_(&services_.adminHelper,
-                   [this](std::optional<std::string> text) { services_.guide->helperAnswered(std::move(text)); }),
       chrome_(std::make_unique<SorvelOnboardingChrome>()),
       pages_(std::make_unique<SorvelOnboardingPages>()) {
     setObjectName(QStringLiteral("SorvelOnboardingView"));
@@ -356,16 +354,9 @@ void SorvelOnboardingView::reopenForFullDiskAccess() {
     services_.relaunch();
 }
 
-void SorvelOnboardingView::turnOnAdminHelper() {
-    services_.track("onboarding_access", "login_items");
-    services_.guide->helperRequested();
-    helperSetUp_.turnOn();
-}
+void SorvelOnboardingView::turnOnAdminHelper() { services_.guide->turnOnHelper(); }
 
-void SorvelOnboardingView::openLoginItemsSettings() {
-    services_.track("onboarding_access", "login_items");
-    helperSetUp_.openApprovalSettings();
-}
+void SorvelOnboardingView::openLoginItemsSettings() { services_.guide->openHelperApproval(); }
 
 void SorvelOnboardingView::declineAdminHelper() { services_.guide->declineHelper(); }
 

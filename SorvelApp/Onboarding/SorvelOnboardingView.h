@@ -3,7 +3,6 @@
 // stored answers redraws it in place.
 #pragma once
 
-#include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Onboarding/Logic/SorvelOnboardingGuide.h"
 #include "SorvelApp/Onboarding/Logic/SorvelOnboardingPresenter.h"
 #include "SorvelApp/Controllers/StoredDefault.h"
@@ -91,7 +90,6 @@ private:
     StoredDefault<std::string> storedPains_;
     StoredDefault<bool> scanSystemJunk_;
     StoredDefault<bool> shareUsageAnalytics_;
-    AdminHelperSetUp helperSetUp_;
     QWidget* consent_ = nullptr;
     SorvelSwitchToggle* consentSwitch_ = nullptr;
     std::unique_ptr<SorvelOnboardingChrome> chrome_;

@@ -5,6 +5,7 @@
 #include "SorvelApp/DesignSystem/SorvelDivider.h"
 #include "SorvelApp/DesignSystem/SorvelLinkButton.h"
 #include "SorvelApp/DesignSystem/SorvelPalette.h"
+#include "SorvelApp/DesignSystem/SorvelStatusChip.h"
 #include "SorvelApp/DesignSystem/SymbolView.h"
 #include "SorvelApp/DesignSystem/Text.h"
 #include "SorvelApp/Relocation/Logic/RelocationWording.h"
@@ -24,15 +25,14 @@ namespace MovedRules = RelocationRecordRules;
 
 namespace {
 
-// The status chip's text and fill colours for its tone.
-std::pair<DynamicColor, DynamicColor> chipColors(MovedRules::StatusTone tone) {
+SorvelStatusChip::Tone chipTone(MovedRules::StatusTone tone) {
     switch (tone) {
-    case MovedRules::StatusTone::attention: return {SorvelPalette::amber, SorvelPalette::amberTint};
-    case MovedRules::StatusTone::stopped: return {SorvelPalette::coralInk, SorvelPalette::amberTint};
-    case MovedRules::StatusTone::onDrive: return {SorvelPalette::green, SorvelPalette::greenTint};
+    case MovedRules::StatusTone::attention: return SorvelStatusChip::Tone::attention;
+    case MovedRules::StatusTone::stopped: return SorvelStatusChip::Tone::problem;
+    case MovedRules::StatusTone::onDrive: return SorvelStatusChip::Tone::ready;
     case MovedRules::StatusTone::muted: break;
     }
-    return {SorvelPalette::inkMuted, SorvelPalette::fill};
+    return SorvelStatusChip::Tone::neutral;
 }
 
 }  // namespace
@@ -72,9 +72,8 @@ void RelocationMovedItemsList::Row::update(const RelocationRecord& record, bool 
     name_->setText(qs(journal.name));
     const auto label = MovedRules::statusLabel(record);
     chip_->setText(qs(label.text));
-    const auto [foreground, background] = chipColors(label.tone);
-    chip_->setColor(foreground);
-    chipBox_->background(background, Shape::capsule());
+    chip_->setColor(SorvelStatusChip::textColor(chipTone(label.tone)));
+    chipBox_->background(SorvelStatusChip::backgroundColor(chipTone(label.tone)), Shape::capsule());
     size_->setText(qs(RelocationWording::bytes(journal.bytes)));
     const auto problem = MovedRules::problemText(record);
     problem_->setText(qs(problem.value_or("")));

@@ -25,16 +25,6 @@ namespace sorvel {
 
 namespace {
 
-// The Full Disk Access tile's symbol colour and fill.
-std::pair<DynamicColor, DynamicColor> tileColors(SettingsPresenter::TileTone tone) {
-    switch (tone) {
-    case SettingsPresenter::TileTone::granted: return {SorvelPalette::green, SorvelPalette::greenTint};
-    case SettingsPresenter::TileTone::notGranted: return {SorvelPalette::amber, SorvelPalette::amberTint};
-    case SettingsPresenter::TileTone::unknown: break;
-    }
-    return {SorvelPalette::inkMuted, SorvelPalette::fill};
-}
-
 void addBlock(Box* column, QWidget* block, double delay) {
     SorvelFadeUp::apply(block, delay);
     column->add(fillWidth(block));
@@ -92,9 +82,9 @@ QWidget* fullDiskAccessRow(SettingsController& c) {
 
     const auto render = [=, &c, &accessStatus] {
         const auto status = accessStatus.get();
-        const auto look = SettingsPresenter::fullDiskAccessTile(status);
-        const auto [foreground, background] = tileColors(look.tone);
-        tile->set(look.symbol, foreground, background);
+        const auto tone = SorvelFullDiskAccessStatusLabel::chipTone(status);
+        tile->set(SettingsPresenter::fullDiskAccessSymbol(status), SorvelStatusChip::textColor(tone),
+                  SorvelStatusChip::backgroundColor(tone));
         heading->detail()->setText(QString::fromStdString(
             SettingsPresenter::fullDiskAccessDetail(status, c.accessAttempted.get(), c.accessSettingsOpened.get())));
         for (auto& [shown, label] : byStatus) label->setVisible(shown == status);

@@ -190,8 +190,6 @@ public:
     static void orderByDepth(std::vector<OrderedRequest>& requests);
 
 private:
-    // The phases of a run read and end it through the engine's own state.
-    friend class CleanupRunSteps;
     using Run = CleanupRun;
 
     // `refused`: entries the entry turned down before the run, reported after the run's own.
@@ -206,8 +204,6 @@ private:
     Clock::time_point now() const;
     // Keeps the damaged archive as it is for the engine's life, and says so.
     void keepDamagedHistory(const std::string& damage);
-    // The helper's removals, as handed in.
-    const std::optional<PrivilegedRemoval>& privilegedRemoval() const { return providers_.privilegedRemoval; }
 
     FileURL home_;
     FileURL journalsDirectory_;
@@ -236,7 +232,9 @@ private:
     std::optional<CleanupOutcome> series_;
     // Work that may end after the coordinator reaches it only through this, on the main thread.
     Lifetime lifetime_;
-    CleanupRunSteps steps_{*this};
+    CleanupRunSteps steps_{
+        *this,
+        {.finish = [this](std::shared_ptr<Run> run) { finish(std::move(run)); }, .post = lifetime_.poster(executor_)}};
 };
 
 }  // namespace sorvel

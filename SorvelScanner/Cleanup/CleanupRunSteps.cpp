@@ -21,24 +21,29 @@ namespace {
 
 constexpr std::size_t yieldEvery = 32;
 
+// The administrator helper's removals, as handed to the engine.
+const std::optional<CleanupCoordinator::PrivilegedRemoval>& helperRemoval(const CleanupCoordinator& engine) {
+    return engine.providers().privilegedRemoval;
+}
+
 }  // namespace
 
 // Start and checking
 
 CleanupChecks::Sources CleanupRunSteps::checkSources() const {
-    return {engine_.home_, engine_.requiredOwnerPaths_, engine_.providers_.runningProcesses,
-            engine_.providers_.developerProcesses};
+    return {engine_.home(), engine_.requiredOwnerPaths(), engine_.providers().runningProcesses,
+            engine_.providers().developerProcesses};
 }
 
 void CleanupRunSteps::start(std::shared_ptr<CleanupRun> run) {
     // A stop before the run began ends it at once.
-    if (engine_.cancellationRequested.get()) return engine_.finish(run);
+    if (engine_.cancellationRequested.get()) return ending_.finish(run);
     // An uninstall is checked against a fresh inventory first.
     if (!run->application) return afterValidation(run, std::nullopt, std::nullopt);
     auto found = std::make_shared<std::vector<InstalledApplication>>();
     auto error = std::make_shared<std::exception_ptr>();
     engine_.background(
-        [lister = engine_.providers_.installedApplications, root = *run->application, found, error] {
+        [lister = engine_.providers().installedApplications, root = *run->application, found, error] {
             try {
                 *found = lister(root);
             } catch (...) {
@@ -65,17 +70,17 @@ void CleanupRunSteps::afterValidation(std::shared_ptr<CleanupRun> run, std::opti
     if (failure) {
         for (const auto& request : run->requests)
             run->record(request, CleanupStatus::blocked, "Uninstall stopped before making changes: " + *failure);
-        return engine_.finish(run);
+        return ending_.finish(run);
     }
     run->applicationBundleID = std::move(bundleID);
     run->outcomes.clear();
     try {
-        run->ownerApps = CleanupChecks::observedOwners(engine_.providers_.runningApplications(), run->identifiers);
+        run->ownerApps = CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
     } catch (const RunningApplicationsUnreadable& error) {
         // Without the whole list an owner that runs could be missed: nothing is removed.
         for (const auto& request : run->requests)
             run->record(request, CleanupStatus::blocked, std::string("Not deleted: ") + error.what());
-        return engine_.finish(run);
+        return ending_.finish(run);
     }
     run->slots = {};
     run->basePolicy = engine_.currentPolicy();
@@ -89,11 +94,11 @@ void CleanupRunSteps::checkNext(std::shared_ptr<CleanupRun> run, std::size_t ind
     for (; index < run->requests.size(); ++index, resumed = false) {
         // Let the interface breathe before every 32nd request, the first one included.
         if (index % yieldEvery == 0 && !resumed) {
-            engine_.lifetime_.poster(engine_.executor_)([this, run, index] { checkNext(run, index, true); });
+            ending_.post([this, run, index] { checkNext(run, index, true); });
             return;
         }
         // A stop ends the checks before the next request.
-        if (engine_.cancellationRequested.get()) return engine_.finish(run);
+        if (engine_.cancellationRequested.get()) return ending_.finish(run);
         const CleanupRequest& request = run->requests[index];
         try {
             // Running owners and tools, for the request and the project requests it covers.
@@ -104,7 +109,7 @@ void CleanupRunSteps::checkNext(std::shared_ptr<CleanupRun> run, std::size_t ind
                     CleanupChecks::preflight(checkSources(), url, run->ownerApps, run->slots, project);
             // Its own policy and the administrator helper.
             auto policy = CleanupChecks::requestPolicy(request, *run->basePolicy, run->applicationBundleID,
-                                                       engine_.privilegedRemoval(), engine_.journalsDirectory_);
+                                                       helperRemoval(engine_), engine_.journalsDirectory());
             if (auto refusal = helperReadiness(request, policy, run->applicationBundleID))
                 throw ReviewFailure(*refusal);
             run->prepared.emplace_back(index, std::move(policy));
@@ -119,24 +124,21 @@ std::optional<std::string> CleanupRunSteps::helperReadiness(const CleanupRequest
                                                             const std::optional<std::string>& bundleID) const {
     // Asked only for the items that need the helper: an ordinary item passes without calling it.
     auto ready = [this] {
-        return engine_.privilegedRemoval() && engine_.privilegedRemoval()->isReady &&
-               engine_.privilegedRemoval()->isReady();
+        return helperRemoval(engine_) && helperRemoval(engine_)->isReady && helperRemoval(engine_)->isReady();
     };
     if (request.systemJunk) {
         if (!ready())
             return "Mac-wide caches, logs and leftovers need Sorvel's administrator helper. Turn it on in Settings › "
                    "Scan & safety, then try again.";
-        return SystemJunk::refusal(request.url, request.expected, *request.systemJunk,
-                                   engine_.privilegedRemoval()->library, engine_.privilegedRemoval()->rootOwner,
-                                   SystemJunk::exists);
+        return SystemJunk::refusal(request.url, request.expected, *request.systemJunk, helperRemoval(engine_)->library,
+                                   helperRemoval(engine_)->rootOwner, SystemJunk::exists);
     }
     if (policy.protectedBundleAccess) {
         if (!ready())
             return "This app was installed with administrator rights. Set up Sorvel's administrator helper in Apps, "
                    "then try again.";
         return ProtectedUninstall::refusal(request.url, request.expected, bundleID,
-                                           engine_.privilegedRemoval()->applications,
-                                           engine_.privilegedRemoval()->rootOwner);
+                                           helperRemoval(engine_)->applications, helperRemoval(engine_)->rootOwner);
     }
     return std::nullopt;
 }
@@ -164,7 +166,7 @@ void CleanupRunSteps::startChild(std::shared_ptr<CleanupRun> run) {
     auto item = std::make_shared<std::optional<ReviewedItem>>();
     auto failure = std::make_shared<std::string>();
     engine_.background(
-        [replacement = engine_.providers_.manifest, request = run->requests[index], policy = policy,
+        [replacement = engine_.providers().manifest, request = run->requests[index], policy = policy,
          application = run->application, work = run->work, stop = run->children.get_token(), item, failure] {
             try {
                 *item = replacement ? replacement(request, policy)
@@ -210,7 +212,7 @@ void CleanupRunSteps::childFinished(std::shared_ptr<CleanupRun> run, std::string
 // Deleting
 
 void CleanupRunSteps::enterDeleting(std::shared_ptr<CleanupRun> run) {
-    if (engine_.cancellationRequested.get()) return engine_.finish(run);
+    if (engine_.cancellationRequested.get()) return ending_.finish(run);
     // An uninstall deletes nothing unless every one of its items passed.
     if (run->application) {
         const bool passes = run->reviewedItems.count(run->application->path) != 0 && run->outcomes.empty();
@@ -220,7 +222,7 @@ void CleanupRunSteps::enterDeleting(std::shared_ptr<CleanupRun> run) {
                 run->record(request, CleanupStatus::blocked,
                             "Uninstall stopped before making changes because its selection could not be validated.");
             }
-            return engine_.finish(run);
+            return ending_.finish(run);
         }
     }
     // Each item is deleted under the policy it was checked with.
@@ -233,7 +235,7 @@ void CleanupRunSteps::enterDeleting(std::shared_ptr<CleanupRun> run) {
 
 void CleanupRunSteps::deleteNext(std::shared_ptr<CleanupRun> run, std::size_t index) {
     for (; index < run->requests.size(); ++index) {
-        if (engine_.cancellationRequested.get()) return engine_.finish(run);
+        if (engine_.cancellationRequested.get()) return ending_.finish(run);
         const CleanupRequest& request = run->requests[index];
         // Refused earlier, or its revalidation was dropped.
         if (!run->reviewedItems.count(request.url.path) || !run->itemPolicies.count(request.url.path)) continue;
@@ -249,7 +251,7 @@ void CleanupRunSteps::deleteNext(std::shared_ptr<CleanupRun> run, std::size_t in
         // The removal step continues the loop when it is done.
         return removeItem(run, index);
     }
-    engine_.finish(run);
+    ending_.finish(run);
 }
 
 void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t index) {
@@ -263,7 +265,7 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
     Path path = Path::ordinary;
     try {
         // Running owners and tools, observed again right before this item.
-        const auto owners = CleanupChecks::observedOwners(engine_.providers_.runningApplications(), run->identifiers);
+        const auto owners = CleanupChecks::observedOwners(engine_.providers().runningApplications(), run->identifiers);
         run->slots = {};
         CleanupChecks::preflight(checkSources(), request.url, owners, run->slots, request.projectRoot);
         auto nested = run->nestedProjects.find(request.url.path);
@@ -274,12 +276,12 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
         // The move record, proved against both sides of the move, then advanced to retiring before anything is
         // touched.
         if (request.retirement) {
-            run->journal = CleanupChecks::verifyMoveRecord(request, engine_.journalsDirectory_);
+            run->journal = CleanupChecks::verifyMoveRecord(request, engine_.journalsDirectory());
             if (run->proved != index) return proveRetirement(run, index);
             run->proved.reset();
             if (run->journal->phase == RelocationPhase::active) {
                 run->journal->phase = RelocationPhase::retiring;
-                Relocation::save(*run->journal, engine_.journalsDirectory_);
+                Relocation::save(*run->journal, engine_.journalsDirectory());
                 run->retiringWritten = true;
             }
         }
@@ -288,15 +290,15 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
         auto root = item.inventory().find("");
         if (request.systemJunk) {
             path = Path::system;
-            if (!engine_.privilegedRemoval() || root == item.inventory().end() ||
-                root->second.owner != engine_.privilegedRemoval()->rootOwner || !engine_.privilegedRemoval()->isReady ||
-                !engine_.privilegedRemoval()->removeSystem || !engine_.privilegedRemoval()->isReady())
+            if (!helperRemoval(engine_) || root == item.inventory().end() ||
+                root->second.owner != helperRemoval(engine_)->rootOwner || !helperRemoval(engine_)->isReady ||
+                !helperRemoval(engine_)->removeSystem || !helperRemoval(engine_)->isReady())
                 throw ReviewFailure("Sorvel's administrator helper isn't on. Nothing was deleted.");
         } else if (policy.protectedBundleAccess) {
             path = Path::application;
-            if (!engine_.privilegedRemoval() || !run->applicationBundleID || root == item.inventory().end() ||
-                root->second.owner != engine_.privilegedRemoval()->rootOwner || !engine_.privilegedRemoval()->isReady ||
-                !engine_.privilegedRemoval()->remove || !engine_.privilegedRemoval()->isReady())
+            if (!helperRemoval(engine_) || !run->applicationBundleID || root == item.inventory().end() ||
+                root->second.owner != helperRemoval(engine_)->rootOwner || !helperRemoval(engine_)->isReady ||
+                !helperRemoval(engine_)->remove || !helperRemoval(engine_)->isReady())
                 throw ReviewFailure("Sorvel's administrator helper isn't set up. Nothing was deleted.");
         }
     } catch (...) {
@@ -310,17 +312,17 @@ void CleanupRunSteps::removeItem(std::shared_ptr<CleanupRun> run, std::size_t in
     std::function<void()> removal;
     switch (path) {
     case Path::system:
-        removal = [removeSystem = engine_.privilegedRemoval()->removeSystem, item, kind = *request.systemJunk, helper] {
+        removal = [removeSystem = helperRemoval(engine_)->removeSystem, item, kind = *request.systemJunk, helper] {
             *helper = removeSystem(item, kind);
         };
         break;
     case Path::application:
-        removal = [remove = engine_.privilegedRemoval()->remove, item, bundleID = *run->applicationBundleID, helper] {
+        removal = [remove = helperRemoval(engine_)->remove, item, bundleID = *run->applicationBundleID, helper] {
             *helper = remove(item, bundleID);
         };
         break;
     case Path::ordinary:
-        removal = [replacement = engine_.providers_.remove, item, policy, work = run->work] {
+        removal = [replacement = engine_.providers().remove, item, policy, work = run->work] {
             if (replacement)
                 replacement(item, policy);
             else
@@ -356,7 +358,7 @@ void CleanupRunSteps::proveRetirement(std::shared_ptr<CleanupRun> run, std::size
     // thing before the removal, which then checks the record again.
     engine_.background(
         [stored = *run->journal, url = request.url, item = run->reviewedItems.at(request.url.path),
-         directory = engine_.journalsDirectory_, work = run->work, error] {
+         directory = engine_.journalsDirectory(), work = run->work, error] {
             try {
                 const auto stop = [&work] { work->checkCancellation(); };
                 if (url.path == stored.destination.path) {
@@ -442,9 +444,9 @@ void CleanupRunSteps::recordSuccess(CleanupRun& run, std::size_t index) {
         if (run.journal->phase == RelocationPhase::retiring) run.journal->phase = RelocationPhase::retired;
     }
     try {
-        Relocation::save(*run.journal, engine_.journalsDirectory_);
+        Relocation::save(*run.journal, engine_.journalsDirectory());
         // The copy step's log named a copy never verified; with the copy gone it names nothing.
-        if (run.journal->destinationRemoved) RelocationCopyLog::remove(engine_.journalsDirectory_, run.journal->id);
+        if (run.journal->destinationRemoved) RelocationCopyLog::remove(engine_.journalsDirectory(), run.journal->id);
     } catch (...) {
         run.record(request, CleanupStatus::unconfirmed,
                    "Permanently deleted, but the recovery record could not be saved. Inspect recovery records.",
@@ -489,7 +491,7 @@ void CleanupRunSteps::recordItemFailure(CleanupRun& run, std::size_t index, std:
         run.journal->error = text;
         run.journal->phase = removedContents || !unchanged ? RelocationPhase::retiring : RelocationPhase::active;
         try {
-            Relocation::save(*run.journal, engine_.journalsDirectory_);
+            Relocation::save(*run.journal, engine_.journalsDirectory());
         } catch (...) {
             run.record(request, CleanupStatus::unconfirmed,
                        "The recovery record could not be updated. Inspect the source backup and destination before "

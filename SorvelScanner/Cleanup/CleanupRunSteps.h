@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,16 @@ struct Sources;
 
 class CleanupRunSteps {
 public:
+    // What the steps need of the engine beyond its public members.
+    struct Ending {
+        // Ends a run and delivers its outcome.
+        std::function<void(std::shared_ptr<CleanupRun>)> finish;
+        // Posts a step to the main thread that runs only while the engine lives.
+        std::function<void(std::function<void()>)> post;
+    };
+
     // The engine must outlive the steps: it keeps them as a member.
-    explicit CleanupRunSteps(CleanupCoordinator& engine) : engine_(engine) {}
+    CleanupRunSteps(CleanupCoordinator& engine, Ending ending) : engine_(engine), ending_(std::move(ending)) {}
     CleanupRunSteps(const CleanupRunSteps&) = delete;
     CleanupRunSteps& operator=(const CleanupRunSteps&) = delete;
 
@@ -59,6 +68,7 @@ private:
     CleanupChecks::Sources checkSources() const;
 
     CleanupCoordinator& engine_;
+    Ending ending_;
 };
 
 }  // namespace sorvel

@@ -2,6 +2,7 @@
 
 #include "SorvelScanner/Applications/ApplicationUninstall.h"
 #include "SorvelScanner/Applications/FileFlagBits.h"
+#include "SorvelScanner/Applications/LibraryListing.h"
 #include "SorvelScanner/Applications/ProtectedUninstall.h"
 #include "SorvelScanner/Junk/JunkRules.h"
 #include "SorvelScanner/Policy/ReviewFailure.h"
@@ -48,21 +49,13 @@ std::vector<FileURL> candidates(const InstalledApplication& app, const std::vect
     return found;
 }
 
-std::optional<FileIdentity> identityIfPresent(const FileURL& url) {
-    try {
-        return FileIdentity::read(url);
-    } catch (const IdentityError&) {
-        return std::nullopt;
-    }
-}
-
 // Shortest paths first; an item that is missing, or equals or lies inside one already kept, is dropped.
 std::vector<FileURL> existingOutermost(std::vector<FileURL> found) {
     std::stable_sort(found.begin(), found.end(),
                      [](const FileURL& a, const FileURL& b) { return a.path.size() < b.path.size(); });
     std::vector<FileURL> kept;
     for (const auto& candidate : found) {
-        if (!identityIfPresent(candidate)) continue;
+        if (!LibraryListing::identity(candidate)) continue;
         const bool covered = std::any_of(kept.begin(), kept.end(), [&](const FileURL& outer) {
             return FilePolicy::contains(outer.path, candidate.path);
         });

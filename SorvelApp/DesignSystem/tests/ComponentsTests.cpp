@@ -107,6 +107,8 @@ TEST_F(ComponentTest, StatusChipTones) {
     EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::ready), SorvelPalette::greenTint);
     EXPECT_EQ(SorvelStatusChip::textColor(Tone::attention), SorvelPalette::amber);
     EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::attention), SorvelPalette::amberTint);
+    EXPECT_EQ(SorvelStatusChip::textColor(Tone::problem), SorvelPalette::coralInk);
+    EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::problem), SorvelPalette::amberTint);
     EXPECT_EQ(SorvelStatusChip::textColor(Tone::violet), SorvelPalette::violet);
     EXPECT_EQ(SorvelStatusChip::backgroundColor(Tone::violet), SorvelPalette::violetTint);
     EXPECT_EQ(SorvelStatusChip::textColor(Tone::neutral), SorvelPalette::inkMuted);

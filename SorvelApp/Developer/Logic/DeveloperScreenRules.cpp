@@ -228,9 +228,11 @@ std::string_view codeFoldersLink(const std::vector<FileURL>& roots) {
 }
 
 std::vector<SummaryChip> summaryChips(const Totals& sums) {
-    std::vector<SummaryChip> chips{{byteCountText(sums.removable), "can be cleaned now"}};
-    if (sums.waiting >= 1) chips.push_back({byteCountText(sums.waiting), "waiting for an app or program to close"});
-    if (sums.managed >= 1) chips.push_back({byteCountText(sums.managed), "managed by its tool"});
+    using Kind = SummaryChip::Kind;
+    std::vector<SummaryChip> chips{{byteCountText(sums.removable), "can be cleaned now", Kind::cleanable}};
+    if (sums.waiting >= 1)
+        chips.push_back({byteCountText(sums.waiting), "waiting for an app or program to close", Kind::waiting});
+    if (sums.managed >= 1) chips.push_back({byteCountText(sums.managed), "managed by its tool", Kind::managed});
     return chips;
 }
 

@@ -97,10 +97,12 @@ std::string codeFoldersHelp(const std::vector<FileURL>& roots, const FileURL& ho
 std::string_view codeFoldersButton(const std::vector<FileURL>& roots);
 std::string_view codeFoldersLink(const std::vector<FileURL>& roots);
 
-// The summary chips: label and whether it shows.
+// The summary chips: label and whether it shows, and what it counts, which sets its tone.
 struct SummaryChip {
+    enum class Kind { cleanable, waiting, managed };
     std::string bytes;
     std::string_view label;
+    Kind kind = Kind::cleanable;
     bool operator==(const SummaryChip&) const = default;
 };
 std::vector<SummaryChip> summaryChips(const Totals& totals);

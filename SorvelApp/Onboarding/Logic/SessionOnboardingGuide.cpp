@@ -10,7 +10,8 @@
 namespace sorvel {
 
 std::unique_ptr<SorvelOnboardingGuide>
-makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, UserDefaults& defaults,
+makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, SorvelAdminHelper& adminHelper,
+                    UserDefaults& defaults,
                     std::function<void(std::string_view feature, std::string_view action)> track,
                     std::function<void(bool)> finish, SorvelOnboardingStaging staging) {
     auto& clock = homeScan.clock();
@@ -26,6 +27,7 @@ makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, Us
         .track = std::move(track),
         .finish = std::move(finish),
         .staging = staging,
+        .adminHelper = &adminHelper,
     });
 }
 

@@ -1,5 +1,5 @@
-// Makes the welcome guide's step machine for the running session: over its Home scan and cleanup engine, on the
-// scan's clock.
+// Makes the welcome guide's step machine for the running session: over its Home scan, cleanup engine and
+// administrator helper, on the scan's clock.
 #pragma once
 
 #include "SorvelApp/Onboarding/Logic/SorvelOnboardingGuide.h"
@@ -12,10 +12,12 @@ namespace sorvel {
 
 class CleanupEngine;
 class HomeJunkScanController;
+class SorvelAdminHelper;
 class UserDefaults;
 
 std::unique_ptr<SorvelOnboardingGuide>
-makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, UserDefaults& defaults,
+makeOnboardingGuide(HomeJunkScanController& homeScan, CleanupEngine& cleanup, SorvelAdminHelper& adminHelper,
+                    UserDefaults& defaults,
                     std::function<void(std::string_view feature, std::string_view action)> track,
                     std::function<void(bool)> finish, SorvelOnboardingStaging staging = {});
 

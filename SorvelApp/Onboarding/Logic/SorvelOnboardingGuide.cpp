@@ -21,7 +21,9 @@ std::string_view onboardingFeature(SorvelOnboardingStep step) {
 SorvelOnboardingGuide::SorvelOnboardingGuide(Services services)
     : page(services.staging.step),
       accessAttempted(services.staging.fullDiskAccessAttempted),
-      services_(std::move(services)) {}
+      services_(std::move(services)),
+      helperSetUp_(services_.adminHelper,
+                   [this](std::optional<std::string> text) { helperAnswered(std::move(text)); }) {}
 
 bool SorvelOnboardingGuide::canStartFirstScan() const {
     return !completionCommitted_ && !services_.cleanupBusy() && !services_.scanning();
@@ -126,5 +128,16 @@ void SorvelOnboardingGuide::helperRequested() { helperDeclined = false; }
 void SorvelOnboardingGuide::declineHelper() { helperDeclined = true; }
 
 void SorvelOnboardingGuide::helperAnswered(std::optional<std::string> message) { helperMessage = std::move(message); }
+
+void SorvelOnboardingGuide::turnOnHelper() {
+    services_.track("onboarding_access", "login_items");
+    helperRequested();
+    helperSetUp_.turnOn();
+}
+
+void SorvelOnboardingGuide::openHelperApproval() {
+    services_.track("onboarding_access", "login_items");
+    helperSetUp_.openApprovalSettings();
+}
 
 }  // namespace sorvel

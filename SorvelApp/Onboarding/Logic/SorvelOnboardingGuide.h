@@ -1,11 +1,12 @@
 // The first-run guide's step machine: which step shows, the answers it keeps for one showing, the full-scan
 // preset, starting the guide's own first scan and moving on to its results once that scan has stopped, the resume
-// after a relaunch for Full Disk Access, and the one call of `finish`.
+// after a relaunch for Full Disk Access, turning on the administrator helper, and the one call of `finish`.
 //
 // Main thread only. The Home scan, the cleanup lock, telemetry and time come in as calls, so the machine runs on a
 // virtual clock in tests.
 #pragma once
 
+#include "SorvelApp/Controllers/AdminHelperSetUp.h"
 #include "SorvelApp/Onboarding/Logic/SorvelOnboardingModel.h"
 #include "model/FullDiskAccessStatus.h"
 #include "platform/Lifetime.h"
@@ -20,6 +21,7 @@
 
 namespace sorvel {
 
+class SorvelAdminHelper;
 class UserDefaults;
 
 // Pins the guide's starting point and replaces live statuses; the application passes the default.
@@ -50,6 +52,8 @@ public:
         std::function<void(std::string_view feature, std::string_view action)> track;
         std::function<void(bool startScan)> finish;
         SorvelOnboardingStaging staging = {};
+        // The helper the permissions step turns on; without one its buttons do nothing.
+        SorvelAdminHelper* adminHelper = nullptr;
     };
 
     static constexpr double minimumScanningSeconds = 1.5;
@@ -93,6 +97,9 @@ public:
     void helperRequested();
     void declineHelper();
     void helperAnswered(std::optional<std::string> message);
+    // Asks for the helper, taking back an earlier refusal; its answer becomes `helperMessage`.
+    void turnOnHelper();
+    void openHelperApproval();
 
 private:
     void setPage(SorvelOnboardingStep step);
@@ -105,6 +112,7 @@ private:
     bool scanLaunched_ = false;
     std::uint64_t scansBeforeStart_ = 0;
     std::uint64_t pageGeneration_ = 0;
+    AdminHelperSetUp helperSetUp_;
     Lifetime lifetime_;
 };
 

@@ -38,7 +38,7 @@ struct GuideHarness {
                                          JunkCategory::developer)});
         };
         auto guide = makeOnboardingGuide(
-            *h.controller, *h.cleanup, h.defaults,
+            *h.controller, *h.cleanup, helper, h.defaults,
             [this](std::string_view feature, std::string_view action) {
                 events.push_back(std::string(feature) + ":" + std::string(action));
             },

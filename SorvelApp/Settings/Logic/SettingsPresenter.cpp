@@ -51,13 +51,8 @@ std::vector<std::string> sections(std::string_view tab, bool hasUpdateControls) 
     return shown;
 }
 
-Tile fullDiskAccessTile(FullDiskAccessStatus status) {
-    switch (status) {
-    case FullDiskAccessStatus::granted: return {"eye", TileTone::granted};
-    case FullDiskAccessStatus::notGranted: return {"eye.slash", TileTone::notGranted};
-    case FullDiskAccessStatus::unknown: break;
-    }
-    return {"eye", TileTone::unknown};
+std::string fullDiskAccessSymbol(FullDiskAccessStatus status) {
+    return status == FullDiskAccessStatus::notGranted ? "eye.slash" : "eye";
 }
 
 std::string fullDiskAccessDetail(FullDiskAccessStatus status, bool attempted, bool settingsOpened) {

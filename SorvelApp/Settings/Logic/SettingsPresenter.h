@@ -35,16 +35,8 @@ std::vector<std::string> sections(std::string_view tab, bool hasUpdateControls);
 
 extern const char* const footerNote;
 
-// How a tile is coloured: the view picks the palette's colours for it.
-enum class TileTone { granted, notGranted, unknown };
-
-struct Tile {
-    std::string symbol;
-    TileTone tone = TileTone::unknown;
-    bool operator==(const Tile&) const = default;
-};
-
-Tile fullDiskAccessTile(FullDiskAccessStatus status);
+// The Full Disk Access tile's symbol; its colours are those of the status chip beside it.
+std::string fullDiskAccessSymbol(FullDiskAccessStatus status);
 std::string fullDiskAccessDetail(FullDiskAccessStatus status, bool attempted, bool settingsOpened);
 bool showsReopen(FullDiskAccessStatus status, bool attempted);
 

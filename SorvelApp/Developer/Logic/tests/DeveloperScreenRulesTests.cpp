@@ -113,10 +113,12 @@ TEST(DeveloperScreenRules, TotalsChipsAndCounts) {
                        finding("/h/disk", 5000, DeveloperTool::containers, DeveloperStorageKind::managed)};
     const auto sums = DeveloperRules::totals(result);
     EXPECT_EQ(sums, (DeveloperRules::Totals{6300, 1000, 300, 5000}));
+    using Kind = DeveloperRules::SummaryChip::Kind;
     EXPECT_EQ(DeveloperRules::summaryChips(sums),
-              (std::vector<DeveloperRules::SummaryChip>{{byteCountText(1000), "can be cleaned now"},
-                                                        {byteCountText(300), "waiting for an app or program to close"},
-                                                        {byteCountText(5000), "managed by its tool"}}));
+              (std::vector<DeveloperRules::SummaryChip>{
+                  {byteCountText(1000), "can be cleaned now", Kind::cleanable},
+                  {byteCountText(300), "waiting for an app or program to close", Kind::waiting},
+                  {byteCountText(5000), "managed by its tool", Kind::managed}}));
     EXPECT_EQ(DeveloperRules::summaryChips({}),
               (std::vector<DeveloperRules::SummaryChip>{{byteCountText(0), "can be cleaned now"}}));
 

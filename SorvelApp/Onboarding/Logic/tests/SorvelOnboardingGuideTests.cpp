@@ -1,4 +1,5 @@
 // The guide's step machine on a virtual clock with a scripted Home scan, and the texts it shows.
+#include "SorvelApp/Controllers/tests/AdminHelperTestSupport.h"
 #include "SorvelApp/Onboarding/Logic/SorvelOnboardingGuide.h"
 #include "SorvelApp/Onboarding/Logic/SorvelOnboardingPresenter.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,7 @@ struct Fixture {
     int starts = 0;
     std::vector<std::string> events;
     std::vector<bool> finishes;
+    SorvelAdminHelper* helper = nullptr;
     std::unique_ptr<SorvelOnboardingGuide> guide;
 
     explicit Fixture(SorvelOnboardingStaging staging = {}) { make(staging); }
@@ -41,7 +43,7 @@ struct Fixture {
             [this](std::string_view feature, std::string_view action) {
                 events.push_back(std::string(feature) + ":" + std::string(action));
             },
-            [this](bool start) { finishes.push_back(start); }, staging});
+            [this](bool start) { finishes.push_back(start); }, staging, helper});
     }
     // Runs the timers due by `until`, in time order.
     void advance(double seconds) {
@@ -216,6 +218,24 @@ TEST(SorvelOnboardingGuide, PermissionAnswersAreKeptByTheGuide) {
     EXPECT_EQ(f.guide->helperMessage.get(), "Approve Sorvel in Login Items.");
     f.guide->helperAnswered(std::nullopt);
     EXPECT_FALSE(f.guide->helperMessage.get());
+}
+
+TEST(SorvelOnboardingGuide, TurningOnTheHelperShowsItsAnswer) {
+    QueuedExecutor executor;
+    SorvelAdminHelper helper(admin_helper_testing::refusingEnvironment(), executor);
+    Fixture f;
+    f.helper = &helper;
+    f.make();
+    f.guide->declineHelper();
+    f.guide->turnOnHelper();
+    EXPECT_FALSE(f.guide->helperDeclined.get()) << "asking again takes the refusal back";
+    admin_helper_testing::runAnswers(executor);
+    EXPECT_EQ(f.guide->helperMessage.get(), adminHelperSetUpFailureText(std::string("Not authorized")));
+    EXPECT_EQ(f.events, std::vector<std::string>{"onboarding_access:login_items"});
+
+    f.guide->turnOnHelper();
+    f.guide.reset();
+    admin_helper_testing::runAnswers(executor);  // an answer after the guide is gone is dropped
 }
 
 TEST(SorvelOnboardingPresenter, FooterByStepAndState) {

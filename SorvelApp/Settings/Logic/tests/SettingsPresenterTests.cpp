@@ -48,9 +48,9 @@ TEST(SettingsPresenter, FullDiskAccessRowByStatusAndWhatThePressDid) {
         EXPECT_EQ(SP::showsReopen(c.status, c.attempted), c.reopen);
     }
     EXPECT_EQ(SP::fullDiskAccessDetail(S::granted, false, false), purpose);
-    EXPECT_EQ(SP::fullDiskAccessTile(S::granted), (SP::Tile{"eye", SP::TileTone::granted}));
-    EXPECT_EQ(SP::fullDiskAccessTile(S::notGranted).symbol, "eye.slash");
-    EXPECT_EQ(SP::fullDiskAccessTile(S::unknown), (SP::Tile{"eye", SP::TileTone::unknown}));
+    EXPECT_EQ(SP::fullDiskAccessSymbol(S::granted), "eye");
+    EXPECT_EQ(SP::fullDiskAccessSymbol(S::notGranted), "eye.slash");
+    EXPECT_EQ(SP::fullDiskAccessSymbol(S::unknown), "eye");
 }
 
 TEST(SettingsPresenter, AdministratorHelperRowByStatusWithTheLastMessageFirst) {
