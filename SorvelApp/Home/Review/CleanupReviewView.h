@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace sorvel {
 
 class Box;
+class LazyRowList;
 class SorvelLinkButton;
 struct TextStyle;
 class HomeActionButton;
@@ -65,12 +66,11 @@ private:
     void render();
     QWidget* segments(const CleanupReviewModel& shown);
     QWidget* banners();
-    // The rows follow the visible candidates: a row is built when it first shows or what it shows changed, and
-    // kept otherwise, so a tick rebuilds one row of thousands.
+    // Only the rows near the visible part of the list exist: a row is built when it comes near or what it shows
+    // changed, and kept otherwise, so a tick rebuilds at most one row of tens of thousands.
     void updateList(const CleanupReviewModel& shown);
-    // The same visible locations in the same order: only rows whose values changed are built again, in their
-    // places. False when the rows laid out are not those locations.
-    bool updateRowsInPlace(const CleanupReviewModel& shown);
+    // The widget of visible row `index`: `built` as it is or with its tick changed in place, or a new one.
+    QWidget* syncRow(std::size_t index, QWidget* built);
     QWidget* rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row);
 
     // What each part above the rows and the footer were built from.
@@ -110,13 +110,12 @@ private:
     std::optional<PartKeys> builtParts_;
     // Counts changes of what every row shows (the locations, busy, the quit prompt's cover, recheck).
     std::uint64_t rowContext_ = 0;
-    QVBoxLayout* rows_ = nullptr;
+    LazyRowList* list_ = nullptr;
     QWidget* empty_ = nullptr;
-    std::map<std::string, ShownRow> shown_;
-    std::vector<QWidget*> laidOut_;
-    // The visible locations the rows were laid out for, in order; they point into `inputs_.candidates`.
+    // The built rows, by the location they show (in `inputs_.candidates`).
+    std::map<const JunkCandidate*, ShownRow> shown_;
+    // The visible locations in order; they point into `inputs_.candidates`.
     std::vector<const JunkCandidate*> shownOrder_;
-    std::uint64_t laidOutContext_ = 0;
 };
 
 }  // namespace sorvel
