@@ -151,7 +151,7 @@ T* findIn(QWidget* root, const std::function<bool(T*)>& matches = {}) {
 // The review list of `count` generated locations: opening it from the result (with `timeOpen`), then ticking a row.
 void reviewList(ui_bench::Engine& engine, int count, int runs, bool timeOpen) {
     const std::string home = engine.folder + "/home";
-    const std::string size = count % 1000 == 0 ? std::to_string(count / 1000) + "k" : std::to_string(count);
+    const std::string size = count >= 10'000 ? std::to_string(count / 1000) + "k" : std::to_string(count);
     ui_bench::HomeScreen screen(engine, home, ui_bench::generatedHomeResult(home, count, 0));
     screen.controller->startScan();
     runUntil([&] { return screen.controller->result.get().has_value() && !screen.controller->scanning.get(); }, 60);
