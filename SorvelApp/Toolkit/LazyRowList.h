@@ -1,8 +1,8 @@
 // A scroll view over a long list of rows of which only those near the visible part exist as widgets: tens of
 // thousands of rows open, tick and scroll at once. Rows are told apart by a key each (stable while the rows
-// stay); the owner builds a row, or updates the one it built before in place, when the list asks. Rows all have
-// the height the first one measured until one of them, built, measures otherwise; the keyboard goes from row to
-// row in their order, and the row it reaches is scrolled into view.
+// stay); the owner builds a row, or updates the one it built before in place, when the list asks. A row never
+// built is taken to be as high as the lowest row measured; a built row measures itself. The keyboard goes from
+// row to row in their order, and the row it reaches is scrolled into view.
 #pragma once
 
 #include "SorvelApp/Toolkit/ScrollView.h"

@@ -133,8 +133,18 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     render();
 }
 
+CleanupReviewModel CleanupReviewView::model() const {
+    VisibleKey key{locationsRevision_, state_.query, state_.filter, state_.sortByName, state_.activeCategory};
+    if (visibleKey_ != key) {
+        visible_ = CleanupReviewModel(inputs_, state_).visibleCandidates();
+        visibleKey_ = std::move(key);
+    }
+    return CleanupReviewModel(inputs_, state_, visible_);
+}
+
 void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
     ++rowContext_;
+    ++locationsRevision_;
     inputs_ = std::move(inputs);
     render();
 }

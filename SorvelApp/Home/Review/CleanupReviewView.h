@@ -54,7 +54,8 @@ public:
     void setInputsKeepingLocations(CleanupReviewInputs inputs);
     const CleanupReviewInputs& inputs() const { return inputs_; }
     const CleanupReviewState& state() const { return state_; }
-    CleanupReviewModel model() const { return CleanupReviewModel(inputs_, state_); }
+    // The visible locations' order is worked out once for the same locations and filters.
+    CleanupReviewModel model() const;
     QLineEdit* searchField() const { return search_; }
     QComboBox* sortMenu() const { return sort_; }
 
@@ -108,6 +109,18 @@ private:
     CleanupReviewColumnHeader columnHeader_;
     CleanupReviewFooter footer_;
     std::optional<PartKeys> builtParts_;
+    // The visible locations in order for the locations of `locationsRevision_` under the state's filters.
+    struct VisibleKey {
+        std::uint64_t locations = 0;
+        std::string query;
+        std::int64_t filter = 0;
+        bool sortByName = false;
+        std::optional<JunkCategory> category;
+        bool operator==(const VisibleKey&) const = default;
+    };
+    std::uint64_t locationsRevision_ = 0;
+    mutable std::optional<VisibleKey> visibleKey_;
+    mutable std::vector<const JunkCandidate*> visible_;
     // Counts changes of what every row shows (the locations, busy, the quit prompt's cover, recheck).
     std::uint64_t rowContext_ = 0;
     LazyRowList* list_ = nullptr;
