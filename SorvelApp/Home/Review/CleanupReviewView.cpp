@@ -284,7 +284,7 @@ void CleanupReviewView::updateList(const CleanupReviewModel& shownModel) {
 
 QWidget* CleanupReviewView::syncRow(std::size_t index, QWidget* built) {
     const JunkCandidate& candidate = *shownOrder_[index];
-    const CleanupReviewModel shownModel = model();
+    const CleanupReviewModel shownModel(inputs_, state_);  // a row needs no visible order
     const std::string& id = candidate.id();
     const bool selected = inputs_.selected.count(id) != 0;
     const bool expanded = state_.expanded.count(id) != 0;

@@ -275,7 +275,7 @@ CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
     row.size = (candidate.scanPartial ? "≥ " : "") + size;
     row.accessibilityLabel = "Select " + candidate.owner + ", " + row.categoryLabel + ", " +
                              (candidate.scanPartial ? "at least " : "") + size + ", " + row.status;
-    row.selected = isChosen(candidate);
+    row.selected = inputs_.selected.count(row.id) != 0;  // one row: no pass over every location
     row.selectable = isSelectable(candidate);
     row.checkBoxEnabled = row.selectable && !inputs_.busy && !inputs_.needsRescan;
     row.expanded = state_.expanded.count(row.id) != 0;
