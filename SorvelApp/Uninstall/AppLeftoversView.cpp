@@ -18,7 +18,11 @@
 #include "SorvelScanner/Cleanup/CleanupEngine.h"
 #include "SorvelApp/Controllers/AppLeftoversController.h"
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QVBoxLayout>
+
+#include <chrono>
 
 namespace sorvel {
 
@@ -203,16 +207,29 @@ void AppLeftoversView::fadeIn(QWidget* block) {
 }
 
 void AppLeftoversView::rebuildGroups() {
-    // The widget whose click led here may be among the old rows: they go once the click is over.
-    for (LeftoverGroupView* group : groupViews_) {
-        group->hide();
-        group->deleteLater();
-    }
-    groupViews_.clear();
-    builtGroups_ = shown_.groups;
-    builtExpanded_ = expandedGroups_;
     AppLeftoversController& leftovers = services_.leftovers;
+    const auto started = std::chrono::steady_clock::now();
+    constexpr auto budget = std::chrono::milliseconds(12);
+    std::map<std::string, BuiltGroup> next;
+    std::vector<LeftoverGroupView*> order;
+    bool complete = true;
+    std::size_t builtNow = 0;
     for (const auto& group : shown_.groups) {
+        const bool expanded = expandedGroups_.count(group.id) > 0;
+        auto found = builtByID_.find(group.id);
+        const bool current =
+            found != builtByID_.end() && found->second.shown == group && found->second.expanded == expanded;
+        // A few dozen blocks are built at once whatever they take; more wait once the budget is spent.
+        if (!current && complete && builtNow >= 48 && std::chrono::steady_clock::now() - started >= budget)
+            complete = false;
+        if (current || !complete) {
+            // Unchanged, or waiting for its turn: the block stays as it is until then.
+            if (found == builtByID_.end()) continue;
+            order.push_back(found->second.view);
+            next.emplace(group.id, std::move(found->second));
+            builtByID_.erase(found);
+            continue;
+        }
         const std::string id = group.id;
         const std::set<std::string> ready = group.readyPaths;
         LeftoverGroupView::Actions actions{
@@ -235,10 +252,43 @@ void AppLeftoversView::rebuildGroups() {
                     if (services_.reveal) services_.reveal(FileURL(path));
                 },
         };
-        auto* view = new LeftoverGroupView(group, expandedGroups_.count(id) > 0, std::move(actions));
-        groupViews_.push_back(view);
-        list_->add(fillWidth(view));
+        auto* view = new LeftoverGroupView(group, expanded, std::move(actions));
+        ++builtNow;
+        if (found != builtByID_.end()) {
+            // The widget whose click led here may be the old block: it goes once the click is over.
+            found->second.view->hide();
+            found->second.view->deleteLater();
+            builtByID_.erase(found);
+        }
+        order.push_back(view);
+        next.emplace(id, BuiltGroup{group, expanded, view});
     }
+    for (auto& [id, gone] : builtByID_) {
+        gone.view->hide();
+        gone.view->deleteLater();
+    }
+    builtByID_ = std::move(next);
+    if (order != groupViews_) {
+        for (LeftoverGroupView* view : groupViews_) list_->layout()->removeWidget(view);
+        for (LeftoverGroupView* view : order) {
+            list_->add(fillWidth(view));
+            view->show();
+        }
+        groupViews_ = std::move(order);
+    }
+    builtExpanded_ = expandedGroups_;
+    if (complete) {
+        builtGroups_ = shown_.groups;
+        moreToBuild_ = false;
+        return;
+    }
+    builtGroups_.clear();
+    if (moreToBuild_) return;
+    moreToBuild_ = true;
+    QTimer::singleShot(0, this, [this] {
+        moreToBuild_ = false;
+        refresh();
+    });
 }
 
 }  // namespace sorvel

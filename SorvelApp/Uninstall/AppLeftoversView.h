@@ -9,6 +9,7 @@
 #include "platform/FileURL.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ public:
 
     const LeftoversPresentation& shown() const { return shown_; }
     const std::vector<LeftoverGroupView*>& groupViews() const { return groupViews_; }
+    // Whether every group's block shows its group, or some wait for their turn.
+    bool groupsBuilt() const { return !moreToBuild_; }
     SorvelButton* selectAllButton() const { return selectAll_; }
     SorvelButton* checkAgainButton() const { return checkAgain_; }
     SorvelButton* searchRetryButton() const { return retry_; }
@@ -68,6 +71,8 @@ protected:
 
 private:
     void refresh();
+    // Each group's block shows its presentation: blocks whose group is unchanged stay, the others are built in list
+    // order for a frame's time at a turn of the event loop, the rest at the next turns.
     void rebuildGroups();
     // The search spinner fades in; at once under reduced motion.
     void fadeIn(QWidget* block);
@@ -96,6 +101,13 @@ private:
     QWidget* empty_ = nullptr;
     Box* list_ = nullptr;
     std::vector<LeftoverGroupView*> groupViews_;
+    struct BuiltGroup {
+        LeftoverGroupPresentation shown;
+        bool expanded = false;
+        LeftoverGroupView* view = nullptr;
+    };
+    std::map<std::string, BuiltGroup> builtByID_;
+    bool moreToBuild_ = false;
     QWidget* footer_ = nullptr;
     QWidget* progressRow_ = nullptr;
     SorvelSpinner* spinner_ = nullptr;

@@ -1,5 +1,5 @@
 // The interface thread's time for what a person does on the real screens, offscreen, on generated results: ticking
-// a row of a review list of 2,000 locations, opening the coverage sheet with 100 places, re-sorting a Developer
+// a row of a review list of 2,000 locations, opening a review list of 70,000 locations and ticking a row in it, opening the coverage sheet with 100 places, re-sorting a Developer
 // list of 500 findings, switching sections in the application's window, the longest stall of the interface thread
 // while a Home scan of a fixture home of 200,000 files runs, and again with 70,000 more locations in that home (its
 // result drawn included), and "Scan again" over that result. An interaction's time runs from the input to
@@ -148,28 +148,42 @@ T* findIn(QWidget* root, const std::function<bool(T*)>& matches = {}) {
     return nullptr;
 }
 
-void reviewTick(ui_bench::Engine& engine, int runs) {
+// The review list of `count` generated locations: opening it from the result (with `timeOpen`), then ticking a row.
+void reviewList(ui_bench::Engine& engine, int count, int runs, bool timeOpen) {
     const std::string home = engine.folder + "/home";
-    ui_bench::HomeScreen screen(engine, home, ui_bench::generatedHomeResult(home, 2000, 0));
+    const std::string size = count >= 10'000 ? std::to_string(count / 1000) + "k" : std::to_string(count);
+    ui_bench::HomeScreen screen(engine, home, ui_bench::generatedHomeResult(home, count, 0));
     screen.controller->startScan();
     runUntil([&] { return screen.controller->result.get().has_value() && !screen.controller->scanning.get(); }, 60);
-    screen.view->screenController().reviewSelection();
+    settle(screen.view.get());
+    if (timeOpen) {
+        // "Review details" from the result, and back to the result before the next run.
+        Figures opening;
+        for (int run = 0; run < runs; ++run) {
+            opening.add(timed(screen.view.get(), [&] { screen.view->screenController().reviewSelection(); }));
+            if (run + 1 < runs) screen.view->screenController().setChoosingFiles(false);
+        }
+        report(("review_list_open_" + size).c_str(), opening, interactionGoal);
+    } else {
+        screen.view->screenController().reviewSelection();
+    }
     settle(screen.view.get());
     CleanupReviewView* review = screen.view->reviewList();
+    const std::string tick = "review_list_tick_" + size;
     if (review == nullptr) {
-        std::printf("review_list_tick_2000: no review list\n");
+        std::printf("%s: no review list\n", tick.c_str());
         return;
     }
     Figures figures;
     for (int run = 0; run < runs; ++run) {
         auto* box = findIn<SorvelCheckBoxToggle>(review);
         if (box == nullptr) {
-            std::printf("review_list_tick_2000: no row check box\n");
+            std::printf("%s: no row check box\n", tick.c_str());
             return;
         }
         figures.add(timed(screen.view.get(), [box] { box->click(); }));
     }
-    report("review_list_tick_2000", figures, interactionGoal);
+    report(tick.c_str(), figures, interactionGoal);
 }
 
 void coverageSheet(ui_bench::Engine& engine, int runs) {
@@ -475,7 +489,10 @@ int main(int argc, char** argv) {
     {
         std::filesystem::create_directories(root + "/screens");
         ui_bench::Engine engine(root + "/screens");
-        if (chosen("review")) reviewTick(engine, runs);
+        if (chosen("review")) {
+            reviewList(engine, 2000, runs, false);
+            reviewList(engine, locations, runs, true);
+        }
         if (chosen("coverage")) coverageSheet(engine, runs);
         if (chosen("developer")) developerResort(engine, runs);
     }

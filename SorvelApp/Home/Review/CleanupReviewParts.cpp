@@ -125,6 +125,8 @@ void CleanupReviewColumnHeader::update(const CleanupReviewModel& shown, QVBoxLay
     selectVisible_->setEnabled(shown.selectionBoxEnabled());
 }
 
+QWidget* CleanupReviewColumnHeader::button() const { return selectVisible_; }
+
 void CleanupReviewFooter::update(const CleanupReviewModel& shown, const CleanupReviewInputs& inputs, QVBoxLayout* slot,
                                  QObject* context, const std::function<void()>& clear,
                                  const std::function<void()>& clean) {

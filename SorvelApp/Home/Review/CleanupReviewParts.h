@@ -61,6 +61,8 @@ public:
     // `selectVisible` runs in `context`'s lifetime.
     void update(const CleanupReviewModel& shown, QVBoxLayout* slot, QObject* context,
                 const std::function<void()>& selectVisible);
+    // The select-visible box, from which the keyboard goes on to the rows.
+    QWidget* button() const;
 
 private:
     SymbolView* symbol_ = nullptr;

@@ -13,6 +13,7 @@
 #include "SorvelApp/Toolkit/Accessibility.h"
 #include "SorvelApp/Toolkit/Box.h"
 #include "SorvelApp/Toolkit/Frame.h"
+#include "SorvelApp/Toolkit/LazyRowList.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Toolkit/QtText.h"
 #include "SorvelApp/Toolkit/ScrollView.h"
@@ -132,8 +133,18 @@ CleanupReviewView::CleanupReviewView(Callbacks callbacks, QWidget* parent)
     render();
 }
 
+CleanupReviewModel CleanupReviewView::model() const {
+    VisibleKey key{locationsRevision_, state_.query, state_.filter, state_.sortByName, state_.activeCategory};
+    if (visibleKey_ != key) {
+        visible_ = CleanupReviewModel(inputs_, state_).visibleCandidates();
+        visibleKey_ = std::move(key);
+    }
+    return CleanupReviewModel(inputs_, state_, visible_);
+}
+
 void CleanupReviewView::setInputs(CleanupReviewInputs inputs) {
     ++rowContext_;
+    ++locationsRevision_;
     inputs_ = std::move(inputs);
     render();
 }
@@ -242,139 +253,63 @@ QWidget* CleanupReviewView::banners() {
 }
 
 void CleanupReviewView::updateList(const CleanupReviewModel& shownModel) {
-    if (!rows_) {
-        auto* holder = new QWidget;
-        rows_ = new QVBoxLayout(holder);
-        rows_->setContentsMargins(0, 0, 0, 0);
-        rows_->setSpacing(0);
-        rows_->addStretch(1);
-        auto* scroll = new ScrollView(holder);
-        scroll->setObjectName(QStringLiteral("review-list"));
-        scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        listSlot_->addWidget(scroll);
+    if (!list_) {
+        list_ = new LazyRowList([this](std::size_t index, QWidget* built) { return syncRow(index, built); });
+        list_->setObjectName(QStringLiteral("review-list"));
+        list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        listSlot_->addWidget(list_);
+        auto* text = reviewText(shownModel.emptyText(), {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true});
+        // Packed at the top of the room the list would take.
+        empty_ = VStack(Qt::AlignLeft, 0, {fillWidth(padded(text, Edges::all(30))), Spacer{}});
+        empty_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        listSlot_->addWidget(empty_);
     }
-    const auto visible = shownModel.visibleCandidates();
-    if (visible == shownOrder_ && rowContext_ == laidOutContext_ && !visible.empty() && updateRowsInPlace(shownModel))
-        return;
-    shownOrder_ = visible;
-    laidOutContext_ = rowContext_;
-    std::map<std::string, ShownRow> next;
-    std::vector<QWidget*> order;
-    order.reserve(visible.size() + 1);
-    for (const JunkCandidate* candidate : visible) {
-        const std::string& id = candidate->id();
-        const bool selected = inputs_.selected.count(id) != 0;
-        const bool expanded = state_.expanded.count(id) != 0;
-        const auto found = shown_.find(id);
-        const auto keep = [&] {
-            order.push_back(found->second.widget);
-            next.emplace(id, std::move(found->second));
-            shown_.erase(found);
-        };
-        const bool known = found != shown_.end();
-        if (known && found->second.selected == selected && found->second.expanded == expanded &&
-            found->second.context == rowContext_) {
-            keep();
-            continue;
-        }
-        CleanupReviewRow row = shownModel.row(*candidate);
-        if (known && found->second.busy == inputs_.busy && found->second.needsRescan == inputs_.needsRescan &&
-            differsInTickOnly(found->second.row, row)) {
-            showTick(found->second.widget, row.selected);
-            found->second.row.selected = row.selected;
-        }
-        if (known && found->second.row == row && found->second.busy == inputs_.busy &&
-            found->second.needsRescan == inputs_.needsRescan) {
-            found->second.selected = selected;
-            found->second.expanded = expanded;
-            found->second.context = rowContext_;
-            keep();
-            continue;
-        }
-        QWidget* widget = fillWidth(rowContainer(*candidate, row));
-        order.push_back(widget);
-        next.emplace(
-            id, ShownRow{std::move(row), inputs_.busy, inputs_.needsRescan, selected, expanded, rowContext_, widget});
+    list_->setTabAnchor(columnHeader_.button());
+    std::vector<const JunkCandidate*> visible = shownModel.visibleCandidates();
+    if (visible != shownOrder_) shownOrder_ = std::move(visible);
+    list_->setRows(std::vector<LazyRowList::Key>(shownOrder_.begin(), shownOrder_.end()));
+    // The rows the list let go are forgotten.
+    std::set<QWidget*> built;
+    for (QWidget* row : list_->builtRows()) built.insert(row);
+    for (auto it = shown_.begin(); it != shown_.end();)
+        it = built.count(it->second.widget) != 0 ? std::next(it) : shown_.erase(it);
+
+    const bool none = shownOrder_.empty();
+    list_->setVisible(!none);
+    empty_->setVisible(none);
+    if (none) {
+        if (auto* text = empty_->findChild<Text*>()) text->setText(qs(shownModel.emptyText()));
     }
-    // Gone rows may be inside the click that got here: they leave once it has returned.
-    for (auto& [id, gone] : shown_) {
-        gone.widget->hide();
-        gone.widget->deleteLater();
-    }
-    shown_ = std::move(next);
-    if (visible.empty()) {
-        if (!empty_) {
-            auto* text =
-                reviewText(shownModel.emptyText(), {.size = 12, .color = SorvelPalette::inkMuted, .wraps = true});
-            empty_ = fillWidth(padded(text, Edges::all(30)));
-        } else if (auto* text = empty_->findChild<Text*>()) {
-            text->setText(qs(shownModel.emptyText()));
-        }
-        order.push_back(empty_);
-    } else if (empty_) {
-        empty_->hide();
-        empty_->deleteLater();
-        empty_ = nullptr;
-    }
-    if (order == laidOut_) return;
-    const std::set<QWidget*> before(laidOut_.begin(), laidOut_.end());
-    bool samePlaces = order.size() == laidOut_.size();
-    for (std::size_t index = 0; samePlaces && index < order.size(); ++index) {
-        samePlaces = order[index] == laidOut_[index] || before.count(order[index]) == 0;
-    }
-    if (samePlaces) {
-        // The same places: only the rebuilt rows change places with their old selves.
-        for (std::size_t index = 0; index < order.size(); ++index) {
-            if (order[index] == laidOut_[index]) continue;
-            delete rows_->replaceWidget(laidOut_[index], order[index]);
-            order[index]->show();
-        }
-        laidOut_ = std::move(order);
-        return;
-    }
-    // Taken out and put back in order; the stretch stays last.
-    for (QWidget* widget : laidOut_) rows_->removeWidget(widget);
-    for (std::size_t index = 0; index < order.size(); ++index) {
-        rows_->insertWidget(static_cast<int>(index), order[index]);
-        order[index]->show();
-    }
-    laidOut_ = std::move(order);
 }
 
-bool CleanupReviewView::updateRowsInPlace(const CleanupReviewModel& shownModel) {
-    if (laidOut_.size() != shownOrder_.size()) return false;
-    for (std::size_t index = 0; index < shownOrder_.size(); ++index) {
-        const JunkCandidate& candidate = *shownOrder_[index];
-        const auto found = shown_.find(candidate.id());
-        if (found == shown_.end()) return false;
+QWidget* CleanupReviewView::syncRow(std::size_t index, QWidget* built) {
+    const JunkCandidate& candidate = *shownOrder_[index];
+    const CleanupReviewModel shownModel(inputs_, state_);  // a row needs no visible order
+    const std::string& id = candidate.id();
+    const bool selected = inputs_.selected.count(id) != 0;
+    const bool expanded = state_.expanded.count(id) != 0;
+    const auto found = shown_.find(&candidate);
+    if (built != nullptr && found != shown_.end() && found->second.widget == built) {
         ShownRow& shown = found->second;
-        const bool selected = inputs_.selected.count(candidate.id()) != 0;
-        const bool expanded = state_.expanded.count(candidate.id()) != 0;
-        if (shown.selected == selected && shown.expanded == expanded && shown.context == rowContext_) continue;
+        if (shown.selected == selected && shown.expanded == expanded && shown.context == rowContext_) return built;
         CleanupReviewRow row = shownModel.row(candidate);
-        shown.selected = selected;
-        shown.expanded = expanded;
-        shown.context = rowContext_;
         const bool sameLinks = shown.busy == inputs_.busy && shown.needsRescan == inputs_.needsRescan;
         if (sameLinks && differsInTickOnly(shown.row, row)) {
-            showTick(shown.widget, row.selected);
+            showTick(built, row.selected);
             shown.row.selected = row.selected;
-            continue;
         }
-        if (shown.row == row && sameLinks) continue;
-        // Gone rows may be inside the click that got here: they leave once it has returned.
-        QWidget* widget = fillWidth(rowContainer(candidate, row));
-        delete rows_->replaceWidget(shown.widget, widget);
-        shown.widget->hide();
-        shown.widget->deleteLater();
-        widget->show();
-        laidOut_[index] = widget;
-        shown.widget = widget;
-        shown.row = std::move(row);
-        shown.busy = inputs_.busy;
-        shown.needsRescan = inputs_.needsRescan;
+        if (sameLinks && shown.row == row) {
+            shown.selected = selected;
+            shown.expanded = expanded;
+            shown.context = rowContext_;
+            return built;
+        }
     }
-    return true;
+    CleanupReviewRow row = shownModel.row(candidate);
+    QWidget* widget = fillWidth(rowContainer(candidate, row));
+    shown_[&candidate] =
+        ShownRow{std::move(row), inputs_.busy, inputs_.needsRescan, selected, expanded, rowContext_, widget};
+    return widget;
 }
 
 QWidget* CleanupReviewView::rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row) {

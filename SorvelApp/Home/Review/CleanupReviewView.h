@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace sorvel {
 
 class Box;
+class LazyRowList;
 class SorvelLinkButton;
 struct TextStyle;
 class HomeActionButton;
@@ -53,7 +54,8 @@ public:
     void setInputsKeepingLocations(CleanupReviewInputs inputs);
     const CleanupReviewInputs& inputs() const { return inputs_; }
     const CleanupReviewState& state() const { return state_; }
-    CleanupReviewModel model() const { return CleanupReviewModel(inputs_, state_); }
+    // The visible locations' order is worked out once for the same locations and filters.
+    CleanupReviewModel model() const;
     QLineEdit* searchField() const { return search_; }
     QComboBox* sortMenu() const { return sort_; }
 
@@ -65,12 +67,11 @@ private:
     void render();
     QWidget* segments(const CleanupReviewModel& shown);
     QWidget* banners();
-    // The rows follow the visible candidates: a row is built when it first shows or what it shows changed, and
-    // kept otherwise, so a tick rebuilds one row of thousands.
+    // Only the rows near the visible part of the list exist: a row is built when it comes near or what it shows
+    // changed, and kept otherwise, so a tick rebuilds at most one row of tens of thousands.
     void updateList(const CleanupReviewModel& shown);
-    // The same visible locations in the same order: only rows whose values changed are built again, in their
-    // places. False when the rows laid out are not those locations.
-    bool updateRowsInPlace(const CleanupReviewModel& shown);
+    // The widget of visible row `index`: `built` as it is or with its tick changed in place, or a new one.
+    QWidget* syncRow(std::size_t index, QWidget* built);
     QWidget* rowContainer(const JunkCandidate& candidate, const CleanupReviewRow& row);
 
     // What each part above the rows and the footer were built from.
@@ -108,15 +109,26 @@ private:
     CleanupReviewColumnHeader columnHeader_;
     CleanupReviewFooter footer_;
     std::optional<PartKeys> builtParts_;
+    // The visible locations in order for the locations of `locationsRevision_` under the state's filters.
+    struct VisibleKey {
+        std::uint64_t locations = 0;
+        std::string query;
+        std::int64_t filter = 0;
+        bool sortByName = false;
+        std::optional<JunkCategory> category;
+        bool operator==(const VisibleKey&) const = default;
+    };
+    std::uint64_t locationsRevision_ = 0;
+    mutable std::optional<VisibleKey> visibleKey_;
+    mutable std::vector<const JunkCandidate*> visible_;
     // Counts changes of what every row shows (the locations, busy, the quit prompt's cover, recheck).
     std::uint64_t rowContext_ = 0;
-    QVBoxLayout* rows_ = nullptr;
+    LazyRowList* list_ = nullptr;
     QWidget* empty_ = nullptr;
-    std::map<std::string, ShownRow> shown_;
-    std::vector<QWidget*> laidOut_;
-    // The visible locations the rows were laid out for, in order; they point into `inputs_.candidates`.
+    // The built rows, by the location they show (in `inputs_.candidates`).
+    std::map<const JunkCandidate*, ShownRow> shown_;
+    // The visible locations in order; they point into `inputs_.candidates`.
     std::vector<const JunkCandidate*> shownOrder_;
-    std::uint64_t laidOutContext_ = 0;
 };
 
 }  // namespace sorvel

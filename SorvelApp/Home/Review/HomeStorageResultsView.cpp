@@ -80,9 +80,22 @@ HomeStorageResultsView::HomeStorageResultsView(HomeStorageResults list, Actions 
 }
 
 void HomeStorageResultsView::select(const std::optional<std::string>& path) {
-    if (selected_ != path) handoffMessage_.reset();
+    if (selected_ == path) return;
+    handoffMessage_.reset();
+    // Only the two rows whose look changes change, in place: the table keeps its rows, its scroll and the focus.
+    for (const RowParts& row : rows_) {
+        if (row.path == selected_ || row.path == path) paint(row, row.path == path);
+    }
     selected_ = path;
-    rebuild();
+    showDetail();
+}
+
+void HomeStorageResultsView::paint(const RowParts& row, bool chosen) {
+    const DynamicColor second = chosen ? SorvelPalette::raised.withOpacity(0.9) : SorvelPalette::inkMuted;
+    row.owner->setColor(chosen ? std::optional(SorvelPalette::raised) : std::nullopt);
+    for (Text* text : {row.name, row.kind, row.size}) text->setColor(second);
+    row.face->clearBackground();
+    if (chosen) row.face->background(SorvelPalette::violetFill, Shape::rounded(6));
 }
 
 int HomeStorageResultsView::storageColumnWidth(const std::vector<std::string>& kinds, double textScale) {
@@ -113,33 +126,34 @@ void HomeStorageResultsView::rebuild() {
                             fixedWidth(new Text(QStringLiteral("Size"), header), 95)});
     headers->padding(Edges::symmetric(8, 2));
     table_->add(fillWidth(headers));
+    rows_.clear();
     for (const auto& row : rows) {
-        const bool chosen = selected_ == row.path;
-        const DynamicColor second = chosen ? SorvelPalette::raised.withOpacity(0.9) : SorvelPalette::inkMuted;
-        auto* names =
-            VStack(Qt::AlignLeft, 3,
-                   {new Text(qs(row.owner), {.size = 12,
-                                             .weight = FontWeight::medium,
-                                             .color = chosen ? std::optional(SorvelPalette::raised) : std::nullopt}),
-                    new Text(qs(row.name), {.size = 10, .color = second})});
+        RowParts parts{.path = row.path};
+        parts.owner = new Text(qs(row.owner), {.size = 12, .weight = FontWeight::medium});
+        parts.name = new Text(qs(row.name), {.size = 10});
+        auto* names = VStack(Qt::AlignLeft, 3, {parts.owner, parts.name});
         names->padding(Edges::symmetric(0, 4));
         // Longer than the widest column: cut at its end, whole in its tooltip.
-        auto* kind = new Text(qs(row.storage), {.size = storageTextSize, .color = second, .truncates = true});
-        kind->setToolTip(qs(row.storage));
-        auto* face = HStack(Qt::AlignVCenter, 10,
-                            {fillWidth(names), fixedWidth(kind, storageWidth),
-                             fixedWidth(new Text(qs(row.size), {.size = 11, .color = second}), 95)});
-        face->padding(Edges::symmetric(8, 2));
-        if (chosen) face->background(SorvelPalette::violetFill, Shape::rounded(6));
-        auto* button = new PlainButton(face);
+        parts.kind = new Text(qs(row.storage), {.size = storageTextSize, .truncates = true});
+        parts.kind->setToolTip(qs(row.storage));
+        parts.size = new Text(qs(row.size), {.size = 11});
+        parts.face = HStack(Qt::AlignVCenter, 10,
+                            {fillWidth(names), fixedWidth(parts.kind, storageWidth), fixedWidth(parts.size, 95)});
+        parts.face->padding(Edges::symmetric(8, 2));
+        paint(parts, selected_ == row.path);
+        auto* button = new PlainButton(parts.face);
         button->setObjectName(QStringLiteral("home-storage-row"));
         Accessibility::setLabel(button, qs(row.owner + ", " + row.storage + ", " + row.size));
         connect(button, &QAbstractButton::clicked, this, [this, path = row.path] { select(path); });
         table_->add(fillWidth(button));
+        rows_.push_back(std::move(parts));
     }
     table_->addSpacer();
     scroll_->setFixedHeight(HomeStorageResults::tableHeight(rows.size()));
+    showDetail();
+}
 
+void HomeStorageResultsView::showDetail() {
     detail_->removeAll();
     detail_->add(fillWidth(sorvelDivider()));
     const auto candidate = list_.selectedCandidate(query_, selected_);
@@ -174,7 +188,7 @@ void HomeStorageResultsView::rebuild() {
             const bool opened = actions_.open && actions_.open(address);
             handoffMessage_ =
                 std::string(opened ? HomeStorageResults::openedMessage : HomeStorageResults::failedMessage);
-            rebuild();
+            showDetail();
         });
         buttons->add(handoff);
     }

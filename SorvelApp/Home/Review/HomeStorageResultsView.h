@@ -40,7 +40,21 @@ protected:
     void environmentChanged() override;
 
 private:
+    // The table for the query, then the detail.
     void rebuild();
+    // The detail of the selected row and its hand-off message.
+    void showDetail();
+
+    // A row's parts whose look follows whether it is the selected one.
+    struct RowParts {
+        std::string path;
+        Box* face = nullptr;
+        class Text* owner = nullptr;
+        class Text* name = nullptr;
+        class Text* kind = nullptr;
+        class Text* size = nullptr;
+    };
+    static void paint(const RowParts& row, bool chosen);
 
     HomeStorageResults list_;
     double builtForScale_ = 0;
@@ -53,6 +67,7 @@ private:
     Box* table_ = nullptr;
     QWidget* scroll_ = nullptr;
     Box* detail_ = nullptr;
+    std::vector<RowParts> rows_;
 };
 
 }  // namespace sorvel

@@ -17,6 +17,7 @@
 #include "SorvelApp/Toolkit/ThinScrollBar.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QScrollBar>
 
 #include <nlohmann/json.hpp>
 
@@ -193,6 +194,48 @@ TEST(HomeStorageResultsView, EveryKindShowsWholeInItsColumn) {
         }
         EXPECT_EQ(kinds, static_cast<int>(candidates.size()));
     }
+}
+
+// A row picked far down a long list: only its look and the detail change, so the list neither rebuilds nor jumps.
+TEST(HomeStorageResultsView, PickingARowKeepsTheRowsAndWhereTheListIsScrolled) {
+    std::vector<JunkCandidate> candidates;
+    for (int i = 0; i < 400; ++i) {
+        JunkCandidate made = candidate("/home/ann/Library/Containers/app" + std::to_string(i), 5'000'000 + i);
+        made.owner = "App " + std::to_string(i);
+        made.details = StorageDetails{};
+        candidates.push_back(made);
+    }
+    QWidget window;
+    auto* sheet = new HomeStorageResultsView(HomeStorageResults{.candidates = candidates, .changes = {}},
+                                             HomeStorageResultsView::Actions{}, &window);
+    window.resize(sheet->sizeHint().expandedTo(QSize(680, 700)));
+    window.show();
+    test::processEvents();
+    auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("home-storage-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    const auto rows = sheet->findChildren<QAbstractButton*>(QStringLiteral("home-storage-row"));
+    ASSERT_EQ(rows.size(), 400);
+    scroll->ensureWidgetVisible(rows[250]);
+    test::processEvents();
+    const int scrolled = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    for (const int picked : {250, 251}) {
+        rows[picked]->click();
+        test::processEvents();
+        EXPECT_EQ(sheet->selected(), candidates[static_cast<std::size_t>(picked)].url.path);
+        EXPECT_EQ(sheet->findChildren<QAbstractButton*>(QStringLiteral("home-storage-row")), rows);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+        EXPECT_TRUE(showsText(sheet, QString::fromStdString(candidates[static_cast<std::size_t>(picked)].url.path)));
+    }
+    // Only the picked row is drawn as picked.
+    const auto pickedFaces = [&] {
+        int count = 0;
+        for (QAbstractButton* row : rows) {
+            if (auto* face = row->findChild<Box*>(); face && face->backgroundColor()) ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(pickedFaces(), 1);
 }
 
 TEST(HomeJunkScanView, ToolCardsLeadToTheirSections) {

@@ -145,11 +145,14 @@ LeftoversPresentation LeftoversPresentation::make(const AppLeftoversController& 
     const auto selectedItems = controller.selectedItems();
     const std::string selectedSize = byteCountText(controller.totalBytes(selectedItems));
     const std::string selectedCount = std::to_string(selectedItems.size());
-    if (!items.empty()) {
-        shown.summary = std::to_string(shown.groups.size()) +
-                        (shown.groups.size() == 1 ? " app group · " : " app groups · ") +
-                        byteCountText(controller.totalBytes(items)) + " available · " + selectedCount + " selected · " +
-                        selectedSize + " selected";
+    // Sizes and the selection settle only when the measuring ends: until then the line says so, with no figure
+    // that may still change.
+    if (!items.empty() && !loading) {
+        const std::string groups =
+            std::to_string(shown.groups.size()) + (shown.groups.size() == 1 ? " app group · " : " app groups · ");
+        shown.summary = measuring ? groups + measuringSummary
+                                  : groups + byteCountText(controller.totalBytes(items)) + " available · " +
+                                        selectedCount + " selected · " + selectedSize + " selected";
     }
 
     shown.readyPaths = controller.readyPaths();

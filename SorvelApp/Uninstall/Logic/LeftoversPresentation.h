@@ -61,6 +61,7 @@ struct LeftoversPresentation {
         "only items you recognize.";
     static constexpr const char* cancelCleanup = "Cancel cleanup";
     static constexpr const char* clearSelection = "Clear selection";
+    static constexpr const char* measuringSummary = "measuring sizes…";
     static constexpr const char* partialNote =
         "Some contents couldn’t be read, so this item is shown for information only.";
     // A skipped folder is never read: a leftover inside one is left alone rather than partly read.

@@ -3,6 +3,7 @@
 #include "SorvelApp/Toolkit/Environment.h"
 #include "SorvelApp/Toolkit/PlainButton.h"
 #include "SorvelApp/Uninstall/LeftoverGroupView.h"
+#include "platform/SharedFormatters.h"
 
 #include "UninstallViewTestSupport.h"
 
@@ -84,6 +85,40 @@ TEST(AppLeftoversView, AHiddenListBuildsItsRowsWhenShownNotAtEachStepOfASearch) 
     ASSERT_TRUE(h.settle());
     EXPECT_EQ(view.groupViews().size(), 40u);
     EXPECT_EQ(view.selectAllButton()->text(), QStringLiteral("Select all 40 apps"));
+}
+
+TEST(AppLeftoversView, TheSummaryWaitsForTheSizesAndATickBuildsOnlyItsOwnGroupAgain) {
+    // Hundreds of removed apps: the header showed interim figures while they were measured, and every change
+    // built every group again.
+    LeftoversHarness h;
+    for (int i = 0; i < 300; ++i) h.leave("Caches/org.gone" + std::to_string(i) + ".app/blob", 100 + 10 * i);
+    auto& view = h.makeView();
+    view.show();
+    h.executor.runOne();  // listed; the sizes are being measured
+    ASSERT_TRUE(h.leftovers->measuring.get());
+    test::processEvents();
+    auto* summary = view.findChild<Text*>(QStringLiteral("leftoversSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), QStringLiteral("300 app groups · measuring sizes…"));
+
+    ASSERT_TRUE(h.settle());
+    // Built a frame's worth at a time, the list fills in over the next turns.
+    ASSERT_TRUE(test::waitUntil([&] {
+        test::processEvents();
+        return view.groupsBuilt();
+    }));
+    ASSERT_EQ(view.groupViews().size(), 300u);
+    EXPECT_EQ(summary->text().toStdString(), "300 app groups · " +
+                                                 byteCountText(h.leftovers->totalBytes(h.leftovers->items.get())) +
+                                                 " available · 0 selected · " + byteCountText(0) + " selected");
+    const std::vector<LeftoverGroupView*> before = view.groupViews();
+    before[5]->groupBox()->click();
+    test::processEvents();
+    const std::vector<LeftoverGroupView*>& after = view.groupViews();
+    ASSERT_EQ(after.size(), 300u);
+    for (std::size_t index = 0; index < after.size(); ++index)
+        EXPECT_EQ(after[index] == before[index], index != 5) << index;
+    EXPECT_TRUE(after[5]->groupBox()->checkBox()->isOn());
 }
 
 TEST(AppLeftoversView, BoxesWriteTheSelectionAndDeleteHandsItToTheEngine) {

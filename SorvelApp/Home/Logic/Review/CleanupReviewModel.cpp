@@ -7,6 +7,7 @@
 #include "platform/SaturatingMath.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <unordered_set>
 
@@ -63,6 +64,20 @@ bool CleanupReviewModel::isSelectable(const JunkCandidate& candidate) const {
     return isReady(candidate) || (candidate.isQuitToClean() && inputs_.eligibleQuitIDs.count(candidate.id()) != 0);
 }
 
+bool CleanupReviewModel::isChosen(const JunkCandidate& candidate) const {
+    if (!chosen_) {
+        chosen_.emplace();
+        chosen_->reserve(inputs_.candidates.size());
+        for (const auto& each : inputs_.candidates) chosen_->push_back(inputs_.selected.count(each.id()) != 0);
+    }
+    // A location from elsewhere (a copy) is looked up.
+    const auto start = reinterpret_cast<std::uintptr_t>(inputs_.candidates.data());
+    const auto address = reinterpret_cast<std::uintptr_t>(&candidate);
+    if (address < start || address >= start + chosen_->size() * sizeof(JunkCandidate))
+        return inputs_.selected.count(candidate.id()) != 0;
+    return (*chosen_)[(address - start) / sizeof(JunkCandidate)];
+}
+
 std::vector<const JunkCandidate*> CleanupReviewModel::readyCandidates() const {
     std::vector<const JunkCandidate*> ready;
     for (const auto& candidate : inputs_.candidates) {
@@ -114,19 +129,19 @@ std::vector<const JunkCandidate*> CleanupReviewModel::selectedReady() const {
     if (selectedReady_) return *selectedReady_;
     std::vector<const JunkCandidate*> chosen;
     for (const JunkCandidate* candidate : readyCandidates()) {
-        if (inputs_.selected.count(candidate->id()) != 0) chosen.push_back(candidate);
+        if (isChosen(*candidate)) chosen.push_back(candidate);
     }
     selectedReady_ = chosen;
     return chosen;
 }
 
 std::int64_t CleanupReviewModel::hiddenSelectedCount() const {
-    // Locations are told apart by where they sit in the inputs: both lists point into them.
-    const auto visibleList = visibleCandidates();
-    const std::unordered_set<const JunkCandidate*> visible(visibleList.begin(), visibleList.end());
-    const auto chosen = selectedReady();
-    return std::count_if(chosen.begin(), chosen.end(),
-                         [&](const JunkCandidate* candidate) { return visible.count(candidate) == 0; });
+    // Each location shows once: the chosen ones less those in view.
+    const auto visible = visibleCandidates();
+    const auto shown = std::count_if(visible.begin(), visible.end(), [this](const JunkCandidate* candidate) {
+        return isSelectable(*candidate) && isChosen(*candidate);
+    });
+    return static_cast<std::int64_t>(selectedReady().size()) - shown;
 }
 
 std::string CleanupReviewModel::selectionSymbol() const {
@@ -135,7 +150,7 @@ std::string CleanupReviewModel::selectionSymbol() const {
     for (const JunkCandidate* candidate : visibleCandidates()) {
         if (!isReady(*candidate)) continue;
         ++ready;
-        if (inputs_.selected.count(candidate->id()) != 0) ++chosen;
+        if (isChosen(*candidate)) ++chosen;
     }
     if (chosen == 0) return "square";
     if (chosen == ready) return "checkmark.square.fill";
@@ -197,7 +212,7 @@ std::vector<CleanupReviewRailItem> CleanupReviewModel::railItems() const {
     };
     std::map<std::optional<JunkCategory>, Totals> totals;
     for (const auto& candidate : inputs_.candidates) {
-        const bool chosen = inputs_.selected.count(candidate.id()) != 0;
+        const bool chosen = isChosen(candidate);
         for (Totals* sum : {&totals[candidate.category], &totals[std::nullopt]}) {
             if (chosen) ++sum->selected;
             sum->bytes = SaturatingMath::addBytes(sum->bytes, ownBytes(candidate));
@@ -260,7 +275,7 @@ CleanupReviewRow CleanupReviewModel::row(const JunkCandidate& candidate) const {
     row.size = (candidate.scanPartial ? "≥ " : "") + size;
     row.accessibilityLabel = "Select " + candidate.owner + ", " + row.categoryLabel + ", " +
                              (candidate.scanPartial ? "at least " : "") + size + ", " + row.status;
-    row.selected = inputs_.selected.count(row.id) != 0;
+    row.selected = inputs_.selected.count(row.id) != 0;  // one row: no pass over every location
     row.selectable = isSelectable(candidate);
     row.checkBoxEnabled = row.selectable && !inputs_.busy && !inputs_.needsRescan;
     row.expanded = state_.expanded.count(row.id) != 0;

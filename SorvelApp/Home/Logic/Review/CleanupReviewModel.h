@@ -102,6 +102,10 @@ public:
 
     CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state)
         : inputs_(inputs), state_(state) {}
+    // With the visible locations in order already worked out for the same inputs and state.
+    CleanupReviewModel(const CleanupReviewInputs& inputs, const CleanupReviewState& state,
+                       std::vector<const JunkCandidate*> visible)
+        : inputs_(inputs), state_(state), visible_(std::move(visible)) {}
 
     static std::string categoryLabel(JunkCategory category);
     static std::string categorySymbol(std::optional<JunkCategory> category);
@@ -146,12 +150,15 @@ public:
 
 private:
     bool isSelectable(const JunkCandidate& candidate) const;
+    // Whether a location of the inputs is in the selection: looked up once per model for every location.
+    bool isChosen(const JunkCandidate& candidate) const;
 
     const CleanupReviewInputs& inputs_;
     const CleanupReviewState& state_;
     // Worked out once per model: a render asks for them many times over thousands of locations.
     mutable std::optional<std::vector<const JunkCandidate*>> visible_;
     mutable std::optional<std::vector<const JunkCandidate*>> selectedReady_;
+    mutable std::optional<std::vector<bool>> chosen_;
 };
 
 }  // namespace sorvel

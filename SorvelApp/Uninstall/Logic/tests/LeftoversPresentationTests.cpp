@@ -60,7 +60,8 @@ TEST(LeftoversPresentation, ContentFollowsTheSearch) {
              c.checked.set(true);
              c.loading.set(true);
          },
-         Content::searching, "", true},
+         // The old list's figures are not the new one's: no summary until it is measured.
+         Content::searching, "", false},
         {"checked, nothing found", [](auto& c) { c.checked.set(true); }, Content::empty, "", false},
         {"measuring",
          [&](auto& c) {
@@ -139,6 +140,27 @@ TEST(LeftoversPresentation, GroupsLargestFirstThenByIdentifier) {
     model.checked({cache}, {});
     EXPECT_EQ(model.shown().groups.at(0).subtitle, "No current owner found · 1 location");
     EXPECT_TRUE(model.shown().summary.value_or("").starts_with("1 app group · ")) << model.shown().summary.value_or("");
+}
+
+TEST(LeftoversPresentation, TheSummaryShowsNoFigureBeforeTheSizesSettle) {
+    Model model;
+    const auto one = appLeftover("org.one");
+    const auto two = appLeftover("org.two");
+    model.checked({one, two}, {{one.url.path, 3}});
+    const struct {
+        bool loading, measuring;
+        std::optional<std::string> summary;
+    } cases[] = {
+        {false, true, "2 app groups · measuring sizes…"},
+        {true, false, std::nullopt},  // listing again: the groups may change too
+        {false, false,
+         "2 app groups · " + byteCountText(3) + " available · 0 selected · " + byteCountText(0) + " selected"},
+    };
+    for (const auto& entry : cases) {
+        model.controller.loading.set(entry.loading);
+        model.controller.measuring.set(entry.measuring);
+        EXPECT_EQ(model.shown().summary, entry.summary) << entry.loading << entry.measuring;
+    }
 }
 
 TEST(LeftoversPresentation, SelectAllActsOnReadyLeftoversOnly) {
